@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the test tree (AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs every test. No display is needed: Qt runs on its offscreen platform.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/ensure-packages.sh
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
+cmake --build build/test
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
