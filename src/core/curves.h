@@ -1,0 +1,18 @@
+// Shaping curves of the procedural textures and the atmosphere. Pure
+// functions: any thread.
+#pragma once
+
+namespace hv {
+
+// 0 below edge0, 1 at or above edge1, else t*t*(3 - 2t) with
+// t = (v - edge0) / (edge1 - edge0).
+double SmoothStep(double edge0, double edge1, double v);
+// a raised to the power 1 / x.
+double NthRoot(double x, double a);
+// t raised to the power ln(b) / ln(0.5): b = 0.5 leaves t unchanged.
+double BiasCurve(double b, double t);
+// With b = 1 - g: BiasCurve(b, 2t) / 2 below t = 0.5, else
+// 1 - BiasCurve(b, 2 - 2t) / 2. g = 0.5 is the identity; t = 0.5 stays 0.5.
+double GainCurve(double g, double t);
+
+}  // namespace hv
