@@ -64,6 +64,8 @@ void SetLanguageExitHandler(std::function<void(int exitCode)> handler) {
   ExitHandler = std::move(handler);
 }
 
+std::string LanguageFileOf(const std::string& code) { return code == "GB" ? ":gb" : ""; }
+
 bool OpenLanguageFile() {
   CloseLanguageFile();
   LanguageChannel = OpenFile(LanguageFilePath, FileMode::Read);

@@ -62,6 +62,10 @@ inline Channel LanguageChannel = 0;
 
 // ---- Readers ---------------------------------------------------------------
 
+// The language file of a language code: ":gb" for "GB". No other code has
+// one in this build (""), so it meets the missing-file alert at start-up.
+std::string LanguageFileOf(const std::string& code);
+
 // Builds LanguageSectionIndex and GeneralTexts from LanguageFilePath. When
 // the file is missing it shows the built-in alert and ends the process with
 // exit code 0.

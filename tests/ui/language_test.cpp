@@ -227,7 +227,7 @@ TEST(MissingLanguageFile, ShowsTheBuiltInAlertAndEndsTheProcess) {
     return result;
   });
   SetLanguageExitHandler([](int code) { throw ExitCalled{code}; });
-  LanguageFilePath = "/nonexistent/folder/gb.txt";
+  LanguageFilePath = LanguageFileOf("D");  // no file serves this code
   int exitCode = -1;
   try {
     ReadLanguageIndex();
@@ -253,7 +253,7 @@ TEST(MissingLanguageFileDeathTest, ProcessExitsWithCodeZero) {
 // ---- The English file --------------------------------------------------------
 
 TEST(EnglishLanguageFile, HasEverySectionAndLineTheProgramUsesAndNoMore) {
-  LanguageFilePath = ":gb";
+  LanguageFilePath = LanguageFileOf("GB");
   ReadLanguageIndex();
   // Sections with their exact number of lines (1..n; section 232 counts 0..92).
   const std::vector<std::pair<int, int>> sections = {
