@@ -73,6 +73,7 @@ struct DialogRequest {
   FileFilters filters;
   std::string defaultExtension;
   Colour colour = 0;
+  std::vector<Colour> customColours;  // colour dialog: the 16 custom colours
 };
 
 struct DialogResult {
@@ -80,6 +81,7 @@ struct DialogResult {
   std::string path;  // file, folder or font family; "" is cancel
   Colour colour = 0;
   bool ok = false;   // colour and font dialogs
+  std::vector<Colour> customColours;  // colour dialog: as the user left them (empty: unchanged)
 };
 
 using DialogHandler = std::function<DialogResult(const DialogRequest&)>;

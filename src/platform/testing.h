@@ -1,0 +1,100 @@
+// The windowing layer's test seam: input injected here takes the same path
+// as the desktop's (capture, disabled windows, the key preview, edit boxes),
+// so gadget, dialog and application tests can drive the program without a
+// display. Works with and without the backend.
+//
+// Contents: reset / mouse / keys / window events / controls / menus / reading
+// back
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/menus.h"
+#include "platform/surface.h"
+#include "platform/window.h"
+
+namespace hv {
+
+// ---- Reset -----------------------------------------------------------------
+
+// Closes every form, destroys every menu, empties the queue and removes the
+// key preview, the instance handler, the capture, the pointer override and
+// the test responders: a clean slate for the next test.
+void ResetWindowing();
+
+// ---- Mouse -------------------------------------------------------------------
+
+enum MouseAction : int { MousePress = 1, MouseRelease = 2, MouseMotion = 3, MouseDoubleClick = 4 };
+// Mouse input at a point of the window's client area. button is the button
+// that changed (press, release, double click), or 0 for a move; the held
+// buttons are tracked here as the desktop would report them. With
+// `hitChildren`, a point of a form goes to the surface control under it.
+void InjectMouse(WindowId window, int action, int button, int shift, float x, float y,
+                 bool hitChildren = false);
+void InjectWheel(WindowId window, int delta, int shift, float x, float y);
+// Moves the cursor (screen) without an event.
+void InjectCursorPosition(PointI screen);
+
+// ---- Keys --------------------------------------------------------------------
+
+// A key press of the window that has the keyboard, as the desktop sends it:
+// the key-down, the character it types (if any, from the key and the
+// modifiers) and, unless `hold`, the key-up. shift is a ShiftMask.
+void InjectKey(int virtualKey, int shift = 0, bool hold = false);
+void InjectKeyUp(int virtualKey, int shift = 0);
+// Types each character (a key-down of its key, the character, a key-up).
+void InjectText(const std::string& text);
+// The character a key types with the modifiers, 0 for none (exposed so
+// that tests of other layers type what the desktop types).
+int CharacterOfKey(int virtualKey, int shift);
+
+// ---- Window events -----------------------------------------------------------
+
+// The close box.
+void InjectClose(int form);
+// The desktop resized the client area.
+void InjectResize(int form, int clientWidth, int clientHeight);
+// Dropped addresses ("file:///tmp/a.qzo", "https://..."), in order.
+void InjectDrop(int form, const std::vector<std::string>& uris);
+void InjectEndSession();
+void InjectActivate(int form);
+void InjectDisplayChange();
+void InjectSysColorChange();
+// A later start of the program sent its file.
+void InjectInstanceMessage(const std::string& file);
+
+// ---- Controls ----------------------------------------------------------------
+
+// The user's own changes, each firing the event a real change fires.
+void InjectSelect(WindowId control, int index);          // combo, list: Click
+void InjectListDoubleClick(WindowId control, int index);
+void InjectScroll(WindowId control, int value, bool tracking);  // Scrolling / Scroll
+void InjectButtonClick(WindowId control);
+
+// ---- Menus -------------------------------------------------------------------
+
+// Chooses an item of the form's menu bar (refused for a greyed or missing
+// item, as the user cannot pick those); false when refused.
+bool InjectMenuChoice(int form, int itemId);
+// Answers TrackPopupMenu in place of the user: gets the menu, the screen
+// point and the owner, returns the id to choose (0 cancels). nullptr
+// restores the real pop-up.
+using PopupResponder = std::function<int(MenuHandle menu, PointI at, WindowId owner)>;
+void SetPopupResponder(PopupResponder responder);
+// The items of the form's current menu bar, sub-menus flattened depth first.
+struct MenuLine {
+  int depth = 0;
+  MenuItemInfo item;
+};
+std::vector<MenuLine> ListMenuLines(MenuHandle menu);
+
+// ---- Reading back ------------------------------------------------------------
+
+// The colour value (0x00BBGGRR) of a client pixel, InvalidColour outside.
+Colour WindowPixel(WindowId window, int x, int y);
+// Events waiting in the queue (paints and timers not counted).
+int QueuedEventCount();
+
+}  // namespace hv
