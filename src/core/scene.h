@@ -300,10 +300,13 @@ inline std::array<std::int32_t, ObjectGroupCount + 1> GroupActiveObject{};
 // ---- Hierarchy -------------------------------------------------------------
 // Positions 1..ObjectCount of ObjectTreeOrder list the objects in hierarchy
 // order. ObjectTreeDepth[0][p] is the depth of position p (children follow
-// their parent one level deeper), ObjectTreeDepth[1][p] the number of the
-// top-level subtree p belongs to, counted from 0. ObjectTreeExpand[p][box]
-// (box 1..4): 2 expanded, 1 collapsed, 0 leaf. The backup arrays are the
-// duplicate command's working copy.
+// their parent one level deeper), ObjectTreeDepth[1][p] its line key: 0 for
+// the first row, the key of the row above for a first child, the key of the
+// row above plus 1 otherwise, so that (key, depth) orders the rows and names
+// each one. TreeBlockCount is one more than the last row's key.
+// ObjectTreeExpand[p][box] (box 1..4): 0 leaf, otherwise expanded or
+// collapsed. The backup arrays are the duplicate command's working copy.
+// The scene tree (scenetree/hierarchy.h) maintains all of them.
 
 inline std::array<std::int16_t, HierarchyPositionMax + 1> ObjectTreeOrder{};
 inline std::array<std::array<std::int16_t, HierarchyPositionMax + 1>, 2> ObjectTreeDepth{};

@@ -1,0 +1,10 @@
+// Panel refreshes of the deformation and bone modes; the panels come with
+// those modes' toolbars.
+#include "animation/panels.h"
+
+namespace hv {
+
+void RefreshDeformPanel() {}
+void RefreshBonePanel() {}
+
+}  // namespace hv

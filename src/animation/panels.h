@@ -1,0 +1,9 @@
+// Refresh of the deformation and bone modes' panels after a change.
+#pragma once
+
+namespace hv {
+
+void RefreshDeformPanel();  // mode 9
+void RefreshBonePanel();    // mode 10
+
+}  // namespace hv

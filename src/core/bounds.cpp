@@ -1,0 +1,132 @@
+// Object bounds and the facet edge flip.
+#include "core/bounds.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/scene.h"
+
+namespace hv {
+
+namespace {
+
+void ScanBounds(int object, const std::vector<double>& x, const std::vector<double>& y,
+                const std::vector<double>& z) {
+  const int first = ObjectFirstPoint[object];
+  const int last = ObjectLastPoint[object];
+  if (first < 1 || last < first || static_cast<std::size_t>(last) >= x.size()) return;
+  ObjectBoundsMinX = ObjectBoundsMaxX = x[first];
+  ObjectBoundsMinY = ObjectBoundsMaxY = y[first];
+  ObjectBoundsMinZ = ObjectBoundsMaxZ = z[first];
+  for (int p = first + 1; p <= last; ++p) {
+    if (x[p] < ObjectBoundsMinX) ObjectBoundsMinX = x[p];
+    else if (x[p] > ObjectBoundsMaxX) ObjectBoundsMaxX = x[p];
+    if (y[p] < ObjectBoundsMinY) ObjectBoundsMinY = y[p];
+    else if (y[p] > ObjectBoundsMaxY) ObjectBoundsMaxY = y[p];
+    if (z[p] < ObjectBoundsMinZ) ObjectBoundsMinZ = z[p];
+    else if (z[p] > ObjectBoundsMaxZ) ObjectBoundsMaxZ = z[p];
+  }
+}
+
+// Everything that belongs to one facet position and travels with the facet.
+struct FacetRecord {
+  std::int32_t v1, v2, v3;
+  std::uint8_t edges, smooth;
+  std::uint32_t flags;
+  std::array<float, 6> uvA, uvB;
+};
+
+FacetRecord ReadFacet(int f) {
+  FacetRecord r{FacetV1[f], FacetV2[f], FacetV3[f], FacetEdgeLines[f], FacetSmoothOff[f],
+                FacetFlags[f], {}, {}};
+  for (int k = 0; k < 6; ++k) {
+    r.uvA[k] = FacetUvA[k][f];
+    r.uvB[k] = FacetUvB[k][f];
+  }
+  return r;
+}
+
+void WriteFacet(int f, const FacetRecord& r) {
+  FacetV1[f] = r.v1;
+  FacetV2[f] = r.v2;
+  FacetV3[f] = r.v3;
+  FacetEdgeLines[f] = r.edges;
+  FacetSmoothOff[f] = r.smooth;
+  FacetFlags[f] = r.flags;
+  for (int k = 0; k < 6; ++k) {
+    FacetUvA[k][f] = r.uvA[k];
+    FacetUvB[k][f] = r.uvB[k];
+  }
+}
+
+// Corner 1 and corner 3 change places: u, v pairs 0-1 and 4-5.
+void SwapEndCorners(std::array<float, 6>& uv) {
+  std::swap(uv[0], uv[4]);
+  std::swap(uv[1], uv[5]);
+}
+
+}  // namespace
+
+void ComputeObjectBounds(int object) { ScanBounds(object, PointX, PointY, PointZ); }
+void ComputeDerivedObjectBounds(int object) {
+  ScanBounds(object, PointDisplayX, PointDisplayY, PointDisplayZ);
+}
+void ComputeRestObjectBounds(int object) {
+  ScanBounds(object, PointFrame0X, PointFrame0Y, PointFrame0Z);
+}
+
+std::uint8_t ReversedEdgeBits(std::uint8_t bits) {
+  return static_cast<std::uint8_t>((bits & 4) | ((bits & 1) << 1) | ((bits & 2) >> 1));
+}
+
+void ReverseEdgeBits(int target, int source) {
+  FacetEdgeLines[target] = ReversedEdgeBits(FacetEdgeLines[source]);
+}
+
+void ExchangeWithNeighbourFacet(int neighbour, int newFacet, bool reverse) {
+  const FacetRecord saved = ReadFacet(neighbour);
+  FacetRecord moved = ReadFacet(newFacet);
+  if (reverse) {
+    std::swap(moved.v1, moved.v3);
+    moved.edges = ReversedEdgeBits(moved.edges);
+    // The texture coordinates stay with their corners.
+    SwapEndCorners(moved.uvA);
+    SwapEndCorners(moved.uvB);
+  }
+  WriteFacet(neighbour, moved);
+  WriteFacet(newFacet, saved);
+}
+
+void FlipFacetEdge(int object, int newFacet) {
+  if (object < 1 || object > ObjectCount) return;
+  if (newFacet < ObjectFirstFacet[object] || newFacet > ObjectLastFacet[object]) return;
+  const std::int32_t a1 = FacetV1[newFacet], a2 = FacetV2[newFacet], a3 = FacetV3[newFacet];
+  auto shared = [&](std::int32_t v) { return v == a1 || v == a2 || v == a3; };
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+    if (f == newFacet) continue;
+    const std::int32_t b1 = FacetV1[f], b2 = FacetV2[f], b3 = FacetV3[f];
+    const bool s1 = shared(b1), s2 = shared(b2), s3 = shared(b3);
+    std::int32_t q1, q2;
+    if (s1 && s2) {
+      q1 = b1;
+      q2 = b2;
+    } else if (s2 && s3) {
+      q1 = b2;
+      q2 = b3;
+    } else if (s1 && s3) {
+      q1 = b3;
+      q2 = b1;
+    } else {
+      continue;
+    }
+    SharedEdge[1] = q1;
+    SharedEdge[2] = q2;
+    // Neighbours are consistent when they run through the edge in opposite
+    // directions.
+    const bool sameDirection = (q1 == a1 && q2 == a2) || (q1 == a2 && q2 == a3) || (q1 == a3 && q2 == a1);
+    ExchangeWithNeighbourFacet(f, newFacet, sameDirection);
+    return;
+  }
+}
+
+}  // namespace hv

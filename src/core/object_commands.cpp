@@ -1,0 +1,326 @@
+// Object commands: selection and visibility, duplicate and delete, the hide
+// flags, the view-centre commands and grouping.
+//
+// Contents: helpers / selection and visibility / duplicate and delete / hide
+// flags / view and grouping
+#include "core/object_commands.h"
+
+#include <string>
+
+#include "animation/evaluation.h"
+#include "app/modes.h"
+#include "app/redraw.h"
+#include "core/camera_angles.h"
+#include "core/objects.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "edit/delete_command.h"
+#include "edit/edit_mode.h"
+#include "environment/lights.h"
+#include "generators/helper_object.h"
+#include "persist/project_state.h"
+#include "persist/undo.h"
+#include "raytrace/texture_maps.h"
+#include "scenetree/hierarchy.h"
+#include "scenetree/hierarchy_box.h"
+#include "ui/language.h"
+#include "ui/pointer.h"
+
+namespace hv {
+
+namespace {
+
+// ---- Helpers -----------------------------------------------------------------
+
+std::uint8_t& Shown(int object) { return ObjectShownInGroup[object][CurrentObjectGroup]; }
+std::uint8_t& Selected(int object) { return ObjectSelectedInGroup[object][CurrentObjectGroup]; }
+std::int32_t& Active() { return GroupActiveObject[CurrentObjectGroup]; }
+
+bool IsAmbientOrParallel(int object) {
+  return ObjectKind[object] == KindLight &&
+         (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
+}
+
+void FinishSelectionCommand() {
+  RefreshAfterEdit();
+  DrawHierarchyBox(1);
+  PushUndoStep(GeneralTexts[77]);
+}
+
+}  // namespace
+
+// ---- Selection and visibility -------------------------------------------------
+
+void DeselectAllObjects() {
+  bool changed = false;
+  for (int object = 1; object <= ObjectCount; ++object)
+    if (Selected(object) == 1) {
+      Selected(object) = 0;
+      changed = true;
+    }
+  if (Active() != 0) {
+    Active() = 0;
+    changed = true;
+  }
+  ClearSubSelection(false);
+  if (changed) FinishSelectionCommand();
+}
+
+void ShowAllObjects() {
+  bool changed = false;
+  // In list order, so that a parent is settled before its children ask
+  // about their ancestors.
+  for (int position = 1; position <= ObjectCount; ++position) {
+    const int object = ObjectTreeOrder[position];
+    if (object < 1 || object > ObjectCount || Shown(object) == 1) continue;
+    Shown(object) = 1;
+    TextureMapsStale = 1;
+    if (Selected(object) != 1 && IsAncestorSelected(object)) Selected(object) = 1;
+    changed = true;
+  }
+  if (changed) FinishSelectionCommand();
+}
+
+void SelectAllVisibleObjects() {
+  bool changed = false;
+  for (int object = 1; object <= ObjectCount; ++object)
+    if (Shown(object) == 1 && Selected(object) != 1) {
+      Selected(object) = 1;
+      changed = true;
+    }
+  if (!changed) return;
+  if (Active() == 0) EnsureActiveObject(0);
+  FinishSelectionCommand();
+}
+
+void HideSelectedObjects() {
+  bool changed = false;
+  auto hide = [&](int object) {
+    Shown(object) = 0;
+    Selected(object) = 0;
+    TextureMapsStale = 1;
+    changed = true;
+  };
+  if (ContextMenuObjectOnly) {
+    const int active = Active();
+    if (active >= 1 && active <= ObjectCount) hide(active);
+  } else {
+    for (int object = 1; object <= ObjectCount; ++object)
+      if (Selected(object) == 1) hide(object);
+  }
+  if (!changed) return;
+  Active() = 0;
+  if (ContextMenuObjectOnly) EnsureActiveObject(0);
+  UpdateSubSelectionFlag();
+  FinishSelectionCommand();
+}
+
+void HideAllObjects() {
+  bool changed = false;
+  for (int object = 1; object <= ObjectCount; ++object)
+    if (Shown(object) == 1) {
+      Shown(object) = 0;
+      Selected(object) = 0;
+      TextureMapsStale = 1;
+      changed = true;
+    }
+  if (!changed) return;
+  Active() = 0;
+  UpdateSubSelectionFlag();
+  FinishSelectionCommand();
+}
+
+// ---- Duplicate and delete ----------------------------------------------------
+
+void DuplicateObjects(int type) {
+  if (type >= 0 && type <= 3) DuplicateMirrorMode = static_cast<std::int16_t>(type);
+  SetMousePointer(PointerBusy);
+  const int before = ObjectCount;
+  DuplicateOrDeleteSelected(1);
+  SetMousePointer(PointerNormal);
+  UpdateSubSelectionFlag();
+  RefreshAfterEdit();
+  RefreshHierarchyBox();
+  PushUndoStep(GeneralTexts[ObjectCount != before ? 45 : 77]);
+}
+
+void HandleDeleteMenuItem() { RunDeleteCommand(); }
+void HandleDeleteKey() { RunDeleteCommand(); }
+
+// ---- Hide flags ----------------------------------------------------------------
+
+namespace {
+
+enum class HideFlag { Viewports, Render };
+
+std::uint8_t& FlagOf(int object, HideFlag flag) {
+  return flag == HideFlag::Viewports ? ObjectRecords[object].HiddenInViewportRender
+                                     : ObjectRecords[object].HiddenInFinalRender;
+}
+
+bool TakesFlag(int object, HideFlag flag) {
+  if (flag == HideFlag::Viewports) return ObjectKind[object] != KindBackground;
+  return ObjectKind[object] < KindCamera && !ObjectRecords[object].IsNullObject;
+}
+
+// Stores the flag; true when it changed.
+bool Store(int object, HideFlag flag, std::uint8_t value) {
+  std::uint8_t& stored = FlagOf(object, flag);
+  if (stored == value) return false;
+  stored = value;
+  return true;
+}
+
+void SetHideFlag(HideFlag flag, std::uint8_t value, int object, bool withUndo) {
+  std::vector<int> targets;
+  if (object != 0) {
+    if (object >= 1 && object <= ObjectCount) targets.push_back(object);
+  } else if (ContextMenuObjectOnly) {
+    if (Active() >= 1 && Active() <= ObjectCount) targets.push_back(Active());
+  } else {
+    for (int candidate = 1; candidate <= ObjectCount; ++candidate)
+      if (Selected(candidate) == 1) targets.push_back(candidate);
+  }
+  bool changed = false;
+  for (int target : targets) {
+    if (!TakesFlag(target, flag)) continue;
+    changed = Store(target, flag, value) || changed;
+    // A fire object and its fire light hide together.
+    if (ObjectRecords[target].IsFireChild) {
+      const int parent = ParentOfObject(target);
+      if (parent != 0) changed = Store(parent, flag, value) || changed;
+    } else if (ObjectRecords[target].FireObject) {
+      const int position = ListPositionOfObject(target);
+      if (position >= 1 && position < ObjectCount &&
+          ObjectTreeDepth[0][position + 1] == ObjectTreeDepth[0][position] + 1) {
+        const int child = ObjectTreeOrder[position + 1];
+        if (ObjectRecords[child].IsFireChild) changed = Store(child, flag, value) || changed;
+      }
+    }
+  }
+  if (!changed) return;
+  SceneModified = 0xff;
+  DrawHierarchyBox(1);
+  if (!withUndo) return;
+  if (flag == HideFlag::Viewports) {
+    SetAllViewportRedrawFlags(true);
+    RedrawAllViewports();
+  }
+  PushUndoStep(GeneralTexts[77]);
+}
+
+}  // namespace
+
+void SetHideInViewportsOfSelected(std::uint8_t value, int object, bool withUndo) {
+  SetHideFlag(HideFlag::Viewports, value, object, withUndo);
+}
+
+void SetHideInRenderOfSelected(std::uint8_t value, int object, bool withUndo) {
+  SetHideFlag(HideFlag::Render, value, object, withUndo);
+}
+
+// ---- View and grouping ---------------------------------------------------------
+
+void MoveSelectionToViewCentre() {
+  const std::int16_t mode = EditorMode, variant = EditModeVariant, selection = SelectionMode;
+  const std::int16_t anySub = AnySubSelection;
+  const std::uint8_t relative = MoveRelative;
+  EditorMode = 1;
+  EditModeVariant = 2;
+  SelectionMode = 0;
+  AnySubSelection = 0;
+  MoveRelative = 0;
+  SuppressMoveRefresh = 1;
+  UpdateSelectionBounds();
+  const bool present = SelectionPresent != 0;
+  if (present) AlignSelectionWithViewCentre();
+  EditorMode = mode;
+  EditModeVariant = variant;
+  SelectionMode = selection;
+  AnySubSelection = anySub;
+  MoveRelative = relative;
+  SuppressMoveRefresh = 0;
+  if (!present) return;
+  RefreshAfterEdit();
+  PushUndoStep(GeneralTexts[4]);
+}
+
+void CentreViewOnSelection() {
+  bool found = false;
+  for (int object = 1; object <= ObjectCount && !found; ++object)
+    found = Shown(object) == 1 && Selected(object) == 1 && !IsAmbientOrParallel(object) &&
+            ObjectKind[object] != KindBackground;
+  if (!found) return;
+  const std::int16_t mode = EditorMode, variant = EditModeVariant, selection = SelectionMode;
+  EditorMode = 2;
+  EditModeVariant = 1;
+  if (!AnySubSelection && SelectionMode != 0) SelectionMode = 0;
+  UpdateSelectionBounds();
+  AlignSelectionWithViewCentre();
+  EditorMode = mode;
+  EditModeVariant = variant;
+  SelectionMode = selection;
+  RefreshAfterEdit();
+  PushUndoStep(GeneralTexts[3]);
+}
+
+void AimCameraAtSelection() {
+  double x = 0, y = 0, z = 0;
+  if (!ComputeSelectionCentre(x, y, z)) return;
+  EnsureKeyRoomForHierarchy(CurrentCamera, 2);
+  if (!KeyRoomAvailable) return;
+  if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ObjectChanged[CurrentCamera] = 1;
+  AimCameraAt(x, y, z);
+  SetCameraAxesFromAngles();
+  KeyRecordRelative = 0;
+  SetCameraKeys(2);
+  RedrawAfterCameraMove();
+  PushUndoStep(GeneralTexts[21]);
+}
+
+void GroupSelectedObjects() {
+  const int before = ObjectCount;
+  for (int object = 1; object <= ObjectCount; ++object) {
+    if (!IsAmbientOrParallel(object) && ObjectKind[object] != KindBackground &&
+        ObjectKind[object] != KindGridPlane)
+      continue;
+    Selected(object) = 0;
+    if (Active() == object) Active() = 0;
+  }
+  GroupingInProgress = 1;
+  CreateHelperObject();
+  if (ObjectCount == before) {
+    GroupingInProgress = 0;
+    return;
+  }
+  const int groupObject = ObjectCount;
+  if (CurrentFrame == 0) StoreObjectBaseState(groupObject);
+
+  // Each selected row moves with its subtree below the group object; the
+  // rows after it move up, so the same position is looked at again.
+  SuppressLinkFollowUp = true;
+  for (int position = 1; position <= ObjectCount;) {
+    const int object = ObjectTreeOrder[position];
+    if (object == groupObject) break;
+    if (Selected(object) != 1) {
+      ++position;
+      continue;
+    }
+    ApplyHierarchyRowClick(1, 8, ObjectTreeDepth[0][position], ObjectTreeDepth[1][position]);
+    const int groupRow = ListPositionOfObject(groupObject);
+    LinkRowsToParent(true, ObjectTreeDepth[0][groupRow], ObjectTreeDepth[1][groupRow]);
+    if (ObjectTreeOrder[position] == object) ++position;  // refused: go on
+  }
+  SuppressLinkFollowUp = false;
+
+  Shown(groupObject) = 1;
+  Selected(groupObject) = 1;
+  Active() = groupObject;
+  RefreshHierarchyBox();
+  StepCurrentFrame(0);
+  GroupingInProgress = 0;
+  RefreshAfterEdit();
+  PushUndoStep(GeneralTexts[48]);
+}
+
+}  // namespace hv

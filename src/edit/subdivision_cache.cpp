@@ -1,0 +1,23 @@
+// Release of cached subdivision levels.
+#include "edit/subdivision_cache.h"
+
+#include "platform/system.h"
+
+namespace hv {
+
+void FreeSubdivisionCache(int object) {
+  if (object < 0 || object >= ObjectSlotCount) return;
+  for (SubdivisionCacheLevel& level : ObjectSubdivCache[object]) {
+    for (void* block : {level.PointBlock, level.FacetBlock, level.NormalBlock, level.UvBlock,
+                        level.FlagBlock})
+      if (block) HeapFree(block);
+    level = SubdivisionCacheLevel{};
+  }
+  ObjectRecords[object].SubdivisionCachedLevels = 0;
+}
+
+void FreeAllSubdivisionCaches() {
+  for (int object = 0; object < ObjectSlotCount; ++object) FreeSubdivisionCache(object);
+}
+
+}  // namespace hv

@@ -1,0 +1,246 @@
+// The hierarchy list: one ordered list in which a child follows its parent
+// one level deeper. Every operation is a linear walk over the arrays.
+#include "scenetree/hierarchy.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "animation/bones.h"
+#include "animation/evaluation.h"
+#include "environment/lights.h"
+#include "ui/reports.h"
+
+namespace hv {
+
+namespace {
+
+bool Shown(int object) { return ObjectShownInGroup[object][CurrentObjectGroup] == 1; }
+bool Selected(int object) { return ObjectSelectedInGroup[object][CurrentObjectGroup] == 1; }
+
+// True while rows are moved, so that removing the old places renumbers no
+// object.
+bool RowMoveRunning = false;
+
+template <class Order, class Depth, class Expand>
+void RemoveRow(Order& order, Depth& depth, Expand& expand, int position, int count,
+               bool touchNextKey, bool renumber) {
+  if (position < 1 || position > count) return;
+  const int d = depth[0][position];
+  const int below = position + 1 <= count ? depth[0][position + 1] : 0;
+  const int above = position > 1 ? depth[0][position - 1] : -1;
+  const int removed = order[position];
+  if (d > 0 && below < d && above == d - 1) {
+    // An only child without children: nothing below changes.
+  } else if (below > d) {
+    for (int p = position + 1; p <= count && depth[0][p] > d; ++p) --depth[0][p];
+  } else {
+    if (touchNextKey) --NextTreeLineKey;
+    for (int p = position + 1; p <= count; ++p) --depth[1][p];
+  }
+  for (int p = position; p < count; ++p) {
+    order[p] = order[p + 1];
+    depth[0][p] = depth[0][p + 1];
+    depth[1][p] = depth[1][p + 1];
+    expand[p] = expand[p + 1];
+  }
+  if (renumber)
+    for (int p = 1; p < count; ++p)
+      if (order[p] > removed) --order[p];
+  order[count] = 0;
+  depth[0][count] = 0;
+  depth[1][count] = 0;
+  expand[count] = {};
+}
+
+int FindRow(int depth, int key, int count) {
+  for (int p = 1; p <= count; ++p)
+    if (ObjectTreeDepth[0][p] == depth && ObjectTreeDepth[1][p] == key) return p;
+  return 0;
+}
+
+bool RefusedAsLink(int object) {
+  const int kind = ObjectKind[object];
+  if (kind == KindBackground || kind == KindGridPlane) return true;
+  return kind == KindLight && (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
+}
+
+}  // namespace
+
+int ListPositionOfObject(int object) {
+  if (object == 0) return 0;
+  for (int p = 1; p <= ObjectCount; ++p)
+    if (ObjectTreeOrder[p] == object) return p;
+  return 0;
+}
+
+int ParentListPosition(int position) {
+  if (position < 1 || position > HierarchyPositionMax) return 0;
+  const int d = ObjectTreeDepth[0][position];
+  if (d <= 0) return 0;
+  for (int p = position - 1; p >= 1; --p)
+    if (ObjectTreeDepth[0][p] < d) return p;
+  return 0;
+}
+
+int ParentOfObject(int object) {
+  const int parent = ParentListPosition(ListPositionOfObject(object));
+  return parent ? ObjectTreeOrder[parent] : 0;
+}
+
+int SubtreeEndPosition(int position) {
+  const int d = ObjectTreeDepth[0][position];
+  int last = position;
+  while (last + 1 <= ObjectCount && ObjectTreeDepth[0][last + 1] > d) ++last;
+  return last;
+}
+
+bool IsAncestorSelected(int object) {
+  for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent)) {
+    if (Selected(parent)) return true;
+    if (Shown(parent)) return false;
+  }
+  return false;
+}
+
+void AppendHierarchyRow() {
+  const int n = ObjectCount;
+  if (n < 1 || n > HierarchyPositionMax) return;
+  ObjectTreeOrder[n] = static_cast<std::int16_t>(n);
+  ObjectTreeDepth[0][n] = 0;
+  ObjectTreeDepth[1][n] = static_cast<std::int16_t>(n == 1 ? 0 : ObjectTreeDepth[1][n - 1] + 1);
+  ObjectTreeExpand[n] = {};
+  NextTreeLineKey = ObjectTreeDepth[1][n] + 1;
+}
+
+void RemoveHierarchyRow(int position) {
+  RemoveRow(ObjectTreeOrder, ObjectTreeDepth, ObjectTreeExpand, position, ObjectCount, true,
+            !RowMoveRunning);
+}
+
+void RemoveBackupHierarchyRow(int position) {
+  const int count = std::min(BackupTreeCount, BackupPositionMax);
+  if (position < 1 || position > count) return;
+  RemoveRow(BackupTreeOrder, BackupTreeDepth, BackupTreeExpand, position, count, false, true);
+  BackupTreeCount = count - 1;
+}
+
+void EnsureActiveObject(int object) {
+  const int group = CurrentObjectGroup;
+  if (GroupActiveObject[group] != 0) return;
+  int best = 0;
+  for (int candidate = 1; candidate <= ObjectCount; ++candidate) {
+    if (!Selected(candidate)) continue;
+    if (best == 0 || (object != 0 && std::abs(candidate - object) < std::abs(best - object))) best = candidate;
+  }
+  GroupActiveObject[group] = best;
+}
+
+void ApplyHierarchyRowClick(int /*box*/, int operation, int depth, int key) {
+  if (operation != 8) return;
+  const int row = FindRow(depth, key, ObjectCount);
+  if (row == 0) return;
+  MarkedRows.First = row;
+  MarkedRows.Last = SubtreeEndPosition(row);
+  MarkedRows.Count = MarkedRows.Last - row + 1;
+  MarkedRows.FirstDepth = ObjectTreeDepth[0][row];
+  MarkedRows.FirstKey = ObjectTreeDepth[1][row];
+  int largestKey = MarkedRows.FirstKey;
+  for (int p = row; p <= MarkedRows.Last; ++p) {
+    BackupTreeOrder[p] = ObjectTreeOrder[p];
+    BackupTreeDepth[0][p] = ObjectTreeDepth[0][p];
+    BackupTreeDepth[1][p] = ObjectTreeDepth[1][p];
+    BackupTreeExpand[p] = ObjectTreeExpand[p];
+    largestKey = std::max<int>(largestKey, ObjectTreeDepth[1][p]);
+  }
+  MarkedRows.KeySpan = largestKey - MarkedRows.FirstKey + 1;
+}
+
+void LinkRowsToParent(bool link, int depth, int key) {
+  MarkedRowBlock block = MarkedRows;
+  if (block.Count <= 0 || block.First < 1 || block.Last > ObjectCount) return;
+  const int activeBefore = GroupActiveObject[CurrentObjectGroup];
+  const int firstObject = ObjectTreeOrder[block.First];
+  if (RefusedAsLink(firstObject)) {
+    ReportObjectCannotBeLinked();
+    return;
+  }
+  const int n = ObjectCount;
+  const int target = link ? FindRow(depth, key, n) : 0;
+  if (target != 0 && target >= block.First && target <= block.Last) return;
+  int inserted = 0;  // first position of the block's new copy
+  if (target != 0) {
+    const int targetObject = ObjectTreeOrder[target];
+    if (RefusedAsLink(targetObject)) {
+      ReportObjectCannotBeLinked();
+      return;
+    }
+    if (ObjectKind[targetObject] == KindCamera) {
+      ReportCameraCannotBeParent();
+      return;
+    }
+    if (ObjectRecords[firstObject].BoneKind != 0 && ObjectKind[targetObject] != KindMesh &&
+        ObjectKind[targetObject] != KindNurbsPatch) {
+      ReportLinkToPrimitiveRefused();
+      return;
+    }
+    std::array<bool, ObjectGroupCount + 1> inherit{};
+    for (int g = 1; g <= ObjectGroupCount; ++g)
+      inherit[g] = ObjectSelectedInGroup[targetObject][g] == 1 || IsAncestorSelected(targetObject);
+    const int end = SubtreeEndPosition(target);
+    const int newDepth = ObjectTreeDepth[0][target] + 1;
+    int span = block.KeySpan;
+    const int newKey = end > target ? ObjectTreeDepth[1][end] + 1 : ObjectTreeDepth[1][target];
+    if (end == target) --span;
+    NextTreeLineKey += span;
+    for (int p = n; p > end; --p) {
+      ObjectTreeOrder[p + block.Count] = ObjectTreeOrder[p];
+      ObjectTreeDepth[0][p + block.Count] = ObjectTreeDepth[0][p];
+      ObjectTreeDepth[1][p + block.Count] = static_cast<std::int16_t>(ObjectTreeDepth[1][p] + span);
+      ObjectTreeExpand[p + block.Count] = ObjectTreeExpand[p];
+    }
+    inserted = end + 1;
+    for (int i = 0; i < block.Count; ++i) {
+      const int from = block.First + i;
+      const int to = inserted + i;
+      ObjectTreeOrder[to] = BackupTreeOrder[from];
+      ObjectTreeDepth[0][to] = static_cast<std::int16_t>(BackupTreeDepth[0][from] - block.FirstDepth + newDepth);
+      ObjectTreeDepth[1][to] = static_cast<std::int16_t>(BackupTreeDepth[1][from] - block.FirstKey + newKey);
+      ObjectTreeExpand[to] = BackupTreeExpand[from];
+      const int object = BackupTreeOrder[from];
+      for (int g = 1; g <= ObjectGroupCount; ++g)
+        if (inherit[g] && ObjectShownInGroup[object][g] == 1) ObjectSelectedInGroup[object][g] = 1;
+    }
+    if (inserted <= block.First) {
+      block.First += block.Count;
+      block.Last += block.Count;
+    }
+  } else {
+    if (block.FirstDepth == 0) return;
+    const int lastKey = ObjectTreeDepth[1][n];
+    for (int i = 0; i < block.Count; ++i) {
+      const int from = block.First + i;
+      const int to = n + 1 + i;
+      ObjectTreeOrder[to] = BackupTreeOrder[from];
+      ObjectTreeDepth[0][to] = static_cast<std::int16_t>(BackupTreeDepth[0][from] - block.FirstDepth);
+      ObjectTreeDepth[1][to] = static_cast<std::int16_t>(BackupTreeDepth[1][from] - block.FirstKey + lastKey + 1);
+      ObjectTreeExpand[to] = BackupTreeExpand[from];
+    }
+  }
+  // Take the old places out: the list is briefly Count rows longer.
+  const int savedCount = ObjectCount;
+  ObjectCount = n + block.Count;
+  RowMoveRunning = true;
+  for (int p = block.Last; p >= block.First; --p) {
+    RemoveHierarchyRow(p);
+    --ObjectCount;
+  }
+  RowMoveRunning = false;
+  ObjectCount = savedCount;
+  if (target == 0) NextTreeLineKey = ObjectTreeDepth[1][ObjectCount] + 1;
+  MarkedRows = MarkedRowBlock{};
+  if (!SuppressLinkFollowUp) EnsureActiveObject(activeBefore);
+  UpdateBoneSkinFlags();
+  if (!SuppressLinkFollowUp) StepCurrentFrame(0);
+}
+
+}  // namespace hv
