@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ enum FileError : int {
   FileOtherError = 75,
 };
 
+// The FileError for an errno value (ENOENT 53, ENOTDIR 76, EACCES/EPERM/EROFS
+// 5, ETXTBSY/EBUSY 32, ENOSPC/EDQUOT/EFBIG 61, EBADF 52, others 75).
+int FileErrorFromErrno(int errnoValue);
+
 // ---- Channels --------------------------------------------------------------
 
 using Channel = int;  // 0 is no channel
@@ -49,8 +54,12 @@ enum class FileMode {
 };
 
 // Opens a file or a packed ":name" (Read only). Returns 0 on failure and
-// puts the FileError in *error when given.
+// puts the FileError in *error when given. Read opens regular files only (a
+// folder, a pipe or a device is refused with FileOtherError), so a dropped
+// or stored name can never block the program on a FIFO.
 Channel OpenFile(std::string_view path, FileMode mode, int* error = nullptr);
+// False when buffered bytes could not be written or any write on the
+// channel failed; the channel is closed either way.
 bool CloseFile(Channel channel);
 
 // Next byte 0..255, or -1 at the end of the file.
@@ -61,17 +70,30 @@ std::size_t ReadBytes(Channel channel, void* buffer, std::size_t count);
 // false at the end of the file with nothing read. Lines longer than
 // maxLength bytes are cut: the rest up to the line end is skipped.
 bool ReadLine(Channel channel, std::string* line, std::size_t maxLength = 4095);
+// As ReadLine, but a line end is one CR or LF together with at most one more
+// CR or LF right after it (CR LF, LF CR, CR CR and LF LF each end one line),
+// the way the language and exchange files count line ends. *endBytes, when
+// given, gets the number of end bytes consumed (0 for a last line without
+// an end).
+bool ReadPairedLine(Channel channel, std::string* line, std::size_t maxLength = 4095,
+                    int* endBytes = nullptr);
 
 // Writes all bytes or fails (FileDiskFull when the file system is full).
+// Small writes are buffered, so a failure may show first in FlushFile or
+// CloseFile; once a write has failed every later write on the channel fails
+// too, and CloseFile returns false.
 bool WriteBytes(Channel channel, const void* data, std::size_t count);
 bool WriteText(Channel channel, std::string_view text);
 // Buffered bytes reach the file; false when that failed.
 bool FlushFile(Channel channel);
 
 std::int64_t FileTell(Channel channel);
-// Absolute position; false outside 0..length for read channels.
+// Absolute position; false outside 0..length for read channels (a channel
+// that writes may go beyond its end; the gap reads as zeros).
 bool FileSeek(Channel channel, std::int64_t position);
-// Moves forward n bytes; false (and no move) when n < 0 or passes the end.
+// Moves forward n bytes; false (and no move) when n < 0 or, on a read
+// channel, when it passes the end. A channel that writes may skip beyond its
+// end, leaving the skipped bytes to be written later.
 bool FileSkip(Channel channel, std::int64_t n);
 std::int64_t FileLength(Channel channel);
 bool FileAtEnd(Channel channel);
@@ -128,13 +150,21 @@ std::string DateText();
 // ---- Temporary files -------------------------------------------------------
 
 // A folder of this user's only (mode 0700, owned by the user), made when
-// first needed under $XDG_RUNTIME_DIR or the system temporary folder. Ends
-// with "/".
+// first needed: "halvestra" under $XDG_RUNTIME_DIR when that is usable, else
+// "halvestra-<uid>" in $TMPDIR or /tmp. A folder of that name that is not a
+// real folder of this user closed to everyone else is never used; a fresh
+// one is made beside it instead. Ends with "/"; "" when none can be made.
 std::string PrivateTempFolder();
 // Creates a new empty file (mode 0600, exclusively, never following a link)
 // named prefix + a unique part + ".tmp" in the folder, or in
 // PrivateTempFolder() when the folder is empty; returns its path, or "" on
 // failure.
 std::string CreateTempFile(std::string_view folder, std::string_view prefix);
+// Creates the empty file at exactly this path, as CreateTempFile does (mode
+// 0600, O_EXCL, never through a link). FileInUse when the name is taken.
+int CreateExclusiveFile(std::string_view path);
+// Tests choose the unique parts that CreateTempFile tries, in order; nullptr
+// restores random ones.
+void SetTempNameOverride(std::function<std::string()> unique);
 
 }  // namespace hv

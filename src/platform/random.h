@@ -13,9 +13,9 @@ struct RandomState {
 };
 
 void SeedRandom(RandomState& random, std::int64_t seed);
-// Uniform in [0, 1).
+// Uniform in [0, 1), 53 random bits.
 double NextRandom(RandomState& random);
-// Uniform in 0..n-1 (0 when n <= 0).
+// Uniform in 0..n-1 without bias (0 when n <= 0).
 int NextRandomInt(RandomState& random, int n);
 
 // The program's shared generator (main thread).

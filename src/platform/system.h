@@ -28,6 +28,10 @@ std::int64_t AvailableMemoryBytes();
 // Tests set the figure that AvailableMemoryBytes reports; nullopt restores
 // the real one.
 void SetAvailableMemoryOverride(std::optional<std::int64_t> bytes);
+// The same figure read from a file in the form of /proc/meminfo (when
+// MemAvailable is missing, MemFree + Buffers + Cached stands in for it);
+// -1 when the file cannot be read or holds neither.
+std::int64_t AvailableMemoryFromFile(std::string_view meminfoPath);
 
 // ---- Clocks ----------------------------------------------------------------
 
@@ -59,12 +63,18 @@ enum SystemMetric : int {
   MetricFullScreenHeight = 17,
   MetricMenuHeight = 15,
 };
+// 0 for a metric number not listed above.
 int GetSystemMetric(int metric);
 // The windowing backend reports the real screen; tests set their own.
-// Metrics not set keep the built-in values of a 1920 x 1080 desktop.
+// Metrics not set keep the built-in values of a 1920 x 1080 desktop:
+// caption 23, border 1, sizing frame 4, scroll bars 17, menu bar 20. The
+// full-screen client area, unless set itself, follows the screen: its width,
+// and its height less the caption and a 40-pixel task bar (1920 x 1017).
 void SetSystemMetric(int metric, int value);
-// Bits per pixel of the screen (32 here; 8 or less would turn OpenGL off).
+// Bits per pixel of the screen (32 unless the backend reports otherwise; 8
+// or less would turn OpenGL off).
 int ScreenColourBits();
+void SetScreenColourBits(int bits);
 
 // ---- System colours --------------------------------------------------------
 
@@ -95,7 +105,12 @@ enum SystemColourId : int {
   ColourInfoText = 23,
   ColourInfoBackground = 24,
 };
-// One fixed light theme, the same on every desktop.
+// One fixed light theme, the same on every desktop: the classic grey one,
+// button face (212, 208, 200), shadow (128, 128, 128), dark shadow
+// (64, 64, 64), highlight and window (255, 255, 255), navy captions and
+// selection (10, 36, 106) with white text, grey inactive captions
+// (128, 128, 128) with (212, 208, 200) text, black texts, pale yellow tips
+// (255, 255, 225). An unknown id gives black.
 Colour GetSystemColour(int id);
 
 // ---- User and instance -----------------------------------------------------
@@ -104,7 +119,8 @@ Colour GetSystemColour(int id);
 // option depends on it).
 bool UserIsAdministrator();
 
-// The command line after the program name, joined by spaces.
+// The command line after the program name, joined by spaces (read from
+// /proc/self/cmdline until SetCommandLine is called).
 std::string CommandLineText();
 void SetCommandLine(int argc, char** argv);
 
@@ -127,19 +143,25 @@ void ReleaseInstance();
 
 // Hands an "http://", "https://" or "mailto:" address to the desktop's
 // opener (xdg-open), started directly with an argument vector; any other
-// address is refused (false).
+// address, or one holding control characters, is refused (false).
 bool OpenAddress(std::string_view address);
 // Opens an installed file (a help page, with an optional "#anchor") in the
-// desktop's browser; false when the file is not there.
+// desktop's browser as a "file://" address; false when the file is not
+// there. Neither function waits for the opener, whose process is reaped in
+// the background.
 bool OpenLocalPage(std::string_view path);
-// Tests see what would be opened instead of starting a program.
+// Tests see what would be opened instead of starting a program; nullptr
+// restores the real opener, started as the argument vector
+// ("xdg-open", target) looked up on PATH.
 void SetOpenerOverride(std::function<void(const std::string& target)> opener);
 
 // ---- Heap blocks -----------------------------------------------------------
 
 // Large buffers that the program sizes and resizes: nullptr on failure.
+// Blocks are aligned to 16 bytes.
 void* HeapAlloc(std::size_t bytes, bool zeroed);
-// Keeps the contents; on failure returns nullptr and the old block stays valid.
+// Keeps the contents; bytes added at the end are zero. On failure returns
+// nullptr and the old block stays valid. A null block is allocated.
 void* HeapRealloc(void* block, std::size_t bytes);
 void HeapFree(void* block);
 std::size_t HeapSize(const void* block);

@@ -9,13 +9,16 @@ namespace hv {
 
 using ThreadHandle = std::intptr_t;  // 0 is none
 
-// Starts fn(parameter) on a new thread; 0 when the thread cannot be made.
+// Starts fn(parameter) on a new thread (the system's default stack, well
+// above a megabyte); 0 when the thread cannot be made. An exception leaving
+// fn ends the thread with exit code -1.
 ThreadHandle StartThread(std::function<int(int)> fn, int parameter);
 // True while the thread runs.
 bool ThreadRunning(ThreadHandle thread);
-// The value fn returned (259 while it still runs).
+// The value fn returned (259 while it still runs; 0 for a closed handle).
 int ThreadExitCode(ThreadHandle thread);
-// Waits for the thread to end and frees the handle.
+// Waits for the thread to end and frees the handle; a closed or unknown
+// handle is ignored.
 void CloseThread(ThreadHandle thread);
 
 }  // namespace hv

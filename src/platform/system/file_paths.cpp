@@ -1,0 +1,361 @@
+// Paths, files and folders, and the program's and user's folders.
+//
+// Names written by the program on other systems arrive with "\" separators
+// and with their case changed (lower-cased browser names, "B36.BMP" against
+// "b36.bmp"), so every path goes through ResolvePath before it reaches the
+// file system.
+//
+// Contents: helpers / resolving / files and folders / listing / free space /
+// path pieces / program and user folders
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "platform/files.h"
+#include "platform/system/system_local.h"
+
+namespace hv {
+
+// ---- Helpers ---------------------------------------------------------------
+
+namespace system_local {
+
+std::string WithSlashes(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'A' && x <= 'Z') x = (unsigned char)(x + 32);
+    if (y >= 'A' && y <= 'Z') y = (unsigned char)(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace system_local
+
+namespace {
+
+using system_local::EqualNoCase;
+using system_local::IsPackedName;
+using system_local::WithSlashes;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Byte order after ASCII case folding: the order a Windows folder lists in.
+bool LessNoCase(const std::string& a, const std::string& b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = (unsigned char)LowerAscii(a[i]), y = (unsigned char)LowerAscii(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of the folder whose name equals `name` without regard to case;
+// "" when none. Several candidates ("A.QZO" and "a.qzo") give the first in
+// byte order, so the choice never depends on the directory's order.
+std::string FindNoCase(const std::string& folder, std::string_view name) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return "";
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (EqualNoCase(candidate, name) && (best.empty() || std::string(candidate) < best))
+      best = std::string(candidate);
+  }
+  closedir(dir);
+  return best;
+}
+
+// "*" and "?" against the name, without regard to case.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+// ---- Resolving -------------------------------------------------------------
+
+std::string ResolvePath(std::string_view path) {
+  std::string exact = WithSlashes(path);
+  if (exact.empty() || IsPackedName(exact) || Exists(exact)) return exact;
+
+  std::vector<std::string_view> parts;
+  std::string_view rest(exact);
+  while (!rest.empty()) {
+    std::size_t cut = rest.find('/');
+    std::string_view part = rest.substr(0, cut);
+    if (!part.empty()) parts.push_back(part);
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+
+  std::string result = exact[0] == '/' ? "/" : "";
+  bool lost = false;  // a component matched nothing: the rest is kept as given
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
+    std::string candidate = result + std::string(part);
+    if (!lost && part != "." && part != ".." && !Exists(candidate)) {
+      std::string match = FindNoCase(result, part);
+      if (match.empty())
+        lost = true;
+      else
+        candidate = result + match;
+    }
+    result = candidate;
+    if (i + 1 < parts.size()) result += '/';
+  }
+  if (exact.back() == '/' && (result.empty() || result.back() != '/')) result += '/';
+  return result;
+}
+
+// ---- Files and folders -----------------------------------------------------
+
+bool FileExists(std::string_view path) {
+  if (IsPackedName(path)) return FindPackedResource(path, nullptr, nullptr);
+  if (path.empty()) return false;
+  struct stat info;
+  return stat(ResolvePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool FolderExists(std::string_view path) {
+  if (path.empty() || IsPackedName(path)) return false;
+  struct stat info;
+  return stat(ResolvePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::int64_t FileSize(std::string_view path) {
+  if (IsPackedName(path)) {
+    std::size_t size = 0;
+    return FindPackedResource(path, nullptr, &size) ? std::int64_t(size) : -1;
+  }
+  if (path.empty()) return -1;
+  struct stat info;
+  if (stat(ResolvePath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  return std::int64_t(info.st_size);
+}
+
+bool FileIsReadOnly(std::string_view path) {
+  if (IsPackedName(path)) return FindPackedResource(path, nullptr, nullptr);
+  if (path.empty()) return false;
+  std::string resolved = ResolvePath(path);
+  return Exists(resolved) && access(resolved.c_str(), W_OK) != 0;
+}
+
+int DeleteFile(std::string_view path) {
+  if (IsPackedName(path)) return FindPackedResource(path, nullptr, nullptr) ? FileAccessDenied : FileOk;
+  if (path.empty()) return FileOk;
+  std::string resolved = ResolvePath(path);
+  if (unlink(resolved.c_str()) == 0 || errno == ENOENT) return FileOk;
+  // A folder cannot be deleted as a file; the program reports it as denied.
+  if (errno == EISDIR) return FileAccessDenied;
+  return FileErrorFromErrno(errno);
+}
+
+bool CreateFolder(std::string_view path) {
+  if (path.empty() || IsPackedName(path)) return false;
+  std::string target = WithoutTrailingSlash(ResolvePath(path));
+  for (std::size_t cut = 1; cut <= target.size(); ++cut) {
+    if (cut < target.size() && target[cut] != '/') continue;
+    std::string prefix = target.substr(0, cut);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return FolderExists(target);
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty() || IsPackedName(from) || IsPackedName(to)) return false;
+  std::string source = ResolvePath(from);
+  // The target keeps its name as given; only its folder is looked up.
+  std::string target = WithSlashes(to);
+  std::string folder = FolderOf(target);
+  if (!folder.empty()) target = ResolvePath(folder) + FileNameOf(target);
+  return rename(source.c_str(), target.c_str()) == 0;
+}
+
+// ---- Listing ---------------------------------------------------------------
+
+std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern,
+                                    bool foldersOnly) {
+  std::vector<std::string> names;
+  if (IsPackedName(folder)) return names;
+  std::string resolved = ResolvePath(folder);
+  if (resolved.empty()) resolved = ".";
+  // "*.*" means every name, dotted or not, as the program's own system has it.
+  if (pattern.empty() || pattern == "*.*") pattern = "*";
+  DIR* dir = opendir(resolved.c_str());
+  if (!dir) return names;
+  int dirFd = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatch(pattern, name)) continue;
+    if (foldersOnly) {
+      bool isFolder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        struct stat info;
+        isFolder = fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      }
+      if (!isFolder) continue;
+    }
+    names.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end(), LessNoCase);
+  return names;
+}
+
+// ---- Free space ------------------------------------------------------------
+
+std::int64_t FreeDiskBytes(std::string_view path) {
+  if (IsPackedName(path)) return -1;
+  std::string at = WithoutTrailingSlash(ResolvePath(path));
+  if (at.empty()) at = ".";
+  // A file that is still to be written has no status of its own: ask the
+  // nearest folder that exists.
+  for (;;) {
+    struct statvfs info;
+    if (statvfs(at.c_str(), &info) == 0) {
+      unsigned long long bytes = (unsigned long long)info.f_bavail * info.f_frsize;
+      return bytes > (unsigned long long)INT64_MAX ? INT64_MAX : std::int64_t(bytes);
+    }
+    if (at == "/" || at == ".") return -1;
+    std::size_t cut = at.rfind('/');
+    if (cut == std::string::npos)
+      at = ".";
+    else
+      at = cut == 0 ? "/" : at.substr(0, cut);
+  }
+}
+
+// ---- Path pieces -----------------------------------------------------------
+
+std::string FolderOf(std::string_view path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+std::string FileNameOf(std::string_view path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string ExtensionOf(std::string_view path) {
+  std::string name = FileNameOf(path);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+// ---- Program and user folders ----------------------------------------------
+
+std::string ProgramFolder() {
+  static std::once_flag once;
+  static std::string folder;
+  std::call_once(once, [] {
+    std::string buffer(256, '\0');
+    for (;;) {
+      ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+      if (n < 0) {
+        folder = "./";
+        return;
+      }
+      if (std::size_t(n) < buffer.size()) {
+        buffer.resize(std::size_t(n));
+        break;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+    folder = FolderOf(buffer);
+    if (folder.empty()) folder = "./";
+  });
+  return folder;
+}
+
+std::string UserConfigFolder() {
+  const char* config = getenv("XDG_CONFIG_HOME");
+  // The base directory rules say a relative value is to be ignored.
+  if (config && config[0] == '/') return WithoutTrailingSlash(config) + "/";
+  std::string home;
+  const char* env = getenv("HOME");
+  if (env && env[0] == '/') {
+    home = env;
+  } else {
+    struct passwd entry, *found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+      home = found->pw_dir;
+  }
+  if (home.empty()) home = "/tmp";
+  return WithoutTrailingSlash(home) + "/.config/";
+}
+
+std::string UserFolder() {
+  std::string config = UserConfigFolder();
+  std::string folder = config + "Halvestra/";
+  if (!FolderExists(folder)) {
+    // The settings and the activity log live here: keep them to the user.
+    std::string base = WithoutTrailingSlash(config);
+    for (std::size_t cut = 1; cut <= base.size(); ++cut) {
+      if (cut < base.size() && base[cut] != '/') continue;
+      mkdir(base.substr(0, cut).c_str(), 0700);
+    }
+    mkdir(WithoutTrailingSlash(folder).c_str(), 0700);
+  }
+  return folder;
+}
+
+std::string DateText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+}  // namespace hv

@@ -1,0 +1,150 @@
+// Memory figures, clocks, metrics, the colour theme, heap blocks and the
+// command line.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/system.h"
+#include "scratch_folder.h"
+
+namespace hv {
+namespace {
+
+using test::ScratchFolder;
+using test::WriteWholeFile;
+
+TEST(System, AvailableMemoryIsFreeMemoryPlusHalfTheFreeSwap) {
+  ScratchFolder folder;
+  struct Case {
+    const char* what;
+    std::string meminfo;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {"modern kernel",
+       "MemTotal:       16000000 kB\nMemFree:         1000000 kB\nMemAvailable:    8000000 kB\n"
+       "Buffers:          100000 kB\nCached:          2000000 kB\nSwapTotal:       4000000 kB\n"
+       "SwapFree:        3000001 kB\n",
+       8000000LL * 1024 + 3000001LL * 1024 / 2},
+      {"no MemAvailable", "MemFree: 1000 kB\nBuffers: 200 kB\nCached: 300 kB\nSwapFree: 0 kB\n",
+       1500LL * 1024},
+      {"no swap line", "MemAvailable: 4 kB\n", 4096},
+      {"nothing usable", "garbage\n\nMemTotal: 5 kB\n", -1},
+      {"beyond 32 bits", "MemAvailable: 68719476736 kB\nSwapFree: 2 kB\n",
+       68719476736LL * 1024 + 1024},
+  };
+  for (const Case& c : cases) {
+    std::string path = folder / "meminfo";
+    WriteWholeFile(path, c.meminfo);
+    EXPECT_EQ(AvailableMemoryFromFile(path), c.expected) << c.what;
+  }
+  EXPECT_EQ(AvailableMemoryFromFile(folder / "missing"), -1);
+
+  SetAvailableMemoryOverride(4194304);
+  EXPECT_EQ(AvailableMemoryBytes(), 4194304);
+  SetAvailableMemoryOverride(std::nullopt);
+  EXPECT_GT(AvailableMemoryBytes(), 0);
+  EXPECT_GE(ProcessorCount(), 1);
+}
+
+TEST(System, ClocksFollowTheOverride) {
+  std::int64_t now = 1000;
+  SetClockOverride([&] { return now; });
+  EXPECT_EQ(TickMs(), 1000u);
+  EXPECT_DOUBLE_EQ(TimerSeconds(), 1.0);
+  now = (std::int64_t(1) << 32) + 5;  // the tick wraps as a 32-bit count does
+  EXPECT_EQ(TickMs(), 5u);
+  SetClockOverride(nullptr);
+
+  std::uint32_t tick = TickMs();
+  double seconds = TimerSeconds();
+  SleepMs(20);
+  EXPECT_GE(std::uint32_t(TickMs() - tick), 20u);
+  EXPECT_GE(TimerSeconds() - seconds, 0.02);
+}
+
+TEST(System, MetricsStartAsADesktopAndFollowTheScreen) {
+  EXPECT_EQ(GetSystemMetric(MetricScreenWidth), 1920);
+  EXPECT_EQ(GetSystemMetric(MetricScreenHeight), 1080);
+  // The maximised client area leaves the caption and a task bar.
+  EXPECT_EQ(GetSystemMetric(MetricFullScreenWidth), 1920);
+  EXPECT_LT(GetSystemMetric(MetricFullScreenHeight),
+            1080 - GetSystemMetric(MetricCaptionHeight));
+  EXPECT_GT(GetSystemMetric(MetricVScrollWidth), 0);
+  EXPECT_GT(GetSystemMetric(MetricFrameHeight), 0);
+  EXPECT_EQ(GetSystemMetric(999), 0);
+
+  int taskBar = 1080 - GetSystemMetric(MetricCaptionHeight) - GetSystemMetric(MetricFullScreenHeight);
+  SetSystemMetric(MetricScreenHeight, 900);
+  SetSystemMetric(MetricCaptionHeight, 30);
+  EXPECT_EQ(GetSystemMetric(MetricFullScreenHeight), 900 - 30 - taskBar);
+  SetSystemMetric(MetricFullScreenHeight, 800);
+  EXPECT_EQ(GetSystemMetric(MetricFullScreenHeight), 800);
+
+  EXPECT_EQ(ScreenColourBits(), 32);
+  SetScreenColourBits(8);
+  EXPECT_EQ(ScreenColourBits(), 8);
+}
+
+int Brightness(Colour c) { return RedOf(c) + GreenOf(c) + BlueOf(c); }
+
+TEST(System, ThemeShadesMakeRaisedAndSunkenFrames) {
+  Colour face = GetSystemColour(ColourButtonFace);
+  // 3D frames are drawn from these; their order is what makes them read.
+  EXPECT_GT(Brightness(GetSystemColour(ColourButtonHighlight)), Brightness(face));
+  EXPECT_LT(Brightness(GetSystemColour(ColourButtonShadow)), Brightness(face));
+  EXPECT_LT(Brightness(GetSystemColour(ColourDarkShadow3d)),
+            Brightness(GetSystemColour(ColourButtonShadow)));
+  EXPECT_NE(GetSystemColour(ColourHighlight), GetSystemColour(ColourHighlightText));
+  EXPECT_NE(GetSystemColour(ColourActiveCaption), GetSystemColour(ColourCaptionText));
+  EXPECT_NE(GetSystemColour(ColourWindow), GetSystemColour(ColourWindowText));
+  EXPECT_EQ(GetSystemColour(-1), Rgb(0, 0, 0));
+  EXPECT_EQ(GetSystemColour(25), Rgb(0, 0, 0));
+}
+
+TEST(System, HeapBlocksKnowTheirSizeAndKeepContents) {
+  auto* block = static_cast<unsigned char*>(HeapAlloc(100, true));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(HeapSize(block), 100u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0);
+  for (int i = 0; i < 100; ++i) block[i] = (unsigned char)i;
+
+  auto* grown = static_cast<unsigned char*>(HeapRealloc(block, 100000));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(HeapSize(grown), 100000u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(grown[i], i);
+  for (int i = 100; i < 100000; ++i) ASSERT_EQ(grown[i], 0);
+
+  // A failed resize leaves the old block as it was.
+  EXPECT_EQ(HeapRealloc(grown, SIZE_MAX), nullptr);
+  EXPECT_EQ(HeapSize(grown), 100000u);
+  EXPECT_EQ(grown[99], 99);
+
+  auto* shrunk = static_cast<unsigned char*>(HeapRealloc(grown, 10));
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(HeapSize(shrunk), 10u);
+  EXPECT_EQ(shrunk[9], 9);
+  HeapFree(shrunk);
+
+  EXPECT_EQ(HeapAlloc(SIZE_MAX, false), nullptr);
+  EXPECT_EQ(HeapSize(nullptr), 0u);
+  HeapFree(nullptr);
+  void* fresh = HeapRealloc(nullptr, 8);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(HeapSize(fresh), 8u);
+  HeapFree(fresh);
+}
+
+TEST(System, CommandLineIsTheArgumentsJoined) {
+  char program[] = "halvestra", first[] = "/home/u/My", second[] = "Scene.qzo";
+  char* argv[] = {program, first, second, nullptr};
+  SetCommandLine(3, argv);
+  EXPECT_EQ(CommandLineText(), "/home/u/My Scene.qzo");
+  SetCommandLine(1, argv);
+  EXPECT_EQ(CommandLineText(), "");
+}
+
+}  // namespace
+}  // namespace hv
