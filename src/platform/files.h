@@ -56,7 +56,10 @@ enum class FileMode {
 // Opens a file or a packed ":name" (Read only). Returns 0 on failure and
 // puts the FileError in *error when given. Read opens regular files only (a
 // folder, a pipe or a device is refused with FileOtherError), so a dropped
-// or stored name can never block the program on a FIFO.
+// or stored name can never block the program on a FIFO; the other modes
+// also accept character devices. The path goes through ResolvePath, so
+// writing "a.qzo" where only "A.QZO" exists replaces that file, as on the
+// system the names come from. Up to 1023 channels may be open at once.
 Channel OpenFile(std::string_view path, FileMode mode, int* error = nullptr);
 // False when buffered bytes could not be written or any write on the
 // channel failed; the channel is closed either way.
@@ -64,7 +67,8 @@ bool CloseFile(Channel channel);
 
 // Next byte 0..255, or -1 at the end of the file.
 int ReadByte(Channel channel);
-// Up to `count` bytes; returns how many were read.
+// Up to `count` bytes; returns how many were read (fewer at the end of the
+// file, which leaves FileReadPastEnd as the channel's error).
 std::size_t ReadBytes(Channel channel, void* buffer, std::size_t count);
 // Reads up to the next CR or LF byte, which is consumed and not stored;
 // false at the end of the file with nothing read. Lines longer than
