@@ -225,6 +225,9 @@ bool StretchBlt(Handle dst, int dx, int dy, int dw, int dh, Handle src, int sx, 
 // twin; a family that is not installed falls back to the default face.
 Handle CreateFont(std::string_view family, int height, int weight = 400, bool italic = false,
                   bool underline = false);
+// The family of the installed face a font resolved to ("Liberation Sans"
+// for "Arial"), or "" for a bad handle or when no font can be loaded.
+std::string FontFamilyName(Handle font);
 
 struct TextMetrics {
   int height = 0;  // ascent + descent
