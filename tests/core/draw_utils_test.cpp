@@ -86,6 +86,23 @@ TEST(Shapes, CirclesFillOrStayHollowInsideTheirInclusiveBox) {
   EXPECT_EQ(GetPixel(hollow.dc, 7, 2), Black);
 }
 
+TEST(Shapes, ArcRunsCounterClockwiseBetweenItsRays) {
+  Canvas canvas(16, 16);
+  // From the ray to the right round to the ray upwards: the upper right
+  // quarter of the circle in the box 3..11.
+  DrawArcRgb(canvas.dc, PenSolid, 255, 0, 0, 7, 7, 4, 15, 7, 7, 0);
+  EXPECT_GT(canvas.Count(Red, 16, 16), 4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (GetPixel(canvas.dc, x, y) == Red) {
+        EXPECT_GE(x, 7) << x << "," << y;
+        EXPECT_LE(y, 7) << x << "," << y;
+        EXPECT_LE(x, 11) << x << "," << y;
+        EXPECT_GE(y, 3) << x << "," << y;
+      }
+  EXPECT_EQ(GetPixel(canvas.dc, 11, 6), Red);
+}
+
 TEST(Shapes, PolygonsWithAndWithoutOutline) {
   const PointI square[4] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}};
   Canvas plain(8, 8);
