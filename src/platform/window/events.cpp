@@ -34,6 +34,7 @@ struct KeyStroke {
   int nativeToken = 0;
   int virtualKey = 0;
   int character = 0;
+  bool down = false;
   bool swallowed = false;
   bool changed = false;  // a KeyPress handler replaced the character
 };
@@ -126,6 +127,7 @@ void InputKeyStroke(WindowId window, bool down, int virtualKey, int shift, bool 
   stroke.nativeToken = nativeToken;
   stroke.virtualKey = virtualKey;
   stroke.character = down ? character : 0;
+  stroke.down = down;
   g_strokes[id] = stroke;
   bool alt = (shift & AltKey) != 0;
   Event event;
@@ -170,7 +172,7 @@ void FinishStroke(int id) {
     return;
   }
   ControlRecord* control = FindControlRecord(stroke.window);
-  if (!deliver || !control || control->kind != ControlEdit) return;
+  if (!deliver || !stroke.down || !control || control->kind != ControlEdit) return;
   std::string before = control->text;
   EmulateEditKey(control, MessageKeyDown, stroke.virtualKey);
   if (stroke.character) EmulateEditKey(control, MessageChar, stroke.character);
@@ -320,10 +322,15 @@ bool Deliver(const Event& event) {
 bool DeliverPaint(WindowId window) {
   Canvas* canvas = CanvasOf(window);
   if (!canvas || !canvas->updatePending) return false;
+  // The window may have shrunk since the area was added.
+  SizeI size = ClientSize(window);
   RectI area = canvas->update;
+  area.right = std::min(area.right, size.width);
+  area.bottom = std::min(area.bottom, size.height);
   bool erase = canvas->erase;
   canvas->updatePending = false;
   canvas->erase = false;
+  if (area.Empty()) return false;
   if (erase && canvas->dc) {
     Handle brush = CreateSolidBrush(canvas->background);
     FillRect(canvas->dc, area, brush);
