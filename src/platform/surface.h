@@ -29,6 +29,9 @@ namespace hv {
 // ---- Handles and colours ---------------------------------------------------
 
 // A handle names a bitmap, device context, pen, brush or font; 0 is none.
+// Handles are never reused while the program runs, so a stale one is always
+// refused; they count up from 1 and fit 32-bit fields for the first 2^31
+// objects made. All procedures may be called from any thread.
 using Handle = std::intptr_t;
 
 using Colour = std::uint32_t;  // 0x00BBGGRR
@@ -59,17 +62,19 @@ struct RectI {
 
 // ---- Bitmaps ---------------------------------------------------------------
 
-// A new bitmap cleared to black, or 0 when the size is not positive or the
-// memory is not there.
+// A new bitmap cleared to black, or 0 when the size is not positive, holds
+// more than 2^29 pixels or the memory is not there.
 Handle CreateBitmap(int width, int height);
 // The same as CreateBitmap: every surface has 32 bits per pixel.
 Handle CreateCompatibleBitmap(Handle dc, int width, int height);
 SizeI BitmapSize(Handle bitmap);
 // Rows of 0xFFRRGGBB, top row first, Width() pixels per row; nullptr for a
-// bad handle. Writers that change pixels directly call MarkBitmapDirty.
+// bad handle. Writers that change pixels directly call MarkBitmapDirty. The
+// pointer holds until the bitmap is resized or freed.
 std::uint32_t* BitmapPixels(Handle bitmap);
 // Changes the size and keeps the pixels that stay inside; new pixels are
-// black. Used by the windowing layer when a window is resized.
+// black, and the whole bitmap becomes dirty. Used by the windowing layer
+// when a window is resized.
 bool ResizeBitmap(Handle bitmap, int width, int height);
 
 // Windows and controls watch their bitmaps: every drawing call adds the box
@@ -100,7 +105,10 @@ Handle SelectObject(Handle dc, Handle object);
 bool DeleteObject(Handle object);
 
 // Saves and restores the whole drawing state of a context (selections,
-// colours, modes, position, clip).
+// colours, modes, position, clip). SaveDc returns the new depth (1 for the
+// first save, 0 on failure); RestoreDc takes such a depth, or -1 for the
+// last save, and drops the saves above it. A saved object that was freed
+// in the meantime comes back as the stock default.
 int SaveDc(Handle dc);
 bool RestoreDc(Handle dc, int saved);
 
@@ -132,14 +140,17 @@ enum StockObject : int {
   SystemFont = 13,
   DefaultGuiFont = 17,
 };
-// Stock objects are never freed; DeleteObject of one does nothing.
+// Stock objects are never freed; DeleteObject of one does nothing. Both
+// stock fonts use the default face at the default size, SystemFont in bold.
 Handle GetStockObject(int which);
 
 // ---- Modes -----------------------------------------------------------------
 
 enum BackgroundMode : int { Transparent = 1, Opaque = 2 };
 
-// Mix modes for pens and brushes drawn by lines and shapes.
+// Mix modes for pens and brushes drawn by lines and shapes. Any of the
+// sixteen binary codes 1..16 works (mode - 1 is the truth table over pen and
+// destination bits); these are the ones in use.
 enum MixMode : int {
   MixBlack = 1,
   MixNot = 6,      // invert the destination: drawn twice it restores it
@@ -208,21 +219,26 @@ enum RasterOp : std::uint32_t {
 
 // Copies width x height pixels from (sx, sy) of the source context to
 // (dx, dy) of the destination under the raster operation. The pattern is
-// the destination context's brush. The source may be 0 for operations that
-// do not read it.
+// the destination context's brush; with the null brush an operation that
+// reads the pattern draws nothing. The source may be 0 for operations that
+// do not read it. Pixels whose source lies outside the source bitmap are
+// left alone; the destination's clip applies, the source's does not.
 bool BitBlt(Handle dst, int dx, int dy, int width, int height, Handle src, int sx, int sy,
             std::uint32_t rop);
 // The same with scaling (nearest pixel) from a source box to a destination
-// box; negative sizes mirror.
+// box; negative sizes mirror: a box (x, w) with w < 0 covers x+w .. x-1.
 bool StretchBlt(Handle dst, int dx, int dy, int dw, int dh, Handle src, int sx, int sy, int sw,
                 int sh, std::uint32_t rop);
 
 // ---- Fonts and text --------------------------------------------------------
 
 // Height < 0: character height in pixels (the em size); > 0: cell height
-// (ascent + descent); 0: the default size. Weight 400 normal, 700 bold.
-// The family is looked up through fontconfig, so "Arial" finds its metric
-// twin; a family that is not installed falls back to the default face.
+// (ascent + descent), met as closely as possible from below; 0: the default
+// size (an 11-pixel em, a 13-pixel line in Liberation Sans). Weight 400
+// normal, 700 bold. The family is looked up through fontconfig, so "Arial"
+// finds its metric twin; a family that is not installed falls back to the
+// default face (Liberation Sans, else DejaVu Sans). Missing bold or italic
+// faces are made up from the regular one.
 Handle CreateFont(std::string_view family, int height, int weight = 400, bool italic = false,
                   bool underline = false);
 // The family of the installed face a font resolved to ("Liberation Sans"
@@ -231,10 +247,12 @@ std::string FontFamilyName(Handle font);
 
 struct TextMetrics {
   int height = 0;  // ascent + descent
-  int ascent = 0;
+  int ascent = 0;  // from the face's Windows ascent and descent, rounded up
   int descent = 0;
-  int internalLeading = 0;
+  int internalLeading = 0;  // height - em size
   int externalLeading = 0;
+  // The letter-frequency weighted mean width of a..z and the space (the
+  // original OS/2 table rule, what Windows reports for Arial).
   int averageCharWidth = 0;
   int maxCharWidth = 0;
 };
@@ -243,6 +261,7 @@ TextMetrics GetTextMetrics(Handle dc);
 SizeI GetTextExtent(Handle dc, std::string_view text);
 
 // Texts are 8-bit, in the Windows Western code page, as the language file is.
+// Only the first 65,536 bytes of a text are measured or drawn.
 enum TextFormat : unsigned {
   TextLeft = 0x0,
   TextCentre = 0x1,
@@ -259,7 +278,11 @@ enum TextFormat : unsigned {
 };
 // Draws text into the box with the context's font, text colour and
 // background mode ("&x" underlines x; "&&" is one "&"). Returns the height
-// of the text drawn.
+// of the text drawn. Lines break at CR, LF and CR LF (not with
+// TextSingleLine); TextWordBreak breaks at spaces and inside words wider
+// than the box; tabs are as wide as a space unless TextExpandTabs sets stops
+// every 8 average character widths. The opaque background fills each line's
+// cell. TextCalcRect sets right to left + the widest line.
 int DrawText(Handle dc, std::string_view text, RectI* box, unsigned format);
 // One line at (x, y) (the top left of the cell), no prefix handling.
 bool TextOut(Handle dc, int x, int y, std::string_view text);

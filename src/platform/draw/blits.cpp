@@ -80,9 +80,10 @@ bool Blit(Handle dst, int dx, int dy, int dw, int dh, Handle src, int sx, int sy
   // The destination box, normalised; a negative size mirrors.
   i64 bx0 = dw > 0 ? i64(dx) : i64(dx) + dw, bx1 = dw > 0 ? i64(dx) + dw : i64(dx);
   i64 by0 = dh > 0 ? i64(dy) : i64(dy) + dh, by1 = dh > 0 ? i64(dy) + dh : i64(dy);
-  int x0 = int(std::max<i64>(bx0, s.clip.left)), x1 = int(std::min<i64>(bx1, s.clip.right));
-  int y0 = int(std::max<i64>(by0, s.clip.top)), y1 = int(std::min<i64>(by1, s.clip.bottom));
-  if (x0 >= x1 || y0 >= y1) return true;
+  i64 cx0 = std::max<i64>(bx0, s.clip.left), cx1 = std::min<i64>(bx1, s.clip.right);
+  i64 cy0 = std::max<i64>(by0, s.clip.top), cy1 = std::min<i64>(by1, s.clip.bottom);
+  if (cx0 >= cx1 || cy0 >= cy1) return true;
+  int x0 = int(cx0), x1 = int(cx1), y0 = int(cy0), y1 = int(cy1);
 
   Scratch& scratch = GetScratch();
   std::vector<int>& columns = scratch.ints;

@@ -96,8 +96,17 @@ Match MatchFamily(const std::string& family, int weight, bool italic) {
       m.family = reinterpret_cast<const char*>(name);
     FcPatternGetInteger(found, FC_WEIGHT, 0, &gotWeight);
     FcPatternGetInteger(found, FC_SLANT, 0, &gotSlant);
-    m.embolden = fcWeight >= FC_WEIGHT_DEMIBOLD && gotWeight < FC_WEIGHT_DEMIBOLD;
-    m.slant = italic && gotSlant == FC_SLANT_ROMAN;
+    // fontconfig's own synthetic rules mark a made-up style by FC_EMBOLDEN
+    // and a shearing FC_MATRIX (and rename weight and slant to match), so
+    // those are asked first.
+    FcBool embolden = FcFalse;
+    FcMatrix* matrix = nullptr;
+    FcPatternGetBool(found, FC_EMBOLDEN, 0, &embolden);
+    bool sheared = FcPatternGetMatrix(found, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
+                   matrix->xy != 0;
+    m.embolden = embolden == FcTrue ||
+                 (fcWeight >= FC_WEIGHT_DEMIBOLD && gotWeight < FC_WEIGHT_DEMIBOLD);
+    m.slant = italic && (sheared || gotSlant == FC_SLANT_ROMAN);
   }
   FcPatternDestroy(found);
   return m;

@@ -144,8 +144,9 @@ void WideLine(Surface& s, const Stroke& stroke, int x0, int y0, int x1, int y1) 
   double ex = bx - ax, ey = by - ay;
   double len2 = ex * ex + ey * ey, len = std::sqrt(len2);
   double top = std::min(ay, by) - r - o, bottom = std::max(ay, by) + r - o;
-  int rowFirst = int(std::max(double(s.clip.top), std::floor(top)));
-  int rowLast = int(std::min(double(s.clip.bottom - 1), std::ceil(bottom)));
+  // Clamped in doubles first: the stroke may lie far outside int.
+  int rowFirst = int(std::clamp(std::floor(top), double(s.clip.top), double(s.clip.bottom)));
+  int rowLast = int(std::clamp(std::ceil(bottom), double(s.clip.top) - 1, double(s.clip.bottom - 1)));
   const double inf = 1e300;
   for (int py = rowFirst; py <= rowLast; ++py) {
     double yc = py + o;

@@ -76,6 +76,10 @@ void SortBox(int* left, int* top, int* right, int* bottom) {
   if (*bottom < *top) std::swap(*top, *bottom);
 }
 
+// Rectangle edges far outside any bitmap are pulled in to where they are
+// still outside, so that the +-1 of the edge rules cannot overflow.
+int Near(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
+
 Ink BrushInk(Dc* dc, bool* has) {
   Brush* b = dc->brush;
   *has = b && !b->null;
@@ -233,6 +237,7 @@ bool Rectangle(Handle dc, int left, int top, int right, int bottom) {
   std::lock_guard guard(GetTable().lock);
   Dc* d = FindDc(dc);
   if (!d) return false;
+  left = Near(left), top = Near(top), right = Near(right), bottom = Near(bottom);
   SortBox(&left, &top, &right, &bottom);
   Surface s;
   if (!OpenSurface(d, &s)) return true;
@@ -303,7 +308,7 @@ bool Ellipse(Handle dc, int left, int top, int right, int bottom) {
   Ink fill = BrushInk(d, &brush);
   if (!pen) {
     if (brush) {
-      EllipseBox e(left, top, right - 1, bottom - 1);
+      EllipseBox e(left, top, i64(right) - 1, i64(bottom) - 1);
       i64 first = std::max<i64>(e.top, s.clip.top), last = std::min<i64>(e.bottom, s.clip.bottom);
       for (i64 y = first; y < last; ++y) {
         i64 a, b;

@@ -237,6 +237,14 @@ void Ellipsize(const LineStyle& style, const TextScratch& t, Line* line, int wid
   line->ellipsis = true;
 }
 
+// Longer texts are cut, which keeps every width well inside int for any
+// font size.
+constexpr std::size_t kMaxText = 65536;
+
+// Text positions far outside any bitmap are pulled in to where they are
+// still outside, so that adding widths to them cannot overflow.
+int Near(long long v) { return int(std::clamp<long long>(v, -(1 << 29), 1 << 29)); }
+
 bool MakeStyle(Dc* d, LineStyle* style) {
   if (!d->font) return false;
   FontInstance* f = ResolveFont(d->font);
@@ -262,7 +270,8 @@ SizeI GetTextExtent(Handle dc, std::string_view text) {
   Dc* d = FindDc(dc);
   LineStyle style;
   if (!d || !MakeStyle(d, &style)) return SizeI{};
-  return SizeI{Measure(style, text.data(), int(text.size())), style.font->height};
+  return SizeI{Measure(style, text.data(), int(std::min(text.size(), kMaxText))),
+               style.font->height};
 }
 
 bool TextOut(Handle dc, int x, int y, std::string_view text) {
@@ -272,7 +281,8 @@ bool TextOut(Handle dc, int x, int y, std::string_view text) {
   if (!d || !MakeStyle(d, &style)) return false;
   Surface s;
   if (!OpenSurface(d, &s)) return true;
-  PaintLine(s, style, text.data(), nullptr, int(text.size()), nullptr, x, y);
+  PaintLine(s, style, text.data(), nullptr, int(std::min(text.size(), kMaxText)),
+            nullptr, Near(x), Near(y));
   CloseSurface(s);
   return true;
 }
@@ -285,8 +295,9 @@ int DrawText(Handle dc, std::string_view text, RectI* box, unsigned format) {
   style.expandTabs = format & TextExpandTabs;
   FontInstance* f = style.font;
   TextScratch& t = GetTextScratch();
-  Prepare(text, format, t);
-  int width = box->right - box->left;
+  Prepare(text.substr(0, kMaxText), format, t);
+  RectI area{Near(box->left), Near(box->top), Near(box->right), Near(box->bottom)};
+  int width = std::max(0, area.right - area.left);
   Layout(style, t, format, width);
   if (format & TextEndEllipsis)
     for (Line& line : t.lines) Ellipsize(style, t, &line, width);
@@ -295,25 +306,25 @@ int DrawText(Handle dc, std::string_view text, RectI* box, unsigned format) {
   if (format & TextCalcRect) {
     int widest = 0;
     for (const Line& line : t.lines) widest = std::max(widest, line.width);
-    box->right = box->left + widest;
-    box->bottom = box->top + height;
+    box->right = area.left + widest;
+    box->bottom = area.top + height;
     return height;
   }
   Surface s;
   if (t.lines.empty() || !OpenSurface(d, &s)) return height;
   if (!(format & TextNoClip)) {
-    s.clip = Intersect(s.clip, *box);
+    s.clip = Intersect(s.clip, area);
     if (s.clip.Empty()) return height;
   }
-  int y = box->top;
+  int y = area.top;
   if (format & TextSingleLine) {
-    if (format & TextBottom) y = box->bottom - f->height;
-    else if (format & TextVCentre) y = box->top + (box->bottom - box->top - f->height) / 2;
+    if (format & TextBottom) y = area.bottom - f->height;
+    else if (format & TextVCentre) y = area.top + (area.bottom - area.top - f->height) / 2;
   }
   for (const Line& line : t.lines) {
-    int x = box->left;
-    if (format & TextRight) x = box->right - line.width;
-    else if (format & TextCentre) x = box->left + (width - line.width) / 2;
+    int x = area.left;
+    if (format & TextRight) x = area.right - line.width;
+    else if (format & TextCentre) x = area.left + (width - line.width) / 2;
     PaintLine(s, style, t.text.data() + line.begin, t.marks.data() + line.begin,
               line.end - line.begin, line.ellipsis ? "..." : nullptr, x, y);
     y += f->height;

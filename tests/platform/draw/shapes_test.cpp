@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "canvas.h"
@@ -282,6 +283,43 @@ TEST(SurfaceShapes, ClipRectangleLimitsEveryShape) {
   SetClipRect(c.dc, nullptr);
   EXPECT_FALSE(GetClipRect(c.dc, &got));
   EXPECT_EQ(GetPixel(c.dc, 2, 2), test::kWhite);
+}
+
+// Coordinates at the ends of int must neither overflow (the sanitizers
+// watch) nor draw anywhere but where the shape really passes.
+TEST(SurfaceShapes, ExtremeCoordinatesAreSafe) {
+  Canvas c(8, 8);
+  auto brush = WithBrush(c.dc, test::kRed);
+  for (int width : {1, 3}) {
+    auto pen = WithPen(c.dc, PenSolid, width, test::kBlack);
+    Rectangle(c.dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    Rectangle(c.dc, INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    Ellipse(c.dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    Ellipse(c.dc, -8388608, -8388608, 8388608, 8388608);
+    Arc(c.dc, INT_MIN, 0, INT_MAX, 5, INT_MIN, INT_MAX, INT_MAX, INT_MIN);
+    PointI poly[] = {{INT_MIN, INT_MIN}, {INT_MAX, 3}, {4, INT_MAX}};
+    Polygon(c.dc, poly, 3);
+    test::Line(c.dc, INT_MAX, INT_MAX, INT_MIN, 4);
+  }
+  {
+    auto pen = WithStock(c.dc, NullPen);
+    Rectangle(c.dc, INT_MIN, INT_MIN, INT_MIN, INT_MIN);
+    Ellipse(c.dc, INT_MIN, INT_MIN, INT_MIN, INT_MIN);
+  }
+  Canvas src(4, 4);
+  BitBlt(c.dc, INT_MAX, INT_MAX, INT_MAX, INT_MAX, src.dc, INT_MIN, INT_MIN, RopSourceCopy);
+  StretchBlt(c.dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX, src.dc, INT_MAX, 0, INT_MIN, 4,
+             RopSourceCopy);
+  StretchBlt(c.dc, 0, 0, 8, 8, src.dc, INT_MAX, INT_MAX, INT_MIN, INT_MIN, RopSourceCopy);
+  TextOut(c.dc, INT_MAX, INT_MIN, "text");
+  RectI box{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+  DrawText(c.dc, "text that wraps", &box, TextWordBreak | TextCentre);
+  DrawText(c.dc, "text", &box, TextCalcRect);
+  // The huge ellipse's fill covers the whole canvas; its rim is far away.
+  Canvas e(8, 8);
+  auto fill = WithBrush(e.dc, test::kRed);
+  Ellipse(e.dc, -8388608, -8388608, 8388608, 8388608);
+  EXPECT_EQ(e.Where(test::kRed).size(), 64u);
 }
 
 TEST(SurfaceShapes, PixelsKeepTheirColourOrder) {
