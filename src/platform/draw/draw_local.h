@@ -251,8 +251,6 @@ struct Scratch {
   std::vector<int> ints2;
   std::vector<std::int64_t> wides;
   std::vector<std::uint32_t> pixels;
-  std::vector<PointI> points;
-  std::vector<double> reals;
 };
 Scratch& GetScratch();
 
