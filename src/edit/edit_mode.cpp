@@ -10,6 +10,7 @@
 #include "core/camera_angles.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "environment/lights.h"
 
 namespace hv {
 
@@ -34,14 +35,22 @@ struct Extent {
   }
 };
 
+// Objects without a place of their own: the background and the ambient and
+// parallel lights, which light everything from everywhere.
+bool HasNoPlace(int object) {
+  return ObjectKind[object] == KindBackground ||
+         (ObjectKind[object] == KindLight &&
+          (LightMode[object] == LightAmbient || LightMode[object] == LightParallel));
+}
+
 // The selected points (display coordinates) when points or facets are
 // chosen, else the points (or, without points, the centres) of the chosen
-// objects.
+// objects that have a place.
 Extent SelectionExtent(bool meshesOnly) {
   Extent extent;
   const bool points = AnySubSelection && SelectionMode != 0;
   for (int object = 1; object <= ObjectCount; ++object) {
-    if (!ChosenObject(object)) continue;
+    if (!ChosenObject(object) || HasNoPlace(object)) continue;
     if (points) {
       if (!ObjectHasSubSelection[object]) continue;
       if (meshesOnly && ObjectKind[object] != KindMesh && ObjectKind[object] != KindNurbsPatch) continue;

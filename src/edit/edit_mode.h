@@ -33,7 +33,8 @@ void ResetBoundsAccumulator();
 
 // Recomputes SelectionBounds and SelectionCentre: over the selected points
 // (display coordinates) when points or facets are selected and SelectionMode
-// is not 0, else over the boxes of the selected objects of the current group.
+// is not 0, else over the selected objects of the current group that have a
+// place (not the background, ambient or parallel lights).
 void UpdateSelectionBounds();
 
 // Variant 2: moves the selected objects by ViewCentre minus the selection

@@ -1,0 +1,135 @@
+#include "core/bounds.h"
+
+#include <gtest/gtest.h>
+
+#include "scene_fixture.h"
+
+namespace hv::testing {
+namespace {
+
+using BoundsTest = SceneTest;
+
+TEST_F(BoundsTest, ScansTheChosenPointSet) {
+  const int one = AddMesh("one", {{3, -4, 5}}, {});
+  ComputeObjectBounds(one);
+  EXPECT_EQ(ObjectBoundsMinX, 3);
+  EXPECT_EQ(ObjectBoundsMaxX, 3);
+  EXPECT_EQ(ObjectBoundsMinY, -4);
+  EXPECT_EQ(ObjectBoundsMaxY, -4);
+  EXPECT_EQ(ObjectBoundsMinZ, 5);
+  EXPECT_EQ(ObjectBoundsMaxZ, 5);
+
+  const int cube = AddCube("cube", -1, 2, -3, 4, -5, 6);
+  // Deform the display shape and move the current one: each routine reads
+  // its own set.
+  for (int p = ObjectFirstPoint[cube]; p <= ObjectLastPoint[cube]; ++p) {
+    PointDisplayX[p] *= 2;
+    PointY[p] += 100;
+  }
+  ComputeRestObjectBounds(cube);
+  EXPECT_EQ(ObjectBoundsMinX, -1);
+  EXPECT_EQ(ObjectBoundsMaxY, 4);
+  EXPECT_EQ(ObjectBoundsMaxZ, 6);
+  ComputeDerivedObjectBounds(cube);
+  EXPECT_EQ(ObjectBoundsMinX, -2);
+  EXPECT_EQ(ObjectBoundsMaxX, 4);
+  EXPECT_EQ(ObjectBoundsMinY, -3);
+  ComputeObjectBounds(cube);
+  EXPECT_EQ(ObjectBoundsMinX, -1);
+  EXPECT_EQ(ObjectBoundsMinY, 97);
+  EXPECT_EQ(ObjectBoundsMaxY, 104);
+}
+
+TEST(EdgeBitsTest, ReversingSwapsEdgesOneTwoAndTwoThree) {
+  EXPECT_EQ(ReversedEdgeBits(0b001), 0b010);
+  EXPECT_EQ(ReversedEdgeBits(0b010), 0b001);
+  EXPECT_EQ(ReversedEdgeBits(0b100), 0b100);
+  EXPECT_EQ(ReversedEdgeBits(0b111), 0b111);
+  EXPECT_EQ(ReversedEdgeBits(0b101), 0b110);
+}
+
+// Points 0..5 of one object; facet 0 the neighbour, facet 1 the new one.
+class FlipTest : public SceneTest {
+ protected:
+  int MakeObject(Corners neighbour, Corners fresh) {
+    const int n = AddMesh("m", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {0, 2, 0}},
+                          {neighbour, fresh});
+    const int f0 = ObjectFirstFacet[n], f1 = f0 + 1;
+    FacetFlags[f0] = 0x10;
+    FacetFlags[f1] = 0x21;
+    FacetEdgeLines[f0] = 0b100;
+    FacetEdgeLines[f1] = 0b001;
+    FacetSmoothOff[f0] = 0;
+    FacetSmoothOff[f1] = 1;
+    for (int k = 0; k < 6; ++k) {
+      FacetUvA[k][f0] = static_cast<float>(10 + k);
+      FacetUvA[k][f1] = static_cast<float>(20 + k);
+      FacetUvB[k][f1] = static_cast<float>(30 + k);
+    }
+    return n;
+  }
+  int Corner(int f, int k) const { return (k == 0 ? FacetV1 : k == 1 ? FacetV2 : FacetV3)[f] - first_; }
+  int first_ = 0;
+};
+
+TEST_F(FlipTest, OppositeNeighbourKeepsOrderButTakesItsPlace) {
+  // New (0, 1, 2) beside (1, 0, 3): the neighbour runs 1 to 0, the new facet
+  // 0 to 1 - already consistent.
+  const int n = MakeObject({1, 0, 3}, {0, 1, 2});
+  first_ = ObjectFirstPoint[n];
+  const int f0 = ObjectFirstFacet[n], f1 = f0 + 1;
+  FlipFacetEdge(n, f1);
+  EXPECT_EQ(SharedEdge[1] - first_, 1);
+  EXPECT_EQ(SharedEdge[2] - first_, 0);
+  EXPECT_EQ(Corner(f0, 0), 0);
+  EXPECT_EQ(Corner(f0, 1), 1);
+  EXPECT_EQ(Corner(f0, 2), 2);
+  EXPECT_EQ(Corner(f1, 0), 1);
+  EXPECT_EQ(Corner(f1, 1), 0);
+  EXPECT_EQ(Corner(f1, 2), 3);
+  // Flags, edges, smoothing and texture coordinates travel with each facet.
+  EXPECT_EQ(FacetFlags[f0], 0x21u);
+  EXPECT_EQ(FacetFlags[f1], 0x10u);
+  EXPECT_EQ(FacetEdgeLines[f0], 0b001);
+  EXPECT_EQ(FacetSmoothOff[f0], 1);
+  EXPECT_EQ(FacetUvA[0][f0], 20);
+  EXPECT_EQ(FacetUvB[3][f0], 33);
+  EXPECT_EQ(FacetUvA[0][f1], 10);
+  EXPECT_EQ(FacetUvB[3][f1], 0);
+}
+
+TEST_F(FlipTest, SameDirectionReversesWithCornersAndTheirCoordinates) {
+  // Beside (0, 1, 4) the new (0, 1, 2) runs the same way and is stored as
+  // (2, 1, 0).
+  const int n = MakeObject({0, 1, 4}, {0, 1, 2});
+  first_ = ObjectFirstPoint[n];
+  const int f0 = ObjectFirstFacet[n], f1 = f0 + 1;
+  FlipFacetEdge(n, f1);
+  EXPECT_EQ(Corner(f0, 0), 2);
+  EXPECT_EQ(Corner(f0, 1), 1);
+  EXPECT_EQ(Corner(f0, 2), 0);
+  EXPECT_EQ(FacetEdgeLines[f0], 0b010);
+  // Corner 1 is now the old corner 3: its u, v came along.
+  EXPECT_EQ(FacetUvA[0][f0], 24);
+  EXPECT_EQ(FacetUvA[1][f0], 25);
+  EXPECT_EQ(FacetUvA[2][f0], 22);
+  EXPECT_EQ(FacetUvA[4][f0], 20);
+  EXPECT_EQ(FacetUvB[4][f0], 30);
+  EXPECT_EQ(FacetFlags[f0], 0x21u);
+  EXPECT_EQ(Corner(f1, 2), 4);
+  EXPECT_EQ(FacetFlags[f1], 0x10u);
+}
+
+TEST_F(FlipTest, NoSharedEdgeChangesNothing) {
+  const int n = MakeObject({0, 3, 4}, {0, 1, 2});  // one corner in common
+  first_ = ObjectFirstPoint[n];
+  const int f1 = ObjectFirstFacet[n] + 1;
+  FlipFacetEdge(n, f1);
+  EXPECT_EQ(Corner(f1, 0), 0);
+  EXPECT_EQ(Corner(f1, 2), 2);
+  EXPECT_EQ(FacetFlags[f1], 0x21u);
+  EXPECT_EQ(FacetUvA[0][f1], 20);
+}
+
+}  // namespace
+}  // namespace hv::testing
