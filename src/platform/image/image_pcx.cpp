@@ -22,6 +22,7 @@ struct PcxHeader {
   int bitsPerPlane = 0;
   int planes = 0;
   int bytesPerLine = 0;
+  std::int64_t pixelsEnd = -1;  // where the palette at the end begins
   unsigned char palette[256][3] = {};
 };
 
@@ -60,15 +61,18 @@ int ParsePcxHeader(Source* s, PcxHeader* h) {
 
   if (!IndexedLayout(*h)) return ImageOk;
   if (bpp * planes == 8) {
-    // The 256-colour palette follows the pixels; without it the file is grey.
+    // The 256-colour palette follows the pixels. Version 5 files always
+    // have it, so one without it was cut short; older ones are grey.
     bool found = false;
     if (s->length >= PcxHeaderSize + 769 && SourceSeek(s, s->length - 769)) {
       unsigned char p[769];
       if (SourceReadExact(s, p, sizeof p) && p[0] == PcxPaletteMarker) {
         std::memcpy(h->palette, p + 1, 768);
         found = true;
+        h->pixelsEnd = s->length - 769;
       }
     }
+    if (!found && h->version == 5) return ImageReadError;
     if (!found)
       for (int i = 0; i < 256; ++i) h->palette[i][0] = h->palette[i][1] = h->palette[i][2] = std::uint8_t(i);
   } else {
@@ -160,6 +164,9 @@ int DecodePcx(Source* s, const PcxHeader& h, int bytesPerPixel, ImageBuffer* ima
       if (bytesPerPixel == 4) out[3] = 255;
     }
   }
+  // Runs that went on into the palette mean the pixels were cut short and
+  // the "palette" was pixel data.
+  if (h.pixelsEnd >= 0 && s->position > h.pixelsEnd) return ImageReadError;
   return ImageOk;
 }
 

@@ -33,7 +33,13 @@ struct PngContext {
   std::longjmp(ctx->jump, 1);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+// libpng warns of each broken header limit and then fails with a general
+// message, so the reason is taken from the warning.
+void PngWarning(png_structp png, png_const_charp message) {
+  auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+  if (ctx->code == ImageBadFormat && message && std::strstr(message, "exceeds"))
+    ctx->code = ImageTooLarge;
+}
 
 void PngRead(png_structp png, png_bytep data, std::size_t length) {
   auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));

@@ -23,6 +23,10 @@ namespace {
 
 struct TiffContext {
   int code = 0;  // the first error libtiff reported, mapped
+  // libtiff passes over a directory entry whose data lies past the end of
+  // the file with a warning, and may then read the image another way (a
+  // palette image without its colour map as grey): such a file is cut short.
+  bool truncated = false;
 };
 
 int TiffError(TIFF*, void* data, const char*, const char* format, va_list args) {
@@ -43,7 +47,13 @@ int TiffError(TIFF*, void* data, const char*, const char* format, va_list args) 
   return 1;  // handled: nothing reaches the global handler
 }
 
-int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int TiffWarning(TIFF*, void* data, const char*, const char* format, va_list args) {
+  auto* ctx = static_cast<TiffContext*>(data);
+  char message[256];
+  std::vsnprintf(message, sizeof message, format, args);
+  if (ctx && std::strstr(message, "IO error")) ctx->truncated = true;
+  return 1;
+}
 
 // ---- Procedures over a source ----
 
@@ -100,6 +110,11 @@ TIFF* OpenForReading(Source* s, TiffContext* ctx) {
   TIFF* tif = TIFFClientOpenExt("image", "rm", s, SourceReadProc, SourceWriteProc, SourceSeekProc,
                                 CloseProc, SourceSizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
+  if (tif && ctx->truncated) {
+    TIFFClose(tif);
+    tif = nullptr;
+    ctx->code = ImageReadError;
+  }
   if (!tif && !ctx->code) ctx->code = s->length < 8 ? ImageReadError : ImageBadFormat;
   return tif;
 }
@@ -244,6 +259,7 @@ bool ReadTif(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
   if (!code) {
     code = ReadScanlines(tif, l, &ctx, bitsPerPixel / 8, image);
     if (code < 0) code = ReadRgba(tif, l, &ctx, bitsPerPixel / 8, image);
+    if (!code && ctx.truncated) code = ImageReadError;
   }
   TIFFClose(tif);
   if (code) {
