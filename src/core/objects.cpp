@@ -122,7 +122,8 @@ void MoveSlot(int from, int to) {
   ObjectSubdivCache[to] = ObjectSubdivCache[from];
   if (from - 1 <= KeyObjectIndexMax && to >= 1) {
     for (int track = 0; track < TrackCount; ++track) KeyCount[track][to - 1] = KeyCount[track][from - 1];
-    KeyTracksOf(to - 1) = std::move(KeyTracksOf(from - 1));
+    ObjectKeyTracks moved = std::move(KeyTracksOf(from - 1));
+    KeyTracksOf(to - 1) = std::move(moved);
   }
   // The source slot keeps no handle to what moved.
   ObjectMaterialLayers[from] = {};
