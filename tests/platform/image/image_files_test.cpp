@@ -305,7 +305,11 @@ TEST(ImageFiles, DestinationsThatCannotBeWritten) {
   EXPECT_EQ(ImageLastError(), ImageCannotOpen);
   EXPECT_EQ(OpenImageDestination(folder.path()), 0);  // a folder
   EXPECT_EQ(ImageLastError(), ImageCannotOpen);
+}
+
+TEST(ImageFiles, ReadOnlyFileIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempFolder folder;
   std::string readOnly = folder / "ro.png";
   imagetest::WriteFileBytes(readOnly, {1, 2, 3});
   chmod(readOnly.c_str(), 0444);
