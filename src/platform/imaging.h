@@ -125,7 +125,8 @@ bool CloseImageDestination(ImageDestination destination);
 
 // Each reader decodes the whole file of its format into `image` at 24 bits
 // per pixel (RGB; alpha is dropped) or 32 (RGBA; opaque files get alpha
-// 255); false and `image` emptied on failure. Used by the texture, light and
+// 255); false and `image` emptied on failure. A file cut short fails rather
+// than come back partly grey. Used by the texture, light and
 // background image loaders, the viewport and profile-editor background
 // pictures and the icons.
 // BMP: 1, 4, 8 (also RLE), 16, 24, 32 bits, bottom-up and top-down.
@@ -134,7 +135,9 @@ bool ReadBmp(ImageSource source, int bitsPerPixel, ImageBuffer* image);
 bool ReadJpg(ImageSource source, int bitsPerPixel, ImageBuffer* image);
 // PNG: every colour type and depth; 16-bit samples are rounded to 8.
 bool ReadPng(ImageSource source, int bitsPerPixel, ImageBuffer* image);
-// PCX: 8-bit palette, 24-bit (3 planes), 32-bit (4 planes), 1-bit 1..4 planes.
+// PCX: 8-bit palette, 24-bit (3 planes), 32-bit (4 planes), 1-bit 1..4
+// planes. A version 5 palette file without its palette at the end was cut
+// short and fails.
 bool ReadPcx(ImageSource source, int bitsPerPixel, ImageBuffer* image);
 // TGA: palette, true colour (15, 16, 24, 32 bits) and grey, plain and RLE,
 // any origin. A 32-bit file whose header gives no alpha bits reads opaque.
@@ -167,12 +170,14 @@ bool ImageHasAlphaChannel(std::string_view path);
 
 // Each writer writes one image into the destination and gives the file its
 // name; false on failure (the target is left as it was). `pixels` is packed
-// as said at the top; `palette` is the 256-entry palette of 8-bit images.
-// Used by the render window's image saving and the image sequences.
+// as said at the top; `palette` is the 256-entry palette of 8-bit images
+// (nullptr: the grey ramp). Used by the render window's image saving and the
+// image sequences.
 // BMP: 24 bits, or 8 bits with the palette.
 bool WriteBmp(ImageDestination destination, const std::uint8_t* pixels, int width, int height,
               int bitsPerPixel, const std::uint8_t* palette = nullptr);
-// JPG: 24 bits, quality 1 (smallest) .. 100 (best).
+// JPG: 24 bits, quality 1 (smallest) .. 100 (best); from 90 up the colour
+// keeps full resolution (no chroma subsampling).
 bool WriteJpg(ImageDestination destination, const std::uint8_t* pixels, int width, int height,
               int quality);
 // PNG: colour type 2 (RGB), 6 (RGBA) or 3 (8-bit with the palette).
@@ -181,7 +186,8 @@ bool WritePng(ImageDestination destination, const std::uint8_t* pixels, int widt
 // PCX: 24 bits (3 planes), or 8 bits with the palette.
 bool WritePcx(ImageDestination destination, const std::uint8_t* pixels, int width, int height,
               int bitsPerPixel, const std::uint8_t* palette = nullptr);
-// TGA: 24 or 32 bits, or 8 bits with the palette; uncompressed.
+// TGA: 24 or 32 bits, or 8 bits with the palette; uncompressed, top-left
+// origin.
 bool WriteTga(ImageDestination destination, const std::uint8_t* pixels, int width, int height,
               int bitsPerPixel, const std::uint8_t* palette = nullptr);
 // TIF, LZW compressed: 24 or 32 bits (unassociated alpha), or 8 bits, which

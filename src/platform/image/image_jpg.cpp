@@ -226,6 +226,11 @@ int EncodeJpeg(JpegWriteContext* ctx, const std::uint8_t* pixels, int width, int
   ctx->cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&ctx->cinfo);
   jpeg_set_quality(&ctx->cinfo, quality, TRUE);
+  // At high qualities the colour is kept at full resolution, as the usual
+  // tools do: halved chroma blurs the coloured edges of renders.
+  if (quality >= 90)
+    for (int i = 0; i < ctx->cinfo.num_components; ++i)
+      ctx->cinfo.comp_info[i].h_samp_factor = ctx->cinfo.comp_info[i].v_samp_factor = 1;
   ctx->cinfo.optimize_coding = TRUE;
   jpeg_start_compress(&ctx->cinfo, TRUE);
   std::size_t stride = std::size_t(width) * 3;

@@ -1,6 +1,7 @@
 // TGA files: colour-mapped, true-colour and grey images, plain or
 // run-length encoded, in any of the four origins; written uncompressed
-// from the bottom left, the layout every reader takes.
+// with the top-left origin, which readers that honour the origin flag and
+// ImageMagick 6 (which keeps the stored row order) both show upright.
 
 #include <cstring>
 #include <new>
@@ -216,7 +217,7 @@ bool WriteTga(ImageDestination handle, const std::uint8_t* pixels, int width, in
   PutLe16(head + 12, unsigned(width));
   PutLe16(head + 14, unsigned(height));
   head[16] = std::uint8_t(bitsPerPixel);
-  head[17] = bitsPerPixel == 32 ? 8 : 0;
+  head[17] = std::uint8_t(0x20 | (bitsPerPixel == 32 ? 8 : 0));  // top-left origin
   bool ok = DestinationWrite(d, head, sizeof head);
   if (ok && mapped) {
     unsigned char map[768];
@@ -234,7 +235,7 @@ bool WriteTga(ImageDestination handle, const std::uint8_t* pixels, int width, in
   } catch (const std::bad_alloc&) {
     return AbandonWrite(d, ImageOutOfMemory);
   }
-  for (int y = height - 1; ok && y >= 0; --y) {
+  for (int y = 0; ok && y < height; ++y) {
     const std::uint8_t* in = pixels + std::size_t(y) * stride;
     if (mapped) {
       std::memcpy(row.data(), in, stride);

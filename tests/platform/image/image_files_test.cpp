@@ -140,7 +140,7 @@ TEST(ImageFiles, JpegRoundTripsWithinATolerance) {
         EXPECT_EQ(image.pixels[std::size_t(4 * i + 3)], 255);
       }
     }
-    EXPECT_LE(worst, 12);  // chroma is kept at half resolution
+    EXPECT_LE(worst, 6);
   }
 }
 
