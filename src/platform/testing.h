@@ -97,4 +97,23 @@ Colour WindowPixel(WindowId window, int x, int y);
 // Events waiting in the queue (paints and timers not counted).
 int QueuedEventCount();
 
+// ---- Backend checks (the Qt backend, hv_platform_qt) -------------------------
+
+// Input sent to the real widgets, through the desktop's own path. Each is
+// false without a backend or without the widget.
+bool SendNativeKey(int virtualKey, int shift = 0);  // to the window with the keyboard
+bool SendNativeMouse(WindowId window, int action, int button, int shift, int x, int y);
+bool SendNativeWheel(WindowId window, int delta, int x, int y);
+bool SendNativeClose(int form);
+bool SendNativeResize(int form, int clientWidth, int clientHeight);
+bool SendNativeMenuChoice(int form, int itemId);  // triggers the bar's action
+// What the widgets show: a native control's text (edit, combo's current
+// item, label, button), its index or value, the bar's titles in order.
+std::string NativeText(WindowId control);
+int NativeValue(WindowId control);
+std::vector<std::string> NativeMenuBarTitles(int form);
+// A pixel of the window as the widget paints it (0x00BBGGRR).
+Colour NativePixel(WindowId window, int x, int y);
+SizeI NativeClientSize(int form);
+
 }  // namespace hv

@@ -495,9 +495,11 @@ bool IsInside(WindowId outer, WindowId inner) {
   return false;
 }
 
+}  // namespace
+
 // The model's own hit test, when no desktop answers: the topmost visible
 // form whose client area holds the point, then its innermost control.
-WindowId ModelWindowAt(PointI screen) {
+WindowId win::ModelWindowAt(PointI screen) {
   for (auto it = g_zOrder.rbegin(); it != g_zOrder.rend(); ++it) {
     FormRecord* form = FindForm(*it);
     if (!form || !form->visible || form->minimised) continue;
@@ -520,7 +522,6 @@ WindowId ModelWindowAt(PointI screen) {
   }
   return 0;
 }
-}  // namespace
 
 WindowId win::WindowAtPoint(PointI screen) {
   return g_backend ? g_backend->WindowAt(screen) : ModelWindowAt(screen);

@@ -242,6 +242,7 @@ void RefreshFormClient(int number);  // after the menu bar came or went
 void DestroyFormRecord(int number);
 const std::vector<int>& FormZOrder();  // bottom first
 WindowId WindowAtPoint(PointI screen);
+WindowId ModelWindowAt(PointI screen);  // the model's own hit test
 PointI ModelCursor();
 int ModelModifiers();
 bool MenuChoosable(MenuHandle menu, int id);
