@@ -154,7 +154,10 @@ void FormWindow::ApplyStyle() {
   QPalette palette = canvas_->palette();
   palette.setColor(QPalette::Window, ToQColor(form->canvas.background));
   canvas_->setPalette(palette);
-  setEnabled(form->enabled);
+  // Only the form's own contents: a disabled owner keeps its owned windows
+  // (the dialog of a modal loop) working.
+  canvas_->setEnabled(form->enabled);
+  menuBar()->setEnabled(form->enabled);
   if (form->style == appliedStyle_ && form->owner == appliedOwner_) return;
   appliedStyle_ = form->style;
   appliedOwner_ = form->owner;
@@ -198,7 +201,7 @@ void FormWindow::ApplyGeometry() {
 void FormWindow::ReportPlace() {
   if (!isVisible()) return;
   QPoint origin = canvas_->mapToGlobal(QPoint(0, 0));
-  QPoint outer = frameGeometry().topLeft();
+  QPoint outer = pos();  // the frame's corner
   win::InputFormMoved(number_, {origin.x(), origin.y()}, {outer.x(), outer.y()});
 }
 

@@ -105,12 +105,12 @@ void ClientFromOuter(FormRecord* form) {
   form->clientOrigin = {form->outer.left + insets.left, form->outer.top + insets.top};
 }
 
+// The outer rectangle keeps its corner and takes the client size plus the
+// frame by the metrics.
 void OuterFromClient(FormRecord* form) {
   FrameInsets insets = InsetsOf(*form);
-  form->outer.left = form->clientOrigin.x - insets.left;
-  form->outer.top = form->clientOrigin.y - insets.top;
-  form->outer.right = form->clientOrigin.x + form->client.width + insets.right;
-  form->outer.bottom = form->clientOrigin.y + form->client.height + insets.bottom;
+  form->outer.right = form->outer.left + insets.left + form->client.width + insets.right;
+  form->outer.bottom = form->outer.top + insets.top + form->client.height + insets.bottom;
 }
 
 void QueueFormEvent(EventKind kind, int number) {
@@ -165,8 +165,12 @@ void InputClientResized(int number, int width, int height) {
 void InputFormMoved(int number, PointI clientOrigin, PointI outerTopLeft) {
   FormRecord* form = FindForm(number);
   if (!form) return;
-  (void)outerTopLeft;
+  // The corner is where the desktop put the frame, which is where the
+  // program asked for it: a position read back and reused does not creep
+  // by the difference between the desktop's frame and the metrics.
   form->clientOrigin = clientOrigin;
+  form->outer.left = outerTopLeft.x;
+  form->outer.top = outerTopLeft.y;
   OuterFromClient(form);
 }
 

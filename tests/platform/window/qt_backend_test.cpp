@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/menus.h"
 #include "platform/surface.h"
+#include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 
@@ -84,6 +86,24 @@ TEST_F(QtBackendTest, WidgetsShowTheBitmapsAndResizesComeBack) {
   Drain();
   EXPECT_EQ(NativeClientSize(1).width, 300);
   EXPECT_EQ(NativeClientSize(1).height, 200);
+}
+
+// A dialog reopened where it was left stays there, whatever frame the
+// desktop draws compared with the metrics.
+TEST_F(QtBackendTest, WindowPositionReadBackIsWhereTheFrameWasPut) {
+  OpenForm(4, "Dialog", 100, 120, 308, 231, FormDialogStyle, 1, 0);
+  ShowForm(4);
+  Drain();
+  for (int round = 0; round < 3; ++round) {
+    RectI rect = GetWindowRect(4);
+    EXPECT_EQ(rect.left, 100);
+    EXPECT_EQ(rect.top, 120);
+    CloseForm(4);
+    OpenForm(4, "Dialog", rect.left, rect.top, rect.Width(), rect.Height(), FormDialogStyle, 1, 0);
+    ShowForm(4);
+    Drain();
+  }
+  EXPECT_EQ(ClientSize(4).width, 300);
 }
 
 TEST_F(QtBackendTest, CloseBoxAsksTheProgram) {
@@ -250,6 +270,49 @@ TEST_F(QtBackendTest, MenuBarMirrorsTheModelAndPostsChoices) {
   Drain();
   EXPECT_EQ(NativeMenuBarTitles(1), (std::vector<std::string>{"&File", "&Info"}));
   EXPECT_TRUE(SendNativeMenuChoice(1, 7));
+}
+
+// The modal loops disable the main window while their dialog, owned by it,
+// goes on taking input.
+TEST_F(QtBackendTest, DisabledOwnerLeavesItsDialogWorking) {
+  OpenForm(4, "Dialog", 100, 100, 308, 231, FormDialogStyle, 1, Rgb(200, 200, 200));
+  std::vector<int> presses;
+  FormEvents dialog;
+  dialog.mouseDown = [&](int, int, float, float) { presses.push_back(4); };
+  SetFormEvents(4, dialog);
+  FormEvents main;
+  main.mouseDown = [&](int, int, float, float) { presses.push_back(1); };
+  SetFormEvents(1, main);
+  ShowForm(4);
+  EnableWindow(1, false);
+  Drain();
+  SendNativeMouse(1, MousePress, ButtonLeft, 0, 5, 5);
+  SendNativeMouse(1, MouseRelease, ButtonLeft, 0, 5, 5);
+  SendNativeMouse(4, MousePress, ButtonLeft, 0, 5, 5);
+  SendNativeMouse(4, MouseRelease, ButtonLeft, 0, 5, 5);
+  Drain();
+  EXPECT_EQ(presses, (std::vector<int>{4}));
+}
+
+TEST_F(QtBackendTest, WaitEventWakesForATimer) {
+  int ticks = 0;
+  FormEvents events;
+  events.timer = [&](int id) { ticks += id; };
+  SetFormEvents(1, events);
+  SetTimer(1, 3, 20);
+  while (ticks == 0) ASSERT_TRUE(WaitEvent());
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(QtBackendTest, LaterStartsReachTheInstanceHandler) {
+  std::string key = "qt_backend_test_" + std::to_string(getpid());
+  ASSERT_TRUE(TryBecomeFirstInstance(key));
+  std::vector<std::string> files;
+  SetInstanceMessageHandler([&](const std::string& file) { files.push_back(file); });
+  ASSERT_TRUE(SendToFirstInstance(key, "/tmp/dropped scene.qzo"));
+  for (int i = 0; i < 200 && files.empty(); ++i) WaitEvent();
+  ReleaseInstance();
+  EXPECT_EQ(files, (std::vector<std::string>{"/tmp/dropped scene.qzo"}));
 }
 
 TEST_F(QtBackendTest, NothingBlocksOnAnInvisibleScreen) {
