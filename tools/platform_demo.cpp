@@ -282,6 +282,7 @@ void BuildControls() {
   g_slider = CreateControl(DemoForm, ControlSlider, "NaviFrameSlider", 0, x + 150, 410, 130, 30);
   SetScrollSettings(g_slider, {1, 100, 1, 5, 30});
   SetSliderTickFrequency(g_slider, 10);
+  SetSliderSelection(g_slider, 20, 50);
   WindowId scroll = CreateControl(DemoForm, ControlHScroll, "d35h51Scroll", 0, x + 150, 450, 130, 17);
   SetScrollSettings(scroll, {0, 50, 1, 10, 20});
   g_progress = CreateControl(DemoForm, ControlProgress, "PhotonProgressBar", 0, x + 150, 478, 130, 18);

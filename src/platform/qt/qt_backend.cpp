@@ -21,7 +21,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSocketNotifier>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <cstdlib>
 
@@ -65,6 +67,44 @@ QPalette ThemePalette() {
     palette.setColor(QPalette::Disabled, role, c(ColourGreyText));
   return palette;
 }
+// A slider that also shows its selection range as a band along the groove,
+// as the animation editor's frame slider marks the frames to play.
+class SelectionSlider : public QSlider {
+ public:
+  SelectionSlider(WindowId id, Qt::Orientation orientation, QWidget* parent)
+      : QSlider(orientation, parent), id_(id) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QSlider::paintEvent(event);
+    int start = 0, length = 0;
+    GetSliderSelection(id_, &start, &length);
+    if (length <= 0 || maximum() <= minimum()) return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    bool horizontal = orientation() == Qt::Horizontal;
+    int span = horizontal ? groove.width() - handle.width() : groove.height() - handle.height();
+    int first = std::clamp(start, minimum(), maximum());
+    int last = std::clamp(start + length, minimum(), maximum());
+    int a = QStyle::sliderPositionFromValue(minimum(), maximum(), first, span, option.upsideDown);
+    int b = QStyle::sliderPositionFromValue(minimum(), maximum(), last, span, option.upsideDown);
+    if (a > b) std::swap(a, b);
+    // Beside the groove, so that the style's own fill up to the value stays
+    // apart from it.
+    QRect band = horizontal ? QRect(groove.left() + handle.width() / 2 + a, handle.bottom() + 1,
+                                    std::max(b - a, 1), 3)
+                            : QRect(handle.right() + 1, groove.top() + handle.height() / 2 + a, 3,
+                                    std::max(b - a, 1));
+    QPainter painter(this);
+    painter.fillRect(band, palette().color(QPalette::Highlight));
+  }
+
+ private:
+  WindowId id_;
+};
+
 }  // namespace
 
 QtBackend* Backend() { return g_backend; }
@@ -254,7 +294,7 @@ void QtBackend::ControlCreated(WindowId id) {
               ? Qt::Vertical
               : Qt::Horizontal;
       QAbstractSlider* slider = control->kind == ControlSlider
-                                    ? static_cast<QAbstractSlider*>(new QSlider(orientation, parent))
+                                    ? static_cast<QAbstractSlider*>(new SelectionSlider(id, orientation, parent))
                                     : new QScrollBar(orientation, parent);
       QObject::connect(slider, &QAbstractSlider::valueChanged, this, [id, slider](int value) {
         win::InputScroll(id, value, slider->isSliderDown());
@@ -376,6 +416,7 @@ void QtBackend::SyncControl(WindowId id) {
         auto* bar = static_cast<QSlider*>(widget);
         bar->setTickInterval(control->tickFrequency);
         bar->setTickPosition(control->tickFrequency > 0 ? QSlider::TicksBelow : QSlider::NoTicks);
+        bar->update();  // the selection band
       }
       break;
     }
