@@ -272,7 +272,7 @@ void BuildControls() {
   WindowId combo = CreateControl(DemoForm, ControlCombo, "ZoomCombo", 0, x, 370, 130, 26);
   for (const char* zoom : {"25 %", "50 %", "100 %", "200 %", "400 %"}) AddItem(combo, zoom);
   SetSelectedIndex(combo, 2);
-  SetComboListHeight(combo, 5);
+  SetComboListHeight(combo, 3);
   SetControlTooltip(combo, "Zoom of the axis views");
   WindowId edit = CreateControl(DemoForm, ControlEdit, "EBed1", 0, x + 150, 370, 130, 24, ControlNumeric);
   SetEditText(edit, "12.5");

@@ -270,6 +270,9 @@ void QtBackend::ControlCreated(WindowId id) {
     case ControlCombo: {
       auto* combo = new QComboBox(parent);
       combo->setEditable(false);
+      // A list that drops below the box with the asked number of lines, not
+      // the style's pop-up over it, which ignores the list height.
+      combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
       QObject::connect(combo, &QComboBox::activated, this,
                        [id](int index) { win::InputSelect(id, index, true); });
       widget = combo;
