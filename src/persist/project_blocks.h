@@ -119,9 +119,12 @@ inline std::uint8_t KeysShiftedOnLoad = 0;
 // mode reset after the load.
 inline std::uint8_t StarfieldFixPending = 0;
 // The settings block's current frame (">ANM_FRAME_POINTER") and, in undo
-// snapshots, its selection mode (">UOSELM"); -1 when the file had none.
+// snapshots, its selection mode (">UOSELM"); both 0 before the body.
 inline std::int32_t FileCurrentFrame = 0;
-inline std::int16_t FileSelectionMode = -1;
+inline std::int16_t FileSelectionMode = 0;
+// The frame the time bar's command for leaving frame 0 returns to (the
+// settings block reads it from ">ANM_FRAME_ANMP").
+inline std::int32_t ReturnFrame = 1;
 // The file carries folder states (">OBTREE_FOLDERSTATE").
 inline std::uint8_t FolderStatesRead = 0;
 // The file carries point or facet selections (">ISOSEL0").

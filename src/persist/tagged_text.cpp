@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/numbers.h"
+#include "persist/persist_local.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "ui/pointer.h"
@@ -377,13 +378,16 @@ std::int64_t GetWriteBudget(const std::string& path) {
   // clock cannot hold it.
   const std::uint32_t start = TickMs();
   for (int i = 0; i < 5 && TickMs() - start <= 2; ++i) SleepMs(1);
-  const std::string folder = FolderOf(path);
-  const std::int64_t free =
-      g_freeSpaceQuery ? g_freeSpaceQuery(folder) : FreeDiskBytes(folder.empty() ? "." : folder);
+  const std::int64_t free = QueryFreeBytes(FolderOf(path));
   if (free < 0) return BudgetCap;
   const std::int64_t oldLength = std::max<std::int64_t>(FileSize(path), 0);
   if (free > BudgetCap - oldLength) return BudgetCap;
   return free + oldLength;
+}
+
+std::int64_t QueryFreeBytes(const std::string& folder) {
+  if (g_freeSpaceQuery) return g_freeSpaceQuery(folder);
+  return FreeDiskBytes(folder.empty() ? "." : folder);
 }
 
 // ---- Reader --------------------------------------------------------------------

@@ -1,0 +1,1291 @@
+// Object blocks of the project file (object_block.h).
+//
+// Contents: number maps / frame writing / geometry writing / frame reading /
+// mesh reading state / point and facet blocks / other geometry tags /
+// checks after the body
+#include "persist/object_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "animation/bones.h"
+#include "core/bounds.h"
+#include "core/capacity.h"
+#include "core/numbers.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "environment/lights.h"
+#include "materials/layers.h"
+#include "persist/persist_local.h"
+#include "persist/project_blocks.h"
+#include "persist/project_file.h"
+#include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
+#include "render/particles.h"
+#include "render/render_settings.h"
+#include "scenetree/hierarchy.h"
+
+namespace hv {
+
+namespace {
+
+// ---- Number maps -----------------------------------------------------------------
+
+bool g_mapsReady = false;
+int g_mapsMode = 0;
+PerObject<std::int16_t> g_savedNumber{};
+
+// Mode-2 tree renumbering (ResetSavedTreeNumbering).
+int g_previousPosition = -1;
+int g_savedSequence = -1;
+int g_relativeDepth = 0;
+
+}  // namespace
+
+void PrepareObjectNumberMaps(int mode) {
+  g_savedNumber.fill(0);
+  if (mode == 2) {
+    for (int i = 1; i <= SavedObjectCount; ++i) {
+      const int object = SavedObjects[std::size_t(i)];
+      if (object >= 1 && object <= ObjectCount) g_savedNumber[object] = std::int16_t(i);
+    }
+  } else {
+    for (int p = 1; p <= ObjectCount; ++p) {
+      const int object = ObjectTreeOrder[p];
+      if (object >= 1 && object <= ObjectCount) g_savedNumber[object] = std::int16_t(p);
+    }
+  }
+  g_mapsMode = mode;
+  g_mapsReady = true;
+}
+
+void ReleaseObjectNumberMaps() { g_mapsReady = false; }
+
+int MapObjectToSavedNumber(int mode, int object) {
+  if (object < 1 || object > ObjectCount) return 0;
+  if (g_mapsReady && g_mapsMode == mode) return g_savedNumber[object];
+  if (mode == 2) {
+    for (int i = 1; i <= SavedObjectCount; ++i)
+      if (SavedObjects[std::size_t(i)] == object) return i;
+    return 0;
+  }
+  return ListPositionOfObject(object);
+}
+
+int MapLoadedObjectNumber(int n) {
+  if (n <= 0) return 0;
+  if (FileObjectCount > 0 && n > FileObjectCount) return 0;
+  if (ReplaceScene) return n;
+  int mapped = n;
+  // A camera, background or ambient light of the file that the merge did
+  // not take is not in the scene: a reference to it becomes 0, and every
+  // later object sits one number lower.
+  const auto passOver = [&](bool held, bool taken, int position) {
+    if (!held || taken || position <= 0) return true;
+    if (position == n) return false;
+    if (position < n) --mapped;
+    return true;
+  };
+  if (!passOver(FileHasAmbientLight, MergeTakeAmbientLight != 0, FileAmbientPosition)) return 0;
+  if (!passOver(FileHasBackground, MergeTakeBackground != 0, FileBackgroundPosition)) return 0;
+  if (!passOver(FileHasCamera, MergeTakeCamera != 0, FileCameraPosition)) return 0;
+  return mapped + MergeOldObjectCount;
+}
+
+// ---- Frame writing ------------------------------------------------------------------
+
+void ResetSavedTreeNumbering() {
+  g_previousPosition = -1;
+  g_savedSequence = -1;
+  g_relativeDepth = 0;
+}
+
+void WriteObjectTreeBlock(int mode, int object) {
+  const int p = g_mapsReady && g_mapsMode == 1 ? g_savedNumber[object] : ListPositionOfObject(object);
+  WriteTextLine(">OTP");
+  if (mode != 2) {
+    WriteIntPairLine(ObjectTreeDepth[0][p], ObjectTreeDepth[1][p]);
+    WriteTextLine(">OBTREE_FOLDERSTATE");
+    WriteIntLine(ObjectTreeExpand[p][1]);
+    WriteTextLine(">OTREEFS_A");
+    WriteIntLine(ObjectTreeExpand[p][3]);
+    WriteTextLine(">OTREEFS_D");
+    WriteIntLine(ObjectTreeExpand[p][2]);
+    return;
+  }
+  if (g_previousPosition == -1 || g_previousPosition != p - 1 || p < 2) {
+    ++g_savedSequence;
+    g_relativeDepth = 0;
+  } else {
+    g_relativeDepth += ObjectTreeDepth[0][p] - ObjectTreeDepth[0][p - 1];
+    if (g_relativeDepth < 0) g_relativeDepth = 0;
+    g_savedSequence += ObjectTreeDepth[1][p] - ObjectTreeDepth[1][p - 1];
+  }
+  WriteIntPairLine(g_relativeDepth, g_savedSequence);
+  g_previousPosition = p;
+}
+
+void WriteObjectGroupBlock(int object) {
+  WriteTextLine(">OS");
+  for (int group = 1; group <= ObjectGroupCount; ++group) {
+    int bits = 0;
+    if (ObjectShownInGroup[object][group] == 1) bits |= 1;
+    if (GroupActiveObject[group] == object) bits |= 2;
+    if (ObjectSelectedInGroup[object][group] == 1) bits |= 4;
+    WriteIntLine(bits);
+  }
+}
+
+void WriteObjectBlock(int mode, int object) {
+  const int kind = ObjectKind[object];
+  const char* begin = ">BEGIN_OBJECT";
+  const char* end = ">END_OBJECT";
+  if (kind == KindLight) {
+    begin = ">BEGIN_OBJECT_LIGHT";
+    end = ">END_OBJECT_LIGHT";
+  } else if (kind == KindCamera) {
+    begin = ">BEGIN_OBJECT_CAMERA";
+    end = ">END_OBJECT_CAMERA";
+  } else if (kind == KindBackground) {
+    begin = ">BEGIN_OBJECT_BACKGROUND";
+    end = ">END_OBJECT_BACKGROUND";
+  }
+  WriteTextLine(begin);
+  WriteTextLine(">NAME");
+  WriteTextLine(ObjectName[object]);
+  WriteObjectTreeBlock(mode, object);
+  WriteObjectGroupBlock(object);
+  if (kind == KindLight)
+    WriteLightBlock(mode, object);
+  else if (kind == KindCamera)
+    WriteCameraBlock(mode, object);
+  else if (kind == KindBackground)
+    WriteBackgroundBlock(mode, object);
+  else
+    WriteGeometryBlock(mode, object);
+  if (!(WritingBackgroundPreset && !BackgroundPresetKeepKeys)) WriteAnimationBlock(object);
+  WriteTextLine(end);
+  WriteTextLine("===");
+}
+
+// ---- Geometry writing ---------------------------------------------------------------
+
+namespace {
+
+void WriteFlagTag(const char* tag, bool on) {
+  if (on) WriteTextLine(tag);
+}
+
+void WriteIntTag(const char* tag, std::int64_t value) {
+  WriteTextLine(tag);
+  WriteIntLine(value);
+}
+
+void WriteRealTag(const char* tag, double value) {
+  WriteTextLine(tag);
+  WriteRealLine(value);
+}
+
+void WriteAxisFrameLines(const AxisFrame& frame) {
+  const Coords3& origin = frame[6];
+  WriteReal3Line(origin[0], origin[1], origin[2]);
+  for (int k = 1; k <= 5; k += 2)
+    WriteReal3Line(frame[k][0] - origin[0], frame[k][1] - origin[1], frame[k][2] - origin[2]);
+}
+
+void WritePoints(int object) {
+  const int n = ObjectPointCount[object];
+  const std::size_t first = std::size_t(ObjectFirstPoint[object]);
+  WriteTextLine(">POINTS");
+  WriteIntLine(n);
+  WriteTextLine(">POINTSTART");
+  if (!ChargeWriteBudget(24 * std::int64_t(n))) return;
+  std::vector<double> values(std::size_t(n) * 3);
+  if (UndoMode) {
+    std::copy_n(PointFrame0X.begin() + std::ptrdiff_t(first), n, values.begin());
+    std::copy_n(PointFrame0Y.begin() + std::ptrdiff_t(first), n, values.begin() + n);
+    std::copy_n(PointFrame0Z.begin() + std::ptrdiff_t(first), n, values.begin() + 2 * n);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      values[std::size_t(3 * i)] = PointFrame0X[first + std::size_t(i)];
+      values[std::size_t(3 * i + 1)] = PointFrame0Y[first + std::size_t(i)];
+      values[std::size_t(3 * i + 2)] = PointFrame0Z[first + std::size_t(i)];
+    }
+  }
+  WriteBlock(BlockType::Double, values.data(), 3 * std::int64_t(n));
+}
+
+void WriteFacets(int object) {
+  const int m = ObjectFacetCount[object];
+  const std::size_t first = std::size_t(ObjectFirstFacet[object]);
+  // Corners are counted from 1 within the object.
+  const std::int32_t offset = ObjectFirstPoint[object] - 1;
+  WriteTextLine(">FACETS");
+  WriteIntLine(m);
+  WriteTextLine(">FACETSTART");
+  if (!ChargeWriteBudget(14 * std::int64_t(m))) return;
+  if (UndoMode) {
+    std::vector<std::uint8_t> bytes(14 * std::size_t(m) + 4);
+    std::uint8_t* at = bytes.data();
+    std::memcpy(at, &offset, 4);
+    at += 4;
+    for (const auto* corners : {&FacetV1, &FacetV2, &FacetV3}) {
+      std::memcpy(at, corners->data() + first, 4 * std::size_t(m));
+      at += 4 * std::size_t(m);
+    }
+    std::memcpy(at, FacetEdgeLines.data() + first, std::size_t(m));
+    at += m;
+    std::memcpy(at, FacetSmoothOff.data() + first, std::size_t(m));
+    WriteBlock(BlockType::Byte, bytes.data(), std::int64_t(bytes.size()));
+    return;
+  }
+  std::vector<std::int32_t> corners(3 * std::size_t(m));
+  for (int i = 0; i < m; ++i) {
+    const std::size_t f = first + std::size_t(i);
+    corners[std::size_t(3 * i)] = FacetV1[f] - offset;
+    corners[std::size_t(3 * i + 1)] = FacetV2[f] - offset;
+    corners[std::size_t(3 * i + 2)] = FacetV3[f] - offset;
+  }
+  WriteBlock(BlockType::Integer, corners.data(), 3 * std::int64_t(m));
+}
+
+void WriteUvSets(int object) {
+  const int m = ObjectFacetCount[object];
+  const int first = ObjectFirstFacet[object];
+  if (ObjectUvFlags[object] & 1u) {
+    WriteTextLine(">UVSEL_S");
+    WriteIntLine(0);
+    std::vector<float> values(6 * std::size_t(m));
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < 6; ++k) {
+        const float value = FacetUvA[std::size_t(k)][std::size_t(first + i)];
+        if (UndoMode)
+          values[std::size_t(k) * std::size_t(m) + std::size_t(i)] = value;
+        else
+          values[6 * std::size_t(i) + std::size_t(k)] = value;
+      }
+    WriteBlock(BlockType::Single, values.data(), 6 * std::int64_t(m));
+  }
+  const int groups = ObjectRecords[object].NamedGroupCount;
+  for (int g = 1; g <= groups && g < 32; ++g) {
+    if (!(ObjectUvFlags[object] & (1u << g))) continue;
+    std::vector<float> values;
+    for (int i = 0; i < m; ++i) {
+      const std::size_t f = std::size_t(first + i);
+      if (!(FacetFlags[f] & (1u << g))) continue;
+      for (int k = 0; k < 6; ++k) values.push_back(FacetUvB[std::size_t(k)][f]);
+    }
+    WriteTextLine(">UVSEL_S");
+    WriteIntLine(g);
+    WriteBlock(BlockType::Single, values.data(), std::int64_t(values.size()));
+  }
+}
+
+void WriteBone(int mode, int object) {
+  const ObjectRecord& record = ObjectRecords[object];
+  if (record.BoneKind == 0) return;
+  WriteIntTag(">BONE", record.BoneKind);
+  WriteRealTag(">BONE_R1", record.BoneInnerRadius);
+  WriteRealTag(">BONE_R2", record.BoneOuterRadius);
+  WriteIntTag(">BONE_F", record.BoneFalloff);
+  const int skin = MapObjectToSavedNumber(mode, record.BoneSkin);
+  if (record.BoneSkin == 0 || skin == 0) return;
+  WriteIntTag(">BONE_SKIN", skin);
+  const int c = record.BonePointCount;
+  const auto* block = static_cast<const std::uint8_t*>(BonePointBlock(record.BonePointList));
+  if (block == nullptr || c <= 0 || BonePointBlockSize(record.BonePointList) < 8 * std::size_t(c))
+    return;
+  WriteIntTag(">BONE_SP", c);
+  if (ObjectKind[record.BoneSkin] == KindNurbsPatch)
+    WriteBlockHeader(BlockType::Word, 2 * std::int64_t(c));
+  else
+    WriteBlockHeader(BlockType::Integer, c);
+  WriteBlockBytes(block, 4 * std::size_t(c));
+  WriteTextLine(">BONE_SPW");
+  WriteBlockHeader(BlockType::Word, 2 * std::int64_t(c));
+  WriteBlockBytes(block + 4 * std::size_t(c), 4 * std::size_t(c));
+}
+
+void WriteFireValues(int object) {
+  const ObjectRecord& record = ObjectRecords[object];
+  if (!record.FireObject) return;
+  WriteTextLine(">ISFIRE");
+  WriteTextLine(">FIREMAP");
+  const auto& map = ObjectColourMap[object];
+  const int stops = std::min<int>(map[0], 30);
+  WriteIntLine(stops);
+  WriteInt3Line(map[1], map[2], map[3]);
+  for (int k = 2; k <= stops; ++k) {
+    const std::size_t at = 4 * std::size_t(k - 1);
+    WriteRealLine(map[at] * 0.01);
+    WriteInt3Line(map[at + 1], map[at + 2], map[at + 3]);
+  }
+  WriteRealTag(">FIRE_SC", record.FireScale);
+  WriteRealTag(">FIRE_CLUST", record.FireCluster);
+  WriteIntTag(">FIRE_IT", record.FireIterations);
+  WriteRealTag(">FIRE_RND", record.FireRandom);
+  WriteRealTag(">FIRE_Q", record.FireQ);
+  WriteRealTag(">FIRE_TURB", record.FireTurbulence);
+  WriteRealTag(">FIRE_FLICKER", record.FireFlicker);
+  WriteRealTag(">FIRE_V", record.FireV);
+  WriteIntTag(">FIRE_SHAPE", record.FireShape);
+}
+
+void WriteAreaLight(int object) {
+  const ObjectRecord& record = ObjectRecords[object];
+  if (!record.AreaLightOn) return;
+  const LightRecord& light = LightRecords[object];
+  WriteTextLine(">AREALIGHT_ON");
+  WriteIntTag(">AREALIGHT_TWOSIDED", record.AreaLightTwoSided);
+  WriteTextLine(">ALIGHT_COLOR");
+  WriteReal3Line(RoundToInt32(light.LightColour[0] * 255.0), RoundToInt32(light.LightColour[1] * 255.0),
+                 RoundToInt32(light.LightColour[2] * 255.0));
+  WriteIntTag(">ALGT_MAXDIST", light.LightMaxDistance);
+  WriteRealTag(">ALGT_CT", light.LightContrast);
+  WriteIntTag(">ALGT_NOSHADOW", light.LightNoShadow);
+  WriteIntTag(">ALGT_SHF", light.ShadowFeelers);
+  WriteIntTag(">ALGT_NOPHMAP", light.LightNoPhotonMap);
+  WriteIntTag(">ALGT_PHMAPCAUST", light.PhotonCaustics);
+  WriteIntTag(">ALGT_GLPHNO", light.PhotonNumber);
+  WriteIntTag(">ALGT_CAUSTPHFACTOR", light.CausticPhotonFactor);
+  WriteRealTag(">ALGT_PHENERGYCOR", light.PhotonEnergyCorrection);
+  WriteRealTag(">ALGT_CPHENERGYCOR", light.CausticEnergyCorrection);
+}
+
+}  // namespace
+
+void WriteGeometryBlock(int mode, int object) {
+  const int kind = ObjectKind[object];
+  const ObjectRecord& record = ObjectRecords[object];
+  const int n = ObjectPointCount[object];
+  const int m = ObjectFacetCount[object];
+  const int groups = record.NamedGroupCount;
+
+  WritePoints(object);
+  if (groups > 0) {
+    WriteIntTag(">OSELS", groups);
+    for (int g = 1; g <= groups; ++g) {
+      WriteIntLine((ObjectGroupBits[object] >> g) & 1u);
+      WriteTextLine(ObjectGroupNames[object][std::size_t(g - 1)]);
+    }
+    WriteFlagTag(">FSELCL1", ObjectFlagBits[object] & 2);
+    WriteFlagTag(">FSELCL2", ObjectFlagBits[object] & 4);
+  }
+  if (UndoMode) {
+    WriteTextLine(">UOSELS");
+    WriteIntPairLine(PickedGroup, PickedGroupObject);
+    WriteIntPairLine(PickedLayerWords[1], PickedLayerWords[0]);
+    WriteIntPairLine(PickedLayerWords[3], PickedLayerWords[2]);
+    WriteIntLine(PickedLayerWords[4]);
+  }
+  const bool subSelection = ObjectHasSubSelection[object] == 1 && AnySubSelection != 0 &&
+                            (UndoMode || groups > 0);
+  WriteFlagTag(">ISOSEL0", subSelection);
+  const bool flagsWritten = groups > 0 || (UndoMode && subSelection);
+  if (flagsWritten) {
+    WriteTextLine(">OPSEL");
+    if (ChargeWriteBudget(4 * std::int64_t(n)))
+      WriteBlock(BlockType::Integer, PointFlags.data() + ObjectFirstPoint[object], n);
+  }
+  WriteFacets(object);
+  const std::size_t firstFacet = std::size_t(ObjectFirstFacet[object]);
+  if (!UndoMode) {
+    for (int i = 0; i < m; ++i) FacetSmoothOff[firstFacet + std::size_t(i)] &= std::uint8_t(~2u);
+    WriteTextLine(">FACIP");
+    WriteBlock(BlockType::Byte, FacetSmoothOff.data() + firstFacet, m);
+    WriteTextLine(">FLNF");
+    WriteBlock(BlockType::Byte, FacetEdgeLines.data() + firstFacet, m);
+  }
+  if (flagsWritten) {
+    WriteTextLine(">OFSEL");
+    if (ChargeWriteBudget(4 * std::int64_t(m)))
+      WriteBlock(BlockType::Integer, FacetFlags.data() + firstFacet, m);
+  }
+  if (kind != KindNurbsPatch) WriteUvSets(object);
+  if (kind != 0) WriteIntTag(">AOB", kind);
+  WriteBone(mode, object);
+  if (kind != KindMesh && kind != KindNurbsPatch && kind < KindLight) {
+    WriteTextLine(">BBX");
+    for (const Coords3& corner : ObjectBoxFrame0[object]) WriteReal3Line(corner[0], corner[1], corner[2]);
+  }
+  WriteTextLine(">OBC");
+  const Coords3& centre = ObjectCentre0[object];
+  WriteReal3Line(centre[0], centre[1], centre[2]);
+  WriteTextLine(">OAX");
+  WriteAxisFrameLines(ObjectAxisFrame0[object]);
+  WriteTextLine(">OSAX");
+  WriteAxisFrameLines(ObjectOwnAxis0[object]);
+  WriteTextLine(">KINA");
+  const auto& angles = ObjectJointAngles[object];
+  WriteReal3Line(angles[0], angles[1], angles[2]);
+  WriteTextLine(">KINDF");
+  const auto& limits = ObjectJointLimits[object];
+  for (int k = 0; k < 6; k += 2) WriteRealPairLine(limits[std::size_t(k)], limits[std::size_t(k + 1)]);
+  WriteIntTag(">KINL", ObjectKinLock[object]);
+  WriteObjectMaterialLayers(object, mode);
+  WriteFlagTag(">NILLOB", record.IsNullObject == 1);
+  WriteFlagTag(">SDO", record.SubdivisionOn != 0);
+  WriteIntTag(">SDHE", record.SubdivisionHardEdges);
+  WriteIntTag(">SDOL", record.SubdivisionEditLevel);
+  WriteIntTag(">SDOLV", record.SubdivisionRenderLevel);
+  WriteFlagTag(">CUL", ObjectOpen[object] == 0);
+  WriteFlagTag(">IPON", record.SmoothShading != 0);
+  WriteRealTag(">IPA", record.SmoothAngle);
+  WriteFlagTag(">SHADOW_OFF", record.ShadowOff != 0);
+  WriteFlagTag(">POINT2SPHERE_ON", record.PointSpheresOn != 0);
+  WriteFlagTag(">PARTICLE_REFLECTOR_ON", record.ParticleReflector != 0);
+  WriteFlagTag(">PARTICLE_GROUND_ON", record.ParticleGround != 0);
+  if (kind == KindMesh || kind == KindNurbsPatch) WriteRealTag(">P2SR", record.PointSphereRadius);
+  WriteFlagTag(">CINVIS_ON", record.InvisibleToCamera != 0);
+  WriteFlagTag(">HV_ON", record.HiddenInViewportRender != 0);
+  WriteFlagTag(">HR_ON", record.HiddenInFinalRender != 0);
+  WriteFlagTag(">FO_ON", record.AimOn != 0);
+  WriteIntTag(">FO", MapObjectToSavedNumber(mode, record.AimTarget));
+  WriteFlagTag(">FOY_ON", record.AimVerticalAxisOnly != 0);
+  WriteFlagTag(">CMPMAT_ON", record.CmpMatOn != 0);
+  WriteIntTag(">PHM_CAUSTFOC", record.CausticFocus);
+  WriteIntTag(">PHM_NOPHMAP", record.NoPhotonMap);
+  WriteFireValues(object);
+  WriteAreaLight(object);
+  if (kind == KindMesh || kind == KindNurbsPatch) {
+    const ObjectDeformRecord& deform = ObjectDeform[object];
+    WriteIntTag(">DFA", deform.Axis);
+    WriteIntTag(">DFBM", deform.BendOptions);
+    WriteRealTag(">DFBS", deform.BendScale);
+    WriteIntTag(">DFTM", deform.TwistMode);
+    WriteRealTag(">DFTA", deform.TwistAngle);
+    WriteIntTag(">DFCM", deform.CurveMode);
+    WriteRealTag(">DFCS", deform.CurveScale);
+  }
+  if (kind == KindNurbsPatch) {
+    const ObjectNurbsRecord& nurbs = ObjectNurbs[object];
+    WriteIntTag(">NURBS_COLUMNS", nurbs.Columns);
+    WriteIntTag(">NURBS_ROWS", nurbs.Rows);
+    WriteIntTag(">NURBS_RESOLUTION", nurbs.Resolution);
+    WriteIntTag(">NURBS_TYPE", nurbs.Type);
+  }
+  const int reference = MapObjectToSavedNumber(mode, record.TextureReferenceObject);
+  if (record.TextureReferenceObject != 0 && reference != 0) WriteIntTag(">TEXTURE_REFERENCE", reference);
+  static const char* const anchorTags[3] = {">VRML_ANURL", ">VRML_ANDESCRIPTION", ">VRML_ANPARAMETER"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string& text = ObjectAnchorTexts[object][std::size_t(k)];
+    if (text.empty()) continue;
+    WriteTextLine(anchorTags[k]);
+    WriteTextLine(text);
+  }
+}
+
+// ---- Frame reading ----------------------------------------------------------------------
+
+void ReadObjectGroupBlock(int object) {
+  for (int group = 1; group <= ObjectGroupCount; ++group) {
+    const std::int32_t bits = ReadIntLine();
+    if (bits == 0 || (bits & 7) == 0) continue;
+    ObjectShownInGroup[object][group] = 1;
+    if (!ReplaceScene) continue;
+    if (bits & 2) GroupActiveObject[group] = object;
+    if (bits & 4) ObjectSelectedInGroup[object][group] = 1;
+  }
+}
+
+bool ReadObjectFrameTag(int object, const std::string& tag) {
+  if (object < 1 || object > ObjectCount) return false;
+  if (tag == ">NAME") {
+    ObjectName[object] = ReadTextLine();
+  } else if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
+    std::int16_t depth = 0, sequence = 0;
+    ReadWordPairLine(depth, sequence);
+    StoreObjectTreeEntry(object, depth, sequence);
+    TreeEntryRead[object] = 1;
+  } else if (tag == ">OBTREE_FOLDERSTATE" || tag == ">OTREEFS_A" || tag == ">OTREEFS_D") {
+    const int box = tag == ">OBTREE_FOLDERSTATE" ? 1 : tag == ">OTREEFS_A" ? 3 : 2;
+    ObjectTreeExpand[object][std::size_t(box)] = std::uint8_t(std::clamp(ReadIntLine(), 0, 2));
+    if (box == 1) FolderStatesRead = 255;
+  } else if (tag == ">OS" || tag == ">OBJECT_SELECTION") {
+    ReadObjectGroupBlock(object);
+  } else if (tag == ">BEGIN_ANIMATION_DATA" || tag == ">A_BEGIN_ANIM") {
+    InitObjectKeys(object);
+    ReadAnimationBlock(object);
+    AnimationRead[object] = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void FinishObjectBlock(int object) {
+  if (object < 1 || object > ObjectCount) return;
+  if (!TreeEntryRead[object]) {
+    // The hierarchy row of an object is appended at the end; the object is
+    // the last one while its block is read.
+    const int count = ObjectCount;
+    ObjectCount = object;
+    AppendHierarchyRow();
+    ObjectCount = count;
+    TreeEntryRead[object] = 1;
+  }
+  if (!AnimationRead[object]) {
+    InitObjectKeys(object);
+    AnimationRead[object] = 1;
+  }
+}
+
+void SkipObjectBlock(const std::string& endTag, std::array<std::int16_t, 2>& tree) {
+  tree = {-1, -1};
+  for (;;) {
+    const std::string tag = ReadNextTag();
+    if (tag == endTag) return;
+    if (tag == ">EOF") FailFileRead();
+    if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
+      ReadWordPairLine(tree[0], tree[1]);
+      continue;
+    }
+    const BlockType type = BlockTypeOfLine(tag);
+    if (type != BlockType::None) SkipTypedBlock(type);
+  }
+}
+
+// ---- Mesh reading state ----------------------------------------------------------------------
+
+namespace {
+
+struct MeshRead {
+  int object = 0;
+  bool pointsDeclared = false;
+  bool pointsRead = false;
+  bool facetsDeclared = false;
+  bool facetsRead = false;
+  bool facetFlagsRead = false;
+};
+MeshRead g_mesh;
+
+// The layer values that ">OMDEF" resets and ">OMAXIS" hands on.
+struct LayerValues {
+  int slot = 0;
+  int material = 1;
+  double alpha = 0;
+  double scale = 1;
+  double bump1 = 1;
+  double bump2 = 1;
+};
+LayerValues g_layer;
+
+enum class Tag {
+  BeginObject, EndObject, Points, PointStart, GroupList, GroupsCollapsed1, GroupsCollapsed2,
+  PickState, SubSelection, PointFlags, Facets, FacetStart, FacetSmooth, FacetEdges, FacetFlags,
+  UvSingle, UvWord, Kind, Bone, BoneInner, BoneOuter, BoneFalloff, BoneSkin, BonePoints,
+  BoneWeights, Box, Centre, Axes, AxesSeven, OwnAxes, OwnAxesSeven, JointAngles, JointLimits,
+  JointLock, LayerSlot, LayerMaterial, LayerAlpha, LayerScale, LayerBumpScale, LayerAxes,
+  NullObject, Subdivision, SubdivisionHardEdges, SubdivisionLevel, SubdivisionViewLevel, Closed,
+  Smooth, SmoothAngle, ShadowOff, PointSpheres, ParticleReflector, ParticleGround,
+  PointSphereRadius, CameraInvisible, ViewportHidden, RenderHidden, AimOn, AimTarget,
+  AimVertical, CmpMat, CausticFocus, NoPhotonMap, Fire, FireMap, FireScale, FireCluster,
+  FireIterations, FireRandom, FireQuality, FireTurbulence, FireFlicker, FireVelocity, FireShape,
+  AreaLight, AreaTwoSided, AreaColour, AreaMaxDistance, AreaContrast, AreaNoShadow, AreaFeelers,
+  AreaNoPhotonMap, AreaCaustics, AreaPhotons, AreaCausticFactor, AreaEnergy, AreaCausticEnergy,
+  DeformAxis, DeformBendMode, DeformBendScale, DeformTwistMode, DeformTwistAngle,
+  DeformCurveMode, DeformCurveScale, NurbsColumns, NurbsRows, NurbsResolution, NurbsType,
+  TextureReference, AnchorUrl, AnchorDescription, AnchorParameter,
+};
+
+const std::unordered_map<std::string_view, Tag>& GeometryTags() {
+  static const std::unordered_map<std::string_view, Tag> tags = {
+      {">BEGIN_OBJECT", Tag::BeginObject}, {">END_OBJECT", Tag::EndObject},
+      {">POINTS", Tag::Points}, {">POINTSTART", Tag::PointStart}, {">OSELS", Tag::GroupList},
+      {">FSELCL1", Tag::GroupsCollapsed1}, {">FSELCL2", Tag::GroupsCollapsed2},
+      {">UOSELS", Tag::PickState}, {">ISOSEL0", Tag::SubSelection}, {">OPSEL", Tag::PointFlags},
+      {">FACETS", Tag::Facets}, {">FACETSTART", Tag::FacetStart},
+      {">FACIP", Tag::FacetSmooth}, {">FACETINTERPOLATION", Tag::FacetSmooth},
+      {">FLNF", Tag::FacetEdges}, {">FACETLINEFLAG", Tag::FacetEdges}, {">OFSEL", Tag::FacetFlags},
+      {">UVSEL_S", Tag::UvSingle}, {">UVSEL", Tag::UvWord},
+      {">AOB", Tag::Kind}, {">ANALYTICAL_OBJECT", Tag::Kind},
+      {">BONE", Tag::Bone}, {">BONE_R1", Tag::BoneInner}, {">BONE_R2", Tag::BoneOuter},
+      {">BONE_F", Tag::BoneFalloff}, {">BONE_SKIN", Tag::BoneSkin}, {">BONE_SP", Tag::BonePoints},
+      {">BONE_SPW", Tag::BoneWeights}, {">BBX", Tag::Box}, {">BOUNDINGBOX", Tag::Box},
+      {">OBC", Tag::Centre}, {">OB_CENTER", Tag::Centre}, {">OAX", Tag::Axes},
+      {">OB_AXIS", Tag::AxesSeven}, {">OSAX", Tag::OwnAxes}, {">OB_SUPAXES", Tag::OwnAxesSeven},
+      {">KINA", Tag::JointAngles}, {">KINEMATIC_ANGLES", Tag::JointAngles},
+      {">KINDF", Tag::JointLimits}, {">KINEMATIC_DF", Tag::JointLimits},
+      {">KINL", Tag::JointLock}, {">KINEMATIC_LOCK", Tag::JointLock},
+      {">OMDEF", Tag::LayerSlot}, {">OMREF", Tag::LayerMaterial}, {">OMALPHA", Tag::LayerAlpha},
+      {">OMSC", Tag::LayerScale}, {">OMBSC", Tag::LayerBumpScale}, {">OMAXIS", Tag::LayerAxes},
+      {">NILLOB", Tag::NullObject}, {">SDO", Tag::Subdivision},
+      {">SDHE", Tag::SubdivisionHardEdges}, {">SDOL", Tag::SubdivisionLevel},
+      {">SDOLV", Tag::SubdivisionViewLevel}, {">CUL", Tag::Closed}, {">OB_CLOSE_OFF", Tag::Closed},
+      {">IPON", Tag::Smooth}, {">INTERPOLATION_ON", Tag::Smooth},
+      {">IPA", Tag::SmoothAngle}, {">AUTOSMOOTH_ANGLE", Tag::SmoothAngle},
+      {">SHADOW_OFF", Tag::ShadowOff}, {">POINT2SPHERE_ON", Tag::PointSpheres},
+      {">PARTICLE_REFLECTOR_ON", Tag::ParticleReflector},
+      {">PARTICLE_GROUND_ON", Tag::ParticleGround}, {">P2SR", Tag::PointSphereRadius},
+      {">POINT2SPHERE_RADIUS", Tag::PointSphereRadius}, {">CINVIS_ON", Tag::CameraInvisible},
+      {">HV_ON", Tag::ViewportHidden}, {">HR_ON", Tag::RenderHidden}, {">FO_ON", Tag::AimOn},
+      {">FO", Tag::AimTarget}, {">FOY_ON", Tag::AimVertical}, {">CMPMAT_ON", Tag::CmpMat},
+      {">PHM_CAUSTFOC", Tag::CausticFocus}, {">PHM_NOPHMAP", Tag::NoPhotonMap},
+      {">ISFIRE", Tag::Fire}, {">FIREMAP", Tag::FireMap}, {">FIRE_SC", Tag::FireScale},
+      {">FIRE_CLUST", Tag::FireCluster}, {">FIRE_IT", Tag::FireIterations},
+      {">FIRE_RND", Tag::FireRandom}, {">FIRE_Q", Tag::FireQuality},
+      {">FIRE_TURB", Tag::FireTurbulence}, {">FIRE_FLICKER", Tag::FireFlicker},
+      {">FIRE_V", Tag::FireVelocity}, {">FIRE_SHAPE", Tag::FireShape},
+      {">AREALIGHT_ON", Tag::AreaLight}, {">AREALIGHT_TWOSIDED", Tag::AreaTwoSided},
+      {">ALIGHT_COLOR", Tag::AreaColour}, {">ALGT_MAXDIST", Tag::AreaMaxDistance},
+      {">ALGT_CT", Tag::AreaContrast}, {">ALGT_NOSHADOW", Tag::AreaNoShadow},
+      {">ALGT_SHF", Tag::AreaFeelers}, {">ALGT_NOPHMAP", Tag::AreaNoPhotonMap},
+      {">ALGT_PHMAPCAUST", Tag::AreaCaustics}, {">ALGT_GLPHNO", Tag::AreaPhotons},
+      {">ALGT_CAUSTPHFACTOR", Tag::AreaCausticFactor}, {">ALGT_PHENERGYCOR", Tag::AreaEnergy},
+      {">ALGT_CPHENERGYCOR", Tag::AreaCausticEnergy}, {">DFA", Tag::DeformAxis},
+      {">DEFORM_AXIS", Tag::DeformAxis}, {">DFBM", Tag::DeformBendMode},
+      {">DEFORM_BENDMODE", Tag::DeformBendMode}, {">DFBS", Tag::DeformBendScale},
+      {">DEFORM_BENDSCALE", Tag::DeformBendScale}, {">DFTM", Tag::DeformTwistMode},
+      {">DEFORM_TWISTMODE", Tag::DeformTwistMode}, {">DFTA", Tag::DeformTwistAngle},
+      {">DEFORM_TWISTANGLE", Tag::DeformTwistAngle}, {">DFCM", Tag::DeformCurveMode},
+      {">DEFORM_CURVEMODE", Tag::DeformCurveMode}, {">DFCS", Tag::DeformCurveScale},
+      {">DEFORM_CURVESCALE", Tag::DeformCurveScale}, {">NURBS_COLUMNS", Tag::NurbsColumns},
+      {">NURBS_ROWS", Tag::NurbsRows}, {">NURBS_RESOLUTION", Tag::NurbsResolution},
+      {">NURBS_TYPE", Tag::NurbsType}, {">TEXTURE_REFERENCE", Tag::TextureReference},
+      {">VRML_ANURL", Tag::AnchorUrl}, {">VRML_ANDESCRIPTION", Tag::AnchorDescription},
+      {">VRML_ANPARAMETER", Tag::AnchorParameter},
+  };
+  return tags;
+}
+
+std::uint8_t ByteOf(std::int32_t value) { return std::uint8_t(std::clamp(value, 0, 255)); }
+
+std::uint8_t ColourByte(double value) {
+  return std::uint8_t(std::clamp(RoundToInt32(value), 0, 255));
+}
+
+void ReadAxisFrameLines(AxisFrame& frame) {
+  Coords3 origin{};
+  ReadReal3Line(origin[0], origin[1], origin[2]);
+  frame[6] = origin;
+  for (int k = 1; k <= 3; ++k) {
+    Coords3 v{};
+    ReadReal3Line(v[0], v[1], v[2]);
+    for (int c = 0; c < 3; ++c) {
+      frame[std::size_t(2 * k - 2)][std::size_t(c)] = origin[std::size_t(c)] - v[std::size_t(c)];
+      frame[std::size_t(2 * k - 1)][std::size_t(c)] = origin[std::size_t(c)] + v[std::size_t(c)];
+    }
+  }
+}
+
+void ReadSevenPoints(AxisFrame& frame) {
+  for (Coords3& point : frame) ReadReal3Line(point[0], point[1], point[2]);
+}
+
+// A block of exactly `count` elements of the type (its count line must say
+// so); the file is refused otherwise.
+void ExpectBlock(BlockType type, std::int64_t count) {
+  BlockType found = BlockType::None;
+  const std::int64_t stated = ReadBlockHeader(&found);
+  if (found != type || stated != count) FailFileRead();
+}
+
+// A block of the given number of bytes whatever type line announces it.
+void ExpectBlockBytes(std::int64_t bytes) {
+  BlockType found = BlockType::None;
+  const std::int64_t stated = ReadBlockHeader(&found);
+  if (stated * BlockElementSize(found) != bytes) FailFileRead();
+}
+
+// ---- Point and facet blocks ---------------------------------------------------------------
+
+// Sets a range after the previous object's, checked against the room the
+// reader reserved.
+void DeclarePoints(int object, std::int32_t n) {
+  if (g_mesh.pointsDeclared || n < 0) FailFileRead();
+  const std::int64_t first = (object > 1 ? ObjectLastPoint[object - 1] : 0) + 1;
+  if (first + n - 1 > PointCapacity()) FailFileRead();
+  ObjectPointCount[object] = n;
+  ObjectFirstPoint[object] = std::int32_t(first);
+  ObjectLastPoint[object] = std::int32_t(first + n - 1);
+  for (std::int64_t p = first; p < first + n; ++p) PointFlags[std::size_t(p)] = 0;
+  g_mesh.pointsDeclared = true;
+}
+
+void DeclareFacets(int object, std::int32_t m) {
+  if (g_mesh.facetsDeclared || m < 0) FailFileRead();
+  const std::int64_t first = (object > 1 ? ObjectLastFacet[object - 1] : 0) + 1;
+  if (first + m - 1 > FacetCapacity()) FailFileRead();
+  ObjectFacetCount[object] = m;
+  ObjectFirstFacet[object] = std::int32_t(first);
+  ObjectLastFacet[object] = std::int32_t(first + m - 1);
+  for (std::int64_t f = first; f < first + m; ++f) {
+    const std::size_t i = std::size_t(f);
+    FacetV1[i] = FacetV2[i] = FacetV3[i] = 0;
+    FacetEdgeLines[i] = 0;
+    FacetSmoothOff[i] = 0;
+    FacetFlags[i] = 0;
+    for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][i] = FacetUvB[std::size_t(k)][i] = 0;
+  }
+  g_mesh.facetsDeclared = true;
+}
+
+// Box, centre and axis frame from the points, then the attribute defaults
+// of a new object; the tags that follow override them.
+void SetBoxAndAxesFromPoints(int object) {
+  ObjectBoundsMinX = ObjectBoundsMaxX = ObjectBoundsMinY = 0;
+  ObjectBoundsMaxY = ObjectBoundsMinZ = ObjectBoundsMaxZ = 0;
+  if (ObjectPointCount[object] > 0) ComputeObjectBounds(object);
+  ObjectBox[object] = {ObjectBoundsMinX, ObjectBoundsMaxX, ObjectBoundsMinY,
+                       ObjectBoundsMaxY, ObjectBoundsMinZ, ObjectBoundsMaxZ};
+  const Coords3 centre = {(ObjectBoundsMinX + ObjectBoundsMaxX) / 2,
+                          (ObjectBoundsMinY + ObjectBoundsMaxY) / 2,
+                          (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2};
+  ObjectCentre[object] = centre;
+  ObjectBoxFrame[object] = {Coords3{ObjectBoundsMinX, ObjectBoundsMaxY, ObjectBoundsMinZ},
+                            Coords3{ObjectBoundsMaxX - ObjectBoundsMinX, 0, 0},
+                            Coords3{0, ObjectBoundsMinY - ObjectBoundsMaxY, 0},
+                            Coords3{0, 0, ObjectBoundsMaxZ - ObjectBoundsMinZ}};
+  // Axis ends at half the box size, at least one unit out.
+  AxisFrame frame{};
+  frame[6] = centre;
+  const double half[3] = {std::max((ObjectBoundsMaxX - ObjectBoundsMinX) / 2, 1.0),
+                          std::max((ObjectBoundsMaxY - ObjectBoundsMinY) / 2, 1.0),
+                          std::max((ObjectBoundsMaxZ - ObjectBoundsMinZ) / 2, 1.0)};
+  for (int axis = 0; axis < 3; ++axis) {
+    frame[std::size_t(2 * axis)] = centre;
+    frame[std::size_t(2 * axis + 1)] = centre;
+    frame[std::size_t(2 * axis)][std::size_t(axis)] -= half[axis];
+    frame[std::size_t(2 * axis + 1)][std::size_t(axis)] += half[axis];
+  }
+  ObjectAxisFrame[object] = frame;
+  ObjectOwnAxis[object] = frame;
+
+  ObjectRecords[object] = ObjectRecord{};
+  ObjectRecords[object].SmoothShading = 0;
+  ObjectDeform[object] = ObjectDeformRecord{};
+  ObjectJointAngles[object] = {};
+  ObjectJointLimits[object] = {-180, 180, -180, 180, -180, 180};
+  ObjectKinLock[object] = 0;
+}
+
+void ReadPointBlock(int object) {
+  if (!g_mesh.pointsDeclared || g_mesh.pointsRead) FailFileRead();
+  const int n = ObjectPointCount[object];
+  const std::size_t first = std::size_t(ObjectFirstPoint[object]);
+  if (FileVersion < 8 && !UndoMode) {
+    for (int i = 0; i < n; ++i)
+      ReadReal3Line(PointX[first + std::size_t(i)], PointY[first + std::size_t(i)],
+                    PointZ[first + std::size_t(i)]);
+  } else {
+    ExpectBlock(BlockType::Double, 3 * std::int64_t(n));
+    std::vector<double> values(3 * std::size_t(n));
+    ReadBlockBytes(values.data(), values.size() * sizeof(double));
+    for (int i = 0; i < n; ++i) {
+      const std::size_t p = first + std::size_t(i);
+      if (UndoMode) {
+        PointX[p] = values[std::size_t(i)];
+        PointY[p] = values[std::size_t(n + i)];
+        PointZ[p] = values[std::size_t(2 * n + i)];
+      } else {
+        PointX[p] = values[std::size_t(3 * i)];
+        PointY[p] = values[std::size_t(3 * i + 1)];
+        PointZ[p] = values[std::size_t(3 * i + 2)];
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const std::size_t p = first + std::size_t(i);
+    if (!std::isfinite(PointX[p]) || !std::isfinite(PointY[p]) || !std::isfinite(PointZ[p]))
+      FailFileRead();
+  }
+  g_mesh.pointsRead = true;
+  SetBoxAndAxesFromPoints(object);
+}
+
+void CheckCorner(std::int64_t corner, int object) {
+  if (corner < ObjectFirstPoint[object] || corner > ObjectLastPoint[object]) FailFileRead();
+}
+
+void ReadFacetBlock(int object) {
+  if (!g_mesh.facetsDeclared || g_mesh.facetsRead) FailFileRead();
+  const int m = ObjectFacetCount[object];
+  const std::size_t first = std::size_t(ObjectFirstFacet[object]);
+  const std::int64_t offset = ObjectFirstPoint[object] - 1;
+  if (UndoMode) {
+    ExpectBlock(BlockType::Byte, 14 * std::int64_t(m) + 4);
+    std::vector<std::uint8_t> bytes(14 * std::size_t(m) + 4);
+    ReadBlockBytes(bytes.data(), bytes.size());
+    std::int32_t stored = 0;
+    std::memcpy(&stored, bytes.data(), 4);
+    const std::int64_t shift = offset - stored;
+    const std::uint8_t* at = bytes.data() + 4;
+    for (auto* corners : {&FacetV1, &FacetV2, &FacetV3}) {
+      for (int i = 0; i < m; ++i) {
+        std::int32_t value = 0;
+        std::memcpy(&value, at + 4 * std::size_t(i), 4);
+        const std::int64_t corner = value + shift;
+        CheckCorner(corner, object);
+        (*corners)[first + std::size_t(i)] = std::int32_t(corner);
+      }
+      at += 4 * std::size_t(m);
+    }
+    std::memcpy(FacetEdgeLines.data() + first, at, std::size_t(m));
+    std::memcpy(FacetSmoothOff.data() + first, at + m, std::size_t(m));
+  } else if (FileVersion < 8) {
+    for (int i = 0; i < m; ++i) {
+      std::int32_t a = 0, b = 0, c = 0;
+      std::uint8_t edges = 0, smooth = 0;
+      ReadLegacyFacetLine(a, b, c, edges, smooth);
+      const std::size_t f = first + std::size_t(i);
+      CheckCorner(a + offset, object);
+      CheckCorner(b + offset, object);
+      CheckCorner(c + offset, object);
+      FacetV1[f] = std::int32_t(a + offset);
+      FacetV2[f] = std::int32_t(b + offset);
+      FacetV3[f] = std::int32_t(c + offset);
+      FacetEdgeLines[f] = edges;
+      FacetSmoothOff[f] = smooth;
+    }
+  } else {
+    ExpectBlock(BlockType::Integer, 3 * std::int64_t(m));
+    std::vector<std::int32_t> corners(3 * std::size_t(m));
+    ReadBlockBytes(corners.data(), corners.size() * 4);
+    for (int i = 0; i < m; ++i) {
+      const std::size_t f = first + std::size_t(i);
+      const std::int64_t a = corners[std::size_t(3 * i)] + offset;
+      const std::int64_t b = corners[std::size_t(3 * i + 1)] + offset;
+      const std::int64_t c = corners[std::size_t(3 * i + 2)] + offset;
+      CheckCorner(a, object);
+      CheckCorner(b, object);
+      CheckCorner(c, object);
+      FacetV1[f] = std::int32_t(a);
+      FacetV2[f] = std::int32_t(b);
+      FacetV3[f] = std::int32_t(c);
+    }
+  }
+  g_mesh.facetsRead = true;
+}
+
+// ">FACIP", ">FLNF": one byte per facet of the object.
+void ReadFacetBytes(int object, std::vector<std::uint8_t>& target) {
+  if (!g_mesh.facetsDeclared) FailFileRead();
+  const int m = ObjectFacetCount[object];
+  ExpectBlock(BlockType::Byte, m);
+  ReadBlockBytes(target.data() + ObjectFirstFacet[object], std::size_t(m));
+}
+
+void ReadFlagWords(std::vector<std::uint32_t>& target, int first, int count, bool declared) {
+  if (!declared) FailFileRead();
+  ExpectBlock(BlockType::Integer, count);
+  ReadBlockBytes(target.data() + first, 4 * std::size_t(count));
+}
+
+// The facets that a texture-coordinate set covers: all of them for group
+// 0, else the members of the group.
+std::vector<std::size_t> UvFacets(int object, int group) {
+  std::vector<std::size_t> facets;
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f)
+    if (group == 0 || (FacetFlags[std::size_t(f)] & (1u << group))) facets.push_back(std::size_t(f));
+  return facets;
+}
+
+int ReadUvGroup(int object) {
+  const std::int32_t group = ReadIntLine();
+  if (group < 0 || group > NamedGroupMax) FailFileRead();
+  if (!g_mesh.facetsDeclared || (group > 0 && !g_mesh.facetFlagsRead)) FailFileRead();
+  (void)object;
+  return group;
+}
+
+void ReadUvSet(int object, bool words) {
+  const int group = ReadUvGroup(object);
+  const std::vector<std::size_t> facets = UvFacets(object, group);
+  const std::size_t k = facets.size();
+  auto& target = group == 0 ? FacetUvA : FacetUvB;
+  std::vector<float> values(6 * k);
+  if (words) {
+    ExpectBlockBytes(12 * std::int64_t(k));
+    std::vector<std::uint16_t> raw(6 * k);
+    ReadBlockBytes(raw.data(), raw.size() * 2);
+    for (std::size_t i = 0; i < raw.size(); ++i) values[i] = float(raw[i] / 65535.0);
+  } else {
+    ExpectBlock(BlockType::Single, 6 * std::int64_t(k));
+    ReadBlockBytes(values.data(), values.size() * 4);
+  }
+  // Snapshots hold the coordinates of the whole object in six planes.
+  const bool planes = UndoMode && group == 0 && !words;
+  for (std::size_t i = 0; i < k; ++i)
+    for (std::size_t c = 0; c < 6; ++c)
+      target[c][facets[i]] = planes ? values[c * k + i] : values[6 * i + c];
+  ObjectUvFlags[object] |= 1u << group;
+}
+
+// ">BONE_SP" and ">BONE_SPW": the bone's point block, the first half (point
+// entries) and the second (weights). Without a skin or a block the bytes
+// are passed over and the bone keeps no points.
+void ReadBonePoints(int object) {
+  ObjectRecord& record = ObjectRecords[object];
+  const std::int32_t c = ReadIntLine();
+  if (c < 0) FailFileRead();
+  ExpectBlockBytes(4 * std::int64_t(c));
+  if (record.BonePointList != 0) ReleaseBonePointBlock(record.BonePointList);
+  record.BonePointList = 0;
+  record.BonePointCount = 0;
+  const std::int32_t handle = record.BoneSkin != 0 && c > 0 ? NewBonePointBlock(8 * std::size_t(c)) : 0;
+  if (handle == 0) {
+    SkipFileBytes(4 * std::int64_t(c));
+    return;
+  }
+  ReadBlockBytes(BonePointBlock(handle), 4 * std::size_t(c));
+  record.BonePointList = handle;
+  record.BonePointCount = c;
+}
+
+void ReadBoneWeights(int object) {
+  ObjectRecord& record = ObjectRecords[object];
+  BlockType type = BlockType::None;
+  const std::int64_t count = ReadBlockHeader(&type);
+  const std::int64_t bytes = count * BlockElementSize(type);
+  auto* block = static_cast<std::uint8_t*>(BonePointBlock(record.BonePointList));
+  if (block == nullptr || bytes != 4 * std::int64_t(record.BonePointCount)) {
+    SkipFileBytes(bytes);
+    return;
+  }
+  ReadBlockBytes(block + 4 * std::size_t(record.BonePointCount), std::size_t(bytes));
+}
+
+void ReadFireMap(int object) {
+  auto& map = ObjectColourMap[object];
+  map = {};
+  const std::int32_t stops = std::max(ReadIntLine(), 0);
+  const int kept = std::min(stops, 10);
+  map[0] = std::uint8_t(kept);
+  std::int32_t r = 0, g = 0, b = 0;
+  ReadInt3Line(r, g, b);
+  map[1] = ByteOf(r);
+  map[2] = ByteOf(g);
+  map[3] = ByteOf(b);
+  for (int k = 2; k <= stops; ++k) {
+    const double position = ReadRealLine();
+    ReadInt3Line(r, g, b);
+    if (k > kept) continue;
+    const std::size_t at = 4 * std::size_t(k - 1);
+    map[at] = ColourByte(position * 100);
+    map[at + 1] = ByteOf(r);
+    map[at + 2] = ByteOf(g);
+    map[at + 3] = ByteOf(b);
+  }
+}
+
+void BeginMeshObject() {
+  FinishOpenMeshObject();
+  const int object = AppendSceneObject(KindMesh, "");
+  // The reader reserved room for the header's objects; a file with more
+  // blocks than it states is not what it says it is.
+  if (object == 0 || (FileObjectCount > 0 && object - MergeOldObjectCount > FileObjectCount + 3))
+    FailFileRead();
+  ObjectRowLength[object] = 0;
+  ObjectOpen[object] = 1;
+  g_mesh = MeshRead{};
+  g_mesh.object = object;
+  LegacyVolumeMaterial = -1;
+  LegacyBitmapChannel = -1;
+}
+
+// Point and facet flag words keep only the bits of the groups the object
+// has.
+void MaskGroupBits(int object) {
+  const int groups = ObjectRecords[object].NamedGroupCount;
+  const std::uint32_t mask = groups >= 31 ? 0xFFFFFFFFu : (2u << groups) - 1u;
+  for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p)
+    PointFlags[std::size_t(p)] &= mask;
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f)
+    FacetFlags[std::size_t(f)] &= mask;
+  ObjectUvFlags[object] &= mask;
+  ObjectGroupBits[object] &= mask & ~1u;
+}
+
+void EndMeshObject() {
+  const int object = g_mesh.object;
+  if (object == 0) return;
+  if ((g_mesh.pointsDeclared && !g_mesh.pointsRead && ObjectPointCount[object] > 0) ||
+      (g_mesh.facetsDeclared && !g_mesh.facetsRead && ObjectFacetCount[object] > 0))
+    FailFileRead();
+  if (!g_mesh.pointsRead) SetBoxAndAxesFromPoints(object);
+  MaskGroupBits(object);
+  // Removed here rather than after the facet list, so that the per-facet
+  // blocks after it kept the count that the file states.
+  if (!UndoMode) RemoveDegenerateFacets(object);
+  FinishObjectBlock(object);
+  g_mesh = MeshRead{};
+}
+
+}  // namespace
+
+// ---- Mesh reading ------------------------------------------------------------------------------
+
+void BeginMeshReading() {
+  g_mesh = MeshRead{};
+  g_layer = LayerValues{};
+}
+
+void FinishOpenMeshObject() { EndMeshObject(); }
+
+int OpenMeshObject() { return g_mesh.object; }
+
+bool ReadMeshObjectTag(const std::string& tag) {
+  const auto& tags = GeometryTags();
+  const auto found = tags.find(tag);
+  if (found == tags.end()) {
+    // The frame tags of a mesh object.
+    if (g_mesh.object == 0) return false;
+    return ReadObjectFrameTag(g_mesh.object, tag);
+  }
+  if (found->second == Tag::BeginObject) {
+    BeginMeshObject();
+    return true;
+  }
+  if (found->second == Tag::EndObject) {
+    EndMeshObject();
+    return true;
+  }
+  const int object = g_mesh.object;
+  if (object == 0) return false;
+  ObjectRecord& record = ObjectRecords[object];
+  LightRecord& light = LightRecords[object];
+  const int kind = ObjectKind[object];
+  switch (found->second) {
+    case Tag::BeginObject:
+    case Tag::EndObject:
+      break;
+    case Tag::Points: DeclarePoints(object, ReadIntLine()); break;
+    case Tag::PointStart: ReadPointBlock(object); break;
+    case Tag::GroupList: {
+      const std::int32_t groups = ReadIntLine();
+      if (groups < 0 || groups > NamedGroupMax) FailFileRead();
+      record.NamedGroupCount = std::uint8_t(groups);
+      ObjectGroupBits[object] = 0;
+      for (int g = 1; g <= groups; ++g) {
+        if (ReadIntLine() != 0) ObjectGroupBits[object] |= 1u << g;
+        ObjectGroupNames[object][std::size_t(g - 1)] = ReadTextLine();
+      }
+      ObjectFlagBits[object] &= std::uint8_t(~0x1Eu);
+      break;
+    }
+    case Tag::GroupsCollapsed1: ObjectFlagBits[object] |= 2; break;
+    case Tag::GroupsCollapsed2: ObjectFlagBits[object] |= 4; break;
+    case Tag::PickState: {
+      std::int32_t a = 0, b = 0;
+      ReadIntPairLine(a, b);
+      PickedGroup = a;
+      PickedGroupObject = b;
+      ReadIntPairLine(a, b);
+      PickedLayerWords[1] = a;
+      PickedLayerWords[0] = b;
+      ReadIntPairLine(a, b);
+      PickedLayerWords[3] = a;
+      PickedLayerWords[2] = b;
+      PickedLayerWords[4] = ReadIntLine();
+      break;
+    }
+    case Tag::SubSelection:
+      ObjectHasSubSelection[object] = 1;
+      SubSelectionRead = 255;
+      break;
+    case Tag::PointFlags:
+      ReadFlagWords(PointFlags, ObjectFirstPoint[object], ObjectPointCount[object], g_mesh.pointsDeclared);
+      break;
+    case Tag::Facets: DeclareFacets(object, ReadIntLine()); break;
+    case Tag::FacetStart: ReadFacetBlock(object); break;
+    case Tag::FacetSmooth: ReadFacetBytes(object, FacetSmoothOff); break;
+    case Tag::FacetEdges: ReadFacetBytes(object, FacetEdgeLines); break;
+    case Tag::FacetFlags:
+      ReadFlagWords(FacetFlags, ObjectFirstFacet[object], ObjectFacetCount[object], g_mesh.facetsDeclared);
+      g_mesh.facetFlagsRead = true;
+      break;
+    case Tag::UvSingle: ReadUvSet(object, false); break;
+    case Tag::UvWord: ReadUvSet(object, true); break;
+    case Tag::Kind: {
+      const std::int32_t value = ReadIntLine();
+      if (value < 0 || value >= KindLight) FailFileRead();
+      ObjectKind[object] = std::int16_t(value);
+      if (value == 1 || value == 3 || value == 6) ObjectOpen[object] = 0;
+      if (value == KindGridPlane) record.NoPhotonMap = 1;
+      break;
+    }
+    case Tag::Bone: {
+      const std::int32_t value = ReadIntLine();
+      record.BoneKind = std::uint8_t(value == 1 || value == 2 ? value : 0);
+      break;
+    }
+    case Tag::BoneInner: record.BoneInnerRadius = float(ReadRealLine()); break;
+    case Tag::BoneOuter: record.BoneOuterRadius = float(ReadRealLine()); break;
+    case Tag::BoneFalloff: record.BoneFalloff = std::uint8_t(std::clamp(ReadIntLine(), 0, 3)); break;
+    case Tag::BoneSkin: record.BoneSkin = MapLoadedObjectNumber(ReadIntLine()); break;
+    case Tag::BonePoints: ReadBonePoints(object); break;
+    case Tag::BoneWeights: ReadBoneWeights(object); break;
+    case Tag::Box: {
+      BoxFrame box{};
+      for (Coords3& corner : box) ReadReal3Line(corner[0], corner[1], corner[2]);
+      if (kind != KindMesh && kind != KindNurbsPatch) ObjectBoxFrame[object] = box;
+      break;
+    }
+    case Tag::Centre: {
+      Coords3 centre{};
+      ReadReal3Line(centre[0], centre[1], centre[2]);
+      ObjectCentre[object] = centre;
+      ObjectCentre0[object] = centre;
+      break;
+    }
+    case Tag::Axes: ReadAxisFrameLines(ObjectAxisFrame[object]); break;
+    case Tag::AxesSeven: ReadSevenPoints(ObjectAxisFrame[object]); break;
+    case Tag::OwnAxes: ReadAxisFrameLines(ObjectOwnAxis[object]); break;
+    case Tag::OwnAxesSeven: ReadSevenPoints(ObjectOwnAxis[object]); break;
+    case Tag::JointAngles: {
+      auto& angles = ObjectJointAngles[object];
+      ReadReal3Line(angles[0], angles[1], angles[2]);
+      break;
+    }
+    case Tag::JointLimits: {
+      auto& limits = ObjectJointLimits[object];
+      for (int k = 0; k < 6; k += 2) ReadRealPairLine(limits[std::size_t(k)], limits[std::size_t(k + 1)]);
+      break;
+    }
+    case Tag::JointLock: ObjectKinLock[object] = ReadWordLine(); break;
+    case Tag::LayerSlot: {
+      const std::int32_t slot = ReadIntLine();
+      if (slot < 0 || slot >= MaterialSlotCount) FailFileRead();
+      g_layer = LayerValues{};
+      g_layer.slot = slot;
+      break;
+    }
+    case Tag::LayerMaterial:
+      g_layer.material = ReadIntLine();
+      if (!ReplaceScene) g_layer.material += MergeOldMaterialCount;
+      break;
+    case Tag::LayerAlpha: g_layer.alpha = ReadRealLine(); break;
+    case Tag::LayerScale: g_layer.scale = ReadRealLine(); break;
+    case Tag::LayerBumpScale: ReadRealPairLine(g_layer.bump1, g_layer.bump2); break;
+    case Tag::LayerAxes:
+      ReadMaterialLayerEntry(object, g_layer.slot, g_layer.material, g_layer.alpha, g_layer.scale,
+                             g_layer.bump1, g_layer.bump2);
+      break;
+    case Tag::NullObject: record.IsNullObject = 1; break;
+    case Tag::Subdivision: record.SubdivisionOn = 1; break;
+    case Tag::SubdivisionHardEdges: record.SubdivisionHardEdges = ByteOf(ReadIntLine()); break;
+    // Levels name cached meshes 0..5.
+    case Tag::SubdivisionLevel: record.SubdivisionEditLevel = std::uint8_t(std::clamp(ReadIntLine(), 0, 5)); break;
+    case Tag::SubdivisionViewLevel:
+      record.SubdivisionRenderLevel = std::uint8_t(std::clamp(ReadIntLine(), 0, 5));
+      break;
+    case Tag::Closed: ObjectOpen[object] = 0; break;
+    case Tag::Smooth: record.SmoothShading = 1; break;
+    case Tag::SmoothAngle: record.SmoothAngle = float(ReadRealLine()); break;
+    case Tag::ShadowOff: record.ShadowOff = 1; break;
+    case Tag::PointSpheres: record.PointSpheresOn = 1; break;
+    case Tag::ParticleReflector: record.ParticleReflector = 1; break;
+    case Tag::ParticleGround: record.ParticleGround = 1; break;
+    case Tag::PointSphereRadius: record.PointSphereRadius = float(ReadRealLine()); break;
+    case Tag::CameraInvisible: record.InvisibleToCamera = 1; break;
+    case Tag::ViewportHidden: record.HiddenInViewportRender = 1; break;
+    case Tag::RenderHidden: record.HiddenInFinalRender = 1; break;
+    case Tag::AimOn: record.AimOn = 1; break;
+    case Tag::AimTarget: record.AimTarget = MapLoadedObjectNumber(ReadIntLine()); break;
+    case Tag::AimVertical: record.AimVerticalAxisOnly = 1; break;
+    case Tag::CmpMat: record.CmpMatOn = 1; break;
+    case Tag::CausticFocus: record.CausticFocus = ByteOf(ReadIntLine()); break;
+    case Tag::NoPhotonMap: record.NoPhotonMap = ByteOf(ReadIntLine()); break;
+    case Tag::Fire: record.FireObject = 1; break;
+    case Tag::FireMap: ReadFireMap(object); break;
+    case Tag::FireScale: record.FireScale = float(ReadRealLine()); break;
+    case Tag::FireCluster: record.FireCluster = float(ReadRealLine()); break;
+    case Tag::FireIterations: record.FireIterations = ByteOf(ReadIntLine()); break;
+    case Tag::FireRandom: record.FireRandom = float(ReadRealLine()); break;
+    case Tag::FireQuality: record.FireQ = float(ReadRealLine()); break;
+    case Tag::FireTurbulence: record.FireTurbulence = float(ReadRealLine()); break;
+    case Tag::FireFlicker: record.FireFlicker = float(ReadRealLine()); break;
+    case Tag::FireVelocity: record.FireV = float(ReadRealLine()); break;
+    case Tag::FireShape: record.FireShape = ByteOf(ReadIntLine()); break;
+    case Tag::AreaLight:
+      record.AreaLightOn = 1;
+      LightMode[object] = LightLamp;
+      break;
+    case Tag::AreaTwoSided: record.AreaLightTwoSided = ByteOf(ReadIntLine()); break;
+    case Tag::AreaColour: {
+      double r = 0, g = 0, b = 0;
+      ReadReal3Line(r, g, b);
+      light.LightColour = {float(r / 255), float(g / 255), float(b / 255)};
+      break;
+    }
+    case Tag::AreaMaxDistance: light.LightMaxDistance = ReadIntLine(); break;
+    case Tag::AreaContrast: light.LightContrast = float(ReadRealLine()); break;
+    case Tag::AreaNoShadow: light.LightNoShadow = ByteOf(ReadIntLine()); break;
+    case Tag::AreaFeelers: light.ShadowFeelers = ReadWordLine(); break;
+    case Tag::AreaNoPhotonMap: light.LightNoPhotonMap = ByteOf(ReadIntLine()); break;
+    case Tag::AreaCaustics: light.PhotonCaustics = ByteOf(ReadIntLine()); break;
+    case Tag::AreaPhotons: light.PhotonNumber = ReadIntLine(); break;
+    case Tag::AreaCausticFactor: light.CausticPhotonFactor = ByteOf(ReadIntLine()); break;
+    case Tag::AreaEnergy: light.PhotonEnergyCorrection = float(ReadRealLine()); break;
+    case Tag::AreaCausticEnergy: light.CausticEnergyCorrection = float(ReadRealLine()); break;
+    case Tag::DeformAxis: ObjectDeform[object].Axis = ByteOf(ReadIntLine()); break;
+    case Tag::DeformBendMode: ObjectDeform[object].BendOptions = ByteOf(ReadIntLine()); break;
+    case Tag::DeformBendScale: ObjectDeform[object].BendScale = float(ReadRealLine()); break;
+    case Tag::DeformTwistMode: ObjectDeform[object].TwistMode = ByteOf(ReadIntLine()); break;
+    case Tag::DeformTwistAngle: ObjectDeform[object].TwistAngle = float(ReadRealLine()); break;
+    case Tag::DeformCurveMode: ObjectDeform[object].CurveMode = ByteOf(ReadIntLine()); break;
+    case Tag::DeformCurveScale: ObjectDeform[object].CurveScale = float(ReadRealLine()); break;
+    case Tag::NurbsColumns: ObjectNurbs[object].Columns = ReadWordLine(); break;
+    case Tag::NurbsRows: ObjectNurbs[object].Rows = ReadWordLine(); break;
+    case Tag::NurbsResolution: ObjectNurbs[object].Resolution = ByteOf(ReadIntLine()); break;
+    case Tag::NurbsType: ObjectNurbs[object].Type = ByteOf(ReadIntLine()); break;
+    case Tag::TextureReference:
+      record.TextureReferenceObject = MapLoadedObjectNumber(ReadIntLine());
+      break;
+    case Tag::AnchorUrl: ObjectAnchorTexts[object][0] = ReadTextLine(); break;
+    case Tag::AnchorDescription: ObjectAnchorTexts[object][1] = ReadTextLine(); break;
+    case Tag::AnchorParameter: ObjectAnchorTexts[object][2] = ReadTextLine(); break;
+  }
+  return true;
+}
+
+// ---- Checks after the body -----------------------------------------------------------------------
+
+void CheckLoadedObjects(int firstNew) {
+  const auto existing = [](std::int32_t& reference) {
+    if (reference < 0 || reference > ObjectCount) reference = 0;
+  };
+  for (int object = std::max(firstNew, 1); object <= ObjectCount; ++object) {
+    ObjectRecord& record = ObjectRecords[object];
+    existing(record.AimTarget);
+    existing(record.TextureReferenceObject);
+    existing(record.BoneSkin);
+    if (record.BonePointCount <= 0) continue;
+    const int skin = record.BoneSkin;
+    const auto* block = static_cast<const std::uint8_t*>(BonePointBlock(record.BonePointList));
+    if (skin == 0 || ObjectKind[skin] >= KindLight || block == nullptr) {
+      if (record.BonePointList != 0) ReleaseBonePointBlock(record.BonePointList);
+      record.BonePointList = 0;
+      record.BonePointCount = 0;
+      continue;
+    }
+    // Each entry must name a point of the skin: the bone moves it.
+    for (int i = 0; i < record.BonePointCount; ++i) {
+      if (ObjectKind[skin] == KindNurbsPatch) {
+        std::int16_t column = 0, row = 0;
+        std::memcpy(&column, block + 4 * std::size_t(i), 2);
+        std::memcpy(&row, block + 4 * std::size_t(i) + 2, 2);
+        if (column < 0 || row < 0 || column > ObjectNurbs[skin].Columns || row > ObjectNurbs[skin].Rows)
+          FailFileRead();
+      } else {
+        std::int32_t offset = 0;
+        std::memcpy(&offset, block + 4 * std::size_t(i), 4);
+        if (offset < 0 || offset >= ObjectPointCount[skin]) FailFileRead();
+      }
+    }
+  }
+  for (int s = 1; s <= ParticleSystemCount && s <= ParticleSystemCapacity; ++s)
+    if (ParticleReferenceObject[std::size_t(s)] < 0 || ParticleReferenceObject[std::size_t(s)] > ObjectCount)
+      ParticleReferenceObject[std::size_t(s)] = 0;
+  if (DepthOfFieldObject < 0 || DepthOfFieldObject > ObjectCount) DepthOfFieldObject = 0;
+  for (int group = 1; group <= ObjectGroupCount; ++group)
+    if (GroupActiveObject[group] < 0 || GroupActiveObject[group] > ObjectCount) GroupActiveObject[group] = 0;
+  if (CurrentCamera < 0 || CurrentCamera > ObjectCount) CurrentCamera = 0;
+}
+
+}  // namespace hv

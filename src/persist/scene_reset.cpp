@@ -1,0 +1,276 @@
+// The scene around a load (scene_reset.h).
+//
+// Contents: clearing / default objects / hierarchy / degenerate facets /
+// object groups / old fire objects / camera rotation
+#include "persist/scene_reset.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "animation/bones.h"
+#include "animation/evaluation.h"
+#include "app/modes.h"
+#include "app/redraw.h"
+#include "core/camera_angles.h"
+#include "core/capacity.h"
+#include "core/maths.h"
+#include "core/objects.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "edit/edit_mode.h"
+#include "edit/subdivision_cache.h"
+#include "environment/lights.h"
+#include "materials/layers.h"
+#include "persist/persist_local.h"
+#include "persist/project_blocks.h"
+#include "persist/project_file.h"
+#include "persist/project_state.h"
+#include "persist/tagged_text.h"
+#include "raytrace/texture_maps.h"
+#include "render/particles.h"
+#include "render/render_settings.h"
+#include "scenetree/hierarchy.h"
+
+namespace hv {
+
+// ---- Clearing ------------------------------------------------------------------
+
+void ClearScene() {
+  if (!UndoMode) {
+    SaveNeedsFileName = 255;
+    SceneModified = 0;
+    SceneRenderDone = 0;
+    KeptThumbnailValid = 0;
+  }
+  PickedPointId = PickedFacetId = 0;
+  FreeAllBoneLists();
+  FreeAllSubdivisionCaches();
+  FreeAllMaterialLayers();
+  ClearSceneMaterials();
+  if (!UndoMode) FreeSceneTextureMaps();
+
+  // Every slot that held an object is reset, so nothing of the old scene
+  // shows through in the objects that the file brings.
+  for (int object = ObjectCount; object >= 1; --object) ResetObjectSlot(object);
+  ObjectCount = 0;
+  EnsureGeometryCapacity(-1, 0);
+  RenderLightList.fill(0);
+  RenderLightCount = 0;
+  CurrentLightListEntry = 0;
+  ParticleSystemCount = 0;
+  ParticleReferenceObject.fill(0);
+  CurrentCamera = 0;
+  BackgroundObject = 0;
+  if (!UndoMode) CurrentObjectGroup = 1;
+  AnySubSelection = 0;
+
+  for (auto& scroll : HierarchyBoxScroll) scroll = {0, 0};
+  TreeBlockCount = 0;
+  TreeDepthCount = 1;
+  ObjectTreeOrder.fill(0);
+  for (auto& row : ObjectTreeDepth) row.fill(0);
+  for (auto& states : ObjectTreeExpand) states = {};
+
+  GroupActiveObject.fill(0);
+  for (int object = 0; object < ObjectSlotCount; ++object) {
+    ObjectSelectedInGroup[object] = {};
+    ObjectShownInGroup[object] = {};
+    ObjectOpen[object] = 0;
+    ObjectName[object].clear();
+    ObjectAnchorTexts[object] = {};
+  }
+
+  for (auto& counts : KeyCount) counts.fill(0);
+  EnsureKeyCapacity(50, -1, -1, true);
+
+  ViewCentre = {0, 0, 0};
+  ModeRefreshRequest = 1;
+  SetAllViewportRedrawFlags(true);
+  RedrawAllViewports();
+
+  CurrentFrame = 0;
+  ReturnFrame = 1;
+  LastFrame = 1;
+  if (!UndoMode) DepthOfFieldObject = 0;
+}
+
+// ---- Default objects -------------------------------------------------------------
+
+void CreateDefaultSceneObjects() {
+  NewDefaultCamera();
+  NewBackgroundObject();
+  NewLightObject(LightAmbient);
+  const int sun = NewLightObject(LightParallel);
+  if (sun != 0) {
+    LightRecord& record = LightRecords[sun];
+    record.LightIsSun = 1;
+    record.LightVisible = 1;
+    record.LightRadius = 50;
+    record.HaloRadius = 500;
+    record.LensFlareIntensity = 33;
+  }
+  CurrentLightListEntry = 1;
+  if (SceneMaterialCount() == 0) AddDefaultMaterial();
+  SceneModified = 0;
+}
+
+// ---- Hierarchy -------------------------------------------------------------------
+
+void StoreObjectTreeEntry(int object, int depth, int sequence) {
+  if (object < 1 || object > HierarchyPositionMax) return;
+  depth = std::clamp(depth, 0, 32767);
+  if (!ReplaceScene) sequence += MergeTreeOffset;
+  sequence = std::clamp(sequence, 0, 32767);
+  ObjectTreeDepth[0][object] = std::int16_t(depth);
+  ObjectTreeDepth[1][object] = std::int16_t(sequence);
+  if (depth >= TreeDepthCount) TreeDepthCount = depth + 1;
+  if (sequence >= TreeBlockCount) TreeBlockCount = sequence + 1;
+  ObjectTreeOrder[object] = std::int16_t(object);
+}
+
+void SortObjectsByTreePosition() {
+  const int n = ObjectCount;
+  if (n < 1) return;
+  // A stable sort by (sequence, depth) gives the order of the two bubble
+  // sorts (first by sequence, then equal sequences by depth) in n log n.
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 1);
+  std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+    if (ObjectTreeDepth[1][a] != ObjectTreeDepth[1][b])
+      return ObjectTreeDepth[1][a] < ObjectTreeDepth[1][b];
+    return ObjectTreeDepth[0][a] < ObjectTreeDepth[0][b];
+  });
+  std::vector<std::int16_t> treeOrder(std::size_t(n) + 1), depths(std::size_t(n) + 1),
+      sequences(std::size_t(n) + 1);
+  std::vector<std::array<std::uint8_t, 5>> expand(std::size_t(n) + 1);
+  for (int p = 1; p <= n; ++p) {
+    const int from = order[std::size_t(p - 1)];
+    treeOrder[std::size_t(p)] = ObjectTreeOrder[from];
+    depths[std::size_t(p)] = ObjectTreeDepth[0][from];
+    sequences[std::size_t(p)] = ObjectTreeDepth[1][from];
+    expand[std::size_t(p)] = ObjectTreeExpand[from];
+  }
+  // A row lies at most one level below the row above it, and the first row
+  // at the top: depths from a file could claim a parent that is not there.
+  depths[1] = 0;
+  for (int p = 2; p <= n; ++p)
+    depths[std::size_t(p)] = std::int16_t(
+        std::clamp<int>(depths[std::size_t(p)], 0, depths[std::size_t(p - 1)] + 1));
+  int deepest = 0;
+  for (int p = 1; p <= n; ++p) {
+    ObjectTreeOrder[p] = treeOrder[std::size_t(p)];
+    ObjectTreeDepth[0][p] = depths[std::size_t(p)];
+    ObjectTreeDepth[1][p] = sequences[std::size_t(p)];
+    ObjectTreeExpand[p] = expand[std::size_t(p)];
+    deepest = std::max<int>(deepest, depths[std::size_t(p)]);
+  }
+  TreeDepthCount = deepest + 1;
+  if (UndoMode) return;
+
+  // Renumber: the sequence grows at every row not deeper than the one
+  // above it.
+  int sequence = 0;
+  ObjectTreeDepth[1][1] = 0;
+  for (int p = 2; p <= n; ++p) {
+    if (ObjectTreeDepth[0][p] <= ObjectTreeDepth[0][p - 1]) ++sequence;
+    ObjectTreeDepth[1][p] = std::int16_t(sequence);
+  }
+  TreeBlockCount = ObjectTreeDepth[1][n] + 1;
+
+  for (int p = 1; p <= n; ++p) {
+    const bool hasChildren = p < n && ObjectTreeDepth[0][p + 1] > ObjectTreeDepth[0][p];
+    for (int box = 1; box <= 4; ++box) {
+      std::uint8_t& state = ObjectTreeExpand[p][std::size_t(box)];
+      if (!hasChildren)
+        state = 0;
+      else if (!(FolderStatesRead && state != 0))
+        state = 2;
+      else
+        state = std::uint8_t(std::min<int>(state, 2));
+    }
+  }
+}
+
+// ---- Degenerate facets ----------------------------------------------------------------
+
+namespace {
+
+void MoveFacet(int to, int from) {
+  FacetV1[to] = FacetV1[from];
+  FacetV2[to] = FacetV2[from];
+  FacetV3[to] = FacetV3[from];
+  FacetEdgeLines[to] = FacetEdgeLines[from];
+  FacetSmoothOff[to] = FacetSmoothOff[from];
+  FacetFlags[to] = FacetFlags[from];
+  for (int k = 0; k < 6; ++k) {
+    FacetUvA[k][to] = FacetUvA[k][from];
+    FacetUvB[k][to] = FacetUvB[k][from];
+  }
+}
+
+}  // namespace
+
+void RemoveDegenerateFacets(int object) {
+  if (object < 1 || object > ObjectCount) return;
+  const int first = ObjectFirstFacet[object];
+  const int last = ObjectLastFacet[object];
+  int kept = first;
+  for (int f = first; f <= last; ++f) {
+    if (FacetV1[f] == FacetV2[f] || FacetV2[f] == FacetV3[f] || FacetV1[f] == FacetV3[f]) continue;
+    if (kept != f) MoveFacet(kept, f);
+    ++kept;
+  }
+  const int removed = last + 1 - kept;
+  if (removed == 0) return;
+  ObjectFacetCount[object] -= removed;
+  ObjectLastFacet[object] -= removed;
+  const int end = ObjectLastFacet[ObjectCount];
+  for (int f = last + 1; f <= end; ++f) MoveFacet(f - removed, f);
+  for (int later = object + 1; later <= ObjectCount; ++later) {
+    ObjectFirstFacet[later] -= removed;
+    ObjectLastFacet[later] -= removed;
+  }
+}
+
+// ---- Object groups ---------------------------------------------------------------------
+
+void ResetGroupActiveObjects() {
+  const std::int16_t current = CurrentObjectGroup;
+  for (int group = 1; group <= ObjectGroupCount; ++group) {
+    CurrentObjectGroup = std::int16_t(group);
+    const int active = GroupActiveObject[group];
+    if (active < 0 || active > ObjectCount || ObjectKind[active] == KindBackground ||
+        (ObjectKind[active] == KindLight &&
+         (LightMode[active] == LightAmbient || LightMode[active] == LightParallel)))
+      GroupActiveObject[group] = 0;
+    EnsureActiveObject(0);
+  }
+  CurrentObjectGroup = current;
+}
+
+// ---- Old fire objects -------------------------------------------------------------------
+
+void ConvertLegacyFireObject(int position, int object) {
+  if (position < 1 || position >= ObjectCount || object < 1 || object > ObjectCount) return;
+  const int lamp = ObjectTreeOrder[position + 1];
+  if (lamp < 1 || lamp > ObjectCount || !ObjectRecords[lamp].IsFireChild) return;
+  Coords3 offset{};
+  for (int c = 0; c < 3; ++c) offset[c] = ObjectAxisFrame[lamp][6][c] - ObjectAxisFrame[object][6][c];
+  for (int point = 0; point < 7; ++point)
+    for (int c = 0; c < 3; ++c) {
+      ObjectAxisFrame[object][point][c] += offset[c];
+      ObjectOwnAxis[object][point][c] += offset[c];
+    }
+}
+
+// ---- Camera rotation ------------------------------------------------------------------------
+
+void UpdateCameraRotation() {
+  constexpr double radians = 0.017453292519943295;
+  SetAxisRotationMatrix(1, -CameraAngle1 * radians, CameraRotation[0]);
+  SetAxisRotationMatrix(2, -CameraAngle2 * radians, CameraRotation[1]);
+  SetAxisRotationMatrix(3, CameraAngle3 * radians, CameraRotation[2]);
+}
+
+}  // namespace hv
