@@ -1,0 +1,135 @@
+// Tables filled at start-up that the renderer, the generators, the landscape
+// tool and the exchange formats read for the whole run: DXF colours, the
+// cosine table, noise octave weights, the formula evaluator's names, the
+// built-in colour maps, the effect masks and blur kernels, the sample
+// offsets of the ray tracer, the noise permutations and random tables, the
+// cell tables of the 4 x 4 x 4 grid, and the cloud noise table.
+//
+// A library of its own without the windowing layer, so that the Qt-free
+// subsystems link it. Built on the main thread before any worker exists and
+// only read afterwards, except CloudNoiseTable, which BuildNoiseTables
+// rebuilds on the main thread whenever the cloud layers come into being or
+// change.
+//
+// Contents: DXF colours / cosine and noise weights / formula names / colour
+// maps / masks and kernels / sample offsets / noise tables / grid cell
+// tables / builders
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hv {
+
+// ---- DXF colours -----------------------------------------------------------
+
+// [component 0..2][colour number 0..255]: red, green, blue in 0..1.
+inline std::array<std::array<double, 256>, 3> DxfColourTable{};
+
+// ---- Cosine and noise weights ----------------------------------------------
+
+// Entry k = cos(k x 0.01 degrees), k = 0..36000.
+constexpr int CosineTableSize = 36001;
+inline std::vector<float> CosineTable;
+// Entry k = 0.5^(k - 1) for k = 2..12; entries 0 and 1 are not set here.
+inline std::array<double, 13> NoiseOctaveWeights{};
+
+// ---- Formula names ---------------------------------------------------------
+
+inline std::string FormulaOperators;
+// The three-letter (and "ln") function names run together.
+inline std::string FormulaFunctions;
+// The 34 key captions of the formula calculator, in key order.
+inline std::array<std::string, 34> FormulaKeyCaptions;
+
+// ---- Colour maps -----------------------------------------------------------
+
+// The colour-map byte form: one byte n (the stop count), the first stop's
+// red, green and blue (its position is 0), then n - 1 groups of position
+// (0..100), red, green, blue: 4 x n bytes.
+constexpr int BuiltInColourMapCount = 8;
+// Maps 1..8 (entry 0 empty): 1 and 2 spectra for the light effects, 3..5
+// for an image effect and the light preview, 6 and 7 for another effect,
+// 8 the landscape colouring.
+inline std::array<std::vector<std::uint8_t>, BuiltInColourMapCount + 1> BuiltInColourMaps;
+
+// ---- Masks and kernels -----------------------------------------------------
+
+// [column 0..6][row 0..6][mask 0..3]; a mask of w columns and h rows fills
+// columns 0..w-1 and rows 0..h-1 of its layer.
+inline std::array<std::array<std::array<std::uint8_t, 4>, 7>, 7> EffectMasks{};
+// Kernels 0..3 of sizes 3, 5, 7 and 9, [kernel][row][column]; each sums
+// to 1. Cells outside a kernel's size are 0.
+constexpr std::array<int, 4> BlurKernelSizes = {3, 5, 7, 9};
+inline std::array<std::array<std::array<double, 9>, 9>, 4> BlurKernels{};
+// The 5 x 5 kernel again, [row][column], for smoothing alpha channels.
+inline std::array<std::array<double, 5>, 5> SmoothKernel5{};
+
+// ---- Sample offsets --------------------------------------------------------
+
+// [component 0 dx, 1 dy][entry 1..97]: the ray tracer's sub-pixel pattern.
+constexpr int SampleOffsetCount = 97;
+inline std::array<std::array<std::int16_t, SampleOffsetCount + 1>, 2> SampleOffsets{};
+
+// ---- Noise tables ----------------------------------------------------------
+
+constexpr int CloudNoisePositions = 1024;
+constexpr int CloudNoiseRows = 13;
+constexpr int CloudLayerRowMax = 9;           // rows 0..9: cloud layers
+constexpr int LandscapeNoiseRow = 10;
+constexpr int TextureNoiseRow = 11;           // 1 - 2r, seed 999
+constexpr int TurbulenceNoiseRow = 12;        // colour-range turbulence
+// [position 0..1023][row 0..12]; -1 in a cloud row marks a hole.
+inline std::vector<std::array<float, CloudNoiseRows>> CloudNoiseTable;
+// Permutations of 0..255 and of 0..1023 for the noise functions.
+inline std::array<std::int16_t, 256> NoisePermutation256{};
+inline std::array<std::int16_t, 1024> NoisePermutation1024{};
+
+// ---- Grid cell tables ------------------------------------------------------
+// Cells of the ray tracer's 4 x 4 x 4 grid: cell (x, y, z) is x + 4y + 16z.
+
+// Entries 1..15 (entry 0 unused): 1..6 the outer slabs z = 0, z = 3, y = 0,
+// y = 3, x = 0, x = 3 (16 cells each, in the order given below); 7..15 the
+// slab pairs z 0-1, 1-2, 2-3, y 0-1, 1-2, 2-3, x 0-1, 1-2, 2-3 (32 cells,
+// each layer in the order of its axis). A z slab runs x fastest, then y; a
+// y slab z fastest, then x; an x slab y fastest, then z.
+inline std::array<std::array<std::uint8_t, 32>, 16> GridSlabCells{};
+// Every cell with z fastest, then y, then x.
+inline std::array<std::uint8_t, 64> GridCellOrder{};
+
+// ---- Builders --------------------------------------------------------------
+
+// The DXF colour table: the seven named colours, 24 hues in five
+// brightness steps with their pale twins, and six greys.
+void BuildDxfColourTable();
+// Every table here except the DXF colours and the cloud rows: cosine table,
+// octave weights, formula names, colour maps, masks, kernels, sample offsets,
+// and the random tables with the texture row of CloudNoiseTable.
+void BuildEvaluatorTables();
+// The permutations and the texture noise row, drawn from a generator of
+// their own seeded with 99 (each permutation) and 999 (the row), so that
+// every run has the same tables and no other random use disturbs them.
+void BuildRandomTables();
+// The grid cell tables.
+void BuildGridCellTables();
+
+// The values a cloud layer's noise row is made from.
+struct CloudNoiseLayer {
+  double Seed = 0;       // ">BKG_CLOUD_RND"
+  double Frequency = 0;  // ">BKG_CLOUD_FREQUENCY"
+};
+// Rows 0..lastLayer of CloudNoiseTable from the layers' seeds and
+// frequencies, and row 12 from the colour-range turbulence seed
+// (">BKG_CRTRND"). lastLayer is held to 0..9, so a bad count from a file
+// never writes into the rows of the landscape and textures; rows above it
+// keep what they held. A layer's holes (value -1) grow in number as its
+// frequency falls: none at frequency 1.
+void BuildNoiseTableRows(int lastLayer, const CloudNoiseLayer* layers, double turbulenceSeed);
+// The same from the background's cloud layers 0..CloudLayerLast and its
+// colour-range turbulence value: the builder that new and loaded
+// backgrounds and the background editor call.
+void BuildNoiseTables();
+
+}  // namespace hv
