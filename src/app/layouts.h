@@ -1,0 +1,208 @@
+// The viewports of the main window: their records, the eleven layouts that
+// split the viewport area into two to four cells, the splitters between the
+// cells and at the side panel, maximising one viewport, and the band metrics
+// that the toolbars, the side panel and the render window place themselves
+// by.
+//
+// The records and metrics are header-only globals, so the viewport display
+// and the scene tree read them without linking the application.
+//
+// Contents: records / layout state / band metrics / splitter state /
+// procedures
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/surface.h"
+#include "platform/window.h"
+
+namespace hv {
+
+// ---- Records -------------------------------------------------------------------
+
+constexpr int LayoutCount = 11;
+constexpr int LayoutViewportMax = 4;  // records 1..4; 5..8 the save area
+constexpr int ViewportRecordMax = 8;
+
+// View kinds: 0 the camera view, 1..6 the axis views in opposite pairs
+// (1 and 4 the x-y plane, 2 and 5 x-z, 3 and 6 y-z). Display modes 0 and 1
+// are wireframe kinds, 2..4 shaded ones.
+struct ViewportRecord {
+  WindowId Window = 0;
+  std::int32_t ClientWidth = 0;
+  std::int32_t ClientHeight = 0;
+  // Cell extent over the area's extent (">VP_RSIZE" width;height).
+  double HeightFraction = 0;
+  double WidthFraction = 0;
+  // OpenGL on: a bitmap of the client size. Off: zero-filled colour (3 bytes
+  // a pixel) and depth (4 bytes a pixel) buffers from the heap.
+  Handle Bitmap = 0;
+  std::uint8_t* ColourBuffer = nullptr;
+  std::uint8_t* DepthBuffer = nullptr;
+  // The background picture of the position: a bitmap with OpenGL, an RGB
+  // block (heap) without.
+  std::int32_t PictureOn = 0;
+  Handle PictureBitmap = 0;
+  std::uint8_t* PictureRgb = nullptr;
+  std::int32_t PictureWidth = 0;
+  std::int32_t PictureHeight = 0;
+  std::int32_t SkinTransparency = 0;
+  std::int32_t SkinHidden = 0;
+  std::int32_t BonesHidden = 0;
+  std::int16_t ViewKind = 0;
+  std::int16_t DisplayMode = 0;
+  std::int16_t Textures = 0;
+  std::int16_t Lines = 0;
+  std::int16_t ShadedLines = 0;
+  std::int16_t Normals = 0;
+  // Gadget ids of the header bar's buttons.
+  std::int16_t ViewButton = 0;
+  std::int16_t DisplayButton = 0;
+  std::int16_t MaximiseButton = 0;
+  // The last splitter hit test: 1 none, 7 top or bottom edge, 9 left or
+  // right edge, 5 both.
+  std::int32_t EdgeCode = 1;
+};
+
+inline std::array<ViewportRecord, ViewportRecordMax + 1> ViewportRecords{};
+// The background picture file of each position ("test.tga" until chosen).
+inline std::array<std::string, ViewportRecordMax + 1> ViewportBitmapFile{
+    "test.tga", "test.tga", "test.tga", "test.tga", "test.tga",
+    "test.tga", "test.tga", "test.tga", "test.tga"};
+
+// ---- Layout state ----------------------------------------------------------------
+
+inline std::int16_t ViewportCount = 0;
+// 1..11 (">VPMODE"); a value outside creates no viewports.
+inline std::int16_t ViewportLayout = 11;
+// The viewport shown over the whole area, 0 for none.
+inline std::int32_t MaximisedViewport = 0;
+// The current viewport (set by the viewport focus and wheel events).
+inline WindowId FocusedViewportWindow = 0;
+// The viewport background, entry 4 of the interface colours.
+inline Colour ViewportBackRgb = Rgb(64, 64, 64);
+// Viewport blocks read from the settings file; the first arrangement takes
+// their settings and fractions.
+inline std::int32_t StoredViewportBlocks = 0;
+
+// Rebuild state.
+inline std::uint8_t ViewportRelayoutFlag = 0;
+inline std::uint8_t UseStoredViewportSettings = 0;
+inline std::int16_t PreviousViewportCount = 0;
+inline std::uint8_t PaintSuspended = 0;
+
+// ---- Band metrics ------------------------------------------------------------------
+
+inline std::int16_t ToolbarRowHeight = 0;
+inline std::int16_t ToolbarBandHeight = 0;
+inline std::int16_t ToolPanelWidth = 0;
+inline std::int16_t BottomBandHeight = 0;
+inline std::int16_t SidePanelContentTop = 0;
+inline std::int32_t SidePanelMinWidth = 0;
+inline std::int32_t SidePanelListMinHeight = 0;
+inline std::int32_t SidePanelListReserve = 0;
+inline std::int32_t RenderStatusStripHeight = 0;
+// The smallest cell; start-up sets the height while the line height is not
+// measured yet, and nothing changes it afterwards.
+inline std::int32_t MinCellWidth = 100;
+inline std::int32_t MinCellHeight = 116;
+// The side panel's width (">OSELW"); 0 takes SidePanelMinWidth.
+inline std::int32_t SidePanelWidth = 0;
+
+// ---- Splitter state ------------------------------------------------------------------
+
+inline std::uint8_t ViewportSplitterDragging = 0;
+inline std::uint8_t SidePanelSplitterDragging = 0;
+// Left by the hover test: 0 none, 1 a splitter between viewports, 2 the
+// side-panel border.
+inline std::int32_t SplitterDragKind = 0;
+inline std::int16_t SplitterDragStartX = 0;
+inline std::int16_t SplitterDragStartY = 0;
+inline std::int16_t SidePanelDragStartX = 0;
+inline std::int32_t SplitterDragDx = 0;
+inline std::int32_t SplitterDragDy = 0;
+// A resize or drag happened: the mode loop redraws every viewport once no
+// mouse button is held.
+inline std::uint8_t ViewportsResized = 0;
+
+// ---- Hooks -----------------------------------------------------------------------------
+
+// The events of viewport control n (paint, focus, mouse, menu), given by the
+// viewport event handling; without it the controls get none.
+inline std::function<ControlEvents(int index)> ViewportEventsFor;
+// Re-places the side panel's hierarchy box after a side-panel drag (the
+// scene tree sets it).
+inline std::function<void()> ResizeSidePanelBox;
+
+// ---- Procedures ------------------------------------------------------------------------
+
+// Fills the band metrics from UiLineHeight and UiCharWidth.
+void ComputeLayoutMetrics();
+// The viewport area: left, top, width, height; at least three minimum cells
+// each way, reaching past the window's edge below that.
+void GetViewportArea(int* left, int* top, int* width, int* height);
+
+// Creates the viewports of ViewportLayout anew, or re-places them while
+// ViewportRelayoutFlag is set or one is maximised.
+void ArrangeViewports();
+void CreateViewport(int n, int viewKind);
+// Display options of a new viewport n, from the saved record of the same
+// view kind, or (the first arrangement) from the stored record itself.
+struct ViewportOptions {
+  int ViewKind = 0;
+  int DisplayMode = 0;
+  int Textures = 1;
+  int Lines = 2;
+  int ShadedLines = 0;
+  int Normals = 0;
+  int SkinTransparency = 0;
+  int SkinHidden = 0;
+  int BonesHidden = 0;
+};
+void TakeOverViewportSettings(int n, ViewportOptions* options);
+// The control rectangle (inclusive) of viewport n of the layout in the area;
+// updates the record's fractions and applies a running splitter drag.
+void ComputeViewportCell(int n, int areaLeft, int areaTop, int areaWidth, int areaHeight,
+                         std::int16_t* x1, std::int16_t* y1, std::int16_t* x2, std::int16_t* y2);
+void CreateViewportControl(int x1, int y1, int x2, int y2, const ViewportOptions& options);
+void MoveViewport(int n, int x, int y, int width, int height);
+void DestroyViewport(int n);
+
+// Viewport n's drawing surfaces for its client size (a bitmap with OpenGL,
+// else colour and depth buffers), and their release.
+void AllocateViewportSurfaces(int n);
+void FreeViewportSurfaces(int n);
+// Loads entry n of ViewportBitmapFile as the viewport's picture (a bitmap
+// with OpenGL, else an RGB block); a picture that cannot be loaded switches
+// the picture off (false).
+bool LoadViewportPicture(int n);
+void FreeViewportPicture(int n);
+
+// Re-places the existing viewports after a size change.
+void RelayoutViewports();
+// x, y in main-window client pixels: true on a splitter, with the pointer
+// shape to show; leaves SplitterDragKind and the records' edge codes.
+bool HitTestSplitters(int x, int y, int* pointer);
+// One drag step each (mouse position read from the cursor).
+void DragViewportSplitter();
+void DragSidePanelSplitter();
+// The same steps at a given client position (the cursor's, for the two
+// above).
+void DragViewportSplitterTo(int x, int y);
+void DragSidePanelSplitterTo(int x);
+
+void ToggleViewportMaximised(int n);
+void HideAllViewports();
+void ShowAllViewports();
+// Every other viewport takes the current one's display options.
+void ApplyViewportOptionsToAll();
+
+// The view kinds of layout 1..11's viewports (0 past the last).
+int LayoutViewKind(int layout, int cell);
+int LayoutViewportCount(int layout);
+
+}  // namespace hv
