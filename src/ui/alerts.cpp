@@ -4,13 +4,10 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/window.h"
 #include "ui/pointer.h"
 
 namespace hv {
-
-// From platform/window.h, which cannot be included beside ui/pointer.h
-// while both name a pointer shape PointerBusy.
-void ReleaseCapture();
 
 bool QueueAlert(const std::string& text) {
   if (AlertQueueCount < 0) AlertQueueCount = 0;
@@ -30,7 +27,7 @@ void ShowQueuedAlerts() {
     ReleaseCapture();
     MouseCaptured = false;
   }
-  SetMousePointer(1);
+  SetMousePointer(PointerNormal);
   // The queue is taken before the first box opens: the box keeps windows
   // painting, and a message a repaint raises meanwhile must wait for the
   // next pass instead of being wiped by the reset below.

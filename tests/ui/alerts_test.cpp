@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/testing.h"
+#include "platform/window.h"
 #include "ui/pointer.h"
 
 namespace hv {
@@ -19,6 +21,8 @@ class AlertQueueTest : public ::testing::Test {
     AlertQueueCount = 0;
     AlertButtonText = "Close";
     MouseCaptured = false;
+    // The pointer follows requests only once the main window exists.
+    OpenForm(1, "main", 0, 0, 400, 300, FormMainStyle, 0, 0);
     SetDialogResponder([this](const DialogRequest& request) {
       shown_.push_back(request);
       if (onShow_) onShow_();
@@ -27,7 +31,10 @@ class AlertQueueTest : public ::testing::Test {
       return result;
     });
   }
-  void TearDown() override { SetDialogResponder(nullptr); }
+  void TearDown() override {
+    SetDialogResponder(nullptr);
+    ResetWindowing();
+  }
 
   std::vector<DialogRequest> shown_;
   std::function<void()> onShow_;
@@ -50,7 +57,7 @@ TEST_F(AlertQueueTest, EmptyQueueShowsNothingAndTouchesNothing) {
   ShowQueuedAlerts();
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(MouseCaptured);
-  EXPECT_EQ(PointerShape, PointerBusy);
+  EXPECT_EQ(ScreenPointer(), PointerBusy);
 }
 
 TEST_F(AlertQueueTest, ShowsEveryMessageInOrderThenEmpties) {
@@ -70,6 +77,7 @@ TEST_F(AlertQueueTest, ShowsEveryMessageInOrderThenEmpties) {
   }
   EXPECT_EQ(AlertQueueCount, 0);
   EXPECT_FALSE(MouseCaptured);
+  EXPECT_EQ(ScreenPointer(), 0);
   EXPECT_EQ(PointerShape, PointerNormal);
   ShowQueuedAlerts();
   EXPECT_EQ(shown_.size(), 3u);

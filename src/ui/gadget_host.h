@@ -1,0 +1,87 @@
+// The words of the program around the gadget toolkit that the toolkit reads:
+// the pending menu command, the open dialog, the frame player, the preview
+// render, the focused viewport and the splitter hit test.
+//
+// Their owners (the application frame, the render window, the viewports)
+// are not built yet, so this header holds their least form: plain words
+// that are all clear, and hooks that do nothing until the owner sets them.
+// Header-only, so that the toolkit and its tests need nothing linked.
+// When an owner lands, it takes its words from here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/window.h"
+
+namespace hv {
+
+// ---- Forms -------------------------------------------------------------------
+
+constexpr int MainWindowNumber = 1;
+// Dialog host windows: first-level dialogs, small prompts, the render
+// window and dialogs opened from inside another dialog.
+constexpr int DialogHostWindow = 4;
+constexpr int PromptHostWindow = 5;
+constexpr int RenderWindowNumber = 6;
+constexpr int NestedDialogHostWindow = 8;
+
+// ---- Pending menu command -----------------------------------------------------
+
+// Set (0xFF) while a menu command waits for the running mode loop; the
+// close box posts the Exit item this way.
+inline std::uint8_t MenuCommandPending = 0;
+// Set (0xFF) when the waiting command came from the menu bar.
+inline std::uint8_t MenuCommandFromMenuBar = 0;
+inline std::int32_t PendingMenuCommandId = 0;
+// The ids of the Exit items of the main menu bar and of the profile
+// editor's bar, which the close box posts.
+constexpr int MainMenuExitId = 11;
+constexpr int ProfileMenuExitId = 107;
+
+// True while the Exit command waits: an open edit box ends on it.
+inline bool ExitCommandPending() {
+  return MenuCommandPending != 0 &&
+         (PendingMenuCommandId == MainMenuExitId || PendingMenuCommandId == ProfileMenuExitId);
+}
+
+// ---- Dialogs ------------------------------------------------------------------
+
+// The dialog open in window 4 (0 none): 9 light editor, 13 material
+// editor, 28 background editor, 35 animation key editor, 37 landscape
+// generator, 45 the 3D text tool, ...
+inline std::int16_t CurrentDialogId = 0;
+constexpr int TextToolDialogId = 45;
+constexpr int AnimKeyEditorDialogId = 35;
+// The 3D text tool's text field; its edit box copies every change into the
+// tool's text and repaints the font preview through the hook.
+inline std::int32_t TextToolTextField = 0;
+inline std::function<void(const std::string& text)> TextToolLiveText;
+
+// ---- Frame player and previews --------------------------------------------------
+
+// Set while the render window plays frames: loops pump events instead of
+// waiting so that the player keeps running.
+inline std::uint8_t FramePlaybackRunning = 0;
+// One step of the render window's frame player (nothing until it exists).
+inline std::function<void()> AnimationPlayerStep;
+inline void ServiceAnimationPlayer() {
+  if (AnimationPlayerStep) AnimationPlayerStep();
+}
+// Set while a dialog's preview render runs: the busy pointer stays.
+inline std::uint8_t PreviewRenderFlag = 0;
+// Set while an animation plays in a viewport: the pointer is left alone.
+inline std::uint8_t ViewportPlaybackActive = 0;
+
+// ---- Main window ---------------------------------------------------------------
+
+// The main window's splitter test (the frame's HitTestSplitters, set at
+// start-up): true on a splitter or the side-panel border, with the
+// pointer shape to show. An edit box on the main window gives the keyboard
+// back to FocusedViewportWindow (app/layouts.h).
+inline std::function<bool(int x, int y, int* pointer)> SplitterHitTest;
+// True over the divider left of the animation key editor's key area.
+inline std::function<bool(int x, int y)> AnimEditorDividerAt;
+
+}  // namespace hv
