@@ -1,23 +1,581 @@
-// The project file as a whole: round trips, the header, the tag loop's
-// skipping, refused files that keep the scene, and saves that fail.
+// The project file as a whole: round trips, the header and older files,
+// the tag loop's skipping, refused files that keep the scene, merges, and
+// saves that fail without harming the old file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+#include "animation/bones.h"
+#include "core/selection.h"
+#include "edit/edit_mode.h"
+#include "environment/lights.h"
 #include "persist/project_file.h"
+#include "persist/undo.h"
 #include "project_fixture.h"
 
 namespace hv::testing {
 namespace {
 
+const char* const WrongFileText = "This file is not a Halvestra project.|";
+const char* const OutOfMemoryText = "Not enough memory for this operation!|";
+const char* const DiskFullText = "There is not enough free disk space to write the file!|";
+
 using ProjectFile = ProjectTest;
 
-TEST_F(ProjectFile, SmokeRoundTrip) {
-  AddTetra("Tetra", 5);
-  const std::string first = Save("a.qzo");
+// A scene that sets every value the object blocks carry to something other
+// than its default: groups with names, selections, both kinds of texture
+// coordinates, a child with its own kind and box, a NURBS patch, a bone with
+// points on its skin, a fire object, an area light, folder states and
+// object groups.
+class RichScene : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    a_ = AddTetra("Mesh A", 0);
+    b_ = AddTetra("Child B", 20);
+    patch_ = AddMesh("Patch", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{1, 2, 3}, {2, 4, 3}});
+    bone_ = AddTetra("Bone", 40);
+    fire_ = AddTetra("Fire", 60);
+    area_ = AddTetra("Area", 80);
+
+    ObjectRecord& ra = ObjectRecords[a_];
+    ra.NamedGroupCount = 2;
+    ObjectGroupNames[a_][0] = "Front";
+    ObjectGroupNames[a_][1] = "Top facets";
+    ObjectGroupBits[a_] = 1u << 2;
+    ObjectFlagBits[a_] = 2;
+    const int p = ObjectFirstPoint[a_];
+    const int f = ObjectFirstFacet[a_];
+    PointFlags[std::size_t(p)] = 1 | 2;
+    PointFlags[std::size_t(p + 3)] = 2;
+    FacetFlags[std::size_t(f)] = 4;
+    FacetFlags[std::size_t(f + 1)] = 1;
+    ObjectHasSubSelection[a_] = 1;
+    AnySubSelection = 1;
+    ObjectUvFlags[a_] = 1 | 4;
+    for (int k = 0; k < 6; ++k)
+      for (int i = 0; i < 4; ++i) FacetUvA[std::size_t(k)][std::size_t(f + i)] = 0.125f * float(k + i);
+    for (int k = 0; k < 6; ++k) FacetUvB[std::size_t(k)][std::size_t(f)] = 0.5f + 0.0625f * float(k);
+    FacetSmoothOff[std::size_t(f + 1)] = 1;
+    FacetEdgeLines[std::size_t(f + 2)] = 5;
+    ra.SmoothShading = 1;
+    ra.SmoothAngle = 30.5f;
+    ra.SubdivisionOn = 1;
+    ra.SubdivisionHardEdges = 1;
+    ra.SubdivisionEditLevel = 3;
+    ra.SubdivisionRenderLevel = 1;
+    ra.ShadowOff = ra.PointSpheresOn = ra.ParticleReflector = ra.ParticleGround = 1;
+    ra.PointSphereRadius = 7.25f;
+    ra.InvisibleToCamera = ra.HiddenInViewportRender = ra.HiddenInFinalRender = 1;
+    ra.AimOn = ra.AimVerticalAxisOnly = ra.CmpMatOn = 1;
+    ra.AimTarget = b_;
+    ra.TextureReferenceObject = patch_;
+    ra.CausticFocus = 1;
+    ra.NoPhotonMap = 1;
+    ra.IsNullObject = 1;
+    ObjectDeform[a_] = {0.5f, 15.0f, 2.0f, 2, 5, 3, 2};
+    ObjectJointAngles[a_] = {10, 20, 30};
+    ObjectJointLimits[a_] = {-10, 10, -20, 20, -30, 30};
+    ObjectKinLock[a_] = 1;
+    ObjectAnchorTexts[a_] = {"https://example.org/a", "Anchor", "target=_blank"};
+    ObjectOpen[a_] = 0;
+    for (int point = 0; point < 7; ++point) ObjectOwnAxis[a_][std::size_t(point)][1] += 3;
+    ObjectCentre[a_] = {1, 2, 3};
+    ObjectShownInGroup[a_][3] = 1;
+    ObjectSelectedInGroup[a_][3] = 1;
+    GroupActiveObject[3] = a_;
+
+    // The child: one level below A with A's sequence number.
+    const int pb = ListPositionOfObject(b_);
+    ObjectTreeDepth[0][pb] = 1;
+    ObjectTreeDepth[1][pb] = ObjectTreeDepth[1][pb - 1];
+    for (int q = pb + 1; q <= ObjectCount; ++q) --ObjectTreeDepth[1][q];
+    ObjectTreeExpand[pb - 1] = {0, 1, 2, 2, 2};
+    ObjectKind[b_] = 3;
+    ObjectOpen[b_] = 0;
+    ObjectBoxFrame[b_] = {Coords3{20, 10, 0}, Coords3{10, 0, 0}, Coords3{0, -10, 0}, Coords3{0, 0, 10}};
+
+    ObjectKind[patch_] = KindNurbsPatch;
+    ObjectNurbs[patch_] = {2, 2, 3, 1};
+
+    ObjectRecord& rb = ObjectRecords[bone_];
+    rb.BoneKind = 1;
+    rb.BoneInnerRadius = 5;
+    rb.BoneOuterRadius = 9;
+    rb.BoneFalloff = 2;
+    rb.BoneSkin = a_;
+    rb.BonePointCount = 3;
+    rb.BonePointList = NewBonePointBlock(24);
+    auto* block = static_cast<std::uint8_t*>(BonePointBlock(rb.BonePointList));
+    const std::int32_t offsets[3] = {0, 2, 3};
+    const std::int16_t weights[6] = {100, 100, 200, 150, 32767, 32767};
+    std::memcpy(block, offsets, 12);
+    std::memcpy(block + 12, weights, 12);
+
+    ObjectRecord& rf = ObjectRecords[fire_];
+    rf.FireObject = 1;
+    rf.FireScale = 0.5f;
+    rf.FireCluster = 0.3f;
+    rf.FireIterations = 4;
+    rf.FireRandom = 2;
+    rf.FireQ = 0.8f;
+    rf.FireTurbulence = 0.45f;
+    rf.FireFlicker = 0.35f;
+    rf.FireV = 0.3f;
+    rf.FireShape = 2;
+    ObjectColourMap[fire_] = {3, 255, 200, 0, 50, 255, 100, 0, 100, 80, 0, 0};
+
+    ObjectRecords[area_].AreaLightOn = 1;
+    ObjectRecords[area_].AreaLightTwoSided = 1;
+    LightMode[area_] = LightLamp;
+    LightRecord& light = LightRecords[area_];
+    light.LightColour = {1.0f, 0.2f, 0.4f};
+    light.LightMaxDistance = 1234;
+    light.LightContrast = 0.75f;
+    light.LightNoShadow = 1;
+    light.ShadowFeelers = 7;
+    light.LightNoPhotonMap = 1;
+    light.PhotonCaustics = 1;
+    light.PhotonNumber = 4321;
+    light.CausticPhotonFactor = 12;
+    light.PhotonEnergyCorrection = 1.5f;
+    light.CausticEnergyCorrection = 0.5f;
+
+    HierarchyBoxScroll[1] = {3, 4};
+    HierarchyBoxScroll[2] = {5, 6};
+    HierarchyBoxScroll[3] = {7, 8};
+    ViewCentre = {1.5, -2, 3};
+    CurrentObjectGroup = 1;
+  }
+
+  int a_ = 0, b_ = 0, patch_ = 0, bone_ = 0, fire_ = 0, area_ = 0;
+};
+
+TEST_F(RichScene, WriteReadWriteGivesTheSameBytesAndTheSameScene) {
+  const std::string first = Save("first.qzo");
   ASSERT_FALSE(first.empty());
   Open(first);
-  EXPECT_TRUE(LastProjectReadOk);
-  const std::string second = Save("b.qzo");
-  EXPECT_EQ(first, second);
+  ASSERT_TRUE(LastProjectReadOk);
+  EXPECT_TRUE(SameBytes(Save("second.qzo"), first));
+
+  // Spot checks in the scene itself: references follow the block order
+  // (here the object order), and values survive that the writer left out
+  // when they were defaults.
+  EXPECT_EQ(ObjectName[a_], "Mesh A");
+  EXPECT_EQ(ObjectRecords[a_].AimTarget, b_);
+  EXPECT_EQ(ObjectRecords[a_].TextureReferenceObject, patch_);
+  EXPECT_EQ(ObjectRecords[bone_].BoneSkin, a_);
+  EXPECT_EQ(ObjectRecords[bone_].BonePointCount, 3);
+  EXPECT_EQ(ObjectRecords[a_].IsSkin, 1);
+  EXPECT_EQ(ObjectGroupNames[a_][1], "Top facets");
+  EXPECT_EQ(PointFlags[std::size_t(ObjectFirstPoint[a_])], 3u);
+  EXPECT_EQ(FacetEdgeLines[std::size_t(ObjectFirstFacet[a_] + 2)], 5);
+  EXPECT_FLOAT_EQ(FacetUvB[5][std::size_t(ObjectFirstFacet[a_])], 0.8125f);
+  EXPECT_EQ(ObjectKind[b_], 3);
+  EXPECT_EQ(ObjectTreeDepth[0][ListPositionOfObject(b_)], 1);
+  EXPECT_EQ(ObjectTreeExpand[ListPositionOfObject(a_)][1], 1);
+  EXPECT_EQ(GroupActiveObject[3], a_);
+  EXPECT_EQ(ObjectSelectedInGroup[a_][3], 1);
+  EXPECT_EQ(LightRecords[area_].PhotonNumber, 4321);
+  EXPECT_EQ(ObjectColourMap[fire_][8], 100);
+  EXPECT_EQ(HierarchyBoxScroll[3], (std::array<std::int32_t, 2>{7, 8}));
+  EXPECT_EQ(ObjectAnchorTexts[a_][2], "target=_blank");
+  EXPECT_EQ(ObjectCentre0[a_], (Coords3{1, 2, 3}));
+  EXPECT_EQ(SceneModified, 0);
+  EXPECT_EQ(SaveNeedsFileName, 0);
+  ASSERT_GE(UndoCount, 1);
+  EXPECT_EQ(UndoTitles.back(), GeneralTexts[78]);
+}
+
+TEST_F(RichScene, UndoSnapshotsRoundTripToo) {
+  UndoMode = 255;
+  const std::string first = Save("step1.tmp");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.find(">THUMBNAIL_RGB"), std::string::npos);
+  EXPECT_EQ(first.substr(16, 8), "\rVERSION");
+  Open(first);
+  ASSERT_TRUE(LastProjectReadOk);
+  EXPECT_TRUE(SameBytes(Save("step2.tmp"), first));
+  UndoMode = 0;
+  // Snapshots keep the sub-selection even of objects without groups.
+  EXPECT_EQ(ObjectHasSubSelection[a_], 1u);
+}
+
+TEST_F(ProjectFile, TheFileHoldsTheFrameZeroState) {
+  const int mesh = AddTetra("Tetra", 0);
+  CurrentFrame = 5;
+  PointX[std::size_t(ObjectFirstPoint[mesh])] = 99;  // an animated position
+  const std::string atFrame5 = Save("f5.qzo");
+  Open(atFrame5);
+  EXPECT_EQ(CurrentFrame, 5);
+  CurrentFrame = 0;
+  StepCurrentFrame(0);
+  EXPECT_EQ(PointX[std::size_t(ObjectFirstPoint[mesh])], 0);
+  PointX[std::size_t(ObjectFirstPoint[mesh])] = 42;  // edited at frame 0
+  Save("f0.qzo");
+  Open(FileBytes(Path("f0.qzo")));
+  EXPECT_EQ(PointX[std::size_t(ObjectFirstPoint[mesh])], 42);
+}
+
+TEST_F(ProjectFile, TheThumbnailComesFromTheRenderOrTheOpenedFile) {
+  AddTetra("Tetra", 0);
+  EXPECT_EQ(Save().find(">THUMBNAIL_RGB"), std::string::npos);
+
+  // A square render: 60 x 60 centred, 10 black columns on each side.
+  std::vector<std::uint8_t> render(120 * 120 * 3, 200);
+  RenderImagePixels = render.data();
+  RenderImageWidth = RenderImageHeight = 120;
+  SceneRenderDone = 255;
+  const std::string withRender = Save();
+  SceneRenderDone = 0;
+  RenderImagePixels = nullptr;
+  const std::size_t at = withRender.find(">THUMBNAIL_RGB\n\r80;60\n\r");
+  ASSERT_NE(at, std::string::npos);
+  const auto* pixels = reinterpret_cast<const std::uint8_t*>(withRender.data() + at + 23);
+  EXPECT_EQ(pixels[(30 * 80 + 9) * 3], 0);
+  EXPECT_EQ(pixels[(30 * 80 + 10) * 3], 200);
+  EXPECT_EQ(pixels[(30 * 80 + 69) * 3], 200);
+  EXPECT_EQ(pixels[(30 * 80 + 70) * 3], 0);
+
+  // Opened again, the picture is kept and written by the next save.
+  Open(withRender);
+  EXPECT_EQ(KeptThumbnailValid, 255);
+  EXPECT_TRUE(SameBytes(Save(), withRender));
+}
+
+// ---- Header and older files ----------------------------------------------
+
+// Builds a project file by hand, line by line.
+struct HandFile {
+  std::string bytes;
+  explicit HandFile(const char* magic, const char* version, int objects, int points) {
+    Line(magic).Line("VERSION").Line(version).Line("DATE").Line("1.1.2001");
+    Line("OBJECTS").Line(std::to_string(objects)).Line("POINTS").Line(std::to_string(points));
+  }
+  HandFile& Line(const std::string& text) {
+    bytes += text + "\n\r";
+    return *this;
+  }
+  template <class T>
+  HandFile& Block(const char* type, const std::vector<T>& values, std::size_t count = 0) {
+    Line(type).Line(std::to_string(count ? count : values.size()));
+    bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    return *this;
+  }
+};
+
+TEST_F(ProjectFile, OlderMagicsAreReadWithTheirOwnLayouts) {
+  struct Case {
+    const char* name;
+    HandFile file;
+    std::function<void(int object)> check;
+  };
+  std::vector<Case> cases;
+  // Before version 8: points and facets as text lines, facet lines with
+  // their edge and smooth bytes, long tag names.
+  cases.push_back({"text points and facets",
+                   HandFile("TARQ3D-QZ-OBJECT", "7.5", 1, 3)
+                       .Line(">BEGIN_OBJECT").Line(">NAME").Line("Old")
+                       .Line(">OBTREE_POSITION").Line("0;0")
+                       .Line(">OBJECT_SELECTION").Line("1").Line("0").Line("0").Line("0")
+                       .Line("0").Line("0").Line("0").Line("0")
+                       .Line(">POINTS").Line("3").Line(">POINTSTART")
+                       .Line("0;0;0").Line("1;0;0").Line("0;1;0")
+                       .Line(">FACETS").Line("1").Line(">FACETSTART").Line("1;2;3;6;1")
+                       .Line(">INTERPOLATION_ON").Line(">OB_CENTER").Line("0.5;0.5;0")
+                       .Line(">END_OBJECT").Line(">EOF"),
+                   [](int object) {
+                     const std::size_t f = std::size_t(ObjectFirstFacet[object]);
+                     EXPECT_EQ(PointX[std::size_t(ObjectFirstPoint[object] + 1)], 1);
+                     EXPECT_EQ(FacetV3[f], ObjectFirstPoint[object] + 2);
+                     EXPECT_EQ(FacetEdgeLines[f], 6);
+                     EXPECT_EQ(FacetSmoothOff[f], 1);
+                     EXPECT_EQ(ObjectRecords[object].SmoothShading, 1);
+                     EXPECT_EQ(ObjectCentre[object], (Coords3{0.5, 0.5, 0}));
+                   }});
+  // Version 9 (binary blocks), older long names and seven-point frames,
+  // 16-bit texture coordinates.
+  cases.push_back({"binary blocks and long names",
+                   HandFile("TARQ3D-QZ-BINOBJ", "9.02", 1, 3)
+                       .Line(">BEGIN_OBJECT").Line(">NAME").Line("Nine")
+                       .Line(">POINTS").Line("3").Line(">POINTSTART")
+                       .Block(">DOUBLE", std::vector<double>{0, 0, 0, 2, 0, 0, 0, 2, 0})
+                       .Line(">FACETS").Line("1").Line(">FACETSTART")
+                       .Block(">INTEGER", std::vector<std::int32_t>{1, 2, 3})
+                       .Line(">FACETLINEFLAG").Block(">BYTE", std::vector<std::uint8_t>{3})
+                       .Line(">UVSEL").Line("0")
+                       .Block(">WORD", std::vector<std::uint16_t>{0, 65535, 65535, 0, 0, 0})
+                       .Line(">ANALYTICAL_OBJECT").Line("6")
+                       .Line(">OB_AXIS").Line("-1;0;0").Line("1;0;0").Line("0;-1;0").Line("0;1;0")
+                       .Line("0;0;-1").Line("0;0;1").Line("0;0;0")
+                       .Line(">KINEMATIC_LOCK").Line("1").Line(">END_OBJECT").Line(">EOF"),
+                   [](int object) {
+                     const std::size_t f = std::size_t(ObjectFirstFacet[object]);
+                     EXPECT_EQ(PointY[std::size_t(ObjectLastPoint[object])], 2);
+                     EXPECT_EQ(FacetEdgeLines[f], 3);
+                     EXPECT_FLOAT_EQ(FacetUvA[1][f], 1.0f);
+                     EXPECT_EQ(ObjectUvFlags[object] & 1u, 1u);
+                     EXPECT_EQ(ObjectKind[object], 6);
+                     EXPECT_EQ(ObjectOpen[object], 0);
+                     EXPECT_EQ(ObjectAxisFrame[object][1][0], 1);
+                     EXPECT_EQ(ObjectKinLock[object], 1);
+                     // No ">INTERPOLATION_ON": flat although new objects are smooth.
+                     EXPECT_EQ(ObjectRecords[object].SmoothShading, 0);
+                   }});
+  // Before 11.01 an area light's shadow feelers follow its points.
+  cases.push_back({"area light of version 10",
+                   HandFile("TARQ3D-QZ-BIN010", "10.06", 1, 3)
+                       .Line(">BEGIN_OBJECT").Line(">NAME").Line("Panel")
+                       .Line(">POINTS").Line("3").Line(">POINTSTART")
+                       .Block(">DOUBLE", std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0})
+                       .Line(">AREALIGHT_ON").Line(">ALGT_SHF").Line("35")
+                       .Line(">END_OBJECT").Line(">EOF"),
+                   [](int object) {
+                     EXPECT_EQ(LightRecords[object].ShadowFeelers, 3);
+                     EXPECT_EQ(LightMode[object], LightLamp);
+                   }});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertQueueCount = 0;
+    Open(c.file.bytes);
+    ASSERT_TRUE(LastProjectReadOk);
+    EXPECT_EQ(AlertQueueCount, 0);
+    // The file had no camera, background or ambient light: defaults are
+    // made for it.
+    EXPECT_NE(CurrentCamera, 0);
+    EXPECT_NE(BackgroundObject, 0);
+    int object = 0;
+    for (int o = 1; o <= ObjectCount; ++o)
+      if (ObjectKind[o] < KindLight) object = o;
+    ASSERT_NE(object, 0);
+    c.check(object);
+  }
+}
+
+// ---- The tag loop skips what it does not know ----------------------------
+
+TEST_F(ProjectFile, UnknownTagsAndTheirBlocksArePassedOver) {
+  AddTetra("Tetra", 0);
+  const std::string plain = Save("plain.qzo");
+  std::string extended = plain;
+  // A text tag with values, and a binary block whose bytes hold CRs and
+  // ">", inside the object block and between blocks.
+  const std::string unknown = ">FUTURE_VALUE\n\r17\n\rtext\n\r>FUTURE_BLOCK\n\r>DOUBLE\n\r3\n\r" +
+                              std::string("\r>EOF\n\r\r>>>>\r\r>EOF\n\r\r>>>\r\r\r\r", 24);
+  extended.insert(extended.find(">FACETS\n\r"), unknown);
+  extended.insert(extended.find(">MATLST\n\r"), unknown);
+  Open(extended);
+  ASSERT_TRUE(LastProjectReadOk);
+  EXPECT_TRUE(SameBytes(Save("again.qzo"), plain));
+}
+
+// ---- Refused files keep the scene -----------------------------------------
+
+class RefusedFiles : public RichScene {};
+
+TEST_F(RefusedFiles, EveryBadFileIsRefusedAndTheSceneKept) {
+  const std::string good = Save("good.qzo");
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string bytes = good;
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+  };
+  // The first corner of the first mesh's first facet, as stored.
+  const auto withCorner = [&](std::int32_t corner) {
+    std::string bytes = good;
+    const std::string list = ">FACETSTART\n\r>INTEGER\n\r12\n\r";
+    const std::size_t at = bytes.find(list);
+    std::memcpy(bytes.data() + at + list.size(), &corner, 4);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const std::string objects = "OBJECTS\n\r" + std::to_string(ObjectCount) + "\n\r";
+  std::vector<Case> cases = {
+      {"other magic", replaced("TARQ3D-QZ-BIN011", "TARQ3D-QZ-BIN012"), WrongFileText},
+      {"no VERSION", replaced("VERSION", "VERSIOM"), WrongFileText},
+      {"negative object count", replaced(objects, "OBJECTS\n\r-1\n\r"), WrongFileText},
+      {"more objects than the header says", replaced(objects, "OBJECTS\n\r3\n\r"), WrongFileText},
+      {"over 5000 objects", replaced(objects, "OBJECTS\n\r5001\n\r"), OutOfMemoryText},
+      {"no end tag", replaced(">EOF\n\r", ">FOE\n\r"), WrongFileText},
+      {"negative point count", replaced(">POINTS\n\r4\n\r", ">POINTS\n\r-4\n\r"), WrongFileText},
+      {"point count beyond the header's", replaced(">POINTS\n\r4\n\r", ">POINTS\n\r400\n\r"),
+       WrongFileText},
+      {"point block shorter than the count", replaced(">DOUBLE\n\r12\n\r", ">DOUBLE\n\r9\n\r"),
+       WrongFileText},
+      {"negative block count", replaced(">DOUBLE\n\r12\n\r", ">DOUBLE\n\r-12\n\r"), WrongFileText},
+      {"block count past the end", replaced(">DOUBLE\n\r12\n\r", ">DOUBLE\n\r99999999\n\r"),
+       WrongFileText},
+      {"facet corner beyond the object's points", withCorner(5), WrongFileText},
+      {"facet corner before the object's points", withCorner(0), WrongFileText},
+      {"facet count beyond the facet list", replaced(">FACETS\n\r4\n\r", ">FACETS\n\r5\n\r"),
+       WrongFileText},
+      {"too many named groups", replaced(">OSELS\n\r2\n\r", ">OSELS\n\r40\n\r"), WrongFileText},
+      {"texture group beyond 31", replaced(">UVSEL_S\n\r2\n\r", ">UVSEL_S\n\r33\n\r"), WrongFileText},
+      {"flag words for other points", replaced(">OPSEL\n\r>INTEGER\n\r4\n\r", ">OPSEL\n\r>INTEGER\n\r3\n\r"),
+       WrongFileText},
+      {"negative bone point count", replaced(">BONE_SP\n\r3\n\r", ">BONE_SP\n\r-3\n\r"), WrongFileText},
+      {"material slot beyond 31", replaced(">BBX", ">OMDEF\n\r40\n\r>BBX"), WrongFileText},
+      {"object kind of a light in a mesh block", replaced(">AOB\n\r3\n\r", ">AOB\n\r111\n\r"),
+       WrongFileText},
+      {"negative thumbnail size", replaced(">SETTING", ">THUMBNAIL_RGB\n\r-80;60\n\r>SETTING"),
+       WrongFileText},
+      {"line over the buffer", replaced(">NAME\n\rMesh A", ">NAME\n\r" + std::string(5000, 'A')),
+       WrongFileText},
+      {"points count given twice", replaced(">POINTSTART", ">POINTS\n\r4\n\r>POINTSTART"), WrongFileText},
+  };
+  // The bone's points must lie on its skin.
+  {
+    std::string bytes = good;
+    const std::string list = ">BONE_SP\n\r3\n\r>INTEGER\n\r3\n\r";
+    const std::size_t at = bytes.find(list);
+    ASSERT_NE(at, std::string::npos);
+    const std::int32_t beyond = 4;
+    std::memcpy(bytes.data() + at + list.size() + 8, &beyond, 4);
+    cases.push_back({"bone point beyond its skin", bytes, WrongFileText});
+  }
+  // Truncated anywhere.
+  for (std::size_t length = 0; length + 1 < good.size(); length += 37)
+    cases.push_back({"truncated", good.substr(0, length), WrongFileText});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.bytes.size()) + " bytes)");
+    AlertQueueCount = 0;
+    const int undoSteps = UndoCount;
+    Open(c.bytes);
+    EXPECT_FALSE(LastProjectReadOk);
+    ASSERT_EQ(AlertQueueCount, 1);
+    EXPECT_EQ(AlertQueue[1], c.message);
+    EXPECT_EQ(UndoCount, undoSteps);
+    EXPECT_TRUE(SameBytes(Save("after.qzo"), good));
+  }
+}
+
+TEST_F(RefusedFiles, UndoModeFailuresAreRecorded) {
+  UndoMode = 255;
+  const std::string good = Save("good.tmp");
+  UndoStepFailed = 0;
+  Open(good.substr(0, good.size() / 2));
+  EXPECT_FALSE(LastProjectReadOk);
+  EXPECT_EQ(UndoStepFailed, 255);
+  EXPECT_TRUE(SameBytes(Save("after.tmp"), good));
+}
+
+// ---- Merging -----------------------------------------------------------------
+
+TEST_F(ProjectFile, AMergeThatLeavesTheFilesCameraMapsReferencesToIt) {
+  // The file: camera, background, ambient, parallel, then a mesh aiming at
+  // the camera and one aiming at the mesh after it.
+  const int first = AddTetra("Aims at camera", 0);
+  const int second = AddTetra("Aims at first", 20);
+  ObjectRecords[first].AimTarget = CurrentCamera;
+  ObjectRecords[second].AimTarget = first;
+  ObjectRecords[second].TextureReferenceObject = BackgroundObject;
+  const std::string file = Save("merge.qzo");
+
+  ClearScene();
+  CreateDefaultSceneObjects();
+  const int before = ObjectCount;
+  const int camera = CurrentCamera;
+  PutFile(Path("merge.qzo"), file);
+  CurrentFilePath = Path("merge.qzo");
+  ReplaceScene = 0;
+  MergeTakeCamera = MergeTakeBackground = MergeTakeAmbientLight = 0;
+  MergeTakeParallelLights = MergeTakeGridPlanes = 0;
+  ReadProjectFile();
+  ReplaceScene = 255;
+  ASSERT_TRUE(LastProjectReadOk);
+  // The two meshes are new; the file's camera, background, ambient light
+  // and (untaken) parallel light are not.
+  ASSERT_EQ(ObjectCount, before + 2);
+  EXPECT_EQ(CurrentCamera, camera);
+  int aimsAtCamera = 0, aimsAtFirst = 0;
+  for (int o = before + 1; o <= ObjectCount; ++o) {
+    if (ObjectName[o] == "Aims at camera") aimsAtCamera = o;
+    if (ObjectName[o] == "Aims at first") aimsAtFirst = o;
+  }
+  ASSERT_NE(aimsAtCamera, 0);
+  EXPECT_EQ(ObjectRecords[aimsAtCamera].AimTarget, 0);
+  EXPECT_EQ(ObjectRecords[aimsAtFirst].AimTarget, aimsAtCamera);
+  EXPECT_EQ(ObjectRecords[aimsAtFirst].TextureReferenceObject, 0);
+  EXPECT_EQ(SceneModified, 255);
+  EXPECT_EQ(UndoTitles.back(), GeneralTexts[43]);
+  // The merged rows come after the scene's own.
+  EXPECT_EQ(ObjectTreeOrder[ObjectCount - 1], aimsAtCamera);
+}
+
+TEST_F(ProjectFile, AMergeThatWouldPass5000ObjectsIsRefused) {
+  AddTetra("Tetra", 0);
+  const std::string file = Save("big.qzo");
+  const std::string before = Save("before.qzo");
+  for (int i = ObjectCount; i < 4998; ++i) AppendSceneObject(KindMesh, "filler");
+  const std::string full = Save("full.qzo");
+  PutFile(Path("big.qzo"), file);
+  CurrentFilePath = Path("big.qzo");
+  ReplaceScene = 0;
+  AlertQueueCount = 0;
+  ReadProjectFile();
+  ReplaceScene = 255;
+  EXPECT_FALSE(LastProjectReadOk);
+  ASSERT_EQ(AlertQueueCount, 1);
+  EXPECT_EQ(AlertQueue[1], OutOfMemoryText);
+  EXPECT_TRUE(SameBytes(Save("full.qzo"), full));
+}
+
+// ---- Saves that fail -----------------------------------------------------------
+
+TEST_F(ProjectFile, AFullDiskLeavesTheOldFileAndTheModifiedFlag) {
+  AddTetra("Tetra", 0);
+  PutFile(Path("kept.qzo"), "OLD PROJECT");
+  SceneModified = 255;
+  SetFreeSpaceQueryForTests([](const std::string&) { return std::int64_t(100); });
+  AlertQueueCount = 0;
+  UndoStepFailed = 0;
+  CurrentFilePath = Path("kept.qzo");
+  WriteProjectFile(1);
+  EXPECT_EQ(FileBytes(Path("kept.qzo")), "OLD PROJECT");
+  EXPECT_EQ(LastUndoFileSize, 0);
+  EXPECT_EQ(UndoStepFailed, 255);
+  EXPECT_EQ(SceneModified, 255);
+  EXPECT_EQ(SaveNeedsFileName, 255);
+  ASSERT_EQ(AlertQueueCount, 1);
+  EXPECT_EQ(AlertQueue[1], DiskFullText);
+
+  // The disk fills up although the budget allowed the file.
+  SetFreeSpaceQueryForTests(nullptr);
+  SetWriteFaultForTests(300);
+  AlertQueueCount = 0;
+  WriteProjectFile(1);
+  EXPECT_EQ(FileBytes(Path("kept.qzo")), "OLD PROJECT");
+  EXPECT_EQ(AlertQueue[1], DiskFullText);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_)) ++files;
+  EXPECT_EQ(files, 1u);
+
+  // A save that works clears the flags and reports its size.
+  WriteProjectFile(1);
+  EXPECT_EQ(LastUndoFileSize, std::int32_t(FileBytes(Path("kept.qzo")).size()));
+  EXPECT_EQ(SceneModified, 0);
+}
+
+TEST_F(ProjectFile, AReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  PutFile(Path("ro.qzo"), "READ ONLY");
+  std::filesystem::permissions(Path("ro.qzo"), std::filesystem::perms(0444));
+  AlertQueueCount = 0;
+  CurrentFilePath = Path("ro.qzo");
+  WriteProjectFile(1);
+  EXPECT_EQ(FileBytes(Path("ro.qzo")), "READ ONLY");
+  EXPECT_EQ(UndoStepFailed, 255);
+  EXPECT_EQ(AlertQueueCount, 1);
 }
 
 }  // namespace

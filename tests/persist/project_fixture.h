@@ -51,6 +51,11 @@ class ProjectTest : public ::testing::Test {
     UndoStepFailed = 0;
     ClearScene();
     CreateDefaultSceneObjects();
+    // The key block keeps fog densities of at least 0.01; until the
+    // background's own defaults land its base key starts from zeros.
+    KeyBackgroundReals(7, 0) = KeyBackgroundReals(8, 0) = 0.01;
+    for (int light = 1; light <= ObjectCount; ++light)
+      if (ObjectKind[light] == KindLight) KeyKindShorts(6, light - 1, 0) = 1;
     AlertQueueCount = 0;
   }
   void TearDown() override {
@@ -127,6 +132,18 @@ class ProjectTest : public ::testing::Test {
     CurrentFilePath = Path(name);
     ReplaceScene = 255;
     ReadProjectFile();
+  }
+
+  // Equal bytes, or the first difference with some context.
+  static ::testing::AssertionResult SameBytes(const std::string& a, const std::string& b) {
+    if (a == b) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    return ::testing::AssertionFailure()
+           << "sizes " << a.size() << " and " << b.size() << ", first difference at " << at
+           << ":\n  " << ::testing::PrintToString(a.substr(from, 100)) << "\n  "
+           << ::testing::PrintToString(b.substr(from, 100));
   }
 
   // The message texts waiting in the alert queue.

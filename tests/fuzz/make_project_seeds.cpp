@@ -1,0 +1,121 @@
+// Writes the fuzzer's seed corpus into the folder named on the command
+// line: project files of each layout, each behind the byte that picks the
+// load (0 replace, 1 merge, 2 undo snapshot).
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "animation/bones.h"
+#include "animation/evaluation.h"
+#include "core/capacity.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "persist/persist_local.h"
+#include "persist/project_file.h"
+#include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
+#include "platform/system.h"
+#include "scenetree/hierarchy.h"
+#include "ui/language.h"
+
+namespace {
+
+using namespace hv;
+
+int AddTetra(const std::string& name, double offset) {
+  EnsureGeometryCapacity(4, 4);
+  const int object = AppendSceneObject(KindMesh, name);
+  const int p = ObjectFirstPoint[object];
+  ObjectPointCount[object] = 4;
+  ObjectLastPoint[object] = p + 3;
+  const double points[4][3] = {{offset, 0, 0}, {offset + 10, 0, 0}, {offset, 10, 0}, {offset, 0, 10}};
+  for (int i = 0; i < 4; ++i) {
+    PointX[std::size_t(p + i)] = points[i][0];
+    PointY[std::size_t(p + i)] = points[i][1];
+    PointZ[std::size_t(p + i)] = points[i][2];
+  }
+  const int f = ObjectFirstFacet[object];
+  ObjectFacetCount[object] = 4;
+  ObjectLastFacet[object] = f + 3;
+  const int corners[4][3] = {{0, 1, 2}, {0, 1, 3}, {1, 2, 3}, {0, 2, 3}};
+  for (int i = 0; i < 4; ++i) {
+    FacetV1[std::size_t(f + i)] = p + corners[i][0];
+    FacetV2[std::size_t(f + i)] = p + corners[i][1];
+    FacetV3[std::size_t(f + i)] = p + corners[i][2];
+  }
+  ObjectShownInGroup[object][1] = 1;
+  AppendHierarchyRow();
+  InitObjectKeys(object);
+  return object;
+}
+
+void BuildScene() {
+  ClearScene();
+  CreateDefaultSceneObjects();
+  const int a = AddTetra("Mesh", 0);
+  const int b = AddTetra("Skinned bone", 20);
+  ObjectRecords[a].NamedGroupCount = 2;
+  ObjectGroupNames[a][0] = "Points";
+  ObjectGroupNames[a][1] = "Facets";
+  ObjectGroupBits[a] = 4;
+  PointFlags[std::size_t(ObjectFirstPoint[a])] = 3;
+  FacetFlags[std::size_t(ObjectFirstFacet[a])] = 5;
+  ObjectHasSubSelection[a] = 1;
+  AnySubSelection = 1;
+  ObjectUvFlags[a] = 5;
+  ObjectRecords[a].FireObject = 1;
+  ObjectColourMap[a] = {2, 255, 0, 0, 100, 0, 0, 255};
+  ObjectRecords[a].AreaLightOn = 1;
+  ObjectKind[b] = 4;
+  ObjectRecords[b].BoneKind = 1;
+  ObjectRecords[b].BoneSkin = a;
+  ObjectRecords[b].BonePointCount = 2;
+  ObjectRecords[b].BonePointList = NewBonePointBlock(16);
+  const std::int32_t offsets[2] = {1, 3};
+  std::memcpy(BonePointBlock(ObjectRecords[b].BonePointList), offsets, 8);
+  ObjectRecords[a].AimTarget = b;
+  const int pb = ListPositionOfObject(b);
+  ObjectTreeDepth[0][pb] = 1;
+  ObjectTreeDepth[1][pb] = ObjectTreeDepth[1][pb - 1];
+}
+
+std::string Written(bool undo) {
+  UndoMode = undo ? 255 : 0;
+  CurrentFilePath = "/tmp/hv-seed.qzo";
+  WriteProjectFile(1);
+  UndoMode = 0;
+  std::ifstream in(CurrentFilePath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put(const std::string& folder, const std::string& name, char load, const std::string& bytes) {
+  std::ofstream(folder + "/" + name, std::ios::binary) << load << bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string folder = argv[1];
+  SetAvailableMemoryOverride(std::int64_t{1} << 31);
+  LanguageFilePath = LanguageFileOf("GB");
+  ReadLanguageIndex();
+  BuildScene();
+  const std::string project = Written(false);
+  const std::string snapshot = Written(true);
+  Put(folder, "project", 0, project);
+  Put(folder, "merge", 1 | 4, project);
+  Put(folder, "snapshot", 2, snapshot);
+  const std::string header = "VERSION\n\r7.5\n\rDATE\n\rx\n\rOBJECTS\n\r1\n\rPOINTS\n\r3\n\r";
+  Put(folder, "text-geometry", 0,
+      "TARQ3D-QZ-OBJECT\n\r" + header +
+          ">BEGIN_OBJECT\n\r>NAME\n\rOld\n\r>OBTREE_POSITION\n\r0;0\n\r>POINTS\n\r3\n\r>POINTSTART\n\r"
+          "0;0;0\n\r1;0;0\n\r0;1;0\n\r>FACETS\n\r1\n\r>FACETSTART\n\r1;2;3;6;1\n\r"
+          ">INTERPOLATION_ON\n\r>OB_AXIS\n\r-1;0;0\n\r1;0;0\n\r0;-1;0\n\r0;1;0\n\r0;0;-1\n\r0;0;1\n\r"
+          "0;0;0\n\r>UVSEL\n\r0\n\r>WORD\n\r6\n\r\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c"
+          ">END_OBJECT\n\r>EOF\n\r");
+  return 0;
+}

@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to the project reader. The first byte picks the
+// load: replace, merge, or an undo snapshot; the rest is the file. Every
+// input starts from the same default scene.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "persist/project_file.h"
+#include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
+#include "persist/undo.h"
+#include "platform/system.h"
+#include "ui/alerts.h"
+#include "ui/language.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace hv;
+  static bool ready = [] {
+    SetAvailableMemoryOverride(std::int64_t{1} << 31);
+    LanguageFilePath = LanguageFileOf("GB");
+    ReadLanguageIndex();
+    return true;
+  }();
+  (void)ready;
+  if (size == 0) return 0;
+  const int load = data[0] % 3;
+  UndoMode = 0;
+  ReplaceScene = 255;
+  ClearScene();
+  CreateDefaultSceneObjects();
+  ReplaceScene = load == 1 ? 0 : 255;
+  UndoMode = load == 2 ? 255 : 0;
+  MergeTakeCamera = MergeTakeBackground = MergeTakeAmbientLight = (data[0] >> 2) & 1;
+  MergeTakeParallelLights = MergeTakeGridPlanes = (data[0] >> 3) & 1;
+  ReadProjectData(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  UndoMode = 0;
+  ReplaceScene = 255;
+  AlertQueueCount = 0;
+  UndoTitles.clear();
+  UndoCount = UndoCurrent = 0;
+  return 0;
+}

@@ -1,0 +1,85 @@
+// The file access checks and their messages.
+#include "persist/file_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "persist/tagged_text.h"
+#include "ui/alerts.h"
+#include "ui/language.h"
+
+namespace hv {
+namespace {
+
+class FileChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (LanguageFilePath.empty()) {
+      LanguageFilePath = LanguageFileOf("GB");
+      ReadLanguageIndex();
+    }
+    char pattern[] = "/tmp/hv-checks-XXXXXX";
+    folder_ = std::string(mkdtemp(pattern)) + "/";
+    AlertQueueCount = 0;
+  }
+  void TearDown() override {
+    SetFreeSpaceQueryForTests(nullptr);
+    CloseDataFile(1);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string folder_;
+};
+
+TEST_F(FileChecks, FolderPathsAreRefusedWithoutAMessage) {
+  for (const char* path : {"", "\\", "/", "C:\\projects\\", "/tmp/"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ValidateFilePath(path, true, true), 0);
+  }
+  EXPECT_EQ(AlertQueueCount, 0);
+  EXPECT_EQ(ValidateFilePath(folder_ + "new.qzo", true, false), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "new.qzo"));
+  EXPECT_EQ(ValidateFilePath(folder_ + "made.png", true, true), 1);
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "made.png"));
+}
+
+TEST_F(FileChecks, AReadOnlyFileIsRefusedOnlyWhenAsked) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  const std::string path = folder_ + "ro.qzo";
+  std::ofstream(path) << "x";
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  EXPECT_EQ(ValidateFilePath(path, false, false), 1);
+  EXPECT_EQ(ValidateFilePath(path, true, false), 0);
+  ASSERT_EQ(AlertQueueCount, 1);
+  EXPECT_NE(AlertQueue[1].find(path), std::string::npos);
+}
+
+TEST_F(FileChecks, AFileThatCannotBeOpenedGivesTheFileErrorMessage) {
+  EXPECT_FALSE(OpenFileForReading(1, folder_ + "missing.qzo"));
+  EXPECT_EQ(DataFileOpen, 0);
+  ASSERT_EQ(AlertQueueCount, 1);
+  EXPECT_EQ(AlertQueue[1], "|A file error occurred: the file could not be opened.|||");
+  EXPECT_EQ(ValidateFilePath(folder_ + "no/such/folder/x.png", false, true), 0);
+  EXPECT_EQ(AlertQueueCount, 2);
+}
+
+TEST_F(FileChecks, DiskSpaceCountsTheFileThatIsReplaced) {
+  const std::string path = folder_ + "old.qzo";
+  std::ofstream(path, std::ios::binary) << std::string(100, 'x');
+  SetFreeSpaceQueryForTests([](const std::string&) { return std::int64_t(1000); });
+  EXPECT_FALSE(HasDiskSpaceForFile(1100, path));
+  EXPECT_TRUE(HasDiskSpaceForFile(1099, path));
+  EXPECT_FALSE(HasDiskSpaceInFolder(1000, path));
+  EXPECT_TRUE(HasDiskSpaceInFolder(999, path));
+  EXPECT_EQ(GetWriteBudget(path), 1100);
+  // A space that cannot be measured never blocks a write.
+  SetFreeSpaceQueryForTests([](const std::string&) { return std::int64_t(-1); });
+  EXPECT_TRUE(HasDiskSpaceForFile(std::int64_t(1) << 40, path));
+  EXPECT_EQ(GetWriteBudget(path), 2147483647);
+}
+
+}  // namespace
+}  // namespace hv
