@@ -2,9 +2,6 @@
 // evaluator; until then an object shows its base state at every frame.
 #include "animation/evaluation.h"
 
-#include <algorithm>
-
-#include "core/capacity.h"
 #include "core/scene.h"
 #include "materials/layers.h"
 
@@ -54,29 +51,6 @@ void RestoreObjectBaseState(int object) {
   ObjectOwnAxis[object] = ObjectOwnAxis0[object];
 }
 
-void ResetObjectTracks(int object) {
-  if (!ValidObject(object) || object - 1 > KeyObjectIndexMax) return;
-  const int index = object - 1;
-  for (int track = 0; track < TrackCount; ++track) KeyCount[track][index] = 0;
-  KeyTracksOf(index) = ObjectKeyTracks{};
-  for (int c = 0; c < 3; ++c) {
-    KeyPosition(c, index, 0) = ObjectCentre[object][c];
-    KeyScale(c, index, 0) = 1.0;
-    KeyJointAngles(c, index, 0) = ObjectJointAngles[object][c];
-  }
-  for (int c = 0; c < 3; ++c)
-    for (int v = 0; v < 3; ++v)
-      KeyRotationFrame(c, v, index, 0) =
-          ObjectAxisFrame[object][2 * v + 1][c] - ObjectAxisFrame[object][6][c];
-  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, index, 0) = ObjectAxisFrame[object][6][c];
-  KeyOnOff(index, 0) = 1;
-  KeyDeformReals(0, index, 0) = ObjectDeform[object].BendScale;
-  KeyDeformReals(1, index, 0) = ObjectDeform[object].TwistAngle;
-  KeyDeformReals(2, index, 0) = ObjectDeform[object].CurveScale;
-  for (int slot = 0; slot < MaterialSlotCount; ++slot)
-    KeyDeformValues(slot, index, 0) = static_cast<std::int16_t>(ObjectLayerOffBits[object][slot]);
-}
-
 void StepCurrentFrame(int delta) {
   const int frame = CurrentFrame + delta;
   if (frame >= 0 && frame <= 9999) {
@@ -87,22 +61,6 @@ void StepCurrentFrame(int delta) {
     if (CurrentFrame == 0) RestoreObjectBaseState(object);
     DeriveDisplayState(object);
   }
-}
-
-void EnsureKeyRoomForHierarchy(int object, int trackMask) {
-  if (!ValidObject(object)) {
-    KeyRoomAvailable = false;
-    return;
-  }
-  // Keys are recorded only while animating; frame 0 is the base state.
-  if (CurrentFrame == 0) {
-    KeyRoomAvailable = true;
-    return;
-  }
-  int largest = 0;
-  for (int track = 0; track < TrackCount; ++track)
-    if (trackMask & (1 << track)) largest = std::max<int>(largest, KeyCount[track][object - 1]);
-  KeyRoomAvailable = EnsureKeyCapacity(ObjectCount, static_cast<std::int16_t>(largest + 1), 29, false);
 }
 
 }  // namespace hv

@@ -1,0 +1,315 @@
+// Key tracks: applicability, setting and copying keys, room checks and the
+// clean tracks of new objects.
+#include "animation/keys.h"
+
+#include <algorithm>
+
+#include "animation/evaluation.h"
+#include "app/modes.h"
+#include "core/capacity.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "environment/lights.h"
+#include "scenetree/hierarchy.h"
+#include "ui/gadget_host.h"
+
+namespace hv {
+
+namespace {
+
+// Objects whose key slots exist (object numbers 1..5000).
+bool KeyedObject(int object) {
+  return object >= 1 && object <= ObjectCount && object - 1 <= KeyObjectIndexMax;
+}
+
+bool AmbientOrParallel(int object) {
+  return ObjectKind[object] == KindLight &&
+         (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
+}
+
+bool TrackInMask(int track, int trackMask) {
+  const std::uint32_t bit = 1u << track;
+  return (static_cast<std::uint32_t>(trackMask) & bit) || (ForcedTrackMask & bit);
+}
+
+// The light and material editors key only their own track: with the mask
+// of exactly that track, the forced tracks are not added.
+bool ExcludedByEditor(int track, int trackMask) {
+  if (CurrentDialogId == LightEditorDialogId && trackMask == 8 && track != 3) return true;
+  if (CurrentDialogId == MaterialEditorDialogId && trackMask == 64 && track != 6) return true;
+  return false;
+}
+
+// The first key whose frame is at least CurrentFrame, or the last key.
+int SearchKeyAtCurrentFrame(int track, int index) {
+  const int last = KeyCount[track][index];
+  int j = 0;
+  while (j < last && KeyFrame(track, index, j) < CurrentFrame) ++j;
+  return j;
+}
+
+// The row of the object's top-level tree and the end of that tree.
+int TopLevelPosition(int position) {
+  while (position > 1 && ObjectTreeDepth[0][position] > 0) --position;
+  return position;
+}
+
+// Some object of the object's top-level tree is selected in the group.
+bool IsGroupSelected(int object) {
+  const int position = ListPositionOfObject(object);
+  if (position == 0) return false;
+  const int top = TopLevelPosition(position);
+  const int end = SubtreeEndPosition(top);
+  for (int p = top; p <= end; ++p) {
+    const int o = ObjectTreeOrder[p];
+    if (o >= 1 && o <= ObjectCount && ObjectSelectedInGroup[o][CurrentObjectGroup]) return true;
+  }
+  return false;
+}
+
+// The selection rule of the set-key command; ancestorSelected tells why an
+// object was picked.
+bool PickedBySelection(int object, bool& ancestorSelected) {
+  ancestorSelected = false;
+  if (AmbientOrParallel(object) || ObjectKind[object] == KindBackground) return false;
+  ancestorSelected = IsAncestorSelected(object);
+  const int g = CurrentObjectGroup;
+  return ObjectSelectedInGroup[object][g] == 1 ||
+         (ObjectShownInGroup[object][g] == 0 && ancestorSelected);
+}
+
+bool PassedOver(int object) {
+  return AmbientOrParallel(object) || ObjectKind[object] == KindBackground;
+}
+
+}  // namespace
+
+// ---- Applicability --------------------------------------------------------------
+
+bool TrackAppliesToObject(int object, int track) {
+  if (object < 1 || object > ObjectCount) return false;
+  const int kind = ObjectKind[object];
+  const ObjectRecord& record = ObjectRecords[object];
+  const bool placeless = AmbientOrParallel(object) || record.IsFireChild == 1;
+  switch (track) {
+    case 0: return !(placeless || kind == KindBackground);
+    case 1: return !(placeless || kind == KindBackground || kind == KindGridPlane);
+    case 2:
+      return !(placeless || kind == KindCamera || kind == KindBackground || kind == KindGridPlane);
+    case 3:
+      return kind == KindLight || record.AreaLightOn == 1 || kind == KindCamera ||
+             kind == KindBackground || record.FireObject != 0;
+    case 4: return !(kind == KindCamera || record.IsFireChild == 1 || record.IsNullObject == 1);
+    case 5: return kind == KindMesh || kind == KindNurbsPatch;
+    case 6:
+      return !(kind == KindCamera || kind == KindLight || kind == KindBackground ||
+               record.FireObject == 1 || record.IsNullObject == 1);
+    default: return false;
+  }
+}
+
+// ---- Setting keys -----------------------------------------------------------------
+
+void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly) {
+  if (!KeyedObject(object)) return;
+  const int index = object - 1;
+  for (int t = 0; t < TrackCount; ++t) {
+    if (!TrackInMask(t, trackMask) || ExcludedByEditor(t, trackMask)) continue;
+    if (!TrackAppliesToObject(object, t)) continue;
+    const int last = KeyCount[t][index];
+    const int j = SearchKeyAtCurrentFrame(t, index);
+    if (KeyFrame(t, index, j) == CurrentFrame) {
+      RecordKeyFromObject(object, j, trackMask, t, movedDirectly, false);
+      continue;
+    }
+    // A caller that skipped its room check must not push keys past the
+    // arrays: grow them, or leave this track unkeyed.
+    if (last + 1 > KeyCapacity &&
+        !EnsureKeyCapacity(ObjectCount, static_cast<std::int16_t>(last + 1), 0, false))
+      continue;
+    const int inserted = KeyFrame(t, index, j) > CurrentFrame ? j : j + 1;
+    for (int k = last; k >= inserted; --k) {
+      KeyFrame(t, index, k + 1) = KeyFrame(t, index, k);
+      CopyKeyData(object, k, k + 1, t);
+    }
+    KeyFrame(t, index, inserted) = CurrentFrame;
+    KeyCount[t][index] = static_cast<std::int16_t>(last + 1);
+    RecordKeyFromObject(object, inserted, trackMask, t, movedDirectly, true);
+    if (t == 0) KeyPathSpline(index, inserted) = KeyPathSpline(index, inserted - 1);
+    KeyEase(0, t, index, inserted) = 0;
+    KeyEase(1, t, index, inserted) = 0;
+  }
+}
+
+void CopyKeyData(int object, int from, int to, int track) {
+  if (!KeyedObject(object) || from < 0 || to < 0) return;
+  const int i = object - 1;
+  KeyEase(0, track, i, to) = KeyEase(0, track, i, from);
+  KeyEase(1, track, i, to) = KeyEase(1, track, i, from);
+  switch (track) {
+    case 0:
+      for (int c = 0; c < 3; ++c) KeyPosition(c, i, to) = KeyPosition(c, i, from);
+      KeyPathSpline(i, to) = KeyPathSpline(i, from);
+      break;
+    case 1:
+      for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 4; ++row) KeyRotationFrame(c, row, i, to) = KeyRotationFrame(c, row, i, from);
+      KeyRotationAngle(i, to) = KeyRotationAngle(i, from);
+      for (int c = 0; c < 3; ++c) KeyJointAngles(c, i, to) = KeyJointAngles(c, i, from);
+      break;
+    case 2:
+      for (int c = 0; c < 3; ++c) KeyScale(c, i, to) = KeyScale(c, i, from);
+      break;
+    case 3: {
+      const int kind = ObjectKind[object];
+      if (kind <= 110) {
+        if (ObjectRecords[object].FireObject != 0) {
+          for (int b = 0; b < 40; ++b) KeyKindBlock(b, i, to) = KeyKindBlock(b, i, from);
+        } else {
+          for (int c : {0, 2, 3}) KeyKindColours(c, i, to) = KeyKindColours(c, i, from);
+        }
+      } else if (kind == KindLight) {
+        for (int c = 0; c < 4; ++c) KeyKindReals(c, i, to) = KeyKindReals(c, i, from);
+        for (int c = 0; c < 4; ++c) KeyKindColours(c, i, to) = KeyKindColours(c, i, from);
+        for (int c = 0; c < 7; ++c) KeyKindShorts(c, i, to) = KeyKindShorts(c, i, from);
+        for (int c = 0; c < 3; ++c) KeyKindBytes(c, i, to) = KeyKindBytes(c, i, from);
+        for (int b = 0; b < 40; ++b) KeyKindBlock(b, i, to) = KeyKindBlock(b, i, from);
+      } else if (kind == KindCamera) {
+        KeyCameraZoom(to) = KeyCameraZoom(from);
+      } else if (kind == KindBackground) {
+        for (int c = 0; c < 36; ++c) KeyBackgroundReals(c, to) = KeyBackgroundReals(c, from);
+        for (int b = 0; b < 120; ++b) KeyBackgroundBytes(b, to) = KeyBackgroundBytes(b, from);
+        for (int v = 0; v < 12; ++v)
+          for (int layer = 0; layer < 10; ++layer) KeyCloudLayers(v, layer, to) = KeyCloudLayers(v, layer, from);
+      }
+      break;
+    }
+    case 4:
+      KeyOnOff(i, to) = KeyOnOff(i, from);
+      break;
+    case 5:
+      for (int c = 0; c < 3; ++c) KeyDeformReals(c, i, to) = KeyDeformReals(c, i, from);
+      break;
+    case 6: {
+      const int groups = std::min<int>(ObjectRecords[object].NamedGroupCount, MaterialSlotCount - 1);
+      for (int slot = 0; slot <= groups; ++slot) KeyDeformValues(slot, i, to) = KeyDeformValues(slot, i, from);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SetKeysForSelection() {
+  EnsureKeyRoomForSelection(0, false);
+  if (!KeyRoomAvailable) return;
+  for (int object = 1; object <= ObjectCount; ++object) {
+    if (PassedOver(object)) continue;
+    bool ancestor = false;
+    if (PickedBySelection(object, ancestor)) {
+      if (!ancestor || ForceTrackChildren == 1 || ForceTrackTree == 1)
+        SetKeysAtCurrentFrame(object, 0, !ancestor);
+    } else if (ForceTrackTree != 0 && IsGroupSelected(object)) {
+      SetKeysAtCurrentFrame(object, 0, false);
+    }
+  }
+  // The toolbars of the edit and rotate modes show key states.
+  if (EditorMode == 1 || EditorMode == 4) ModeRefreshRequest = 1;
+}
+
+// ---- Room checks --------------------------------------------------------------------
+
+bool EnsureKeyRoomForObject(int object, int trackMask) {
+  KeyRoomAvailable = true;
+  if (!KeyedObject(object)) {
+    KeyRoomAvailable = false;
+    return false;
+  }
+  const int index = object - 1;
+  for (int t = 0; t < TrackCount && KeyRoomAvailable; ++t) {
+    if (!TrackAppliesToObject(object, t) || !TrackInMask(t, trackMask) ||
+        ExcludedByEditor(t, trackMask))
+      continue;
+    const int count = KeyCount[t][index];
+    if (count < KeyCapacity - 1) continue;
+    const int j = SearchKeyAtCurrentFrame(t, index);
+    if (KeyFrame(t, index, j) != CurrentFrame)
+      KeyRoomAvailable = EnsureKeyCapacity(ObjectCount, static_cast<std::int16_t>(count + 1), 0, false);
+  }
+  return KeyRoomAvailable;
+}
+
+void EnsureKeyRoomForHierarchy(int object, int trackMask) {
+  KeyRoomAvailable = true;
+  const int position = ListPositionOfObject(object);
+  if (position == 0) {
+    EnsureKeyRoomForObject(object, trackMask);
+    return;
+  }
+  int first = position;
+  int last = position;
+  if (ForceTrackChildren == 1 && object != CurrentCamera) last = SubtreeEndPosition(position);
+  if (ForceTrackTree == 1) {
+    first = TopLevelPosition(position);
+    last = SubtreeEndPosition(first);
+  }
+  for (int p = first; p <= last && KeyRoomAvailable; ++p)
+    EnsureKeyRoomForObject(ObjectTreeOrder[p], trackMask);
+}
+
+void EnsureKeyRoomForSelection(int trackMask, bool includeDescendants) {
+  KeyRoomAvailable = true;
+  if (AnySubSelection) return;
+  for (int object = 1; object <= ObjectCount && KeyRoomAvailable; ++object) {
+    if (PassedOver(object)) continue;
+    bool ancestor = false;
+    if (PickedBySelection(object, ancestor)) {
+      if (!ancestor || ForceTrackChildren == 1 || ForceTrackTree == 1 || includeDescendants)
+        EnsureKeyRoomForObject(object, trackMask);
+    } else if (ForceTrackTree != 0 && IsGroupSelected(object)) {
+      EnsureKeyRoomForObject(object, trackMask);
+    }
+  }
+}
+
+// ---- Object tracks ----------------------------------------------------------------------
+
+void InitObjectAnimation(int object) {
+  if (!KeyedObject(object)) return;
+  if (!BulkLoadActive) EnsureKeyCapacity(object, static_cast<std::int16_t>(KeyCapacity - 1), 29, false);
+  if (CurrentFrame != 0 || EditorMode == 5 || EditorMode == 8) StoreObjectBaseState(object);
+  ResetObjectTracks(object);
+}
+
+void ResetObjectTracks(int object) {
+  if (!KeyedObject(object)) return;
+  const int index = object - 1;
+  KeyCarryFlags = 0;
+  KeyTracksOf(index) = ObjectKeyTracks{};
+  const int kind = ObjectKind[object];
+  const bool keepsPlace = ObjectRecords[object].IsFireChild == 1 || kind == KindGridPlane;
+  for (int t = 0; t < TrackCount; ++t) {
+    KeyCount[t][index] = 0;
+    KeyFrame(t, index, 0) = 0;
+    KeyEase(0, t, index, 0) = 0;
+    KeyEase(1, t, index, 0) = 0;
+    if (t == 4) {
+      KeyOnOff(index, 0) = 1;
+      continue;
+    }
+    if (TrackAppliesToObject(object, t) || (t <= 2 && keepsPlace))
+      RecordKeyFromObject(object, 0, 111, t, true, false);
+  }
+  KeyPathSpline(index, 0) = 0;
+}
+
+void ClearObjectTrack(int object, int track) {
+  if (!KeyedObject(object) || track < 0 || track >= TrackCount) return;
+  const int index = object - 1;
+  KeyCount[track][index] = 0;
+  KeyFrame(track, index, 0) = 0;
+  KeyEase(0, track, index, 0) = 0;
+  KeyEase(1, track, index, 0) = 0;
+}
+
+}  // namespace hv

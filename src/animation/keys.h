@@ -1,0 +1,104 @@
+// Key tracks: which of the seven tracks an object may carry, setting a key
+// at the current frame, copying one key onto another, the room checks that
+// grow the key arrays before a key is added, and the clean tracks of a new
+// object. The arrays themselves are the scene's (core/scene.h); a track
+// number is also its bit in every track mask (bit t = 1 << t).
+//
+// Tracks: 0 position, 1 rotation, 2 scale, 3 kind data (lights, area
+// lights, fire objects, camera, background), 4 on/off, 5 deformer values,
+// 6 material-layer masks. A track with KeyCount n holds keys 0..n with
+// strictly ascending frames; key 0 at frame 0 is the base state.
+//
+// Main thread only.
+//
+// Contents: rest frames / switches / applicability / setting keys / room checks /
+// object tracks / recording
+#pragma once
+
+#include <cstdint>
+
+#include "core/scene.h"
+
+namespace hv {
+
+// ---- Rest frames ---------------------------------------------------------------
+
+// The reference frame of an object's position and rotation keys: the axis
+// frame of its parent at the base state, the unit frame at the top level.
+inline PerObject<AxisFrame> ObjectRestAxisFrame{};
+
+// ---- Switches ------------------------------------------------------------------
+
+// Tracks keyed together with any key that is set (">FORCETRACKS").
+inline std::uint32_t ForcedTrackMask = 0;
+// Keys set for an object also go to its subtree (">ISFORCETRACKCHILDS"),
+// or to its whole top-level tree (">ISFORCETRACKTREE", which wins).
+inline std::int32_t ForceTrackChildren = 0;
+inline std::int32_t ForceTrackTree = 0;
+// Result of the last room check; each check sets it true first.
+inline bool KeyRoomAvailable = true;
+// Set by a project load or a mesh import, which size the key arrays
+// themselves: new objects then make no room of their own.
+inline std::uint8_t BulkLoadActive = 0;
+// The dialogs that key only their own track (CurrentDialogId values).
+constexpr int LightEditorDialogId = 9;
+constexpr int MaterialEditorDialogId = 13;
+
+// ---- Applicability ---------------------------------------------------------------
+
+// Whether the track (0..6) can be keyed for the object: decided by its kind,
+// its light mode and its fire-child, null-object, fire and area-light flags.
+bool TrackAppliesToObject(int object, int track);
+
+// ---- Setting keys ----------------------------------------------------------------
+
+// For every track in the mask or in ForcedTrackMask that applies (and that
+// an open light or material editor does not exclude): updates the key at
+// CurrentFrame or inserts one there, recording the object's state. The
+// caller makes room first with the same mask; a track that still has no
+// room for a new key is left unkeyed rather than written past the arrays.
+// movedDirectly: the object itself, not only an ancestor, was edited.
+void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly);
+// Copies every value of key `from` of the track onto key `to` of the same
+// object and track, both ease values included, the frame excluded.
+void CopyKeyData(int object, int from, int to, int track);
+// The time bar's set-key command: keys the forced tracks of every object
+// that the selection rule picks.
+void SetKeysForSelection();
+
+// ---- Room checks -------------------------------------------------------------------
+
+// Grows the key arrays when a key that SetKeysAtCurrentFrame with the same
+// mask would add does not fit; the answer is also left in KeyRoomAvailable.
+bool EnsureKeyRoomForObject(int object, int trackMask);
+// The same for the object and, by the force switches, its subtree or its
+// top-level tree, in hierarchy order, stopping at the first failure.
+void EnsureKeyRoomForHierarchy(int object, int trackMask);
+// The same for every object the selection rule picks; succeeds at once
+// while points or facets are selected.
+void EnsureKeyRoomForSelection(int trackMask, bool includeDescendants);
+
+// ---- Object tracks -------------------------------------------------------------------
+
+// A new or loaded object: room for its number (unless BulkLoadActive), its
+// base state when created while animating, and clean tracks with key 0.
+void InitObjectAnimation(int object);
+// Empties all seven tracks and records key 0 from the object's state.
+void ResetObjectTracks(int object);
+// Empties one track; the values of key 0 stay.
+void ClearObjectTrack(int object, int track);
+
+// ---- Recording -----------------------------------------------------------------------
+
+// Carry bits of the edit that sets keys next: 1 the move, 2 the rotation,
+// 4 the scale is carried into every later key (cleared at reset).
+inline std::int32_t KeyCarryFlags = 0;
+
+// Stores the object's state into key k of track t (least form: centre,
+// axis vectors and their lengths, joint angles, on/off switch, deformer
+// values and layer masks; light, fire and background values stay as they
+// are until their recording lands). newKey: k was just inserted.
+void RecordKeyFromObject(int object, int key, int trackMask, int track, bool movedDirectly,
+                         bool newKey);
+
+}  // namespace hv

@@ -1,0 +1,30 @@
+// What the project's settings block leaves for the main window's toolbar:
+// the entries that the object-group combo "SetCombo" and the zoom combo
+// "ZoomCombo" are to show, the zoom of the axis views, the move waiting to
+// be applied, and the edit mode's request to show the view centre in its
+// coordinate fields. Header-only state: the persistence code sets it
+// without linking the application, and the frame shows it when it builds
+// or refreshes its toolbars.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace hv {
+
+// The entry SetCombo shows: the current object group - 1.
+inline std::int32_t SetComboSelection = 0;
+// ZoomCombo's entries in list order, in per cent, and the one it shows.
+inline std::vector<int> ZoomComboPercentages = {1,   2,   3,   4,   5,   10,   25,   50,   75,  100,
+                                                200, 300, 400, 600, 800, 1000, 2000, 3000, 4000};
+inline std::int32_t ZoomComboSelection = 9;
+// Zoom of the axis views (1.0 = 100 %), one of the zoom entries / 100.
+inline double ViewScale = 1.0;
+// The move typed or dragged but not yet applied (x, y, z).
+inline std::array<double, 3> PendingOffset{};
+// Set to 3 when the edit mode's coordinate fields are to show ViewCentre;
+// the edit mode clears it once it has.
+inline std::int32_t ViewCentreFieldsRequest = 0;
+
+}  // namespace hv
