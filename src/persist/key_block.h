@@ -1,0 +1,34 @@
+// The animation-key block of an object inside its object block:
+// ">A_BEGIN_ANIM" .. ">END_ANIMATION_DATA" (older files ">BEGIN_ANIMATION_DATA").
+// Per track that applies to the object: ">K_T" t, ">KEY_NO" n, then keys
+// 0..n, each ">KBG", ">KFP" frame, ">K_A" eases / 100, the track's value
+// tags, ">END_KEY". WriteAnimationBlock and ReadAnimationBlock are declared
+// with the other blocks in project_blocks.h.
+//
+// Reading is safe against what a file may hold: keys past KeyCapacity are
+// skipped and a track's count is never above the last key stored, tracks
+// above 6 are passed over, group values stop at slot 30, colour maps keep
+// at most 10 (objects, lights) or 30 (background) entries, and bytes are
+// held to 0..255.
+#pragma once
+
+namespace hv {
+
+// Values of the background and the camera that the key block reads. Their
+// modules set these when they land; until then the block uses one cloud
+// layer, leaves a key's cloud values as they are, takes an image distance
+// of 2000 and fills nothing into the background keys of old files.
+struct KeyBlockNeighbourServices {
+  // The index of the last cloud layer in use (0..9).
+  int (*CloudLayerLast)() = nullptr;
+  // Gives the cloud values of background key k their defaults.
+  void (*ResetCloudKey)(int key) = nullptr;
+  // The camera's image distance, which old camera keys divide by.
+  double (*CameraImageDistance)() = nullptr;
+  // The scene's current background value of key component 0..35, for the
+  // components that background keys of files up to 10.03 lack.
+  double (*BackgroundKeyValue)(int component) = nullptr;
+};
+inline KeyBlockNeighbourServices KeyBlockNeighbours;
+
+}  // namespace hv

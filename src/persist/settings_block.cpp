@@ -1,0 +1,332 @@
+// The render-settings block (settings_block.h).
+#include "persist/settings_block.h"
+
+#include <algorithm>
+#include <string>
+
+#include "animation/evaluation.h"
+#include "app/modes.h"
+#include "app/view_combos.h"
+#include "core/numbers.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "edit/edit_mode.h"
+#include "persist/project_blocks.h"
+#include "persist/tagged_text.h"
+#include "render/particles.h"
+#include "render/render_settings.h"
+
+namespace hv {
+
+namespace {
+
+void Flag(const char* tag, std::int32_t on) {
+  if (on != 0) WriteTextLine(tag);
+}
+
+void Int(const char* tag, std::int64_t value) {
+  WriteTextLine(tag);
+  WriteIntLine(value);
+}
+
+void Real(const char* tag, double value) {
+  WriteTextLine(tag);
+  WriteRealLine(value);
+}
+
+std::int16_t Word(std::int32_t value, std::int32_t lo, std::int32_t hi) {
+  return std::int16_t(std::clamp(value, lo, hi));
+}
+
+// The first zoom entry not below the stored zoom, the last when none is.
+void SnapViewScale(double stored) {
+  const std::vector<int>& entries = ZoomComboPercentages;
+  if (entries.empty()) {
+    ViewScale = stored;
+    return;
+  }
+  std::size_t chosen = entries.size() - 1;
+  for (std::size_t e = 0; e < entries.size(); ++e)
+    if (entries[e] / 100.0 >= stored) {
+      chosen = e;
+      break;
+    }
+  ZoomComboSelection = std::int32_t(chosen);
+  ViewScale = entries[chosen] / 100.0;
+}
+
+// A merge takes no setting: the block is passed over.
+void SkipSettingsBlock() {
+  for (;;) {
+    const std::int64_t at = DataFileTell();
+    const std::string tag = ReadNextTag();
+    if (tag == ">END_SETTING") return;
+    if (tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0) {
+      DataFileSeek(at);
+      return;
+    }
+    if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) SkipTypedBlock(type);
+  }
+}
+
+// What a replacing read sets before the block, for the tags a file may
+// leave out: the render switches outside undo snapshots, the animation
+// range always.
+void ResetSettingsForRead() {
+  if (!UndoMode) {
+    ShadowsOn = SoftShadowsOn = ReflectionOn = TransparencyOn = AntiAliasOn = 0;
+    VolumetricLightOn = ParticleSystemOn = DepthOfFieldOn = SparkleOn = LensFlaresOn = 0;
+    ObjectHaloOn = RenderBonesOn = SmoothShadingOn = HighlightsOn = TexturesOn = 0;
+    FieldsInRenderWindowOn = FieldsInViewportOn = FieldDominance = 0;
+    AlphaChannelOn = DepthChannelOn = AnimationChannelsOn = 0;
+    PhotonMapOn = PhotonIlluminationOn = PhotonMapStatic = 0;
+    CausticMapOn = 1;
+    ReflectionDepth = TransparencyDepth = AntiAliasDepth = 1;
+    AntiAliasThreshold = 0.08;
+    PhotonGatherCount = 400;
+    CausticGatherCount = 120;
+    if (FileVersion < 10.03 && StarFieldSwitch != nullptr) *StarFieldSwitch = 0;
+    if (FileVersion < 11.08) VolumetricShadowsOn = 1;
+  }
+  FileCurrentFrame = 0;
+  RenderStartFrame = 1;
+  RenderEndFrame = 1;
+  FramesPerSecond = 25;
+  LastFrame = 1;
+  MotionBlurOn = 0;
+  MotionBlurSteps = 2;
+  MotionBlurFrames = 2;
+}
+
+}  // namespace
+
+void WriteSettingsBlock(int mode) {
+  WriteTextLine(">SETTING");
+  if (UndoMode) Int(">UOSELM", SelectionMode);
+  Int(">OBJECT_GROUP", CurrentObjectGroup);
+  if (!UndoMode) Real(">WINDOW_SCALE", ViewScale);
+  WriteTextLine(">WINDOW_POSITION");
+  WriteReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]);
+  if (!UndoMode) {
+    WriteTextLine(">RESOLUTION");
+    WriteIntPairLine(RenderWidth, RenderHeight);
+  }
+  Real(">COORDMAPPING", CoordMapping);
+  Int(">PTLFMAX", MaxParticles3D);
+  Int(">PTL2DMAX", MaxParticles2D);
+  if (!UndoMode) {
+    Int(">PROSCAN", RenderScanMode);
+    Flag(">SHADOW_ON", ShadowsOn);
+    Flag(">SOFTSHADOW_ON", SoftShadowsOn);
+    Flag(">REFLECTION_ON", ReflectionOn);
+    Int(">REFLECTION_DEPTH", ReflectionDepth);
+    Flag(">TRANSPARENT_ON", TransparencyOn);
+    Int(">TRANSPARENT_DEPTH", TransparencyDepth);
+    Flag(">ANTIALIAS_ON", AntiAliasOn);
+    Int(">ANTIALIAS_DEPTH", AntiAliasDepth);
+    Real(">ANTIALIAS_THRESHOLD", AntiAliasThreshold);
+    Int(">RFIELDF", FieldsInRenderWindowOn);
+    Int(">RFIELDSC", FieldsInViewportOn);
+    Int(">FIELDDOM", FieldDominance);
+    Int(">RALPHACH", AlphaChannelOn);
+    Int(">RDEPTHCH", DepthChannelOn);
+    Int(">RANMCH", AnimationChannelsOn);
+    Int(">ISPHOTONMAP", PhotonMapOn);
+    Int(">ISPHMAPSTAT", PhotonMapStatic);
+    Int(">PHMAPILLUM", PhotonIlluminationOn);
+    Int(">ISPHMAPCAUSTIC", CausticMapOn);
+    Int(">PHMAPPOOLNO", PhotonGatherCount);
+    Int(">CPHMAPPOOLNO", CausticGatherCount);
+    Flag(">VOLUMETRICSPOTLIGHT_ON", VolumetricLightOn);
+    Int(">VSS", VolumetricShadowsOn);
+    Int(">VSQ", VolumetricQuality);
+    Flag(">DEPTH_OF_FOCUS_ON", DepthOfFieldOn);
+    Int(">DEPTH_OF_FOCUS", RoundToInt32(DepthOfField));
+    Real(">DEPTH_OF_FOCUS_RANGE", DepthOfFieldRange);
+    if (DepthOfFieldAnim != 0 && DepthOfFieldObject != 0) {
+      const int saved = MapObjectToSavedNumber(mode, DepthOfFieldObject);
+      if (saved != 0) {
+        WriteTextLine(">DEPTH_OF_FOCUS_ANIM_ON");
+        Int(">DEPTH_OF_FOCUS_OBJECT", saved);
+      }
+    }
+    Flag(">SPARKLE_ON", SparkleOn);
+    Int(">SPARKLE_HEIGHT", SparkleSize);
+    Real(">SPARKLE_THRESHOLD", SparkleThreshold);
+    Flag(">LENSREFLECTION_ON", LensFlaresOn);
+    Flag(">PARTICLESYSTEM_ON", ParticleSystemOn);
+    Flag(">OBINTERPOL_ON", SmoothShadingOn);
+    Flag(">OBSHINE_ON", HighlightsOn);
+    Flag(">OBTEXTURE_ON", TexturesOn);
+    Flag(">OBJECT_HALO_ON", ObjectHaloOn);
+    Flag(">RENDERBONE_ON", RenderBonesOn);
+    WriteTextLine(">EXTRUDE_BITMAP");
+    WriteTextLine(ExtrudeBitmap);
+  }
+  Int(">ANM_FRAME_NO", LastFrame);
+  Int(">ANM_FRAME_POINTER", CurrentFrame);
+  if (CurrentFrame == 0) Int(">ANM_FRAME_ANMP", ReturnFrame);
+  Int(">ANM_START_FRAME", RenderStartFrame);
+  Int(">ANM_END_FRAME", RenderEndFrame);
+  Int(">ANM_FRAMESPERSECOND", FramesPerSecond);
+  Flag(">ANM_MOTIONBLUR_ON", MotionBlurOn);
+  Int(">ANM_MOTIONBLUR_FRAMES", MotionBlurFrames);
+  Int(">ANM_MOTIONBLUR_INBETWEENS", MotionBlurSteps);
+  WriteTextLine(">END_SETTING");
+}
+
+void ReadSettingsBlock() {
+  if (!ReplaceScene) {
+    SkipSettingsBlock();
+    return;
+  }
+  ResetSettingsForRead();
+  for (;;) {
+    const std::int64_t at = DataFileTell();
+    const std::string tag = ReadNextTag();
+    if (tag == ">END_SETTING") return;
+    // Older files have no end tag: the first object or the end of the
+    // file closes the block and is left for the project's tag loop.
+    if (tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0) {
+      DataFileSeek(at);
+      return;
+    }
+    if (tag == ">UOSELM") {
+      FileSelectionMode = ReadWordLine();
+    } else if (tag == ">OBJECT_GROUP") {
+      CurrentObjectGroup = Word(ReadIntLine(), 1, ObjectGroupCount);
+      SetComboSelection = CurrentObjectGroup - 1;
+    } else if (tag == ">WINDOW_SCALE") {
+      SnapViewScale(ReadRealLine());
+    } else if (tag == ">WINDOW_POSITION") {
+      ReadReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]);
+      PendingOffset = {0, 0, 0};
+      if (EditorMode == 2) ViewCentreFieldsRequest = 3;
+    } else if (tag == ">RESOLUTION") {
+      std::int32_t width = 0, height = 0;
+      ReadIntPairLine(width, height);
+      RenderWidth = Word(width, MinImageSide, MaxImageWidth);
+      RenderHeight = Word(height, MinImageSide, MaxImageHeight);
+    } else if (tag == ">COORDMAPPING") {
+      CoordMapping = std::clamp(ReadRealLine(), MinCoordMapping, MaxCoordMapping);
+    } else if (tag == ">PTLFMAX") {
+      MaxParticles3D = std::clamp(ReadIntLine(), MinParticleLimit, MaxParticleLimit);
+    } else if (tag == ">PTL2DMAX") {
+      MaxParticles2D = std::clamp(ReadIntLine(), MinParticleLimit, MaxParticleLimit);
+    } else if (tag == ">PROSCAN") {
+      RenderScanMode = ReadWordLine();
+    } else if (tag == ">SHADOW_ON") {
+      ShadowsOn = 1;
+    } else if (tag == ">SOFTSHADOW_ON") {
+      SoftShadowsOn = 1;
+    } else if (tag == ">REFLECTION_ON") {
+      ReflectionOn = 1;
+    } else if (tag == ">REFLECTION_DEPTH") {
+      ReflectionDepth = Word(ReadIntLine(), 1, MaxTraceDepth);
+    } else if (tag == ">TRANSPARENT_ON") {
+      TransparencyOn = 1;
+    } else if (tag == ">TRANSPARENT_DEPTH") {
+      TransparencyDepth = Word(ReadIntLine(), 1, MaxTraceDepth);
+    } else if (tag == ">ANTIALIAS_ON") {
+      AntiAliasOn = 1;
+    } else if (tag == ">ANTIALIAS_DEPTH") {
+      const std::int32_t depth = ReadIntLine();
+      AntiAliasDepth = depth < 0 ? std::int16_t(-1) : Word(depth, 1, MaxAntiAliasDepth);
+    } else if (tag == ">ANTIALIAS_THRESHOLD") {
+      AntiAliasThreshold = ReadRealLine();
+    } else if (tag == ">RFIELDF") {
+      FieldsInRenderWindowOn = ReadWordLine();
+    } else if (tag == ">RFIELDSC") {
+      FieldsInViewportOn = ReadWordLine();
+    } else if (tag == ">FIELDDOM") {
+      // The field order picks rows 0 or 1 first.
+      FieldDominance = Word(ReadIntLine(), 0, 1);
+    } else if (tag == ">RALPHACH") {
+      AlphaChannelOn = ReadIntLine();
+    } else if (tag == ">RDEPTHCH") {
+      DepthChannelOn = ReadIntLine();
+    } else if (tag == ">RANMCH") {
+      AnimationChannelsOn = ReadIntLine();
+    } else if (tag == ">ISPHOTONMAP") {
+      PhotonMapOn = ReadWordLine();
+    } else if (tag == ">ISPHMAPSTAT") {
+      PhotonMapStatic = ReadWordLine();
+    } else if (tag == ">PHMAPILLUM") {
+      PhotonIlluminationOn = ReadWordLine();
+    } else if (tag == ">ISPHMAPCAUSTIC") {
+      CausticMapOn = ReadWordLine();
+    } else if (tag == ">PHMAPPOOLNO") {
+      PhotonGatherCount = std::clamp(ReadIntLine(), MinGatherCount, MaxGatherCount);
+    } else if (tag == ">CPHMAPPOOLNO") {
+      CausticGatherCount = std::clamp(ReadIntLine(), MinGatherCount, MaxGatherCount);
+    } else if (tag == ">VOLUMETRICSPOTLIGHT_ON") {
+      VolumetricLightOn = 1;
+    } else if (tag == ">VSS") {
+      VolumetricShadowsOn = ReadWordLine();
+    } else if (tag == ">VSQ") {
+      VolumetricQuality = Word(ReadIntLine(), 1, 32767);
+    } else if (tag == ">VOLUMETRICSPOTLIGHT_REFLECTION") {
+      VolumetricReflection = ReadRealLine();
+    } else if (tag == ">VOLUMETRICSPOTLIGHT_ITERATION") {
+      VolumetricQuality = Word(std::max(ReadIntLine(), 80), 1, 32767);
+    } else if (tag == ">DEPTH_OF_FOCUS_ON") {
+      DepthOfFieldOn = 1;
+    } else if (tag == ">DEPTH_OF_FOCUS") {
+      DepthOfField = ReadIntLine();
+    } else if (tag == ">DEPTH_OF_FOCUS_RANGE") {
+      DepthOfFieldRange = ReadRealLine();
+    } else if (tag == ">DEPTH_OF_FOCUS_ANIM_ON") {
+      DepthOfFieldAnim = 1;
+    } else if (tag == ">DEPTH_OF_FOCUS_OBJECT") {
+      // The saved number: the reader numbers loaded objects by their saved
+      // position, and the post-load check drops one that does not exist.
+      DepthOfFieldObject = ReadWordLine();
+    } else if (tag == ">SPARKLE_ON") {
+      SparkleOn = 1;
+    } else if (tag == ">SPARKLE_HEIGHT") {
+      SparkleSize = ReadWordLine();
+    } else if (tag == ">SPARKLE_THRESHOLD") {
+      SparkleThreshold = ReadRealLine();
+    } else if (tag == ">LENSREFLECTION_ON") {
+      LensFlaresOn = 1;
+    } else if (tag == ">PARTICLESYSTEM_ON") {
+      ParticleSystemOn = 1;
+    } else if (tag == ">OBINTERPOL_ON") {
+      SmoothShadingOn = 1;
+    } else if (tag == ">OBSHINE_ON") {
+      HighlightsOn = 1;
+    } else if (tag == ">OBTEXTURE_ON") {
+      TexturesOn = 1;
+    } else if (tag == ">OBJECT_HALO_ON") {
+      ObjectHaloOn = 1;
+    } else if (tag == ">RENDERBONE_ON") {
+      RenderBonesOn = 1;
+    } else if (tag == ">STARFIELD_ON") {
+      if (StarFieldSwitch != nullptr) *StarFieldSwitch = 1;
+    } else if (tag == ">EXTRUDE_BITMAP") {
+      ExtrudeBitmap = ReadTextLine();
+    } else if (tag == ">ANM_FRAME_NO") {
+      LastFrame = Word(ReadIntLine(), 1, 9999);
+    } else if (tag == ">ANM_FRAME_POINTER") {
+      FileCurrentFrame = ReadIntLine();
+    } else if (tag == ">ANM_FRAME_ANMP") {
+      ReturnFrame = ReadIntLine();
+    } else if (tag == ">ANM_START_FRAME") {
+      RenderStartFrame = std::max(ReadIntLine(), 1);
+    } else if (tag == ">ANM_END_FRAME") {
+      RenderEndFrame = std::max(ReadIntLine(), 1);
+    } else if (tag == ">ANM_FRAMESPERSECOND") {
+      FramesPerSecond = Word(ReadIntLine(), 1, 32767);
+    } else if (tag == ">ANM_MOTIONBLUR_ON") {
+      MotionBlurOn = 1;
+    } else if (tag == ">ANM_MOTIONBLUR_FRAMES") {
+      MotionBlurFrames = Word(ReadIntLine(), 1, MaxMotionBlurFrames);
+    } else if (tag == ">ANM_MOTIONBLUR_INBETWEENS") {
+      MotionBlurSteps = Word(ReadIntLine(), 0, MaxMotionBlurSteps);
+    } else if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) {
+      SkipTypedBlock(type);
+    }
+  }
+}
+
+}  // namespace hv
