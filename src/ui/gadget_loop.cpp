@@ -1,0 +1,44 @@
+// The loop protocol of the windows that own gadgets.
+#include "ui/gadget_loop.h"
+
+#include "platform/system.h"
+#include "ui/alerts.h"
+#include "ui/gadget_host.h"
+#include "ui/gadget_input.h"
+#include "ui/gadgets.h"
+#include "ui/hover.h"
+#include "ui/key_record.h"
+
+namespace hv {
+
+bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle) {
+  if (!GadgetEditPending) ClearKeyRecord();
+  ShowQueuedAlerts();
+  if (firstPass || GadgetPressHeld || TooltipPending || FramePlaybackRunning) {
+    // Nothing may block here, but an idle pass need not run flat out
+    // either: the timings it serves are tens of milliseconds.
+    if (!PumpEvents()) SleepMs(1);
+  } else {
+    WaitEvent();
+  }
+  ServiceAnimationPlayer();
+  if (PollGadgetClick(window) && handle && !handle(GadgetCommandMessage, GadgetClickedCommand))
+    return false;
+  if (KeyMessage == MessageChar) {
+    int message = 0;
+    int command = -1;
+    HandleGadgetKeys(window, &message, &command);
+    if (message != 0 && handle && !handle(message, command)) return false;
+  }
+  return true;
+}
+
+void RunGadgetLoop(WindowId window, const GadgetMessageHandler& handle,
+                   const GadgetPassCheck& check) {
+  for (bool first = true;; first = false) {
+    if (!GadgetLoopPass(window, first, handle)) return;
+    if (check && !check()) return;
+  }
+}
+
+}  // namespace hv
