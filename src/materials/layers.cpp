@@ -1,46 +1,102 @@
-// Material layer blocks: allocation, release and copying with the objects.
+// Material layer blocks: allocation, appending, removal, release and copies.
 #include "materials/layers.h"
 
 #include <cstring>
 
+#include "core/bounds.h"
 #include "core/objects.h"
+#include "materials/material_table.h"
 #include "platform/system.h"
+#include "raytrace/texture_maps.h"
+#include "ui/reports.h"
 
 namespace hv {
 
 namespace {
 
 bool ValidObject(int object) { return object >= 0 && object < ObjectSlotCount; }
+bool ValidSlot(int slot) { return slot >= 0 && slot < MaterialSlotCount; }
 
-double* Placement(void* block, int entry) {
-  auto* bytes = static_cast<unsigned char*>(block) + 4 +
-                static_cast<std::size_t>(entry) * MaterialLayerEntryBytes +
-                MaterialLayerPlacementOffset;
-  return reinterpret_cast<double*>(bytes);
+std::size_t BlockBytes(int layers) { return 4 + std::size_t(layers) * MaterialLayerEntryBytes; }
+
+unsigned char* EntryAddress(void* block, int k) {
+  return static_cast<unsigned char*>(block) + BlockBytes(k);
 }
 
-// Mirrors or offsets one layer's placement like the copied points: the
-// origin moves, the axes of a mirrored copy flip in the mirrored coordinate.
-void PlaceCopiedLayer(void* block, int entry, double centreX, double centreY, double offsetX,
+void SetCount(void* block, std::int32_t count) { std::memcpy(block, &count, sizeof count); }
+
+// The layer-mask track of the object (track 6), or null without one.
+bool HasKeyIndex(int object) { return object >= 1 && object - 1 <= KeyObjectIndexMax; }
+
+void ClearLayerMaskTrack(int object) {
+  if (HasKeyIndex(object)) KeyCount[6][std::size_t(object - 1)] = 0;
+}
+
+bool AnySlotInUse(int object) {
+  for (void* block : ObjectMaterialLayers[std::size_t(object)])
+    if (block) return true;
+  return false;
+}
+
+// Bit `bit` of a mask and the bits above it move down by one.
+std::int32_t CloseUpBits(std::int32_t bits, int bit) {
+  const std::uint32_t value = std::uint32_t(bits);
+  const std::uint32_t below = value & ((1u << bit) - 1u);
+  const std::uint32_t above = (value >> (bit + 1)) << bit;
+  return std::int32_t(below | above);
+}
+
+void PlaceCopiedLayer(MaterialLayerEntry& entry, double centreX, double centreY, double offsetX,
                       double offsetY) {
-  double placement[30];
-  std::memcpy(placement, Placement(block, entry), sizeof placement);
   switch (DuplicateMirrorMode) {
     case 0:
-      placement[0] += offsetX;
+      entry.Origin[0] += offsetX;
       break;
     case 1:
-      placement[1] = offsetY + 2 * centreY - placement[1];
-      for (int axis = 0; axis < 3; ++axis) placement[3 + axis * 3 + 1] = -placement[3 + axis * 3 + 1];
+      // Mirroring the frame's points (origin + axis) about y = centre and
+      // taking the new origin off again turns each axis's y around.
+      entry.Origin[1] = offsetY + 2 * centreY - entry.Origin[1];
+      entry.Axis1[1] = -entry.Axis1[1];
+      entry.Axis2[1] = -entry.Axis2[1];
+      entry.Axis3[1] = -entry.Axis3[1];
       break;
     case 2:
-      placement[0] = offsetX + 2 * centreX - placement[0];
-      for (int axis = 0; axis < 3; ++axis) placement[3 + axis * 3] = -placement[3 + axis * 3];
+      entry.Origin[0] = offsetX + 2 * centreX - entry.Origin[0];
+      entry.Axis1[0] = -entry.Axis1[0];
+      entry.Axis2[0] = -entry.Axis2[0];
+      entry.Axis3[0] = -entry.Axis3[0];
       break;
     default:
       break;
   }
-  std::memcpy(Placement(block, entry), placement, sizeof placement);
+}
+
+// Removes entry k (0-based) of the slot's block, closing up the off bits
+// of the slot and its masks in the track-6 keys.
+void RemoveLayerAt(int object, int slot, int k) {
+  void*& block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+  const int n = MaterialLayerCount(block);
+  if (k < 0 || k >= n) return;
+  const int keys = HasKeyIndex(object) ? KeyCount[6][std::size_t(object - 1)] : -1;
+  if (n == 1) {
+    HeapFree(block);
+    block = nullptr;
+    ObjectLayerOffBits[std::size_t(object)][std::size_t(slot)] = 0;
+    for (int key = 0; key <= keys; ++key) KeyDeformValues(slot, object - 1, key) = 0;
+    return;
+  }
+  unsigned char* at = EntryAddress(block, k);
+  std::memmove(at, at + MaterialLayerEntryBytes, std::size_t(n - 1 - k) * MaterialLayerEntryBytes);
+  SetCount(block, n - 1);
+  if (void* smaller = HeapRealloc(block, BlockBytes(n - 1))) block = smaller;
+  if (k < 31) {
+    auto& bits = ObjectLayerOffBits[std::size_t(object)][std::size_t(slot)];
+    bits = CloseUpBits(bits, k);
+    for (int key = 0; key <= keys; ++key) {
+      std::int16_t& mask = KeyDeformValues(slot, object - 1, key);
+      mask = std::int16_t(CloseUpBits(std::uint16_t(mask), k));
+    }
+  }
 }
 
 }  // namespace
@@ -48,11 +104,8 @@ void PlaceCopiedLayer(void* block, int entry, double centreX, double centreY, do
 void* AllocateMaterialLayerBlock(int layers) {
   if (layers < 0) layers = 0;
   if (layers > MaterialLayerMax) layers = MaterialLayerMax;
-  void* block = HeapAlloc(4 + static_cast<std::size_t>(MaterialLayerMax) * MaterialLayerEntryBytes, true);
-  if (block) {
-    const std::int32_t count = layers;
-    std::memcpy(block, &count, sizeof count);
-  }
+  void* block = HeapAlloc(BlockBytes(layers), true);
+  if (block) SetCount(block, layers);
   return block;
 }
 
@@ -63,12 +116,87 @@ int MaterialLayerCount(const void* block) {
   return count;
 }
 
+MaterialLayerEntry GetMaterialLayerEntry(const void* block, int k) {
+  MaterialLayerEntry entry;
+  std::memcpy(&entry, static_cast<const unsigned char*>(block) + BlockBytes(k), sizeof entry);
+  return entry;
+}
+
+void SetMaterialLayerEntry(void* block, int k, const MaterialLayerEntry& entry) {
+  std::memcpy(EntryAddress(block, k), &entry, sizeof entry);
+}
+
+bool AppendMaterialLayerEntry(int object, int slot, const MaterialLayerEntry& entry) {
+  if (!ValidObject(object) || !ValidSlot(slot)) return false;
+  void*& block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+  const int n = MaterialLayerCount(block);
+  void* grown = block ? HeapRealloc(block, BlockBytes(n + 1)) : HeapAlloc(BlockBytes(1), true);
+  if (!grown) return false;
+  block = grown;
+  SetMaterialLayerEntry(block, n, entry);
+  SetCount(block, n + 1);
+  return true;
+}
+
+bool AddMaterialLayer(int object, int material, int slot, bool useRestShape, bool clearInKeys) {
+  if (!ValidObject(object) || !ValidSlot(slot)) return false;
+  const int n = MaterialLayerCount(ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)]);
+  if (n >= MaterialLayerMax) {
+    ReportMaterialLayerLimit();
+    return false;
+  }
+  MaterialLayerEntry entry;
+  entry.Material = material;
+  if (ObjectPointCount[std::size_t(object)] > 0) {
+    if (useRestShape)
+      ComputeRestObjectBounds(object);
+    else
+      ComputeObjectBounds(object);
+    entry.Origin = {(ObjectBoundsMinX + ObjectBoundsMaxX) / 2, (ObjectBoundsMinY + ObjectBoundsMaxY) / 2,
+                    (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2};
+  } else {
+    entry.Origin = ObjectCentre[std::size_t(object)];
+  }
+  const bool bitmap = material >= 0 && std::size_t(material) < MaterialRecords.size() &&
+                      MaterialRecords[std::size_t(material)].Kind != 0;
+  if (ObjectKind[std::size_t(object)] == KindGridPlane && bitmap) {
+    entry.Axis1 = {1, 0, 0};
+    entry.Axis2 = {0, 0, 1};
+    entry.Axis3 = {0, -1, 0};
+  } else {
+    entry.Axis1 = {1, 0, 0};
+    entry.Axis2 = {0, 1, 0};
+    entry.Axis3 = {0, 0, 1};
+  }
+  if (!AppendMaterialLayerEntry(object, slot, entry)) return false;
+  if (n < 31) {
+    const std::int32_t clear = ~std::int32_t(1u << n);
+    ObjectLayerOffBits[std::size_t(object)][std::size_t(slot)] &= clear;
+    if (clearInKeys && HasKeyIndex(object))
+      for (int key = 0; key <= KeyCount[6][std::size_t(object - 1)]; ++key)
+        KeyDeformValues(slot, object - 1, key) = std::int16_t(KeyDeformValues(slot, object - 1, key) & clear);
+  }
+  return true;
+}
+
+void RemoveMaterialLayer(int object, int slot, int material, int k) {
+  if (!ValidObject(object) || !ValidSlot(slot)) return;
+  const void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+  if (k < 1 || k > MaterialLayerCount(block)) return;
+  if (GetMaterialLayerEntry(block, k - 1).Material != material) return;
+  RemoveLayerAt(object, slot, k - 1);
+}
+
 void FreeObjectMaterialLayers(int object) {
   if (!ValidObject(object)) return;
-  for (void*& block : ObjectMaterialLayers[object]) {
+  for (int slot = 0; slot < MaterialSlotCount; ++slot) {
+    void*& block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
     if (block) HeapFree(block);
     block = nullptr;
   }
+  ObjectLayerOffBits[std::size_t(object)] = {};
+  ClearLayerMaskTrack(object);
+  TextureMapsStale = 1;
 }
 
 void FreeAllMaterialLayers() {
@@ -76,36 +204,55 @@ void FreeAllMaterialLayers() {
 }
 
 bool FreeMaterialSlot(int object, int slot) {
-  if (!ValidObject(object) || slot < 0 || slot >= MaterialSlotCount) return false;
-  void*& block = ObjectMaterialLayers[object][slot];
+  if (!ValidObject(object) || !ValidSlot(slot)) return false;
+  void*& block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
   const bool freed = block != nullptr;
   if (block) HeapFree(block);
   block = nullptr;
-  ObjectLayerOffBits[object][slot] = 0;
-  bool anyLeft = false;
-  for (void* other : ObjectMaterialLayers[object]) anyLeft = anyLeft || other != nullptr;
-  if (!anyLeft && object >= 1 && object - 1 <= KeyObjectIndexMax) KeyCount[6][object - 1] = 0;
+  ObjectLayerOffBits[std::size_t(object)][std::size_t(slot)] = 0;
+  if (!AnySlotInUse(object)) ClearLayerMaskTrack(object);
+  TextureMapsStale = 1;
   return freed;
 }
 
 void CopyObjectMaterialLayers(int source, int target, double centreX, double centreY,
                               double /*centreZ*/, double offsetX, double offsetY) {
   if (!ValidObject(source) || !ValidObject(target) || source == target) return;
-  for (int slot = 0; slot < MaterialSlotCount; ++slot) {
-    void*& to = ObjectMaterialLayers[target][slot];
-    if (to) HeapFree(to);
-    to = nullptr;
-    const void* from = ObjectMaterialLayers[source][slot];
-    if (!from) continue;
-    const std::size_t bytes = HeapSize(from);
-    to = HeapAlloc(bytes, false);
-    if (!to) continue;  // the copy goes without this slot's layers
-    std::memcpy(to, from, bytes);
-    const int room = bytes >= 4 ? static_cast<int>((bytes - 4) / MaterialLayerEntryBytes) : 0;
-    const int layers = MaterialLayerCount(to);
-    for (int entry = 0; entry < layers && entry < room; ++entry)
-      PlaceCopiedLayer(to, entry, centreX, centreY, offsetX, offsetY);
+  for (void*& block : ObjectMaterialLayers[std::size_t(target)]) {
+    if (block) HeapFree(block);
+    block = nullptr;
   }
+  if (ObjectKind[std::size_t(source)] > 110 || ObjectRecords[std::size_t(source)].FireObject) return;
+  for (int slot = 0; slot < MaterialSlotCount; ++slot) {
+    const void* from = ObjectMaterialLayers[std::size_t(source)][std::size_t(slot)];
+    if (!from) continue;
+    const int layers = MaterialLayerCount(from);
+    void* to = HeapAlloc(BlockBytes(layers), true);
+    if (!to) return;  // the copy keeps the slots made so far
+    std::memcpy(to, from, BlockBytes(layers));
+    for (int k = 0; k < layers; ++k) {
+      MaterialLayerEntry entry = GetMaterialLayerEntry(to, k);
+      PlaceCopiedLayer(entry, centreX, centreY, offsetX, offsetY);
+      SetMaterialLayerEntry(to, k, entry);
+    }
+    ObjectMaterialLayers[std::size_t(target)][std::size_t(slot)] = to;
+  }
+}
+
+int DropInvalidMaterialLayers(int firstObject) {
+  int removed = 0;
+  for (int object = std::max(firstObject, 1); object <= ObjectCount; ++object) {
+    for (int slot = 0; slot < MaterialSlotCount; ++slot) {
+      for (int k = MaterialLayerCount(ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)]) - 1; k >= 0; --k) {
+        const int material = GetMaterialLayerEntry(ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)], k).Material;
+        if (material >= 1 && material <= MaterialCount) continue;
+        RemoveLayerAt(object, slot, k);
+        ++removed;
+      }
+    }
+  }
+  if (removed > 0) TextureMapsStale = 1;
+  return removed;
 }
 
 }  // namespace hv
