@@ -367,11 +367,14 @@ void DrawSliderGadgetThumb(Handle dc, int id) {
     DrawPixel(dc, UiFaceDim2, x, y1 + 3);
     DrawPixel(dc, UiTintLight2, x, y1 + 4);
   }
-  // The track right of the thumb.
-  Line(dc, UiFaceDim2, tr + 1, y1, x2, y1);
-  Line(dc, UiTint, tr + 1, y1 + 1, x2, y1 + 1);
-  for (int y = y1 + 2; y <= y1 + 4; ++y) Line(dc, UiTintLight2, tr + 1, y, x2, y);
-  Line(dc, UiFaceDim2, tr + 1, y1 + 5, x2, y1 + 5);
+  // The track right of the thumb. At the maximum there is none: a line
+  // drawn backwards would still cover its first pixel, on the outline.
+  if (tr + 1 < x2) {
+    Line(dc, UiFaceDim2, tr + 1, y1, x2, y1);
+    Line(dc, UiTint, tr + 1, y1 + 1, x2, y1 + 1);
+    for (int y = y1 + 2; y <= y1 + 4; ++y) Line(dc, UiTintLight2, tr + 1, y, x2, y);
+    Line(dc, UiFaceDim2, tr + 1, y1 + 5, x2, y1 + 5);
+  }
   Line(dc, UiFaceDim2, x2, y1, x2, y2 + 1);
 }
 
