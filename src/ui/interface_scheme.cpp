@@ -54,18 +54,20 @@ Colour AdjustColour(Colour colour, double a, double b, double c, int lift, doubl
   return Pack(ch);
 }
 
-void BuildColourScheme() {
-  Colour caption = GetSystemColour(ColourActiveCaption);
-  Colour face = GetSystemColour(ColourButtonFace);
+void BuildColourScheme() { BuildColourSchemeFrom(GetSystemColour); }
+
+void BuildColourSchemeFrom(const std::function<Colour(int id)>& system) {
+  Colour caption = system(ColourActiveCaption);
+  Colour face = system(ColourButtonFace);
   UiCaptionRgb = caption;
   UiFaceLight = Scaled(face, 1.08, 1.1, 1.1);
   UiFaceDim1 = Scaled(face, 0.97, 0.98, 0.98);
   UiFaceDim2 = Scaled(UiFaceDim1, 0.93, 0.95, 0.95);
-  UiShadowRgb = Scaled(GetSystemColour(ColourButtonShadow), 0.9, 0.95, 0.95);
-  UiTextRgb = GetSystemColour(ColourButtonText);
-  UiHighlightRgb = GetSystemColour(ColourButtonHighlight);
-  UiSelectionRgb = GetSystemColour(ColourHighlight);
-  UiSelectionTextRgb = GetSystemColour(ColourHighlightText);
+  UiShadowRgb = Scaled(system(ColourButtonShadow), 0.9, 0.95, 0.95);
+  UiTextRgb = system(ColourButtonText);
+  UiHighlightRgb = system(ColourButtonHighlight);
+  UiSelectionRgb = system(ColourHighlight);
+  UiSelectionTextRgb = system(ColourHighlightText);
   UiWindowBack = Scaled(face, 1.02, 1.04, 1.04);
   UiWindowBack2 = Scaled(UiWindowBack, 1.01, 1.02, 1.02);
   UiFaceRgb = Scaled(face, 0.98, 1, 1);
@@ -106,12 +108,12 @@ void BuildColourScheme() {
   UiTintLight4 = AdjustColour(UiTint, 1.5, 1.6, 1.5, 100, 0);
   UiTintDark = Scaled(UiTint, 0.8, 0.8, 0.8);
 
-  Colour window = GetSystemColour(ColourWindow);
+  Colour window = system(ColourWindow);
   UiWindowRgb = window;
   Channels w = Split(window);
   UiWindowTint = Pack({Cap(Nint(w.r * 0.6 + 80)), Cap(Nint(w.g * 0.6 + 102)),
                        Cap(Nint(w.b * 0.6 + 56.8))});
-  UiWindowTextRgb = GetSystemColour(ColourWindowText);
+  UiWindowTextRgb = system(ColourWindowText);
 }
 
 void MeasureLayoutUnits(Handle dc) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/surface.h"
@@ -61,6 +62,9 @@ Colour AdjustColour(Colour colour, double a, double b, double c, int lift, doubl
 // Derives every colour above from the system colours, in the order each
 // reads the ones before it.
 void BuildColourScheme();
+// The same from the given system colours (by SystemColourId), for a theme
+// other than the desktop's.
+void BuildColourSchemeFrom(const std::function<Colour(int id)>& systemColour);
 
 // ---- Layout units -------------------------------------------------------------
 
