@@ -17,8 +17,8 @@ namespace hv {
 
 // ---- Limits and capacities ---------------------------------------------------
 
-inline std::int32_t MaxImageWidth = 12000;   // largest render and UV template
-inline std::int32_t MaxImageHeight = 12000;
+// The largest render and UV template size (MaxImageWidth, MaxImageHeight)
+// and the particle limits are the render settings' (render/).
 inline std::int32_t OutlineCapacity = 300;   // outline point tables
 // The material capacity that start-up asks for (grown in steps of 30).
 constexpr std::int32_t InitialMaterialCapacity = 30;

@@ -166,14 +166,19 @@ void RunMainProgram();
 // The steps after the defaults, ending in the main loop.
 void RunInitSequence();
 // Limits, tables, memory check, paths, texts, settings, main window and
-// global arrays.
-void InitialiseGlobals();
+// global arrays. False when start-up is to end (too little memory, no
+// language file), after the exit seam ran.
+bool InitialiseGlobals();
+// The start values of the evaluator tables, the render settings, the
+// animation, the particle systems and the volumes.
+void InitialiseEvaluatorAndLimits();
 
 bool CheckAdministrator();
 void InitThreadTables();
 // One program per user: a later start hands its file to the running one and
 // ends (through the exit seam) before it makes any window or file.
-void EnsureSingleInstance();
+// False for a later start, after the exit seam ran.
+bool EnsureSingleInstance();
 void BuildGreyPalette();
 void ResetRedrawFlags();
 void BuildStipplePatterns();
@@ -188,6 +193,9 @@ void CreateCriticalSections();
 // The file of a later start, delivered by the window layer: raises the main
 // window and opens the file as the command-line file is opened.
 void HandleInstanceMessage(const std::string& file);
+// The mode loop's part: opens the file a later start handed over, when
+// there is one. True when one was opened.
+bool OpenFileOfLaterStart();
 // The first pass of the edit mode ends the start-up: the activity-log
 // restore, then the command-line file.
 void FinishStartupOnFirstPass();
@@ -201,5 +209,9 @@ void SetProgramExitHandler(std::function<void(int exitCode)> handler);
 void EndProgram(int exitCode);
 // The key of the single-instance lock ("Halvestra"); tests use their own.
 inline std::string InstanceKey = "Halvestra";
+// When not empty, start-up takes it as the program's folder (with its
+// trailing "/") in place of the program file's: tests run the start-up
+// against a folder of their own.
+inline std::string ProgramFolderOverride;
 
 }  // namespace hv

@@ -104,16 +104,16 @@ inline std::array<std::uint8_t, 64> GridCellOrder{};
 // The DXF colour table: the seven named colours, 24 hues in five
 // brightness steps with their pale twins, and six greys.
 void BuildDxfColourTable();
-// Every table here except the DXF colours and the cloud rows: cosine table,
-// octave weights, formula names, colour maps, masks, kernels, sample offsets,
-// and the random tables with the texture row of CloudNoiseTable.
+// The tables of the evaluator start-up: cosine table, octave weights,
+// formula names, colour maps, masks, kernels and sample offsets.
 void BuildEvaluatorTables();
 // The permutations and the texture noise row, drawn from a generator of
 // their own seeded with 99 (each permutation) and 999 (the row), so that
 // every run has the same tables and no other random use disturbs them.
 void BuildRandomTables();
-// The grid cell tables.
-void BuildGridCellTables();
+// The constant tables of the global start-up: the grid cell tables and the
+// formula calculator's key captions.
+void BuildConstantTables();
 
 // The values a cloud layer's noise row is made from.
 struct CloudNoiseLayer {

@@ -1,0 +1,33 @@
+// The least form of the animation modes and the time bar
+// (animation_modes.h).
+#include "animation/animation_modes.h"
+
+#include "app/modes.h"
+#include "app/redraw.h"
+
+namespace hv {
+
+namespace {
+
+// The modes' command handler: nothing of their own yet, so they only leave.
+void LeaveOnModeChange(int command) {
+  if (command == ModeChangeCommand) ModeLoopMessage = 0;
+}
+
+}  // namespace
+
+void RunDeformMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
+void RunBoneMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
+
+void ToggleDeformerDisplay(bool toggle) {
+  if (!toggle) return;
+  DeformerDisplayOn = DeformerDisplayOn ? 0 : 255;
+  SetAllViewportRedrawFlags(true);
+  PostPaintToFlaggedViewports();
+}
+
+void ShowAnimationEditor() {}
+void UpdateFrameSlider() {}
+void HandleTimeBarCommand(int) {}
+
+}  // namespace hv

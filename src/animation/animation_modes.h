@@ -1,0 +1,31 @@
+// The animation subsystem as the application frame calls it: the
+// deformation and bone modes of the main loop, the deformer display switch,
+// the animation key editor and the time bar's commands.
+//
+// This is the least form until those are built: the modes run the frame's
+// loop protocol and leave on a mode change, the switch flips its word, and
+// the editor and the time bar do nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace hv {
+
+// 255 while deformations are shown (the default).
+inline std::uint8_t DeformerDisplayOn = 255;
+
+// Main-loop states 9 and 10: build the mode's toolbar, run its loop until
+// the mode is left, remove the toolbar.
+void RunDeformMode();
+void RunBoneMode();
+// Switches DeformerDisplayOn and refreshes the current mode.
+void ToggleDeformerDisplay(bool toggle);
+// Runs the animation key editor window until it is closed.
+void ShowAnimationEditor();
+// Brings the time bar in line with CurrentFrame and LastFrame.
+void UpdateFrameSlider();
+// The time bar's commands 1100..1119, the frame field 1150 and the tool
+// panel's 1195 and 1196.
+void HandleTimeBarCommand(int command);
+
+}  // namespace hv

@@ -1,0 +1,35 @@
+// The least form of the editing modes (mode_procedures.h).
+#include "edit/mode_procedures.h"
+
+#include "app/modes.h"
+
+namespace hv {
+
+namespace {
+
+void LeaveOnModeChange(int command) {
+  if (command == ModeChangeCommand) ModeLoopMessage = 0;
+}
+
+void RunLeastModeLoop(bool renderAfterUndo) {
+  ModeLoopSpec spec;
+  spec.command = LeaveOnModeChange;
+  spec.renderAfterUndo = renderAfterUndo;
+  RunModeLoop(spec);
+}
+
+}  // namespace
+
+void RunEditMode() { RunLeastModeLoop(false); }
+void RunCameraMode() { RunLeastModeLoop(false); }
+void RunScaleTool() { RunLeastModeLoop(false); }
+void RunRotateTool() { RunLeastModeLoop(false); }
+
+void RunMeshEditMode() {
+  if (PreviousEditorMode != 7) MeshEditReturnMode = PreviousEditorMode;
+  RunLeastModeLoop(true);
+}
+
+void RunBooleanCommand(int) {}
+
+}  // namespace hv

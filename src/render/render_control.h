@@ -1,0 +1,52 @@
+// Rendering control as the application frame calls it: the render request
+// that the menu sets and the mode loop carries out, the render settings
+// dialog, the render window and its frame player, the frame files of an
+// animation render, and the stop word every render loop tests.
+//
+// This is the least form until the renderer and its window are built: a
+// request is taken and dropped, no window opens and no frame file exists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace hv {
+
+// The render the next DispatchRenderRequest runs: 841 draw the camera view
+// into the render window, 843 ray-trace it, 802 and 803 the same for every
+// frame of the animation.
+enum RenderRequestKind : int {
+  RenderDrawCameraView = 841,
+  RenderRayTraceImage = 843,
+  RenderDrawAnimation = 802,
+  RenderRayTraceAnimation = 803,
+};
+inline std::int32_t RenderRequest = 0;
+// "Q" stops every render loop at its next test.
+inline std::string RenderStopText;
+
+// Set while a render, the UV template image or an AVI export is being made:
+// the main window's close box does nothing meanwhile, and Exit waits.
+inline std::uint8_t RenderBusy = 0;
+
+// 255 while the render window exists.
+inline std::uint8_t RenderWindowOpen = 0;
+// Set while the render window shows the gadgets of its frame player.
+inline std::uint8_t FramePlayerGadgetsOn = 0;
+// The colour, alpha and depth frame files of an animation render ("" for
+// none); shutdown deletes those that exist.
+inline std::array<std::string, 3> AnimationFrameFiles;
+
+// Runs the render that RenderRequest names.
+void DispatchRenderRequest();
+// The modal render settings dialog.
+void RunRenderSettingsDialog();
+// Restores, raises or opens the render window.
+void ShowRenderWindow();
+// Stops the frame player and closes the frame file it reads.
+void StopFramePlayback();
+// Closes the render window (and deletes its frame player's gadgets).
+void CloseRenderWindow();
+
+}  // namespace hv

@@ -1,0 +1,21 @@
+// The scene tree's dialogs and its side-panel box as the application frame
+// calls them: object properties, particle systems, and hiding the
+// hierarchy box around the full-window profile editor.
+//
+// This is the least form until they are built: the dialogs do not open
+// and the box is only hidden and shown again.
+#pragma once
+
+namespace hv {
+
+// Each runs its modal dialog and records an undo step when something
+// changed.
+void ShowObjectPropertiesDialog();
+void ShowParticleSystemsDialog();
+// Hide, or show and re-place, the main hierarchy box.
+void HideHierarchyBox();
+void ShowHierarchyBox();
+// Releases the box's controls and its back buffer (at exit).
+void ReleaseHierarchyBox();
+
+}  // namespace hv
