@@ -13,6 +13,7 @@
 #include "core/scene.h"
 #include "environment/background.h"
 #include "environment/lights.h"
+#include "persist/background_block.h"
 #include "persist/material_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
@@ -243,9 +244,6 @@ void WriteBackgroundBlock(int /*mode*/, int /*object*/) {
 
 // ---- Old files ---------------------------------------------------------------------
 
-namespace {
-
-// The three-stop gradient of an old background's colours.
 void BuildLegacyBackgroundColorMap() {
   const auto& colours = LegacyBackgroundColours.Colours;
   // A ratio of 0 has no middle: it counts as 1, the even gradient.
@@ -260,7 +258,6 @@ void BuildLegacyBackgroundColorMap() {
   }
 }
 
-// The old fog modes 3 and 4 become a sky with aerial fog.
 void ConvertLegacyBackgroundMode() {
   BackgroundValues& v = BackgroundSettings;
   BackgroundMode = 1;
@@ -290,6 +287,8 @@ void ConvertLegacyBackgroundMode() {
 }
 
 // ---- Reading -------------------------------------------------------------------------
+
+namespace {
 
 const std::unordered_map<std::string_view, const ValueTag*>& EnvironmentTagIndex() {
   static const std::unordered_map<std::string_view, const ValueTag*> index = [] {
