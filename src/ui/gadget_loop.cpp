@@ -8,8 +8,17 @@
 #include "ui/gadgets.h"
 #include "ui/hover.h"
 #include "ui/key_record.h"
+#include "ui/pointer.h"
 
 namespace hv {
+
+void AddGadgetMouseHandlers(WindowId window, FormEvents* events) {
+  auto nothing = [](int, int, float, float) {};
+  if (!events->mouseDown) events->mouseDown = nothing;
+  if (!events->mouseUp) events->mouseUp = nothing;
+  if (!events->mouseMove)
+    events->mouseMove = [window](int, int, float, float) { UpdatePointerOverGadgets(window); };
+}
 
 bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle) {
   if (!GadgetEditPending) ClearKeyRecord();

@@ -28,6 +28,13 @@ using GadgetMessageHandler = std::function<bool(int message, int command)>;
 // loop. Dialogs watch their close box and the recorded key here.
 using GadgetPassCheck = std::function<bool()>;
 
+// The wait of a pass returns only for an event that reached a handler (or
+// the key preview), so a window that owns gadgets needs mouse handlers:
+// this gives presses and releases (double clicks come as presses) empty
+// ones where the window has none, and moves, where it has none, the pointer update over
+// its gadgets (UpdatePointerOverGadgets). Call it before SetFormEvents.
+void AddGadgetMouseHandlers(WindowId window, FormEvents* events);
+
 // One pass of the protocol for the window; false when the handler asked to
 // end the loop.
 bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle);

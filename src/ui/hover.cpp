@@ -124,8 +124,16 @@ void DrawWithoutHighlight(Handle dc, int id) {
       DrawFlatFace(dc, id, Colour(record.backColour), Colour(record.textColour));
   } else if (style & ButtonStyleText) {
     DrawLine(dc, PenSolid, OrDefault(record.backColour, UiFaceRgb), left, bottom, right, bottom);
-  } else {
+  } else if (style & ButtonStyleImage) {
     DrawBitmapButtonGadget(id, dc, DrawStateNormal, false, false);
+  } else {
+    // A caption-coloured button has a face of its own, which the image
+    // button's drawer does not make, and leaves its outermost ring to the
+    // window: the ring gets the window's background back, the face its own
+    // drawer.
+    DrawRectOutline(dc, PenSolid, FormBackground(FormOfWindow(GadgetHoverWindow)), left, top, right,
+                    bottom);
+    DrawButtonGadget(dc, id, DrawStateNormal);
   }
 }
 

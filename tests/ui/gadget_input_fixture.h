@@ -15,6 +15,7 @@
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
+#include "ui/gadget_loop.h"
 #include "ui/gadgets.h"
 #include "ui/hover.h"
 #include "ui/interface_scheme.h"
@@ -42,6 +43,11 @@ class GadgetWindowTest : public ::testing::Test {
     EditLoopPassHook = nullptr;
     InstallKeyPreview();
     OpenForm(Window, "dialog", Left, Top, 480, 320, FormDialogStyle, 0, Rgb(212, 208, 200));
+    // The window paints its gadgets, as every dialog host does.
+    FormEvents events;
+    events.paint = [](const RectI&) { DrawWindowGadgets(Window); };
+    AddGadgetMouseHandlers(Window, &events);
+    SetFormEvents(Window, events);
     ShowForm(Window);
     PumpEvents();
   }

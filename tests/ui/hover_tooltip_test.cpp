@@ -193,6 +193,34 @@ TEST_F(HoverTooltipTest, FlatItemsAreHighlightedWhileHoveredButNotCheckedRadiosO
   EXPECT_TRUE(Poll());
 }
 
+// Leaving a highlighted gadget puts back exactly what the window's paint
+// drew, whatever its face.
+TEST_F(HoverTooltipTest, LeavingAHighlightedGadgetRestoresItsPaintedLook) {
+  const int flat = CreateButtonGadget(Window, 503, 20, 70, 0, 20, "Item", ButtonStyleFlat, 0, "", "");
+  const int text = CreateButtonGadget(Window, 504, 20, 100, 0, 16, "Link", ButtonStyleText, 0, "", "");
+  const int caption = CreateButtonGadget(Window, 505, 20, 130, 100, 22, "Accent", ButtonStyleCaptionColoured, 0, "", "");
+  const int dial = CreateDialGadget(Window, 506, 300, 70, 60, 60, "", "0", 0, DialArrow, AlignCentre);
+  PumpEvents();  // the paint
+  for (int id : {flat, text, caption, dial}) {
+    const std::vector<Colour> painted = Look(id);
+    MoveTo(CentreX(id), CentreY(id));
+    Poll();
+    ASSERT_TRUE(GadgetHoverActive) << id;
+    EXPECT_NE(Look(id), painted) << id;
+    MoveTo(300, 250);
+    Poll();
+    EXPECT_FALSE(GadgetHoverActive);
+    const std::vector<Colour> after = Look(id);
+    int differ = 0;
+    const int w = GadgetRight[id] - GadgetLeft[id] + 1;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (after[i] != painted[i] && differ++ < 6)
+        ADD_FAILURE() << "at " << int(i) % w << "," << int(i) / w << " painted " << std::hex << painted[i] << " now " << after[i];
+    }
+    EXPECT_EQ(differ, 0) << "style " << GadgetStyle[id] << " kind " << GadgetKind[id];
+  }
+}
+
 TEST_F(HoverTooltipTest, PointerShowsWhatTheGadgetUnderItTakes) {
   OpenForm(1, "main", 0, 0, 800, 600, FormMainStyle, 0, 0);  // hidden; Window stays active
   const int field = CreateNumberFieldGadget(Window, 601, 0, 4, 20, 60, 200, "Size", "1", 1);
