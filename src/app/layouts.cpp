@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/alerts.h"
+#include "ui/gadget_host.h"
 #include "ui/interface_scheme.h"
 
 namespace hv {
@@ -414,7 +415,7 @@ void CreateViewportControl(int x1, int y1, int x2, int y2, const ViewportOptions
   r.EdgeCode = 1;
   if (window == 0) return;
   SetSurfaceBackground(window, ViewportBackRgb);
-  if (ViewportEventsFor) SetControlEvents(window, ViewportEventsFor(n));
+  if (AttachViewportEvents) AttachViewportEvents(window, n);
   AllocateViewportSurfaces(n);
   if (r.PictureOn != 0) LoadViewportPicture(n);
   MarkViewport(n, true);
@@ -646,6 +647,8 @@ void DragSidePanelSplitterTo(int x) {
 }
 
 void DragSidePanelSplitter() { DragSidePanelSplitterTo(CursorInMainWindow().x); }
+
+void RegisterSplitterHitTest() { SplitterHitTest = HitTestSplitters; }
 
 // ---- Maximising, hiding and options -------------------------------------------------------------
 

@@ -5,7 +5,9 @@
 // by.
 //
 // The records and metrics are header-only globals, so the viewport display
-// and the scene tree read them without linking the application.
+// and the scene tree read them without linking the application. (This
+// header leaves out platform/controls.h, so that the gadget toolkit, whose
+// alignment names clash with it, can include it.)
 //
 // Contents: records / layout state / band metrics / splitter state /
 // procedures
@@ -16,7 +18,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/controls.h"
 #include "platform/surface.h"
 #include "platform/window.h"
 
@@ -131,9 +132,9 @@ inline std::uint8_t ViewportsResized = 0;
 
 // ---- Hooks -----------------------------------------------------------------------------
 
-// The events of viewport control n (paint, focus, mouse, menu), given by the
-// viewport event handling; without it the controls get none.
-inline std::function<ControlEvents(int index)> ViewportEventsFor;
+// Gives viewport control n its events (paint, focus, mouse, menu); set by
+// the viewport event handling, without it the controls get none.
+inline std::function<void(WindowId control, int index)> AttachViewportEvents;
 // Re-places the side panel's hierarchy box after a side-panel drag (the
 // scene tree sets it).
 inline std::function<void()> ResizeSidePanelBox;
@@ -190,6 +191,8 @@ bool HitTestSplitters(int x, int y, int* pointer);
 // One drag step each (mouse position read from the cursor).
 void DragViewportSplitter();
 void DragSidePanelSplitter();
+// Hands HitTestSplitters to the gadget toolkit's pointer update.
+void RegisterSplitterHitTest();
 // The same steps at a given client position (the cursor's, for the two
 // above).
 void DragViewportSplitterTo(int x, int y);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/surface.h"
@@ -23,6 +24,17 @@ inline Handle ViewportMemoryDc = 0;
 inline Handle BlitMemoryDc = 0;
 // Set once the main window is fully built; resizes before it do nothing.
 inline std::uint8_t MainWindowReady = 0;
+
+// Gives the main window its event subs (paint, resize, mouse, menu, close,
+// ...); set by the main window's event handling before the window is made.
+// Unset, the window gets DefaultMainWindowEvents.
+inline std::function<void()> AttachMainWindowEvents;
+// What the window and the viewports get while nobody attached their own:
+// the frame painted under the gadgets, relayout on resizing, the splitter
+// drags, menu choices and the close box posted as the pending command, and
+// viewports that paint, follow the focus and open their menus.
+void AttachDefaultMainWindowEvents();
+void AttachDefaultViewportEvents(WindowId control, int index);
 
 // Builds the main window with its menu bar, toolbars, viewports and side
 // panel; called once at start-up.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/view_combos.h"
 #include "platform/surface.h"
 #include "platform/window.h"
 
@@ -46,8 +47,9 @@ inline std::array<std::int16_t, 1120> GadgetOfCommand{};
 
 // ---- Gadget ids kept for later use ----------------------------------------------
 
+// (AnimationButton, the tool panel's other button, is the button drawer's:
+// ui/buttons.h.)
 inline std::int16_t ModellingButton = 0;
-inline std::int16_t AnimationButton = 0;
 inline std::int32_t UndoButton = 0;
 inline std::int32_t UndoListButton = 0;
 inline std::int32_t RedoButton = 0;
@@ -76,8 +78,9 @@ inline WindowId NaviFrameSlider = 0;
 // ---- Values shown by the toolbars ---------------------------------------------------
 
 // Zoom of the axis views (1.0 = 100 %), always one of the zoom list's values
-// once the toolbar is built.
-inline double AxisViewZoom = 1.0;
+// once the toolbar is built: the project settings' ViewScale under the name
+// the toolbar knows it by.
+inline double& AxisViewZoom = ViewScale;
 // The snap combo's choice 0..9.
 inline std::int16_t SnapMode = 0;
 // Which play-mode button of the time bar is on: 0, 1 (1110) or 2 (1111).
@@ -130,10 +133,16 @@ void BuildViewportHeaders(int kind);
 // 1 build, 2 re-place, 0 delete.
 void BuildSetToolbar(int kind);
 
+// The side panel's path line shows the project path, or the untitled text
+// while the project has no file name.
+void ShowProjectPathInSidePanel();
 // The maximise button of viewport n shows "restore" (maximised) or
 // "maximise", with its tooltip.
 void SetMaximiseButtonLook(int n, bool maximised);
 
+// The zoom and object-group combos show ZoomComboSelection and
+// SetComboSelection (after a project was read).
+void ShowToolbarComboSelections();
 // Event subs of the main window's combos.
 void VPSnapCombo_Click();
 // The shared KeyPress sub of the program's combo and list boxes: every typed

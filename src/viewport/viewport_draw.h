@@ -10,8 +10,10 @@ namespace hv {
 // ViewportRedrawBits) is drawn again and its mark cleared; any other is
 // repainted from what it shows. Windows that are no viewport are ignored.
 //
-// This is the least form until the scene drawing exists: a marked viewport
-// is cleared to the viewport background, and nothing of the scene is drawn.
+// This is the least form until the scene drawing exists: a marked viewport's
+// kept image (its colour buffer, or its bitmap with OpenGL) is cleared to
+// the viewport background, nothing of the scene is drawn, and every call
+// copies the kept image to the window.
 void DrawViewport(WindowId window);
 
 }  // namespace hv

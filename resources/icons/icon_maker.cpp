@@ -1,0 +1,1009 @@
+// Draws the program's toolbar, menu and scene-tree pictures and writes them
+// as 24-bit BMP files into the folder given on the command line (the ICONS
+// folder beside the program). Run by the build.
+//
+// Button and scene-tree pictures come in pairs: the picture itself, black
+// where it is transparent, and its twin with "d" in front of the name,
+// black where the picture is opaque and white elsewhere, which the button
+// drawer uses as the mask (and, for a disabled button, as the embossed
+// shape). Menu and layout pictures are drawn on the menu's light colour.
+//
+// Every picture is drawn in design units on a 4 x 4 supersampled grid: the
+// colour of a pixel is the mean of its covered samples, and a pixel is
+// opaque when at least half of them are covered.
+//
+// Contents: canvas / shapes / glyphs / writing / pictures by name / main
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- Canvas --------------------------------------------------------------------
+
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+constexpr Rgb C(int r, int g, int b) { return Rgb{r / 255.0, g / 255.0, b / 255.0}; }
+Rgb Mix(Rgb a, Rgb b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Rgb Scale(Rgb a, double f) {
+  return {std::clamp(a.r * f, 0.0, 1.0), std::clamp(a.g * f, 0.0, 1.0), std::clamp(a.b * f, 0.0, 1.0)};
+}
+
+constexpr int Super = 4;
+
+struct Canvas {
+  int width, height;      // output pixels
+  double designWidth;     // design units across the width
+  double designHeight;
+  std::vector<Rgb> colour;  // supersampled
+  std::vector<std::uint8_t> covered;
+
+  Canvas(int w, int h, double dw, double dh)
+      : width(w), height(h), designWidth(dw), designHeight(dh),
+        colour(std::size_t(w) * h * Super * Super), covered(colour.size(), 0) {}
+
+  // Paints every sample whose centre (in design units) passes `inside`.
+  void Paint(const std::function<bool(double, double)>& inside,
+             const std::function<Rgb(double, double)>& shade) {
+    const int sw = width * Super, sh = height * Super;
+    const double ux = designWidth / sw, uy = designHeight / sh;
+    for (int j = 0; j < sh; ++j)
+      for (int i = 0; i < sw; ++i) {
+        const double x = (i + 0.5) * ux, y = (j + 0.5) * uy;
+        if (!inside(x, y)) continue;
+        const std::size_t k = std::size_t(j) * sw + i;
+        colour[k] = shade(x, y);
+        covered[k] = 1;
+      }
+  }
+  void Paint(const std::function<bool(double, double)>& inside, Rgb c) {
+    Paint(inside, [c](double, double) { return c; });
+  }
+  // Removes what was painted where `inside` holds (holes).
+  void Erase(const std::function<bool(double, double)>& inside) {
+    const int sw = width * Super, sh = height * Super;
+    const double ux = designWidth / sw, uy = designHeight / sh;
+    for (int j = 0; j < sh; ++j)
+      for (int i = 0; i < sw; ++i)
+        if (inside((i + 0.5) * ux, (j + 0.5) * uy)) covered[std::size_t(j) * sw + i] = 0;
+  }
+};
+
+// ---- Shapes (design units, y down) ------------------------------------------------
+
+using Point = std::array<double, 2>;
+
+double SegmentDistance(double px, double py, double x0, double y0, double x1, double y1) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double len = dx * dx + dy * dy;
+  double t = len > 0 ? ((px - x0) * dx + (py - y0) * dy) / len : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double cx = x0 + t * dx - px, cy = y0 + t * dy - py;
+  return std::sqrt(cx * cx + cy * cy);
+}
+
+bool InPolygon(const std::vector<Point>& p, double x, double y) {
+  bool in = false;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    if ((p[i][1] > y) != (p[j][1] > y) &&
+        x < (p[j][0] - p[i][0]) * (y - p[i][1]) / (p[j][1] - p[i][1]) + p[i][0])
+      in = !in;
+  }
+  return in;
+}
+
+void Rect(Canvas& c, double x0, double y0, double x1, double y1, Rgb col) {
+  c.Paint([=](double x, double y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }, col);
+}
+void Frame(Canvas& c, double x0, double y0, double x1, double y1, Rgb col, double w = 1) {
+  c.Paint([=](double x, double y) {
+    const bool outer = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    const bool inner = x > x0 + w && x < x1 - w && y > y0 + w && y < y1 - w;
+    return outer && !inner;
+  }, col);
+}
+void Line(Canvas& c, double x0, double y0, double x1, double y1, Rgb col, double w = 1.2) {
+  c.Paint([=](double x, double y) { return SegmentDistance(x, y, x0, y0, x1, y1) <= w / 2; }, col);
+}
+void Lines(Canvas& c, const std::vector<Point>& p, Rgb col, double w = 1.2, bool closed = false) {
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) Line(c, p[i][0], p[i][1], p[i + 1][0], p[i + 1][1], col, w);
+  if (closed && p.size() > 2) Line(c, p.back()[0], p.back()[1], p[0][0], p[0][1], col, w);
+}
+void Poly(Canvas& c, const std::vector<Point>& p, Rgb col) {
+  c.Paint([&p](double x, double y) { return InPolygon(p, x, y); }, col);
+}
+void Disc(Canvas& c, double cx, double cy, double r, Rgb col) {
+  c.Paint([=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, col);
+}
+void Ellipse(Canvas& c, double cx, double cy, double rx, double ry, Rgb col) {
+  c.Paint([=](double x, double y) {
+    const double u = (x - cx) / rx, v = (y - cy) / ry;
+    return u * u + v * v <= 1;
+  }, col);
+}
+// An arc from angle a0 to a1 (degrees, 0 to the right, counter-clockwise on
+// the screen), with an arrowhead at its end when `arrow`.
+void Arc(Canvas& c, double cx, double cy, double r, double a0, double a1, Rgb col, double w,
+         bool arrow) {
+  const double pi = 3.14159265358979;
+  c.Paint([=](double x, double y) {
+    const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+    if (std::abs(d - r) > w / 2) return false;
+    double a = std::atan2(cy - y, x - cx) * 180 / pi;
+    double lo = std::min(a0, a1), hi = std::max(a0, a1);
+    while (a < lo) a += 360;
+    while (a > hi + 1e-9 && a - 360 >= lo) a -= 360;
+    return a >= lo && a <= hi;
+  }, col);
+  if (!arrow) return;
+  const double e = a1 * pi / 180;
+  const double ex = cx + r * std::cos(e), ey = cy - r * std::sin(e);
+  // The tangent in the direction of travel.
+  const double s = a1 > a0 ? 1 : -1;
+  const double tx = -std::sin(e) * s, ty = -std::cos(e) * s;
+  const double nx = std::cos(e), ny = -std::sin(e);
+  const double h = w * 2.2;
+  Poly(c, {Point{ex + tx * h, ey + ty * h}, Point{ex + nx * h, ey + ny * h},
+           Point{ex - nx * h, ey - ny * h}}, col);
+}
+// A filled triangle pointing right (dir 0), down (1), left (2) or up (3).
+void Triangle(Canvas& c, double cx, double cy, double size, int dir, Rgb col) {
+  const double s = size / 2;
+  std::vector<Point> p;
+  switch (dir) {
+    case 0: p = {Point{cx - s, cy - s}, Point{cx + s, cy}, Point{cx - s, cy + s}}; break;
+    case 1: p = {Point{cx - s, cy - s}, Point{cx + s, cy - s}, Point{cx, cy + s}}; break;
+    case 2: p = {Point{cx + s, cy - s}, Point{cx - s, cy}, Point{cx + s, cy + s}}; break;
+    default: p = {Point{cx - s, cy + s}, Point{cx + s, cy + s}, Point{cx, cy - s}}; break;
+  }
+  Poly(c, p, col);
+}
+// A straight arrow from (x0, y0) to (x1, y1).
+void Arrow(Canvas& c, double x0, double y0, double x1, double y1, Rgb col, double w = 1.6) {
+  const double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
+  const double ux = dx / len, uy = dy / len, h = w * 2.2;
+  Line(c, x0, y0, x1 - ux * h, y1 - uy * h, col, w);
+  Poly(c, {Point{x1, y1}, Point{x1 - ux * h * 1.6 - uy * h, y1 - uy * h * 1.6 + ux * h},
+           Point{x1 - ux * h * 1.6 + uy * h, y1 - uy * h * 1.6 - ux * h}}, col);
+}
+
+// Light from the upper left: the surface colour by a normal's facing.
+Rgb Lit(Rgb base, double nx, double ny, double nz) {
+  const double lx = -0.5, ly = -0.6, lz = 0.62;
+  const double d = std::max(0.0, nx * lx + ny * ly + nz * lz);
+  const Rgb col = Scale(base, 0.35 + 0.75 * d);
+  // A soft highlight toward the light.
+  const double hx = nx + 0.35, hy = ny + 0.4;
+  const double h = std::max(0.0, 1 - (hx * hx + hy * hy) * 6);
+  return Mix(col, C(255, 255, 255), std::min(1.0, h * 0.8));
+}
+void Sphere(Canvas& c, double cx, double cy, double r, Rgb base) {
+  c.Paint([=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
+          [=](double x, double y) {
+            const double nx = (x - cx) / r, ny = (y - cy) / r;
+            const double nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
+            return Lit(base, nx, ny, nz);
+          });
+}
+void ShadedEllipse(Canvas& c, double cx, double cy, double rx, double ry, Rgb base) {
+  c.Paint([=](double x, double y) {
+    const double u = (x - cx) / rx, v = (y - cy) / ry;
+    return u * u + v * v <= 1;
+  }, [=](double x, double y) {
+    const double nx = (x - cx) / rx, ny = (y - cy) / ry;
+    const double nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
+    return Lit(base, nx, ny, nz);
+  });
+}
+// A solid of revolution about the vertical axis through cx: its radius at
+// each height from yTop to yBottom, seen a little from above (the top cap
+// is an ellipse of height `tilt` x radius).
+void Revolved(Canvas& c, double cx, double yTop, double yBottom,
+              const std::function<double(double)>& radius, Rgb base, bool topCap, double tilt = 0.35) {
+  c.Paint([=](double x, double y) {
+    if (y < yTop || y > yBottom) return false;
+    const double t = (y - yTop) / (yBottom - yTop);
+    return std::abs(x - cx) <= radius(t);
+  }, [=](double x, double y) {
+    const double t = (y - yTop) / (yBottom - yTop);
+    const double r = std::max(0.001, radius(t));
+    const double nx = std::clamp((x - cx) / r, -1.0, 1.0);
+    return Lit(base, nx, -0.1, std::sqrt(1 - nx * nx));
+  });
+  // Rounded bottom edge.
+  const double rb = radius(1.0);
+  if (rb > 0.01) Ellipse(c, cx, yBottom, rb, rb * tilt, Scale(base, 0.55));
+  if (topCap) {
+    const double rt = radius(0.0);
+    if (rt > 0.01) Ellipse(c, cx, yTop, rt, rt * tilt, Mix(base, C(255, 255, 255), 0.35));
+  }
+}
+
+// ---- Glyphs: a 5 x 7 font for the few letters the pictures carry -------------------
+
+const std::map<char, std::array<const char*, 7>>& Glyphs() {
+  static const std::map<char, std::array<const char*, 7>> glyphs = {
+      {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+      {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+      {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+      {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+      {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+      {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+      {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+      {'f', {"..##.", ".#...", "####.", ".#...", ".#...", ".#...", ".#..."}},
+      {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
+      {'(', {"..#..", ".#...", "#....", "#....", "#....", ".#...", "..#.."}},
+      {')', {"..#..", "...#.", "....#", "....#", "....#", "...#.", "..#.."}},
+      {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+      {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+      {'?', {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."}},
+      {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+      {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+      {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."}},
+  };
+  return glyphs;
+}
+
+// Text with its top left at (x, y); each font pixel is `px` design units.
+void Text(Canvas& c, double x, double y, const std::string& text, Rgb col, double px) {
+  for (char ch : text) {
+    const auto it = Glyphs().find(ch);
+    if (it != Glyphs().end())
+      for (int row = 0; row < 7; ++row)
+        for (int column = 0; column < 5; ++column)
+          if (it->second[row][column] == '#')
+            Rect(c, x + column * px, y + row * px, x + (column + 1) * px - 0.01,
+                 y + (row + 1) * px - 0.01, col);
+    x += 6 * px;
+  }
+}
+
+// ---- Writing -------------------------------------------------------------------------
+
+bool WriteBmp(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgb) {
+  const int rowBytes = (w * 3 + 3) / 4 * 4;
+  const std::uint32_t imageBytes = std::uint32_t(rowBytes) * h;
+  std::vector<std::uint8_t> file(54 + imageBytes, 0);
+  auto put16 = [&file](int at, std::uint32_t v) {
+    file[at] = std::uint8_t(v);
+    file[at + 1] = std::uint8_t(v >> 8);
+  };
+  auto put32 = [&file](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, std::uint32_t(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, std::uint32_t(w));
+  put32(22, std::uint32_t(h));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, imageBytes);
+  put32(38, 2835);
+  put32(42, 2835);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = file.data() + 54 + std::size_t(h - 1 - y) * rowBytes;
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = rgb.data() + (std::size_t(y) * w + x) * 3;
+      row[3 * x] = p[2];
+      row[3 * x + 1] = p[1];
+      row[3 * x + 2] = p[0];
+    }
+  }
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  return std::fclose(out) == 0 && ok;
+}
+
+std::uint8_t Byte(double v) { return std::uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+// The picture and its mask twin from the supersampled canvas.
+bool WriteMaskedPair(const Canvas& c, const std::string& folder, const std::string& name,
+                     const std::string& maskName) {
+  std::vector<std::uint8_t> image(std::size_t(c.width) * c.height * 3, 0);
+  std::vector<std::uint8_t> mask(image.size(), 255);
+  const int sw = c.width * Super;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      Rgb sum;
+      int n = 0;
+      for (int j = 0; j < Super; ++j)
+        for (int i = 0; i < Super; ++i) {
+          const std::size_t k = std::size_t(y * Super + j) * sw + (x * Super + i);
+          if (!c.covered[k]) continue;
+          sum.r += c.colour[k].r;
+          sum.g += c.colour[k].g;
+          sum.b += c.colour[k].b;
+          ++n;
+        }
+      if (n * 2 < Super * Super) continue;
+      std::uint8_t* p = image.data() + (std::size_t(y) * c.width + x) * 3;
+      p[0] = Byte(sum.r / n);
+      p[1] = Byte(sum.g / n);
+      p[2] = Byte(sum.b / n);
+      std::uint8_t* m = mask.data() + (std::size_t(y) * c.width + x) * 3;
+      m[0] = m[1] = m[2] = 0;
+    }
+  return WriteBmp(folder + name, c.width, c.height, image) &&
+         WriteBmp(folder + maskName, c.width, c.height, mask);
+}
+
+// A menu picture, smoothed over the menu's light background.
+bool WriteOnBackground(const Canvas& c, const std::string& folder, const std::string& name,
+                       Rgb background) {
+  std::vector<std::uint8_t> image(std::size_t(c.width) * c.height * 3);
+  const int sw = c.width * Super;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      Rgb sum;
+      for (int j = 0; j < Super; ++j)
+        for (int i = 0; i < Super; ++i) {
+          const std::size_t k = std::size_t(y * Super + j) * sw + (x * Super + i);
+          const Rgb v = c.covered[k] ? c.colour[k] : background;
+          sum.r += v.r;
+          sum.g += v.g;
+          sum.b += v.b;
+        }
+      const double n = Super * Super;
+      std::uint8_t* p = image.data() + (std::size_t(y) * c.width + x) * 3;
+      p[0] = Byte(sum.r / n);
+      p[1] = Byte(sum.g / n);
+      p[2] = Byte(sum.b / n);
+    }
+  return WriteBmp(folder + name, c.width, c.height, image);
+}
+
+// ---- Palette ---------------------------------------------------------------------------
+
+const Rgb Ink = C(40, 44, 52);
+const Rgb White = C(250, 250, 250);
+const Rgb Paper = C(236, 238, 242);
+const Rgb Blue = C(46, 110, 200);
+const Rgb LightBlue = C(120, 180, 240);
+const Rgb Sky = C(110, 170, 235);
+const Rgb Yellow = C(250, 205, 40);
+const Rgb Orange = C(240, 140, 30);
+const Rgb Red = C(210, 50, 45);
+const Rgb Green = C(60, 160, 70);
+const Rgb DarkGreen = C(40, 110, 50);
+const Rgb Grey = C(150, 155, 165);
+const Rgb Brown = C(150, 100, 60);
+const Rgb Purple = C(130, 80, 170);
+const Rgb BoneWhite = C(235, 225, 200);
+const Rgb MenuBack = C(240, 240, 240);
+
+// ---- Pictures ---------------------------------------------------------------------------
+// Each draws into a canvas whose design size is given with it; the button
+// pictures use a 24-unit design square.
+
+void Cube(Canvas& c, double x, double y, double s, Rgb base) {
+  const double d = s * 0.35;
+  Poly(c, {Point{x, y + d}, Point{x + s, y + d}, Point{x + s, y + d + s}, Point{x, y + d + s}}, Scale(base, 0.95));
+  Poly(c, {Point{x, y + d}, Point{x + d, y}, Point{x + s + d, y}, Point{x + s, y + d}}, Mix(base, White, 0.45));
+  Poly(c, {Point{x + s, y + d}, Point{x + s + d, y}, Point{x + s + d, y + s}, Point{x + s, y + d + s}}, Scale(base, 0.6));
+}
+void WireCube(Canvas& c, double x, double y, double s, Rgb col, double w = 1.1) {
+  const double d = s * 0.4;
+  Lines(c, {Point{x, y + d}, Point{x + s, y + d}, Point{x + s, y + d + s}, Point{x, y + d + s}}, col, w, true);
+  Lines(c, {Point{x + d, y}, Point{x + s + d, y}, Point{x + s + d, y + s}}, col, w);
+  Line(c, x, y + d, x + d, y, col, w);
+  Line(c, x + s, y + d, x + s + d, y, col, w);
+  Line(c, x + s, y + d + s, x + s + d, y + s, col, w);
+}
+void Sheet(Canvas& c, double x0, double y0, double x1, double y1) {
+  const double f = (x1 - x0) * 0.3;
+  Poly(c, {Point{x0, y0}, Point{x1 - f, y0}, Point{x1, y0 + f}, Point{x1, y1}, Point{x0, y1}}, White);
+  Lines(c, {Point{x0, y0}, Point{x1 - f, y0}, Point{x1, y0 + f}, Point{x1, y1}, Point{x0, y1}}, Ink, 1.0, true);
+  Lines(c, {Point{x1 - f, y0}, Point{x1 - f, y0 + f}, Point{x1, y0 + f}}, Ink, 0.9);
+}
+void Star(Canvas& c, double cx, double cy, double r, Rgb col) {
+  std::vector<Point> p;
+  for (int i = 0; i < 10; ++i) {
+    const double a = -3.14159265 / 2 + i * 3.14159265 / 5;
+    const double rr = i % 2 ? r * 0.45 : r;
+    p.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+  }
+  Poly(c, p, col);
+}
+void Folder(Canvas& c, double x0, double y0, double x1, double y1, bool open) {
+  Poly(c, {Point{x0, y0 + 2}, Point{x0 + 6, y0 + 2}, Point{x0 + 8, y0 + 4}, Point{x1, y0 + 4}, Point{x1, y1}, Point{x0, y1}},
+       Scale(Yellow, 0.8));
+  if (open)
+    Poly(c, {Point{x0 + 3, y0 + 8}, Point{x1 + 2, y0 + 8}, Point{x1 - 1, y1}, Point{x0, y1}}, Yellow);
+  else
+    Rect(c, x0, y0 + 6, x1, y1, Yellow);
+}
+void FilmStrip(Canvas& c, double x0, double y0, double x1, double y1) {
+  Rect(c, x0, y0, x1, y1, Ink);
+  for (double x = x0 + 1.5; x < x1 - 1; x += 3) {
+    Rect(c, x, y0 + 0.8, x + 1.4, y0 + 2.2, White);
+    Rect(c, x, y1 - 2.2, x + 1.4, y1 - 0.8, White);
+  }
+  Rect(c, x0 + 1, y0 + 3.2, x1 - 1, y1 - 3.2, Paper);
+}
+void Bulb(Canvas& c, double cx, double cy, double r) {
+  Disc(c, cx, cy, r, Yellow);
+  Disc(c, cx - r * 0.35, cy - r * 0.35, r * 0.3, C(255, 245, 190));
+  Rect(c, cx - r * 0.45, cy + r * 0.8, cx + r * 0.45, cy + r * 1.5, Grey);
+  Line(c, cx - r * 0.45, cy + r * 1.05, cx + r * 0.45, cy + r * 1.05, Ink, 0.6);
+}
+void Camera(Canvas& c, double x, double y, double s) {
+  Rect(c, x, y + s * 0.25, x + s * 0.72, y + s * 0.8, Ink);
+  Poly(c, {Point{x + s * 0.72, y + s * 0.42}, Point{x + s, y + s * 0.25}, Point{x + s, y + s * 0.8},
+           Point{x + s * 0.72, y + s * 0.63}}, Ink);
+  Disc(c, x + s * 0.2, y + s * 0.12, s * 0.13, Grey);
+  Disc(c, x + s * 0.5, y + s * 0.12, s * 0.13, Grey);
+  Disc(c, x + s * 0.36, y + s * 0.52, s * 0.16, LightBlue);
+}
+void Mountains(Canvas& c, double x0, double y0, double x1, double y1, Rgb col) {
+  const double w = x1 - x0, h = y1 - y0;
+  Poly(c, {Point{x0, y1}, Point{x0 + w * 0.3, y0 + h * 0.25}, Point{x0 + w * 0.5, y0 + h * 0.6},
+           Point{x0 + w * 0.7, y0}, Point{x1, y1}}, col);
+  Poly(c, {Point{x0 + w * 0.62, y0 + h * 0.2}, Point{x0 + w * 0.7, y0}, Point{x0 + w * 0.8, y0 + h * 0.22}},
+       White);
+}
+void MeshTriangles(Canvas& c, double x0, double y0, double x1, double y1, Rgb fill, Rgb edge,
+                   bool dots) {
+  const double w = x1 - x0, h = y1 - y0;
+  const std::vector<Point> v = {Point{x0 + w * 0.5, y0},         Point{x0, y0 + h * 0.55},
+                                Point{x0 + w * 0.55, y0 + h * 0.6}, Point{x1, y0 + h * 0.35},
+                                Point{x0 + w * 0.2, y1},          Point{x1 - w * 0.1, y1}};
+  Poly(c, {v[0], v[1], v[4], v[5], v[3]}, fill);
+  const int edges[][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 4}, {2, 4}, {2, 5}, {3, 5}, {4, 5}};
+  for (const auto& e : edges) Line(c, v[e[0]][0], v[e[0]][1], v[e[1]][0], v[e[1]][1], edge, 0.9);
+  if (dots)
+    for (const Point& p : v) Rect(c, p[0] - 1.2, p[1] - 1.2, p[0] + 1.2, p[1] + 1.2, Red);
+}
+void Checker(Canvas& c, double x0, double y0, double x1, double y1, double cell) {
+  c.Paint([=](double x, double y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; },
+          [=](double x, double y) {
+            const int i = int(std::floor((x - x0) / cell)), j = int(std::floor((y - y0) / cell));
+            return (i + j) % 2 ? Yellow : Red;
+          });
+}
+void Bone(Canvas& c, double x0, double y0, double x1, double y1, double w) {
+  Line(c, x0, y0, x1, y1, Brown, w + 1.4);
+  Disc(c, x0, y0, w * 0.75 + 0.7, Brown);
+  Disc(c, x1, y1, w * 0.75 + 0.7, Brown);
+  Line(c, x0, y0, x1, y1, BoneWhite, w);
+  Disc(c, x0, y0, w * 0.75, BoneWhite);
+  Disc(c, x1, y1, w * 0.75, BoneWhite);
+  Line(c, x0, y0, x1, y1, Brown, w * 0.18);
+}
+void Eye(Canvas& c, double cx, double cy, double r) {
+  c.Paint([=](double x, double y) {
+    const double u = (x - cx) / r, v = (y - cy) / (r * 0.55);
+    return u * u + v * v <= 1;
+  }, White);
+  Disc(c, cx, cy, r * 0.42, Blue);
+  Disc(c, cx, cy, r * 0.18, Ink);
+}
+void Cross(Canvas& c, double x0, double y0, double x1, double y1) {
+  Line(c, x0, y1, x1, y0, Red, 1.8);
+}
+void Grid(Canvas& c, double x0, double y0, double x1, double y1, int n, Rgb col, double w = 0.9) {
+  for (int i = 0; i <= n; ++i) {
+    const double t = double(i) / n;
+    Line(c, x0 + (x1 - x0) * t, y0, x0 + (x1 - x0) * t, y1, col, w);
+    Line(c, x0, y0 + (y1 - y0) * t, x1, y0 + (y1 - y0) * t, col, w);
+  }
+}
+void PlaneGrid(Canvas& c, double x0, double y0, double x1, double y1, Rgb col, double w = 0.9) {
+  // A grid seen at a slant: a parallelogram.
+  const double shift = (x1 - x0) * 0.3;
+  for (int i = 0; i <= 4; ++i) {
+    const double t = i / 4.0;
+    Line(c, x0 + shift + (x1 - x0 - shift) * t, y0, x0 + (x1 - x0 - shift) * t, y1, col, w);
+    Line(c, x0 + shift * (1 - t), y0 + (y1 - y0) * t, x1 - shift * t, y0 + (y1 - y0) * t, col, w);
+  }
+}
+void Flame(Canvas& c, double cx, double y0, double y1, double w) {
+  auto flame = [=](double x, double y, double scale) {
+    const double t = (y - y0) / (y1 - y0);
+    if (t < 0 || t > 1) return false;
+    const double half = w * scale * std::sin(3.14159 * std::pow(t, 0.7)) * (0.6 + 0.4 * t);
+    return std::abs(x - cx - (1 - t) * w * 0.15) <= half;
+  };
+  c.Paint([=](double x, double y) { return flame(x, y, 0.5); }, Orange);
+  c.Paint([=](double x, double y) { return flame(x, y + (y1 - y0) * 0.12, 0.28); }, Yellow);
+}
+// A curved patch with its control grid.
+void Patch(Canvas& c, double x0, double y0, double x1, double y1, Rgb col, double w) {
+  auto px = [=](double u, double v) { return x0 + (x1 - x0) * (u * 0.85 + v * 0.15); };
+  auto py = [=](double u, double v) {
+    return y0 + (y1 - y0) * (v * 0.8 + 0.2 - 0.25 * std::sin(u * 3.14159)) ;
+  };
+  for (int i = 0; i <= 3; ++i) {
+    std::vector<Point> a, b;
+    for (int k = 0; k <= 12; ++k) {
+      const double s = k / 12.0, t = i / 3.0;
+      a.push_back({px(s, t), py(s, t)});
+      b.push_back({px(t, s), py(t, s)});
+    }
+    Lines(c, a, col, w);
+    Lines(c, b, col, w);
+  }
+}
+void Coil(Canvas& c, double cx, double y0, double y1, double r, Rgb col, double w) {
+  std::vector<Point> p;
+  const int turns = 3;
+  for (int k = 0; k <= 120; ++k) {
+    const double t = k / 120.0;
+    p.push_back({cx + r * std::cos(t * turns * 2 * 3.14159), y0 + (y1 - y0) * t + r * 0.3 * std::sin(t * turns * 2 * 3.14159)});
+  }
+  Lines(c, p, col, w);
+}
+void Vase(Canvas& c, double cx, double y0, double y1, double r) {
+  Revolved(c, cx, y0, y1, [r](double t) { return r * (0.45 + 0.55 * std::sin(0.3 + t * 2.6)); }, Purple, true);
+}
+void KeyDiamond(Canvas& c, double cx, double cy, double r, Rgb col) {
+  Poly(c, {Point{cx, cy - r}, Point{cx + r, cy}, Point{cx, cy + r}, Point{cx - r, cy}}, col);
+}
+
+using Drawer = std::function<void(Canvas&)>;
+
+struct Picture {
+  std::string name;       // file name; the mask twin gets "d" or "D" in front
+  int width, height;
+  double designWidth, designHeight;
+  Drawer draw;
+  bool masked = true;     // false: a menu picture on the menu colour
+};
+
+// Button pictures: 24 design units high, as wide as their shape asks.
+Picture Button(const std::string& name, int w, int h, Drawer d) {
+  return Picture{name, w, h, 24.0 * w / h, 24.0, std::move(d)};
+}
+
+std::vector<Picture> AllPictures() {
+  std::vector<Picture> list;
+  auto add = [&list](Picture p) { list.push_back(std::move(p)); };
+  auto table = [&](int n, int w, int h, Drawer d) { add(Button("B" + std::to_string(n) + ".BMP", w, h, std::move(d))); };
+
+  // ---- Row 1: files, editors and generators (24 x 24, 36 x 24) ----
+  table(36, 24, 24, [](Canvas& c) { Sheet(c, 4, 2, 18, 22); Star(c, 17, 16, 6, Yellow); });
+  table(46, 24, 24, [](Canvas& c) {
+    const Rgb thumbs[4] = {Sky, Green, Orange, Purple};
+    for (int i = 0; i < 4; ++i) {
+      const double x = 3 + (i % 2) * 10, y = 3 + (i / 2) * 10;
+      Rect(c, x, y, x + 8, y + 8, Ink);
+      Rect(c, x + 1, y + 1, x + 7, y + 7, thumbs[i]);
+    }
+  });
+  table(35, 24, 24, [](Canvas& c) { Folder(c, 2, 5, 20, 20, true); Arrow(c, 16, 8, 21, 3, Green, 1.6); });
+  table(1, 24, 24, [](Canvas& c) {
+    Rect(c, 3, 3, 21, 21, Blue);
+    Rect(c, 7, 3, 17, 10, White);
+    Rect(c, 14, 4.5, 16, 8.5, Blue);
+    Rect(c, 6, 13, 18, 21, Paper);
+    Line(c, 8, 16, 16, 16, Grey, 0.8);
+    Line(c, 8, 18.5, 16, 18.5, Grey, 0.8);
+  });
+  table(25, 24, 24, [](Canvas& c) {
+    Rect(c, 2, 3, 22, 21, Ink);
+    Rect(c, 3.2, 6, 20.8, 19.8, Sky);
+    Disc(c, 16, 10, 2.3, Yellow);
+    Mountains(c, 3.2, 10, 20.8, 19.8, DarkGreen);
+    Rect(c, 19, 3.8, 21, 5, Red);
+  });
+  table(8, 24, 24, [](Canvas& c) {
+    Rect(c, 3, 3, 21, 21, Paper);
+    Frame(c, 3, 3, 21, 21, Ink, 1);
+    for (int i = 0; i < 3; ++i) {
+      const double y = 7.5 + i * 4.5, k = 8 + i * 3.5;
+      Line(c, 6, y, 18, y, Grey, 1.2);
+      Rect(c, k - 1.5, y - 2, k + 1.5, y + 2, Blue);
+    }
+  });
+  table(9, 24, 24, [](Canvas& c) {
+    for (int i = 0; i < 8; ++i) {
+      const double a = i * 3.14159 / 4;
+      Line(c, 12 + 7 * std::cos(a), 10 + 7 * std::sin(a), 12 + 10 * std::cos(a), 10 + 10 * std::sin(a), Orange, 1.2);
+    }
+    Bulb(c, 12, 10, 5.5);
+  });
+  table(10, 24, 24, [](Canvas& c) {
+    c.Paint([](double x, double y) { return x >= 2 && x <= 22 && y >= 3 && y <= 21; },
+            [](double, double y) { return Mix(C(40, 90, 200), C(180, 220, 250), (y - 3) / 18); });
+    Disc(c, 17, 8, 3, Yellow);
+    Ellipse(c, 9, 13, 5, 2.5, White);
+    Ellipse(c, 12, 12, 3.5, 2.5, White);
+  });
+  table(23, 24, 24, [](Canvas& c) {
+    Mountains(c, 1, 4, 23, 20, Green);
+    Poly(c, {Point{1, 20}, Point{23, 20}, Point{23, 22}, Point{1, 22}}, DarkGreen);
+  });
+  table(30, 24, 24, [](Canvas& c) {
+    const double pts[][3] = {{12, 4, 1.5}, {8, 7, 1.3}, {16, 7, 1.3}, {5, 11, 1.2}, {19, 11, 1.2},
+                             {10, 10, 1.1}, {14, 11, 1.0}, {4, 16, 1.0}, {20, 16, 1.0}, {12, 8, 1.0}};
+    for (const auto& p : pts) Disc(c, p[0], p[1], p[2], Orange);
+    Poly(c, {Point{9, 22}, Point{15, 22}, Point{13, 15}, Point{11, 15}}, Grey);
+  });
+  table(13, 24, 24, [](Canvas& c) { Sphere(c, 12, 12, 9, Red); });
+  table(31, 24, 24, [](Canvas& c) {
+    Rect(c, 3, 3, 21, 21, White);
+    Frame(c, 3, 3, 21, 21, Ink, 1);
+    Cube(c, 5, 5, 6, Blue);
+    for (int i = 0; i < 3; ++i) Line(c, 14, 7 + i * 3.2, 19, 7 + i * 3.2, Grey, 1.0);
+    for (int i = 0; i < 2; ++i) Line(c, 6, 16 + i * 3, 19, 16 + i * 3, Grey, 1.0);
+  });
+  table(37, 36, 24, [](Canvas& c) {
+    Cube(c, 2, 9, 8, Blue);
+    Sphere(c, 19, 13, 5.5, Red);
+    Triangle(c, 31.5, 12, 6, 1, Ink);
+  });
+  table(21, 36, 24, [](Canvas& c) {
+    Sphere(c, 9, 12, 6.5, Green);
+    ShadedEllipse(c, 21, 15, 6, 2.5, Orange);
+    Triangle(c, 31.5, 12, 6, 1, Ink);
+  });
+  table(19, 24, 24, [](Canvas& c) {
+    const std::vector<Point> front = {Point{3, 19}, Point{3, 11}, Point{8, 7}, Point{13, 11}, Point{13, 19}};
+    std::vector<Point> back;
+    for (const Point& p : front) back.push_back({p[0] + 7, p[1] - 4});
+    Poly(c, back, Scale(Blue, 0.6));
+    for (std::size_t i = 0; i < front.size(); ++i) Line(c, front[i][0], front[i][1], back[i][0], back[i][1], Ink, 0.8);
+    Poly(c, front, LightBlue);
+    Lines(c, front, Ink, 1.0, true);
+  });
+  table(20, 24, 24, [](Canvas& c) {
+    Vase(c, 12, 5, 21, 6.5);
+    Arc(c, 12, 5, 8, 200, 340, Ink, 1.1, true);
+  });
+  table(43, 24, 24, [](Canvas& c) { Patch(c, 2, 3, 22, 21, Blue, 1.0); });
+  table(27, 24, 24, [](Canvas& c) {
+    Text(c, 5, 4, "A", Scale(Blue, 0.55), 2.5);
+    Text(c, 3.5, 2.5, "A", Blue, 2.5);
+  });
+  table(22, 24, 24, [](Canvas& c) { Text(c, 0.5, 7, "f(x)", Purple, 1.3); });
+  table(26, 24, 24, [](Canvas& c) { PlaneGrid(c, 2, 7, 22, 19, DarkGreen, 1.0); });
+  table(14, 24, 24, [](Canvas& c) {
+    Disc(c, 12, 12, 10, Blue);
+    Text(c, 7.5, 5, "?", White, 1.5);
+  });
+
+  // ---- Row 2: modes, deformation switch, rendering, undo and redo ----
+  table(2, 24, 24, [](Canvas& c) { Camera(c, 2, 4, 20); });
+  table(3, 24, 24, [](Canvas& c) {
+    Poly(c, {Point{5, 3}, Point{5, 19}, Point{9, 15}, Point{12, 21}, Point{14.5, 20}, Point{11.5, 14}, Point{17, 14}}, White);
+    Lines(c, {Point{5, 3}, Point{5, 19}, Point{9, 15}, Point{12, 21}, Point{14.5, 20}, Point{11.5, 14}, Point{17, 14}}, Ink, 1.0, true);
+  });
+  table(4, 24, 24, [](Canvas& c) {
+    Frame(c, 2, 10, 10, 21, Grey, 1.2);
+    Frame(c, 2, 3, 21, 21, Ink, 1.2);
+    Arrow(c, 8, 15, 17, 6, Red, 1.6);
+  });
+  table(5, 24, 24, [](Canvas& c) { Arc(c, 12, 12, 8, 120, 420, Green, 2.2, true); });
+  table(6, 24, 24, [](Canvas& c) {
+    Arrow(c, 12, 12, 12, 2, Blue, 1.6);
+    Arrow(c, 12, 12, 12, 22, Blue, 1.6);
+    Arrow(c, 12, 12, 2, 12, Blue, 1.6);
+    Arrow(c, 12, 12, 22, 12, Blue, 1.6);
+  });
+  table(28, 24, 24, [](Canvas& c) { MeshTriangles(c, 3, 3, 21, 21, LightBlue, Ink, true); });
+  table(47, 24, 24, [](Canvas& c) { Bone(c, 5, 19, 11, 10, 3.2); Bone(c, 11, 10, 19, 5, 3.2); });
+  table(38, 24, 24, [](Canvas& c) {
+    std::vector<Point> top, bottom;
+    for (int k = 0; k <= 20; ++k) {
+      const double x = 3 + k * 0.9, bend = 6 * std::sin(k / 20.0 * 3.14159);
+      top.push_back({x, 8 + bend});
+      bottom.push_back({x, 14 + bend});
+    }
+    std::vector<Point> shape = top;
+    shape.insert(shape.end(), bottom.rbegin(), bottom.rend());
+    Poly(c, shape, Orange);
+    Lines(c, shape, Ink, 0.8, true);
+  });
+  table(39, 10, 24, [](Canvas& c) {
+    std::vector<Point> p;
+    for (int k = 0; k <= 16; ++k) p.push_back({4 + 3 * std::sin(k / 16.0 * 3.14159), 3 + k * 1.1});
+    Lines(c, p, Orange, 2.2);
+    Line(c, 1, 21, 9, 3, Red, 1.2);
+  });
+  table(32, 24, 24, [](Canvas& c) {
+    Frame(c, 1, 3, 23, 21, Ink, 1);
+    WireCube(c, 5, 6, 10, Blue, 1.1);
+  });
+  table(33, 24, 24, [](Canvas& c) {
+    Rect(c, 1, 3, 23, 21, Ink);
+    Rect(c, 2, 4, 22, 20, C(70, 80, 100));
+    Sphere(c, 12, 12, 6.5, Orange);
+  });
+  table(34, 24, 24, [](Canvas& c) { FilmStrip(c, 1, 4, 23, 20); WireCube(c, 7, 7, 7, Blue, 1.0); });
+  table(44, 24, 24, [](Canvas& c) { FilmStrip(c, 1, 4, 23, 20); Sphere(c, 12, 12, 4.5, Orange); });
+  table(29, 24, 24, [](Canvas& c) { Arc(c, 12, 14, 7, 20, 160, Blue, 2.4, true); });
+  table(41, 9, 24, [](Canvas& c) { Triangle(c, 4.5, 13, 6.5, 1, Ink); });
+  table(40, 24, 24, [](Canvas& c) { Arc(c, 12, 14, 7, 160, 20, Blue, 2.4, true); });
+  table(42, 9, 24, [](Canvas& c) { Triangle(c, 4.5, 13, 6.5, 1, Ink); });
+
+  // ---- Profile editor ----
+  table(15, 24, 24, [](Canvas& c) {
+    Lines(c, {Point{3, 19}, Point{3, 9}, Point{9, 5}, Point{12, 11}, Point{12, 19}}, Ink, 1.2, true);
+    Arrow(c, 13, 13, 22, 8, Green, 1.6);
+  });
+  table(16, 24, 24, [](Canvas& c) {
+    Lines(c, {Point{3, 19}, Point{3, 9}, Point{9, 5}, Point{12, 11}, Point{12, 19}}, Ink, 1.2, true);
+    Text(c, 5.5, 9, "1", Red, 1.1);
+    Arrow(c, 13, 13, 22, 8, Green, 1.6);
+  });
+  table(17, 24, 24, [](Canvas& c) { Vase(c, 11, 4, 21, 6); Arc(c, 11, 4, 8, 200, 340, Green, 1.2, true); });
+  table(18, 24, 24, [](Canvas& c) {
+    Rect(c, 4, 3, 14, 21, Brown);
+    Rect(c, 5.2, 4.2, 12.8, 19.8, C(230, 200, 150));
+    Arrow(c, 11, 12, 22, 12, Green, 2.0);
+  });
+  table(45, 24, 24, [](Canvas& c) { Coil(c, 12, 4, 20, 7, Grey, 1.6); });
+
+  // ---- Time bar (18 x 18; the play-mode pair 10 x 18) ----
+  const Rgb t = C(50, 60, 80);
+  table(100, 18, 18, [t](Canvas& c) { Rect(c, 4, 5, 6, 19, t); Triangle(c, 11, 12, 9, 2, t); Triangle(c, 17, 12, 9, 2, t); });
+  table(101, 18, 18, [t](Canvas& c) { KeyDiamond(c, 17, 12, 4, Yellow); Triangle(c, 9, 12, 10, 2, t); });
+  table(102, 18, 18, [t](Canvas& c) { Triangle(c, 9, 12, 10, 2, t); Triangle(c, 16, 12, 10, 2, t); });
+  table(103, 18, 18, [t](Canvas& c) { Triangle(c, 10, 12, 10, 2, t); Rect(c, 16, 6, 18, 18, t); });
+  table(104, 18, 18, [t](Canvas& c) { Rect(c, 6, 6, 8, 18, t); Triangle(c, 14, 12, 10, 0, t); });
+  table(105, 18, 18, [t](Canvas& c) { Triangle(c, 8, 12, 10, 0, t); Triangle(c, 15, 12, 10, 0, t); });
+  table(106, 18, 18, [t](Canvas& c) { KeyDiamond(c, 7, 12, 4, Yellow); Triangle(c, 15, 12, 10, 0, t); });
+  table(107, 18, 18, [t](Canvas& c) { Triangle(c, 7, 12, 9, 0, t); Triangle(c, 13, 12, 9, 0, t); Rect(c, 18, 5, 20, 19, t); });
+  table(108, 18, 18, [](Canvas& c) { Triangle(c, 12, 12, 14, 0, Green); });
+  table(109, 18, 18, [](Canvas& c) { Frame(c, 3, 4, 21, 20, Ink, 1.2); Triangle(c, 12, 12, 10, 0, Green); });
+  // The narrow pair is 13.3 design units wide.
+  table(110, 10, 18, [](Canvas& c) { Arrow(c, 1.5, 12, 9.5, 12, Ink, 2.2); Rect(c, 10, 6, 12, 18, Ink); });
+  table(111, 10, 18, [](Canvas& c) { Arc(c, 6.7, 12, 4.2, 90, 390, Ink, 2.0, true); });
+  table(112, 18, 18, [](Canvas& c) { KeyDiamond(c, 10, 12, 7, Yellow); Text(c, 15, 11, "+", Red, 1.3); });
+  table(113, 18, 18, [](Canvas& c) { KeyDiamond(c, 12, 12, 10, Paper); Text(c, 9, 7.5, "P", Blue, 1.4); });
+  table(114, 18, 18, [](Canvas& c) { KeyDiamond(c, 12, 12, 10, Paper); Text(c, 9, 7.5, "S", Blue, 1.4); });
+  table(115, 18, 18, [](Canvas& c) { KeyDiamond(c, 12, 12, 10, Paper); Text(c, 9, 7.5, "R", Blue, 1.4); });
+  table(116, 18, 18, [](Canvas& c) { KeyDiamond(c, 12, 12, 10, Paper); Text(c, 9, 7.5, "D", Blue, 1.4); });
+  table(117, 18, 18, [](Canvas& c) { KeyDiamond(c, 12, 12, 10, Paper); Text(c, 9, 7.5, "L", Blue, 1.4); });
+  table(118, 18, 18, [](Canvas& c) {
+    Rect(c, 4, 3, 10, 9, Blue);
+    Line(c, 7, 9, 7, 18, Ink, 1.2);
+    Line(c, 7, 13, 13, 13, Ink, 1.2);
+    Line(c, 7, 18, 13, 18, Ink, 1.2);
+    Rect(c, 13, 10.5, 19, 15.5, Orange);
+    Rect(c, 13, 15.5, 19, 20.5, Orange);
+  });
+  table(119, 18, 18, [](Canvas& c) {
+    Rect(c, 9, 2, 15, 7, Blue);
+    Line(c, 12, 7, 12, 11, Ink, 1.2);
+    Line(c, 5, 11, 19, 11, Ink, 1.2);
+    for (double x : {5.0, 12.0, 19.0}) { Line(c, x, 11, x, 15, Ink, 1.2); Rect(c, x - 3, 15, x + 3, 20, Orange); }
+  });
+
+  // ---- Other buttons ----
+  add(Button("b11.bmp", 18, 18, [](Canvas& c) {
+    Line(c, 2, 16, 22, 16, Ink, 1.4);
+    for (double x : {5.0, 12.0, 19.0}) KeyDiamond(c, x, 10, 3.6, Yellow);
+    for (double x : {5.0, 12.0, 19.0}) Line(c, x, 14, x, 18, Ink, 1.0);
+  }));
+  add(Button("modell.bmp", 24, 24, [](Canvas& c) { WireCube(c, 3, 4, 12, Blue, 1.3); }));
+  add(Button("anim.bmp", 24, 24, [](Canvas& c) {
+    FilmStrip(c, 1, 4, 23, 20);
+    Triangle(c, 12.5, 12, 8, 0, Red);
+  }));
+  add(Button("snap.bmp", 17, 17, [](Canvas& c) {
+    Arc(c, 12, 10, 6.5, 180, 360, Red, 4.0, false);
+    Rect(c, 3.5, 6, 8, 10, Red);
+    Rect(c, 16, 6, 20.5, 10, Red);
+    Rect(c, 3.5, 2, 8, 6, Grey);
+    Rect(c, 16, 2, 20.5, 6, Grey);
+    Disc(c, 12, 21, 1.8, Ink);
+  }));
+  add(Button("rast.bmp", 17, 17, [](Canvas& c) { Grid(c, 3, 3, 21, 21, 3, Blue, 1.4); }));
+  add(Button("WSize.bmp", 12, 12, [](Canvas& c) {
+    Frame(c, 8, 3, 21, 15, Ink, 2.0);
+    Rect(c, 3, 9, 16, 21, White);
+    Frame(c, 3, 9, 16, 21, Ink, 2.0);
+    Rect(c, 3, 9, 16, 12, Ink);
+  }));
+  add(Button("WSizeMax.bmp", 12, 12, [](Canvas& c) {
+    Rect(c, 3, 3, 21, 21, White);
+    Frame(c, 3, 3, 21, 21, Ink, 2.0);
+    Rect(c, 3, 3, 21, 7, Ink);
+  }));
+
+  // ---- Scene tree (16 x 16; the material pair 14 x 14) ----
+  auto tree = [&](const std::string& name, int size, Drawer d) { add(Button(name, size, size, std::move(d))); };
+  tree("obsel_ob.bmp", 16, [](Canvas& c) { Sphere(c, 12, 12, 9.5, Green); });
+  tree("obsel_cam.bmp", 16, [](Canvas& c) { Camera(c, 1, 3, 22); });
+  tree("obsel_bkg.bmp", 16, [](Canvas& c) {
+    c.Paint([](double x, double y) { return x >= 1 && x <= 23 && y >= 2 && y <= 22; },
+            [](double, double y) { return Mix(C(40, 90, 200), C(190, 225, 250), (y - 2) / 20); });
+    Ellipse(c, 10, 12, 6, 3, White);
+  });
+  tree("obsel_lgt.bmp", 16, [](Canvas& c) { Bulb(c, 12, 9, 7); });
+  tree("obsel_pla.bmp", 16, [](Canvas& c) { PlaneGrid(c, 1, 6, 23, 20, DarkGreen, 1.5); });
+  tree("obsel_f.bmp", 16, [](Canvas& c) { MeshTriangles(c, 2, 2, 22, 22, LightBlue, Ink, false); });
+  tree("obsel_cyl.bmp", 16, [](Canvas& c) { Revolved(c, 12, 5, 20, [](double) { return 8.0; }, Blue, true); });
+  tree("obsel_cle.bmp", 16, [](Canvas& c) { ShadedEllipse(c, 12, 13, 10.5, 5.5, Orange); });
+  tree("obsel_nurb.bmp", 16, [](Canvas& c) { Patch(c, 1, 2, 23, 22, Blue, 1.6); });
+  tree("obsel_fire.bmp", 16, [](Canvas& c) { Flame(c, 12, 2, 22, 16); });
+  tree("obsel_bone.bmp", 16, [](Canvas& c) { Bone(c, 5, 19, 19, 5, 4.5); });
+  tree("obselarealgt.bmp", 16, [](Canvas& c) {
+    Rect(c, 3, 3, 21, 9, Yellow);
+    Frame(c, 3, 3, 21, 9, Orange, 1.2);
+    for (double x : {6.0, 12.0, 18.0}) Line(c, x, 11, x - 2, 21, Orange, 1.6);
+  });
+  tree("obselhand.bmp", 16, [](Canvas& c) {
+    Line(c, 12, 2, 12, 22, Red, 2.0);
+    Line(c, 2, 12, 22, 12, Green, 2.0);
+    Line(c, 5, 19, 19, 5, Blue, 2.0);
+  });
+  tree("obselsel.bmp", 16, [](Canvas& c) {
+    for (const auto& p : {Point{5, 6}, Point{17, 4}, Point{11, 12}, Point{4, 19}, Point{19, 18}})
+      Rect(c, p[0] - 2.5, p[1] - 2.5, p[0] + 2.5, p[1] + 2.5, Red);
+  });
+  tree("obselself.bmp", 16, [](Canvas& c) {
+    Poly(c, {Point{2, 20}, Point{12, 3}, Point{22, 20}}, Red);
+    Lines(c, {Point{2, 20}, Point{12, 3}, Point{22, 20}}, Ink, 1.4, true);
+    Line(c, 12, 3, 12, 20, Ink, 1.4);
+  });
+  tree("maticon.bmp", 14, [](Canvas& c) { Sphere(c, 12, 12, 11, Purple); });
+  tree("matref.bmp", 14, [](Canvas& c) {
+    Sphere(c, 9, 14, 8, Purple);
+    Arrow(c, 12, 13, 22, 3, Ink, 2.4);
+  });
+  tree("obsel_fuv.bmp", 16, [](Canvas& c) {
+    MeshTriangles(c, 2, 2, 22, 22, LightBlue, Ink, false);
+    Checker(c, 12, 12, 22, 22, 3.4);
+  });
+  tree("obselselfuv.bmp", 16, [](Canvas& c) {
+    Poly(c, {Point{2, 20}, Point{12, 3}, Point{22, 20}}, Red);
+    Checker(c, 12, 12, 22, 22, 3.4);
+  });
+  tree("obselsd.bmp", 16, [](Canvas& c) {
+    c.Paint([](double x, double y) {
+      const double u = (x - 12) / 10, v = (y - 12) / 9;
+      return std::pow(std::abs(u), 2.6) + std::pow(std::abs(v), 2.6) <= 1;
+    }, [](double x, double y) { return Lit(LightBlue, (x - 12) / 11, (y - 12) / 11, 0.6); });
+  });
+  tree("obselsduv.bmp", 16, [](Canvas& c) {
+    c.Paint([](double x, double y) {
+      const double u = (x - 12) / 10, v = (y - 12) / 9;
+      return std::pow(std::abs(u), 2.6) + std::pow(std::abs(v), 2.6) <= 1;
+    }, [](double x, double y) { return Lit(LightBlue, (x - 12) / 11, (y - 12) / 11, 0.6); });
+    Checker(c, 12, 12, 22, 22, 3.4);
+  });
+  tree("hv.bmp", 16, [](Canvas& c) { Eye(c, 12, 12, 10); Cross(c, 2, 2, 22, 22); });
+  tree("hr.bmp", 16, [](Canvas& c) { Rect(c, 2, 4, 22, 20, Ink); Sphere(c, 12, 12, 6, Orange); Cross(c, 2, 2, 22, 22); });
+
+  // ---- Menu pictures (on the menu colour) ----
+  auto menu = [&](const std::string& name, int w, int h, Drawer d) {
+    Picture p{name, w, h, double(w), double(h), std::move(d)};
+    p.masked = false;
+    add(std::move(p));
+  };
+  menu("Primitives.bmp", 40, 40, [](Canvas& c) { Cube(c, 3, 14, 16, Blue); Sphere(c, 28, 14, 9, Red); });
+  menu("Mbox.bmp", 40, 40, [](Canvas& c) { Cube(c, 7, 6, 21, Blue); });
+  menu("MaSphere.bmp", 40, 40, [](Canvas& c) { Sphere(c, 20, 20, 15, Red); });
+  menu("MaEllipsoid.bmp", 40, 40, [](Canvas& c) { ShadedEllipse(c, 20, 20, 17, 10, Green); });
+  menu("MaCylClose.bmp", 40, 40, [](Canvas& c) {
+    Revolved(c, 20, 9, 32, [](double) { return 12.0; }, Orange, true);
+  });
+  menu("MaCylOpen.bmp", 40, 40, [](Canvas& c) {
+    Revolved(c, 20, 9, 32, [](double) { return 12.0; }, Orange, false);
+    Ellipse(c, 20, 9, 12, 4.2, Scale(Orange, 0.35));
+    Ellipse(c, 20, 9.6, 10.5, 3.4, Scale(Orange, 0.55));
+  });
+  menu("MaHyperbo.bmp", 40, 40, [](Canvas& c) {
+    Revolved(c, 20, 7, 33, [](double t) { return 6 + 22 * (t - 0.5) * (t - 0.5) * 2; }, Purple, true);
+  });
+  menu("MaCone.bmp", 40, 40, [](Canvas& c) {
+    Revolved(c, 20, 5, 33, [](double t) { return 0.2 + 13.5 * t; }, Blue, false);
+  });
+  menu("MaTCone.bmp", 40, 40, [](Canvas& c) {
+    Revolved(c, 20, 9, 33, [](double t) { return 5.5 + 8.5 * t; }, Blue, true);
+  });
+  menu("MaTorus.bmp", 40, 40, [](Canvas& c) {
+    c.Paint([](double x, double y) {
+      const double u = (x - 20) / 17, v = (y - 20) / 9;
+      const double d = std::sqrt(u * u + v * v);
+      return d <= 1 && d >= 0.42;
+    }, [](double x, double y) {
+      const double u = (x - 20) / 17, v = (y - 20) / 9;
+      const double d = std::sqrt(u * u + v * v);
+      const double s = (d - 0.71) / 0.29;  // -1 inner edge .. 1 outer edge
+      const double nz = std::sqrt(std::max(0.0, 1 - s * s));
+      return Lit(Red, s * u / std::max(d, 1e-6), s * v / std::max(d, 1e-6), nz);
+    });
+  });
+  menu("MaDisc.bmp", 40, 40, [](Canvas& c) {
+    ShadedEllipse(c, 20, 21, 16, 7, Green);
+    Ellipse(c, 20, 20, 16, 6.5, Mix(Green, White, 0.3));
+  });
+  const std::array<const char*, 4> sides = {"N_AddRowL.bmp", "N_AddRowR.bmp", "N_AddRowU.bmp", "N_AddRowD.bmp"};
+  for (int side = 0; side < 4; ++side)
+    menu(sides[side], 24, 24, [side](Canvas& c) {
+      // The patch's control grid with the new row or column on one side.
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) Rect(c, 8 + i * 4 - 1, 8 + j * 4 - 1, 8 + i * 4 + 1, 8 + j * 4 + 1, Blue);
+      for (int k = 0; k < 3; ++k) {
+        double x = 0, y = 0;
+        switch (side) {
+          case 0: x = 3; y = 8 + k * 4; break;
+          case 1: x = 21; y = 8 + k * 4; break;
+          case 2: x = 8 + k * 4; y = 3; break;
+          default: x = 8 + k * 4; y = 21; break;
+        }
+        Rect(c, x - 1.3, y - 1.3, x + 1.3, y + 1.3, Red);
+      }
+    });
+
+  // ---- The eleven layouts: each cell outlined, the camera view filled ----
+  struct Cell {
+    double x0, y0, x1, y1;
+    int kind;
+  };
+  const std::vector<std::vector<Cell>> layouts = {
+      {{0, 0, 1, .5, 2}, {0, .5, 1, 1, 0}},
+      {{0, 0, .5, 1, 0}, {.5, 0, 1, 1, 2}},
+      {{0, 0, .5, 1, 1}, {.5, 0, 1, .5, 2}, {.5, .5, 1, 1, 0}},
+      {{0, 0, .5, .5, 1}, {0, .5, .5, 1, 0}, {.5, 0, 1, 1, 2}},
+      {{0, 0, 1, .5, 1}, {0, .5, .5, 1, 0}, {.5, .5, 1, 1, 2}},
+      {{0, 0, .5, .5, 1}, {.5, 0, 1, .5, 2}, {0, .5, 1, 1, 0}},
+      {{0, 0, .5, 1, 1}, {.5, 0, 1, 1. / 3, 2}, {.5, 1. / 3, 1, 2. / 3, 3}, {.5, 2. / 3, 1, 1, 0}},
+      {{0, 0, .5, 1. / 3, 1}, {0, 1. / 3, .5, 2. / 3, 3}, {0, 2. / 3, .5, 1, 0}, {.5, 0, 1, 1, 2}},
+      {{0, 0, 1, .5, 2}, {0, .5, 1. / 3, 1, 0}, {1. / 3, .5, 2. / 3, 1, 1}, {2. / 3, .5, 1, 1, 3}},
+      {{0, 0, 1. / 3, .5, 0}, {1. / 3, 0, 2. / 3, .5, 1}, {2. / 3, 0, 1, .5, 2}, {0, .5, 1, 1, 2}},
+      {{0, 0, .5, .5, 1}, {.5, 0, 1, .5, 2}, {0, .5, .5, 1, 0}, {.5, .5, 1, 1, 3}},
+  };
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    const std::vector<Cell> cells = layouts[i];
+    menu("views" + std::to_string(i + 1) + ".bmp", 48, 36, [cells](Canvas& c) {
+      const double x0 = 2, y0 = 2, w = 44, h = 32;
+      for (const Cell& cell : cells) {
+        const double a = x0 + cell.x0 * w + 1, b = y0 + cell.y0 * h + 1;
+        const double e = x0 + cell.x1 * w - 1, f = y0 + cell.y1 * h - 1;
+        Rect(c, a, b, e, f, cell.kind == 0 ? C(120, 160, 220) : C(90, 95, 105));
+        Rect(c, a, b, e, b + 2.5, C(60, 100, 160));
+        if (cell.kind == 0) Sphere(c, (a + e) / 2, (b + f) / 2 + 1, std::min(e - a, f - b) * 0.22, Orange);
+        else Grid(c, a + 2, b + 4, e - 2, f - 2, 3, C(150, 155, 165), 0.6);
+      }
+    });
+  }
+  return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: icon_maker <folder>\n");
+    return 2;
+  }
+  std::string folder = argv[1];
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  int written = 0;
+  for (const Picture& p : AllPictures()) {
+    Canvas canvas(p.width, p.height, p.designWidth, p.designHeight);
+    p.draw(canvas);
+    bool ok;
+    if (p.masked) {
+      // "B36.BMP" gets "DB36.BMP", the lower-case names a lower-case "d".
+      const bool upper = !p.name.empty() && p.name[0] == 'B';
+      ok = WriteMaskedPair(canvas, folder, p.name, (upper ? "D" : "d") + p.name);
+    } else {
+      ok = WriteOnBackground(canvas, folder, p.name, MenuBack);
+    }
+    if (!ok) {
+      std::fprintf(stderr, "icon_maker: cannot write %s%s\n", folder.c_str(), p.name.c_str());
+      return 1;
+    }
+    ++written;
+  }
+  std::printf("icon_maker: %d pictures in %s\n", written, folder.c_str());
+  return 0;
+}
