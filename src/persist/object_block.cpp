@@ -725,8 +725,7 @@ void DeclareFacets(int object, std::int32_t m) {
   g_mesh.facetsDeclared = true;
 }
 
-// Box, centre and axis frame from the points, then the attribute defaults
-// of a new object; the tags that follow override them.
+// Box, centre and axis frame from the object's points.
 void SetBoxAndAxesFromPoints(int object) {
   ObjectBoundsMinX = ObjectBoundsMaxX = ObjectBoundsMinY = 0;
   ObjectBoundsMaxY = ObjectBoundsMinZ = ObjectBoundsMaxZ = 0;
@@ -755,7 +754,12 @@ void SetBoxAndAxesFromPoints(int object) {
   }
   ObjectAxisFrame[object] = frame;
   ObjectOwnAxis[object] = frame;
+}
 
+// The attribute defaults of a new object (flat shaded: a file says when an
+// object is smooth); the tags that follow the points override them.
+void SetNewObjectAttributes(int object) {
+  if (ObjectRecords[object].BonePointList != 0) ReleaseBonePointBlock(ObjectRecords[object].BonePointList);
   ObjectRecords[object] = ObjectRecord{};
   ObjectRecords[object].SmoothShading = 0;
   ObjectDeform[object] = ObjectDeformRecord{};
@@ -796,6 +800,7 @@ void ReadPointBlock(int object) {
   }
   g_mesh.pointsRead = true;
   SetBoxAndAxesFromPoints(object);
+  SetNewObjectAttributes(object);
 }
 
 void CheckCorner(std::int64_t corner, int object) {
@@ -982,6 +987,7 @@ void BeginMeshObject() {
     FailFileRead();
   ObjectRowLength[object] = 0;
   ObjectOpen[object] = 1;
+  SetNewObjectAttributes(object);
   g_mesh = MeshRead{};
   g_mesh.object = object;
   LegacyVolumeMaterial = -1;

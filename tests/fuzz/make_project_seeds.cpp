@@ -117,5 +117,6 @@ int main(int argc, char** argv) {
           ">INTERPOLATION_ON\n\r>OB_AXIS\n\r-1;0;0\n\r1;0;0\n\r0;-1;0\n\r0;1;0\n\r0;0;-1\n\r0;0;1\n\r"
           "0;0;0\n\r>UVSEL\n\r0\n\r>WORD\n\r6\n\r\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c"
           ">END_OBJECT\n\r>EOF\n\r");
+  ClearScene();
   return 0;
 }

@@ -143,5 +143,24 @@ TEST_F(ObjectBlocks, AbsentTagsGiveTheReadersDefaults) {
   EXPECT_EQ(ObjectTreeOrder[ObjectCount], bare);
 }
 
+TEST_F(ObjectBlocks, BoneTagsBeforeThePointsLeaveNoBlockBehind) {
+  // Found by fuzzing: the points reset the object's attributes, and the
+  // bone point block read before them was dropped without being freed.
+  const int skin = AddTetra("Skin", 0);
+  const int bone = AddTetra("Bone", 20);
+  ObjectRecords[bone].BoneKind = 1;
+  ObjectRecords[bone].BoneSkin = skin;
+  std::string file = Save();
+  const std::string early = ">BONE\n\r1\n\r>BONE_SKIN\n\r" + std::to_string(skin) +
+                            "\n\r>BONE_SP\n\r2\n\r>INTEGER\n\r2\n\r" + std::string(8, '\0');
+  const std::size_t block = file.find(">NAME\n\rBone\n\r");
+  file.insert(file.find(">POINTS\n\r", block), early);
+  Open(file);
+  ASSERT_TRUE(LastProjectReadOk);
+  EXPECT_EQ(ObjectRecords[bone].BonePointCount, 0);
+  EXPECT_EQ(ObjectRecords[bone].BonePointList, 0);
+  EXPECT_EQ(ObjectRecords[bone].BoneKind, 1);  // the tags after the points hold
+}
+
 }  // namespace
 }  // namespace hv::testing

@@ -1,0 +1,174 @@
+// Saving and opening a project of one million facets, and for comparison
+// assimp reading the same mesh written as OBJ.
+//
+// The mesh is a grid of 501 x 1001 points (501,501 points, 1,000,000
+// facets) beside the default camera, background and lights.
+#include <benchmark/benchmark.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "animation/evaluation.h"
+#include "core/capacity.h"
+#include "core/scene.h"
+#include "persist/persist_local.h"
+#include "persist/project_file.h"
+#include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
+#include "persist/undo.h"
+#include "scenetree/hierarchy.h"
+#include "ui/alerts.h"
+
+namespace {
+
+using namespace hv;
+
+constexpr int GridColumns = 501;
+constexpr int GridRows = 1001;
+
+std::string Folder() {
+  static const std::string folder = [] {
+    const std::string path = std::filesystem::temp_directory_path().string() + "/hv-project-bench/";
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+void BuildGridScene() {
+  UndoMode = 0;
+  ReplaceScene = 255;
+  ClearScene();
+  CreateDefaultSceneObjects();
+  const int points = GridColumns * GridRows;
+  const int facets = 2 * (GridColumns - 1) * (GridRows - 1);
+  if (!EnsureGeometryCapacity(points, facets)) std::abort();
+  const int object = AppendSceneObject(KindMesh, "Grid");
+  const int p0 = ObjectFirstPoint[object];
+  ObjectPointCount[object] = points;
+  ObjectLastPoint[object] = p0 + points - 1;
+  for (int r = 0; r < GridRows; ++r)
+    for (int c = 0; c < GridColumns; ++c) {
+      const std::size_t p = std::size_t(p0 + r * GridColumns + c);
+      PointX[p] = c * 1.25;
+      PointY[p] = 0.001 * ((r * 7919 + c * 104729) % 1000);
+      PointZ[p] = r * 0.75;
+    }
+  const int f0 = ObjectFirstFacet[object];
+  ObjectFacetCount[object] = facets;
+  ObjectLastFacet[object] = f0 + facets - 1;
+  int f = f0;
+  for (int r = 0; r + 1 < GridRows; ++r)
+    for (int c = 0; c + 1 < GridColumns; ++c) {
+      const int a = p0 + r * GridColumns + c;
+      const int b = a + 1;
+      const int d = a + GridColumns;
+      const int e = d + 1;
+      FacetV1[std::size_t(f)] = a, FacetV2[std::size_t(f)] = b, FacetV3[std::size_t(f)] = d, ++f;
+      FacetV1[std::size_t(f)] = b, FacetV2[std::size_t(f)] = e, FacetV3[std::size_t(f)] = d, ++f;
+    }
+  ObjectShownInGroup[object][1] = 1;
+  AppendHierarchyRow();
+  InitObjectKeys(object);
+}
+
+// The project file of the grid scene, written once.
+const std::string& ProjectPath() {
+  static const std::string path = [] {
+    BuildGridScene();
+    CurrentFilePath = Folder() + "grid.qzo";
+    WriteProjectFile(1);
+    return CurrentFilePath;
+  }();
+  return path;
+}
+
+// The same mesh as OBJ text.
+const std::string& ObjPath() {
+  static const std::string path = [] {
+    BuildGridScene();
+    const std::string file = Folder() + "grid.obj";
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    const int object = ObjectCount;
+    const int p0 = ObjectFirstPoint[object];
+    for (int p = p0; p <= ObjectLastPoint[object]; ++p)
+      std::fprintf(out, "v %.10g %.10g %.10g\n", PointX[std::size_t(p)], PointY[std::size_t(p)],
+                   PointZ[std::size_t(p)]);
+    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f)
+      std::fprintf(out, "f %d %d %d\n", FacetV1[std::size_t(f)] - p0 + 1, FacetV2[std::size_t(f)] - p0 + 1,
+                   FacetV3[std::size_t(f)] - p0 + 1);
+    std::fclose(out);
+    return file;
+  }();
+  return path;
+}
+
+void SaveProject(benchmark::State& state) {
+  BuildGridScene();
+  CurrentFilePath = Folder() + "save.qzo";
+  for (auto _ : state) {
+    WriteProjectFile(1);
+    if (LastUndoFileSize == 0) state.SkipWithError("the save failed");
+  }
+  state.counters["bytes"] = double(LastUndoFileSize);
+  ClearScene();
+}
+BENCHMARK(SaveProject)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Opening with the default scene loaded (the usual open).
+void OpenProject(benchmark::State& state) {
+  const std::string path = ProjectPath();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearScene();
+    CreateDefaultSceneObjects();
+    UndoCount = UndoCurrent = 0;
+    UndoTitles.clear();
+    AlertQueueCount = 0;
+    state.ResumeTiming();
+    CurrentFilePath = path;
+    ReplaceScene = 255;
+    ReadProjectFile();
+    if (!LastProjectReadOk) state.SkipWithError("the open failed");
+  }
+  ClearScene();
+}
+BENCHMARK(OpenProject)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Opening over a scene of the same size: the reader first keeps a snapshot
+// of the scene it replaces.
+void OpenProjectOverLargeScene(benchmark::State& state) {
+  const std::string path = ProjectPath();
+  BuildGridScene();
+  for (auto _ : state) {
+    UndoTitles.clear();
+    UndoCount = UndoCurrent = 0;
+    AlertQueueCount = 0;
+    CurrentFilePath = path;
+    ReplaceScene = 255;
+    ReadProjectFile();
+    if (!LastProjectReadOk) state.SkipWithError("the open failed");
+  }
+  ClearScene();
+}
+BENCHMARK(OpenProjectOverLargeScene)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// assimp reads the same mesh as OBJ, without post-processing.
+void AssimpReadObj(benchmark::State& state) {
+  const std::string path = ObjPath();
+  ClearScene();
+  for (auto _ : state) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (scene == nullptr || scene->mNumMeshes == 0) state.SkipWithError("assimp could not read it");
+    else benchmark::DoNotOptimize(scene->mMeshes[0]->mNumFaces);
+  }
+}
+BENCHMARK(AssimpReadObj)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace
