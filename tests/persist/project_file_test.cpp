@@ -355,6 +355,56 @@ TEST_F(ProjectFile, OlderMagicsAreReadWithTheirOwnLayouts) {
   }
 }
 
+TEST_F(ProjectFile, ThePrescanCountsLightsKeysAndFacetsAndReturnsToItsStart) {
+  struct Case {
+    double version;
+    int maxKey;
+  };
+  for (const Case c : {Case{10.01, 13}, Case{12.01, 12}}) {
+    std::string body;
+    const auto line = [&](const std::string& text) { body += text + "\n\r"; };
+    for (int mode : {0, 2, 0, 2, 2}) {
+      line(">BEGIN_OBJECT_LIGHT");
+      line(">LIGHT_MODE");
+      line(std::to_string(mode));
+      line(">END_OBJECT_LIGHT");
+    }
+    line(">BEGIN_OBJECT_CAMERA");
+    line(">END_OBJECT_CAMERA");
+    line(">THUMBNAIL_RGB");
+    line("80;60");
+    body += std::string(14400, '>');
+    line(">BEGIN_OBJECT");
+    line(">FACETS");
+    line("7");
+    line(">UNKNOWN");
+    line(">DOUBLE");
+    line("1");
+    body += "\r>EOF\n\r>\r";
+    line(">KEY_NO");
+    line("12");
+    line(">AOB");
+    line("5");
+    line(">EOF");
+    FileVersion = c.version;
+    ReplaceScene = 0;
+    OpenDataMemoryForReading(std::string_view(body));
+    std::int64_t facets = 0;
+    ASSERT_TRUE(CatchFileReadFailure([&] { facets = PrescanProjectFile(); }));
+    ReplaceScene = 255;
+    EXPECT_EQ(facets, 7);
+    EXPECT_EQ(FileLightCount, 3);
+    EXPECT_EQ(FileAmbientPosition, 3);
+    EXPECT_EQ(FileCameraPosition, 6);
+    EXPECT_EQ(FileHasGridPlane, 255);
+    EXPECT_EQ(FileHasParallelLight, 0);
+    EXPECT_EQ(FileMaxKey, c.maxKey);
+    EXPECT_EQ(SkippedCameraTree, (std::array<std::int16_t, 2>{-1, -1}));
+    EXPECT_EQ(DataFileTell(), 0);
+    CloseDataFile(1);
+  }
+}
+
 // ---- The tag loop skips what it does not know ----------------------------
 
 TEST_F(ProjectFile, UnknownTagsAndTheirBlocksArePassedOver) {
