@@ -9,17 +9,15 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace hv {
 
 // The entry SetCombo shows: the current object group - 1.
 inline std::int32_t SetComboSelection = 0;
-// ZoomCombo's entries in list order, in per cent, and the one it shows.
-inline std::vector<int> ZoomComboPercentages = {1,   2,   3,   4,   5,   10,   25,   50,   75,  100,
-                                                200, 300, 400, 600, 800, 1000, 2000, 3000, 4000};
+// The entry of ZoomPercentages (toolbars.h) ZoomCombo shows.
 inline std::int32_t ZoomComboSelection = 9;
-// Zoom of the axis views (1.0 = 100 %), one of the zoom entries / 100.
+// Zoom of the axis views (1.0 = 100 %), one of the zoom entries / 100; the
+// toolbar knows it as AxisViewZoom.
 inline double ViewScale = 1.0;
 // The move typed or dragged but not yet applied (x, y, z).
 inline std::array<double, 3> PendingOffset{};

@@ -15,7 +15,9 @@
 #include "animation/keys.h"
 #include "core/numbers.h"
 #include "core/scene.h"
+#include "environment/background.h"
 #include "environment/lights.h"
+#include "persist/camera_block.h"
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
 
@@ -27,7 +29,7 @@ namespace {
 
 constexpr int ObjectMapEntries = 10;      // key colour maps of objects and lights
 constexpr int BackgroundMapEntries = 30;  // the background's key colour map
-constexpr int CloudLayerMax = 9;
+constexpr int LastCloudLayerIndex = 9;
 constexpr int GroupValueMax = 30;         // group slots 0..30
 
 std::uint8_t ToByte(std::int32_t value) { return std::uint8_t(std::clamp(value, 0, 255)); }
@@ -96,10 +98,7 @@ void ReadColourMap(std::uint8_t* entries, int capacity) {
   }
 }
 
-int CloudLayerLast() {
-  const int last = KeyBlockNeighbours.CloudLayerLast ? KeyBlockNeighbours.CloudLayerLast() : 0;
-  return std::clamp(last, 0, CloudLayerMax);
-}
+int LastCloudLayer() { return std::clamp<int>(CloudLayerLast, 0, LastCloudLayerIndex); }
 
 // ---- Writer --------------------------------------------------------------------
 
@@ -125,7 +124,7 @@ void WriteBackgroundKey(int k) {
   std::array<std::uint8_t, 120> map{};
   for (int b = 0; b < 120; ++b) map[std::size_t(b)] = KeyBackgroundBytes(b, k);
   WriteColourMap(">KEY_BKGCOLMAP", map.data(), BackgroundMapEntries);
-  const int last = CloudLayerLast();
+  const int last = LastCloudLayer();
   for (int layer = 0; layer <= last; ++layer) {
     auto C = [k, layer](int i) { return KeyCloudLayers(i, layer, k); };
     WriteTextLine(">KEY_BKGCLOUDLAYER");
@@ -678,14 +677,12 @@ void KeyBlockReader::Dispatch(const TagEntry& entry) {
       ReadReal3Line(x, y, z);
       const double a = ReadRealLine();
       const double b = ReadRealLine();
-      const double distance =
-          KeyBlockNeighbours.CameraImageDistance ? KeyBlockNeighbours.CameraImageDistance() : 2000.0;
       // A distance of 0 would divide by zero: the zoom is kept.
-      if (std::fabs(distance) > 1e-9) KeyCameraZoom(k) = a * b / distance;
+      if (std::fabs(CameraImageDistance) > 1e-9) KeyCameraZoom(k) = a * b / CameraImageDistance;
       break;
     }
     case Tag::BackgroundData:
-      if (KeyBlockNeighbours.ResetCloudKey) KeyBlockNeighbours.ResetCloudKey(k);
+      for (int layer = 0; layer <= LastCloudLayerIndex; ++layer) ResetCloudKey(k, layer);
       backgroundKey_ = true;
       presentBackground_.fill(false);
       break;
@@ -728,7 +725,7 @@ void KeyBlockReader::Dispatch(const TagEntry& entry) {
       for (int b = 0; b < 120; ++b) KeyBackgroundBytes(b, k) = map[std::size_t(b)];
       break;
     }
-    case Tag::CloudLayer: cloudLayer_ = std::min(cloudLayer_ + 1, CloudLayerMax); break;
+    case Tag::CloudLayer: cloudLayer_ = std::min(cloudLayer_ + 1, LastCloudLayerIndex); break;
     case Tag::CloudReal: Cloud(entry.slot) = ReadRealLine(); break;
     case Tag::CloudColour: {
       double r = 0, g = 0, b = 0;

@@ -14,19 +14,11 @@
 
 namespace hv {
 
-// Values of the background and the camera that the key block reads. Their
-// modules set these when they land; until then the block uses one cloud
-// layer, leaves a key's cloud values as they are, takes an image distance
-// of 2000 and fills nothing into the background keys of old files.
+// The scene's current background value of key component 0..35, for the
+// components that background keys of files up to 10.03 lack. The recording
+// of background keys sets it when it lands; until then such components
+// keep what the key held.
 struct KeyBlockNeighbourServices {
-  // The index of the last cloud layer in use (0..9).
-  int (*CloudLayerLast)() = nullptr;
-  // Gives the cloud values of background key k their defaults.
-  void (*ResetCloudKey)(int key) = nullptr;
-  // The camera's image distance, which old camera keys divide by.
-  double (*CameraImageDistance)() = nullptr;
-  // The scene's current background value of key component 0..35, for the
-  // components that background keys of files up to 10.03 lack.
   double (*BackgroundKeyValue)(int component) = nullptr;
 };
 inline KeyBlockNeighbourServices KeyBlockNeighbours;

@@ -6,11 +6,13 @@
 
 #include "animation/evaluation.h"
 #include "app/modes.h"
+#include "app/toolbars.h"
 #include "app/view_combos.h"
 #include "core/numbers.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "environment/background.h"
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
 #include "render/particles.h"
@@ -40,11 +42,7 @@ std::int16_t Word(std::int32_t value, std::int32_t lo, std::int32_t hi) {
 
 // The first zoom entry not below the stored zoom, the last when none is.
 void SnapViewScale(double stored) {
-  const std::vector<int>& entries = ZoomComboPercentages;
-  if (entries.empty()) {
-    ViewScale = stored;
-    return;
-  }
+  const auto& entries = ZoomPercentages;
   std::size_t chosen = entries.size() - 1;
   for (std::size_t e = 0; e < entries.size(); ++e)
     if (entries[e] / 100.0 >= stored) {
@@ -85,7 +83,7 @@ void ResetSettingsForRead() {
     AntiAliasThreshold = 0.08;
     PhotonGatherCount = 400;
     CausticGatherCount = 120;
-    if (FileVersion < 10.03 && StarFieldSwitch != nullptr) *StarFieldSwitch = 0;
+    if (FileVersion < 10.03) BackgroundSettings.StarsOn = 0;
     if (FileVersion < 11.08) VolumetricShadowsOn = 1;
   }
   FileCurrentFrame = 0;
@@ -302,7 +300,7 @@ void ReadSettingsBlock() {
     } else if (tag == ">RENDERBONE_ON") {
       RenderBonesOn = 1;
     } else if (tag == ">STARFIELD_ON") {
-      if (StarFieldSwitch != nullptr) *StarFieldSwitch = 1;
+      BackgroundSettings.StarsOn = 1;
     } else if (tag == ">EXTRUDE_BITMAP") {
       ExtrudeBitmap = ReadTextLine();
     } else if (tag == ">ANM_FRAME_NO") {

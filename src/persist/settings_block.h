@@ -16,15 +16,7 @@
 // blur 1..10 frames and 0..5 in-betweens, at least 1 frame per second,
 // coordinate mapping 0.001..9.999, particle limits 10000..10000000,
 // volumetric quality at least 1, gather counts 5..5000.
+//
+// Old files also carry the background's star-field switch (">STARFIELD_ON";
+// files before 10.03 without it have the star field off).
 #pragma once
-
-#include <cstdint>
-
-namespace hv {
-
-// The background's star-field switch, which old files (">STARFIELD_ON")
-// set from here; the background values point it at theirs. Nothing is set
-// while it is null.
-inline std::int16_t* StarFieldSwitch = nullptr;
-
-}  // namespace hv

@@ -8,9 +8,11 @@
 
 #include "animation/evaluation.h"
 #include "app/modes.h"
+#include "app/toolbars.h"
 #include "app/view_combos.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "environment/background.h"
 #include "persist/project_blocks.h"
 #include "persist/settings_block.h"
 #include "project_fixture.h"
@@ -26,13 +28,11 @@ class SettingsBlockTest : public ProjectTest {
   void SetUp() override {
     ProjectTest::SetUp();
     FileVersion = 12.01;
-    ZoomComboPercentages = {1, 2, 3, 4, 5, 10, 25, 50, 75, 100, 200, 300, 400, 600, 800, 1000, 2000, 3000, 4000};
   }
   void TearDown() override {
     FileVersion = 12.01;
     UndoMode = 0;
     ReplaceScene = 255;
-    StarFieldSwitch = nullptr;
     CurrentFrame = 0;
     EditorMode = 1;
     ProjectTest::TearDown();
@@ -164,14 +164,12 @@ TEST_F(SettingsBlockTest, ValuesOfReplacingReads) {
     std::function<void()> before;
     std::function<void()> check;
   };
-  static std::int16_t starField = 0;
   const Case cases[] = {
       {"a missing switch is off", 12.01, {}, [] { ShadowsOn = 1; }, [] { EXPECT_EQ(ShadowsOn, 0); }},
-      {"zoom snaps up to the list", 12.01, {">WINDOW_SCALE", "0.33"},
-       [] { ZoomComboPercentages = {25, 50, 100}; },
+      {"zoom snaps up to the list", 12.01, {">WINDOW_SCALE", "0.33"}, nullptr,
        [] {
-         EXPECT_DOUBLE_EQ(ViewScale, 0.5);
-         EXPECT_EQ(ZoomComboSelection, 1);
+         EXPECT_DOUBLE_EQ(ViewScale, 0.5);  // past 25 %, onto 50 %
+         EXPECT_EQ(ZoomComboSelection, 7);
        }},
       {"zoom above every entry", 12.01, {">WINDOW_SCALE", "99"}, nullptr,
        [] {
@@ -199,16 +197,9 @@ TEST_F(SettingsBlockTest, ValuesOfReplacingReads) {
          EXPECT_DOUBLE_EQ(VolumetricReflection, 0.75);
        }},
       {"star field of old files", 10.0, {">STARFIELD_ON"},
-       [] {
-         starField = 0;
-         StarFieldSwitch = &starField;
-       },
-       [] { EXPECT_EQ(starField, 1); }},
-      {"star field cleared before 10.03", 10.0, {}, [] {
-         starField = 1;
-         StarFieldSwitch = &starField;
-       },
-       [] { EXPECT_EQ(starField, 0); }},
+       [] { BackgroundSettings.StarsOn = 0; }, [] { EXPECT_EQ(BackgroundSettings.StarsOn, 1); }},
+      {"star field cleared before 10.03", 10.0, {}, [] { BackgroundSettings.StarsOn = 1; },
+       [] { EXPECT_EQ(BackgroundSettings.StarsOn, 0); }},
       {"view centre clears the pending move", 12.01, {">WINDOW_POSITION", "1;2;3"},
        [] {
          PendingOffset = {4, 5, 6};
@@ -251,11 +242,9 @@ TEST_F(SettingsBlockTest, ValuesOfReplacingReads) {
     SCOPED_TRACE(c.name);
     FileVersion = c.version;
     ViewCentreFieldsRequest = 0;
-    ZoomComboPercentages = {1, 2, 3, 4, 5, 10, 25, 50, 75, 100, 200, 300, 400, 600, 800, 1000, 2000, 3000, 4000};
     if (c.before) c.before();
     EXPECT_EQ(Read(Block(c.lines)), ">EOF");
     c.check();
-    StarFieldSwitch = nullptr;
     EditorMode = 1;
   }
 }
