@@ -250,8 +250,10 @@ bool HandleGadgetPress(WindowId window, int gadget, int command, int kind, int b
   const bool held = GadgetPressHeld != 0;
 
   if (GadgetEditPending) {
+    // The field may have gone with its window since the key chose it.
     const int id = GadgetHeldId;
-    if (GadgetIdInRange(id) && GadgetEnabled[id] && EditField(GadgetHeldWindow, id)) {
+    const bool live = GadgetIdInRange(id) && GadgetInUse[id] && GetGadgetWindow(id) == GadgetHeldWindow;
+    if (live && GadgetEnabled[id] && EditField(GadgetHeldWindow, id)) {
       GadgetClickedCommand = std::int16_t(RowCommand(id));
       activated = true;
     }

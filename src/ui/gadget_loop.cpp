@@ -21,6 +21,9 @@ void AddGadgetMouseHandlers(WindowId window, FormEvents* events) {
 }
 
 bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle) {
+  // A field chosen by a key belongs to the loop that saw the key: a loop
+  // that starts drops one left behind by a loop that has ended.
+  if (firstPass) GadgetEditPending = 0;
   if (!GadgetEditPending) ClearKeyRecord();
   ShowQueuedAlerts();
   if (firstPass || GadgetPressHeld || TooltipPending || FramePlaybackRunning) {

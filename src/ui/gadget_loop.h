@@ -2,7 +2,8 @@
 // its gadgets plus its command handler.
 //
 // One pass: forget the key of the last pass (unless a field chosen by the
-// keyboard waits to be opened), show the queued alerts, wait for the next
+// keyboard waits to be opened; the first pass of a loop drops such a field
+// left behind by an ended loop), show the queued alerts, wait for the next
 // event (only pump the waiting ones on the first pass and while a press is
 // held, a tooltip is pending or the frame player runs, so that auto-repeat,
 // dragging and the tooltip delay keep running without input), run one step

@@ -207,7 +207,8 @@ void ShowTooltip(int gadget, int screenX, int screenY) {
   if (TooltipLabel && GetGadgetWindow(TooltipLabel) == TooltipWindow) DeleteGadget(TooltipLabel);
   TooltipLabel = CreateLabelGadget(TooltipWindow, 0, 0, w - 2, h - 2, text, AlignLeft,
                                    LabelStyleFramed);
-  ShowForm(TooltipWindow, ShowNoActivate);
+  // With every gadget id taken there is no label to show: no empty box.
+  if (TooltipLabel) ShowForm(TooltipWindow, ShowNoActivate);
 }
 
 }  // namespace

@@ -30,7 +30,11 @@ class FieldEditTest : public GadgetWindowTest {
     seen_.clear();
     EditLoopPassHook = [this] {
       if (QueuedEventCount() > 0) return;
-      ASSERT_LT(next_, steps_.size()) << "the edit did not end";
+      if (next_ >= steps_.size()) {
+        ADD_FAILURE() << "the edit did not end";
+        EditEndRequested = 1;
+        return;
+      }
       seen_.push_back(EditBoxText());
       steps_[next_++]();
     };
@@ -124,7 +128,10 @@ TEST_F(FieldEditTest, SameTextReportsNothingAndIsShownAgain) {
 
 TEST_F(FieldEditTest, EmptyNumberFieldCannotBeEditedAndEmptyValueFieldCan) {
   const int empty = CreateNumberFieldGadget(Window, 604, 0, 6, 20, 140, 220, "Turn", "", 1);
-  EditLoopPassHook = [] { FAIL() << "no edit box for a field without a value box"; };
+  EditLoopPassHook = [] {
+    ADD_FAILURE() << "no edit box for a field without a value box";
+    EditEndRequested = 1;
+  };
   Press(GadgetRight[empty] - 30, CentreY(empty));
   EXPECT_FALSE(Poll());
   Release(GadgetRight[empty] - 30, CentreY(empty));
@@ -178,6 +185,31 @@ TEST_F(FieldEditTest, TabOpensTheNextFieldAfterTheOneEditedLast) {
   pressTab(0);
   HandleGadgetKeys(Window, &message, &command);
   EXPECT_EQ(GadgetHeldId, value_);
+}
+
+// A field chosen by Tab whose dialog closed before the next poll is not
+// opened by the loop of the dialog that comes next, even when that one
+// reuses the window and the id.
+TEST_F(FieldEditTest, PendingEditOfAClosedDialogIsDropped) {
+  ClearKeyRecord();
+  InjectKey(VkTab, 0, true);
+  PumpEvents();
+  int message = 0, command = 0;
+  HandleGadgetKeys(Window, &message, &command);
+  ASSERT_TRUE(GadgetEditPending);
+  DeleteWindowGadgets(Window);
+  CloseForm(Window);
+  OpenForm(Window, "next", Left, Top, 300, 200, FormDialogStyle, 0, 0);
+  ShowForm(Window);
+  const int other = CreateTextFieldGadget(Window, 900, 0, 0, 10, 10, 10, 0, 10, "Other", "x", GadgetKindTextField, 0);
+  ASSERT_EQ(other, GadgetHeldId);
+  EditLoopPassHook = [] {
+    ADD_FAILURE() << "no edit box may open";
+    EditEndRequested = 1;
+  };
+  EXPECT_TRUE(GadgetLoopPass(Window, true, nullptr));
+  EXPECT_FALSE(GadgetEditPending);
+  EXPECT_EQ(EditBoxWindow, 0);
 }
 
 TEST_F(FieldEditTest, EnterAndShortcutLettersActivateButtonsAndOpenFields) {
