@@ -1,0 +1,276 @@
+// The splash form and the About box (about.h).
+//
+// Contents: frames / splash / About box layout / About box loop / logo
+// animation
+
+#include "app/about.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "app/defaults.h"
+#include "app/main_window.h"
+#include "app/menu_bar.h"
+#include "app/startup.h"
+#include "core/draw_utils.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "ui/alerts.h"
+#include "ui/buttons.h"
+#include "ui/gadget_host.h"
+#include "ui/gadget_input.h"
+#include "ui/gadget_primitives.h"
+#include "ui/gadgets.h"
+#include "ui/interface_scheme.h"
+#include "ui/key_record.h"
+#include "ui/language.h"
+#include "ui/static_gadgets.h"
+
+#ifndef HV_FILE_VERSION
+#define HV_FILE_VERSION "12.0.0.5"
+#endif
+
+namespace hv {
+
+namespace {
+
+constexpr Colour PanelColour = Rgb(70, 80, 70);
+constexpr Colour PanelTextColour = Rgb(236, 233, 216);
+constexpr Colour LinkTextColour = Rgb(208, 208, 255);
+constexpr int LogoAreaHeight = 111;
+
+// The two panels of the box: the logo with the version lines, and the
+// lower panel with the home-page button.
+RectI AboutPanels[2];
+bool AboutCloseRequested = false;
+
+// Draws a bitmap unscaled at (x, y) of the context.
+void DrawBitmapAt(Handle dc, Handle bitmap, int x, int y) {
+  if (!dc || !bitmap) return;
+  const SizeI size = BitmapSize(bitmap);
+  Handle source = CreateBitmapDc(bitmap);
+  if (!source) return;
+  BitBlt(dc, x, y, size.width, size.height, source, 0, 0, RopSourceCopy);
+  DeleteDc(source);
+}
+
+void DrawCurrentLogoFrame(Handle dc) {
+  if (AboutCurrentFrame < 1 || AboutCurrentFrame > AboutFrameCount) return;
+  DrawBitmapAt(dc, AboutLogoFrames[AboutCurrentFrame], AboutPanels[0].left + 1, AboutPanels[0].top + 1);
+}
+
+void OpenHomePage() {
+  // Only the built-in addresses of the two languages the program speaks.
+  if (LanguageCode == "D" || LanguageCode == "GB") OpenAddress(HomePageAddress(LanguageCode));
+}
+
+}  // namespace
+
+// ---- Frames --------------------------------------------------------------------
+
+std::string AboutFrameName(int frame) {
+  return frame < 10 ? ":bee0" + std::to_string(frame) : ":bee" + std::to_string(frame);
+}
+
+double AboutFrameDuration(int frame) {
+  if (frame == 1 || frame == 91) return 2000;
+  if (frame < 91) return (1 - std::sin(2.0 * frame * std::numbers::pi / 180.0)) * 70 + 30;
+  return 60;
+}
+
+void LoadAboutLogoFrames(int mode) {
+  for (int i = 1; i <= AboutFrameCount; ++i) {
+    if (AboutLogoFrames[i]) DeleteObject(AboutLogoFrames[i]);
+    AboutLogoFrames[i] = 0;
+    if (mode == 1 && FileExists(AboutFrameName(i))) AboutLogoFrames[i] = LoadBitmapFile(AboutFrameName(i));
+  }
+}
+
+// ---- Splash ----------------------------------------------------------------------
+
+void frm2_Paint() {
+  Handle dc = FormDc(SplashFormNumber);
+  if (!dc) return;
+  FillRectangle(dc, Rgb(64, 64, 96), 0, 0, SplashWidth, SplashHeight);
+  DrawRaisedFrame(dc, 0, 0, SplashWidth - 1, SplashHeight - 1);
+  if (SplashBitmapLoaded) DrawBitmapAt(dc, SplashBitmap, 1, 1);
+}
+
+void ShowSplashScreen() {
+  SplashBitmapLoaded = 0;
+  SplashBitmap = 0;
+  if (FileExists(AboutFirstFrame)) {
+    SplashBitmap = LoadBitmapFile(AboutFirstFrame);
+    SplashBitmapLoaded = SplashBitmap ? 255 : 0;
+  }
+  const int screenWidth = GetSystemMetric(MetricScreenWidth);
+  const int screenHeight = GetSystemMetric(MetricScreenHeight);
+  OpenForm(SplashFormNumber, "", static_cast<int>(std::nearbyint((screenWidth - SplashWidth) / 2.0)),
+           static_cast<int>(std::nearbyint((screenHeight - SplashHeight) / 2.0)), SplashWidth, SplashHeight,
+           FormBorderless | FormTopmost | FormNoActivate, 0, UiWindowBack);
+  FormEvents events;
+  events.paint = [](const RectI&) { frm2_Paint(); };
+  SetFormEvents(SplashFormNumber, events);
+  ShowForm(SplashFormNumber, ShowNoActivate);
+  Invalidate(SplashFormNumber);
+  const std::uint32_t start = TickMs();
+  while (TickMs() - start < static_cast<std::uint32_t>(SplashShowMs)) {
+    if (!PumpEvents()) {
+      if (!WindowBackendRunning()) break;  // nobody would see it
+      SleepMs(5);
+    }
+  }
+  CloseForm(SplashFormNumber);
+  if (SplashBitmap) DeleteObject(SplashBitmap);
+  SplashBitmap = 0;
+  SplashBitmapLoaded = 0;
+}
+
+// ---- About box layout --------------------------------------------------------------
+
+void BuildAboutBoxGadgets() {
+  const WindowId window = DialogHostWindow;
+  const int cw = UiCharWidth;
+  const int lh = UiLineHeight;
+  const int m = cw * 2;
+  // Lines 2..22 of section 192; the file is open from ShowAboutBox.
+  std::string line[23];
+  for (int n = 2; n <= 22; ++n) line[n] = LanguageLineText(ReadLanguageLine());
+
+  auto text = [&](int x, int y, const std::string& caption) {
+    const int id = CreateTextGadget(window, x, y, caption);
+    if (id) SetGadgetColours(id, PanelColour, PanelTextColour, 0);
+    return id;
+  };
+  text(m, lh + 110, ProgramTitleText + " - Version " + HV_FILE_VERSION);
+  text(m, lh * 2 + 110, line[2]);
+  text(m, lh * 3 + 110, line[3]);
+  if (LanguageCode == "GB") {
+    text(m + cw * 29, lh * 2 + 110, "Translation:");
+    text(m + cw * 29, lh * 3 + 110, line[4]);
+  }
+
+  AboutPanels[0] = RectI{cw, lh / 2, cw + 319, lh / 2 + 110 + lh * 4};
+  AboutPanels[1].left = cw;
+  AboutPanels[1].top = AboutPanels[0].bottom + lh / 2;
+  AboutPanels[1].right = cw + 319;
+  AboutPanels[1].bottom = AboutPanels[1].top + lh * 5 + 2;
+
+  // The lower panel: a line of text (line 18) and the home-page button.
+  const int panelText = text(m, AboutPanels[1].top + lh / 2 + lh * 2, line[18]);
+  int buttonX = m;
+  if (panelText) buttonX = GadgetRight[panelText] + cw / 2;
+  const int button = CreateButtonGadget(window, AboutHomePageCommand, buttonX, AboutPanels[1].top + lh / 2 + lh * 2,
+                                        GetGadgetTextWidth(window, line[19]), lh, line[19], ButtonStyleText, 0, "", "");
+  if (button) {
+    GadgetTooltip[button] = line[20];
+    SetGadgetColours(button, PanelColour, LinkTextColour, 0);
+  }
+  CreateButtonGadget(window, AboutCloseCommand, cw, AboutPanels[1].bottom + lh, 318, lh + 8, AlertButtonText,
+                     ButtonStyleDefault, 0, "", "");
+}
+
+void PaintAboutBox() {
+  Handle dc = FormDc(DialogHostWindow);
+  if (!dc) return;
+  for (const RectI& panel : AboutPanels) {
+    FillRectangle(dc, PanelColour, panel.left, panel.top, panel.right, panel.bottom);
+    DrawSunkenFrame(dc, panel.left, panel.top, panel.right, panel.bottom);
+  }
+  DrawSunkenFrame(dc, AboutPanels[0].left, AboutPanels[0].top, AboutPanels[0].right,
+                  AboutPanels[0].top + LogoAreaHeight - 1);
+  DrawCurrentLogoFrame(dc);
+  DrawWindowGadgets(DialogHostWindow);
+}
+
+// ---- About box loop -------------------------------------------------------------------
+
+void ShowAboutBox(int) {
+  const WindowId window = DialogHostWindow;
+  const int cw = UiCharWidth;
+  const int lh = UiLineHeight;
+  CurrentDialogId = AboutDialogId;
+  OpenLanguageFile();
+  MoveToLanguageSection(192);
+  const std::string title = LanguageLineText(ReadLanguageLine()) + ProgramTitleText;
+
+  const int border = GetSystemMetric(MetricBorderWidth);
+  const int width = cw * 2 + 326 + 2 * border;
+  const int height = GetSystemMetric(MetricCaptionHeight) + GetSystemMetric(MetricBorderHeight) +
+                     (lh / 2 + 110 + lh * 4 + lh / 2) + (lh * 5 + 2) + (lh * 2 + 8) + lh;
+  int x = DialogPosition[0][AboutDialogId];
+  int y = DialogPosition[1][AboutDialogId];
+  if (x == DialogNotPlaced) {
+    x = (GetSystemMetric(MetricScreenWidth) - width) / 2;
+    y = (GetSystemMetric(MetricScreenHeight) - height) / 2;
+  }
+  const bool mainOpen = MainWindow != 0 && FormExists(MainFormNumber);
+  OpenForm(window, title, x, y, width, height, FormDialogStyle, mainOpen ? MainFormNumber : 0, UiWindowBack);
+  FormEvents events;
+  events.paint = [](const RectI&) { PaintAboutBox(); };
+  events.close = [](bool* cancel) {
+    *cancel = true;
+    AboutCloseRequested = true;
+  };
+  SetFormEvents(window, events);
+  if (mainOpen) EnableWindow(MainFormNumber, false);
+  MenuCommandFromMenuBar = 0;
+
+  LoadAboutLogoFrames(1);
+  AboutCurrentFrame = 91;
+  AboutCloseRequested = false;
+  BuildAboutBoxGadgets();
+  CloseLanguageFile();
+
+  for (int pass = 0;; ++pass) {
+    int command = 0;
+    if (!GadgetEditPending) ClearKeyRecord();
+    ShowQueuedAlerts();
+    // Never wait: the logo must move.
+    if (!PumpEvents() && WindowBackendRunning()) SleepMs(2);
+    ServiceAnimationPlayer();
+    if (PollGadgetClick(window)) command = GadgetClickedCommand;
+    if (pass > 0) AdvanceAboutLogoFrame();
+    else ShowForm(window);
+    if (KeyMessage == MessageChar) {
+      int message = 0;
+      int keyCommand = -1;
+      HandleGadgetKeys(window, &message, &keyCommand);
+      if (message != 0 && keyCommand > 0) command = keyCommand;
+    }
+    if (AboutPassHook) AboutPassHook(pass);
+    if (AboutCloseRequested) command = AboutCloseCommand;
+    if (command == AboutHomePageCommand) OpenHomePage();
+    if (command == AboutCloseCommand || !FormExists(window)) break;
+  }
+
+  if (mainOpen) {
+    EnableWindow(MainFormNumber, true);
+    ActivateForm(MainFormNumber);
+  }
+  DeleteWindowGadgets(window);
+  LoadAboutLogoFrames(0);
+  if (FormExists(window)) {
+    const RectI placed = GetWindowRect(window);
+    DialogPosition[0][AboutDialogId] = placed.left;
+    DialogPosition[1][AboutDialogId] = placed.top;
+    CloseForm(window);
+  }
+  AboutCloseRequested = false;
+  CurrentDialogId = 0;
+}
+
+// ---- Logo animation ----------------------------------------------------------------------
+
+bool AdvanceAboutLogoFrame() {
+  const double now = static_cast<double>(TickMs());
+  if (now - AboutFrameTime < AboutFrameDuration(AboutCurrentFrame)) return false;
+  AboutCurrentFrame = AboutCurrentFrame >= AboutFrameCount ? 1 : AboutCurrentFrame + 1;
+  AboutFrameTime = now;
+  if (FormExists(DialogHostWindow)) DrawCurrentLogoFrame(FormDc(DialogHostWindow));
+  return true;
+}
+
+}  // namespace hv

@@ -1,0 +1,22 @@
+// The least form of the profile editor (profile_editor.h).
+#include "generators/profile_editor.h"
+
+#include "app/menu_bar.h"
+#include "app/modes.h"
+
+namespace hv {
+
+void CreateProfileViewport() {}
+void DestroyProfileViewport() {}
+
+void RunProfileEditor() {
+  ModeLoopSpec spec;
+  // The menu's "leave" item ends the editor like a mode change does; the
+  // main loop then returns to the mode the editor was entered from.
+  spec.command = [](int command) {
+    if (command == ModeChangeCommand || command == ProfileItemLeaveEditor) ModeLoopMessage = 0;
+  };
+  RunModeLoop(spec);
+}
+
+}  // namespace hv
