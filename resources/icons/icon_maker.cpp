@@ -894,9 +894,10 @@ std::vector<Picture> AllPictures() {
     Revolved(c, 20, 9, 32, [](double) { return 12.0; }, Orange, true);
   });
   menu("MaCylOpen.bmp", 40, 40, [](Canvas& c) {
+    // The open end shows the tube's dark inside within a light rim.
     Revolved(c, 20, 9, 32, [](double) { return 12.0; }, Orange, false);
-    Ellipse(c, 20, 9, 12, 4.2, Scale(Orange, 0.35));
-    Ellipse(c, 20, 9.6, 10.5, 3.4, Scale(Orange, 0.55));
+    Ellipse(c, 20, 9, 12, 4.2, Mix(Orange, White, 0.4));
+    Ellipse(c, 20, 9.2, 10.6, 3.4, Scale(Orange, 0.25));
   });
   menu("MaHyperbo.bmp", 40, 40, [](Canvas& c) {
     Revolved(c, 20, 7, 33, [](double t) { return 6 + 22 * (t - 0.5) * (t - 0.5) * 2; }, Purple, true);

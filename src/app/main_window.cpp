@@ -49,9 +49,14 @@ void UpdateMainWindowTitle() {
 
 void AttachDefaultMainWindowEvents() {
   FormEvents events;
-  events.paint = [](const RectI&) {
+  // Only the area asking for it is painted again: a header button that
+  // shows its menu is drawn pressed, the others keep their look.
+  events.paint = [](const RectI& update) {
+    const Handle dc = WindowDc(MainWindow);
+    SetClipRect(dc, &update);
     PaintMainWindowFrame();
     DrawWindowGadgets(MainWindow);
+    SetClipRect(dc, nullptr);
   };
   events.resize = [] {
     if (MainWindowReady == 0 || EditorMode == 5 || EditorMode == 8) return;

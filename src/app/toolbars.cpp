@@ -55,7 +55,7 @@ int TableButton(int command, int x, int y, int width, int height, int style, int
   const int id = CreateButtonGadget(MainWindow, command, x, y, width, height, "", style,
                                     radioGroup, "B" + number + ".BMP", "DB" + number + ".BMP");
   if (id == 0) return 0;
-  GadgetOfCommand[command] = std::int16_t(id);
+  if (command < int(GadgetOfCommand.size())) GadgetOfCommand[command] = std::int16_t(id);
   GadgetTooltip[id] = tooltip;
   return id;
 }
@@ -217,8 +217,6 @@ void BuildMainToolbarGadgets(int mode) {
       MainWindow, AnimationCommand, 2, 35, ToolPanelWidth - 4, 28, animationCaption,
       panelStyle | (CurrentFrame > 0 ? ButtonStyleChecked : 0), panelGroup, "anim.bmp",
       "danim.bmp");
-  GadgetOfCommand[ModellingCommand] = ModellingButton;
-  GadgetOfCommand[AnimationCommand] = std::int16_t(AnimationButton);
 
   // Row 1: files, editors and generators.
   const int x0 = ToolPanelWidth + 8;
@@ -309,7 +307,6 @@ void BuildMainToolbarGadgets(int mode) {
 void DeleteMainToolbarGadgets() {
   DeleteGadgetWord(&ModellingButton);
   DeleteGadgetWord(&AnimationButton);
-  GadgetOfCommand[ModellingCommand] = GadgetOfCommand[AnimationCommand] = 0;
   for (int r = 1; r <= ToolbarColumnLength[0]; ++r) DeleteCommandButton(ToolbarCommandTable[0][r]);
   UndoButton = UndoListButton = RedoButton = RedoListButton = 0;
   DestroyToolbarControl(&ZoomCombo);
@@ -461,7 +458,6 @@ void BuildTimeBarGadgets() {
   FrameField = CreateTextFieldGadget(MainWindow, FrameFieldCommand, 0, 0, 5, 5, frame.Left + 89,
                                      0, rows.fieldY, "", NumberText(CurrentFrame),
                                      GadgetKindValueField, CharSetNumber);
-  GadgetOfCommand[FrameFieldCommand] = std::int16_t(FrameField);
 
   // The key cell: set a key, then the forced tracks, each a toggle.
   const TimeBarCell& key = TimeBarCells[3];
@@ -497,7 +493,6 @@ void DeleteTimeBarGadgets() {
   DestroyToolbarControl(&NaviFrameSlider);
   for (int r = 1; r <= ToolbarColumnLength[3]; ++r) DeleteCommandButton(TimeBarCommand(r));
   DeleteGadgetWord(&FrameField);
-  GadgetOfCommand[FrameFieldCommand] = 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/layouts.h"
+#include "app/startup.h"
 #include "app/redraw.h"
 #include "platform/controls.h"
 #include "platform/imaging.h"
@@ -57,6 +58,15 @@ void DrawViewport(WindowId window) {
     const Handle brush = CreateSolidBrush(ViewportBackRgb);
     FillRect(dc, RectI{0, 0, size.width, size.height}, brush);
     DeleteObject(brush);
+  }
+  // The view's name in the upper left corner.
+  if (r.ViewKind >= 0 && r.ViewKind < int(ViewKindNames.size()) && !ViewKindNames[r.ViewKind].empty()) {
+    const int saved = SaveDc(dc);
+    SelectObject(dc, GetStockObject(DefaultGuiFont));
+    SetBackgroundMode(dc, Transparent);
+    SetTextColour(dc, Rgb(230, 230, 230));
+    TextOut(dc, 6, 5, ViewKindNames[r.ViewKind]);
+    RestoreDc(dc, saved);
   }
 }
 

@@ -13,7 +13,7 @@ namespace hv {
 // This is the least form until the scene drawing exists: a marked viewport's
 // kept image (its colour buffer, or its bitmap with OpenGL) is cleared to
 // the viewport background, nothing of the scene is drawn, and every call
-// copies the kept image to the window.
+// copies the kept image to the window and writes the view's name over it.
 void DrawViewport(WindowId window);
 
 }  // namespace hv
