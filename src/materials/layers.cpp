@@ -1,6 +1,7 @@
 // Material layer blocks: allocation, appending, removal, release and copies.
 #include "materials/layers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bounds.h"
@@ -236,6 +237,35 @@ void CopyObjectMaterialLayers(int source, int target, double centreX, double cen
       SetMaterialLayerEntry(to, k, entry);
     }
     ObjectMaterialLayers[std::size_t(target)][std::size_t(slot)] = to;
+  }
+}
+
+void MoveMaterialLayers(int object, double dx, double dy, double dz) {
+  if (!ValidObject(object)) return;
+  for (void* block : ObjectMaterialLayers[std::size_t(object)]) {
+    for (int k = 0; k < MaterialLayerCount(block); ++k) {
+      MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+      entry.Origin[0] += dx;
+      entry.Origin[1] += dy;
+      entry.Origin[2] += dz;
+      SetMaterialLayerEntry(block, k, entry);
+    }
+  }
+}
+
+void SyncBitmapLayerScales(int object) {
+  if (!ValidObject(object) || ObjectKind[std::size_t(object)] > 110 || ObjectRecords[std::size_t(object)].FireObject)
+    return;
+  for (void* block : ObjectMaterialLayers[std::size_t(object)]) {
+    for (int k = 0; k < MaterialLayerCount(block); ++k) {
+      MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+      const int material = entry.Material;
+      if (material < 1 || material > MaterialCount || std::size_t(material) >= MaterialRecords.size()) continue;
+      if (MaterialRecords[std::size_t(material)].Kind == 0) continue;
+      entry.BitmapScale1 = MaterialBitmapMapping[std::size_t(material)].ScaleA;
+      entry.BitmapScale2 = MaterialBitmapMapping[std::size_t(material)].ScaleB;
+      SetMaterialLayerEntry(block, k, entry);
+    }
   }
 }
 

@@ -83,6 +83,12 @@ bool FreeMaterialSlot(int object, int slot);
 // points.
 void CopyObjectMaterialLayers(int source, int target, double centreX, double centreY,
                               double centreZ, double offsetX, double offsetY);
+// Moves the placement origin of every layer of the object.
+void MoveMaterialLayers(int object, double dx, double dy, double dz);
+// The layers of bitmap materials on a mesh or analytic object (not a fire
+// object) take the bitmap scales of their material's mapping, as files
+// before 11.03 want it.
+void SyncBitmapLayerScales(int object);
 // Objects firstObject..ObjectCount lose every layer that names no material
 // of the table (a number outside 1..MaterialCount), so that a file's bad
 // reference never reaches the renderer. Returns the layers removed.

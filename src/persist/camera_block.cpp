@@ -93,14 +93,7 @@ void MoveLoadedObject(int object, double dx, double dy, double dz) {
       ObjectOwnAxis[o][std::size_t(point)][std::size_t(c)] += d[c];
     }
   }
-  for (int slot = 0; slot < MaterialSlotCount; ++slot) {
-    void* block = ObjectMaterialLayers[o][std::size_t(slot)];
-    for (int k = 0; k < MaterialLayerCount(block); ++k) {
-      MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
-      for (int c = 0; c < 3; ++c) entry.Origin[std::size_t(c)] += d[c];
-      SetMaterialLayerEntry(block, k, entry);
-    }
-  }
+  MoveMaterialLayers(object, dx, dy, dz);
   ObjectChanged[o] = 1;
 }
 

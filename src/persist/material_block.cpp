@@ -553,10 +553,11 @@ bool TagFitsVersion(Tag tag) {
   return true;
 }
 
-// The material made by an old inline tag failed: the tags that follow for
-// the same object have no material of their own and are dropped.
-int g_failedLegacyObject = 0;
-bool g_legacyFailed = false;
+// LegacyVolumeMaterial after an old inline tag could not make its
+// material: the tags that follow have no material of their own and are
+// dropped. The project reader sets the value back to -1 at every object,
+// which ends the dropping there.
+constexpr std::int32_t LegacyMaterialFailed = -2;
 
 
 // Files of version 8 or older kept a noise scale's size in its three
@@ -657,11 +658,10 @@ bool ReadLandscapeTag(Tag tag, std::size_t m, std::int16_t counter) {
 // layer of slot 0 when an object is given. False when the table is full.
 bool MakeLegacyMaterial(int object, int kind) {
   if (!AddMaterial(kind)) {
-    g_legacyFailed = true;
-    g_failedLegacyObject = object;
+    LegacyVolumeMaterial = LegacyMaterialFailed;
     return false;
   }
-  g_legacyFailed = false;
+  if (LegacyVolumeMaterial == LegacyMaterialFailed) LegacyVolumeMaterial = -1;
   if (object >= 1 && object <= ObjectCount) AddMaterialLayer(object, MaterialCount, 0, false, false);
   return true;
 }
@@ -846,8 +846,6 @@ bool ReadMaterialTag(int object, int material, const std::string& tag, std::int1
   const double v = FileVersion;
   const bool legacyInline = v < 11.01 && !MaterialFileLoading && !g_readingList;
 
-  if (object != g_failedLegacyObject) g_legacyFailed = false;
-
   // Tags that make a material in old files.
   if (legacyInline && t == Tag::Colour1) {
     if (!MakeLegacyMaterial(object, 0)) {
@@ -879,7 +877,7 @@ bool ReadMaterialTag(int object, int material, const std::string& tag, std::int1
 
   // Without a material to fill (the one this object's tags were for could
   // not be made, or the number lies outside the table) the values go.
-  if ((g_legacyFailed && object == g_failedLegacyObject) || !ValidMaterial(material)) {
+  if ((legacyInline && LegacyVolumeMaterial == LegacyMaterialFailed) || !ValidMaterial(material)) {
     if (t == Tag::Thumb || t == Tag::Icon) return false;  // the caller skips the block
     if (t == Tag::ColourMap) return false;                // its lines are untagged
     if (t == Tag::Pattern) return false;

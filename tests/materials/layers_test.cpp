@@ -101,5 +101,20 @@ TEST_F(Layers, LayersOfMissingMaterialsAreDropped) {
   EXPECT_EQ(LayerMaterials(first, 0).size(), 5u);
 }
 
+TEST_F(Layers, BitmapLayersTakeTheScalesOfTheirMaterial) {
+  ASSERT_TRUE(AddMaterial(1));
+  ASSERT_TRUE(AddMaterial(0));
+  MaterialBitmapMapping[1].ScaleA = 2;
+  MaterialBitmapMapping[1].ScaleB = 3;
+  const int box = AddBox({0, 1, 0, 1, 0, 1});
+  for (int material : {1, 2}) ASSERT_TRUE(AddMaterialLayer(box, material, 0, false, false));
+  SyncBitmapLayerScales(box);
+  const void* block = ObjectMaterialLayers[box][0];
+  EXPECT_FLOAT_EQ(GetMaterialLayerEntry(block, 0).BitmapScale2, 3);
+  EXPECT_FLOAT_EQ(GetMaterialLayerEntry(block, 1).BitmapScale2, 1);
+  MoveMaterialLayers(box, 1, -2, 3);
+  EXPECT_EQ(GetMaterialLayerEntry(block, 1).Origin, (Coords3{1.5, -1.5, 3.5}));
+}
+
 }  // namespace
 }  // namespace hv::testing

@@ -313,10 +313,23 @@ TEST_F(LightBlock, AMergeLeavesTheFilesAmbientLightButTakesItsLamps) {
   EXPECT_EQ(ObjectCount, objects);
   EXPECT_EQ(SkippedAmbientTree, (std::array<std::int16_t, 2>{0, 3}));
   EXPECT_EQ(SkyDomeOn, 0);
-  const int lamp = ReadSnippet(12, {">LIGHT_MODE", "2", ">LIGHT_POSITION", "1;2;3", ">END_OBJECT_LIGHT"});
+  // The file's ambient light was its third object: a lamp aiming at it
+  // aims at nothing, one aiming at the fourth aims at that object, which
+  // follows the scene's objects one place lower.
+  FileHasCamera = FileHasBackground = 0;
+  FileHasAmbientLight = 1;
+  FileAmbientPosition = 3;
+  MergeOldObjectCount = objects;
+  const int lamp = ReadSnippet(12, {">LIGHT_MODE", "2", ">FO", "3", ">LIGHT_POSITION", "1;2;3", ">END_OBJECT_LIGHT"});
   ASSERT_NE(lamp, 0);
   EXPECT_EQ(LightMode[lamp], LightLamp);
   EXPECT_DOUBLE_EQ(ObjectCentre[lamp][2], 3);
+  EXPECT_EQ(ObjectRecords[lamp].AimTarget, 0);
+  const int spot = ReadSnippet(12, {">LIGHT_MODE", "3", ">FO", "4", ">END_OBJECT_LIGHT"});
+  EXPECT_EQ(ObjectRecords[spot].AimTarget, objects + 3);
+  FileHasAmbientLight = 0;
+  FileAmbientPosition = 0;
+  MergeOldObjectCount = 0;
 }
 
 }  // namespace
