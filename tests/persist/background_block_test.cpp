@@ -196,8 +196,11 @@ TEST_F(BackgroundBlock, TheOtherModesWriteOnlyWhatTheyUse) {
     if (c.mode != 1) CloudLayerLast = 0;
     const std::string first = Save("first.qzo");
     const std::string tags = BackgroundTags(first);
-    if (c.only) EXPECT_EQ(tags.substr(tags.find(">BKG_", 2)), c.only);
-    else EXPECT_NE(tags.find(">BKG_SKY\n\r>BEGIN_BKGCLOUDLAYER"), std::string::npos);
+    if (c.only) {
+      EXPECT_EQ(tags.substr(tags.find(">BKG_", 2)), c.only);
+    } else {
+      EXPECT_NE(tags.find(">BKG_SKY\n\r>BEGIN_BKGCLOUDLAYER"), std::string::npos);
+    }
     Open(first);
     ASSERT_TRUE(LastProjectReadOk);
     EXPECT_EQ(BackgroundMode, c.mode);

@@ -258,7 +258,9 @@ TEST_F(MaterialBlock, EachPatternWritesItsOwnLines) {
       ++lines;
     }
     EXPECT_EQ(lines, c.untaggedLines) << "pattern " << c.pattern;
-    if (c.pattern == 5) EXPECT_EQ(text.compare(at, 16, ">TEXTURE_COLMAPH"), 0);
+    if (c.pattern == 5) {
+      EXPECT_EQ(text.compare(at, 16, ">TEXTURE_COLMAPH"), 0);
+    }
   }
 }
 
