@@ -1,21 +1,66 @@
-// The settings file "qz120.dat" in the user's folder of the program: read
-// once at start-up, written after option changes (mode 0) and at exit with
-// the viewport layout and one block per viewport (mode 1).
+// The settings file "qz120.dat" in the user's folder of the program: the
+// viewport layout and per-viewport options, grid and snap, the interface
+// colours, preview and keying options, the temporary folder, the recent
+// projects, the recent library folders, the image search folders, the JPG
+// quality, the undo limits and the motion-path display.
 //
-// This is its least form until the settings reader and writer are built:
-// reading only notes whether the file exists, and writing leaves a file
-// with the magic and the end tag and no values, so that the next start
-// knows it is not the first (the help opens only on a first run) and keeps
-// the built-in values.
+// Read once at start-up, before the main window and its viewports exist;
+// written after option changes (mode 0: the settings alone) and at exit
+// (mode 1: also the layout, one block per viewport and the side-panel
+// width). The file is tagged text (tagged_text.h): the magic, "DATE" and
+// the date, the tags, ">EOF". A save goes to a temporary file beside the
+// old one that replaces it only once complete, so a full disk or a write
+// error keeps the previous settings.
+//
+// The reader takes the values it knows and keeps every other setting at its
+// value; values outside what the program can hold are brought into range
+// (ClampSettingsValues) so that no later table is overrun by a hand-edited
+// or damaged file.
+//
+// Main thread only.
+//
+// Contents: file / values / procedures
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 namespace hv {
 
-constexpr const char* SettingsMagic = "TARQ3D-INI12";
+// ---- File ------------------------------------------------------------------
 
-// Sets SettingsFileFound when SettingsFile exists; the built-in values stay.
+constexpr const char* SettingsMagic = "TARQ3D-INI12";
+constexpr const char* SettingsFileName = "qz120.dat";
+
+// ---- Values ----------------------------------------------------------------
+
+// The ranges the reader keeps the values in.
+constexpr int SettingsUndoMaxMin = 6;
+constexpr int SettingsUndoMaxMax = 99;
+constexpr int SettingsUndoMemoryMin = 128;
+constexpr int SettingsUndoMemoryMax = 2047;
+constexpr int SettingsRecentCountMax = 9;
+constexpr int SettingsViewportBlockMax = 4;
+constexpr int SettingsViewKindMax = 6;
+constexpr int SettingsDisplayModeMax = 4;
+constexpr double SettingsGridWidthMin = 0.1;
+constexpr double SettingsGridWidthMax = 1000.0;
+constexpr int SettingsJpgQualityMin = 1;
+constexpr int SettingsJpgQualityMax = 100;
+
+// ---- Procedures ------------------------------------------------------------
+
+// Reads SettingsFile when it exists (SettingsFileFound then 255): a file
+// without the magic or the "DATE" line is not read further. Always derives
+// InterfaceColourBytes and ViewportBackRgb from the colours at the end.
 void LoadSettingsFile();
-// Writes SettingsFile; a failed write keeps the old file.
+// Writes SettingsFile; mode 1 adds the layout and the viewport blocks. A
+// full disk is reported (and LastErrorCode cleared again); the old file
+// stays in every failure.
 void SaveSettingsFile(int mode);
+// One ">VIEWPORT" block for viewport 1..ViewportCount (SaveSettingsFile's).
+void WriteViewportSettingsBlock(int viewport);
+// Brings every value the file sets into the range the program holds.
+void ClampSettingsValues();
 
 }  // namespace hv

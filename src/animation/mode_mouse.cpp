@@ -1,0 +1,23 @@
+// The least form of the deformation and bone modes' mouse handlers
+// (mode_mouse.h).
+#include "animation/mode_mouse.h"
+
+#include "app/viewport_events.h"
+
+namespace hv {
+
+void DragDeformParameter(WindowId) {
+  if (SubPickClickCall) return;
+  DragMoved = 255;
+  FirstDragStep = 0;
+}
+
+void BoneModeMouseDrag(WindowId) {
+  if (SubPickClickCall) return;
+  DragMoved = 255;
+  FirstDragStep = 0;
+}
+
+void RefreshBoneBinding() {}
+
+}  // namespace hv

@@ -1,0 +1,157 @@
+// The mouse events of the viewports and of the profile editor's control:
+// one drag state for the whole program, the press that chooses the
+// navigation operation from Shift, Ctrl and Alt, the moves and the release
+// that hand the work to the current mode's mouse handler, the one undo step
+// of a drag (recorded at the release under a title chosen by the mode), the
+// wheel and the right-button context menu.
+//
+// One gesture at a time: a press puts the state into "pressed"
+// (ViewportPressActive or SubPickPressActive, or BothButtonDrag) with the
+// capture held; the first move at the press point is ignored, so a plain
+// click never starts a drag; the release (the left button, or the right one
+// after a both-button drag) classifies the gesture as a click or a drag,
+// records at most one undo step and returns every flag to idle. A right
+// release without a both-button drag opens the context menu instead.
+// Losing the focus mid-gesture ends it like a release.
+//
+// Main thread only; the subs run inside the event wait of the running loop.
+//
+// Contents: drag state / other state / event subs / procedures / install
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window.h"
+
+namespace hv {
+
+// ---- Drag state (bytes 0 or 0xFF) ----------------------------------------------
+// NavigateOp and MouseCaptured live with the alert words (ui/alerts.h),
+// which clear them before an alert box; CrosshairGrabbed with the transform
+// tools (edit/viewport_mouse.h).
+
+// An object-level left operation (pick, drag or navigation) started at the
+// last press.
+inline std::uint8_t ViewportPressActive = 0;
+// A left press at point or facet level that may end as a click pick.
+inline std::uint8_t SubPickPressActive = 0;
+// A drag with both buttons (also an Alt or right-button navigation in a
+// camera view once it moves).
+inline std::uint8_t BothButtonDrag = 0;
+// The pointer moved since the press, or a handler marked the gesture a drag.
+inline std::uint8_t DragMoved = 0;
+// Set at every press and release; the mode handlers clear it at their first
+// drag step.
+inline std::uint8_t FirstDragStep = 0;
+// Set at the press: the first move is compared with the press point.
+inline std::uint8_t IgnoreFirstMove = 0;
+inline float PressPointX = 0;
+inline float PressPointY = 0;
+inline std::uint8_t BothButtonsPressed = 0;
+// A right press came during a moved left operation: its release opens no
+// menu.
+inline std::uint8_t ContextMenuSuppressed = 0;
+// A mode handler asks that the release record no undo step.
+inline std::uint8_t SuppressUndoOnRelease = 0;
+// Set while a mode handler is called for a point or facet click.
+inline std::uint8_t SubPickClickCall = 0;
+// A drag handler left an undo title for the release (camera navigation).
+inline std::uint8_t PendingUndo = 0;
+inline std::string PendingUndoTitle;
+// A navigation drag put off the redraw of the camera-dependent views to the
+// release.
+inline std::uint8_t CameraRedrawPending = 0;
+
+// The codes of NavigateOp chosen at the press: 0 replace the selection,
+// 1 remove from it, 4 add to it, 2 the object with its visible descendants,
+// 6 navigation along the view depth in camera views.
+enum NavigateOpCode : int {
+  NavigateReplace = 0,
+  NavigateRemove = 1,
+  NavigateWithDescendants = 2,
+  NavigateAdd = 4,
+  NavigateDepth = 6,
+};
+
+// ---- Other state ------------------------------------------------------------------
+
+// The mouse in the client coordinates of the window last read (ReadMouse).
+inline std::int16_t MouseX = 0;
+inline std::int16_t MouseY = 0;
+// The viewport (1..4) a click pick works in.
+inline std::int16_t CurrentViewport = 0;
+// A viewport has the keyboard focus (FocusedViewportWindow, app/layouts.h,
+// is the one that has or last had it).
+inline std::uint8_t ViewportFocused = 0;
+// A viewport asked to be painted while a render ran.
+inline std::uint8_t RepaintAfterRender = 0;
+
+// The key state of the wheel that stands for the middle button alone.
+constexpr int WheelMiddleAlone = 16;
+// The camera zoom's bounds in per cent and the change per wheel notch.
+constexpr double CameraZoomMin = 1.0;
+constexpr double CameraZoomMax = 5000.0;
+constexpr double CameraZoomStepPerNotch = 0.05;
+
+// ---- Event subs ----------------------------------------------------------------------
+// index is the viewport number of the control array; x and y client
+// coordinates; button 1 left, 2 right (3 both at a press); shift the
+// ShiftMask bits.
+
+void viewport_Paint(int index);
+void viewport_GotFocus(int index);
+void viewport_LostFocus(int index);
+void viewport_MouseWheel(int index, int keys, int delta, float x, float y);
+void viewport_MouseDown(int index, int button, int shift, float x, float y);
+void viewport_MouseUp(int index, int button, int shift, float x, float y);
+void viewport_MouseMove(int index, int button, int shift, float x, float y);
+void viewport_MenuEvent(int index, int itemId);
+
+void ExViewport_Paint();
+void ExViewport_MouseDown(int button, int shift, float x, float y);
+void ExViewport_MouseUp(int button);
+void ExViewport_MouseMove(int button, int shift, float x, float y);
+
+// ---- Procedures -------------------------------------------------------------------------
+
+// The window of a viewport number (0 when it has none).
+WindowId ViewportWindowOf(int index);
+// Reads the cursor in the window's client coordinates into MouseX, MouseY.
+void ReadMouse(WindowId window);
+
+// Starts, continues and ends a gesture; the window is a viewport's or the
+// profile editor's control.
+void ViewportMouseDown(WindowId window, int button, int shift, float x, float y);
+void ViewportMouseMove(WindowId window, int shift, float x, float y);
+void EndViewportDrag(WindowId window);
+// A point or facet click: the mode's handler once with SubPickClickCall.
+void ViewportSubPickClick(WindowId window);
+// The wheel: keys is the key state (16 the middle button alone), delta a
+// multiple of 120 per notch, forward positive. The mode loops call it with
+// window 0, keys 16 and +-120 for the "+" and "-" keys.
+void ViewportMouseWheel(WindowId window, int keys, int delta);
+// The undo title a moved drag chooses at its release ("" for none).
+std::string DragUndoTitle();
+
+// Run on a resize in the profile editor: its control covers the viewport
+// area and the side panel, and its back buffer is made anew.
+void ResizeProfileViewport();
+// State 7 with the Alt drag tool armed, in an axis view: the press call of
+// the point-and-facet mode's handler.
+void ForwardMeshEditPress(WindowId window);
+
+// Every drag word back to idle (the end of a release).
+void ResetViewportDragState();
+
+// ---- Install ---------------------------------------------------------------------------------
+
+// Gives viewport control n its event subs; set as AttachViewportEvents
+// (app/layouts.h) by InstallViewportEvents, which also answers the pop-up
+// menus' questions about the drag state.
+void AttachViewportEventSubs(WindowId control, int index);
+void InstallViewportEvents();
+// The profile editor's control gets its subs.
+void AttachProfileViewportEvents(WindowId control);
+
+}  // namespace hv
