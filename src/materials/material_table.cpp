@@ -188,15 +188,27 @@ void ClearMaterialTable() {
   EnsureMaterialCapacity(false, 0);
 }
 
-bool ObjectUsesMaterial(int material, int object) {
-  if (object < 0 || object >= ObjectSlotCount) return false;
-  for (int slot = 0; slot < MaterialSlotCount; ++slot) {
-    const void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
-    const int layers = MaterialLayerCount(block);
-    for (int k = 0; k < layers; ++k)
-      if (GetMaterialLayerEntry(block, k).Material == material) return true;
+bool ObjectUsesMaterial(int material, int object, bool anyShown) {
+  const auto uses = [material](int o) {
+    for (int slot = 0; slot < MaterialSlotCount; ++slot) {
+      const void* block = ObjectMaterialLayers[std::size_t(o)][std::size_t(slot)];
+      const int layers = MaterialLayerCount(block);
+      for (int k = 0; k < layers; ++k)
+        if (GetMaterialLayerEntry(block, k).Material == material) return true;
+    }
+    return false;
+  };
+  if (anyShown) {
+    const std::size_t group = std::size_t(std::clamp<int>(CurrentObjectGroup, 1, ObjectGroupCount));
+    for (int o = 1; o <= ObjectCount; ++o) {
+      if (!ObjectShownInGroup[std::size_t(o)][group] || ObjectKind[std::size_t(o)] >= KindLight) continue;
+      if (ObjectRecords[std::size_t(o)].FireObject) continue;
+      if (uses(o)) return true;
+    }
+    return false;
   }
-  return false;
+  if (object < 0 || object >= ObjectSlotCount) return false;
+  return uses(object);
 }
 
 }  // namespace hv

@@ -216,7 +216,9 @@ bool AddMaterial(int kind);
 void InitMaterialDefaults(int material, int kind);
 // Empties the table (a cleared scene) and shrinks it when it had grown.
 void ClearMaterialTable();
-// True when a layer of any slot of the object names the material.
-bool ObjectUsesMaterial(int material, int object);
+// True when a layer of any slot of the object names the material; with
+// anyShown, when any mesh or analytic object shown in the current object
+// group (not a fire object) has such a layer, whatever the object given.
+bool ObjectUsesMaterial(int material, int object, bool anyShown = false);
 
 }  // namespace hv

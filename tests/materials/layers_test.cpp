@@ -95,10 +95,15 @@ TEST_F(Layers, LayersOfMissingMaterialsAreDropped) {
     ASSERT_TRUE(AppendMaterialLayerEntry(first, 0, entry));
     ASSERT_TRUE(AppendMaterialLayerEntry(second, 0, entry));
   }
+  EXPECT_TRUE(ObjectUsesMaterial(3, first));
+  ObjectShownInGroup[first][CurrentObjectGroup] = 1;
+  EXPECT_TRUE(ObjectUsesMaterial(2, 0, true));
+  EXPECT_FALSE(ObjectUsesMaterial(7, 0, true));
   // Only objects from the second on were read from the file.
   EXPECT_EQ(DropInvalidMaterialLayers(second), 3);
   EXPECT_EQ(LayerMaterials(second, 0), (std::vector<int>{1, 2}));
   EXPECT_EQ(LayerMaterials(first, 0).size(), 5u);
+  EXPECT_FALSE(ObjectUsesMaterial(3, second));
 }
 
 TEST_F(Layers, BitmapLayersTakeTheScalesOfTheirMaterial) {
