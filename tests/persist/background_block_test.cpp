@@ -316,6 +316,7 @@ TEST_F(BackgroundBlock, AnEleventhCloudLayerFallsOnTheTenth) {
 }
 
 TEST_F(BackgroundBlock, AnOldStarFieldKeepsItsStarsInTheBackground) {
+  SetBackgroundDefaults();
   ReadSnippet(7, {">STARFIELD_MOVE_ON", ">STARFIELD_VELOCITY", "0.7", ">STARFIELD_TYPE", "1", ">STARFIELD_TYPE_ON",
                   ">STARFIELD_NO", "123", ">STARFIELD_COLOR", "255;0;0", ">STARFIELD_COLDISTRACT", "0.4",
                   ">STARFIELD_TYPE", "2", ">STARFIELD_COLDISTRACT_ON", ">STARFIELD_COLDISTRACT", "0.3",
