@@ -187,6 +187,36 @@ TEST_F(DispatcherTest, DisplayModeTwoSetsShadedLinesOnlyWhenThereWereNone) {
   FocusedViewportWindow = 0;
 }
 
+TEST_F(DispatcherTest, TheChosenBackgroundPictureKeepsItsWholePath) {
+  ViewportCount = 1;
+  ViewportRecords[1] = ViewportRecord{};
+  ViewportRecords[1].Window = 4321;
+  FocusedViewportWindow = 4321;
+  ViewportBitmapFile[1] = "test.tga";
+  // Switching on a picture that cannot be found leaves it off.
+  HandleMenuCommand(81);
+  EXPECT_EQ(ViewportRecords[1].PictureOn, 0);
+
+  // A picture from outside the image search folders is found again by its
+  // whole path.
+  const std::string picture = home_ / "pictures/sky.bmp";
+  test::WriteFile(picture, "BM");
+  script.dialogPath = picture;
+  HandleMenuCommand(82);
+  EXPECT_EQ(ViewportBitmapFile[1], picture);
+  ASSERT_FALSE(script.asked.empty());
+  EXPECT_EQ(script.asked.back().kind, DialogKind::OpenFile);
+  LoadLanguageSection(86, 1, 1);
+  EXPECT_EQ(script.asked.back().title, LanguageTexts[1]);
+  // A cancelled choice keeps the picture.
+  script.dialogPath.clear();
+  HandleMenuCommand(82);
+  EXPECT_EQ(ViewportBitmapFile[1], picture);
+  ViewportCount = 0;
+  FocusedViewportWindow = 0;
+  AlertQueueCount = 0;
+}
+
 TEST_F(DispatcherTest, SaveSelectionWithNothingShownIsRefused) {
   HandleMenuCommand(MenuItemSaveSelection);
   EXPECT_EQ(AlertQueueCount, 1);
