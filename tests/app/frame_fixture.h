@@ -2,6 +2,9 @@
 // backend: the language file, empty gadget tables, the built-in colour
 // scheme, fixed layout units (line height 15, character width 8) and form 1
 // sized so that the viewport area has an exact size.
+//
+// It includes neither platform/controls.h nor ui/gadgets.h, whose
+// alignment names clash: each test includes the one it needs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +17,15 @@
 #include "app/layouts.h"
 #include "app/main_window.h"
 #include "app/redraw.h"
-#include "platform/controls.h"
+#include "app/toolbars_local.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
+
+namespace hv {
+void InitInterfaceTables();  // ui/gadgets.h
+}
 
 namespace hv::testing {
 
@@ -51,6 +58,7 @@ class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowing();
+    InitInterfaceTables();
     ResetLayoutState();
     LanguageCode = "GB";
     LanguageFilePath = ":gb";
@@ -96,7 +104,7 @@ class FrameTest : public ::testing::Test {
     int Height() const { return y2 - y1 + 1; }
   };
   static Cell CellOf(int n) {
-    const RectI c = ControlRect(ViewportRecords[n].Window);
+    const RectI c = ToolbarControlRect(ViewportRecords[n].Window);
     return Cell{c.left - 3, c.top - Header() - 3, c.right - 1 + 3, c.bottom - 1 + 3};
   }
 

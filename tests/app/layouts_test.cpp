@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame_fixture.h"
+#include "platform/controls.h"
 #include "platform/imaging.h"
 #include "ui/alerts.h"
 
