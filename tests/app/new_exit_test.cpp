@@ -124,7 +124,9 @@ TEST_F(NewExitTest, NewAsksOnceAndGoesOnOnlyAfterNoOrASuccessfulSave) {
     EXPECT_EQ(ProjectPath, (c.save == SaveOutcome::Saved ? home_.path() : home_ / "projects") + "/Project1.qzo");
     ASSERT_FALSE(UndoTitles.empty());
     EXPECT_EQ(UndoTitles.back(), GeneralTexts[79]);
-    if (c.save == SaveOutcome::Saved) EXPECT_NE(test::ReadWholeFile(Target), "older project");
+    if (c.save == SaveOutcome::Saved) {
+      EXPECT_NE(test::ReadWholeFile(Target), "older project");
+    }
   }
 }
 
