@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/defaults.h"
+#include "app/dialog_hosts.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/startup.h"
@@ -19,6 +20,7 @@
 #include "platform/window.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
+#include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadget_primitives.h"
@@ -41,10 +43,18 @@ constexpr Colour PanelTextColour = Rgb(236, 233, 216);
 constexpr Colour LinkTextColour = Rgb(208, 208, 255);
 constexpr int LogoAreaHeight = 111;
 
-// The two panels of the box: the logo with the version lines, and the
-// lower panel with the home-page button.
-RectI AboutPanels[2];
-bool AboutCloseRequested = false;
+// The two panels of the box (rectangles 0 and 1 of the dialogs' table): the
+// logo with the version lines, and the lower panel with the home-page
+// button.
+RectI Panel(int index) {
+  const auto& r = AnimEditorRects[std::size_t(index)];
+  return RectI{r[0], r[1], r[2], r[3]};
+}
+
+void SetPanel(int index, int left, int top, int right, int bottom) {
+  AnimEditorRects[std::size_t(index)] = {std::int16_t(left), std::int16_t(top), std::int16_t(right),
+                                         std::int16_t(bottom)};
+}
 
 // Draws a bitmap unscaled at (x, y) of the context.
 void DrawBitmapAt(Handle dc, Handle bitmap, int x, int y) {
@@ -56,10 +66,6 @@ void DrawBitmapAt(Handle dc, Handle bitmap, int x, int y) {
   DeleteDc(source);
 }
 
-void DrawCurrentLogoFrame(Handle dc) {
-  if (AboutCurrentFrame < 1 || AboutCurrentFrame > AboutFrameCount) return;
-  DrawBitmapAt(dc, AboutLogoFrames[AboutCurrentFrame], AboutPanels[0].left + 1, AboutPanels[0].top + 1);
-}
 
 void OpenHomePage() {
   // Only the built-in addresses of the two languages the program speaks.
@@ -69,6 +75,12 @@ void OpenHomePage() {
 }  // namespace
 
 // ---- Frames --------------------------------------------------------------------
+
+void DrawAboutLogoFrame(Handle dc) {
+  if (AboutCurrentFrame < 1 || AboutCurrentFrame > AboutFrameCount) return;
+  const RectI logo = Panel(0);
+  DrawBitmapAt(dc, AboutLogoFrames[AboutCurrentFrame], logo.left + 1, logo.top + 1);
+}
 
 std::string AboutFrameName(int frame) {
   return frame < 10 ? ":bee0" + std::to_string(frame) : ":bee" + std::to_string(frame);
@@ -152,37 +164,23 @@ void BuildAboutBoxGadgets() {
     text(m + cw * 29, lh * 3 + 110, line[4]);
   }
 
-  AboutPanels[0] = RectI{cw, lh / 2, cw + 319, lh / 2 + 110 + lh * 4};
-  AboutPanels[1].left = cw;
-  AboutPanels[1].top = AboutPanels[0].bottom + lh / 2;
-  AboutPanels[1].right = cw + 319;
-  AboutPanels[1].bottom = AboutPanels[1].top + lh * 5 + 2;
+  SetPanel(0, cw, lh / 2, cw + 319, lh / 2 + 110 + lh * 4);
+  const int lowerTop = Panel(0).bottom + lh / 2;
+  SetPanel(1, cw, lowerTop, cw + 319, lowerTop + lh * 5 + 2);
+  const RectI lower = Panel(1);
 
   // The lower panel: a line of text (line 18) and the home-page button.
-  const int panelText = text(m, AboutPanels[1].top + lh / 2 + lh * 2, line[18]);
+  const int panelText = text(m, lower.top + lh / 2 + lh * 2, line[18]);
   int buttonX = m;
   if (panelText) buttonX = GadgetRight[panelText] + cw / 2;
-  const int button = CreateButtonGadget(window, AboutHomePageCommand, buttonX, AboutPanels[1].top + lh / 2 + lh * 2,
+  const int button = CreateButtonGadget(window, AboutHomePageCommand, buttonX, lower.top + lh / 2 + lh * 2,
                                         GetGadgetTextWidth(window, line[19]), lh, line[19], ButtonStyleText, 0, "", "");
   if (button) {
     GadgetTooltip[button] = line[20];
     SetGadgetColours(button, PanelColour, LinkTextColour, 0);
   }
-  CreateButtonGadget(window, AboutCloseCommand, cw, AboutPanels[1].bottom + lh, 318, lh + 8, AlertButtonText,
+  CreateButtonGadget(window, AboutCloseCommand, cw, lower.bottom + lh, 318, lh + 8, AlertButtonText,
                      ButtonStyleDefault, 0, "", "");
-}
-
-void PaintAboutBox() {
-  Handle dc = FormDc(DialogHostWindow);
-  if (!dc) return;
-  for (const RectI& panel : AboutPanels) {
-    FillRectangle(dc, PanelColour, panel.left, panel.top, panel.right, panel.bottom);
-    DrawSunkenFrame(dc, panel.left, panel.top, panel.right, panel.bottom);
-  }
-  DrawSunkenFrame(dc, AboutPanels[0].left, AboutPanels[0].top, AboutPanels[0].right,
-                  AboutPanels[0].top + LogoAreaHeight - 1);
-  DrawCurrentLogoFrame(dc);
-  DrawWindowGadgets(DialogHostWindow);
 }
 
 // ---- About box loop -------------------------------------------------------------------
@@ -191,36 +189,23 @@ void ShowAboutBox(int) {
   const WindowId window = DialogHostWindow;
   const int cw = UiCharWidth;
   const int lh = UiLineHeight;
-  CurrentDialogId = AboutDialogId;
+  GadgetLastEdited = 0;
   OpenLanguageFile();
   MoveToLanguageSection(192);
   const std::string title = LanguageLineText(ReadLanguageLine()) + ProgramTitleText;
 
-  const int border = GetSystemMetric(MetricBorderWidth);
-  const int width = cw * 2 + 326 + 2 * border;
-  const int height = GetSystemMetric(MetricCaptionHeight) + GetSystemMetric(MetricBorderHeight) +
-                     (lh / 2 + 110 + lh * 4 + lh / 2) + (lh * 5 + 2) + (lh * 2 + 8) + lh;
-  int x = DialogPosition[0][AboutDialogId];
-  int y = DialogPosition[1][AboutDialogId];
-  if (x == DialogNotPlaced) {
-    x = (GetSystemMetric(MetricScreenWidth) - width) / 2;
-    y = (GetSystemMetric(MetricScreenHeight) - height) / 2;
+  const int width = cw * 2 + 326 + 2 * GetSystemMetric(MetricBorderWidth);
+  const int height = DialogCaptionAndFrameHeight() + (lh / 2 + 110 + lh * 4 + lh / 2) + (lh * 5 + 2) +
+                     (lh * 2 + 8) + lh;
+  const int owner = MainWindow != 0 && FormExists(MainFormNumber) ? MainFormNumber : 0;
+  if (!OpenDialogHost(window, AboutDialogId, title, width, height, owner)) {
+    CloseLanguageFile();
+    return;
   }
-  const bool mainOpen = MainWindow != 0 && FormExists(MainFormNumber);
-  OpenForm(window, title, x, y, width, height, FormDialogStyle, mainOpen ? MainFormNumber : 0, UiWindowBack);
-  FormEvents events;
-  events.paint = [](const RectI&) { PaintAboutBox(); };
-  events.close = [](bool* cancel) {
-    *cancel = true;
-    AboutCloseRequested = true;
-  };
-  SetFormEvents(window, events);
-  if (mainOpen) EnableWindow(MainFormNumber, false);
   MenuCommandFromMenuBar = 0;
 
   LoadAboutLogoFrames(1);
   AboutCurrentFrame = 91;
-  AboutCloseRequested = false;
   BuildAboutBoxGadgets();
   CloseLanguageFile();
 
@@ -241,25 +226,14 @@ void ShowAboutBox(int) {
       if (message != 0 && keyCommand > 0) command = keyCommand;
     }
     if (AboutPassHook) AboutPassHook(pass);
-    if (AboutCloseRequested) command = AboutCloseCommand;
+    // The close box acts as the close button.
+    if (TakeDialogCloseRequest(window)) command = AboutCloseCommand;
     if (command == AboutHomePageCommand) OpenHomePage();
     if (command == AboutCloseCommand || !FormExists(window)) break;
   }
 
-  if (mainOpen) {
-    EnableWindow(MainFormNumber, true);
-    ActivateForm(MainFormNumber);
-  }
-  DeleteWindowGadgets(window);
   LoadAboutLogoFrames(0);
-  if (FormExists(window)) {
-    const RectI placed = GetWindowRect(window);
-    DialogPosition[0][AboutDialogId] = placed.left;
-    DialogPosition[1][AboutDialogId] = placed.top;
-    CloseForm(window);
-  }
-  AboutCloseRequested = false;
-  CurrentDialogId = 0;
+  CloseDialogHost(window, AboutDialogId, owner);
 }
 
 // ---- Logo animation ----------------------------------------------------------------------
@@ -269,7 +243,7 @@ bool AdvanceAboutLogoFrame() {
   if (now - AboutFrameTime < AboutFrameDuration(AboutCurrentFrame)) return false;
   AboutCurrentFrame = AboutCurrentFrame >= AboutFrameCount ? 1 : AboutCurrentFrame + 1;
   AboutFrameTime = now;
-  if (FormExists(DialogHostWindow)) DrawCurrentLogoFrame(FormDc(DialogHostWindow));
+  if (FormExists(DialogHostWindow)) DrawAboutLogoFrame(FormDc(DialogHostWindow));
   return true;
 }
 

@@ -53,7 +53,8 @@ std::string AboutFrameName(int frame);
 // How long frame n stays, in milliseconds.
 double AboutFrameDuration(int frame);
 
-// Runs the About box until its close button or close box ends it.
+// Runs the About box (dialog 24 on the dialog host window) until its close
+// button or close box ends it.
 void ShowAboutBox(int mode);
 // 1 loads the frames, 0 frees them.
 void LoadAboutLogoFrames(int mode);
@@ -61,8 +62,9 @@ void LoadAboutLogoFrames(int mode);
 // draws it. Returns true when the frame changed.
 bool AdvanceAboutLogoFrame();
 void BuildAboutBoxGadgets();
-// The box's paint: the panels, the logo frame and the gadgets.
-void PaintAboutBox();
+// Draws the current logo frame into the box's logo area (the host's paint
+// draws the panels and the gadgets).
+void DrawAboutLogoFrame(Handle dc);
 // Called on every pass of the box's loop with the pass number (tests close
 // the box from here); empty in the program.
 inline std::function<void(int pass)> AboutPassHook;

@@ -16,10 +16,13 @@
 #include "app/defaults.h"
 #include "app/help.h"
 #include "app/layouts.h"
+#include "app/main_events.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
+#include "app/options_dialog.h"
 #include "app/popup_menus.h"
+#include "app/project_info.h"
 #include "app/redraw.h"
 #include "app/startup.h"
 #include "app/toolbars.h"
@@ -220,6 +223,15 @@ bool ViewportCommands(int id) {
       return true;
     }
   }
+  if (id == 83) {
+    OpenGlToggleRequest = 255;
+    Win_1_DisplayChange();
+    OpenGlToggleRequest = 0;
+    SaveSettingsFile(0);
+    SetAllViewportRedrawFlags(true);
+    RedrawAllViewports();
+    return true;
+  }
   if (id == 84) {
     ApplyViewportOptionsToAll();
     return true;
@@ -351,7 +363,8 @@ void OpenPictureMenu(MenuHandle menu, int buttonCommand) {
 }
 
 bool DialogCommands(int id) {
-  if (id == MenuItemRenderSettings) RunRenderSettingsDialog();
+  if (id == MenuItemOptions) ShowOptionsDialog();
+  else if (id == MenuItemRenderSettings) RunRenderSettingsDialog();
   else if (id == MenuItemAnimationEditor) ShowAnimationEditor();
   else if (id == MenuItemParticleSystems) ShowParticleSystemsDialog();
   else if (id == MenuItemLightEditor) ShowLightEditor();
@@ -379,6 +392,8 @@ bool DialogCommands(int id) {
     if (!address.empty()) OpenAddress(address);
   } else if (id == MenuItemContactMail) {
     OpenAddress(ContactMailAddress);
+  } else if (id == MenuItemProjectInfo) {
+    ShowProjectInfoDialog();
   } else {
     return false;
   }
