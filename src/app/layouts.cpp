@@ -680,6 +680,11 @@ void ToggleViewportMaximised(int n) {
   PaintSuspended = 0;
 }
 
+void ToggleFocusedViewportMaximised() {
+  const int n = FindViewportByWindow(FocusedViewportWindow);
+  if (n != 0 || MaximisedViewport != 0) ToggleViewportMaximised(n);
+}
+
 void HideAllViewports() {
   BuildViewportHeaders(3);
   for (int v = 1; v <= ViewportCount; ++v)

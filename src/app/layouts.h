@@ -199,6 +199,9 @@ void DragViewportSplitterTo(int x, int y);
 void DragSidePanelSplitterTo(int x);
 
 void ToggleViewportMaximised(int n);
+// F11 of the mode loops: maximises the current viewport, or restores the
+// layout when one is maximised.
+void ToggleFocusedViewportMaximised();
 void HideAllViewports();
 void ShowAllViewports();
 // Every other viewport takes the current one's display options.

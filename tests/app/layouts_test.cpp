@@ -217,6 +217,16 @@ TEST_F(LayoutTest, MaximisingTwiceRestoresTheSplits) {
     EXPECT_EQ(after.bottom, before[n - 1].bottom);
   }
   EXPECT_EQ(FocusWindow(), ViewportRecords[3].Window);
+
+  // F11 works on the current viewport.
+  FocusedViewportWindow = ViewportRecords[2].Window;
+  ToggleFocusedViewportMaximised();
+  EXPECT_EQ(MaximisedViewport, 2);
+  FocusedViewportWindow = 0;
+  ToggleFocusedViewportMaximised();
+  EXPECT_EQ(MaximisedViewport, 0);
+  ToggleFocusedViewportMaximised();  // no current viewport: nothing
+  EXPECT_EQ(MaximisedViewport, 0);
 }
 
 // A 4 x 3 BMP that the picture loader can read.
