@@ -295,6 +295,8 @@ void AttachMainWindowEventSubs() {
 void InstallMainWindowEvents() {
   AttachMainWindowEvents = AttachMainWindowEventSubs;
   InstallViewportEvents();
+  AddRecentFileHook = AddRecentFile;
+  UpdateTitleHook = UpdateMainWindowTitle;
 }
 
 }  // namespace hv

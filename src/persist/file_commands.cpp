@@ -10,7 +10,6 @@
 
 #include "app/defaults.h"
 #include "app/dialog_hosts.h"
-#include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/startup.h"
 #include "core/scene.h"
@@ -72,11 +71,11 @@ FileAction SaveActionOfPath(const std::string& path) {
 // ---- The project's path ---------------------------------------------------------------
 
 void AdoptProjectPath(const std::string& path) {
-  AddRecentFile(path);
+  if (AddRecentFileHook) AddRecentFileHook(path);
   ProjectHasName = 255;
   ProjectPath = path;
   ProjectName = FileNameOf(path);
-  UpdateMainWindowTitle();
+  if (UpdateTitleHook) UpdateTitleHook();
   SaveSettingsFile(0);
 }
 
@@ -113,7 +112,7 @@ bool ChooseFileToRead(int titleSection) {
     CurrentFilePath = StartFile;
   } else {
     LoadLanguageSection(titleSection, 1, 1);
-    ShowOpenProjectDialog(MainFormNumber, LanguageTexts[1]);
+    ShowOpenProjectDialog(MainWindowNumber, LanguageTexts[1]);
   }
   if (ValidateFilePath(CurrentFilePath, false, false) != 1) return false;
   if (!FileExists(CurrentFilePath)) {
@@ -189,9 +188,9 @@ void SaveFile(int mode) {
   LoadLanguageSection(94, 1, 1);
   const std::string title = LanguageTexts[1];
   if (CurrentDialogId == ProjectBrowserDialogId) {
-    ShowSaveProjectDialog(FormExists(DialogHostWindow) ? DialogHostWindow : MainFormNumber, title);
+    ShowSaveProjectDialog(FormExists(DialogHostWindow) ? DialogHostWindow : MainWindowNumber, title);
   } else if (RecentProjects[0].empty() || SaveNeedsFileName) {
-    ShowSaveAsDialog(MainFormNumber, title);
+    ShowSaveAsDialog(MainWindowNumber, title);
   } else {
     CurrentFilePath = RecentProjects[0];
   }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace hv {
@@ -28,6 +29,14 @@ namespace hv {
 inline std::uint8_t DirectOpen = 0;
 // 255 after a dropped file was opened: the running mode refreshes itself.
 inline std::uint8_t DropRefreshRequest = 0;
+
+// The application frame's part of a new project path: the recent-file list
+// with its menu items (AddRecentFile) and the main window's title. The
+// frame sets them before the main window is made (InstallMainWindowEvents,
+// app/main_events.h), so that the file commands build and run without the
+// application; unset, only the project's own words change.
+inline std::function<void(const std::string& path)> AddRecentFileHook;
+inline std::function<void()> UpdateTitleHook;
 
 // ---- Extensions --------------------------------------------------------------
 
