@@ -105,6 +105,11 @@ void RedrawAllMarked() {
   RedrawAllViewports();
 }
 
+// The window the gesture under way started in (0 when idle): losing the
+// focus ends the gesture only there, since the focus events of the window
+// left behind may reach the program after the press in another one.
+WindowId g_pressWindow = 0;
+
 const std::string& GeneralText(int n) {
   static const std::string none;
   return n >= 0 && n <= GeneralTextMax ? GeneralTexts[std::size_t(n)] : none;
@@ -125,6 +130,7 @@ void ReadMouse(WindowId window) {
 }
 
 void ResetViewportDragState() {
+  g_pressWindow = 0;
   DragMoved = 0;
   ViewportPressActive = 0;
   SubPickPressActive = 0;
@@ -182,6 +188,7 @@ void ViewportMouseDown(WindowId window, int button, int shift, float x, float y)
   SuppressUndoOnRelease = 0;
   if (button != ButtonLeft && button != ButtonRight && button != (ButtonLeft | ButtonRight)) return;
 
+  g_pressWindow = window;
   PressPointX = x;
   PressPointY = y;
   FirstDragStep = 255;
@@ -533,7 +540,8 @@ void viewport_GotFocus(int index) {
 }
 
 void viewport_LostFocus(int index) {
-  if (ViewportPressActive || SubPickPressActive) EndViewportDrag(ViewportWindowOf(index));
+  const WindowId window = ViewportWindowOf(index);
+  if ((ViewportPressActive || SubPickPressActive) && window == g_pressWindow) EndViewportDrag(window);
   ViewportFocused = 0;
   DrawActiveViewportFrame(true);
 }
