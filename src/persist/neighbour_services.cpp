@@ -1,45 +1,21 @@
 // The operations of other subsystems that the project reader and writer
 // call (persist_local.h).
-#include <algorithm>
-#include <cstring>
+#include <cmath>
 
 #include "animation/evaluation.h"
+#include "animation/keys.h"
 #include "core/camera_angles.h"
 #include "core/objects.h"
+#include "environment/background.h"
 #include "environment/lights.h"
-#include "materials/layers.h"
+#include "persist/camera_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
+#include "persist/scene_reset.h"
 #include "scenetree/hierarchy.h"
-#include "persist/tagged_text.h"
-#include "platform/files.h"
+#include "ui/reports.h"
 
 namespace hv {
-
-namespace {
-
-// The seven points of an axis frame of half length `half` at the origin.
-AxisFrame FrameAtOrigin(double half) {
-  AxisFrame frame{};
-  for (int axis = 0; axis < 3; ++axis) {
-    frame[2 * axis][axis] = -half;
-    frame[2 * axis + 1][axis] = half;
-  }
-  return frame;
-}
-
-// A creator called outside a file read places its object: a hierarchy row
-// at the end and its base keys. A block reader does both from the file.
-int Placed(int object) {
-  if (object != 0 && !CreateForFileRead) {
-    ObjectShownInGroup[object][std::size_t(CurrentObjectGroup)] = 1;
-    AppendHierarchyRow();
-    InitObjectKeys(object);
-  }
-  return object;
-}
-
-}  // namespace
 
 int AppendSceneObject(int kind, const std::string& name) {
   if (ObjectCount >= MaxObjectCount) return 0;
@@ -60,72 +36,53 @@ int AppendSceneObject(int kind, const std::string& name) {
   return object;
 }
 
+// The camera of a new scene: at the origin while a file reads its values
+// in; otherwise at (0, 100, -1000), turned to look at the origin.
 int NewDefaultCamera() {
   const int camera = AppendSceneObject(KindCamera, "CAMERA");
-  if (camera == 0) return 0;
-  ObjectAxisFrame[camera] = FrameAtOrigin(CameraHalfAxis);
-  ObjectOwnAxis[camera] = ObjectAxisFrame[camera];
-  CurrentCamera = std::int16_t(camera);
-  CameraAngle1 = CameraAngle2 = CameraAngle3 = 0;
-  return Placed(camera);
-}
-
-int NewBackgroundObject() {
-  const int background = AppendSceneObject(KindBackground, "BACKGRND");
-  if (background == 0) return 0;
-  ObjectAxisFrame[background] = FrameAtOrigin(15);
-  ObjectOwnAxis[background] = ObjectAxisFrame[background];
-  BackgroundObject = std::int16_t(background);
-  return Placed(background);
-}
-
-int NewLightObject(int mode) {
-  static const char* const names[4] = {"Ambient", "Parallel", "Lamp", "Spot"};
-  const int index = std::clamp(mode, 0, 3);
-  std::vector<std::string> taken;
-  for (int o = 1; o <= ObjectCount; ++o) taken.push_back(ObjectName[o]);
-  const int light = AppendSceneObject(KindLight, MakeUniqueName(names[index], taken));
-  if (light == 0) return 0;
-  LightMode[light] = std::int16_t(index);
-  ObjectAxisFrame[light] = FrameAtOrigin(LightHalfAxis);
-  ObjectOwnAxis[light] = ObjectAxisFrame[light];
-  if (RenderLightCount < int(RenderLightList.size()) - 1)
-    RenderLightList[++RenderLightCount] = std::int16_t(light);
-  return Placed(light);
-}
-
-// The project material table has not landed in this build: a scene has no
-// materials of its own, and layers keep the numbers they were read with.
-int SceneMaterialCount() { return 0; }
-void ClearSceneMaterials() {}
-void AddDefaultMaterial() {}
-
-bool ObjectLayerUsesMaterial(int object, int material) {
-  for (int slot = 0; slot < MaterialSlotCount; ++slot) {
-    const void* block = ObjectMaterialLayers[object][slot];
-    const int layers = MaterialLayerCount(block);
-    for (int layer = 0; layer < layers; ++layer) {
-      std::int32_t used = 0;
-      std::memcpy(&used,
-                  static_cast<const unsigned char*>(block) + 4 +
-                      std::size_t(layer) * MaterialLayerEntryBytes,
-                  sizeof used);
-      if (used == material) return true;
-    }
+  if (camera == 0) {
+    ReportOutOfMemory();
+    return 0;
   }
-  return false;
+  CurrentCamera = std::int16_t(camera);
+  CameraImageDistance = 2000;
+  CameraZoom = 100;
+  CameraAngle1 = std::atan2(-100.0, 1000.0) * 57.29577951308232;
+  CameraAngle2 = CameraAngle3 = 0;
+  SetCameraAxesFromAngles();
+  ObjectOwnAxis[camera] = ObjectAxisFrame[camera];
+  ObjectShownInGroup[camera][std::size_t(CurrentObjectGroup)] = 1;
+  if (CreateForFileRead) return camera;
+  const Coords3 place = {0, 100, -1000};
+  for (int point = 0; point < 7; ++point)
+    for (int c = 0; c < 3; ++c) {
+      ObjectAxisFrame[camera][std::size_t(point)][std::size_t(c)] += place[std::size_t(c)];
+      ObjectOwnAxis[camera][std::size_t(point)][std::size_t(c)] += place[std::size_t(c)];
+    }
+  ObjectCentre[camera] = place;
+  AppendHierarchyRow();
+  InitObjectKeys(camera);
+  UpdateCameraRotation();
+  return camera;
+}
+
+int NewBackgroundObject() { return CreateBackgroundObject(); }
+
+int NewLightObject(int mode) { return CreateLightObject(mode); }
+
+void StoreBaseState(int object) {
+  StoreObjectBaseState(object);
+  // The camera's frame-0 state includes its angles.
+  if (object == CurrentCamera) CameraAngle0 = {CameraAngle3, CameraAngle2, CameraAngle1};
 }
 
 void InitObjectKeys(int object) {
-  ResetObjectTracks(object);
-  StoreObjectBaseState(object);
+  InitObjectAnimation(object);
+  StoreBaseState(object);
 }
 
-// Every object, the background and the ambient and parallel lights too:
-// their frames never change with the frame, so the copy costs nothing, and
-// it is what the next save writes for them.
 void StoreAllObjectsBaseState() {
-  for (int object = 1; object <= ObjectCount; ++object) StoreObjectBaseState(object);
+  for (int object = 1; object <= ObjectCount; ++object) StoreBaseState(object);
 }
 
 }  // namespace hv

@@ -1253,6 +1253,8 @@ bool ReadMeshObjectTag(const std::string& tag) {
 // ---- Checks after the body -----------------------------------------------------------------------
 
 void CheckLoadedObjects(int firstNew) {
+  // Layers that name a material the file did not bring.
+  DropInvalidMaterialLayers(firstNew);
   const auto existing = [](std::int32_t& reference) {
     if (reference < 0 || reference > ObjectCount) reference = 0;
   };

@@ -3,12 +3,9 @@
 // one place (neighbour_services.cpp), and the per-read bookkeeping shared by
 // the tag loop and the object blocks.
 //
-// The neighbour operations below stand for the material table, the light,
-// camera and background creators and the key store of their subsystems.
-// Where those subsystems offer the operation already, the function here
-// calls it; where they do not yet, it does the least that keeps a loaded
-// scene consistent (an object of the right kind and name, no material
-// table).
+// The object creators here are the ones every block reader of this folder
+// uses: the camera is made here, lights, the background and materials by
+// their own subsystems.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +30,12 @@ int NewDefaultCamera();
 int NewBackgroundObject();
 int NewLightObject(int mode);
 
-// The project material table's size, emptying and default material.
-int SceneMaterialCount();
-void ClearSceneMaterials();
-void AddDefaultMaterial();
-// True when a layer of any slot of the object uses the material.
-bool ObjectLayerUsesMaterial(int object, int material);
-
-// Clears the object's tracks and records its base key from its state.
+// Clean tracks and a base key from the object's state, and its frame-0
+// copies.
 void InitObjectKeys(int object);
-// Frame-0 copies of every object.
+// Frame-0 copies of the object (the camera's angles too), and of every
+// object.
+void StoreBaseState(int object);
 void StoreAllObjectsBaseState();
 
 // ---- Per-read bookkeeping ------------------------------------------------------

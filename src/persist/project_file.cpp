@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "animation/bones.h"
+#include "animation/animation_modes.h"
 #include "animation/evaluation.h"
+#include "animation/keys.h"
 #include "app/modes.h"
 #include "app/redraw.h"
 #include "core/capacity.h"
@@ -18,8 +20,10 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "environment/background.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "materials/material_table.h"
 #include "persist/file_checks.h"
 #include "persist/object_block.h"
 #include "persist/persist_local.h"
@@ -30,6 +34,7 @@
 #include "platform/imaging.h"
 #include "raytrace/texture_maps.h"
 #include "render/particles.h"
+#include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/alerts.h"
@@ -41,11 +46,9 @@ namespace hv {
 
 namespace {
 
-// Points and facets of a light's marker mesh: (segments + 1) x 4 points
-// and ((segments + 1) x 4 - 2) x 2 facets at the four segments lights use.
-constexpr int MarkerSegments = 4;
-constexpr std::int64_t MarkerPoints = (MarkerSegments + 1) * 4;
-constexpr std::int64_t MarkerFacets = ((MarkerSegments + 1) * 4 - 2) * 2;
+// Points and facets of a light's marker mesh.
+std::int64_t MarkerPoints() { return (std::int64_t(SpotMarkerSegments) + 1) * 4; }
+std::int64_t MarkerFacets() { return ((std::int64_t(SpotMarkerSegments) + 1) * 4 - 2) * 2; }
 
 }  // namespace
 
@@ -121,15 +124,8 @@ void CollectSavedLists(const std::vector<int>& objects) {
   for (int object : objects) SavedObjects.push_back(std::int16_t(object));
   SavedObjectCount = std::int32_t(objects.size());
   SavedMaterials.assign(1, 0);
-  for (int material = 1; material <= SceneMaterialCount(); ++material) {
-    for (int object : objects) {
-      if (ObjectKind[object] >= KindLight || ObjectRecords[object].FireObject) continue;
-      if (ObjectLayerUsesMaterial(object, material)) {
-        SavedMaterials.push_back(material);
-        break;
-      }
-    }
-  }
+  for (int material = 1; material <= MaterialCount; ++material)
+    if (ObjectUsesMaterial(material, 0, true)) SavedMaterials.push_back(material);
   SavedMaterialCount = std::int32_t(SavedMaterials.size()) - 1;
 }
 
@@ -269,7 +265,7 @@ void ReadProjectBody() {
       ReadMaterialListBlock();
     } else if (FileVersion < 11.01) {
       const int object = OpenMeshObject();
-      handled = ReadMaterialTag(object == 0 ? -1 : object, SceneMaterialCount(), tag, landscapeLayer);
+      handled = ReadMaterialTag(object == 0 ? -1 : object, MaterialCount, tag, landscapeLayer);
     } else {
       handled = false;
     }
@@ -495,6 +491,7 @@ void ConvertOlderFile(int firstNew) {
       if (record.AreaLightOn)
         LightRecords[object].ShadowFeelers = std::int16_t(std::min(ObjectPointCount[object], 500));
     }
+    if (FileVersion < 11.03) SyncBitmapLayerScales(object);
     if (FileVersion < 10.05 && record.FireObject)
       ConvertLegacyFireObject(ListPositionOfObject(object), object);
   }
@@ -572,8 +569,8 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
       facetNeed += 36;
     }
     const std::int64_t lights = std::max<std::int64_t>(FileLightCount, 0);
-    pointNeed += lights * MarkerPoints;
-    facetNeed += lights * MarkerFacets;
+    pointNeed += lights * MarkerPoints();
+    facetNeed += lights * MarkerFacets();
     const std::int64_t objectTotal = ReplaceScene ? objectNeed : ObjectCount + objectNeed;
     if (objectTotal > MaxObjectCount || pointNeed > 2000000000 || facetNeed > 2000000000) {
       ReportOutOfMemory();
@@ -617,15 +614,18 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     }
 
     MergeOldObjectCount = ObjectCount;
-    MergeOldMaterialCount = SceneMaterialCount();
+    MergeOldMaterialCount = MaterialCount;
     firstNew = ObjectCount + 1;
     GeometryGrowOnly = 1;
+    BulkLoadActive = 1;
     ReadProjectBody();
     GeometryGrowOnly = growOnly;
+    BulkLoadActive = 0;
     CheckLoadedObjects(firstNew);
     bodyRead = true;
   });
   GeometryGrowOnly = growOnly;
+  BulkLoadActive = 0;
   if (!read && failure == ReadFailure::None) failure = ReadFailure::WrongFile;
 
   if (failure != ReadFailure::None) {
@@ -679,7 +679,14 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     if (!MergeTakeGridPlanes)
       for (int object = ObjectCount; object > MergeOldObjectCount; --object)
         if (ObjectKind[object] == KindGridPlane) RemoveObjectWithRow(object);
+    if (RenderEndFrame < LastFrame) RenderEndFrame = LastFrame;
     SceneModified = 255;
+  }
+  // An old star field asks for a black sky shown in the group.
+  if (StarfieldFixPending && BackgroundMode == 1 && BackgroundObject > 0 &&
+      ObjectShownInGroup[BackgroundObject][std::size_t(CurrentObjectGroup)] == 0) {
+    ObjectShownInGroup[BackgroundObject][std::size_t(CurrentObjectGroup)] = 1;
+    ResetSkyMode();
   }
   LastErrorCode = 0;
   CloseDataFile(1);
@@ -693,7 +700,7 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   if (ReplaceScene)
     StoreAllObjectsBaseState();
   else
-    for (int object = firstNew; object <= ObjectCount; ++object) StoreObjectBaseState(object);
+    for (int object = firstNew; object <= ObjectCount; ++object) StoreBaseState(object);
 
   if (ReplaceScene) {
     CurrentFrame = std::clamp(FileCurrentFrame, 0, 9999);
@@ -701,11 +708,13 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     if (KeysShiftedOnLoad) {
       ++CurrentFrame;
       ++ReturnFrame;
+      ++RenderEndFrame;
     }
   } else {
     CurrentFrame = savedFrame;
     ReturnFrame = savedReturn;
   }
+  UpdateFrameSlider();
   StepCurrentFrame(0);
   if (!ReadingBackgroundPreset) AnnounceLoad();
 
@@ -719,7 +728,7 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     if (ReplaceScene) SceneModified = 0;
   }
   ProjectLoading = 0;
-  if (SceneMaterialCount() == 0) AddDefaultMaterial();
+  if (MaterialCount == 0) AddMaterial(0);
   if (!UndoMode && !ReadingBackgroundPreset) LoadSceneTextureMaps();
   DropStaleLayerPick();
   if (!ReadingBackgroundPreset) RefreshHierarchyBox();

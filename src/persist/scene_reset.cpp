@@ -22,6 +22,7 @@
 #include "edit/subdivision_cache.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "materials/material_table.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
@@ -47,7 +48,7 @@ void ClearScene() {
   FreeAllBoneLists();
   FreeAllSubdivisionCaches();
   FreeAllMaterialLayers();
-  ClearSceneMaterials();
+  ClearMaterialTable();
   if (!UndoMode) FreeSceneTextureMaps();
 
   // Every slot that held an object is reset, so nothing of the old scene
@@ -91,6 +92,8 @@ void ClearScene() {
 
   CurrentFrame = 0;
   ReturnFrame = 1;
+  RenderStartFrame = 1;
+  RenderEndFrame = 1;
   LastFrame = 1;
   if (!UndoMode) DepthOfFieldObject = 0;
 }
@@ -111,7 +114,7 @@ void CreateDefaultSceneObjects() {
     record.LensFlareIntensity = 33;
   }
   CurrentLightListEntry = 1;
-  if (SceneMaterialCount() == 0) AddDefaultMaterial();
+  if (MaterialCount == 0) AddMaterial(0);
   SceneModified = 0;
 }
 

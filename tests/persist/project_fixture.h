@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "animation/evaluation.h"
+#include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
@@ -51,8 +52,15 @@ class ProjectTest : public ::testing::Test {
     UndoStepFailed = 0;
     ClearScene();
     CreateDefaultSceneObjects();
-    // The key block keeps fog densities of at least 0.01; until the
-    // background's own defaults land its base key starts from zeros.
+    // A level camera: its angles are read back from its axes, and only
+    // axes of whole numbers give back the very same angles after rounding.
+    CameraAngle1 = 0;
+    SetCameraAxesFromAngles();
+    InitObjectKeys(CurrentCamera);
+    // The key block reads the two fog densities of background keys as at
+    // least 0.01 and a light key's radius as at least 1, but the base keys
+    // of a new background and new lights start them at 0: start at values
+    // that read back as written.
     KeyBackgroundReals(7, 0) = KeyBackgroundReals(8, 0) = 0.01;
     for (int light = 1; light <= ObjectCount; ++light)
       if (ObjectKind[light] == KindLight) KeyKindShorts(6, light - 1, 0) = 1;
