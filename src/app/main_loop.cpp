@@ -240,6 +240,10 @@ void RunFrameModeLoop(const ModeLoopSpec& spec) {
         RedrawAllViewports();
       }
     }
+    // The first pass of the edit mode ends the start-up, whatever else the
+    // pass brings.
+    if (first && (EditorMode == ModeEditObjects || EditorMode == ModeEditViews)) FinishStartupOnFirstPass();
+
     ModeLoopMessage = gadgetMessage;
     if (gadgetMessage == CommandMessage && gadgetCommand > 0 && RouteSharedCommand(gadgetCommand))
       gadgetMessage = 0;
@@ -265,10 +269,7 @@ void RunFrameModeLoop(const ModeLoopSpec& spec) {
       if (ModeLoopMessage == 0) return;
     }
 
-    if (first) {
-      if (EditorMode == ModeEditObjects || EditorMode == ModeEditViews) FinishStartupOnFirstPass();
-      if (spec.firstPass) spec.firstPass();
-    }
+    if (first && spec.firstPass) spec.firstPass();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "app/defaults.h"
 #include "app/help.h"
 #include "app/layouts.h"
+#include "app/main_events.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"
@@ -380,6 +381,8 @@ void RunInitSequence() {
   ReadScreenSize();
   InitInterfaceTables();
   InstallKeyPreview();
+  // The main window's and the viewports' event subs, before they are made.
+  InstallMainWindowEvents();
   BuildColourScheme();
   if (!InitialiseGlobals()) return;
   InitMaterialTables();

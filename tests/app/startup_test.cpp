@@ -13,15 +13,18 @@
 #include "app/layouts.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "core/scene.h"
+#include "generators/helper_object.h"
 #include "frame_support.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
 #include "persist/settings_file.h"
 #include "platform/window.h"
+#include "ui/gadget_host.h"
 
 namespace hv {
 namespace {
@@ -131,6 +134,43 @@ TEST_F(StartupTest, AFirstRunWithoutSettingsUsesTheBuiltInValuesAndOpensTheHelp)
   RunStartUp();
   EXPECT_EQ(SettingsFileFound, 255);
   EXPECT_TRUE(opened.empty());
+  ReleaseProgram();
+}
+
+TEST_F(StartupTest, TheCommandLineFileOpensOnTheFirstPassOfTheEditMode) {
+  SetAvailableMemoryOverride(std::int64_t(1) << 33);
+  SetSystemMetric(MetricScreenWidth, 1920);
+  SetSystemMetric(MetricScreenHeight, 1080);
+  ProgramFolderOverride = MakeProgramFolder();
+  InstanceKey = "HalvestraStartFileTest";
+  // A project of one more object than the default scene.
+  test::ResetUndoAndScene();
+  CreateDefaultSceneObjects();
+  CreateHelperObject();
+  const std::string file = home_ / "My Projects/start scene.qzo";
+  std::filesystem::create_directories(home_ / "My Projects");
+  CurrentFilePath = file;
+  WriteProjectFile(1);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  ClearScene();
+  SetCommandLineWords({"halvestra", '"' + file + '"'});
+
+  // One turn of the main loop: the edit mode's first pass, which also
+  // takes a mode item chosen before it ran.
+  int turns = 0;
+  SetMainLoopContinueHook([&] {
+    MenuCommandPending = 255;
+    PendingMenuCommandId = MenuItemCameraMode;
+    return turns++ == 0;
+  });
+  RunMainProgram();
+  SetMainLoopContinueHook(nullptr);
+  EXPECT_EQ(StartupRestorePending, 0);
+  EXPECT_EQ(StartFilePresent, 0);
+  EXPECT_EQ(ProjectName, "start scene.qzo");
+  EXPECT_EQ(FormTitle(MainFormNumber), " Halvestra  -  start scene.qzo");
+  EXPECT_GT(ObjectCount, 4);
+  EXPECT_EQ(EditorMode, 6);
   ReleaseProgram();
 }
 
