@@ -35,10 +35,7 @@
 // Who defines what: each block's functions below are defined in its own
 // file of this folder (material_block.cpp, camera_block.cpp, light_block.cpp,
 // background_block.cpp, key_block.cpp, particle_block.cpp,
-// settings_block.cpp). Until a block's file exists, block_standins.cpp
-// supplies a least form of its functions (the build notices the file and
-// drops the stand-ins), so define all of a block's functions in the commit
-// that adds its file.
+// settings_block.cpp).
 //
 // Contents: the load / merge / reading flags of the blocks / saving a
 // selection / shared object-block operations / block functions

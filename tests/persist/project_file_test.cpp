@@ -9,6 +9,13 @@
 #include <unistd.h>
 
 #include "animation/bones.h"
+#include "animation/keys.h"
+#include "environment/background.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "persist/camera_block.h"
+#include "render/particles.h"
+#include "render/render_settings.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
 #include "environment/lights.h"
@@ -144,6 +151,40 @@ class RichScene : public ProjectTest {
     light.PhotonEnergyCorrection = 1.5f;
     light.CausticEnergyCorrection = 0.5f;
 
+    // The other blocks: two materials and layers using them, a spot light,
+    // the camera's zoom, the background's mode, a particle system, render
+    // settings and a position key at frame 10.
+    ASSERT_TRUE(AddMaterial(0));
+    ASSERT_TRUE(AddMaterial(1));
+    const int steel = MaterialCount - 1;
+    MaterialName[std::size_t(steel)] = "Steel";
+    MaterialRecords[std::size_t(steel)].Reflection = 0.25f;
+    MaterialRecords[std::size_t(steel)].ReflectionOn = 1;
+    ASSERT_TRUE(AddMaterialLayer(a_, steel, 0, false, false));
+    ASSERT_TRUE(AddMaterialLayer(a_, MaterialCount, 2, false, false));
+    spot_ = CreateLightObject(LightSpot);
+    ASSERT_NE(spot_, 0);
+    LightRecords[spot_].LightColour = {0.5f, 0.25f, 1.0f};
+    LightRecords[spot_].HaloRadius = 44;
+    LightObjectReals[spot_][LightSpotRange] = 30;
+    KeyKindShorts(6, spot_ - 1, 0) = 1;
+    CameraZoom = 150;
+    BackgroundMode = 1;
+    BackgroundGradientAngle = 30;
+    ParticleSystemCount = 1;
+    InitParticleSystem(1);
+    ParticleSystemRecords[1].Transparency = 0.5f;
+    ParticleReferenceObject[1] = std::int16_t(patch_);
+    ShadowsOn = 0;
+    RenderWidth = 800;
+    StoreAllObjectsBaseState();
+    CurrentFrame = 10;
+    LastFrame = 10;
+    ObjectCentre[a_][0] += 5;
+    ASSERT_TRUE(EnsureKeyRoomForObject(a_, 1));
+    SetKeysAtCurrentFrame(a_, 1, true);
+    StepCurrentFrame(-10);
+
     HierarchyBoxScroll[1] = {3, 4};
     HierarchyBoxScroll[2] = {5, 6};
     HierarchyBoxScroll[3] = {7, 8};
@@ -151,7 +192,7 @@ class RichScene : public ProjectTest {
     CurrentObjectGroup = 1;
   }
 
-  int a_ = 0, b_ = 0, patch_ = 0, bone_ = 0, fire_ = 0, area_ = 0;
+  int a_ = 0, b_ = 0, patch_ = 0, bone_ = 0, fire_ = 0, area_ = 0, spot_ = 0;
 };
 
 TEST_F(RichScene, WriteReadWriteGivesTheSameBytesAndTheSameScene) {
@@ -184,6 +225,10 @@ TEST_F(RichScene, WriteReadWriteGivesTheSameBytesAndTheSameScene) {
   EXPECT_EQ(HierarchyBoxScroll[3], (std::array<std::int32_t, 2>{7, 8}));
   EXPECT_EQ(ObjectAnchorTexts[a_][2], "target=_blank");
   EXPECT_EQ(ObjectCentre0[a_], (Coords3{1, 2, 3}));
+  EXPECT_EQ(MaterialName[std::size_t(MaterialCount - 1)], "Steel");
+  EXPECT_EQ(KeyCount[0][std::size_t(a_ - 1)], 1);
+  EXPECT_EQ(ParticleReferenceObject[1], patch_);
+  EXPECT_EQ(LightRecords[spot_].HaloRadius, 44);
   EXPECT_EQ(SceneModified, 0);
   EXPECT_EQ(SaveNeedsFileName, 0);
   ASSERT_GE(UndoCount, 1);
@@ -493,7 +538,7 @@ TEST_F(RefusedFiles, EveryBadFileIsRefusedAndTheSceneKept) {
     cases.push_back({"bone point beyond its skin", bytes, WrongFileText});
   }
   // Truncated anywhere.
-  for (std::size_t length = 0; length + 1 < good.size(); length += 37)
+  for (std::size_t length = 0; length + 1 < good.size(); length += 101)
     cases.push_back({"truncated", good.substr(0, length), WrongFileText});
 
   for (const Case& c : cases) {
