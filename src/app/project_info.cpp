@@ -33,7 +33,7 @@ std::string Padded(std::int64_t value, int digits) { return FormatPaddedInt(0, d
 }  // namespace
 
 void BuildProjectInfoGadgets() {
-  LoadLanguageSection(82, 2, 9);
+  LoadLanguageSection(82, 1, 9);
   for (int n = 1; n <= 8; ++n) g_texts[std::size_t(n)] = LanguageTexts[std::size_t(n + 1)];
   const WindowId window = DialogHostWindow;
   const int cw = UiCharWidth, lh = UiLineHeight;
