@@ -99,7 +99,9 @@ TEST_F(MainEventsTest, TheCloseBoxPostsExitUnlessARenderRuns) {
     PumpEvents();
     EXPECT_TRUE(FormExists(MainFormNumber)) << c.name;
     EXPECT_EQ(MenuCommandPending != 0, c.posted != 0) << c.name;
-    if (c.posted != 0) EXPECT_EQ(PendingMenuCommandId, c.posted) << c.name;
+    if (c.posted != 0) {
+      EXPECT_EQ(PendingMenuCommandId, c.posted) << c.name;
+    }
     EXPECT_EQ(MenuCommandFromMenuBar, 0) << c.name;
   }
   EXPECT_TRUE(exits.empty());
