@@ -25,9 +25,11 @@ function(hv_tests folder)
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE HV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-      DISCOVERY_TIMEOUT 60)
+    # One ctest entry per program: each program starts once and runs all of
+    # its cases, which keeps the sanitizer start-up cost per program.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+      TIMEOUT 600)
   endforeach()
 endfunction()

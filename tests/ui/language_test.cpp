@@ -293,11 +293,13 @@ TEST(EnglishLanguageFile, HasEverySectionAndLineTheProgramUsesAndNoMore) {
   LoadLanguageSection(GeneralTextSection, 0, GeneralTextMax + 1);
   EXPECT_EQ(LanguageTexts[GeneralTextMax + 1], "---");
 
-  // A read past the end meets the end again instead of starting over.
+  // "#250" is the last header, right before "EOF", so a read past the end
+  // meets the end again instead of starting over.
+  for (int section = 0; section <= LanguageSectionMax; ++section)
+    if (section != 250)
+      EXPECT_LT(LanguageSectionIndex[section], LanguageSectionIndex[250]) << "section " << section;
   ASSERT_TRUE(OpenLanguageFile());
-  MoveToLanguageSection(298);
-  ReadLanguageTexts(1, 1);
-  EXPECT_EQ(ReadLanguageLine(), "#250");
+  MoveToLanguageSection(250);
   EXPECT_EQ(ReadLanguageLine(), "EOF");
   EXPECT_EQ(ReadLanguageLine(), "EOF");
   CloseLanguageFile();
