@@ -579,6 +579,11 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     }
 
     if (!g_restoring) snapshot = TakeSceneSnapshot(savedFrame);
+    // The point and facet tables keep their size through the clearing: a
+    // file of a similar scene (an undo step above all) then needs no new
+    // tables, where shrinking and growing them again would rewrite hundreds
+    // of megabytes for a large scene.
+    GeometryGrowOnly = 1;
     if (ReplaceScene) {
       ClearScene();
       cleared = true;
@@ -616,7 +621,6 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     MergeOldObjectCount = ObjectCount;
     MergeOldMaterialCount = MaterialCount;
     firstNew = ObjectCount + 1;
-    GeometryGrowOnly = 1;
     BulkLoadActive = 1;
     ReadProjectBody();
     GeometryGrowOnly = growOnly;

@@ -55,7 +55,9 @@ void ClearScene() {
   // shows through in the objects that the file brings.
   for (int object = ObjectCount; object >= 1; --object) ResetObjectSlot(object);
   ObjectCount = 0;
-  EnsureGeometryCapacity(-1, 0);
+  // A reader that is about to fill the tables again keeps them (it sets
+  // GeometryGrowOnly around the clearing).
+  if (!GeometryGrowOnly) EnsureGeometryCapacity(-1, 0);
   RenderLightList.fill(0);
   RenderLightCount = 0;
   CurrentLightListEntry = 0;
