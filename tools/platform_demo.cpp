@@ -300,7 +300,7 @@ void BuildControls() {
   g_status = CreateControl(DemoForm, ControlLabel, "lbl2", 0, x + 150, 515, 130, 28);
   SetControlText(g_status, "A label");
   SetLabelColours(g_status, Rgb(255, 255, 255), Rgb(0, 90, 140));
-  SetLabelAlignment(g_status, AlignCentre);
+  SetLabelAlignment(g_status, LabelAlignCentre);
 }
 
 }  // namespace

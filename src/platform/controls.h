@@ -149,7 +149,7 @@ int SliderTickFrequency(WindowId control);
 
 // ---- Labels, progress bars and buttons -------------------------------------------------
 
-enum LabelAlignment : int { AlignLeft = 0, AlignRight = 1, AlignCentre = 2 };
+enum LabelAlignment : int { LabelAlignLeft = 0, LabelAlignRight = 1, LabelAlignCentre = 2 };
 // Captions of labels and buttons.
 void SetControlText(WindowId control, const std::string& text);
 std::string ControlText(WindowId control);

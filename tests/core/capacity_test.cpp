@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "scene_fixture.h"
+#include "platform/testing.h"
+#include "platform/window.h"
 #include "ui/pointer.h"
 
 namespace hv::testing {
@@ -172,6 +174,10 @@ TEST_F(CapacityTest, ObjectCapacityFollowsTheObjectCount) {
 }
 
 TEST_F(CapacityTest, FailedKeyGrowthReportsAndKeepsBothCapacities) {
+  // The busy pointer is shown program-wide once the main window exists; a
+  // failed growth must take it away again.
+  ResetWindowing();
+  OpenForm(1, "main", 0, 0, 400, 300, FormMainStyle, 0, 0);
   const int a = AddCube("a", 0, 1);
   KeyFrame(0, a - 1, 5) = 77;
   for (int mode : {0, 29, 5}) {
@@ -181,6 +187,7 @@ TEST_F(CapacityTest, FailedKeyGrowthReportsAndKeepsBothCapacities) {
     EXPECT_EQ(KeyCapacity, 20);
     EXPECT_EQ(KeyObjectCapacity, 49);
     EXPECT_EQ(AlertQueueCount, mode == 5 ? 0 : 1) << "report mode " << mode;
+    EXPECT_EQ(ScreenPointer(), 0);
     EXPECT_EQ(PointerShape, PointerNormal);
   }
   // A shrink that cannot be afforded keeps the keys too.
@@ -190,6 +197,7 @@ TEST_F(CapacityTest, FailedKeyGrowthReportsAndKeepsBothCapacities) {
   EXPECT_FALSE(EnsureKeyCapacity(50, 4, 0, true));
   EXPECT_EQ(KeyCapacity, 60);
   EXPECT_EQ(KeyFrame(0, a - 1, 5), 77);
+  ResetWindowing();
 }
 
 TEST_F(CapacityTest, KeyStorePaysOnlyForKeysWritten) {

@@ -427,8 +427,8 @@ void QtBackend::SyncControl(WindowId id) {
       auto* label = static_cast<QLabel*>(widget);
       label->setText(FromCodePage(control->text));
       label->setTextFormat(Qt::PlainText);
-      int alignment = control->alignment == AlignRight    ? Qt::AlignRight
-                      : control->alignment == AlignCentre ? Qt::AlignHCenter
+      int alignment = control->alignment == LabelAlignRight    ? Qt::AlignRight
+                      : control->alignment == LabelAlignCentre ? Qt::AlignHCenter
                                                           : Qt::AlignLeft;
       label->setAlignment(Qt::Alignment(alignment) | Qt::AlignVCenter);
       if (control->labelColoursSet) {

@@ -383,7 +383,7 @@ void SetLabelColours(WindowId id, Colour text, Colour background) {
 void SetLabelAlignment(WindowId id, int alignment) {
   ControlRecord* control = OfKind(id, {ControlLabel});
   if (!control) return;
-  control->alignment = std::clamp(alignment, int(AlignLeft), int(AlignCentre));
+  control->alignment = std::clamp(alignment, int(LabelAlignLeft), int(LabelAlignCentre));
   Changed(id);
 }
 

@@ -86,7 +86,7 @@ struct ControlRecord {
   Colour textColour = 0;
   Colour labelBackground = 0;
   bool labelColoursSet = false;
-  int alignment = AlignLeft;
+  int alignment = LabelAlignLeft;
   int progressMaximum = 100;
   int progressValue = 0;
 };
