@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,7 +273,7 @@ void QtBackend::ControlCreated(WindowId id) {
       combo->setEditable(false);
       // A list that drops below the box with the asked number of lines, not
       // the style's pop-up over it, which ignores the list height.
-      combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+      combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; padding: 0px 0px 0px 3px; }"));
       QObject::connect(combo, &QComboBox::activated, this,
                        [id](int index) { win::InputSelect(id, index, true); });
       widget = combo;
@@ -675,6 +676,11 @@ bool StartWindowBackend(int* argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(ThemePalette());
+  // Native controls and menus use the face and size of the program's own
+  // drawn controls, so the fixed widths the layouts give them fit their text.
+  QFont interfaceFont(QStringLiteral("Liberation Sans"));
+  interfaceFont.setPixelSize(11);
+  QApplication::setFont(interfaceFont);
   g_backend = new QtBackend();
   g_backend->ReportScreen();
   win::SetBackend(g_backend);
