@@ -11,9 +11,9 @@ namespace {
 
 bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
 
-void CopyPoints(const std::vector<double>& fromX, const std::vector<double>& fromY,
-                const std::vector<double>& fromZ, std::vector<double>& toX,
-                std::vector<double>& toY, std::vector<double>& toZ, int object) {
+void CopyPoints(const GeometryArray<double>& fromX, const GeometryArray<double>& fromY,
+                const GeometryArray<double>& fromZ, GeometryArray<double>& toX,
+                GeometryArray<double>& toY, GeometryArray<double>& toZ, int object) {
   for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) {
     toX[p] = fromX[p];
     toY[p] = fromY[p];

@@ -10,8 +10,8 @@ namespace hv {
 
 namespace {
 
-void ScanBounds(int object, const std::vector<double>& x, const std::vector<double>& y,
-                const std::vector<double>& z) {
+void ScanBounds(int object, const GeometryArray<double>& x, const GeometryArray<double>& y,
+                const GeometryArray<double>& z) {
   const int first = ObjectFirstPoint[object];
   const int last = ObjectLastPoint[object];
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= x.size()) return;

@@ -21,37 +21,41 @@ constexpr std::int64_t ReservedBytes = 4194304;  // kept free by every request
 
 // ---- Array groups ------------------------------------------------------------
 
+// Each visit says whether the array's new elements must read 0 (see the
+// growth note in scene.h); the others are left as the allocator gives them,
+// so that pages no one writes are never touched.
 template <class Visit>
 void ForEachPointArray(Visit&& visit) {
   for (auto* a : {&PointX, &PointY, &PointZ, &PointDisplayX, &PointDisplayY, &PointDisplayZ,
                   &PointFrame0X, &PointFrame0Y, &PointFrame0Z})
-    visit(*a);
-  visit(PointFlags);
+    visit(*a, false);
+  visit(PointFlags, true);
 }
 
 // Every facet array but FacetThreadMarks, whose rows hold one column per
 // render thread.
 template <class Visit>
 void ForEachFacetArray(Visit&& visit) {
-  for (auto* a : {&FacetV1, &FacetV2, &FacetV3, &FacetCellLink, &FacetRemap}) visit(*a);
-  for (auto* a : {&FacetEdgeLines, &FacetSmoothOff, &FacetMarkA, &FacetMarkB}) visit(*a);
-  visit(FacetFlags);
-  for (auto& a : FacetCornerNormals) visit(a);
+  for (auto* a : {&FacetV1, &FacetV2, &FacetV3, &FacetCellLink, &FacetRemap}) visit(*a, false);
+  for (auto* a : {&FacetEdgeLines, &FacetSmoothOff}) visit(*a, true);
+  for (auto* a : {&FacetMarkA, &FacetMarkB}) visit(*a, false);
+  visit(FacetFlags, true);
+  for (auto& a : FacetCornerNormals) visit(a, false);
   for (auto* a : {&FacetRadius, &FacetCentroidX, &FacetCentroidY, &FacetCentroidZ, &FacetNormalX,
                   &FacetNormalY, &FacetNormalZ, &FacetPlaneOffset})
-    visit(*a);
-  for (auto* a : {&FacetTreeWorkA, &FacetTreeWorkB, &FacetTreeWorkC}) visit(*a);
-  for (auto& a : FacetUvA) visit(a);
-  for (auto& a : FacetUvB) visit(a);
+    visit(*a, false);
+  for (auto* a : {&FacetTreeWorkA, &FacetTreeWorkB, &FacetTreeWorkC}) visit(*a, false);
+  for (auto& a : FacetUvA) visit(a, true);
+  for (auto& a : FacetUvB) visit(a, true);
 }
 
 template <class Visit>
 void ForEachWorkArray(Visit&& visit) {
-  visit(PointMark);
-  visit(PointVisibleMark);
-  for (auto* a : {&IndexMapA, &IndexMapB, &IndexMapC, &IndexList}) visit(*a);
-  visit(CellMasks);
-  for (auto* a : {&WorkRealX, &WorkRealY, &WorkRealZ}) visit(*a);
+  visit(PointMark, false);
+  visit(PointVisibleMark, false);
+  for (auto* a : {&IndexMapA, &IndexMapB, &IndexMapC, &IndexList}) visit(*a, false);
+  visit(CellMasks, false);
+  for (auto* a : {&WorkRealX, &WorkRealY, &WorkRealZ}) visit(*a, false);
 }
 
 // ---- All-or-nothing re-dimensioning ----------------------------------------
@@ -60,26 +64,31 @@ void ForEachWorkArray(Visit&& visit) {
 // any array changes its bound; the resizes after it allocate nothing.
 struct Reserve {
   std::size_t size;
+  bool ok = true;
   template <class T>
-  void operator()(std::vector<T>& a) const {
-    if (size > a.capacity()) a.reserve(size);
+  void operator()(GeometryArray<T>& a, bool = false) {
+    ok = ok && a.try_reserve(size);
   }
 };
 
 struct Commit {
   std::size_t size;
   template <class T>
-  void operator()(std::vector<T>& a) const {
+  void operator()(GeometryArray<T>& a, bool zeroed = false) const {
     const bool shrinking = size < a.size();
-    a.resize(size);
+    if (zeroed) a.resize_zeroed(size);
+    else a.resize(size);
     if (shrinking) a.shrink_to_fit();
   }
 };
 
 // FacetThreadMarks laid out for `columns` threads and facets 0..facets - 1,
-// keeping the marks of the facets and threads both layouts have.
-std::vector<std::int32_t> RelaidThreadMarks(std::size_t facets, int columns) {
-  std::vector<std::int32_t> marks(facets * static_cast<std::size_t>(columns), 0);
+// keeping the marks of the facets and threads both layouts have. Empty when
+// the memory is not there.
+GeometryArray<std::int32_t> RelaidThreadMarks(std::size_t facets, int columns) {
+  GeometryArray<std::int32_t> marks;
+  if (!marks.try_reserve(facets * static_cast<std::size_t>(columns))) return marks;
+  marks.resize_zeroed(facets * static_cast<std::size_t>(columns));
   const std::size_t oldColumns = static_cast<std::size_t>(std::max(FacetThreadColumns, 1));
   const std::size_t oldFacets = FacetThreadMarks.size() / oldColumns;
   const std::size_t keepFacets = std::min(facets, oldFacets);
@@ -95,23 +104,24 @@ bool RedimensionGeometry(std::int64_t points, std::int64_t facets) {
   const std::size_t facetSize = static_cast<std::size_t>(std::max<std::int64_t>(facets, 0)) + 1;
   const std::size_t workSize = std::max(pointSize, facetSize);
   const int columns = std::max(RenderWorkerCount, 1);
-  std::vector<std::int32_t> relaid;
-  try {
-    ForEachPointArray(Reserve{pointSize});
-    ForEachFacetArray(Reserve{facetSize});
-    ForEachWorkArray(Reserve{workSize});
-    if (columns == FacetThreadColumns)
-      Reserve{facetSize * static_cast<std::size_t>(columns)}(FacetThreadMarks);
-    else
-      relaid = RelaidThreadMarks(facetSize, columns);
-  } catch (const std::bad_alloc&) {
-    return false;
+  GeometryArray<std::int32_t> relaid;
+  Reserve pointRows{pointSize}, facetRows{facetSize}, work{workSize};
+  ForEachPointArray(pointRows);
+  ForEachFacetArray(facetRows);
+  ForEachWorkArray(work);
+  bool marksOk = true;
+  if (columns == FacetThreadColumns) {
+    marksOk = FacetThreadMarks.try_reserve(facetSize * static_cast<std::size_t>(columns));
+  } else {
+    relaid = RelaidThreadMarks(facetSize, columns);
+    marksOk = relaid.size() == facetSize * static_cast<std::size_t>(columns);
   }
+  if (!pointRows.ok || !facetRows.ok || !work.ok || !marksOk) return false;
   ForEachPointArray(Commit{pointSize});
   ForEachFacetArray(Commit{facetSize});
   ForEachWorkArray(Commit{workSize});
   if (columns == FacetThreadColumns) {
-    Commit{facetSize * static_cast<std::size_t>(columns)}(FacetThreadMarks);
+    Commit{facetSize * static_cast<std::size_t>(columns)}(FacetThreadMarks, true);
   } else {
     FacetThreadMarks.swap(relaid);
     FacetThreadColumns = columns;

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry_array.h"
+
 namespace hv {
 
 // ---- Limits ----------------------------------------------------------------
@@ -215,47 +217,54 @@ inline PerObject<std::int32_t> ObjectLastFacet{};
 // Sized by EnsureGeometryCapacity (capacity.h): the point arrays to 0..P, the
 // facet arrays to 0..F and the work arrays to 0..max(P, F). A point's ten
 // values and its flag word always move together.
+//
+// Growth keeps every element below the old bound. Beyond it the flag words,
+// edge and shading bytes, texture coordinates and thread marks read 0; the
+// coordinates, corners and work arrays are undefined until written: every
+// creator of points and facets writes their coordinates and corners, and
+// every operation writes the work elements it reads.
 
 // Current frame: what the editing tools change.
-inline std::vector<double> PointX, PointY, PointZ;
+inline GeometryArray<double> PointX, PointY, PointZ;
 // Frame 0: the modelling state the project file stores (">POINTSTART").
-inline std::vector<double> PointFrame0X, PointFrame0Y, PointFrame0Z;
+inline GeometryArray<double> PointFrame0X, PointFrame0Y, PointFrame0Z;
 // After deformers, bones and aim: display, picking and rendering.
-inline std::vector<double> PointDisplayX, PointDisplayY, PointDisplayZ;
+inline GeometryArray<double> PointDisplayX, PointDisplayY, PointDisplayZ;
 // Bit 0 selected; bit g (1..31) member of the object's named group g.
-inline std::vector<std::uint32_t> PointFlags;
+inline GeometryArray<std::uint32_t> PointFlags;
 
-inline std::vector<std::int32_t> FacetV1, FacetV2, FacetV3;
+inline GeometryArray<std::int32_t> FacetV1, FacetV2, FacetV3;
 // Bit 0 edge corner 1-2, bit 1 edge 2-3, bit 2 edge 3-1 (">FLNF").
-inline std::vector<std::uint8_t> FacetEdgeLines;
+inline GeometryArray<std::uint8_t> FacetEdgeLines;
 // Bit 0: shaded flat (">FACIP"); bit 1 is a temporary mark.
-inline std::vector<std::uint8_t> FacetSmoothOff;
+inline GeometryArray<std::uint8_t> FacetSmoothOff;
 // Bit 0 selected; bit g member of named group g (">OFSEL").
-inline std::vector<std::uint32_t> FacetFlags;
+inline GeometryArray<std::uint32_t> FacetFlags;
 // u and v of corner 1, corner 2 and corner 3: FacetUvA[0..5][facet] holds the
 // object's own texture coordinates, FacetUvB those of the group mappings.
-inline std::array<std::vector<float>, 6> FacetUvA, FacetUvB;
+inline std::array<GeometryArray<float>, 6> FacetUvA, FacetUvB;
 
 // Work arrays of the renderer, the viewports and the mesh operations, sized
-// with the facets; their contents mean something only inside one operation.
-inline std::vector<std::int32_t> FacetCellLink;
-inline std::array<std::vector<float>, 9> FacetCornerNormals;  // x,y,z of corners 1..3
-inline std::vector<double> FacetRadius, FacetCentroidX, FacetCentroidY, FacetCentroidZ;
+// with the facets; their contents mean something only inside one operation
+// (and after a growth only where that operation wrote them).
+inline GeometryArray<std::int32_t> FacetCellLink;
+inline std::array<GeometryArray<float>, 9> FacetCornerNormals;  // x,y,z of corners 1..3
+inline GeometryArray<double> FacetRadius, FacetCentroidX, FacetCentroidY, FacetCentroidZ;
 // Element (facet f, render thread column t) at f * FacetThreadColumns + t;
 // column t belongs to render thread t + 1.
-inline std::vector<std::int32_t> FacetThreadMarks;
+inline GeometryArray<std::int32_t> FacetThreadMarks;
 inline int FacetThreadColumns = 1;
-inline std::vector<double> FacetNormalX, FacetNormalY, FacetNormalZ, FacetPlaneOffset;
-inline std::vector<std::int32_t> FacetRemap;
-inline std::vector<std::uint8_t> FacetMarkA, FacetMarkB;
-inline std::vector<std::int16_t> FacetTreeWorkA, FacetTreeWorkB, FacetTreeWorkC;
+inline GeometryArray<double> FacetNormalX, FacetNormalY, FacetNormalZ, FacetPlaneOffset;
+inline GeometryArray<std::int32_t> FacetRemap;
+inline GeometryArray<std::uint8_t> FacetMarkA, FacetMarkB;
+inline GeometryArray<std::int16_t> FacetTreeWorkA, FacetTreeWorkB, FacetTreeWorkC;
 
 // Work arrays sized 0..max(P, F).
-inline std::vector<std::uint8_t> PointMark, PointVisibleMark;
-inline std::vector<std::int32_t> IndexMapA, IndexMapB, IndexMapC;
-inline std::vector<std::uint64_t> CellMasks;
-inline std::vector<double> WorkRealX, WorkRealY, WorkRealZ;
-inline std::vector<std::int32_t> IndexList;
+inline GeometryArray<std::uint8_t> PointMark, PointVisibleMark;
+inline GeometryArray<std::int32_t> IndexMapA, IndexMapB, IndexMapC;
+inline GeometryArray<std::uint64_t> CellMasks;
+inline GeometryArray<double> WorkRealX, WorkRealY, WorkRealZ;
+inline GeometryArray<std::int32_t> IndexList;
 
 // Render threads including the main thread, min(processors, 8); set at
 // start-up before the geometry arrays are first sized. FacetThreadMarks has

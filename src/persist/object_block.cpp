@@ -868,14 +868,14 @@ void ReadFacetBlock(int object) {
 }
 
 // ">FACIP", ">FLNF": one byte per facet of the object.
-void ReadFacetBytes(int object, std::vector<std::uint8_t>& target) {
+void ReadFacetBytes(int object, GeometryArray<std::uint8_t>& target) {
   if (!g_mesh.facetsDeclared) FailFileRead();
   const int m = ObjectFacetCount[object];
   ExpectBlock(BlockType::Byte, m);
   ReadBlockBytes(target.data() + ObjectFirstFacet[object], std::size_t(m));
 }
 
-void ReadFlagWords(std::vector<std::uint32_t>& target, int first, int count, bool declared) {
+void ReadFlagWords(GeometryArray<std::uint32_t>& target, int first, int count, bool declared) {
   if (!declared) FailFileRead();
   ExpectBlock(BlockType::Integer, count);
   ReadBlockBytes(target.data() + first, 4 * std::size_t(count));

@@ -32,6 +32,28 @@ TEST_F(CapacityTest, FitWithoutFlagsGivesExactBounds) {
   EXPECT_EQ(PointY[350], 2);
 }
 
+TEST_F(CapacityTest, RegrownElementsReadZeroWhereCreatorsRelyOnIt) {
+  FillTo350And600();
+  ASSERT_TRUE(EnsureGeometryCapacity(1000, 1000));
+  // Values left beyond the bound by a shrink must not come back on growth.
+  PointFlags[1000] = 9;
+  FacetFlags[1000] = FacetEdgeLines[1000] = FacetSmoothOff[1000] = 7;
+  FacetUvA[3][1000] = FacetUvB[5][1000] = 2.5f;
+  FacetThreadMarks[1000 * FacetThreadColumns] = 3;
+  ASSERT_TRUE(EnsureGeometryCapacity(0, 0));
+  ASSERT_TRUE(EnsureGeometryCapacity(1000, 1000));
+  EXPECT_EQ(PointFlags[1000], 0u);
+  EXPECT_EQ(FacetFlags[1000], 0u);
+  EXPECT_EQ(FacetEdgeLines[1000], 0);
+  EXPECT_EQ(FacetSmoothOff[1000], 0);
+  EXPECT_EQ(FacetUvA[3][1000], 0.0f);
+  EXPECT_EQ(FacetUvB[5][1000], 0.0f);
+  EXPECT_EQ(FacetThreadMarks[1000 * FacetThreadColumns], 0);
+  // Growth keeps what lies below the old bound.
+  EXPECT_EQ(PointY[350], 2);
+  EXPECT_EQ(FacetV2[600], 2);
+}
+
 TEST_F(CapacityTest, ResetGivesStartSizeAndDropsPointsBeyond) {
   FillTo350And600();
   for (int facets : {0, 7, -1}) {

@@ -1,0 +1,122 @@
+// The storage of the point, facet and work arrays of scene.h.
+//
+// These arrays reach hundreds of megabytes, and growing them is the price
+// of every import and every large load. A std::vector would zero each new
+// element and copy the old ones into a new block, touching every page of
+// the new block at once. This array grows with realloc instead, which for
+// blocks this large moves the pages rather than their contents, and leaves
+// new elements uninitialised: pages that nothing writes are never faulted.
+// Arrays whose new elements must read 0 ask for it (resize_zeroed).
+//
+// Only trivially copyable element types; the interface is the part of
+// std::vector that the scene code uses.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace hv {
+
+template <class T>
+class GeometryArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>,
+                "the array moves its elements as bytes");
+
+ public:
+  using value_type = T;
+  using size_type = std::size_t;
+  using iterator = T*;
+  using const_iterator = const T*;
+
+  GeometryArray() = default;
+  GeometryArray(const GeometryArray& other) { *this = other; }
+  GeometryArray(GeometryArray&& other) noexcept { swap(other); }
+  GeometryArray& operator=(const GeometryArray& other) {
+    if (this == &other) return *this;
+    resize(0);
+    reserve(other.size_);
+    if (other.size_ != 0) std::memcpy(data_, other.data_, other.size_ * sizeof(T));
+    size_ = other.size_;
+    return *this;
+  }
+  GeometryArray& operator=(GeometryArray&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~GeometryArray() { std::free(data_); }
+
+  T& operator[](size_type i) { return data_[i]; }
+  const T& operator[](size_type i) const { return data_[i]; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  size_type size() const { return size_; }
+  size_type capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+
+  // Room for n elements without a later allocation; false (and nothing
+  // changed) when the memory is not there.
+  bool try_reserve(size_type n) {
+    if (n <= capacity_) return true;
+    if (n > SIZE_MAX / sizeof(T)) return false;
+    void* block = std::realloc(data_, n * sizeof(T));
+    if (block == nullptr) return false;
+    data_ = static_cast<T*>(block);
+    capacity_ = n;
+    return true;
+  }
+  void reserve(size_type n) {
+    if (!try_reserve(n)) throw std::bad_alloc();
+  }
+  // New elements are left uninitialised.
+  void resize(size_type n) {
+    reserve(n);
+    size_ = n;
+  }
+  // New elements read 0.
+  void resize_zeroed(size_type n) {
+    reserve(n);
+    if (n > size_) std::memset(static_cast<void*>(data_ + size_), 0, (n - size_) * sizeof(T));
+    size_ = n;
+  }
+  void assign(size_type n, const T& value) {
+    resize(n);
+    std::fill_n(data_, n, value);
+  }
+  void clear() { size_ = 0; }
+  void shrink_to_fit() {
+    if (capacity_ == size_) return;
+    if (size_ == 0) {
+      std::free(data_);
+      data_ = nullptr;
+      capacity_ = 0;
+      return;
+    }
+    // A failed shrink keeps the larger block, which is still valid.
+    if (void* block = std::realloc(data_, size_ * sizeof(T))) {
+      data_ = static_cast<T*>(block);
+      capacity_ = size_;
+    }
+  }
+  void swap(GeometryArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  T* data_ = nullptr;
+  size_type size_ = 0;
+  size_type capacity_ = 0;
+};
+
+}  // namespace hv
