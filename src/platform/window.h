@@ -170,12 +170,13 @@ bool PendingUpdate(WindowId window, RectI* area);
 
 // ---- Event loop --------------------------------------------------------------
 
-// Blocks until at least one event reached a handler (or the key preview),
-// then returns true. Without a windowing backend it waits only for a timer
+// Blocks until at least one event reached a handler (or the key preview)
+// or a mouse button was pressed or released, then returns true. Without a windowing backend it waits only for a timer
 // that is due within its interval and returns false when nothing came.
 bool WaitEvent();
-// Dispatches the events that are waiting and returns without blocking; true
-// when any reached a handler.
+// Dispatches the events that are waiting, up to and including the first
+// that presses or releases a mouse button, and returns without blocking;
+// true when any reached a handler or a button changed.
 bool PumpEvents();
 // Queues a menu event for the window as a menu choice does.
 void PostMenuEvent(WindowId window, int itemId);
@@ -233,6 +234,12 @@ bool KeyIsDown(int virtualKey);
 
 // Buttons held now (MouseButton bits).
 int MouseButtonsDown();
+// The buttons as the mouse events dispatched so far leave them. A pump
+// stops after each event that presses or releases a button, so code that
+// looks once per pass (the gadget polling) sees a press and its release
+// that arrived together one after the other: no quick click is lost. With
+// no such event waiting it is MouseButtonsDown.
+int DispatchedMouseButtons();
 PointI CursorPosition();  // screen
 void SetCursorPosition(PointI screen);
 // While a window holds the capture every mouse event goes to it, in its

@@ -303,7 +303,7 @@ std::string TrimSpaces(std::string text) {
 // value box: a click elsewhere ends the edit, one inside the box moves the
 // caret.
 bool ClickedOutsideValueBox(WindowId window, int id) {
-  if ((MouseButtonsDown() & ButtonLeft) == 0) return false;
+  if ((DispatchedMouseButtons() & ButtonLeft) == 0) return false;
   PointI p = ScreenToClient(window, CursorPosition());
   return p.y < GadgetTop[std::size_t(id)] + 1 || p.y > GadgetBottom[std::size_t(id)] - 1 ||
          p.x < GadgetValueLeft[std::size_t(id)] || p.x > GadgetValueRight[std::size_t(id)];
@@ -341,12 +341,12 @@ std::string EditFieldGadgetText(WindowId window, int id) {
     else
       WaitEvent();
     ServiceAnimationPlayer();
-    if (EditLoopPassHook) EditLoopPassHook();
     // The box or its window may be gone (the window closed under it):
     // nothing is left to edit.
     if (!WindowExists(edit) || !WindowExists(window)) break;
     if (ClickedOutsideValueBox(window, id)) break;
     if (ExitCommandPending()) break;
+    if (EditLoopPassHook) EditLoopPassHook();
   }
 
   ClearKeyRecord();

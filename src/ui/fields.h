@@ -46,8 +46,9 @@ inline std::uint8_t EditLiveUpdate = 0;
 // The edit box while it is open, 0 otherwise.
 inline WindowId EditBoxWindow = 0;
 
-// Runs once in every pass of the edit's own loop, after its events. Tests
-// type into the open box and click through it; the program leaves it empty.
+// Runs at the end of every pass of the edit's own loop that goes on, where
+// the loop waits for the user: tests type into the open box and click
+// through it. The program leaves it empty.
 inline std::function<void()> EditLoopPassHook;
 
 // ---- Creators --------------------------------------------------------------------

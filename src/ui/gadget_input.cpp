@@ -201,7 +201,7 @@ bool TakeRepeatStep() {
 // ---- Polling -------------------------------------------------------------------------
 
 bool PollGadgetClick(WindowId window) {
-  const int buttons = MouseButtonsDown();
+  const int buttons = DispatchedMouseButtons();
   int target = 0;
   int command = 0;
   int kind = 0;

@@ -267,5 +267,37 @@ TEST_F(GadgetPressTest, LoopPassHandsTheCommandToTheHandler) {
   EXPECT_LT(pass, 50);
 }
 
+// A quick click: the press and the release, or a whole double click, come
+// in before one pump. Every click still reports, once.
+TEST_F(GadgetPressTest, ClicksWhosePressAndReleaseArriveTogetherAreNotLost) {
+  struct Case {
+    const char* name;
+    std::vector<int> actions;
+    std::size_t reports;
+  };
+  const std::vector<Case> cases = {
+      {"click", {MousePress, MouseRelease}, 1},
+      {"double click", {MousePress, MouseRelease, MouseDoubleClick, MouseRelease}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> commands;
+    int pass = 0;
+    RunGadgetLoop(
+        Window,
+        [&](int, int command) {
+          commands.push_back(command);
+          return true;
+        },
+        [&] {
+          if (++pass == 2)
+            for (int action : c.actions)
+              InjectMouse(Window, action, ButtonLeft, 0, float(CentreX(button_)), float(CentreY(button_)));
+          return pass < 12;
+        });
+    EXPECT_EQ(commands, std::vector<int>(c.reports, 501)) << c.name;
+    EXPECT_FALSE(GadgetPressHeld) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace hv

@@ -45,6 +45,8 @@ std::map<int, KeyStroke> g_strokes;
 int g_nextStroke = 1;
 KeyPreviewHandler g_keyPreview;
 std::function<void(const std::string&)> g_instanceHandler;
+// The buttons held after the last press or release dispatched.
+int g_dispatchedButtons = 0;
 
 bool IsInputEvent(EventKind kind) {
   switch (kind) {
@@ -60,6 +62,11 @@ bool IsInputEvent(EventKind kind) {
     default:
       return false;
   }
+}
+
+bool IsButtonEvent(EventKind kind) {
+  return kind == EventKind::MouseDown || kind == EventKind::MouseUp ||
+         kind == EventKind::DoubleClick;
 }
 
 bool IsDue(const TimerRecord& timer, std::uint32_t now) {
@@ -115,6 +122,7 @@ void ResetEvents() {
   g_strokes.clear();
   g_keyPreview = nullptr;
   g_instanceHandler = nullptr;
+  g_dispatchedButtons = 0;
 }
 
 // ---- Key strokes -------------------------------------------------------------
@@ -379,14 +387,25 @@ int MsToNextTimer() {
   return best;
 }
 
+// Takes the queue's front and delivers it; true when it pressed or released
+// a button. The button state moves on even when no handler takes the event
+// (a disabled window), as the buttons did change.
+bool DeliverFront(bool* handled) {
+  Event event = std::move(g_queue.front());
+  g_queue.pop_front();
+  const bool button = IsButtonEvent(event.kind);
+  if (button) g_dispatchedButtons = event.held;
+  *handled = Deliver(event);
+  return button;
+}
+
 // One event: the queue's front, else a paint, else a due timer. False when
-// there was nothing.
-bool DispatchOne(bool* handled) {
+// there was nothing; *button tells a press or a release.
+bool DispatchOne(bool* handled, bool* button) {
   *handled = false;
+  *button = false;
   if (!g_queue.empty()) {
-    Event event = std::move(g_queue.front());
-    g_queue.pop_front();
-    *handled = Deliver(event);
+    *button = DeliverFront(handled);
     return true;
   }
   std::vector<WindowId> paints = WindowsToPaint();
@@ -404,10 +423,13 @@ bool DispatchOne(bool* handled) {
   return false;
 }
 
+// Stops at a press or a release too, handled or not, so that the caller's
+// poll sees it before the next one changes the buttons again.
 bool DispatchUntilHandled() {
   bool handled = false;
-  while (DispatchOne(&handled))
-    if (handled) return true;
+  bool button = false;
+  while (DispatchOne(&handled, &button))
+    if (handled || button) return true;
   return false;
 }
 
@@ -475,16 +497,26 @@ bool PumpEvents() {
   bool any = false;
   // Only what waits now: events queued by the handlers wait for the next
   // call, so a handler that keeps posting cannot hold the pump.
+  // A press or a release ends the input of this call: the rest waits for
+  // the next, so a poll between the two sees each button change.
   std::size_t waiting = g_queue.size();
+  bool inputWaits = false;
   for (std::size_t i = 0; i < waiting && !g_queue.empty(); ++i) {
-    Event event = std::move(g_queue.front());
-    g_queue.pop_front();
-    any |= Deliver(event);
+    bool handled = false;
+    const bool button = DeliverFront(&handled);
+    any |= handled || button;
+    if (button) {
+      inputWaits = i + 1 < waiting && !g_queue.empty();
+      break;
+    }
   }
-  for (WindowId window : WindowsToPaint()) any |= DeliverPaint(window);
-  std::uint32_t now = TickMs();
-  for (std::size_t i = 0; i < g_timers.size(); ++i)
-    if (IsDue(g_timers[i], now)) any |= DeliverTimer(i, now);
+  // Paints and timers come when the input that waited is done.
+  if (!inputWaits) {
+    for (WindowId window : WindowsToPaint()) any |= DeliverPaint(window);
+    std::uint32_t now = TickMs();
+    for (std::size_t i = 0; i < g_timers.size(); ++i)
+      if (IsDue(g_timers[i], now)) any |= DeliverTimer(i, now);
+  }
   Present();
   return any;
 }
@@ -503,6 +535,15 @@ void UpdateNow(WindowId window) {
 }
 
 void SetKeyPreview(KeyPreviewHandler handler) { g_keyPreview = std::move(handler); }
+
+int DispatchedMouseButtons() {
+  // A release that never came as an event (the button let go outside every
+  // window) must not leave a press held for ever: with no press or release
+  // waiting, the dispatched state is the live one.
+  for (const Event& event : g_queue)
+    if (IsButtonEvent(event.kind)) return g_dispatchedButtons;
+  return ModelButtons();
+}
 
 void SetTimer(WindowId window, int timerId, int intervalMs) {
   if (!WindowExists(window)) return;

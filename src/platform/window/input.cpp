@@ -38,6 +38,7 @@ int ModifierKeys(int shift) { return shift & (ShiftKey | CtrlKey | AltKey); }
 }  // namespace
 
 PointI ModelCursor() { return g_cursor; }
+int ModelButtons() { return g_buttons; }
 int ModelModifiers() { return g_modifiers; }
 
 void ResetInput() {
@@ -83,19 +84,23 @@ void InputMouse(WindowId window, int action, int button, int buttonsHeld, int sh
     case MousePress:
       event.kind = EventKind::MouseDown;
       event.button = buttonsHeld | button;
+      event.held = buttonsHeld | button;
       break;
     case MouseRelease:
       event.kind = EventKind::MouseUp;
       event.button = button;
+      event.held = buttonsHeld & ~button;
       break;
     case MouseDoubleClick:
       event.kind = EventKind::DoubleClick;
       event.button = button;
       event.delta = buttonsHeld | button;
+      event.held = buttonsHeld | button;
       break;
     default:
       event.kind = EventKind::MouseMove;
       event.button = buttonsHeld;
+      event.held = buttonsHeld;
       break;
   }
   QueueEvent(event);

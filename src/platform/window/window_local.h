@@ -117,6 +117,7 @@ struct Event {
   int shift = 0;
   int delta = 0;
   float x = 0, y = 0;
+  int held = 0;     // mouse events: the buttons held once the event has happened
   int message = 0;  // key messages
   bool repeat = false;
   int token = 0;    // native key to pass on after the last message of it
@@ -219,6 +220,8 @@ void InputSysColorChange();
 void InputInstanceMessage(const std::string& file);
 void InputCursor(PointI screen);
 void InputButtonsHeld(int buttons);
+// The buttons held as the last input reported them.
+int ModelButtons();
 
 // ---- Shared by the model's files ---------------------------------------------
 

@@ -58,6 +58,9 @@ TEST_F(EventsTest, InputInArrivalOrderThenOnePaintWithTheUnion) {
   Invalidate(4, &b);
   PostMenuEvent(4, 77);
   InjectMouse(4, MouseRelease, ButtonLeft, 0, 3, 4);
+  // A press ends a pump's input, and the paint waits for the rest of it.
+  EXPECT_TRUE(PumpEvents());
+  EXPECT_EQ(log, std::vector<std::string>{"4 down 1 3 4"});
   EXPECT_TRUE(PumpEvents());
   std::vector<std::string> expected = {"4 down 1 3 4", "4 menu 77", "4 up 1",
                                        "4 paint 10,5,60,20"};
@@ -177,7 +180,44 @@ TEST_F(EventsTest, MovesMergeButPressesStay) {
   InjectMouse(4, MouseMotion, 0, 0, 4, 1);
   InjectMouse(4, MouseMotion, 0, 0, 5, 1);
   PumpEvents();
+  PumpEvents();
   EXPECT_EQ(moves, (std::vector<int>{3, 5}));
+}
+
+// Code that looks at the buttons once per pump sees every press and release
+// in order, even when they all arrived before the first pump; with none
+// waiting it sees the live state.
+TEST_F(EventsTest, EachPressAndReleaseEndsAPumpAndTheDispatchedButtonsFollow) {
+  OpenLoggedForm(4);
+  InjectMouse(4, MousePress, ButtonLeft, 0, 3, 4);
+  InjectMouse(4, MouseRelease, ButtonLeft, 0, 3, 4);
+  InjectMouse(4, MouseDoubleClick, ButtonLeft, 0, 3, 4);
+  InjectMouse(4, MousePress, ButtonRight, 0, 3, 4);
+  InjectMouse(4, MouseRelease, ButtonLeft, 0, 3, 4);
+  InjectMouse(4, MouseRelease, ButtonRight, 0, 3, 4);
+  EXPECT_EQ(DispatchedMouseButtons(), 0) << "nothing dispatched yet";
+  EXPECT_EQ(MouseButtonsDown(), 0) << "the live state is already up";
+  std::vector<int> seen;
+  while (QueuedEventCount() > 0) {
+    EXPECT_TRUE(PumpEvents());
+    seen.push_back(DispatchedMouseButtons());
+  }
+  EXPECT_EQ(seen, (std::vector<int>{ButtonLeft, 0, ButtonLeft, ButtonLeft | ButtonRight, ButtonRight, 0}));
+  // WaitEvent stops at a button change as well, handled or not.
+  FormEvents none;
+  SetFormEvents(4, none);
+  InjectMouse(4, MousePress, ButtonLeft, 0, 3, 4);
+  InjectMouse(4, MouseRelease, ButtonLeft, 0, 3, 4);
+  EXPECT_TRUE(WaitEvent());
+  EXPECT_EQ(DispatchedMouseButtons(), ButtonLeft);
+  EXPECT_TRUE(WaitEvent());
+  EXPECT_EQ(DispatchedMouseButtons(), 0);
+  // A release over no window of ours comes as no event: the live state.
+  InjectMouse(4, MousePress, ButtonLeft, 0, 3, 4);
+  PumpEvents();
+  InjectMouse(999, MouseRelease, ButtonLeft, 0, 3, 4);
+  EXPECT_EQ(QueuedEventCount(), 0);
+  EXPECT_EQ(DispatchedMouseButtons(), 0);
 }
 
 TEST_F(EventsTest, TimersFollowTheTickAndDoNotPileUp) {
