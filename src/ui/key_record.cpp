@@ -25,6 +25,13 @@ const std::string& EditedFieldCharacters() {
 void Screen_KeyPreview(const KeyEventInfo& key, bool* swallow) {
   if (!EditBoxActive) {
     if (!IsKeyMessage(key.message)) return;
+    // A key stroke that came in whole during one wait (a quick tap) still
+    // reaches the loop: its release does not replace the press or the
+    // character recorded in the same pass.
+    const bool release = key.message == MessageKeyUp || key.message == MessageSysKeyUp;
+    const bool pressRecorded = KeyMessage == MessageKeyDown || KeyMessage == MessageSysKeyDown ||
+                               KeyMessage == MessageChar;
+    if (release && pressRecorded) return;
     KeyMessage = key.message;
     KeyCode = key.code;
     ShiftDown = (key.shift & ShiftKey) ? 0xFF : 0;

@@ -19,7 +19,9 @@
 namespace hv {
 
 // The last key message (MessageKeyDown, MessageKeyUp, MessageChar,
-// MessageSysKeyDown, MessageSysKeyUp), 0 when none came in this pass.
+// MessageSysKeyDown, MessageSysKeyUp), 0 when none came in this pass. A
+// key-up never replaces a key-down or a character of the same pass, so a
+// whole key stroke that arrives during one wait is not lost.
 inline std::int32_t KeyMessage = 0;
 // Its virtual key, or the character of a MessageChar.
 inline std::int32_t KeyCode = 0;

@@ -39,9 +39,11 @@ TEST_F(KeyPreviewTest, KeyMessagesAreRecordedWithTheShiftState) {
   OpenForm(1, "Main", 0, 0, 400, 300, FormMainStyle, 0, Rgb(0, 0, 0));
   ShowForm(1);
   ActivateForm(1);
+  // A whole tap during one wait: its release does not hide the press from
+  // the loop.
   InjectKey(VkF1, ShiftKey);
   PumpEvents();
-  EXPECT_EQ(KeyMessage, MessageKeyUp);
+  EXPECT_EQ(KeyMessage, MessageKeyDown);
   EXPECT_EQ(KeyCode, VkF1);
   EXPECT_EQ(ShiftDown, 0xFF);
   InjectKey('B', 0, true);
@@ -49,6 +51,12 @@ TEST_F(KeyPreviewTest, KeyMessagesAreRecordedWithTheShiftState) {
   EXPECT_EQ(KeyMessage, MessageChar);
   EXPECT_EQ(KeyCode, 'b');
   EXPECT_EQ(ShiftDown, 0);
+  // A release in a pass of its own is recorded.
+  ClearKeyRecord();
+  InjectKeyUp('B');
+  PumpEvents();
+  EXPECT_EQ(KeyMessage, MessageKeyUp);
+  EXPECT_EQ(KeyCode, 'B');
 
   // Other messages leave the record alone.
   ClearKeyRecord();
