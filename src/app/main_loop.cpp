@@ -17,6 +17,7 @@
 #include "edit/edit_mode.h"
 #include "edit/mode_procedures.h"
 #include "generators/profile_editor.h"
+#include "persist/file_commands.h"
 #include "persist/undo_history.h"
 #include "platform/controls.h"
 #include "platform/menus.h"
@@ -26,6 +27,7 @@
 #include "scenetree/object_dialogs.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_loop.h"
+#include "ui/key_record.h"
 
 namespace hv {
 
@@ -247,6 +249,9 @@ void RunFrameModeLoop(const ModeLoopSpec& spec) {
     ModeLoopMessage = gadgetMessage;
     if (gadgetMessage == CommandMessage && gadgetCommand > 0 && RouteSharedCommand(gadgetCommand))
       gadgetMessage = 0;
+    // F11 is the same in every mode that shows the viewports.
+    if (KeyMessage == MessageKeyDown && KeyCode == VkF11 && !IsProfileEditorMode(EditorMode))
+      ToggleFocusedViewportMaximised();
 
     // A file handed over by a later start opens like the command-line file.
     if (!IsProfileEditorMode(EditorMode)) OpenFileOfLaterStart();
@@ -259,7 +264,21 @@ void RunFrameModeLoop(const ModeLoopSpec& spec) {
       gadgetMessage = 0;
       if (!HandleProfileEditorItem(id, spec)) return;
     }
-    if (ServiceModeLoopCommands(spec.renderAfterUndo)) {
+    // A dropped file opened during the wait is served like a pending
+    // command: the gadget command of the same pass is dropped.
+    if (DropRefreshRequest) {
+      ModeLoopMessage = 0;
+      gadgetMessage = 0;
+    }
+    const bool modeChange = ServiceModeLoopCommands(spec.renderAfterUndo);
+    // The scene changed under the mode (a dropped file, a load, an edit):
+    // the mode shows it in its panel and fields again.
+    if (DropRefreshRequest || ModeRefreshRequest) {
+      DropRefreshRequest = 0;
+      ModeRefreshRequest = 0;
+      if (spec.refresh) spec.refresh();
+    }
+    if (modeChange) {
       ModeLoopMessage = CommandMessage;
       if (!spec.command) return;
       spec.command(ModeChangeCommand);

@@ -10,9 +10,11 @@
 // A mode loop pass (RunModeLoop): forget the recorded key, show the queued
 // alerts, wait for the next event (or only pump the waiting ones on the
 // first pass, while frames play, while a gadget is held or a tooltip is
-// due), step the frame player, poll the gadgets and keys, hand a pending
-// command to the dispatcher, act on what it flagged (render, undo, redo,
-// then a mode change) and pass the gadget commands on.
+// due), step the frame player, poll the gadgets and keys, maximise or
+// restore the current viewport on F11, hand a pending command to the
+// dispatcher, act on what it flagged (render, undo, redo), run the mode's
+// refresh after a dropped file or a scene change, then a mode change, and
+// pass the gadget commands on.
 //
 // Main thread only.
 //

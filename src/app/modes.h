@@ -86,6 +86,10 @@ struct ModeLoopSpec {
   bool renderAfterUndo = false;
   // The window whose gadgets the loop polls (the main window).
   int window = 1;
+  // The mode's refresh after the scene changed under it: run once the
+  // pass's commands are done when ModeRefreshRequest or a dropped file's
+  // refresh request is set (both are cleared first).
+  std::function<void()> refresh = nullptr;
 };
 
 // The frame's loop runner, installed by the application at start-up, so

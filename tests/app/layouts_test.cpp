@@ -13,7 +13,10 @@
 #include "frame_fixture.h"
 #include "platform/controls.h"
 #include "platform/imaging.h"
+#include "app/main_loop.h"
+#include "app/modes.h"
 #include "ui/alerts.h"
+#include "ui/key_record.h"
 
 namespace hv::testing {
 namespace {
@@ -227,6 +230,32 @@ TEST_F(LayoutTest, MaximisingTwiceRestoresTheSplits) {
   EXPECT_EQ(MaximisedViewport, 0);
   ToggleFocusedViewportMaximised();  // no current viewport: nothing
   EXPECT_EQ(MaximisedViewport, 0);
+}
+
+// F11 reaches the viewports through the mode loop: the first maximises the
+// current viewport, the next restores the layout.
+TEST_F(LayoutTest, F11InAModeLoopMaximisesTheCurrentViewportAndTheNextRestores) {
+  MakeLayout(11);
+  ShowForm(MainFormNumber);
+  PumpEvents();
+  InstallKeyPreview();
+  FocusedViewportWindow = ViewportRecords[3].Window;
+  ModeLoopSpec spec;
+  spec.command = [](int command) {
+    if (command == ModeChangeCommand) ModeLoopMessage = 0;
+  };
+  int maximisedAfterFirst = -1;
+  spec.firstPass = [&] {
+    maximisedAfterFirst = MaximisedViewport;
+    InjectKey(VkF11);
+    ModeChangeRequest = 255;  // the second pass ends the loop
+  };
+  InjectKey(VkF11);
+  RunFrameModeLoop(spec);
+  EXPECT_EQ(maximisedAfterFirst, 3);
+  EXPECT_EQ(MaximisedViewport, 0);
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ControlVisible(ViewportRecords[n].Window)) << n;
+  SetKeyPreview(nullptr);
 }
 
 // A 4 x 3 BMP that the picture loader can read.

@@ -13,6 +13,7 @@
 #include "app/modes.h"
 #include "app/toolbars.h"
 #include "frame_support.h"
+#include "persist/file_commands.h"
 #include "platform/menus.h"
 #include "ui/gadget_host.h"
 
@@ -154,6 +155,32 @@ TEST_F(MainLoopTest, TheProfileEditorRunsOnItsOwnBarAndHandsBackToTheModeBefore)
   Post(MenuItemEditMode);
   RunMainLoopTurn();
   EXPECT_EQ(checkedAtStart.back(), std::vector<int>{MenuItemMeshEditMode});
+}
+
+// A dropped file, and any change of the scene under the mode, refresh the
+// running mode once, on the pass that sees the request.
+TEST_F(MainLoopTest, ADroppedFileOrASceneChangeRefreshesTheRunningModeOnce) {
+  int refreshes = 0;
+  ModeLoopSpec spec;
+  spec.command = [](int command) {
+    if (command == ModeChangeCommand) ModeLoopMessage = 0;
+  };
+  spec.refresh = [&] {
+    ++refreshes;
+    EXPECT_EQ(DropRefreshRequest, 0);
+    EXPECT_EQ(ModeRefreshRequest, 0);
+  };
+  spec.firstPass = [&] {
+    EXPECT_EQ(refreshes, 1) << "the drop's refresh on the first pass";
+    ModeRefreshRequest = 1;
+    ModeChangeRequest = 255;
+  };
+  ModeRefreshRequest = 0;
+  DropRefreshRequest = 255;
+  RunFrameModeLoop(spec);
+  EXPECT_EQ(refreshes, 2);
+  EXPECT_EQ(DropRefreshRequest, 0);
+  EXPECT_EQ(ModeRefreshRequest, 0);
 }
 
 TEST_F(MainLoopTest, ToolbarCommandsReachTheDispatcherAsMenuCommands) {
