@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "animation/key_editor_host.h"
+#include "app/about.h"
 #include "app/defaults.h"
 #include "app/help.h"
 #include "app/startup.h"
@@ -108,8 +109,11 @@ void Win_4_Paint(const RectI& update) {
         for (int n = 1; n <= 3; ++n) FrameRect(dc, n);
         for (int n = 1; n <= 3; ++n) DrawOptionPreviewDots(n);
         break;
-      case 24:  // the About box
+      case AboutDialogId:
+        // The logo is drawn again with its frames: a repaint between two
+        // frame changes would leave the area empty for up to two seconds.
         PaintAboutFrames(dc);
+        DrawAboutLogoFrame(dc);
         DrawWindowGadgets(DialogHostWindow);
         break;
       case AnimKeyEditorDialogId:

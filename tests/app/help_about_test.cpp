@@ -12,12 +12,15 @@
 
 #include "app/about.h"
 #include "app/defaults.h"
+#include "app/dialog_hosts.h"
 #include "app/help.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/startup.h"
 #include "frame_support.h"
 #include "platform/files.h"
+#include "platform/surface.h"
+#include "platform/testing.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "ui/gadget_host.h"
@@ -153,6 +156,38 @@ TEST_F(HelpAboutTest, TheCloseBoxClosesTheAboutBoxLikeItsButton) {
   EXPECT_EQ(CurrentDialogId, 0);
   EXPECT_NE(DialogPosition[0][AboutDialogId], DialogNotPlaced);
   for (Handle frame : AboutLogoFrames) EXPECT_EQ(frame, 0);
+  MainWindow = 0;
+}
+
+// A repaint of the box between two frame changes shows the current frame,
+// not the empty panel.
+TEST_F(HelpAboutTest, ARepaintOfTheAboutBoxDrawsTheCurrentLogoFrame) {
+  OpenForm(1, "main", 0, 0, 800, 600, FormMainStyle, 0, 0);
+  MainWindow = 1;
+  int differing = -1;
+  AboutPassHook = [&](int pass) {
+    if (pass != 2) return;
+    const auto& logo = AnimEditorRects[0];  // the logo's panel: left, top, right, bottom
+    const Handle frame = AboutLogoFrames[AboutCurrentFrame];
+    ASSERT_NE(frame, 0);
+    Handle frameDc = CreateBitmapDc(frame);
+    // Paint the whole box again as an uncovered window is.
+    Invalidate(DialogHostWindow);
+    UpdateNow(DialogHostWindow);
+    const SizeI size = BitmapSize(frame);
+    differing = 0;
+    for (int y = 0; y < size.height; y += 7)
+      for (int x = 0; x < size.width; x += 7)
+        differing += WindowPixel(DialogHostWindow, logo[0] + 1 + x, logo[1] + 1 + y) != GetPixel(frameDc, x, y);
+    DeleteDc(frameDc);
+    InjectClose(DialogHostWindow);
+  };
+  std::int64_t now = 100000;
+  SetClockOverride([&] { return now; });  // no frame change after the first
+  ShowAboutBox(1);
+  SetClockOverride(nullptr);
+  AboutPassHook = nullptr;
+  EXPECT_EQ(differing, 0);
   MainWindow = 0;
 }
 
