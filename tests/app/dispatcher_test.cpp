@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "core/scene.h"
 #include "frame_support.h"
+#include "persist/file_dialogs.h"
 #include "persist/project_file.h"
 #include "persist/undo.h"
 #include "persist/undo_history.h"
@@ -199,19 +200,35 @@ TEST_F(DispatcherTest, TheChosenBackgroundPictureKeepsItsWholePath) {
 
   // A picture from outside the image search folders is found again by its
   // whole path.
+  // The first choice starts among the pictures, not where the project
+  // was read from, and leaves the other dialogs' start where it was.
   const std::string picture = home_ / "pictures/sky.bmp";
   test::WriteFile(picture, "BM");
+  const std::string bitmapFolder = home_ / "program/BITMAP/";
+  const std::string keptBitmapFolder = BitmapPaths[0];
+  BitmapPaths[0] = bitmapFolder;
+  LastImagePath.clear();
+  LastImageType.clear();
+  LastDialogPath = home_ / "projects/Project1.qzo";
   script.dialogPath = picture;
   HandleMenuCommand(82);
   EXPECT_EQ(ViewportBitmapFile[1], picture);
   ASSERT_FALSE(script.asked.empty());
   EXPECT_EQ(script.asked.back().kind, DialogKind::OpenFile);
+  EXPECT_EQ(script.asked.back().text.rfind(bitmapFolder, 0), 0u) << script.asked.back().text;
+  EXPECT_EQ(LastDialogPath, home_ / "projects/Project1.qzo");
   LoadLanguageSection(86, 1, 1);
   EXPECT_EQ(script.asked.back().title, LanguageTexts[1]);
-  // A cancelled choice keeps the picture.
+  // The next choice starts at the picture chosen last.
   script.dialogPath.clear();
   HandleMenuCommand(82);
+  EXPECT_EQ(script.asked.back().text.rfind(home_ / "pictures/", 0), 0u) << script.asked.back().text;
+  // A cancelled choice keeps the picture.
   EXPECT_EQ(ViewportBitmapFile[1], picture);
+  BitmapPaths[0] = keptBitmapFolder;
+  LastDialogPath.clear();
+  LastImagePath.clear();
+  LastImageType.clear();
   ViewportCount = 0;
   FocusedViewportWindow = 0;
   AlertQueueCount = 0;
