@@ -1,6 +1,7 @@
 // The camera block of project files (camera_block.h, project_blocks.h).
 #include "persist/camera_block.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -147,6 +148,8 @@ void ReadCameraBlock() {
   CameraLoaded = 255;
 
   double perspective = 0;
+  bool anglesRead = false;
+  std::array<double, 3> storedAngles{};
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
@@ -173,6 +176,8 @@ void ReadCameraBlock() {
       double a1 = 0, a2 = 0, a3 = 0;
       ReadReal3Line(a1, a2, a3);
       // From 10.05 on the axis frames decide the orientation.
+      storedAngles = {a1, a2, a3};
+      anglesRead = true;
       if (FileVersion < 10.05) {
         CameraAngle1 = a1;
         CameraAngle2 = a2;
@@ -205,6 +210,16 @@ void ReadCameraBlock() {
     } else if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) {
       SkipTypedBlock(type);
     }
+  }
+  // Angles derived from the axes as printed differ from the written ones
+  // in the last digits; where they agree to well within that, the written
+  // angles stand, so that saving again writes the same file.
+  if (anglesRead && FileVersion >= 10.05) {
+    double* angles[3] = {&CameraAngle1, &CameraAngle2, &CameraAngle3};
+    bool same = true;
+    for (int k = 0; k < 3; ++k) same = same && std::fabs(*angles[k] - storedAngles[std::size_t(k)]) < 1e-7;
+    if (same)
+      for (int k = 0; k < 3; ++k) *angles[k] = storedAngles[std::size_t(k)];
   }
   FinishObjectBlock(camera);
   UpdateCameraRotation();

@@ -114,6 +114,8 @@ void CreateDefaultSceneObjects() {
     record.LightRadius = 50;
     record.HaloRadius = 500;
     record.LensFlareIntensity = 33;
+    // Its base key describes the sun as it now is.
+    if (!CreateForFileRead) ResetObjectTracks(sun);
   }
   CurrentLightListEntry = 1;
   if (MaterialCount == 0) AddMaterial(0);

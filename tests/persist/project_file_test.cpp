@@ -249,6 +249,23 @@ TEST_F(RichScene, UndoSnapshotsRoundTripToo) {
   EXPECT_EQ(ObjectHasSubSelection[a_], 1u);
 }
 
+// A fresh scene must not change through its first save and open: the base
+// keys of its background and lights hold the values the key reader keeps.
+TEST_F(ProjectFile, TheDefaultSceneRoundTripsUnchanged) {
+  ClearScene();
+  CreateDefaultSceneObjects();
+  const std::string first = Save("first.qzo");
+  ASSERT_FALSE(first.empty());
+  Open(first);
+  ASSERT_TRUE(LastProjectReadOk);
+  EXPECT_TRUE(SameBytes(Save("second.qzo"), first));
+  EXPECT_GE(KeyBackgroundReals(8, 0), 0.01);
+  for (int light = 1; light <= ObjectCount; ++light)
+    if (ObjectKind[light] == KindLight) {
+      EXPECT_EQ(KeyKindShorts(6, light - 1, 0), LightRecords[light].LightRadius);
+    }
+}
+
 TEST_F(ProjectFile, TheFileHoldsTheFrameZeroState) {
   const int mesh = AddTetra("Tetra", 0);
   CurrentFrame = 5;

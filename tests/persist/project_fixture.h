@@ -57,13 +57,6 @@ class ProjectTest : public ::testing::Test {
     CameraAngle1 = 0;
     SetCameraAxesFromAngles();
     InitObjectKeys(CurrentCamera);
-    // The key block reads the two fog densities of background keys as at
-    // least 0.01 and a light key's radius as at least 1, but the base keys
-    // of a new background and new lights start them at 0: start at values
-    // that read back as written.
-    KeyBackgroundReals(7, 0) = KeyBackgroundReals(8, 0) = 0.01;
-    for (int light = 1; light <= ObjectCount; ++light)
-      if (ObjectKind[light] == KindLight) KeyKindShorts(6, light - 1, 0) = 1;
     AlertQueueCount = 0;
   }
   void TearDown() override {
