@@ -40,6 +40,7 @@ void StoreObjectBaseState(int object) {
   ObjectCentre0[object] = ObjectCentre[object];
   ObjectAxisFrame0[object] = ObjectAxisFrame[object];
   ObjectOwnAxis0[object] = ObjectOwnAxis[object];
+  ObjectRestAxisFrame0[object] = ObjectRestAxisFrame[object];
 }
 
 void RestoreObjectBaseState(int object) {
@@ -49,6 +50,7 @@ void RestoreObjectBaseState(int object) {
   ObjectCentre[object] = ObjectCentre0[object];
   ObjectAxisFrame[object] = ObjectAxisFrame0[object];
   ObjectOwnAxis[object] = ObjectOwnAxis0[object];
+  ObjectRestAxisFrame[object] = ObjectRestAxisFrame0[object];
 }
 
 void StepCurrentFrame(int delta) {

@@ -16,8 +16,8 @@ inline std::int16_t FramesPerSecond = 25;
 // Key recording relative to the present values.
 inline std::int32_t KeyRecordRelative = 0;
 
-// Copies the object's current points, box frame, centre, axis frame and own
-// axis into the frame-0 copies.
+// Copies the object's current points, box frame, centre, axis frame, own
+// axis and rest frame into the frame-0 copies.
 void StoreObjectBaseState(int object);
 // Copies the frame-0 points, box frame, centre and axis frames back.
 void RestoreObjectBaseState(int object);

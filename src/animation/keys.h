@@ -11,7 +11,7 @@
 //
 // Main thread only.
 //
-// Contents: rest frames / switches / applicability / setting keys / room checks /
+// Contents: switches / applicability / setting keys / room checks /
 // object tracks / recording
 #pragma once
 
@@ -20,12 +20,6 @@
 #include "core/scene.h"
 
 namespace hv {
-
-// ---- Rest frames ---------------------------------------------------------------
-
-// The reference frame of an object's position and rotation keys: the axis
-// frame of its parent at the base state, the unit frame at the top level.
-inline PerObject<AxisFrame> ObjectRestAxisFrame{};
 
 // ---- Switches ------------------------------------------------------------------
 

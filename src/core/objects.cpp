@@ -98,6 +98,8 @@ void MoveSlot(int from, int to) {
   ObjectAxisFrame0[to] = ObjectAxisFrame0[from];
   ObjectOwnAxis[to] = ObjectOwnAxis[from];
   ObjectOwnAxis0[to] = ObjectOwnAxis0[from];
+  ObjectRestAxisFrame[to] = ObjectRestAxisFrame[from];
+  ObjectRestAxisFrame0[to] = ObjectRestAxisFrame0[from];
   ObjectCentre[to] = ObjectCentre[from];
   ObjectCentreDisplay[to] = ObjectCentreDisplay[from];
   ObjectCentre0[to] = ObjectCentre0[from];
@@ -199,6 +201,7 @@ void ResetObjectSlot(int slot) {
   ObjectFacetCount[slot] = ObjectFirstFacet[slot] = ObjectLastFacet[slot] = 0;
   ObjectAxisFrame[slot] = ObjectAxisFrameDisplay[slot] = ObjectAxisFrame0[slot] = {};
   ObjectOwnAxis[slot] = ObjectOwnAxis0[slot] = {};
+  ObjectRestAxisFrame[slot] = ObjectRestAxisFrame0[slot] = {};
   ObjectCentre[slot] = ObjectCentreDisplay[slot] = ObjectCentre0[slot] = {};
   ObjectBox[slot] = ObjectBoxDisplay[slot] = {};
   ObjectBoxFrame[slot] = ObjectBoxFrameDisplay[slot] = ObjectBoxFrame0[slot] = ObjectBoxFrameRender[slot] = {};
@@ -591,6 +594,7 @@ void CopyObject(int baseCount, int copyCount, int source, double centreX, double
   if (mode == 3) {
     ObjectAxisFrame0[c] = ObjectAxisFrameDisplay[s];
     ObjectOwnAxis0[c] = ObjectAxisFrameDisplay[s];
+    ObjectRestAxisFrame0[c] = ObjectRestAxisFrame[s];
   } else if (copyGeometry) {
     // Mirrored copies move both frames so that the origin lands on its
     // mirror image; the axes keep their directions.
@@ -599,20 +603,25 @@ void CopyObject(int baseCount, int copyCount, int source, double centreX, double
     if (mode == 0) shift[0] = offsetX;
     else if (mode == 1) shift[1] = offsetY - 2 * (origin[1] - centreY);
     else if (mode == 2) shift[0] = offsetX - 2 * (origin[0] - centreX);
-    AxisFrame axis = ObjectAxisFrame0[s], own = ObjectOwnAxis0[s];
+    // The rest frame moves with them, so that the copied keys place the
+    // copy where it was put rather than onto its source.
+    AxisFrame axis = ObjectAxisFrame0[s], own = ObjectOwnAxis0[s], rest = ObjectRestAxisFrame0[s];
     for (int k = 0; k < 7; ++k)
       for (int a = 0; a < 3; ++a) {
         axis[k][a] += shift[a];
         own[k][a] += shift[a];
+        rest[k][a] += shift[a];
       }
     ObjectAxisFrame0[c] = axis;
     ObjectOwnAxis0[c] = own;
+    ObjectRestAxisFrame0[c] = rest;
   }
   if (mode == 3 || copyGeometry) {
     ObjectCentre[c] = ObjectCentreDisplay[c] = ObjectCentre0[c];
     ObjectBoxFrame[c] = ObjectBoxFrameDisplay[c] = ObjectBoxFrame0[c];
     ObjectAxisFrame[c] = ObjectAxisFrameDisplay[c] = ObjectAxisFrame0[c];
     ObjectOwnAxis[c] = ObjectOwnAxis0[c];
+    ObjectRestAxisFrame[c] = ObjectRestAxisFrame0[c];
   }
 
   // Material layers.

@@ -287,6 +287,11 @@ inline PerObject<AxisFrame> ObjectAxisFrameDisplay{};  // after animation/deform
 inline PerObject<AxisFrame> ObjectAxisFrame0{};        // frame 0 (">OAX")
 inline PerObject<AxisFrame> ObjectOwnAxis{};           // own (pivot) axis
 inline PerObject<AxisFrame> ObjectOwnAxis0{};          // its frame-0 copy (">OSAX")
+// The reference frame of the object's position and rotation keys: the axis
+// frame of its parent at the base state, the unit frame at the top level;
+// the evaluation starts every frame from the frame-0 copy.
+inline PerObject<AxisFrame> ObjectRestAxisFrame{};
+inline PerObject<AxisFrame> ObjectRestAxisFrame0{};
 inline PerObject<Coords3> ObjectCentre{};
 inline PerObject<Coords3> ObjectCentreDisplay{};
 inline PerObject<Coords3> ObjectCentre0{};             // ">OBC"

@@ -142,6 +142,20 @@ TEST_F(ObjectsTest, MirroredCopyKeepsKeyValues) {
   EXPECT_EQ(KeyDeformValues(3, 1, 1), 5);
 }
 
+TEST_F(ObjectsTest, ACopyTakesItsSourcesRestFrameAlongWithItsAxes) {
+  const int cube = AddCube("cube", 0, 10);
+  for (int k = 0; k < 7; ++k) ObjectRestAxisFrame[cube][k] = {1.0 * k, 2, 3};
+  StoreObjectBaseState(cube);
+  Select(cube);
+  DuplicateObjects(0);
+  ASSERT_EQ(ObjectCount, 2);
+  const double shift = ObjectAxisFrame0[2][6][0] - ObjectAxisFrame0[cube][6][0];
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(ObjectRestAxisFrame0[2][k], (Coords3{1.0 * k + shift, 2, 3})) << k;
+    EXPECT_EQ(ObjectRestAxisFrame[2][k], ObjectRestAxisFrame0[2][k]) << k;
+  }
+}
+
 TEST_F(ObjectsTest, DuplicatedParentAndChildStayRelated) {
   const int parent = AddCube("parent", 0, 1);
   const int child = AddCube("child", 2, 3);
@@ -316,6 +330,8 @@ TEST_F(ObjectsTest, DeleteCompactsGeometryAndResetsVacatedSlots) {
     KeyPosition(0, i - 1, 1) = i;
     PointFlags[ObjectFirstPoint[i]] = static_cast<std::uint32_t>(i << 1);
     FacetUvA[2][ObjectFirstFacet[i]] = static_cast<float>(i);
+    ObjectRestAxisFrame[i][6][0] = ObjectRestAxisFrame0[i][6][0] = i;
+    ObjectRestAxisFrame[i][1][2] = ObjectRestAxisFrame0[i][1][2] = -i;
   }
   Select(2);
   Select(4);
@@ -334,9 +350,14 @@ TEST_F(ObjectsTest, DeleteCompactsGeometryAndResetsVacatedSlots) {
     EXPECT_NE(ObjectMaterialLayers[n][0], nullptr);
     EXPECT_EQ(KeyCount[0][n - 1], was);
     EXPECT_EQ(KeyPosition(0, n - 1, 1), was);
+    EXPECT_EQ(ObjectRestAxisFrame[n][6][0], was);
+    EXPECT_EQ(ObjectRestAxisFrame0[n][6][0], was);
+    EXPECT_EQ(ObjectRestAxisFrame[n][1][2], -was);
   }
   for (int slot = 4; slot <= 5; ++slot) {
     EXPECT_TRUE(ObjectName[slot].empty());
+    EXPECT_EQ(ObjectRestAxisFrame[slot], AxisFrame{});
+    EXPECT_EQ(ObjectRestAxisFrame0[slot], AxisFrame{});
     EXPECT_EQ(KeyCount[0][slot - 1], 0);
     EXPECT_EQ(ObjectLayerOffBits[slot][0], 0);
     EXPECT_EQ(ObjectPointCount[slot], 0);
