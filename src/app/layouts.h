@@ -5,9 +5,7 @@
 // by.
 //
 // The records and metrics are header-only globals, so the viewport display
-// and the scene tree read them without linking the application. (This
-// header leaves out platform/controls.h, so that the gadget toolkit, whose
-// alignment names clash with it, can include it.)
+// and the scene tree read them without linking the application.
 //
 // Contents: records / layout state / band metrics / splitter state /
 // procedures

@@ -11,7 +11,6 @@
 #include "app/defaults.h"
 #include "app/dialog_hosts.h"
 #include "app/dispatcher.h"
-#include "app/focus_controls.h"
 #include "app/frame_paint.h"
 #include "app/help.h"
 #include "app/layouts.h"
@@ -24,6 +23,7 @@
 #include "app/viewport_events.h"
 #include "generators/profile_viewport.h"
 #include "persist/file_commands.h"
+#include "platform/controls.h"
 #include "platform/system.h"
 #include "render/render_control.h"
 #include "scenetree/side_panel_box.h"
@@ -208,6 +208,33 @@ void Win_1_DisplayChange() {
 }
 
 // ---- Mouse ------------------------------------------------------------------------------
+
+namespace {
+
+// Focuses the first visible viewport whose header band (the band just above
+// its client area) holds the main-window point.
+void FocusViewportByHeaderBand(int x, int y) {
+  const int band = std::max(UiLineHeight, 16);
+  for (int v = 1; v <= ViewportCount; ++v) {
+    const WindowId window = ViewportRecords[std::size_t(v)].Window;
+    if (window == 0 || !WindowExists(window) || !ControlVisible(window)) continue;
+    const RectI cell = ControlRect(window);
+    if (x >= cell.left && x <= cell.right - 1 && y >= cell.top - band && y <= cell.top - 1) {
+      SetFocus(window);
+      return;
+    }
+  }
+}
+
+// Gives the hierarchy box the keyboard when its vertical scroll bar is
+// shown.
+void FocusHierarchyBoxWhenScrollable() {
+  const WindowId scroll = FindControl(MainFormNumber, "AusBoxVScroll", 1);
+  if (AusBoxFrame != 0 && WindowExists(AusBoxFrame) && scroll != 0 && ControlVisible(scroll))
+    SetFocus(AusBoxFrame);
+}
+
+}  // namespace
 
 void Win_1_MouseDown(int button, int, float pressX, float pressY) {
   ViewportSplitterDragging = 0;

@@ -1,7 +1,6 @@
 // The toolbars' controls of the windowing layer (the three combos and the
-// frame slider), kept in toolbar_controls.cpp: platform/controls.h and the
-// gadget toolkit's headers name their alignments alike and cannot meet in
-// one translation unit.
+// frame slider) and the calls the toolbars make on them, each safe on a
+// control that is not there (toolbar_controls.cpp).
 #pragma once
 
 #include <functional>

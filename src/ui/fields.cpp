@@ -7,12 +7,14 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
+#include "app/layouts.h"
 #include "app/modes.h"
 #include "core/draw_utils.h"
 #include "core/numbers.h"
+#include "platform/controls.h"
 #include "platform/system.h"
-#include "ui/fields_local.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_primitives.h"
 #include "ui/gadgets.h"
@@ -288,9 +290,42 @@ void EBed1_Change() {
 
 void EBed1_LostFocus() { EditEndRequested = 1; }
 
-std::string EditBoxText() { return EditBoxWindow ? EditControlText(EditBoxWindow) : std::string(); }
+std::string EditBoxText() { return EditBoxWindow ? EditText(EditBoxWindow) : std::string(); }
 
 namespace {
+
+// The windowing layer's edit control "EBed1" over the value box, holding
+// the text, taking at most maxLength characters, with the keyboard focus. A
+// numeric box shows its text right-aligned and starts with all of it
+// selected; a text box starts with the caret after the text.
+WindowId OpenEditControl(WindowId parent, int x, int y, int width, int height,
+                         const std::string& text, int maxLength, bool numeric) {
+  WindowId edit = CreateControl(parent, ControlEdit, "EBed1", 0, x, y, width, height,
+                                numeric ? ControlNumeric : 0u);
+  if (!edit) return 0;
+  ControlEvents events;
+  events.change = EBed1_Change;
+  events.lostFocus = EBed1_LostFocus;
+  SetControlEvents(edit, std::move(events));
+  SetEditMaxLength(edit, maxLength);
+  SetEditText(edit, text);
+  const int length = int(text.size());
+  if (numeric)
+    SetEditSelection(edit, 0, length);
+  else
+    SetEditSelection(edit, length, 0);
+  SetFocus(edit);
+  return edit;
+}
+
+// Gives the keyboard back to the focused viewport, or to the window when
+// there is none.
+void GiveKeyboardToViewport(WindowId window) {
+  if (FocusedViewportWindow && WindowExists(FocusedViewportWindow))
+    SetFocus(FocusedViewportWindow);
+  else if (WindowExists(window))
+    SetFocus(window);
+}
 
 std::string TrimSpaces(std::string text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -330,7 +365,7 @@ std::string EditFieldGadgetText(WindowId window, int id) {
   const bool numeric = GadgetKind[std::size_t(id)] != GadgetKindTextField;
   WindowId edit = OpenEditControl(window, valueLeft, top + 2, valueRight - valueLeft + 1,
                                   bottom - top - 3, before, GadgetRecords[std::size_t(id)].fieldLength,
-                                  numeric, EBed1_Change, EBed1_LostFocus);
+                                  numeric);
   EditBoxWindow = edit;
   EditCharSet = std::int16_t(GadgetCharSet[std::size_t(id)]);
   EditBoxActive = 1;
@@ -350,13 +385,13 @@ std::string EditFieldGadgetText(WindowId window, int id) {
   }
 
   ClearKeyRecord();
-  std::string result = WindowExists(edit) ? TrimSpaces(EditControlText(edit)) : before;
-  CloseEditControl(edit);
+  std::string result = WindowExists(edit) ? TrimSpaces(EditText(edit)) : before;
+  DestroyControl(edit);
   EditBoxWindow = 0;
   if (FormOfWindow(window) == MainWindowNumber && !InProfileEditor())
     GiveKeyboardToViewport(window);
   else if (ActiveForm())
-    GiveKeyboardFocus(ActiveForm());
+    SetFocus(ActiveForm());
   EditBoxActive = 0;
   EditLiveUpdate = 0;
   return result;

@@ -2,9 +2,6 @@
 // backend: the language file, empty gadget tables, the built-in colour
 // scheme, fixed layout units (line height 15, character width 8) and form 1
 // sized so that the viewport area has an exact size.
-//
-// It includes neither platform/controls.h nor ui/gadgets.h, whose
-// alignment names clash: each test includes the one it needs.
 #pragma once
 
 #include <gtest/gtest.h>
