@@ -60,8 +60,11 @@ TEST_F(MenuBarTest, MainBarHasItsSixPopUpsAndIsAttached) {
   EXPECT_EQ(GetMenuItemCount(RenderMenu), 4);
   EXPECT_NE(GetMenuString(HelpMenu, MenuItemAbout, MenuByCommand).find(ProgramTitleText), std::string::npos);
   // Every item text came from the language file.
-  for (const MenuLine& line : ListMenuLines(MainMenuBar))
-    if (!(line.item.flags & (MenuSeparator | MenuBitmap))) EXPECT_NE(line.item.text, "---") << line.item.id;
+  for (const MenuLine& line : ListMenuLines(MainMenuBar)) {
+    if (!(line.item.flags & (MenuSeparator | MenuBitmap))) {
+      EXPECT_NE(line.item.text, "---") << line.item.id;
+    }
+  }
 }
 
 TEST_F(MenuBarTest, ToolbarCommandsStandForTheirItems) {

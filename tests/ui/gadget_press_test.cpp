@@ -106,7 +106,9 @@ TEST_F(GadgetPressTest, CheckAndRadioButtonsChangeOnRelease) {
     EXPECT_TRUE(Poll());
     EXPECT_EQ(GadgetClickedCommand, c.command);
     EXPECT_EQ(GadgetChecked[c.id], c.checked);
-    if (c.otherChecked >= 0) EXPECT_EQ(GadgetChecked[c.id == radioA ? radioB : radioA], c.otherChecked);
+    if (c.otherChecked >= 0) {
+      EXPECT_EQ(GadgetChecked[c.id == radioA ? radioB : radioA], c.otherChecked);
+    }
   }
 }
 

@@ -295,9 +295,11 @@ TEST(EnglishLanguageFile, HasEverySectionAndLineTheProgramUsesAndNoMore) {
 
   // "#250" is the last header, right before "EOF", so a read past the end
   // meets the end again instead of starting over.
-  for (int section = 0; section <= LanguageSectionMax; ++section)
-    if (section != 250)
+  for (int section = 0; section <= LanguageSectionMax; ++section) {
+    if (section != 250) {
       EXPECT_LT(LanguageSectionIndex[section], LanguageSectionIndex[250]) << "section " << section;
+    }
+  }
   ASSERT_TRUE(OpenLanguageFile());
   MoveToLanguageSection(250);
   EXPECT_EQ(ReadLanguageLine(), "EOF");
