@@ -211,16 +211,31 @@ void WriteEnvironmentValue(const ValueTag& entry) {
 
 // ---- Writing ---------------------------------------------------------------------
 
+namespace {
+
+// The key block writes the keys of layers 0..CloudLayerLast whatever the
+// mode, and the reader keeps only the keys of the layers it has read: the
+// layers therefore go with a gradient or a picture too (readers take them
+// by their tags in any mode), and a sky chosen later finds them again.
+void WriteCloudLayers() {
+  const int last = std::clamp<int>(CloudLayerLast, 0, CloudLayerMax - 1);
+  for (int layer = 0; layer <= last; ++layer) WriteCloudLayer(CloudLayers[std::size_t(layer)]);
+}
+
+}  // namespace
+
 void WriteBackgroundBlock(int /*mode*/, int /*object*/) {
   WriteTextLine(">BKG_COLORMAP");
   WriteColorMapLines(BackgroundColourMap);
   switch (BackgroundMode) {
     case 0:
       WriteRealTag(">BKG_COLORRANGE", BackgroundGradientAngle);
+      WriteCloudLayers();
       return;
     case 5:
       WriteTextLine(">BKG_BITMAP");
       WriteTextLine(BackgroundBitmapFile);
+      WriteCloudLayers();
       return;
     case 1:
     case 2:
@@ -229,8 +244,7 @@ void WriteBackgroundBlock(int /*mode*/, int /*object*/) {
       return;
   }
   WriteTextLine(BackgroundMode == 1 ? ">BKG_SKY" : ">BKG_SKYCLOUDS");
-  const int last = std::clamp<int>(CloudLayerLast, 0, CloudLayerMax - 1);
-  for (int layer = 0; layer <= last; ++layer) WriteCloudLayer(CloudLayers[std::size_t(layer)]);
+  WriteCloudLayers();
   for (const ValueTag& entry : EnvironmentTags()) WriteEnvironmentValue(entry);
   for (int k = 0; k < StarClassCount; ++k) {
     const StarClassRecord& star = StarClasses[std::size_t(k)];

@@ -182,7 +182,7 @@ TEST_F(BackgroundBlock, ASkyWithCloudsWrittenAndReadIsTheSame) {
   EXPECT_DOUBLE_EQ(StarClasses[0].ColourDeviation, 0.15);
 }
 
-TEST_F(BackgroundBlock, TheOtherModesWriteOnlyWhatTheyUse) {
+TEST_F(BackgroundBlock, TheOtherModesWriteOnlyWhatTheyUseAndTheCloudLayers) {
   struct Case {
     int mode;
     const char* only;
@@ -191,13 +191,17 @@ TEST_F(BackgroundBlock, TheOtherModesWriteOnlyWhatTheyUse) {
                        Case{1, nullptr}}) {
     SCOPED_TRACE(c.mode);
     RichBackground(c.mode);
-    // Only skies write their cloud layers; the keys keep one layer's
-    // values for the other modes.
-    if (c.mode != 1) CloudLayerLast = 0;
+    // A background key holds values of the last layer, which the key block
+    // writes in every mode.
+    KeyCloudLayers(CloudKeyDensity, 2, 0) = 0.625;
     const std::string first = Save("first.qzo");
     const std::string tags = BackgroundTags(first);
     if (c.only) {
-      EXPECT_EQ(tags.substr(tags.find(">BKG_", 2)), c.only);
+      // Of the sky only the cloud layers follow.
+      const std::string own = tags.substr(tags.find(">BKG_", 2));
+      EXPECT_EQ(own.substr(0, std::string(c.only).size()), c.only);
+      EXPECT_EQ(own.find(">BEGIN_BKGCLOUDLAYER"), std::string(c.only).size());
+      EXPECT_EQ(own.find(">BKG_SF_TYPE"), std::string::npos);
     } else {
       EXPECT_NE(tags.find(">BKG_SKY\n\r>BEGIN_BKGCLOUDLAYER"), std::string::npos);
     }
@@ -205,6 +209,8 @@ TEST_F(BackgroundBlock, TheOtherModesWriteOnlyWhatTheyUse) {
     ASSERT_TRUE(LastProjectReadOk);
     EXPECT_EQ(BackgroundMode, c.mode);
     EXPECT_EQ(BackgroundColourMap[4], 35);
+    EXPECT_EQ(CloudLayerLast, 2);
+    EXPECT_EQ(KeyCloudLayers(CloudKeyDensity, 2, 0), 0.625);
     EXPECT_TRUE(SameBytes(Save("second.qzo"), first));
   }
   EXPECT_EQ(CloudsOn, 0);
