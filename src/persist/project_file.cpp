@@ -11,6 +11,7 @@
 #include "animation/bones.h"
 #include "animation/animation_modes.h"
 #include "animation/evaluation.h"
+#include "animation/key_conversion.h"
 #include "animation/keys.h"
 #include "app/modes.h"
 #include "app/redraw.h"
@@ -516,6 +517,9 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   SubSelectionRead = 0;
   KeysShiftedOnLoad = 0;
   StarfieldFixPending = 0;
+  // Only a star-field block of this file keeps its stars from the
+  // background defaults.
+  StarfieldBlockRead = 0;
   FileCurrentFrame = 0;
   FileSelectionMode = 0;
   ProjectLoading = 255;
@@ -630,9 +634,13 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   });
   GeometryGrowOnly = growOnly;
   BulkLoadActive = 0;
+  // The world frames of old keys were needed only while their objects were
+  // read.
+  ReleaseLoadedKeyFrames();
   if (!read && failure == ReadFailure::None) failure = ReadFailure::WrongFile;
 
   if (failure != ReadFailure::None) {
+    StarfieldBlockRead = 0;
     CloseDataFile(1);
     if (failure == ReadFailure::WrongFile) ReportWrongFileType(0);
     if (snapshot.taken) {
@@ -673,6 +681,9 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
       SceneModified = 0;
     }
   }
+  // The background the file lacked has its stars; a later New or read must
+  // not find the flag.
+  StarfieldBlockRead = 0;
   if (!ReplaceScene) {
     for (int i = 0; i < placeholders; ++i) RemoveObjectWithRow(ObjectCount);
     if (!ReadingBackgroundPreset && !MergeTakeParallelLights)

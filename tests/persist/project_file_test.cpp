@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "animation/bones.h"
+#include "animation/key_conversion.h"
 #include "animation/keys.h"
 #include "environment/background.h"
 #include "materials/layers.h"
@@ -266,6 +267,48 @@ TEST_F(ProjectFile, TheDefaultSceneRoundTripsUnchanged) {
     }
 }
 
+TEST_F(ProjectFile, LayersOfAFileWithoutMaterialListAreDropped) {
+  const int mesh = AddTetra("Layered", 0);
+  MaterialLayerEntry entry;
+  entry.Material = 1;
+  ASSERT_TRUE(AppendMaterialLayerEntry(mesh, 0, entry));
+  std::string bytes = Save();
+  const std::size_t from = bytes.find(">MATLST"), to = bytes.find(">ENDMATLST\n\r");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  bytes.erase(from, to + std::strlen(">ENDMATLST\n\r") - from);
+  Open(bytes);
+  ASSERT_TRUE(LastProjectReadOk);
+  int layered = 0;
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (ObjectName[o] == "Layered") layered = o;
+  ASSERT_NE(layered, 0);
+  EXPECT_EQ(MaterialLayerCount(ObjectMaterialLayers[layered][0]), 0);
+}
+
+// The star values of an old star-field block belong to the file that had
+// it: neither a later New nor a later read keeps them.
+TEST_F(ProjectFile, AStarFieldBlockCountsForItsOwnFileOnly) {
+  BackgroundMode = 0;  // a gradient writes no star values of its own
+  std::string bytes = Save();
+  const std::size_t at = bytes.find(">BEGIN_OBJECT_BACKGROUND");
+  ASSERT_NE(at, std::string::npos);
+  bytes.insert(at, ">BEGIN_OBJECT_STARFIELD\n\r>STARFIELD_VELOCITY\n\r0.7\n\r>END_OBJECT_STARFIELD\n\r");
+  Open(bytes);
+  ASSERT_TRUE(LastProjectReadOk);
+  EXPECT_DOUBLE_EQ(BackgroundSettings.StarVelocity, 0.7);
+  EXPECT_EQ(StarfieldBlockRead, 0);
+  ClearScene();
+  CreateDefaultSceneObjects();
+  EXPECT_DOUBLE_EQ(BackgroundSettings.StarVelocity, 0.3);
+}
+
+TEST_F(ProjectFile, TheCamerasBaseStateKeepsItsAnglesInReverse) {
+  CameraAngle1 = 10, CameraAngle2 = 20, CameraAngle3 = 30;
+  StoreAllObjectsBaseState();
+  EXPECT_EQ(CameraAngle0, (std::array<double, 3>{30, 20, 10}));
+}
+
 TEST_F(ProjectFile, TheFileHoldsTheFrameZeroState) {
   const int mesh = AddTetra("Tetra", 0);
   CurrentFrame = 5;
@@ -398,6 +441,24 @@ TEST_F(ProjectFile, OlderMagicsAreReadWithTheirOwnLayouts) {
                    [](int object) {
                      EXPECT_EQ(LightRecords[object].ShadowFeelers, 3);
                      EXPECT_EQ(LightMode[object], LightLamp);
+                   }});
+  // Before 10.05 one key list with world frames, converted per object; the
+  // frames are gone after the read.
+  cases.push_back({"one key list of version 10",
+                   HandFile("TARQ3D-QZ-BIN010", "10.0", 1, 3)
+                       .Line(">BEGIN_OBJECT").Line(">NAME").Line("Keyed")
+                       .Line(">POINTS").Line("3").Line(">POINTSTART")
+                       .Block(">DOUBLE", std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0})
+                       .Line(">BEGIN_ANIMATION_DATA").Line(">KEY_NO").Line("1")
+                       .Line(">BEGIN_KEY").Line(">KEY_FRAMEPOINTER").Line("0").Line(">KEY_OBJECT_DATA")
+                       .Line("0;0;0").Line("2;0;0").Line("0;2;0").Line("0;0;2").Line(">END_KEY")
+                       .Line(">BEGIN_KEY").Line(">KEY_FRAMEPOINTER").Line("10").Line(">KEY_OBJECT_DATA")
+                       .Line("5;0;0").Line("2;0;0").Line("0;2;0").Line("0;0;2").Line(">END_KEY")
+                       .Line(">END_ANIMATION_DATA").Line(">END_OBJECT").Line(">EOF"),
+                   [](int object) {
+                     EXPECT_EQ(KeyCount[0][std::size_t(object - 1)], 2);
+                     EXPECT_DOUBLE_EQ(KeyPosition(0, object - 1, 2), 5);
+                     EXPECT_TRUE(LoadedKeyFrames.empty());
                    }});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
