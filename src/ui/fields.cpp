@@ -15,6 +15,7 @@
 #include "core/numbers.h"
 #include "platform/controls.h"
 #include "platform/system.h"
+#include "ui/buttons.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_primitives.h"
 #include "ui/gadgets.h"
@@ -35,12 +36,18 @@ bool IsField(int id) {
 }
 
 // The pixel width of a caption in layout units: one unit per character, the
-// "&" of a shortcut letter not counted.
-int CaptionWidth(std::string_view caption) {
+// "&" of a shortcut letter not counted. Our interface font is wider for its
+// average character than the one the units were made for, so a short
+// caption of wide letters ("Name", "Max") would lose its last letter: the
+// area then grows just enough for the text between its left margin and the
+// caption's right edge, as the drawer places it.
+int CaptionWidth(WindowId window, std::string_view caption) {
   if (caption.empty()) return 0;
   int length = int(caption.size());
   if (caption.find('&') != std::string_view::npos) --length;
-  return RoundToInt32(length * double(UiCharWidth) + 1);
+  const int units = RoundToInt32(length * double(UiCharWidth) + 1);
+  const int text = GetGadgetTextWidth(window, caption) - 2 * UiCharWidth;
+  return std::max(units, UiCharWidth / 2 + text + 1);
 }
 
 // The x of a gadget W pixels wide placed against a reference gadget by an
@@ -228,7 +235,7 @@ int CreateAlignedNumberFieldGadget(WindowId window, int command, int colourVaria
   if (id == 0) return 0;
   GadgetRecords[std::size_t(id)].step = step;
   LayOutArrows(id);
-  GadgetCaptionRight[std::size_t(id)] = std::int16_t(CaptionWidth(caption));
+  GadgetCaptionRight[std::size_t(id)] = std::int16_t(CaptionWidth(window, caption));
   LayOutValueBoxAndStepper(id, GadgetCaptionRight[std::size_t(id)] + 1, !valueText.empty());
   GadgetRight[std::size_t(id)] = std::int16_t(GadgetRecords[std::size_t(id)].stepperRight + 1);
   int x = placement;
@@ -247,7 +254,7 @@ int CreateTextFieldGadget(WindowId window, int command, int colourVariant, int r
   int id = BeginField(window, command, kind, colourVariant, fieldLength, y, caption, valueText,
                       charSet);
   if (id == 0) return 0;
-  int w = CaptionWidth(caption);
+  int w = CaptionWidth(window, caption);
   GadgetCaptionRight[std::size_t(id)] = std::int16_t(w);
   w += 1;
   GadgetValueLeft[std::size_t(id)] = std::int16_t(w + 2);

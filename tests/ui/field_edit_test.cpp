@@ -290,9 +290,15 @@ TEST_F(FieldEditTest, LayoutFollowsTheCaptionValueBoxAndArrows) {
   const int narrow = CreateAlignedNumberFieldGadget(Window, 3, 0, reference, 30, 1, 0, 130, "", "7", 1);
   ASSERT_EQ(GadgetRight[narrow] - GadgetLeft[narrow] + 1, 61);
   EXPECT_EQ(GadgetLeft[narrow], 50 + 19);
-  const int left = CreateAlignedNumberFieldGadget(Window, 3, 0, reference, 2, 0, 1.5, 130, "Ab", "7", 1);
+  const int left = CreateAlignedNumberFieldGadget(Window, 3, 0, reference, 2, 0, 1.5, 130, "ii", "7", 1);
   EXPECT_EQ(GadgetLeft[left], 50 + 12);
   EXPECT_EQ(GadgetCaptionRight[left] - GadgetLeft[left], 2 * 8 + 1);
+  // A caption of wide letters that the units would cut gets room for its
+  // text, from the margin of half a unit to the last pixel before its edge.
+  const int wide = CreateAlignedNumberFieldGadget(Window, 3, 0, reference, 2, 0, 0, 130, "MW", "7", 1);
+  const int text = GetGadgetTextWidth(Window, "MW") - 2 * 8;
+  ASSERT_GT(4 + text + 1, 2 * 8 + 1) << "the units alone would cut the caption";
+  EXPECT_EQ(GadgetCaptionRight[wide] - GadgetLeft[wide], 4 + text + 1);
   const int right = CreateAlignedNumberFieldGadget(Window, 3, 0, reference, 2, 2, 1, 130, "&Ab", "7", 1);
   EXPECT_EQ(GadgetRight[right], 149 - 8) << "right edges meet, moved left by one width";
 
