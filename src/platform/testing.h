@@ -115,5 +115,7 @@ std::vector<std::string> NativeMenuBarTitles(int form);
 // A pixel of the window as the widget paints it (0x00BBGGRR).
 Colour NativePixel(WindowId window, int x, int y);
 SizeI NativeClientSize(int form);
+// The screen position of the form's client pixel (0, 0) as the widget lies.
+PointI NativeClientOrigin(int form);
 
 }  // namespace hv

@@ -72,6 +72,15 @@ void CanvasWidget::resizeEvent(QResizeEvent* event) {
   if (IsFormId(window_)) win::InputClientResized(window_, width(), height());
 }
 
+// A form's client area moves inside its window when the menu bar comes or
+// goes: the model's client origin must follow, or every pointer position
+// would be read that far off.
+void CanvasWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!IsFormId(window_)) return;
+  if (auto* form = dynamic_cast<FormWindow*>(QWidget::window())) form->ReportPlace();
+}
+
 void CanvasWidget::Mouse(QMouseEvent* event, int action) {
   int b = border();
   QPointF p = event->position() - QPointF(b, b);

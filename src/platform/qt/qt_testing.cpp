@@ -167,4 +167,11 @@ SizeI NativeClientSize(int form) {
   return {canvas->width(), canvas->height()};
 }
 
+PointI NativeClientOrigin(int form) {
+  CanvasWidget* canvas = Backend() ? Backend()->Canvas(form) : nullptr;
+  if (!canvas) return {};
+  const QPoint origin = canvas->mapToGlobal(QPoint(canvas->border(), canvas->border()));
+  return {origin.x(), origin.y()};
+}
+
 }  // namespace hv

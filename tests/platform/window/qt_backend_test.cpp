@@ -261,6 +261,12 @@ TEST_F(QtBackendTest, MenuBarMirrorsTheModelAndPostsChoices) {
   log.clear();  // the bar took its height from the client area
   EXPECT_EQ(NativeMenuBarTitles(1), (std::vector<std::string>{"&File", "&Help"}));
   EXPECT_EQ(NativeClientSize(1).height, ClientSize(1).height);
+  // The client area moved down under the bar: pointer positions are read
+  // from where it is now.
+  const PointI origin = ClientToScreen(1, {0, 0});
+  const PointI native = NativeClientOrigin(1);
+  EXPECT_EQ(origin.x, native.x);
+  EXPECT_EQ(origin.y, native.y);
   EXPECT_TRUE(SendNativeMenuChoice(1, 11));
   EXPECT_FALSE(SendNativeMenuChoice(1, 7));
   Drain();
