@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
@@ -38,14 +40,21 @@ int RunModal(QDialog* dialog) {
   return result;
 }
 
-// "Projects" + "*.qzo;*.QZO" gives "Projects (*.qzo *.QZO)".
+// "Projects" + "*.qzo;*.QZO" gives "Projects (*.qzo *.QZO)". A description
+// that already ends with its patterns in brackets ("Halvestra  (*.qzo)",
+// as the program's lists write them) is used as it stands, so the patterns
+// are not shown twice.
 QStringList FilterList(const FileFilters& filters) {
   QStringList list;
   for (const auto& [description, patterns] : filters) {
     QString joined = FromCodePage(patterns);
     joined.replace(QLatin1Char(';'), QLatin1Char(' '));
-    list << FromCodePage(description) + QStringLiteral(" (") + joined.trimmed() +
-                QStringLiteral(")");
+    const QString bracketed = QStringLiteral("(") + joined.trimmed() + QStringLiteral(")");
+    const QString text = FromCodePage(description).trimmed();
+    if (text.endsWith(bracketed))
+      list << text;
+    else
+      list << text + QStringLiteral(" ") + bracketed;
   }
   if (list.isEmpty()) list << QStringLiteral("* (*)");
   return list;
@@ -161,6 +170,13 @@ std::string ShowFileDialog(const DialogRequest& request) {
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
   StartAt(&dialog, request.text);
+  // The size, type and date columns show their whole texts.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 440)));
+  if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = tree->header();
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
   for (;;) {
     if (RunModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
     QString path = dialog.selectedFiles().first();
