@@ -137,17 +137,6 @@ constexpr CloudFlag CloudFlags[] = {
     {">BKG_CLOUD_STRIPES_ON", &CloudLayerRecord::CloudStripesOn},
 };
 
-void WriteFlag(const char* tag, bool on) {
-  if (on) WriteTextLine(tag);
-}
-void WriteRealTag(const char* tag, double value) {
-  WriteTextLine(tag);
-  WriteRealLine(value);
-}
-void WriteIntTag(const char* tag, std::int64_t value) {
-  WriteTextLine(tag);
-  WriteIntLine(value);
-}
 void WriteColourTag(const char* tag, const std::array<double, 3>& colour) {
   WriteTextLine(tag);
   WriteReal3Line(RoundToInt32(colour[0] * 255.0), RoundToInt32(colour[1] * 255.0), RoundToInt32(colour[2] * 255.0));
@@ -170,10 +159,10 @@ void WriteCloudLayer(const CloudLayerRecord& layer) {
   WriteTextLine(">BEGIN_BKGCLOUDLAYER");
   for (const CloudReal& real : CloudRealsBeforeColour) WriteRealTag(real.tag, layer.*real.value);
   WriteColourTag(">BKG_CLOUD_COLOR", layer.CloudColour);
-  WriteFlag(CloudFlags[0].tag, layer.*CloudFlags[0].value != 0);
-  WriteFlag(CloudFlags[1].tag, layer.*CloudFlags[1].value != 0);
+  WriteFlagTag(CloudFlags[0].tag, layer.*CloudFlags[0].value != 0);
+  WriteFlagTag(CloudFlags[1].tag, layer.*CloudFlags[1].value != 0);
   for (const CloudReal& real : CloudRealsAfterMovement) WriteRealTag(real.tag, layer.*real.value);
-  WriteFlag(CloudFlags[2].tag, layer.*CloudFlags[2].value != 0);
+  WriteFlagTag(CloudFlags[2].tag, layer.*CloudFlags[2].value != 0);
   for (const CloudReal& real : CloudRealsAfterStripes) WriteRealTag(real.tag, layer.*real.value);
   WriteTextLine(">END_BKGCLOUDLAYER");
 }
@@ -181,8 +170,8 @@ void WriteCloudLayer(const CloudLayerRecord& layer) {
 void WriteEnvironmentValue(const ValueTag& entry) {
   const BackgroundValues& v = BackgroundSettings;
   switch (entry.kind) {
-    case Kind::FlagI16: WriteFlag(entry.tag, *static_cast<std::int16_t*>(entry.value) != 0); break;
-    case Kind::FlagI32: WriteFlag(entry.tag, *static_cast<std::int32_t*>(entry.value) != 0); break;
+    case Kind::FlagI16: WriteFlagTag(entry.tag, *static_cast<std::int16_t*>(entry.value) != 0); break;
+    case Kind::FlagI32: WriteFlagTag(entry.tag, *static_cast<std::int32_t*>(entry.value) != 0); break;
     case Kind::Real: WriteRealTag(entry.tag, *static_cast<double*>(entry.value)); break;
     case Kind::RealF: WriteRealTag(entry.tag, *static_cast<float*>(entry.value)); break;
     case Kind::WholeI16: WriteRealTag(entry.tag, *static_cast<std::int16_t*>(entry.value)); break;
@@ -193,7 +182,7 @@ void WriteEnvironmentValue(const ValueTag& entry) {
     case Kind::Special: {
       const std::string_view tag = entry.tag;
       if (tag == ">BKG_ATMOSPHERE_ON") {
-        WriteFlag(entry.tag, v.AtmosphereOn != 0);
+        WriteFlagTag(entry.tag, v.AtmosphereOn != 0);
       } else if (tag == ">BKG_ATMOSPHERE") {
         WriteTextLine(entry.tag);
         WriteRealPairLine(v.AtmosphereR, v.AerialFogDensity);
@@ -249,7 +238,7 @@ void WriteBackgroundBlock(int /*mode*/, int /*object*/) {
   for (int k = 0; k < StarClassCount; ++k) {
     const StarClassRecord& star = StarClasses[std::size_t(k)];
     WriteIntTag(">BKG_SF_TYPE", k);
-    WriteFlag(">BKG_SF_TON", star.On != 0);
+    WriteFlagTag(">BKG_SF_TON", star.On != 0);
     WriteIntTag(">BKG_SF_TNO", star.Count);
     WriteColourTag(">BKG_SF_TCOL", star.Colour);
     WriteRealTag(">BKG_SF_TCOLD", star.ColourDeviation);

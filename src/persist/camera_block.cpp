@@ -18,10 +18,6 @@ namespace {
 
 bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
 
-void WriteFlag(const char* tag, bool on) {
-  if (on) WriteTextLine(tag);
-}
-
 // A new camera looks from (0, 100, -1000) at the origin.
 constexpr double DefaultCameraElevation = -5.710593137499643;
 
@@ -104,11 +100,11 @@ void WriteCameraBlock(int mode, int object) {
   if (!ValidObject(object)) return;
   const std::size_t o = std::size_t(object);
   const ObjectRecord& record = ObjectRecords[o];
-  WriteFlag(">HV_ON", record.HiddenInViewportRender != 0);
-  WriteFlag(">FO_ON", record.AimOn != 0);
+  WriteFlagTag(">HV_ON", record.HiddenInViewportRender != 0);
+  WriteFlagTag(">FO_ON", record.AimOn != 0);
   WriteTextLine(">FO");
   WriteIntLine(MapObjectToSavedNumber(mode, record.AimTarget));
-  WriteFlag(">FOY_ON", record.AimVerticalAxisOnly != 0);
+  WriteFlagTag(">FOY_ON", record.AimVerticalAxisOnly != 0);
   const Coords3& centre = ObjectCentre0[o];
   WriteTextLine(">CAMERA_POSITION");
   WriteReal3Line(centre[0], centre[1], centre[2]);

@@ -42,16 +42,6 @@ void WritePackedColour(std::uint32_t colour) {
   WriteInt3Line(colour & 255, (colour >> 8) & 255, (colour >> 16) & 255);
 }
 
-void WriteTagInt(const char* tag, std::int64_t value) {
-  WriteTextLine(tag);
-  WriteIntLine(value);
-}
-
-void WriteTagReal(const char* tag, double value) {
-  WriteTextLine(tag);
-  WriteRealLine(value);
-}
-
 // Three components x 255, each rounded to a whole number.
 void WriteTimes255(const char* tag, double r, double g, double b) {
   WriteTextLine(tag);
@@ -105,22 +95,22 @@ int LastCloudLayer() { return std::clamp<int>(CloudLayerLast, 0, LastCloudLayerI
 void WriteBackgroundKey(int k) {
   auto B = [k](int i) { return KeyBackgroundReals(i, k); };
   WriteTextLine(">KEY_BACKGROUND_DATA");
-  WriteTagReal(">KEY_BKGCOLRANGEANGLE", B(6));
+  WriteRealTag(">KEY_BKGCOLRANGEANGLE", B(6));
   WriteTimes255(">KEY_BKGHAZECOL", B(3), B(4), B(5));
-  WriteTagReal(">KEY_BKGHAZEDENS", B(8));
-  WriteTagReal(">KEY_BKG_AFOG_GH", B(19));
-  WriteTagReal(">KEY_BKG_AFOG_H", B(15));
-  WriteTagReal(">KEY_BKG_GFOG_DENS", B(18));
-  WriteTagReal(">KEY_BKG_GFOG_H", B(16));
-  WriteTagReal(">KEY_BKG_GFOG_GH", B(17));
-  WriteTagReal(">KEY_BKG_GFOG_V", B(20));
-  WriteTagReal(">KEY_BKG_GFOG_TURB", B(21));
-  WriteTagReal(">KEY_BKGATMOSB", B(22));
-  WriteTagReal(">KEY_BKGATMOS", B(7));
+  WriteRealTag(">KEY_BKGHAZEDENS", B(8));
+  WriteRealTag(">KEY_BKG_AFOG_GH", B(19));
+  WriteRealTag(">KEY_BKG_AFOG_H", B(15));
+  WriteRealTag(">KEY_BKG_GFOG_DENS", B(18));
+  WriteRealTag(">KEY_BKG_GFOG_H", B(16));
+  WriteRealTag(">KEY_BKG_GFOG_GH", B(17));
+  WriteRealTag(">KEY_BKG_GFOG_V", B(20));
+  WriteRealTag(">KEY_BKG_GFOG_TURB", B(21));
+  WriteRealTag(">KEY_BKGATMOSB", B(22));
+  WriteRealTag(">KEY_BKGATMOS", B(7));
   WriteTimes255(">KEY_BKGATMOSCOLB", B(23), B(24), B(25));
   WriteTimes255(">KEY_BKGATMOSCOL", B(12), B(13), B(14));
-  WriteTagReal(">KEY_BKGSUNDISTORTANGLE", B(10));
-  WriteTagReal(">KEY_BKGSUNDISTORTFILTER", B(11));
+  WriteRealTag(">KEY_BKGSUNDISTORTANGLE", B(10));
+  WriteRealTag(">KEY_BKGSUNDISTORTFILTER", B(11));
   std::array<std::uint8_t, 120> map{};
   for (int b = 0; b < 120; ++b) map[std::size_t(b)] = KeyBackgroundBytes(b, k);
   WriteColourMap(">KEY_BKGCOLMAP", map.data(), BackgroundMapEntries);
@@ -128,27 +118,27 @@ void WriteBackgroundKey(int k) {
   for (int layer = 0; layer <= last; ++layer) {
     auto C = [k, layer](int i) { return KeyCloudLayers(i, layer, k); };
     WriteTextLine(">KEY_BKGCLOUDLAYER");
-    WriteTagReal(">KEY_BKGCLOUDHEIGHT", C(0));
-    WriteTagReal(">KEY_BKGClOUDTRANS", C(1));
+    WriteRealTag(">KEY_BKGCLOUDHEIGHT", C(0));
+    WriteRealTag(">KEY_BKGClOUDTRANS", C(1));
     WriteTimes255(">KEY_BKGCLOUDCOL", C(2), C(3), C(4));
-    WriteTagReal(">KEY_BKGCLOUDAMB", C(5));
-    WriteTagReal(">KEY_BKGCLOUDDENS", C(6));
-    WriteTagReal(">KEY_BKGCLOUDCRISP", C(7));
-    WriteTagReal(">KEY_BKGCLOUDTURB", C(8));
-    WriteTagReal(">KEY_BKGCLOUDVELOCITY", C(9));
-    WriteTagReal(">KEY_BKGCLOUDSTEP", C(10));
-    WriteTagReal(">KEY_BKGCLOUDVSC", C(11));
+    WriteRealTag(">KEY_BKGCLOUDAMB", C(5));
+    WriteRealTag(">KEY_BKGCLOUDDENS", C(6));
+    WriteRealTag(">KEY_BKGCLOUDCRISP", C(7));
+    WriteRealTag(">KEY_BKGCLOUDTURB", C(8));
+    WriteRealTag(">KEY_BKGCLOUDVELOCITY", C(9));
+    WriteRealTag(">KEY_BKGCLOUDSTEP", C(10));
+    WriteRealTag(">KEY_BKGCLOUDVSC", C(11));
   }
-  WriteTagInt(">KEY_BKG_RSNO", RoundToInt32(B(26)));
-  WriteTagReal(">KEY_BKG_RSV", B(27));
-  WriteTagReal(">KEY_BKG_RSWF", B(28));
-  WriteTagReal(">KEY_BKG_RSTU", B(29));
-  WriteTagReal(">KEY_BKG_RBIC", B(30));
-  WriteTagReal(">KEY_BKG_RBNIC", B(31));
-  WriteTagReal(">KEY_BKG_RBCIC", B(32));
-  WriteTagReal(">KEY_BKG_RBH", B(33));
-  WriteTagReal(">KEY_BKG_SFV", B(34));
-  WriteTagReal(">KEY_BKG_SFIC", B(35));
+  WriteIntTag(">KEY_BKG_RSNO", RoundToInt32(B(26)));
+  WriteRealTag(">KEY_BKG_RSV", B(27));
+  WriteRealTag(">KEY_BKG_RSWF", B(28));
+  WriteRealTag(">KEY_BKG_RSTU", B(29));
+  WriteRealTag(">KEY_BKG_RBIC", B(30));
+  WriteRealTag(">KEY_BKG_RBNIC", B(31));
+  WriteRealTag(">KEY_BKG_RBCIC", B(32));
+  WriteRealTag(">KEY_BKG_RBH", B(33));
+  WriteRealTag(">KEY_BKG_SFV", B(34));
+  WriteRealTag(">KEY_BKG_SFIC", B(35));
 }
 
 std::array<std::uint8_t, 40> KindBlockOf(int i, int k) {
@@ -164,7 +154,7 @@ void WriteKindKey(int object, int k) {
     if (ObjectRecords[object].FireObject != 0) {
       WriteColourMap(">KEY_LGT_FCMAP", KindBlockOf(i, k).data(), ObjectMapEntries);
     } else {
-      WriteTagInt(">KEY_ALGT_INTRANGE", KeyKindColours(3, i, k));
+      WriteIntTag(">KEY_ALGT_INTRANGE", KeyKindColours(3, i, k));
       WriteTextLine(">KEY_ALGTCOL");
       WritePackedColour(KeyKindColours(0, i, k));
       WriteTextLine(">KEY_ALGTSCOL");
@@ -180,21 +170,21 @@ void WriteKindKey(int object, int k) {
     WritePackedColour(KeyKindColours(1, i, k));
     WriteTextLine(">KEY_LGTANGLE");
     WriteReal3Line(KeyKindReals(0, i, k), KeyKindReals(1, i, k), KeyKindReals(2, i, k));
-    WriteTagInt(">KEY_LGTHALOR", KeyKindShorts(0, i, k));
-    WriteTagInt(">KEY_LGTSTARSIZE", KeyKindShorts(1, i, k));
-    WriteTagInt(">KEY_LGTSTARANGLE", KeyKindShorts(5, i, k));
-    WriteTagInt(">KEY_LGTRINGR", KeyKindShorts(2, i, k));
-    WriteTagInt(">KEY_LGTRINGW", KeyKindShorts(3, i, k));
-    WriteTagInt(">KEY_LGTSPOTSSIZE", KeyKindShorts(4, i, k));
-    WriteTagInt(">KEY_LGTSTARW", KeyKindBytes(0, i, k));
-    WriteTagInt(">KEY_LGTLFLAREIC", KeyKindBytes(1, i, k));
-    WriteTagInt(">LIGHT_SPOTS_INTENSITY", KeyKindBytes(2, i, k));
-    WriteTagInt(">KEY_LGT_R", KeyKindShorts(6, i, k));
-    WriteTagReal(">KEY_LGT_SCALE", KeyKindReals(3, i, k));
-    WriteTagInt(">KEY_LGT_INTRANGE", KeyKindColours(3, i, k));
+    WriteIntTag(">KEY_LGTHALOR", KeyKindShorts(0, i, k));
+    WriteIntTag(">KEY_LGTSTARSIZE", KeyKindShorts(1, i, k));
+    WriteIntTag(">KEY_LGTSTARANGLE", KeyKindShorts(5, i, k));
+    WriteIntTag(">KEY_LGTRINGR", KeyKindShorts(2, i, k));
+    WriteIntTag(">KEY_LGTRINGW", KeyKindShorts(3, i, k));
+    WriteIntTag(">KEY_LGTSPOTSSIZE", KeyKindShorts(4, i, k));
+    WriteIntTag(">KEY_LGTSTARW", KeyKindBytes(0, i, k));
+    WriteIntTag(">KEY_LGTLFLAREIC", KeyKindBytes(1, i, k));
+    WriteIntTag(">LIGHT_SPOTS_INTENSITY", KeyKindBytes(2, i, k));
+    WriteIntTag(">KEY_LGT_R", KeyKindShorts(6, i, k));
+    WriteRealTag(">KEY_LGT_SCALE", KeyKindReals(3, i, k));
+    WriteIntTag(">KEY_LGT_INTRANGE", KeyKindColours(3, i, k));
     WriteColourMap(">KEY_LGT_FCMAP", KindBlockOf(i, k).data(), ObjectMapEntries);
   } else if (kind == KindCamera) {
-    WriteTagReal(">KEY_CAMFOCUS", KeyCameraZoom(k));
+    WriteRealTag(">KEY_CAMFOCUS", KeyCameraZoom(k));
   } else if (kind == KindBackground) {
     WriteBackgroundKey(k);
   }
@@ -206,14 +196,14 @@ void WriteTrackValues(int object, int t, int k) {
     case 0:
       WriteTextLine(">K_P");
       WriteReal3Line(KeyPosition(0, i, k), KeyPosition(1, i, k), KeyPosition(2, i, k));
-      WriteTagInt(">K_B", KeyPathSpline(i, k));
+      WriteIntTag(">K_B", KeyPathSpline(i, k));
       break;
     case 1:
       WriteTextLine(">K_R");
       for (int row = 0; row < 4; ++row)
         WriteReal3Line(KeyRotationFrame(0, row, i, k), KeyRotationFrame(1, row, i, k),
                        KeyRotationFrame(2, row, i, k));
-      WriteTagReal(">KRA", KeyRotationAngle(i, k));
+      WriteRealTag(">KRA", KeyRotationAngle(i, k));
       WriteTextLine(">KKD");
       WriteReal3Line(KeyJointAngles(0, i, k), KeyJointAngles(1, i, k), KeyJointAngles(2, i, k));
       break;
@@ -233,7 +223,7 @@ void WriteTrackValues(int object, int t, int k) {
       break;
     case 6: {
       const int m = std::min<int>(ObjectRecords[object].NamedGroupCount, GroupValueMax);
-      WriteTagInt(">KEY_M", m);
+      WriteIntTag(">KEY_M", m);
       for (int slot = 0; slot <= m; ++slot) WriteIntLine(KeyDeformValues(slot, i, k));
       break;
     }
@@ -253,12 +243,12 @@ void WriteAnimationBlock(int object) {
   for (int t = 0; t < TrackCount; ++t) {
     if (!TrackAppliesToObject(object, t)) continue;
     const int n = std::clamp<int>(KeyCount[t][i], 0, KeyCapacity);
-    WriteTagInt(">K_T", t);
-    WriteTagInt(">KEY_NO", n);
+    WriteIntTag(">K_T", t);
+    WriteIntTag(">KEY_NO", n);
     WriteTextLine("");
     for (int k = 0; k <= n; ++k) {
       WriteTextLine(">KBG");
-      WriteTagInt(">KFP", KeyFrame(t, i, k));
+      WriteIntTag(">KFP", KeyFrame(t, i, k));
       WriteTextLine(">K_A");
       WriteRealPairLine(KeyEase(0, t, i, k) / 100.0, KeyEase(1, t, i, k) / 100.0);
       WriteTrackValues(object, t, k);

@@ -25,17 +25,6 @@ namespace {
 
 bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
 
-void WriteFlag(const char* tag, bool on) {
-  if (on) WriteTextLine(tag);
-}
-void WriteIntTag(const char* tag, std::int64_t value) {
-  WriteTextLine(tag);
-  WriteIntLine(value);
-}
-void WriteRealTag(const char* tag, double value) {
-  WriteTextLine(tag);
-  WriteRealLine(value);
-}
 // Colours of lights are three reals, each value x 255 rounded.
 void WriteColourTag(const char* tag, const std::array<float, 3>& colour) {
   WriteTextLine(tag);
@@ -284,11 +273,11 @@ void WriteLightBlock(int mode, int object) {
     WriteRealTag(">LGT_PHENERGYCOR", l.PhotonEnergyCorrection);
     WriteRealTag(">LGT_CPHENERGYCOR", l.CausticEnergyCorrection);
   }
-  WriteFlag(">HV_ON", record.HiddenInViewportRender != 0);
-  WriteFlag(">HR_ON", record.HiddenInFinalRender != 0);
-  WriteFlag(">FO_ON", record.AimOn != 0);
+  WriteFlagTag(">HV_ON", record.HiddenInViewportRender != 0);
+  WriteFlagTag(">HR_ON", record.HiddenInFinalRender != 0);
+  WriteFlagTag(">FO_ON", record.AimOn != 0);
   WriteIntTag(">FO", MapObjectToSavedNumber(mode, record.AimTarget));
-  WriteFlag(">FOY_ON", record.AimVerticalAxisOnly != 0);
+  WriteFlagTag(">FOY_ON", record.AimVerticalAxisOnly != 0);
   if (placed) {
     const Coords3& centre = ObjectCentre0[o];
     WriteTextLine(">LIGHT_POSITION");
@@ -304,7 +293,7 @@ void WriteLightBlock(int mode, int object) {
   if (parallel) {
     WriteTextLine(">LIGHT_DIRECTION");
     WriteRealPairLine(LightObjectReals[o][LightAngle1], LightObjectReals[o][LightAngle2]);
-    WriteFlag(">LIGHT_ISSUN_ON", l.LightIsSun != 0);
+    WriteFlagTag(">LIGHT_ISSUN_ON", l.LightIsSun != 0);
   }
   if (placed) {
     WriteTextLine(">LAX");
@@ -320,10 +309,10 @@ void WriteLightBlock(int mode, int object) {
     WriteRealTag(">SPOT_VIC", l.VolumetricIntensity);
   }
   if (parallel || spot) {
-    WriteFlag(">LIGHT_MAP_ON", l.MapOn != 0);
-    WriteFlag(">LIGHT_BILINEAR_ON", l.MapBilinear != 0);
-    WriteFlag(">LIGHT_PROJECTION_ON", l.MapProjection == 1);
-    WriteFlag(">LIGHT_MAPTILE_ON", l.MapTile != 0);
+    WriteFlagTag(">LIGHT_MAP_ON", l.MapOn != 0);
+    WriteFlagTag(">LIGHT_BILINEAR_ON", l.MapBilinear != 0);
+    WriteFlagTag(">LIGHT_PROJECTION_ON", l.MapProjection == 1);
+    WriteFlagTag(">LIGHT_MAPTILE_ON", l.MapTile != 0);
     WriteTextLine(">LIGHT_BITMAP");
     WriteTextLine(LightBitmapFile[o]);
   }
@@ -335,26 +324,26 @@ void WriteLightBlock(int mode, int object) {
   if (ambient) return;
 
   const auto& spots = LightFlareSpots[o];
-  WriteFlag(">LIGHT_ISVISIBLE", l.LightVisible == 1);
-  WriteFlag(">LIGHT_VISIBLEBEHINDOBJECT", l.VisibleBehindObjects == 1);
+  WriteFlagTag(">LIGHT_ISVISIBLE", l.LightVisible == 1);
+  WriteFlagTag(">LIGHT_VISIBLEBEHINDOBJECT", l.VisibleBehindObjects == 1);
   WriteHundredthsTag(">LIGHT_LENSFLARE_INTENSITY", l.LensFlareIntensity);
   WriteIntTag(">LIGHT_RADIUS", l.LightRadius);
   WriteIntTag(">HALO_RADIUS", l.HaloRadius);
   WriteColourTag(">HALO_COLOR", l.HaloColour);
   WriteIntTag(">HALO_CTYP", l.HaloColourType);
-  WriteFlag(">LIGHT_STAR_ON", l.StarOn == 1);
+  WriteFlagTag(">LIGHT_STAR_ON", l.StarOn == 1);
   WriteIntTag(">LIGHT_STAR_NO", l.StarCount);
   WriteIntTag(">LIGHT_STAR_ITERATION", l.StarIterations);
-  WriteFlag(">LIGHT_STAR_RANDOM_ON", l.StarRandomOn == 1);
+  WriteFlagTag(">LIGHT_STAR_RANDOM_ON", l.StarRandomOn == 1);
   WriteHundredthsTag(">LIGHT_STAR_RANDOMSEED", l.StarSeed);
   WriteIntTag(">LIGHT_STAR_SIZE", l.StarSize);
   WriteIntTag(">LIGHT_STAR_ANGLE", l.StarAngle);
   WriteHundredthsTag(">LIGHT_STAR_WIDTH", l.StarWidth);
-  WriteFlag(">LIGHT_RING_ON", l.RingOn == 1);
+  WriteFlagTag(">LIGHT_RING_ON", l.RingOn == 1);
   WriteIntTag(">LIGHT_RING_CTYP", l.RingColourType);
   WriteIntTag(">LIGHT_RING_RADIUS", l.RingRadius);
   WriteIntTag(">LIGHT_RING_WIDTH", l.RingWidth);
-  WriteFlag(">LIGHT_SPOTS_ON", spots[FlareSpotsOn] == 1);
+  WriteFlagTag(">LIGHT_SPOTS_ON", spots[FlareSpotsOn] == 1);
   WriteIntTag(">LIGHT_SPOTS_TYPE", l.FlareSpotType);
   WriteIntTag(">LIGHT_SPOTS_NO", spots[FlareSpotCount]);
   WriteHundredthsTag(">LIGHT_SPOTS_RANDOMSEED", spots[FlareSpotSeed]);

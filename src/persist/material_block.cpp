@@ -29,21 +29,6 @@ std::uint8_t ByteOf(std::int64_t value) { return std::uint8_t(std::clamp<std::in
 // Colours are written as value x 255, rounded.
 std::int64_t ColourByte(double value) { return RoundToInt32(value * 255.0); }
 
-void WriteFlag(const char* tag, bool on) {
-  if (on) WriteTextLine(tag);
-}
-void WriteIntTag(const char* tag, std::int64_t value) {
-  WriteTextLine(tag);
-  WriteIntLine(value);
-}
-void WriteRealTag(const char* tag, double value) {
-  WriteTextLine(tag);
-  WriteRealLine(value);
-}
-void WriteTextTag(const char* tag, const std::string& text) {
-  WriteTextLine(tag);
-  WriteTextLine(text);
-}
 template <class T>
 void WriteColourTag(const char* tag, const std::array<T, 3>& colour) {
   WriteTextLine(tag);
@@ -162,7 +147,7 @@ void WriteVolumeTags(std::size_t m) {
   WriteRealTag(">ROUGHNESS", r.Roughness);
   WriteIntTag(">TXT_SM", r.TextureSmoothing);
   WriteIntTag(">TXT_SMB", r.BumpSmoothing);
-  WriteFlag(">TEXTURE_ON", MaterialTextureKind[m] == 1);
+  WriteFlagTag(">TEXTURE_ON", MaterialTextureKind[m] == 1);
   WriteIntTag(">TEXTURE_ISMATCOL", r.TextureIsMaterialColour);
   const int pattern = MaterialTextureBytes[m][1];
   const auto& params = MaterialTextureParams[m];
@@ -179,14 +164,14 @@ void WriteVolumeTags(std::size_t m) {
   WriteIntTag(">TEXTURE_LSLAYERSON", r.LandscapeLayersOn);
   for (const LandscapeColourLayer& layer : MaterialLandscapeLayers[m]) WriteLandscapeLayer(layer);
   WriteRealTag(">TEXTURE_SCALE", MaterialTextureScale[m]);
-  WriteFlag(">TEXTURE_RND_ON", MaterialTextureBytes[m][2] == 1);
+  WriteFlagTag(">TEXTURE_RND_ON", MaterialTextureBytes[m][2] == 1);
   WriteRealTag(">TEXTURE_RND_SEED", params[3]);
   WriteRealTag(">TEXTURE_RND_SCALE", params[4]);
   WriteIntTag(">TEXTURE_RND_NOISEIT", r.RandomNoiseIterations);
-  WriteFlag(">TEXTURE_SINE_ON", MaterialTextureBytes[m][3] == 1);
+  WriteFlagTag(">TEXTURE_SINE_ON", MaterialTextureBytes[m][3] == 1);
   WriteRealTag(">TEXTURE_SINE_HSCALE", params[5]);
   WriteRealTag(">TEXTURE_SINE_VSCALE", params[6]);
-  WriteFlag(">BUMP_ON", r.BumpOn != 0);
+  WriteFlagTag(">BUMP_ON", r.BumpOn != 0);
   WriteIntTag(">BUMP_COLOR", r.BumpKind);
   WriteRealTag(">BUMP_DISTANCE", r.BumpDistance);
   WriteRealTag(">BUMP_SCALE", r.BumpScale);
@@ -195,11 +180,11 @@ void WriteVolumeTags(std::size_t m) {
   WriteRealTag(">BUMP_NOISE", r.BumpNoise);
   WriteTextLine(">BUMP_NOISESCALE");
   WriteReal3Line(r.BumpNoiseScale[0], r.BumpNoiseScale[1], r.BumpNoiseScale[2]);
-  WriteFlag(">COLORINTERPOL_ON", r.ColourInterpolationOn == 1);
+  WriteFlagTag(">COLORINTERPOL_ON", r.ColourInterpolationOn == 1);
   WriteRealTag(">COLORINTERPOL_DISTANCE", r.ColourInterpolationDistance);
   const MaterialWaveRecord& wave = MaterialWave[m];
-  WriteFlag(">WAVE_ON", wave.On == 1);
-  WriteFlag(">WAVE_ANIM_ON", wave.Animated == 1);
+  WriteFlagTag(">WAVE_ON", wave.On == 1);
+  WriteFlagTag(">WAVE_ANIM_ON", wave.Animated == 1);
   WriteRealTag(">WAVE_HSCALE", wave.HorizontalScale);
   WriteRealTag(">WAVE_VSCALE", wave.VerticalScale);
   WriteRealTag(">WAVE_DS", wave.Distance);
@@ -209,12 +194,12 @@ void WriteVolumeTags(std::size_t m) {
   WriteRealTag(">WAVE_VELOCITY", wave.Velocity);
   WriteRealTag(">WAVE_DIRECTION", wave.Direction);
   const MaterialHaloRecord& halo = MaterialHalo[m];
-  WriteFlag(">OB_HALO_ON", halo.On != 0);
+  WriteFlagTag(">OB_HALO_ON", halo.On != 0);
   WriteIntTag(">OB_HALO_RADIUS", halo.Radius);
   WriteTextLine(">OB_HALO_COLOR");
   WriteReal3Line(double(ColourByte(halo.Colour[0])), double(ColourByte(halo.Colour[1])),
                  double(ColourByte(halo.Colour[2])));
-  WriteFlag(">OB_HALO_OVERLAY_ON", halo.Overlay != 0);
+  WriteFlagTag(">OB_HALO_OVERLAY_ON", halo.Overlay != 0);
 }
 
 struct ChannelTags {
@@ -236,24 +221,24 @@ void WriteBitmapTags(std::size_t m) {
   for (int c = 0; c < MaterialBitmapChannelCount; ++c) {
     const MaterialBitmapChannel& channel = MaterialBitmaps[m][std::size_t(c)];
     const ChannelTags& tags = BitmapChannelTags[c];
-    WriteFlag(tags.On, channel.On != 0);
-    WriteFlag(tags.Sequence, channel.Sequence != 0);
-    if (tags.Invert) WriteFlag(tags.Invert, channel.Invert != 0);
+    WriteFlagTag(tags.On, channel.On != 0);
+    WriteFlagTag(tags.Sequence, channel.Sequence != 0);
+    if (tags.Invert) WriteFlagTag(tags.Invert, channel.Invert != 0);
     WriteTextTag(tags.File, MaterialBitmapFiles[m][std::size_t(c)]);
   }
   const BitmapMappingRecord& map = MaterialBitmapMapping[m];
   WriteIntTag(">SQS", map.SequenceStart);
   WriteIntTag(">SQLP", map.SequenceLoop);
-  WriteFlag(">BMP_TL_ON", map.TilingOn != 0);
-  WriteFlag(">BMP_TLX_ON", map.TilingXOn != 0);
+  WriteFlagTag(">BMP_TL_ON", map.TilingOn != 0);
+  WriteFlagTag(">BMP_TLX_ON", map.TilingXOn != 0);
   WriteIntTag(">BMP_TLSX", map.TilesX);
-  WriteFlag(">BMP_TLY_ON", map.TilingYOn != 0);
+  WriteFlagTag(">BMP_TLY_ON", map.TilingYOn != 0);
   WriteIntTag(">BMP_TLSY", map.TilesY);
-  WriteFlag(">BMP_MK_ON", map.MaskOn != 0);
+  WriteFlagTag(">BMP_MK_ON", map.MaskOn != 0);
   WriteIntTag(">BMP_MK_C", map.MaskColour);
   WriteIntTag(">BMP_MK_T", map.MaskTolerance);
   WriteIntTag(">BMP_MIP", map.MipMapping);
-  WriteFlag(">BMP_BIL_ON", map.Bilinear != 0);
+  WriteFlagTag(">BMP_BIL_ON", map.Bilinear != 0);
   WriteIntTag(">BMP_PRO", map.Projection);
   WriteIntTag(">BMP_PS", map.ProjectionSubMode);
   WriteRealTag(">BMP_PROA", map.ProjectionAngle);
@@ -277,13 +262,13 @@ void WriteMaterialBlock(int material) {
     WriteBlock(BlockType::Byte, MaterialIcon[m].data(), MaterialIconBytes);
   }
   WriteColourTag(">SPECULAR_COL", r.SpecularColour);
-  WriteFlag(">REFLECTION_ON", r.ReflectionOn != 0);
+  WriteFlagTag(">REFLECTION_ON", r.ReflectionOn != 0);
   WriteRealTag(">REFLECTION", r.Reflection);
   WriteRealTag(">SHININESS", r.Shininess);
-  WriteFlag(">TRANSPARENT_ON", r.TransparentOn != 0);
+  WriteFlagTag(">TRANSPARENT_ON", r.TransparentOn != 0);
   WriteRealTag(">TRANSPARENCY", r.Transparency);
   WriteRealTag(">DENSITY", r.Density);
-  WriteFlag(">OB_GLEAM_ON", r.GleamOn != 0);
+  WriteFlagTag(">OB_GLEAM_ON", r.GleamOn != 0);
   WriteRealTag(">GLEAMING", r.Gleaming);
   if (r.Kind == 0)
     WriteVolumeTags(m);

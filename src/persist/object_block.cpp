@@ -177,20 +177,6 @@ void WriteObjectBlock(int mode, int object) {
 
 namespace {
 
-void WriteFlagTag(const char* tag, bool on) {
-  if (on) WriteTextLine(tag);
-}
-
-void WriteIntTag(const char* tag, std::int64_t value) {
-  WriteTextLine(tag);
-  WriteIntLine(value);
-}
-
-void WriteRealTag(const char* tag, double value) {
-  WriteTextLine(tag);
-  WriteRealLine(value);
-}
-
 void WriteAxisFrameLines(const AxisFrame& frame) {
   const Coords3& origin = frame[6];
   WriteReal3Line(origin[0], origin[1], origin[2]);

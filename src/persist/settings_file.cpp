@@ -86,28 +86,23 @@ void WriteViewportSettingsBlock(int viewport) {
 
 namespace {
 
-void WriteTaggedInt(const char* tag, std::int64_t value) {
-  WriteTextLine(tag);
-  WriteIntLine(value);
-}
-
 void WriteSettingsLines(int mode) {
   WriteTextLine(SettingsMagic);
   WriteTextLine("DATE");
   WriteTextLine(DateText());
   if (mode == 1) {
-    WriteTaggedInt(">VPMODE", ViewportLayout);
+    WriteIntTag(">VPMODE", ViewportLayout);
     for (int v = 1; v <= std::min<int>(ViewportCount, LayoutViewportMax); ++v)
       WriteViewportSettingsBlock(v);
-    WriteTaggedInt(">OSELW", SidePanelWidth);
+    WriteIntTag(">OSELW", SidePanelWidth);
   }
   if (ShowAsBox == 1) WriteTextLine(">SHOWASBOX_ON");
   if (OpenGlOn) WriteTextLine(">OPENGL_ON");
-  WriteTaggedInt(">VPGRID", GridOn);
+  WriteIntTag(">VPGRID", GridOn);
   WriteTextLine(">VPGRIDW");
   WriteRealLine(GridWidth);
   if (SnapOn != 0) WriteTextLine(">VPSNAPON");
-  WriteTaggedInt(">VPSNAPM", SnapMode);
+  WriteIntTag(">VPSNAPM", SnapMode);
 
   for (int entry : StoredColours) {
     const auto& colour = InterfaceColours[std::size_t(entry)];
@@ -116,15 +111,15 @@ void WriteSettingsLines(int mode) {
                    std::nearbyint(colour[2] * 255.0));
   }
 
-  WriteTaggedInt(">FACETOBCOLOR", FacetObjectColourOn);
-  WriteTaggedInt(">PREVQUAL", PreviewQuality);
-  WriteTaggedInt(">PREVRES", PreviewResolution);
-  WriteTaggedInt(">AUTOPREVIEW", AutoPreview);
-  WriteTaggedInt(">FORCETRACKS", ForcedTrackMask);
-  WriteTaggedInt(">ISFORCETRACKCHILDS", ForceTrackChildren);
-  WriteTaggedInt(">ISFORCETRACKTREE", ForceTrackTree);
+  WriteIntTag(">FACETOBCOLOR", FacetObjectColourOn);
+  WriteIntTag(">PREVQUAL", PreviewQuality);
+  WriteIntTag(">PREVRES", PreviewResolution);
+  WriteIntTag(">AUTOPREVIEW", AutoPreview);
+  WriteIntTag(">FORCETRACKS", ForcedTrackMask);
+  WriteIntTag(">ISFORCETRACKCHILDS", ForceTrackChildren);
+  WriteIntTag(">ISFORCETRACKTREE", ForceTrackTree);
 
-  WriteTaggedInt(">TEMP", OwnTempFolderOn);
+  WriteIntTag(">TEMP", OwnTempFolderOn);
   WriteTextLine(TempFolder);
 
   for (int kind = 0; kind < LibraryCount; ++kind) {
@@ -133,12 +128,12 @@ void WriteSettingsLines(int mode) {
                                       RecentLibraryFolderSlots);
     int kept = 0;
     for (int row = 0; row < count; ++row) kept += folders[std::size_t(row)].empty() ? 0 : 1;
-    WriteTaggedInt(RecentFolderTags[std::size_t(kind)], kept);
+    WriteIntTag(RecentFolderTags[std::size_t(kind)], kept);
     for (int row = 0; row < count; ++row)
       if (!folders[std::size_t(row)].empty()) WriteTextLine(folders[std::size_t(row)]);
   }
 
-  WriteTaggedInt(">PROPATHS", RecentCount);
+  WriteIntTag(">PROPATHS", RecentCount);
   for (int k = 0; k <= std::clamp<int>(RecentCount, 0, RecentProjectSlots - 1); ++k) {
     if (RecentProjects[std::size_t(k)].empty()) continue;
     WriteTextLine(">PROJECTPATH" + std::to_string(k + 1));
@@ -150,11 +145,11 @@ void WriteSettingsLines(int mode) {
     WriteTextLine(BitmapPaths[std::size_t(n - 1)]);
   }
 
-  WriteTaggedInt(">JPG_COMPRESSION", JpgQuality);
-  WriteTaggedInt(">UNDOMAX", UndoMax);
-  WriteTaggedInt(">UNDOMEMMAX", UndoMemoryMax);
-  WriteTaggedInt(">DRWPATHMODE", MotionPathMode);
-  WriteTaggedInt(">DRWPATHCHILDS", MotionPathChildren);
+  WriteIntTag(">JPG_COMPRESSION", JpgQuality);
+  WriteIntTag(">UNDOMAX", UndoMax);
+  WriteIntTag(">UNDOMEMMAX", UndoMemoryMax);
+  WriteIntTag(">DRWPATHMODE", MotionPathMode);
+  WriteIntTag(">DRWPATHCHILDS", MotionPathChildren);
   WriteTextLine(">EOF");
 }
 

@@ -345,6 +345,25 @@ void WriteReal3Line(double x, double y, double z) {
   WriteTextLine(FormatFileReal(x) + ";" + FormatFileReal(y) + ";" + FormatFileReal(z));
 }
 
+void WriteFlagTag(std::string_view tag, bool on) {
+  if (on) WriteTextLine(tag);
+}
+
+void WriteIntTag(std::string_view tag, std::int64_t value) {
+  WriteTextLine(tag);
+  WriteIntLine(value);
+}
+
+void WriteRealTag(std::string_view tag, double value) {
+  WriteTextLine(tag);
+  WriteRealLine(value);
+}
+
+void WriteTextTag(std::string_view tag, std::string_view text) {
+  WriteTextLine(tag);
+  WriteTextLine(text);
+}
+
 bool ChargeWriteBudget(std::int64_t bytes) {
   if (WriteErrorFlag != 0) return false;
   WriteBudget -= bytes;

@@ -118,6 +118,13 @@ void WriteRealLine(double value);
 void WriteRealPairLine(double x, double y);
 void WriteReal3Line(double x, double y, double z);
 
+// A tag line and its value: a flag tag is written only when on and has no
+// value line.
+void WriteFlagTag(std::string_view tag, bool on);
+void WriteIntTag(std::string_view tag, std::int64_t value);
+void WriteRealTag(std::string_view tag, double value);
+void WriteTextTag(std::string_view tag, std::string_view text);
+
 // Charges a large block's payload before its type line: false (and
 // WriteErrorFlag set) when the budget does not stay above 0; the caller
 // then writes nothing of the block.
