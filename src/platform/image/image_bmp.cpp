@@ -277,18 +277,12 @@ bool ReadBmp(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
     code = h.compression == BmpRle8 || h.compression == BmpRle4 ? ReadRle(s, h, image)
                                                                  : ReadUncompressed(s, h, image);
   }
-  if (code) {
-    *image = ImageBuffer();
-    return Fail(code);
-  }
-  return Succeed();
+  return FinishRead(code, image);
 }
 
 bool GetBmpDimensions(ImageSource handle, ImageInfo* info) {
-  if (!info) return Fail(ImageBadParameters);
-  Source* s = FindSource(handle);
+  Source* s = BeginDimensions(handle, info);
   if (!s) return false;
-  SourceSeek(s, 0);
   BmpHeader h;
   if (int code = ParseBmpHeader(s, &h)) return Fail(code);
   *info = ImageInfo();

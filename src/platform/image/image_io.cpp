@@ -62,6 +62,18 @@ int AddSource(std::unique_ptr<Source> source) {
   return handle;
 }
 
+// Takes an open source or destination out of its table; empty for a handle
+// that is not open.
+template <typename Record>
+std::unique_ptr<Record> TakeHandle(std::unordered_map<int, std::unique_ptr<Record>>& table, int handle) {
+  std::lock_guard<std::mutex> lock(tableMutex);
+  auto it = table.find(handle);
+  if (it == table.end()) return nullptr;
+  std::unique_ptr<Record> record = std::move(it->second);
+  table.erase(it);
+  return record;
+}
+
 }  // namespace
 
 Source* FindSource(ImageSource handle) {
@@ -219,14 +231,8 @@ ImageSource OpenImageMemory(const void* data, std::size_t size) {
 }
 
 bool CloseImageSource(ImageSource handle) {
-  std::unique_ptr<Source> source;
-  {
-    std::lock_guard<std::mutex> lock(tableMutex);
-    auto it = sources.find(handle);
-    if (it == sources.end()) return Fail(ImageBadHandle);
-    source = std::move(it->second);
-    sources.erase(it);
-  }
+  std::unique_ptr<Source> source = TakeHandle(sources, handle);
+  if (!source) return Fail(ImageBadHandle);
   if (source->fd >= 0) close(source->fd);
   return Succeed();
 }
@@ -409,14 +415,8 @@ ImageDestination OpenImageDestination(std::string_view path) {
 }
 
 bool CloseImageDestination(ImageDestination handle) {
-  std::unique_ptr<Destination> d;
-  {
-    std::lock_guard<std::mutex> lock(tableMutex);
-    auto it = destinations.find(handle);
-    if (it == destinations.end()) return Fail(ImageBadHandle);
-    d = std::move(it->second);
-    destinations.erase(it);
-  }
+  std::unique_ptr<Destination> d = TakeHandle(destinations, handle);
+  if (!d) return Fail(ImageBadHandle);
   RemoveTemp(d.get());
   return Succeed();
 }
@@ -472,6 +472,22 @@ Source* BeginRead(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
     return nullptr;
   }
   *image = ImageBuffer();
+  Source* source = FindSource(handle);
+  if (source) SourceSeek(source, 0);
+  return source;
+}
+
+bool FinishRead(int code, ImageBuffer* image) {
+  if (!code) return Succeed();
+  *image = ImageBuffer();
+  return Fail(code);
+}
+
+Source* BeginDimensions(ImageSource handle, const ImageInfo* info) {
+  if (!info) {
+    SetError(ImageBadParameters);
+    return nullptr;
+  }
   Source* source = FindSource(handle);
   if (source) SourceSeek(source, 0);
   return source;

@@ -256,18 +256,12 @@ bool ReadJpg(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
   ctx->source = s;
   int code = DecodeJpeg(ctx, bitsPerPixel / 8, image, nullptr);
   delete ctx;
-  if (code) {
-    *image = ImageBuffer();
-    return Fail(code);
-  }
-  return Succeed();
+  return FinishRead(code, image);
 }
 
 bool GetJpgDimensions(ImageSource handle, ImageInfo* info) {
-  if (!info) return Fail(ImageBadParameters);
-  Source* s = FindSource(handle);
+  Source* s = BeginDimensions(handle, info);
   if (!s) return false;
-  SourceSeek(s, 0);
   *info = ImageInfo();
   JpegReadContext* ctx = new (std::nothrow) JpegReadContext;
   if (!ctx) return Fail(ImageOutOfMemory);

@@ -103,6 +103,12 @@ std::uint8_t* GrowRows(ImageBuffer* image, int rows) noexcept;
 // The common checks of a reader's arguments; empties the image and rewinds
 // the source. Returns the source or nullptr with the error set.
 Source* BeginRead(ImageSource handle, int bitsPerPixel, ImageBuffer* image);
+// The end of a reader: a failure (code not ImageOk) leaves the image empty
+// and sets the error, success clears it.
+bool FinishRead(int code, ImageBuffer* image);
+// The common checks of a dimension query; rewinds the source. Returns the
+// source or nullptr with the error set.
+Source* BeginDimensions(ImageSource handle, const ImageInfo* info);
 // The common checks of a writer's arguments.
 bool CheckWriteArguments(const std::uint8_t* pixels, int width, int height, int bytesPerPixel);
 

@@ -196,18 +196,12 @@ bool ReadPcx(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
   int code = ParsePcxHeader(s, &h);
   if (!code) code = CheckImageSize(h.width, h.height, bitsPerPixel / 8);
   if (!code) code = DecodePcx(s, h, bitsPerPixel / 8, image);
-  if (code) {
-    *image = ImageBuffer();
-    return Fail(code);
-  }
-  return Succeed();
+  return FinishRead(code, image);
 }
 
 bool GetPcxDimensions(ImageSource handle, ImageInfo* info) {
-  if (!info) return Fail(ImageBadParameters);
-  Source* s = FindSource(handle);
+  Source* s = BeginDimensions(handle, info);
   if (!s) return false;
-  SourceSeek(s, 0);
   PcxHeader h;
   if (int code = ParsePcxHeader(s, &h)) return Fail(code);
   *info = ImageInfo();

@@ -178,18 +178,12 @@ bool ReadPng(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
   if (!s) return false;
   PngContext ctx;
   ctx.source = s;
-  if (int code = DecodePng(&ctx, bitsPerPixel / 8, image, nullptr)) {
-    *image = ImageBuffer();
-    return Fail(code);
-  }
-  return Succeed();
+  return FinishRead(DecodePng(&ctx, bitsPerPixel / 8, image, nullptr), image);
 }
 
 bool GetPngDimensions(ImageSource handle, ImageInfo* info) {
-  if (!info) return Fail(ImageBadParameters);
-  Source* s = FindSource(handle);
+  Source* s = BeginDimensions(handle, info);
   if (!s) return false;
-  SourceSeek(s, 0);
   *info = ImageInfo();
   PngContext ctx;
   ctx.source = s;

@@ -175,18 +175,12 @@ bool ReadTga(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
   int code = ParseTgaHeader(s, &h);
   if (!code) code = CheckImageSize(h.width, h.height, bitsPerPixel / 8);
   if (!code) code = DecodeTga(s, h, bitsPerPixel / 8, image);
-  if (code) {
-    *image = ImageBuffer();
-    return Fail(code);
-  }
-  return Succeed();
+  return FinishRead(code, image);
 }
 
 bool GetTgaDimensions(ImageSource handle, ImageInfo* info) {
-  if (!info) return Fail(ImageBadParameters);
-  Source* s = FindSource(handle);
+  Source* s = BeginDimensions(handle, info);
   if (!s) return false;
-  SourceSeek(s, 0);
   TgaHeader h;
   if (int code = ParseTgaHeader(s, &h)) return Fail(code);
   *info = ImageInfo();

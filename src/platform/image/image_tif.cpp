@@ -262,18 +262,12 @@ bool ReadTif(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
     if (!code && ctx.truncated) code = ImageReadError;
   }
   TIFFClose(tif);
-  if (code) {
-    *image = ImageBuffer();
-    return Fail(code);
-  }
-  return Succeed();
+  return FinishRead(code, image);
 }
 
 bool GetTifDimensions(ImageSource handle, ImageInfo* info) {
-  if (!info) return Fail(ImageBadParameters);
-  Source* s = FindSource(handle);
+  Source* s = BeginDimensions(handle, info);
   if (!s) return false;
-  SourceSeek(s, 0);
   TiffContext ctx;
   TIFF* tif = OpenForReading(s, &ctx);
   if (!tif) return Fail(ctx.code);
