@@ -244,9 +244,11 @@ bool DeliverKey(const Event& event) {
   return handled;
 }
 
-bool DeliverToForm(const Event& event, FormRecord* form) {
-  FormEvents& h = form->events;
-  int number = form->number;
+// The events that forms and controls share, under handlers of the same
+// names. *shared is false for any other kind.
+template <typename Handlers>
+bool DeliverShared(const Event& event, const Handlers& h, bool* shared) {
+  *shared = true;
   switch (event.kind) {
     case EventKind::Resize: return Call(h.resize);
     case EventKind::Menu: return Call(h.menu, event.button);
@@ -257,6 +259,17 @@ bool DeliverToForm(const Event& event, FormRecord* form) {
       if (h.doubleClick) return Call(h.doubleClick, event.button, event.shift, event.x, event.y);
       return Call(h.mouseDown, event.delta, event.shift, event.x, event.y);
     case EventKind::Wheel: return Call(h.mouseWheel, event.button, event.delta, event.x, event.y);
+    default: *shared = false; return false;
+  }
+}
+
+bool DeliverToForm(const Event& event, FormRecord* form) {
+  FormEvents& h = form->events;
+  int number = form->number;
+  bool shared = false;
+  const bool handled = DeliverShared(event, h, &shared);
+  if (shared) return handled;
+  switch (event.kind) {
     case EventKind::Close: {
       bool cancel = false;
       bool handled = Call(h.close, &cancel);
@@ -275,16 +288,10 @@ bool DeliverToForm(const Event& event, FormRecord* form) {
 
 bool DeliverToControl(const Event& event, ControlRecord* control) {
   ControlEvents& h = control->events;
+  bool shared = false;
+  const bool handled = DeliverShared(event, h, &shared);
+  if (shared) return handled;
   switch (event.kind) {
-    case EventKind::Resize: return Call(h.resize);
-    case EventKind::Menu: return Call(h.menu, event.button);
-    case EventKind::MouseDown: return Call(h.mouseDown, event.button, event.shift, event.x, event.y);
-    case EventKind::MouseUp: return Call(h.mouseUp, event.button, event.shift, event.x, event.y);
-    case EventKind::MouseMove: return Call(h.mouseMove, event.button, event.shift, event.x, event.y);
-    case EventKind::DoubleClick:
-      if (h.doubleClick) return Call(h.doubleClick, event.button, event.shift, event.x, event.y);
-      return Call(h.mouseDown, event.delta, event.shift, event.x, event.y);
-    case EventKind::Wheel: return Call(h.mouseWheel, event.button, event.delta, event.x, event.y);
     case EventKind::GotFocus: return Call(h.gotFocus);
     case EventKind::LostFocus: return Call(h.lostFocus);
     case EventKind::Change: return Call(h.change);
