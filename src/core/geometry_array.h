@@ -4,8 +4,8 @@
 // of every import and every large load. A std::vector would zero each new
 // element and copy the old ones into a new block, touching every page of
 // the new block at once. This array grows with realloc instead, which for
-// blocks this large moves the pages rather than their contents, and leaves
-// new elements uninitialised: pages that nothing writes are never faulted.
+// large blocks moves the pages rather than their contents, and leaves new
+// elements uninitialised: pages that nothing writes are never faulted.
 // Arrays whose new elements must read 0 ask for it (resize_zeroed).
 //
 // Only trivially copyable element types; the interface is the part of
@@ -33,6 +33,10 @@ class GeometryArray {
   using size_type = std::size_t;
   using iterator = T*;
   using const_iterator = const T*;
+
+  // The largest block that a shrink keeps (the C library's own bound for
+  // keeping freed blocks in the process).
+  static constexpr size_type RetainedBytes = size_type{32} << 20;
 
   GeometryArray() = default;
   GeometryArray(const GeometryArray& other) { *this = other; }
@@ -93,8 +97,12 @@ class GeometryArray {
     std::fill_n(data_, n, value);
   }
   void clear() { size_ = 0; }
+  // Blocks up to RetainedBytes keep their pages on a shrink: a scene of a
+  // similar size that follows (the next open after a New, above all) then
+  // writes into resident memory instead of faulting every page in again,
+  // as a heap would keep them. Larger blocks go back to the system.
   void shrink_to_fit() {
-    if (capacity_ == size_) return;
+    if (capacity_ == size_ || capacity_ * sizeof(T) <= RetainedBytes) return;
     if (size_ == 0) {
       std::free(data_);
       data_ = nullptr;

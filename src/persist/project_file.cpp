@@ -748,6 +748,9 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   DropStaleLayerPick();
   if (!ReadingBackgroundPreset) RefreshHierarchyBox();
   SetMousePointer(PointerNormal);
+  // The snapshot of the replaced scene is not needed any more; its block
+  // serves the next one.
+  if (snapshot.taken) RecycleWrittenData(std::move(snapshot.project));
   LastProjectReadOk = true;
 }
 

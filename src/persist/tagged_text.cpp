@@ -49,6 +49,9 @@ struct Writer {
   std::int64_t faultAt = -1;
 };
 Writer g_writer;
+// A block for the next memory write (RecycleWrittenData).
+std::string g_spareWritten;
+constexpr std::size_t SpareWrittenMax = std::size_t{64} << 20;
 
 void NoteWriteFailure(int kind) {
   WriteErrorFlag = 255;
@@ -126,6 +129,11 @@ void CopyPermissions(const std::string& from, const std::string& to) {
 // ---- Reader ------------------------------------------------------------------
 
 std::string g_data;
+// The block of the last file read, kept for the next read: reading a
+// project again (an open after an open, an undo step) then fills resident
+// memory rather than faulting in tens of megabytes anew.
+std::string g_spareData;
+constexpr std::size_t SpareDataMax = std::size_t{64} << 20;
 std::size_t g_position = 0;
 bool g_readerOpen = false;
 
@@ -237,6 +245,7 @@ void OpenDataMemoryForWriting() {
   AbandonWriter();
   WriteFailure = WriteFailureNone;
   g_writer = Writer{};
+  g_writer.pending.swap(g_spareWritten);
   g_writer.open = true;
   g_writer.memory = true;
   DataFileOpen = 255;
@@ -268,6 +277,12 @@ std::string TakeWrittenData() {
   std::string bytes;
   bytes.swap(g_writer.pending);
   return bytes;
+}
+
+void RecycleWrittenData(std::string bytes) {
+  if (bytes.capacity() > SpareWrittenMax || bytes.capacity() <= g_spareWritten.capacity()) return;
+  bytes.clear();
+  g_spareWritten.swap(bytes);
 }
 
 std::int64_t DataBytesWritten() { return g_writer.written; }
@@ -445,6 +460,7 @@ bool LoadDataFileForReading(const std::string& path, int* error) {
   }
   const std::int64_t length = FileLength(channel);
   std::string bytes;
+  bytes.swap(g_spareData);
   bool ok = length >= 0;
   if (ok) {
     try {
@@ -602,6 +618,10 @@ void SkipTypedBlock(BlockType type) {
 void CloseDataFile(int /*channel*/) {
   if (g_writer.open && !g_writer.memory) AbandonWriter();
   if (g_readerOpen) {
+    if (g_data.capacity() <= SpareDataMax && g_data.capacity() > g_spareData.capacity()) {
+      g_data.clear();
+      g_data.swap(g_spareData);
+    }
     std::string().swap(g_data);
     g_position = 0;
     g_readerOpen = false;

@@ -102,6 +102,9 @@ void OpenDataMemoryForWriting();
 bool CommitDataFile();
 // The bytes of a memory write (empties them).
 std::string TakeWrittenData();
+// Bytes of a memory write that are no longer needed: the next memory write
+// fills their block (up to 64 MiB) instead of growing a new one.
+void RecycleWrittenData(std::string bytes);
 // Bytes written so far by the open writer (its file's length at the end).
 std::int64_t DataBytesWritten();
 
