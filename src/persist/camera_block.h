@@ -20,7 +20,7 @@ inline double CameraImageDistance = 2000;
 // 3, [1] angle 2, [2] angle 1.
 inline std::array<double, 3> CameraAngle0{};
 
-// ---- Shared helpers --------------------------------------------------------------
+// ---- Shared helpers (every object block) --------------------------------------------
 
 // Four x;y;z lines: the frame's origin (point 6), then points 1, 3 and 5
 // less the origin.

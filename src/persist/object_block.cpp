@@ -21,6 +21,7 @@
 #include "core/selection.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "persist/camera_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
@@ -176,13 +177,6 @@ void WriteObjectBlock(int mode, int object) {
 // ---- Geometry writing ---------------------------------------------------------------
 
 namespace {
-
-void WriteAxisFrameLines(const AxisFrame& frame) {
-  const Coords3& origin = frame[6];
-  WriteReal3Line(origin[0], origin[1], origin[2]);
-  for (int k = 1; k <= 5; k += 2)
-    WriteReal3Line(frame[k][0] - origin[0], frame[k][1] - origin[1], frame[k][2] - origin[2]);
-}
 
 void WritePoints(int object) {
   const int n = ObjectPointCount[object];
@@ -643,24 +637,6 @@ std::uint8_t ByteOf(std::int32_t value) { return std::uint8_t(std::clamp(value, 
 
 std::uint8_t ColourByte(double value) {
   return std::uint8_t(std::clamp(RoundToInt32(value), 0, 255));
-}
-
-void ReadAxisFrameLines(AxisFrame& frame) {
-  Coords3 origin{};
-  ReadReal3Line(origin[0], origin[1], origin[2]);
-  frame[6] = origin;
-  for (int k = 1; k <= 3; ++k) {
-    Coords3 v{};
-    ReadReal3Line(v[0], v[1], v[2]);
-    for (int c = 0; c < 3; ++c) {
-      frame[std::size_t(2 * k - 2)][std::size_t(c)] = origin[std::size_t(c)] - v[std::size_t(c)];
-      frame[std::size_t(2 * k - 1)][std::size_t(c)] = origin[std::size_t(c)] + v[std::size_t(c)];
-    }
-  }
-}
-
-void ReadSevenPoints(AxisFrame& frame) {
-  for (Coords3& point : frame) ReadReal3Line(point[0], point[1], point[2]);
 }
 
 // A block of exactly `count` elements of the type (its count line must say
@@ -1126,9 +1102,9 @@ bool ReadMeshObjectTag(const std::string& tag) {
       break;
     }
     case Tag::Axes: ReadAxisFrameLines(ObjectAxisFrame[object]); break;
-    case Tag::AxesSeven: ReadSevenPoints(ObjectAxisFrame[object]); break;
+    case Tag::AxesSeven: ReadAxisFramePoints(ObjectAxisFrame[object]); break;
     case Tag::OwnAxes: ReadAxisFrameLines(ObjectOwnAxis[object]); break;
-    case Tag::OwnAxesSeven: ReadSevenPoints(ObjectOwnAxis[object]); break;
+    case Tag::OwnAxesSeven: ReadAxisFramePoints(ObjectOwnAxis[object]); break;
     case Tag::JointAngles: {
       auto& angles = ObjectJointAngles[object];
       ReadReal3Line(angles[0], angles[1], angles[2]);
