@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "animation/evaluation.h"
 #include "app/modes.h"
@@ -22,20 +23,6 @@ namespace hv {
 
 namespace {
 
-void Flag(const char* tag, std::int32_t on) {
-  if (on != 0) WriteTextLine(tag);
-}
-
-void Int(const char* tag, std::int64_t value) {
-  WriteTextLine(tag);
-  WriteIntLine(value);
-}
-
-void Real(const char* tag, double value) {
-  WriteTextLine(tag);
-  WriteRealLine(value);
-}
-
 std::int16_t Word(std::int32_t value, std::int32_t lo, std::int32_t hi) {
   return std::int16_t(std::clamp(value, lo, hi));
 }
@@ -51,6 +38,33 @@ void SnapViewScale(double stored) {
     }
   ZoomComboSelection = std::int32_t(chosen);
   ViewScale = entries[chosen] / 100.0;
+}
+
+// The switches that a tag without a value line turns on.
+std::int16_t* FlagOfTag(const std::string& tag) {
+  static const std::pair<const char*, std::int16_t*> flags[] = {
+      {">SHADOW_ON", &ShadowsOn},
+      {">SOFTSHADOW_ON", &SoftShadowsOn},
+      {">REFLECTION_ON", &ReflectionOn},
+      {">TRANSPARENT_ON", &TransparencyOn},
+      {">ANTIALIAS_ON", &AntiAliasOn},
+      {">VOLUMETRICSPOTLIGHT_ON", &VolumetricLightOn},
+      {">DEPTH_OF_FOCUS_ON", &DepthOfFieldOn},
+      {">DEPTH_OF_FOCUS_ANIM_ON", &DepthOfFieldAnim},
+      {">SPARKLE_ON", &SparkleOn},
+      {">LENSREFLECTION_ON", &LensFlaresOn},
+      {">PARTICLESYSTEM_ON", &ParticleSystemOn},
+      {">OBINTERPOL_ON", &SmoothShadingOn},
+      {">OBSHINE_ON", &HighlightsOn},
+      {">OBTEXTURE_ON", &TexturesOn},
+      {">OBJECT_HALO_ON", &ObjectHaloOn},
+      {">RENDERBONE_ON", &RenderBonesOn},
+      {">STARFIELD_ON", &BackgroundSettings.StarsOn},
+      {">ANM_MOTIONBLUR_ON", &MotionBlurOn},
+  };
+  for (const auto& [name, flag] : flags)
+    if (tag == name) return flag;
+  return nullptr;
 }
 
 // A merge takes no setting: the block is passed over.
@@ -100,76 +114,76 @@ void ResetSettingsForRead() {
 
 void WriteSettingsBlock(int mode) {
   WriteTextLine(">SETTING");
-  if (UndoMode) Int(">UOSELM", SelectionMode);
-  Int(">OBJECT_GROUP", CurrentObjectGroup);
-  if (!UndoMode) Real(">WINDOW_SCALE", ViewScale);
+  if (UndoMode) WriteIntTag(">UOSELM", SelectionMode);
+  WriteIntTag(">OBJECT_GROUP", CurrentObjectGroup);
+  if (!UndoMode) WriteRealTag(">WINDOW_SCALE", ViewScale);
   WriteTextLine(">WINDOW_POSITION");
   WriteReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]);
   if (!UndoMode) {
     WriteTextLine(">RESOLUTION");
     WriteIntPairLine(RenderWidth, RenderHeight);
   }
-  Real(">COORDMAPPING", CoordMapping);
-  Int(">PTLFMAX", MaxParticles3D);
-  Int(">PTL2DMAX", MaxParticles2D);
+  WriteRealTag(">COORDMAPPING", CoordMapping);
+  WriteIntTag(">PTLFMAX", MaxParticles3D);
+  WriteIntTag(">PTL2DMAX", MaxParticles2D);
   if (!UndoMode) {
-    Int(">PROSCAN", RenderScanMode);
-    Flag(">SHADOW_ON", ShadowsOn);
-    Flag(">SOFTSHADOW_ON", SoftShadowsOn);
-    Flag(">REFLECTION_ON", ReflectionOn);
-    Int(">REFLECTION_DEPTH", ReflectionDepth);
-    Flag(">TRANSPARENT_ON", TransparencyOn);
-    Int(">TRANSPARENT_DEPTH", TransparencyDepth);
-    Flag(">ANTIALIAS_ON", AntiAliasOn);
-    Int(">ANTIALIAS_DEPTH", AntiAliasDepth);
-    Real(">ANTIALIAS_THRESHOLD", AntiAliasThreshold);
-    Int(">RFIELDF", FieldsInRenderWindowOn);
-    Int(">RFIELDSC", FieldsInViewportOn);
-    Int(">FIELDDOM", FieldDominance);
-    Int(">RALPHACH", AlphaChannelOn);
-    Int(">RDEPTHCH", DepthChannelOn);
-    Int(">RANMCH", AnimationChannelsOn);
-    Int(">ISPHOTONMAP", PhotonMapOn);
-    Int(">ISPHMAPSTAT", PhotonMapStatic);
-    Int(">PHMAPILLUM", PhotonIlluminationOn);
-    Int(">ISPHMAPCAUSTIC", CausticMapOn);
-    Int(">PHMAPPOOLNO", PhotonGatherCount);
-    Int(">CPHMAPPOOLNO", CausticGatherCount);
-    Flag(">VOLUMETRICSPOTLIGHT_ON", VolumetricLightOn);
-    Int(">VSS", VolumetricShadowsOn);
-    Int(">VSQ", VolumetricQuality);
-    Flag(">DEPTH_OF_FOCUS_ON", DepthOfFieldOn);
-    Int(">DEPTH_OF_FOCUS", RoundToInt32(DepthOfField));
-    Real(">DEPTH_OF_FOCUS_RANGE", DepthOfFieldRange);
+    WriteIntTag(">PROSCAN", RenderScanMode);
+    WriteFlagTag(">SHADOW_ON", ShadowsOn);
+    WriteFlagTag(">SOFTSHADOW_ON", SoftShadowsOn);
+    WriteFlagTag(">REFLECTION_ON", ReflectionOn);
+    WriteIntTag(">REFLECTION_DEPTH", ReflectionDepth);
+    WriteFlagTag(">TRANSPARENT_ON", TransparencyOn);
+    WriteIntTag(">TRANSPARENT_DEPTH", TransparencyDepth);
+    WriteFlagTag(">ANTIALIAS_ON", AntiAliasOn);
+    WriteIntTag(">ANTIALIAS_DEPTH", AntiAliasDepth);
+    WriteRealTag(">ANTIALIAS_THRESHOLD", AntiAliasThreshold);
+    WriteIntTag(">RFIELDF", FieldsInRenderWindowOn);
+    WriteIntTag(">RFIELDSC", FieldsInViewportOn);
+    WriteIntTag(">FIELDDOM", FieldDominance);
+    WriteIntTag(">RALPHACH", AlphaChannelOn);
+    WriteIntTag(">RDEPTHCH", DepthChannelOn);
+    WriteIntTag(">RANMCH", AnimationChannelsOn);
+    WriteIntTag(">ISPHOTONMAP", PhotonMapOn);
+    WriteIntTag(">ISPHMAPSTAT", PhotonMapStatic);
+    WriteIntTag(">PHMAPILLUM", PhotonIlluminationOn);
+    WriteIntTag(">ISPHMAPCAUSTIC", CausticMapOn);
+    WriteIntTag(">PHMAPPOOLNO", PhotonGatherCount);
+    WriteIntTag(">CPHMAPPOOLNO", CausticGatherCount);
+    WriteFlagTag(">VOLUMETRICSPOTLIGHT_ON", VolumetricLightOn);
+    WriteIntTag(">VSS", VolumetricShadowsOn);
+    WriteIntTag(">VSQ", VolumetricQuality);
+    WriteFlagTag(">DEPTH_OF_FOCUS_ON", DepthOfFieldOn);
+    WriteIntTag(">DEPTH_OF_FOCUS", RoundToInt32(DepthOfField));
+    WriteRealTag(">DEPTH_OF_FOCUS_RANGE", DepthOfFieldRange);
     if (DepthOfFieldAnim != 0 && DepthOfFieldObject != 0) {
       const int saved = MapObjectToSavedNumber(mode, DepthOfFieldObject);
       if (saved != 0) {
         WriteTextLine(">DEPTH_OF_FOCUS_ANIM_ON");
-        Int(">DEPTH_OF_FOCUS_OBJECT", saved);
+        WriteIntTag(">DEPTH_OF_FOCUS_OBJECT", saved);
       }
     }
-    Flag(">SPARKLE_ON", SparkleOn);
-    Int(">SPARKLE_HEIGHT", SparkleSize);
-    Real(">SPARKLE_THRESHOLD", SparkleThreshold);
-    Flag(">LENSREFLECTION_ON", LensFlaresOn);
-    Flag(">PARTICLESYSTEM_ON", ParticleSystemOn);
-    Flag(">OBINTERPOL_ON", SmoothShadingOn);
-    Flag(">OBSHINE_ON", HighlightsOn);
-    Flag(">OBTEXTURE_ON", TexturesOn);
-    Flag(">OBJECT_HALO_ON", ObjectHaloOn);
-    Flag(">RENDERBONE_ON", RenderBonesOn);
+    WriteFlagTag(">SPARKLE_ON", SparkleOn);
+    WriteIntTag(">SPARKLE_HEIGHT", SparkleSize);
+    WriteRealTag(">SPARKLE_THRESHOLD", SparkleThreshold);
+    WriteFlagTag(">LENSREFLECTION_ON", LensFlaresOn);
+    WriteFlagTag(">PARTICLESYSTEM_ON", ParticleSystemOn);
+    WriteFlagTag(">OBINTERPOL_ON", SmoothShadingOn);
+    WriteFlagTag(">OBSHINE_ON", HighlightsOn);
+    WriteFlagTag(">OBTEXTURE_ON", TexturesOn);
+    WriteFlagTag(">OBJECT_HALO_ON", ObjectHaloOn);
+    WriteFlagTag(">RENDERBONE_ON", RenderBonesOn);
     WriteTextLine(">EXTRUDE_BITMAP");
     WriteTextLine(ExtrudeBitmap);
   }
-  Int(">ANM_FRAME_NO", LastFrame);
-  Int(">ANM_FRAME_POINTER", CurrentFrame);
-  if (CurrentFrame == 0) Int(">ANM_FRAME_ANMP", ReturnFrame);
-  Int(">ANM_START_FRAME", RenderStartFrame);
-  Int(">ANM_END_FRAME", RenderEndFrame);
-  Int(">ANM_FRAMESPERSECOND", FramesPerSecond);
-  Flag(">ANM_MOTIONBLUR_ON", MotionBlurOn);
-  Int(">ANM_MOTIONBLUR_FRAMES", MotionBlurFrames);
-  Int(">ANM_MOTIONBLUR_INBETWEENS", MotionBlurSteps);
+  WriteIntTag(">ANM_FRAME_NO", LastFrame);
+  WriteIntTag(">ANM_FRAME_POINTER", CurrentFrame);
+  if (CurrentFrame == 0) WriteIntTag(">ANM_FRAME_ANMP", ReturnFrame);
+  WriteIntTag(">ANM_START_FRAME", RenderStartFrame);
+  WriteIntTag(">ANM_END_FRAME", RenderEndFrame);
+  WriteIntTag(">ANM_FRAMESPERSECOND", FramesPerSecond);
+  WriteFlagTag(">ANM_MOTIONBLUR_ON", MotionBlurOn);
+  WriteIntTag(">ANM_MOTIONBLUR_FRAMES", MotionBlurFrames);
+  WriteIntTag(">ANM_MOTIONBLUR_INBETWEENS", MotionBlurSteps);
   WriteTextLine(">END_SETTING");
 }
 
@@ -189,7 +203,9 @@ void ReadSettingsBlock() {
       DataFileSeek(at);
       return;
     }
-    if (tag == ">UOSELM") {
+    if (std::int16_t* flag = FlagOfTag(tag)) {
+      *flag = 1;
+    } else if (tag == ">UOSELM") {
       FileSelectionMode = ReadWordLine();
     } else if (tag == ">OBJECT_GROUP") {
       CurrentObjectGroup = Word(ReadIntLine(), 1, ObjectGroupCount);
@@ -213,20 +229,10 @@ void ReadSettingsBlock() {
       MaxParticles2D = std::clamp(ReadIntLine(), MinParticleLimit, MaxParticleLimit);
     } else if (tag == ">PROSCAN") {
       RenderScanMode = ReadWordLine();
-    } else if (tag == ">SHADOW_ON") {
-      ShadowsOn = 1;
-    } else if (tag == ">SOFTSHADOW_ON") {
-      SoftShadowsOn = 1;
-    } else if (tag == ">REFLECTION_ON") {
-      ReflectionOn = 1;
     } else if (tag == ">REFLECTION_DEPTH") {
       ReflectionDepth = Word(ReadIntLine(), 1, MaxTraceDepth);
-    } else if (tag == ">TRANSPARENT_ON") {
-      TransparencyOn = 1;
     } else if (tag == ">TRANSPARENT_DEPTH") {
       TransparencyDepth = Word(ReadIntLine(), 1, MaxTraceDepth);
-    } else if (tag == ">ANTIALIAS_ON") {
-      AntiAliasOn = 1;
     } else if (tag == ">ANTIALIAS_DEPTH") {
       const std::int32_t depth = ReadIntLine();
       AntiAliasDepth = depth < 0 ? std::int16_t(-1) : Word(depth, 1, MaxAntiAliasDepth);
@@ -257,8 +263,6 @@ void ReadSettingsBlock() {
       PhotonGatherCount = std::clamp(ReadIntLine(), MinGatherCount, MaxGatherCount);
     } else if (tag == ">CPHMAPPOOLNO") {
       CausticGatherCount = std::clamp(ReadIntLine(), MinGatherCount, MaxGatherCount);
-    } else if (tag == ">VOLUMETRICSPOTLIGHT_ON") {
-      VolumetricLightOn = 1;
     } else if (tag == ">VSS") {
       VolumetricShadowsOn = ReadWordLine();
     } else if (tag == ">VSQ") {
@@ -267,40 +271,18 @@ void ReadSettingsBlock() {
       VolumetricReflection = ReadRealLine();
     } else if (tag == ">VOLUMETRICSPOTLIGHT_ITERATION") {
       VolumetricQuality = Word(std::max(ReadIntLine(), 80), 1, 32767);
-    } else if (tag == ">DEPTH_OF_FOCUS_ON") {
-      DepthOfFieldOn = 1;
     } else if (tag == ">DEPTH_OF_FOCUS") {
       DepthOfField = ReadIntLine();
     } else if (tag == ">DEPTH_OF_FOCUS_RANGE") {
       DepthOfFieldRange = ReadRealLine();
-    } else if (tag == ">DEPTH_OF_FOCUS_ANIM_ON") {
-      DepthOfFieldAnim = 1;
     } else if (tag == ">DEPTH_OF_FOCUS_OBJECT") {
       // The saved number: the reader numbers loaded objects by their saved
       // position, and the post-load check drops one that does not exist.
       DepthOfFieldObject = ReadWordLine();
-    } else if (tag == ">SPARKLE_ON") {
-      SparkleOn = 1;
     } else if (tag == ">SPARKLE_HEIGHT") {
       SparkleSize = ReadWordLine();
     } else if (tag == ">SPARKLE_THRESHOLD") {
       SparkleThreshold = ReadRealLine();
-    } else if (tag == ">LENSREFLECTION_ON") {
-      LensFlaresOn = 1;
-    } else if (tag == ">PARTICLESYSTEM_ON") {
-      ParticleSystemOn = 1;
-    } else if (tag == ">OBINTERPOL_ON") {
-      SmoothShadingOn = 1;
-    } else if (tag == ">OBSHINE_ON") {
-      HighlightsOn = 1;
-    } else if (tag == ">OBTEXTURE_ON") {
-      TexturesOn = 1;
-    } else if (tag == ">OBJECT_HALO_ON") {
-      ObjectHaloOn = 1;
-    } else if (tag == ">RENDERBONE_ON") {
-      RenderBonesOn = 1;
-    } else if (tag == ">STARFIELD_ON") {
-      BackgroundSettings.StarsOn = 1;
     } else if (tag == ">EXTRUDE_BITMAP") {
       ExtrudeBitmap = ReadTextLine();
     } else if (tag == ">ANM_FRAME_NO") {
@@ -315,8 +297,6 @@ void ReadSettingsBlock() {
       RenderEndFrame = std::max(ReadIntLine(), 1);
     } else if (tag == ">ANM_FRAMESPERSECOND") {
       FramesPerSecond = Word(ReadIntLine(), 1, 32767);
-    } else if (tag == ">ANM_MOTIONBLUR_ON") {
-      MotionBlurOn = 1;
     } else if (tag == ">ANM_MOTIONBLUR_FRAMES") {
       MotionBlurFrames = Word(ReadIntLine(), 1, MaxMotionBlurFrames);
     } else if (tag == ">ANM_MOTIONBLUR_INBETWEENS") {
