@@ -199,6 +199,20 @@ int ModeButtonCommand(int mode) {
 
 int ComboTop() { return (30 - (UiLineHeight + UiLineHeight / 2)) / 2 + 34; }
 
+// The snap and grid switches of the second row: a picture button in a
+// radio group of its own, which the dispatcher handles under the command's
+// own number.
+int CreateSwitchButton(int command, int x, bool on, const char* picture, const char* disabledPicture,
+                       const std::string& tooltip) {
+  const int id = CreateButtonGadget(MainWindow, command, x, 39, 21, 21, "",
+                                    ButtonStyleImage | ButtonStyleRadio | (on ? ButtonStyleChecked : 0),
+                                    GetFreeRadioGroupNumber(MainWindow), picture, disabledPicture);
+  GadgetOfCommand[command] = std::int16_t(id);
+  MenuItemOfCommand[command] = command;
+  if (id != 0) GadgetTooltip[id] = tooltip;
+  return id;
+}
+
 void BuildMainToolbarGadgets(int mode) {
   const bool opened = OpenLanguageFile();
   MoveToLanguageSection(24);
@@ -267,13 +281,7 @@ void BuildMainToolbarGadgets(int mode) {
   AxisViewZoom = ZoomPercentages[ZoomListIndex(AxisViewZoom)] / 100.0;
 
   x += 9 * UiCharWidth;
-  SnapButton = CreateButtonGadget(
-      MainWindow, SnapCommand, x, 39, 21, 21, "",
-      ButtonStyleImage | ButtonStyleRadio | (SnapOn != 0 ? ButtonStyleChecked : 0),
-      GetFreeRadioGroupNumber(MainWindow), "snap.bmp", "dsnap.bmp");
-  GadgetOfCommand[SnapCommand] = std::int16_t(SnapButton);
-  MenuItemOfCommand[SnapCommand] = SnapCommand;
-  if (SnapButton != 0) GadgetTooltip[SnapButton] = LanguageTexts[17];
+  SnapButton = CreateSwitchButton(SnapCommand, x, SnapOn != 0, "snap.bmp", "dsnap.bmp", LanguageTexts[17]);
   x += 22;
   std::vector<std::string> snapItems = {LanguageTexts[18], LanguageTexts[19]};
   for (int k = 20; k <= 23; ++k) {
@@ -285,13 +293,7 @@ void BuildMainToolbarGadgets(int mode) {
                                    [] { VPSnapCombo_Click(); });
 
   x += 14 * UiCharWidth;
-  GridButton = CreateButtonGadget(
-      MainWindow, GridCommand, x, 39, 21, 21, "",
-      ButtonStyleImage | ButtonStyleRadio | (GridOn != 0 ? ButtonStyleChecked : 0),
-      GetFreeRadioGroupNumber(MainWindow), "rast.bmp", "drast.bmp");
-  GadgetOfCommand[GridCommand] = std::int16_t(GridButton);
-  MenuItemOfCommand[GridCommand] = GridCommand;
-  if (GridButton != 0) GadgetTooltip[GridButton] = LanguageTexts[24];
+  GridButton = CreateSwitchButton(GridCommand, x, GridOn != 0, "rast.bmp", "drast.bmp", LanguageTexts[24]);
   x += 22;
   // The value in the notation the dispatcher writes back after an edit.
   GridWidthField = std::int16_t(CreateAlignedNumberFieldGadget(
