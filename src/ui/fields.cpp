@@ -203,14 +203,27 @@ double NumberOfText(std::string_view text) {
 
 // ---- Creators --------------------------------------------------------------------
 
-int CreateNumberFieldGadget(WindowId window, int command, int colourVariant, int fieldLength,
-                            int x, int y, int width, std::string_view caption,
-                            std::string_view valueText, double step) {
-  int id = BeginField(window, command, GadgetKindNumberField, colourVariant, fieldLength, y,
-                      caption, valueText, CharSetNumber);
+namespace {
+
+// The start of both number field creators: the registered field with its
+// step and its arrows laid out; 0 when no gadget was free.
+int BeginNumberField(WindowId window, int command, int colourVariant, int fieldLength, int y,
+                     std::string_view caption, std::string_view valueText, double step) {
+  const int id = BeginField(window, command, GadgetKindNumberField, colourVariant, fieldLength, y,
+                            caption, valueText, CharSetNumber);
   if (id == 0) return 0;
   GadgetRecords[std::size_t(id)].step = step;
   LayOutArrows(id);
+  return id;
+}
+
+}  // namespace
+
+int CreateNumberFieldGadget(WindowId window, int command, int colourVariant, int fieldLength,
+                            int x, int y, int width, std::string_view caption,
+                            std::string_view valueText, double step) {
+  const int id = BeginNumberField(window, command, colourVariant, fieldLength, y, caption, valueText, step);
+  if (id == 0) return 0;
   int w = LayOutValueBoxAndStepper(id, 1, !valueText.empty());
   GadgetRight[std::size_t(id)] = std::int16_t(w);
   // The caption takes what the width leaves; the rest moves to the right
@@ -230,11 +243,8 @@ int CreateAlignedNumberFieldGadget(WindowId window, int command, int colourVaria
                                    int referenceId, int fieldLength, int placement,
                                    double offset, int y, std::string_view caption,
                                    std::string_view valueText, double step) {
-  int id = BeginField(window, command, GadgetKindNumberField, colourVariant, fieldLength, y,
-                      caption, valueText, CharSetNumber);
+  const int id = BeginNumberField(window, command, colourVariant, fieldLength, y, caption, valueText, step);
   if (id == 0) return 0;
-  GadgetRecords[std::size_t(id)].step = step;
-  LayOutArrows(id);
   GadgetCaptionRight[std::size_t(id)] = std::int16_t(CaptionWidth(window, caption));
   LayOutValueBoxAndStepper(id, GadgetCaptionRight[std::size_t(id)] + 1, !valueText.empty());
   GadgetRight[std::size_t(id)] = std::int16_t(GadgetRecords[std::size_t(id)].stepperRight + 1);
