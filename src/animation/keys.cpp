@@ -277,7 +277,7 @@ void EnsureKeyRoomForSelection(int trackMask, bool includeDescendants) {
 void InitObjectAnimation(int object) {
   if (!KeyedObject(object)) return;
   if (!BulkLoadActive) EnsureKeyCapacity(object, static_cast<std::int16_t>(KeyCapacity - 1), 29, false);
-  if (CurrentFrame != 0 || EditorMode == 5 || EditorMode == 8) StoreObjectBaseState(object);
+  if (CurrentFrame != 0 || InProfileEditor()) StoreObjectBaseState(object);
   ResetObjectTracks(object);
 }
 

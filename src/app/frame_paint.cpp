@@ -129,7 +129,7 @@ void DrawActiveViewportFrame(bool framesOnly) {
 
 void PaintMainWindowFrame() {
   if (ToolPanelWidth <= 0) return;
-  if (EditorMode == 5 || EditorMode == 8) {
+  if (InProfileEditor()) {
     PaintProfileEditorBands();
     return;
   }

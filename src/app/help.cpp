@@ -9,6 +9,7 @@
 
 #include "animation/animation_modes.h"
 #include "animation/evaluation.h"
+#include "app/main_events.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
@@ -173,8 +174,7 @@ void ExitProgram() {
     // work and ask again once it has unwound, as the close box waits for.
     RenderStopText = "Q";
     MenuCommandPending = 255;
-    PendingMenuCommandId =
-        (EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile) ? ProfileItemExit : MenuItemExit;
+    PendingMenuCommandId = ExitItemOfState();
     return;
   }
   if (AskToSaveChanges() != SaveQuestionContinue) return;

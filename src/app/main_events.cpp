@@ -42,8 +42,6 @@ namespace hv {
 
 namespace {
 
-bool InProfileEditor() { return EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile; }
-
 // A modal dialog or prompt runs over the main window.
 bool ModalDialogOpen() {
   if (CurrentDialogId != 0 || CurrentDialogWindow != 0 || NestedDialogWindow != 0 ||

@@ -92,7 +92,7 @@ void RunProfileEditorTurn() {
 
 // The profile editor's loop takes its own menu items; the program-wide ones
 // among them (Exit, About, the help contents) run here.
-bool HandleProfileEditorItem(int id, const ModeLoopSpec& spec) {
+bool HandleProfileEditorItem(int id, const ModeLoopHooks& hooks) {
   if (id == ProfileItemExit) {
     ExitProgram();
     return true;
@@ -106,7 +106,7 @@ bool HandleProfileEditorItem(int id, const ModeLoopSpec& spec) {
     return true;
   }
   ModeLoopMessage = CommandMessage;
-  if (spec.command) spec.command(id);
+  if (hooks.command) hooks.command(id);
   return ModeLoopMessage != 0;
 }
 
@@ -224,12 +224,12 @@ bool ServiceModeLoopCommands(bool renderAfterUndo) {
   return ModeChangeRequest != 0;
 }
 
-void RunFrameModeLoop(const ModeLoopSpec& spec) {
+void RunFrameModeLoop(const ModeLoopHooks& hooks) {
   ModeChangeRequest = 0;
   for (bool first = true;; first = false) {
     int gadgetMessage = 0;
     int gadgetCommand = 0;
-    GadgetLoopPass(spec.window, first, [&](int message, int command) {
+    GadgetLoopPass(hooks.window, first, [&](int message, int command) {
       gadgetMessage = message;
       gadgetCommand = command;
       return true;
@@ -262,7 +262,7 @@ void RunFrameModeLoop(const ModeLoopSpec& spec) {
       MenuCommandFromMenuBar = 0;
       ModeLoopMessage = 0;
       gadgetMessage = 0;
-      if (!HandleProfileEditorItem(id, spec)) return;
+      if (!HandleProfileEditorItem(id, hooks)) return;
     }
     // A dropped file opened during the wait is served like a pending
     // command: the gadget command of the same pass is dropped.
@@ -270,25 +270,25 @@ void RunFrameModeLoop(const ModeLoopSpec& spec) {
       ModeLoopMessage = 0;
       gadgetMessage = 0;
     }
-    const bool modeChange = ServiceModeLoopCommands(spec.renderAfterUndo);
+    const bool modeChange = ServiceModeLoopCommands(hooks.renderAfterUndo);
     // The scene changed under the mode (a dropped file, a load, an edit):
     // the mode shows it in its panel and fields again.
     if (DropRefreshRequest || ModeRefreshRequest) {
       DropRefreshRequest = 0;
       ModeRefreshRequest = 0;
-      if (spec.refresh) spec.refresh();
+      if (hooks.refresh) hooks.refresh();
     }
     if (modeChange) {
       ModeLoopMessage = CommandMessage;
-      if (!spec.command) return;
-      spec.command(ModeChangeCommand);
+      if (!hooks.command) return;
+      hooks.command(ModeChangeCommand);
       if (ModeLoopMessage == 0) return;
-    } else if (ModeLoopMessage == CommandMessage && gadgetMessage == CommandMessage && spec.command) {
-      spec.command(gadgetCommand);
+    } else if (ModeLoopMessage == CommandMessage && gadgetMessage == CommandMessage && hooks.command) {
+      hooks.command(gadgetCommand);
       if (ModeLoopMessage == 0) return;
     }
 
-    if (first && spec.firstPass) spec.firstPass();
+    if (first && hooks.firstPass) hooks.firstPass();
   }
 }
 

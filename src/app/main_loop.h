@@ -49,7 +49,7 @@ int ModeMenuItem(int mode);
 // and the viewport header buttons go to the dispatcher as menu commands;
 // the time bar's commands to the animation's time-bar handler; the rest to
 // the mode's own handler.
-void RunFrameModeLoop(const ModeLoopSpec& spec);
+void RunFrameModeLoop(const ModeLoopHooks& hooks);
 // The dispatcher's part of a pass, for loops that run their own passes:
 // hands a pending command to HandleMenuCommand and carries out the render,
 // undo and redo it flagged. True when a mode change is requested.

@@ -12,6 +12,7 @@
 #include "app/dispatcher.h"
 #include "app/frame_paint.h"
 #include "app/layouts.h"
+#include "app/main_events.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/popup_menus.h"
@@ -59,7 +60,7 @@ void AttachDefaultMainWindowEvents() {
     SetClipRect(dc, nullptr);
   };
   events.resize = [] {
-    if (MainWindowReady == 0 || EditorMode == 5 || EditorMode == 8) return;
+    if (MainWindowReady == 0 || InProfileEditor()) return;
     ViewportsResized = 255;
     RelayoutViewports();
     ResizeHierarchyBox();
@@ -75,7 +76,7 @@ void AttachDefaultMainWindowEvents() {
   events.close = [](bool* cancel) {
     *cancel = true;
     MenuCommandPending = 255;
-    PendingMenuCommandId = (EditorMode == 5 || EditorMode == 8) ? ProfileItemExit : MenuItemExit;
+    PendingMenuCommandId = ExitItemOfState();
   };
   events.mouseDown = [](int button, int, float x, float y) {
     ViewportSplitterDragging = SidePanelSplitterDragging = 0;

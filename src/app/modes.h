@@ -32,6 +32,11 @@ constexpr int LastEditorMode = 10;
 
 // The main loop's state (1..10); 1 once the main window exists.
 inline std::int16_t EditorMode = 1;
+// The profile editor fills the main window in states 5 and 8, with its own
+// menu bar.
+inline bool InProfileEditor() {
+  return EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile;
+}
 // The mode at the start of the last dispatcher call; the main loop goes back
 // to it after the profile editor.
 inline std::int16_t PreviousEditorMode = 1;
@@ -73,7 +78,7 @@ inline std::uint8_t SkipFirstRedraw = 0;
 
 // What a mode procedure gives the loop protocol of the application frame
 // (main_loop.h RunModeLoop).
-struct ModeLoopSpec {
+struct ModeLoopHooks {
   // The mode's command handler, called with ModeLoopMessage at 273 for each
   // command that the loop does not route itself, and with ModeChangeCommand
   // when the mode is to be left; it ends the loop by clearing
@@ -96,9 +101,9 @@ struct ModeLoopSpec {
 // that the mode procedures of the Qt-free subsystems run the protocol
 // without linking the application. Until it is installed a loop returns at
 // once.
-inline std::function<void(const ModeLoopSpec&)> ModeLoopRunner;
-inline void RunModeLoop(const ModeLoopSpec& spec) {
-  if (ModeLoopRunner) ModeLoopRunner(spec);
+inline std::function<void(const ModeLoopHooks&)> ModeLoopRunner;
+inline void RunModeLoop(const ModeLoopHooks& hooks) {
+  if (ModeLoopRunner) ModeLoopRunner(hooks);
 }
 
 }  // namespace hv

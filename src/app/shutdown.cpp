@@ -71,7 +71,7 @@ void ReleaseProgram() {
   ViewportMemoryDc = 0;
   if (BlitMemoryDc) DeleteDc(BlitMemoryDc);
   BlitMemoryDc = 0;
-  const bool profileEditorOpen = EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile;
+  const bool profileEditorOpen = InProfileEditor();
   if (profileEditorOpen) DestroyProfileViewport();
   CloseTooltipForm();
   SaveSettingsFile(1);

@@ -46,8 +46,6 @@ namespace hv {
 
 namespace {
 
-bool InProfileEditor() { return EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile; }
-
 bool StateIn(std::initializer_list<int> states) {
   return std::find(states.begin(), states.end(), int(EditorMode)) != states.end();
 }

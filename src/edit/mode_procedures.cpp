@@ -12,10 +12,10 @@ void LeaveOnModeChange(int command) {
 }
 
 void RunLeastModeLoop(bool renderAfterUndo) {
-  ModeLoopSpec spec;
-  spec.command = LeaveOnModeChange;
-  spec.renderAfterUndo = renderAfterUndo;
-  RunModeLoop(spec);
+  ModeLoopHooks hooks;
+  hooks.command = LeaveOnModeChange;
+  hooks.renderAfterUndo = renderAfterUndo;
+  RunModeLoop(hooks);
 }
 
 }  // namespace

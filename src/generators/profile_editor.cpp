@@ -10,13 +10,13 @@ void CreateProfileViewport() {}
 void DestroyProfileViewport() {}
 
 void RunProfileEditor() {
-  ModeLoopSpec spec;
+  ModeLoopHooks hooks;
   // The menu's "leave" item ends the editor like a mode change does; the
   // main loop then returns to the mode the editor was entered from.
-  spec.command = [](int command) {
+  hooks.command = [](int command) {
     if (command == ModeChangeCommand || command == ProfileItemLeaveEditor) ModeLoopMessage = 0;
   };
-  RunModeLoop(spec);
+  RunModeLoop(hooks);
 }
 
 }  // namespace hv

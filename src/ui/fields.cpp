@@ -361,8 +361,6 @@ bool ClickedOutsideValueBox(WindowId window, int id) {
          p.x < GadgetValueLeft[std::size_t(id)] || p.x > GadgetValueRight[std::size_t(id)];
 }
 
-bool InProfileEditor() { return EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile; }
-
 }  // namespace
 
 std::string EditFieldGadgetText(WindowId window, int id) {

@@ -240,18 +240,18 @@ TEST_F(LayoutTest, F11InAModeLoopMaximisesTheCurrentViewportAndTheNextRestores) 
   PumpEvents();
   InstallKeyPreview();
   FocusedViewportWindow = ViewportRecords[3].Window;
-  ModeLoopSpec spec;
-  spec.command = [](int command) {
+  ModeLoopHooks hooks;
+  hooks.command = [](int command) {
     if (command == ModeChangeCommand) ModeLoopMessage = 0;
   };
   int maximisedAfterFirst = -1;
-  spec.firstPass = [&] {
+  hooks.firstPass = [&] {
     maximisedAfterFirst = MaximisedViewport;
     InjectKey(VkF11);
     ModeChangeRequest = 255;  // the second pass ends the loop
   };
   InjectKey(VkF11);
-  RunFrameModeLoop(spec);
+  RunFrameModeLoop(hooks);
   EXPECT_EQ(maximisedAfterFirst, 3);
   EXPECT_EQ(MaximisedViewport, 0);
   for (int n = 1; n <= 4; ++n) EXPECT_TRUE(ControlVisible(ViewportRecords[n].Window)) << n;

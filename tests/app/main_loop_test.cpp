@@ -36,11 +36,11 @@ class MainLoopTest : public FrameTest {
     ExtrudeEditorMenuBar = CreateMenu();
     LatheEditorMenuBar = CreateMenu();
     SetFormMenu(MainFormNumber, MainMenuBar);
-    ModeLoopRunner = [this](const ModeLoopSpec& spec) {
+    ModeLoopRunner = [this](const ModeLoopHooks& hooks) {
       // What the running mode sees when its loop starts.
       checkedAtStart.push_back(CheckedModeItems());
       menuAtStart.push_back(FormMenu(MainFormNumber));
-      RunFrameModeLoop(spec);
+      RunFrameModeLoop(hooks);
     };
     EditorMode = 1;
     PreviousEditorMode = 1;
@@ -71,13 +71,13 @@ class MainLoopTest : public FrameTest {
 
 TEST_F(MainLoopTest, AModeLoopEndsWhenTheDispatcherChangesTheMode) {
   std::vector<int> handled;
-  ModeLoopSpec spec;
-  spec.command = [&](int command) {
+  ModeLoopHooks hooks;
+  hooks.command = [&](int command) {
     handled.push_back(command);
     if (command == ModeChangeCommand) ModeLoopMessage = 0;
   };
   Post(MenuItemCameraMode);
-  RunFrameModeLoop(spec);
+  RunFrameModeLoop(hooks);
   EXPECT_EQ(handled, std::vector<int>{ModeChangeCommand});
   EXPECT_EQ(EditorMode, 6);
   EXPECT_EQ(MenuCommandPending, 0);
@@ -86,20 +86,20 @@ TEST_F(MainLoopTest, AModeLoopEndsWhenTheDispatcherChangesTheMode) {
 TEST_F(MainLoopTest, ChoosingTheRunningModeAgainKeepsItsLoopRunning) {
   std::vector<int> handled;
   int passes = 0;
-  ModeLoopSpec spec;
-  spec.command = [&](int command) {
+  ModeLoopHooks hooks;
+  hooks.command = [&](int command) {
     handled.push_back(command);
     if (command == ModeChangeCommand) ModeLoopMessage = 0;
   };
   // The first pass takes the edit mode's own item; only the camera item
   // posted after it ends the loop.
-  spec.firstPass = [&] {
+  hooks.firstPass = [&] {
     ++passes;
     EXPECT_EQ(ModeChangeRequest, 0);
     Post(MenuItemCameraMode);
   };
   Post(MenuItemEditMode);
-  RunFrameModeLoop(spec);
+  RunFrameModeLoop(hooks);
   EXPECT_EQ(passes, 1);
   EXPECT_EQ(handled, std::vector<int>{ModeChangeCommand});
   EXPECT_EQ(EditorMode, 6);
@@ -107,14 +107,14 @@ TEST_F(MainLoopTest, ChoosingTheRunningModeAgainKeepsItsLoopRunning) {
 
 TEST_F(MainLoopTest, ARefusedModeChangeKeepsTheLoopUntilTheHandlerLetsGo) {
   int asked = 0;
-  ModeLoopSpec spec;
-  spec.command = [&](int command) {
+  ModeLoopHooks hooks;
+  hooks.command = [&](int command) {
     if (command != ModeChangeCommand) return;
     // A mode that cannot be left yet leaves ModeLoopMessage set.
     if (++asked == 3) ModeLoopMessage = 0;
   };
   Post(MenuItemScaleMode);
-  RunFrameModeLoop(spec);
+  RunFrameModeLoop(hooks);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(EditorMode, 3);
 }
@@ -161,23 +161,23 @@ TEST_F(MainLoopTest, TheProfileEditorRunsOnItsOwnBarAndHandsBackToTheModeBefore)
 // running mode once, on the pass that sees the request.
 TEST_F(MainLoopTest, ADroppedFileOrASceneChangeRefreshesTheRunningModeOnce) {
   int refreshes = 0;
-  ModeLoopSpec spec;
-  spec.command = [](int command) {
+  ModeLoopHooks hooks;
+  hooks.command = [](int command) {
     if (command == ModeChangeCommand) ModeLoopMessage = 0;
   };
-  spec.refresh = [&] {
+  hooks.refresh = [&] {
     ++refreshes;
     EXPECT_EQ(DropRefreshRequest, 0);
     EXPECT_EQ(ModeRefreshRequest, 0);
   };
-  spec.firstPass = [&] {
+  hooks.firstPass = [&] {
     EXPECT_EQ(refreshes, 1) << "the drop's refresh on the first pass";
     ModeRefreshRequest = 1;
     ModeChangeRequest = 255;
   };
   ModeRefreshRequest = 0;
   DropRefreshRequest = 255;
-  RunFrameModeLoop(spec);
+  RunFrameModeLoop(hooks);
   EXPECT_EQ(refreshes, 2);
   EXPECT_EQ(DropRefreshRequest, 0);
   EXPECT_EQ(ModeRefreshRequest, 0);
