@@ -130,8 +130,9 @@ TEST_F(SceneThreadsTest, WorkersReadTheSameSceneTheMainThreadDoes) {
   KeyCameraZoom(1) = 2.5;
   const int materials = int(MaterialRecords.size()) - 1;
 
-  const std::vector<double> expected = EvaluateScene(objects, 2, materials);
   const std::vector<std::size_t> shape = KeyStoreShape();
+  const std::vector<double> expected = EvaluateScene(objects, 2, materials);
+  EXPECT_EQ(KeyStoreShape(), shape) << "a read grew the key store";
 
   std::vector<std::vector<double>> results(WorkerCount);
   std::vector<std::thread> workers;
