@@ -76,14 +76,14 @@ bool SameKeyValues(int object, int track, int a, int b) {
   for (int c = 0; c < 3; ++c) {
     double va = 0, vb = 0;
     if (track == 0) {
-      va = KeyPosition(c, index, a);
-      vb = KeyPosition(c, index, b);
+      va = ReadPositionKey(index, a).Position[c];
+      vb = ReadPositionKey(index, b).Position[c];
     } else if (track == 2) {
-      va = KeyScale(c, index, a);
-      vb = KeyScale(c, index, b);
+      va = ReadScaleKey(index, a).Scale[c];
+      vb = ReadScaleKey(index, b).Scale[c];
     } else {
-      va = KeyDeformReals(c, index, a);
-      vb = KeyDeformReals(c, index, b);
+      va = ReadDeformKey(index, a).Reals[c];
+      vb = ReadDeformKey(index, b).Reals[c];
     }
     if (std::fabs(va - vb) > 1e-9) return false;
   }
@@ -238,12 +238,12 @@ void RemoveRedundantKeys(int object, int track) {
   if (object < 1 || object > ObjectCount || object - 1 > KeyObjectIndexMax) return;
   const int index = object - 1;
   if (track == 4) {
-    std::uint8_t state = KeyOnOff(index, 0);
+    std::uint8_t state = ReadOnOffKey(index, 0).OnOff;
     for (int k = 1; k <= KeyCount[4][index];) {
-      if (KeyOnOff(index, k) == state) {
+      if (ReadOnOffKey(index, k).OnOff == state) {
         RemoveKey(object, 4, k);
       } else {
-        state = KeyOnOff(index, k);
+        state = ReadOnOffKey(index, k).OnOff;
         ++k;
       }
     }
@@ -253,7 +253,7 @@ void RemoveRedundantKeys(int object, int track) {
   int start = 0;
   int run = 1;
   for (int k = 1; k <= KeyCount[track][index]; ++k) {
-    const bool same = track == 1 ? std::fabs(KeyRotationAngle(index, k)) <= 1e-9
+    const bool same = track == 1 ? std::fabs(ReadRotationKey(index, k).RotationAngle) <= 1e-9
                                  : SameKeyValues(object, track, k, start);
     if (same) {
       ++run;

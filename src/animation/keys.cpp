@@ -40,13 +40,7 @@ bool ExcludedByEditor(int track, int trackMask) {
   return false;
 }
 
-// The first key whose frame is at least CurrentFrame, or the last key.
-int SearchKeyAtCurrentFrame(int track, int index) {
-  const int last = KeyCount[track][index];
-  int j = 0;
-  while (j < last && KeyFrame(track, index, j) < CurrentFrame) ++j;
-  return j;
-}
+int SearchKeyAtCurrentFrame(int track, int index) { return FirstKeyAtOrAfter(track, index, CurrentFrame); }
 
 // The row of the object's top-level tree and the end of that tree.
 int TopLevelPosition(int position) {
@@ -84,6 +78,16 @@ bool PassedOver(int object) {
 
 }  // namespace
 
+// ---- Reading --------------------------------------------------------------------
+
+int FirstKeyAtOrAfter(int track, int objectIndex, int frame) {
+  if (track < 0 || track >= TrackCount || objectIndex < 0 || objectIndex > KeyObjectIndexMax) return 0;
+  const int last = KeyCount[track][objectIndex];
+  int j = 0;
+  while (j < last && ReadKeyHeader(track, objectIndex, j).Frame < frame) ++j;
+  return j;
+}
+
 // ---- Applicability --------------------------------------------------------------
 
 bool TrackAppliesToObject(int object, int track) {
@@ -118,7 +122,7 @@ void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly) {
     if (!TrackAppliesToObject(object, t)) continue;
     const int last = KeyCount[t][index];
     const int j = SearchKeyAtCurrentFrame(t, index);
-    if (KeyFrame(t, index, j) == CurrentFrame) {
+    if (ReadKeyHeader(t, index, j).Frame == CurrentFrame) {
       RecordKeyFromObject(object, j, trackMask, t, movedDirectly, false);
       continue;
     }
@@ -127,7 +131,7 @@ void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly) {
     if (last + 1 > KeyCapacity &&
         !EnsureKeyCapacity(ObjectCount, static_cast<std::int16_t>(last + 1), 0, false))
       continue;
-    const int inserted = KeyFrame(t, index, j) > CurrentFrame ? j : j + 1;
+    const int inserted = ReadKeyHeader(t, index, j).Frame > CurrentFrame ? j : j + 1;
     for (int k = last; k >= inserted; --k) {
       KeyFrame(t, index, k + 1) = KeyFrame(t, index, k);
       CopyKeyData(object, k, k + 1, t);
@@ -233,7 +237,7 @@ bool EnsureKeyRoomForObject(int object, int trackMask) {
     const int count = KeyCount[t][index];
     if (count < KeyCapacity - 1) continue;
     const int j = SearchKeyAtCurrentFrame(t, index);
-    if (KeyFrame(t, index, j) != CurrentFrame)
+    if (ReadKeyHeader(t, index, j).Frame != CurrentFrame)
       KeyRoomAvailable = EnsureKeyCapacity(ObjectCount, static_cast<std::int16_t>(count + 1), 0, false);
   }
   return KeyRoomAvailable;

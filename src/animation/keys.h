@@ -9,9 +9,9 @@
 // 6 material-layer masks. A track with KeyCount n holds keys 0..n with
 // strictly ascending frames; key 0 at frame 0 is the base state.
 //
-// Main thread only.
+// Main thread only, except the reading section, which any thread may call.
 //
-// Contents: switches / applicability / setting keys / room checks /
+// Contents: switches / applicability / reading / setting keys / room checks /
 // object tracks / recording
 #pragma once
 
@@ -43,6 +43,13 @@ constexpr int MaterialEditorDialogId = 13;
 // Whether the track (0..6) can be keyed for the object: decided by its kind,
 // its light mode and its fire-child, null-object, fire and area-light flags.
 bool TrackAppliesToObject(int object, int track);
+
+// ---- Reading (any thread) ----------------------------------------------------------
+
+// The first key of the track (0..KeyCount) whose frame is at least `frame`,
+// or the last key when all lie before it; 0 for an object index outside the
+// key arrays. Reads through the read-only accessors only.
+int FirstKeyAtOrAfter(int track, int objectIndex, int frame);
 
 // ---- Setting keys ----------------------------------------------------------------
 

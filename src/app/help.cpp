@@ -172,7 +172,7 @@ void ExitProgram() {
   if (RenderBusy) {
     // The scene is in camera space and the workers still run: stop the
     // work and ask again once it has unwound, as the close box waits for.
-    RenderStopText = "Q";
+    RequestRenderStop();
     MenuCommandPending = 255;
     PendingMenuCommandId = ExitItemOfState();
     return;

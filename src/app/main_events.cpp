@@ -84,7 +84,7 @@ void Win_1_EndSession() {
     // The render is stopped and the Exit command waits for the mode loop,
     // which runs it once the render has unwound: saving or shutting down
     // under the workers would lose the scene.
-    RenderStopText = "Q";
+    RequestRenderStop();
     PostCommand(ExitItemOfState());
     return;
   }

@@ -42,6 +42,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
@@ -105,6 +106,7 @@ void EndProgram(int exitCode) {
 bool CheckAdministrator() { return UserIsAdministrator(); }
 
 void InitThreadTables() {
+  RecordMainThread();
   RenderWorkerCount = std::clamp(SystemProcessorCount, 1, 8);
 }
 

@@ -10,22 +10,36 @@ namespace hv {
 
 namespace {
 
-void ScanBounds(int object, const GeometryArray<double>& x, const GeometryArray<double>& y,
-                const GeometryArray<double>& z) {
+ObjectBounds ScanBounds(int object, const GeometryArray<double>& x, const GeometryArray<double>& y,
+                        const GeometryArray<double>& z) {
+  ObjectBounds b;
+  if (object < 0 || object >= ObjectSlotCount) return b;
   const int first = ObjectFirstPoint[object];
   const int last = ObjectLastPoint[object];
-  if (first < 1 || last < first || static_cast<std::size_t>(last) >= x.size()) return;
-  ObjectBoundsMinX = ObjectBoundsMaxX = x[first];
-  ObjectBoundsMinY = ObjectBoundsMaxY = y[first];
-  ObjectBoundsMinZ = ObjectBoundsMaxZ = z[first];
+  if (first < 1 || last < first || static_cast<std::size_t>(last) >= x.size()) return b;
+  b.Empty = false;
+  b.MinX = b.MaxX = x[first];
+  b.MinY = b.MaxY = y[first];
+  b.MinZ = b.MaxZ = z[first];
   for (int p = first + 1; p <= last; ++p) {
-    if (x[p] < ObjectBoundsMinX) ObjectBoundsMinX = x[p];
-    else if (x[p] > ObjectBoundsMaxX) ObjectBoundsMaxX = x[p];
-    if (y[p] < ObjectBoundsMinY) ObjectBoundsMinY = y[p];
-    else if (y[p] > ObjectBoundsMaxY) ObjectBoundsMaxY = y[p];
-    if (z[p] < ObjectBoundsMinZ) ObjectBoundsMinZ = z[p];
-    else if (z[p] > ObjectBoundsMaxZ) ObjectBoundsMaxZ = z[p];
+    if (x[p] < b.MinX) b.MinX = x[p];
+    else if (x[p] > b.MaxX) b.MaxX = x[p];
+    if (y[p] < b.MinY) b.MinY = y[p];
+    else if (y[p] > b.MaxY) b.MaxY = y[p];
+    if (z[p] < b.MinZ) b.MinZ = z[p];
+    else if (z[p] > b.MaxZ) b.MaxZ = z[p];
   }
+  return b;
+}
+
+void StoreBounds(const ObjectBounds& b) {
+  if (b.Empty) return;
+  ObjectBoundsMinX = b.MinX;
+  ObjectBoundsMaxX = b.MaxX;
+  ObjectBoundsMinY = b.MinY;
+  ObjectBoundsMaxY = b.MaxY;
+  ObjectBoundsMinZ = b.MinZ;
+  ObjectBoundsMaxZ = b.MaxZ;
 }
 
 // Everything that belongs to one facet position and travels with the facet.
@@ -67,13 +81,17 @@ void SwapEndCorners(std::array<float, 6>& uv) {
 
 }  // namespace
 
-void ComputeObjectBounds(int object) { ScanBounds(object, PointX, PointY, PointZ); }
-void ComputeDerivedObjectBounds(int object) {
-  ScanBounds(object, PointDisplayX, PointDisplayY, PointDisplayZ);
+ObjectBounds ObjectPointBounds(int object) { return ScanBounds(object, PointX, PointY, PointZ); }
+ObjectBounds ObjectDisplayBounds(int object) {
+  return ScanBounds(object, PointDisplayX, PointDisplayY, PointDisplayZ);
 }
-void ComputeRestObjectBounds(int object) {
-  ScanBounds(object, PointFrame0X, PointFrame0Y, PointFrame0Z);
+ObjectBounds ObjectRestBounds(int object) {
+  return ScanBounds(object, PointFrame0X, PointFrame0Y, PointFrame0Z);
 }
+
+void ComputeObjectBounds(int object) { StoreBounds(ObjectPointBounds(object)); }
+void ComputeDerivedObjectBounds(int object) { StoreBounds(ObjectDisplayBounds(object)); }
+void ComputeRestObjectBounds(int object) { StoreBounds(ObjectRestBounds(object)); }
 
 std::uint8_t ReversedEdgeBits(std::uint8_t bits) {
   return static_cast<std::uint8_t>((bits & 4) | ((bits & 1) << 1) | ((bits & 2) >> 1));

@@ -9,7 +9,8 @@ namespace hv {
 
 // The running bounds: the bounds routines overwrite them, ResetBoundsAccumulator
 // (edit/edit_mode.h) opens a scan that widens them over several objects, and
-// callers read them right afterwards.
+// callers read them right afterwards. Main thread only: workers take the
+// by-value forms below.
 inline double ObjectBoundsMinX = 0, ObjectBoundsMaxX = 0;
 inline double ObjectBoundsMinY = 0, ObjectBoundsMaxY = 0;
 inline double ObjectBoundsMinZ = 0, ObjectBoundsMaxZ = 0;
@@ -18,8 +19,19 @@ inline double ObjectBoundsMinZ = 0, ObjectBoundsMaxZ = 0;
 // the order in which the neighbouring facet runs through them.
 inline std::array<std::int32_t, 3> SharedEdge{};
 
-// Bounds of the object's current, display or frame-0 points. The object must
-// have at least one point.
+// The bounds of one object's points, returned by value: any thread.
+// Empty (and all six values 0) when the object has no points in the arrays.
+struct ObjectBounds {
+  double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
+  bool Empty = true;
+};
+// Over the current, display or frame-0 points.
+ObjectBounds ObjectPointBounds(int object);
+ObjectBounds ObjectDisplayBounds(int object);
+ObjectBounds ObjectRestBounds(int object);
+
+// The same into ObjectBoundsMinX..MaxZ, which an object without points
+// leaves as they were (main thread).
 void ComputeObjectBounds(int object);
 void ComputeDerivedObjectBounds(int object);
 void ComputeRestObjectBounds(int object);

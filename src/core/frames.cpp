@@ -89,10 +89,13 @@ Vector3 AxisFramePoint(int object, int point) {
 
 // ---- Frame-to-frame -------------------------------------------------------------
 
-void ComputeFrameToFrameMatrix() {
-  Vector3* s = FrameFromAxes;
-  Vector3* t = FrameToAxes;
-  const std::int32_t flags = FrameMatrixFlags;
+namespace {
+
+// The computation of both forms. The axes are working storage, and the
+// outputs are written only where the flags ask, as the global form's
+// callers expect.
+void SolveFrameToFrame(Vector3* s, Vector3* t, std::int32_t flags, double& rotationAngle,
+                       Vector3& rotationAxis, MatrixTable& matrix) {
   double fromLength[3], toLength[3];
   for (int k = 0; k < 3; ++k) {
     fromLength[k] = Length(s[k]);
@@ -159,8 +162,8 @@ void ComputeFrameToFrameMatrix() {
         angle = Pi;
       }
     }
-    FrameRotationAngle = angle;
-    FrameRotationAxis = axis;
+    rotationAngle = angle;
+    rotationAxis = axis;
     if ((flags & FrameWriteMatrix) && !identity)
       SetArbitraryAxisRotation(axis.x, axis.y, axis.z, angle, rotation);
   }
@@ -189,11 +192,27 @@ void ComputeFrameToFrameMatrix() {
   if (!(flags & FrameWriteMatrix)) return;
   const bool rotate = flags & FrameComputeRotation, resize = flags & FrameComputeScale;
   if (rotate && resize)
-    MultiplyMatrices(rotation, scale, FrameToFrameMatrix);
+    MultiplyMatrices(rotation, scale, matrix);
   else if (rotate)
-    CopyMatrix(rotation, FrameToFrameMatrix);
+    CopyMatrix(rotation, matrix);
   else if (resize)
-    CopyMatrix(scale, FrameToFrameMatrix);
+    CopyMatrix(scale, matrix);
+}
+
+}  // namespace
+
+void ComputeFrameToFrameMatrix() {
+  SolveFrameToFrame(FrameFromAxes, FrameToAxes, FrameMatrixFlags, FrameRotationAngle,
+                    FrameRotationAxis, FrameToFrameMatrix);
+}
+
+FrameToFrameResult FrameToFrame(const FrameAxes& from, const FrameAxes& to, std::int32_t flags) {
+  FrameAxes s = from, t = to;
+  FrameToFrameResult result;
+  SetIdentityMatrix(result.Matrix);
+  SolveFrameToFrame(s.data(), t.data(), flags, result.RotationAngle, result.RotationAxis,
+                    result.Matrix);
+  return result;
 }
 
 // ---- Arbitrary axis ----------------------------------------------------------------

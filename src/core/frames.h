@@ -8,14 +8,16 @@
 // Rx, Ry, Rz are the rotations about axes 1, 2, 3 with the sense of
 // core/maths.h (positive Rz takes +x towards -y).
 //
-// Threads: everything here except SetArbitraryAxisRotation3x3 uses shared
-// globals (TransformMatrix, CurrentMatrix, the frame vectors below) and is
-// main-thread only.
+// Threads: ComputeFrameToFrameMatrix (its state below) and
+// BuildRotationInObjectFrame (the loaded matrix) use shared globals and are
+// main-thread only; FrameToFrame is their by-value twin. Everything else
+// here writes only its arguments and locals, so any thread may call it.
 //
 // Contents: frame-to-frame state / frame-to-frame / arbitrary axis /
 // orientation / object frames / local frames
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/maths.h"
@@ -59,6 +61,17 @@ inline MatrixTable FrameToFrameMatrix;
 // all six vectors are left of unit length; a scale with a ratio other than 1
 // replaces S1.x and S1.y by S1 turned into the starting frame's orientation.
 void ComputeFrameToFrameMatrix();
+
+// The same on copies of the axes, for any thread: the flags given, the
+// results returned. What the flags do not ask for reads 0 (the angle and
+// axis) or the identity (the matrix).
+using FrameAxes = std::array<Vector3, 3>;
+struct FrameToFrameResult {
+  double RotationAngle = 0;
+  Vector3 RotationAxis;
+  MatrixTable Matrix;
+};
+FrameToFrameResult FrameToFrame(const FrameAxes& from, const FrameAxes& to, std::int32_t flags);
 
 // ---- Arbitrary axis ---------------------------------------------------------
 

@@ -17,9 +17,10 @@
 // Products: MultiplyMatrices(A, B, C) and Multiply3x3(A, B, C) both give the
 // map "B first, then A".
 //
-// Threads: the table-form helpers, LoadTransformMatrix and TransformPoint use
-// shared globals and belong to the main thread. The record-form helpers, the
-// vector helpers and the angle helpers touch only their arguments.
+// Threads: the shared tables (ScratchMatrices and its names),
+// LoadTransformMatrix and TransformPoint belong to the main thread. Every
+// other helper touches only its arguments, so a worker may use the table
+// form on tables of its own as freely as the record form.
 //
 // Contents: types / shared matrix state / table form / record form /
 // vectors / angles
@@ -73,7 +74,7 @@ inline MatrixTable& TransformMatrixBackup = ScratchMatrices[1];
 // The copy of TransformMatrix that TransformPoint applies.
 inline LoadedMatrix CurrentMatrix;
 
-// ---- Table form (main thread) ----------------------------------------------
+// ---- Table form --------------------------------------------------------------
 
 // Clears [1..3][1..3] and writes the rotation about axis 1, 2 or 3 by the
 // angle in radians. Other axis values leave the zero matrix.
@@ -85,11 +86,12 @@ void SetIdentityMatrix(MatrixTable& table);
 void CopyMatrix(const MatrixTable& source, MatrixTable& destination);
 // C = the map "B first, then A": C[j][i] = sum over k of B[j][k] * A[k][i].
 void MultiplyMatrices(const MatrixTable& a, const MatrixTable& b, MatrixTable& c);
-// Copies TransformMatrix into CurrentMatrix.
+// Copies TransformMatrix into CurrentMatrix (main thread).
 void LoadTransformMatrix();
 
-// Applies CurrentMatrix to the point in place (row vector times matrix). All
-// three inputs are read before any is written, so any three variables do.
+// Applies CurrentMatrix to the point in place (row vector times matrix; main
+// thread). All three inputs are read before any is written, so any three
+// variables do.
 inline void TransformPoint(double& x, double& y, double& z) {
   const LoadedMatrix& m = CurrentMatrix;
   const double px = x, py = y, pz = z;

@@ -15,6 +15,25 @@ Key& At(std::vector<Key>& keys, int key) {
 
 SceneKey& SceneKeyAt(int key) { return At(SceneKeys, key); }
 
+// The zero keys of the read-only accessors. Constant from before main, so
+// that any thread may hand out references to them.
+const ObjectKeyTracks NoTracks{};
+const PositionKey NoPositionKey{};
+const RotationKey NoRotationKey{};
+const ScaleKey NoScaleKey{};
+const KindKey NoKindKey{};
+const OnOffKey NoOnOffKey{};
+const DeformKey NoDeformKey{};
+const LayerMaskKey NoLayerMaskKey{};
+const SceneKey NoSceneKey{};
+
+template <class Key>
+const Key& ReadAt(const std::vector<Key>& keys, int key, const Key& none) {
+  if (key < 0) key = 0;
+  if (static_cast<std::size_t>(key) >= keys.size()) return none;
+  return keys[static_cast<std::size_t>(key)];
+}
+
 }  // namespace
 
 ObjectKeyTracks& KeyTracksOf(int objectIndex) {
@@ -95,5 +114,48 @@ std::uint8_t& KeyBackgroundBytes(int component, int key) {
 double& KeyCloudLayers(int value, int layer, int key) {
   return SceneKeyAt(key).CloudLayers.at(value).at(layer);
 }
+
+// ---- Read-only access --------------------------------------------------------
+
+const ObjectKeyTracks& ReadKeyTracks(int objectIndex) {
+  if (objectIndex < 0) objectIndex = 0;
+  if (static_cast<std::size_t>(objectIndex) >= KeyStore.size()) return NoTracks;
+  return KeyStore[static_cast<std::size_t>(objectIndex)];
+}
+
+const KeyHeader& ReadKeyHeader(int track, int objectIndex, int key) {
+  switch (track) {
+    case 0: return ReadPositionKey(objectIndex, key);
+    case 1: return ReadRotationKey(objectIndex, key);
+    case 2: return ReadScaleKey(objectIndex, key);
+    case 3: return ReadKindKey(objectIndex, key);
+    case 4: return ReadOnOffKey(objectIndex, key);
+    case 5: return ReadDeformKey(objectIndex, key);
+    default: return ReadLayerMaskKey(objectIndex, key);
+  }
+}
+
+const PositionKey& ReadPositionKey(int objectIndex, int key) {
+  return ReadAt(ReadKeyTracks(objectIndex).Position, key, NoPositionKey);
+}
+const RotationKey& ReadRotationKey(int objectIndex, int key) {
+  return ReadAt(ReadKeyTracks(objectIndex).Rotation, key, NoRotationKey);
+}
+const ScaleKey& ReadScaleKey(int objectIndex, int key) {
+  return ReadAt(ReadKeyTracks(objectIndex).Scale, key, NoScaleKey);
+}
+const KindKey& ReadKindKey(int objectIndex, int key) {
+  return ReadAt(ReadKeyTracks(objectIndex).Kind, key, NoKindKey);
+}
+const OnOffKey& ReadOnOffKey(int objectIndex, int key) {
+  return ReadAt(ReadKeyTracks(objectIndex).OnOff, key, NoOnOffKey);
+}
+const DeformKey& ReadDeformKey(int objectIndex, int key) {
+  return ReadAt(ReadKeyTracks(objectIndex).Deform, key, NoDeformKey);
+}
+const LayerMaskKey& ReadLayerMaskKey(int objectIndex, int key) {
+  return ReadAt(ReadKeyTracks(objectIndex).LayerMask, key, NoLayerMaskKey);
+}
+const SceneKey& ReadSceneKey(int key) { return ReadAt(SceneKeys, key, NoSceneKey); }
 
 }  // namespace hv

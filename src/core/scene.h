@@ -17,6 +17,25 @@
 // - Flag bytes hold 0 for false and non-zero for true; the object-group flags
 //   hold exactly 0 or 1.
 //
+// Threads
+// The main thread owns this state. While a render or a threaded viewport
+// drawing runs, up to RenderWorkerCount - 1 workers read it beside the main
+// thread, and the main thread changes nothing a worker reads. The rules:
+// - Workers only read. Every growth (the Ensure... checks of capacity.h, the
+//   writing key accessors) happens on the main thread while no worker runs;
+//   workers read keys through the Read...Key accessors, which never allocate.
+// - The stop request every render loop tests is the atomic
+//   RenderStopRequested (render/render_control.h).
+// - Results a worker needs come back by value (ObjectPointBounds and its
+//   kin, FrameToFrame), never in result globals such as ObjectBoundsMinX.
+// - A worker's scratch is its own, per call or in its context; the work
+//   arrays below are the main thread's, except its own column of
+//   FacetThreadMarks.
+// - Alerts, language texts and reports are made on the main thread only
+//   (OnMainThread, platform/threads.h).
+// - Workers write pixels through the rows of a bitmap they own
+//   (SurfaceRow, platform/surface.h), never through drawing calls.
+//
 // Contents: limits / object record / per-object arrays / geometry ranges /
 // point and facet arrays / object frames / object groups / hierarchy /
 // animation keys
@@ -252,7 +271,7 @@ inline std::array<GeometryArray<float>, 9> FacetCornerNormals;  // x,y,z of corn
 inline GeometryArray<double> FacetRadius, FacetCentroidX, FacetCentroidY, FacetCentroidZ;
 // Element (facet f, render thread column t) at f * FacetThreadColumns + t;
 // column t belongs to render thread t + 1.
-inline GeometryArray<std::int32_t> FacetThreadMarks;
+inline GeometryArray<std::int32_t> FacetThreadMarks;  // workers: own column only
 inline int FacetThreadColumns = 1;
 inline GeometryArray<double> FacetNormalX, FacetNormalY, FacetNormalZ, FacetPlaneOffset;
 inline GeometryArray<std::int32_t> FacetRemap;
@@ -409,6 +428,7 @@ inline std::vector<SceneKey> SceneKeys;
 inline std::vector<Coords3> KeyPathPoints;
 
 // The tracks of one object index (grown when it lies beyond the store).
+// Main thread: every writing accessor below may grow the store.
 ObjectKeyTracks& KeyTracksOf(int objectIndex);
 // Frame and ease of key `key` of a track, whatever the track's data.
 KeyHeader& KeyHeaderOf(int track, int objectIndex, int key);
@@ -436,5 +456,20 @@ double& KeyCameraZoom(int key);
 double& KeyBackgroundReals(int component, int key);
 std::uint8_t& KeyBackgroundBytes(int component, int key);
 double& KeyCloudLayers(int value, int layer, int key);
+
+// Read-only access, for any thread: the key as stored, or a zero key (the
+// value the writing accessors would read) for an object index, track or key
+// that the store does not hold. Nothing is allocated. A reference holds
+// until the main thread next writes keys.
+const ObjectKeyTracks& ReadKeyTracks(int objectIndex);
+const KeyHeader& ReadKeyHeader(int track, int objectIndex, int key);
+const PositionKey& ReadPositionKey(int objectIndex, int key);
+const RotationKey& ReadRotationKey(int objectIndex, int key);
+const ScaleKey& ReadScaleKey(int objectIndex, int key);
+const KindKey& ReadKindKey(int objectIndex, int key);
+const OnOffKey& ReadOnOffKey(int objectIndex, int key);
+const DeformKey& ReadDeformKey(int objectIndex, int key);
+const LayerMaskKey& ReadLayerMaskKey(int objectIndex, int key);
+const SceneKey& ReadSceneKey(int key);
 
 }  // namespace hv

@@ -72,6 +72,12 @@ SizeI BitmapSize(Handle bitmap);
 // bad handle. Writers that change pixels directly call MarkBitmapDirty. The
 // pointer holds until the bitmap is resized or freed.
 std::uint32_t* BitmapPixels(Handle bitmap);
+// Row y of the bitmap (Width() pixels), nullptr for a bad handle or a row
+// outside. Render workers write their pixels only through the rows they own
+// and never through the drawing calls below, whose contexts, pens and
+// positions are shared state; the main thread marks the rows dirty once the
+// workers are done.
+std::uint32_t* SurfaceRow(Handle bitmap, int y);
 // Changes the size and keeps the pixels that stay inside; new pixels are
 // black, and the whole bitmap becomes dirty. Used by the windowing layer
 // when a window is resized.

@@ -21,4 +21,10 @@ int ThreadExitCode(ThreadHandle thread);
 // handle is ignored.
 void CloseThread(ThreadHandle thread);
 
+// The main thread is the one that runs the program's static initialisation;
+// start-up records it again with RecordMainThread. OnMainThread is the cheap
+// test of the procedures that only the main thread may call.
+void RecordMainThread();
+bool OnMainThread();
+
 }  // namespace hv

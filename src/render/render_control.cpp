@@ -5,6 +5,16 @@
 
 namespace hv {
 
+void RequestRenderStop() {
+  RenderStopText = "Q";
+  RenderStopRequested.store(true, std::memory_order_relaxed);
+}
+
+void ClearRenderStop() {
+  RenderStopText.clear();
+  RenderStopRequested.store(false, std::memory_order_relaxed);
+}
+
 void DispatchRenderRequest() { RenderRequest = 0; }
 void RunRenderSettingsDialog() {}
 void ShowRenderWindow() {}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -23,8 +24,20 @@ enum RenderRequestKind : int {
   RenderRayTraceAnimation = 803,
 };
 inline std::int32_t RenderRequest = 0;
-// "Q" stops every render loop at its next test.
+// "Q" stops every render loop at its next test. The text and the flag
+// below change together, through RequestRenderStop and ClearRenderStop
+// (main thread).
 inline std::string RenderStopText;
+// What the render loops test: the one word of the stop request that
+// workers read while the main thread may set it.
+inline std::atomic<bool> RenderStopRequested{false};
+// Sets RenderStopText to "Q" and raises RenderStopRequested.
+void RequestRenderStop();
+// Empties RenderStopText and lowers RenderStopRequested.
+void ClearRenderStop();
+// A render loop's test, on any thread. A relaxed load does: the loop only
+// has to see the request soon, and reads nothing the request publishes.
+inline bool RenderStopPending() { return RenderStopRequested.load(std::memory_order_relaxed); }
 
 // Set while a render, the UV template image or an AVI export is being made:
 // the main window's close box does nothing meanwhile, and Exit waits.

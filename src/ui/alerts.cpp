@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "ui/pointer.h"
 
 namespace hv {
 
 bool QueueAlert(const std::string& text) {
+  if (!OnMainThread()) return false;
   if (AlertQueueCount < 0) AlertQueueCount = 0;
   if (AlertQueueCount >= AlertQueueCapacity) return false;
   AlertQueueCount += 1;
@@ -18,11 +20,12 @@ bool QueueAlert(const std::string& text) {
 }
 
 int ShowAlertNow(const std::string& text) {
+  if (!OnMainThread()) return 0;
   return AlertBox(text, {AlertButtonText}, 1);
 }
 
 void ShowQueuedAlerts() {
-  if (AlertQueueCount <= 0) return;
+  if (AlertQueueCount <= 0 || !OnMainThread()) return;
   if (MouseCaptured) {
     ReleaseCapture();
     MouseCaptured = false;

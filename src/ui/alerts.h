@@ -7,6 +7,13 @@
 // every "|", so a leading "|" gives an empty first line and each trailing
 // "|" an empty line below the text.
 //
+// Main thread only: the queue, the language texts the messages are made of
+// and the error and drag words are unguarded shared state, so the
+// operations below, the message builders of reports.h and the language
+// loaders refuse (do nothing, return false or 0) on any other thread. A
+// worker that fails leaves a word of its own context for the main thread
+// to report after the workers have stopped.
+//
 // Contents: queue / shared error and drag words / operations
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dialogs.h"
+#include "platform/threads.h"
 
 namespace hv {
 
@@ -107,6 +108,7 @@ std::string LanguageLineText(const std::string& line) {
 }
 
 void ReadLanguageTexts(int first, int last) {
+  if (!OnMainThread()) return;  // LanguageTexts is shared (alerts.h)
   if (first < 0) first = 0;
   if (last > LanguageTextMax) last = LanguageTextMax;
   for (int a = first; a <= last; ++a) {
@@ -117,6 +119,7 @@ void ReadLanguageTexts(int first, int last) {
 }
 
 void LoadLanguageSection(int section, int first, int last) {
+  if (!OnMainThread()) return;  // the file channel and LanguageTexts are shared
   if (section < 0 || section > LanguageSectionMax) return;
   if (!OpenLanguageFile()) return;
   MoveToLanguageSection(section);

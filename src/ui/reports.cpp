@@ -8,6 +8,7 @@
 #include "core/scene.h"
 #include "platform/dialogs.h"
 #include "platform/imaging.h"
+#include "platform/threads.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
 
@@ -22,12 +23,15 @@ void LoadLines(int section, int count) { LoadLanguageSection(section, 1, count);
 
 const std::string& Line(int n) { return LanguageTexts[n]; }
 
+// Off the main thread a report does nothing at all (alerts.h).
 void Raise(const std::string& text, Drag drag) {
+  if (!OnMainThread()) return;
   QueueAlert(text);
   if (drag == Drag::End) NavigateOp = 0;
 }
 
 void Raise(const std::string& text, Drag drag, std::uint32_t errorCode) {
+  if (!OnMainThread()) return;
   QueueAlert(text);
   LastErrorCode = errorCode;
   if (drag == Drag::End) NavigateOp = 0;
@@ -58,6 +62,7 @@ std::string Joined(int section, int count) {
 // ---- Start-up --------------------------------------------------------------
 
 void ReportLowScreenResolution() {
+  if (!OnMainThread()) return;
   std::string text = Joined(135, 4) + "| ";
   LastErrorCode = std::uint32_t(ShowAlertNow(text));
   NavigateOp = 0;

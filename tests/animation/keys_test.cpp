@@ -72,6 +72,61 @@ TEST_F(KeysTest, WhichTracksApply) {
           << ObjectName[row.object] << " track " << t;
 }
 
+// The read-only accessors give what was written, and zero keys for every
+// key, object index and track the store does not hold, without allocating.
+TEST_F(KeysTest, ReadersSeeTheStoredKeysAndZeroKeysBeyondWithoutGrowing) {
+  KeyFrame(0, 3, 2) = 40;
+  KeyPosition(1, 3, 2) = 7.5;
+  KeyEase(1, 5, 3, 1) = 30;
+  KeyCameraZoom(1) = 2;
+  const std::size_t objects = KeyStore.size(), positions = KeyStore[3].Position.size();
+  const std::size_t deforms = KeyStore[3].Deform.size(), scenes = SceneKeys.size();
+
+  EXPECT_EQ(ReadPositionKey(3, 2).Frame, 40);
+  EXPECT_EQ(ReadPositionKey(3, 2).Position[1], 7.5);
+  EXPECT_EQ(ReadKeyHeader(0, 3, 2).Frame, 40);
+  EXPECT_EQ(ReadKeyHeader(5, 3, 1).Ease[1], 30);
+  EXPECT_EQ(ReadSceneKey(1).CameraZoom, 2);
+  EXPECT_EQ(&ReadPositionKey(3, -1), &ReadPositionKey(3, 0));  // as the writers clamp
+  struct Beyond {
+    int track, objectIndex, key;
+  };
+  for (const Beyond& b : {Beyond{0, 3, 3}, Beyond{0, 3, 1000}, Beyond{5, 3, 2}, Beyond{2, 3, 0},
+                          Beyond{0, int(objects) + 5, 0}, Beyond{6, KeyObjectIndexMax, 9}}) {
+    const KeyHeader& h = ReadKeyHeader(b.track, b.objectIndex, b.key);
+    EXPECT_EQ(h.Frame, 0) << b.track << " " << b.objectIndex << " " << b.key;
+    EXPECT_EQ(h.Ease[0] | h.Ease[1], 0);
+  }
+  EXPECT_EQ(ReadRotationKey(int(objects) + 1, 0).RotationAngle, 0);
+  EXPECT_EQ(ReadKindKey(3, 9).Block[39], 0);
+  EXPECT_EQ(ReadLayerMaskKey(3, 9).Values[31], 0);
+  EXPECT_EQ(ReadSceneKey(int(scenes) + 3).CloudLayers[11][9], 0);
+  EXPECT_TRUE(ReadKeyTracks(int(objects)).Position.empty());
+
+  EXPECT_EQ(KeyStore.size(), objects);
+  EXPECT_EQ(KeyStore[3].Position.size(), positions);
+  EXPECT_EQ(KeyStore[3].Deform.size(), deforms);
+  EXPECT_EQ(SceneKeys.size(), scenes);
+}
+
+TEST_F(KeysTest, FirstKeyAtOrAfterAFrame) {
+  const int i = 2;
+  KeyCount[0][i] = 3;
+  const int frames[] = {0, 10, 20, 35};
+  for (int k = 0; k <= 3; ++k) KeyFrame(0, i, k) = frames[k];
+  struct Case {
+    int frame, key;
+  };
+  for (const Case& c : {Case{-5, 0}, Case{0, 0}, Case{1, 1}, Case{10, 1}, Case{11, 2}, Case{35, 3},
+                        Case{99, 3}})
+    EXPECT_EQ(FirstKeyAtOrAfter(0, i, c.frame), c.key) << c.frame;
+  // Nothing to search: no keys, a track or object index out of range.
+  EXPECT_EQ(FirstKeyAtOrAfter(1, i, 50), 0);
+  EXPECT_EQ(FirstKeyAtOrAfter(TrackCount, i, 50), 0);
+  EXPECT_EQ(FirstKeyAtOrAfter(0, -1, 50), 0);
+  EXPECT_EQ(FirstKeyAtOrAfter(0, KeyObjectIndexMax + 1, 50), 0);
+}
+
 TEST_F(KeysTest, FrameZeroRewritesKeyZeroAndNeverInserts) {
   const int cube = Cube();
   KeyAt(cube, 0, 42, 1 | 4);

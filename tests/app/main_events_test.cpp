@@ -48,7 +48,7 @@ class MainEventsTest : public test::FrameTest {
     SceneModified = 0;
     MenuCommandPending = MenuCommandFromMenuBar = 0;
     PendingMenuCommandId = 0;
-    RenderStopText.clear();
+    ClearRenderStop();
     DropRefreshRequest = 0;
     MainWindowReady = 0;
     ViewportsResized = 0;
@@ -114,6 +114,7 @@ TEST_F(MainEventsTest, TheEndOfTheSessionWaitsForBusyWork) {
   InjectEndSession();
   PumpEvents();
   EXPECT_EQ(RenderStopText, "Q");
+  EXPECT_TRUE(RenderStopPending());
   EXPECT_TRUE(MenuCommandPending);
   EXPECT_EQ(PendingMenuCommandId, 11);
   EXPECT_EQ(Questions(), 0);

@@ -172,12 +172,13 @@ TEST_F(NewExitTest, ExitDuringARenderStopsItAndAsksOnceItHasUnwound) {
     SCOPED_TRACE(mode);
     EditorMode = static_cast<std::int16_t>(mode);
     RenderBusy = 255;
-    RenderStopText.clear();
+    ClearRenderStop();
     MenuCommandPending = 0;
     ExitProgram();
     EXPECT_TRUE(script.asked.empty());
     EXPECT_TRUE(exits.empty());
     EXPECT_EQ(RenderStopText, "Q");
+    EXPECT_TRUE(RenderStopPending());
     EXPECT_EQ(MenuCommandPending, 255);
     EXPECT_EQ(PendingMenuCommandId, mode == 5 ? ProfileItemExit : MenuItemExit);
     ExpectKept();

@@ -40,6 +40,45 @@ TEST_F(BoundsTest, ScansTheChosenPointSet) {
   EXPECT_EQ(ObjectBoundsMaxY, 104);
 }
 
+// The by-value forms give what the global forms leave, and an object
+// without points is empty and leaves the globals as they were.
+TEST_F(BoundsTest, ByValueFormsMatchTheGlobalsAndReportEmpty) {
+  const int cube = AddCube("cube", -1, 2, -3, 4, -5, 6);
+  for (int p = ObjectFirstPoint[cube]; p <= ObjectLastPoint[cube]; ++p) {
+    PointDisplayZ[p] *= 3;
+    PointX[p] -= 10;
+  }
+  struct Form {
+    ObjectBounds (*byValue)(int);
+    void (*global)(int);
+  };
+  for (const Form& form : {Form{ObjectPointBounds, ComputeObjectBounds},
+                           Form{ObjectDisplayBounds, ComputeDerivedObjectBounds},
+                           Form{ObjectRestBounds, ComputeRestObjectBounds}}) {
+    const ObjectBounds b = form.byValue(cube);
+    form.global(cube);
+    EXPECT_FALSE(b.Empty);
+    EXPECT_EQ(b.MinX, ObjectBoundsMinX);
+    EXPECT_EQ(b.MaxX, ObjectBoundsMaxX);
+    EXPECT_EQ(b.MinY, ObjectBoundsMinY);
+    EXPECT_EQ(b.MaxY, ObjectBoundsMaxY);
+    EXPECT_EQ(b.MinZ, ObjectBoundsMinZ);
+    EXPECT_EQ(b.MaxZ, ObjectBoundsMaxZ);
+  }
+  EXPECT_EQ(ObjectPointBounds(cube).MinX, -11);
+  EXPECT_EQ(ObjectDisplayBounds(cube).MaxZ, 18);
+
+  const int empty = AddMesh("empty", {}, {});
+  ComputeObjectBounds(cube);
+  for (int object : {empty, 0, -1, ObjectSlotCount}) {
+    EXPECT_TRUE(ObjectPointBounds(object).Empty) << object;
+    EXPECT_EQ(ObjectPointBounds(object).MaxX, 0) << object;
+  }
+  ComputeObjectBounds(empty);
+  EXPECT_EQ(ObjectBoundsMinX, -11);
+  EXPECT_EQ(ObjectBoundsMaxZ, 6);
+}
+
 TEST(EdgeBitsTest, ReversingSwapsEdgesOneTwoAndTwoThree) {
   EXPECT_EQ(ReversedEdgeBits(0b001), 0b010);
   EXPECT_EQ(ReversedEdgeBits(0b010), 0b001);

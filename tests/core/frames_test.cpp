@@ -230,6 +230,46 @@ TEST(FrameToFrame, CarriesOneFrameOntoAnother) {
   }
 }
 
+// The by-value form gives what the global form leaves, and touches none of
+// the global form's inputs or outputs.
+TEST(FrameToFrame, ByValueFormMatchesTheGlobalsAndLeavesThemAlone) {
+  const double lengths[3] = {2, 5, 0.5}, other[3] = {6, 1, 3};
+  Vector3 from[3], to[3];
+  TurnedFrame({0.3, -1, 0.2}, 1.0, lengths, from);
+  TurnedFrame({1, 0.1, -0.7}, -2.6, other, to);
+  const FrameAxes fromAxes{from[0], from[1], from[2]}, toAxes{to[0], to[1], to[2]};
+  for (std::int32_t flags : {FrameComputeRotation | FrameWriteMatrix, FrameComputeScale | FrameWriteMatrix,
+                             FrameComputeRotation | FrameComputeScale | FrameWriteMatrix}) {
+    SCOPED_TRACE(flags);
+    SetFrames(from, to, flags);
+    ComputeFrameToFrameMatrix();
+    const double angle = FrameRotationAngle;
+    const Vector3 axis = FrameRotationAxis;
+    const MatrixTable matrix = FrameToFrameMatrix;
+    // Globals that the by-value form must not write.
+    SetFrames(to, from, 0);
+    FrameRotationAngle = -1;
+    FrameToFrameMatrix[1][1] = 99;
+    const FrameToFrameResult r = FrameToFrame(fromAxes, toAxes, flags);
+    if (flags & FrameComputeRotation) {
+      EXPECT_EQ(r.RotationAngle, angle);
+      ExpectNear(r.RotationAxis, axis, 0);
+    }
+    ExpectSameTable(r.Matrix, matrix, 0);
+    EXPECT_EQ(FrameRotationAngle, -1);
+    EXPECT_EQ(FrameToFrameMatrix[1][1], 99);
+    ExpectNear(FrameFromAxes[0], to[0], 0);
+    EXPECT_EQ(FrameMatrixFlags, 0);
+  }
+  // Nothing asked: zero angle and axis, the identity.
+  const FrameToFrameResult none = FrameToFrame(fromAxes, toAxes, 0);
+  EXPECT_EQ(none.RotationAngle, 0);
+  ExpectNear(none.RotationAxis, {0, 0, 0}, 0);
+  MatrixTable identity;
+  SetIdentityMatrix(identity);
+  ExpectSameTable(none.Matrix, identity, 0);
+}
+
 // Object 1 gets a turned, right-handed axis frame of half-length 25 about
 // (5, -2, 7); `axes` receives its unit x, y, z directions.
 void PlaceTurnedObject(Vector3 axes[3]) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -49,6 +50,25 @@ TEST_F(AlertQueueTest, KeepsTenMessagesInOrderAndRefusesAnEleventh) {
   for (int i = 1; i <= AlertQueueCapacity; ++i)
     EXPECT_EQ(AlertQueue[i], "message " + std::to_string(i));
   EXPECT_EQ(AlertQueue[0], "slot zero");
+}
+
+TEST_F(AlertQueueTest, WorkersCanNeitherQueueNorShow) {
+  ASSERT_TRUE(QueueAlert("waiting"));
+  bool queued = true;
+  int button = -1;
+  std::thread worker([&] {
+    queued = QueueAlert("from a worker");
+    button = ShowAlertNow("at once");
+    ShowQueuedAlerts();
+  });
+  worker.join();
+  EXPECT_FALSE(queued);
+  EXPECT_EQ(button, 0);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_EQ(AlertQueueCount, 1);
+  ShowQueuedAlerts();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, "waiting");
 }
 
 TEST_F(AlertQueueTest, EmptyQueueShowsNothingAndTouchesNothing) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -200,6 +201,27 @@ TEST_F(ReportBuilders, ComposeTheirTextsSetTheirCodesAndEndTheDrag) {
     EXPECT_EQ(NavigateOp, c.endsDrag ? 0 : DragInProgress) << c.name;
   }
   EXPECT_TRUE(shown_.empty());  // queued, never shown by the builders
+}
+
+// A builder called on a worker is refused whole: nothing queued or shown,
+// and the shared texts, error code and drag stay as they were.
+TEST_F(ReportBuilders, OffTheMainThreadEveryBuilderDoesNothing) {
+  UseFile(fixture_);
+  AlertQueueCount = 0;
+  LastErrorCode = UnchangedCode;
+  NavigateOp = DragInProgress;
+  LanguageTexts[1] = "kept";
+  std::vector<BuilderCase> cases = BuilderCases();
+  cases.push_back({"LowScreenResolution", [] { ReportLowScreenResolution(); }, "", 1, true});
+  std::thread worker([&] {
+    for (const BuilderCase& c : cases) c.raise();
+  });
+  worker.join();
+  EXPECT_EQ(AlertQueueCount, 0);
+  EXPECT_EQ(LastErrorCode, UnchangedCode);
+  EXPECT_EQ(NavigateOp, DragInProgress);
+  EXPECT_EQ(LanguageTexts[1], "kept");
+  EXPECT_TRUE(shown_.empty());
 }
 
 TEST_F(ReportBuilders, LowScreenResolutionIsShownAtOnce) {

@@ -253,6 +253,13 @@ std::uint32_t* BitmapPixels(Handle bitmap) {
   return b ? b->pixels.data() : nullptr;
 }
 
+std::uint32_t* SurfaceRow(Handle bitmap, int y) {
+  std::lock_guard guard(GetTable().lock);
+  Bitmap* b = FindBitmap(bitmap);
+  if (!b || y < 0 || y >= b->height) return nullptr;
+  return b->pixels.data() + std::size_t(y) * std::size_t(b->width);
+}
+
 bool ResizeBitmap(Handle bitmap, int width, int height) {
   if (width <= 0 || height <= 0) return false;
   if (std::int64_t(width) * std::int64_t(height) > (std::int64_t(1) << 29)) return false;

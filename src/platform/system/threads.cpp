@@ -32,7 +32,14 @@ Worker* Find(ThreadHandle handle) {
   return g_workers.count(worker) ? worker : nullptr;
 }
 
+// Written before any worker exists, read by every thread.
+std::atomic<std::thread::id> g_mainThread{std::this_thread::get_id()};
+
 }  // namespace
+
+void RecordMainThread() { g_mainThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+
+bool OnMainThread() { return g_mainThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 ThreadHandle StartThread(std::function<int(int)> fn, int parameter) {
   if (!fn) return 0;

@@ -179,5 +179,34 @@ TEST(SurfaceObjects, TheTableIsSafeAcrossThreads) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+// Workers filling the rows they own of one shared bitmap (rows y with
+// y % 4 == worker): every pixel lands where its row says, and rows outside
+// the bitmap are refused.
+TEST(SurfaceObjects, WorkersWriteTheirOwnRows) {
+  constexpr int width = 7, height = 13, workers = 4;
+  Handle bitmap = CreateBitmap(width, height);
+  ASSERT_NE(bitmap, 0);
+  EXPECT_EQ(SurfaceRow(bitmap, -1), nullptr);
+  EXPECT_EQ(SurfaceRow(bitmap, height), nullptr);
+  EXPECT_EQ(SurfaceRow(0, 0), nullptr);
+  EXPECT_EQ(SurfaceRow(bitmap, 2), BitmapPixels(bitmap) + 2 * width);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back([w, bitmap] {
+      for (int y = w; y < height; y += workers) {
+        std::uint32_t* row = SurfaceRow(bitmap, y);
+        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | std::uint32_t(y << 8 | x);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  MarkBitmapDirty(bitmap, RectI{0, 0, width, height});
+  Handle dc = CreateBitmapDc(bitmap);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) EXPECT_EQ(GetPixel(dc, x, y), Rgb(0, y, x)) << x << "," << y;
+  DeleteDc(dc);
+  DeleteObject(bitmap);
+}
+
 }  // namespace
 }  // namespace hv

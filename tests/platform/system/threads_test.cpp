@@ -69,5 +69,27 @@ TEST(Threads, FailuresAndClosedHandles) {
   EXPECT_TRUE(done.load());
 }
 
+TEST(Threads, OnlyTheRecordedThreadIsTheMainThread) {
+  EXPECT_TRUE(OnMainThread());
+  std::atomic<bool> workerSaysMain{true};
+  ThreadHandle handle = StartThread(
+      [&](int) {
+        workerSaysMain = OnMainThread();
+        return 0;
+      },
+      2);
+  ASSERT_NE(handle, 0);
+  CloseThread(handle);
+  EXPECT_FALSE(workerSaysMain);
+
+  // A thread that records itself becomes the main thread, and this one no
+  // longer is until it records itself again.
+  std::thread other([] { RecordMainThread(); });
+  other.join();
+  EXPECT_FALSE(OnMainThread());
+  RecordMainThread();
+  EXPECT_TRUE(OnMainThread());
+}
+
 }  // namespace
 }  // namespace hv
