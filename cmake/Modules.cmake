@@ -133,6 +133,7 @@ function(hv_tests folder)
     set(target test_${folder}_${stem})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    hv_reuse_pch(${target} hv_test_pch)
     target_compile_definitions(${target} PRIVATE HV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     # One ctest entry per program: each program starts once and runs all of
     # its cases, which keeps the sanitizer start-up cost per program.
