@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/requests.h"
+
 namespace hv {
 
 // ---- Editor modes ----------------------------------------------------------
@@ -48,8 +50,8 @@ inline std::int16_t ProfileEditorVariant = 0;
 // 255: the running mode loop is to end because EditorMode changed. Every
 // mode loop clears it when it starts.
 inline std::int32_t ModeChangeRequest = 0;
-// Set by edits: the running mode refreshes its panel, counts and buttons.
-inline std::int32_t ModeRefreshRequest = 0;
+// ModeRefreshRequest, set by edits, is one of the scene model's request
+// flags (core/requests.h).
 
 // The one command waiting for the mode loop (menu event, shortcut keys, side
 // panel, close box) is MenuCommandPending, MenuCommandFromMenuBar and

@@ -18,6 +18,7 @@
 #include "app/about.h"
 #include "app/defaults.h"
 #include "app/help.h"
+#include "app/install.h"
 #include "app/layouts.h"
 #include "app/main_events.h"
 #include "app/main_loop.h"
@@ -379,6 +380,7 @@ void RunInitSequence() {
   if (!EnsureSingleInstance()) return;
   BuildGreyPalette();
   ResetRedrawFlags();
+  InstallAllHooks();
   BuildStipplePatterns();
   ReadScreenSize();
   InitInterfaceTables();

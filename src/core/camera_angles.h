@@ -54,9 +54,6 @@ inline std::array<MatrixTable, 3> CameraRotationDisplay{};
 constexpr double CameraHalfAxis = 40;
 constexpr double LightHalfAxis = 30;
 
-// 0xff while TurnLightAngle turns a light: the object rotation then neither
-// reads the turned light's angles back nor does the rotate tool's follow-up.
-inline std::uint8_t LightTurnActive = 0;
 
 // ---- Camera ------------------------------------------------------------------
 
@@ -71,32 +68,8 @@ void ReadDerivedCameraAngles();
 // FrameToAxes and the rotation R in TransformMatrix, loaded.
 void SetCameraAxesFromAngles();
 
-// ---- Lights ------------------------------------------------------------------
-
-// Source 0: the direction and reference axis come from the light's current
-// frame (its z and x axes). Source 1: (dx, dy, dz) is the direction. Stores
-// LightAngle1 and LightAngle2 of the light and its LightDirection. A
-// vertical direction is settled by the reference axis; a zero direction
-// reads as (0, 90).
-void ReadLightAngles(int light, int source, double dx = 0, double dy = 0, double dz = 0);
-// Source 0 on the display frame into LightAngle1Display, LightAngle2Display
-// and LightDirectionDisplay.
-void ReadDerivedLightAngles(int light);
-// Turns the light's current frame (points 0..5) about its origin onto the
-// direction (a1, a2) in degrees. A parallel light's frame is first reset to
-// an axis-aligned cross of half-length 30; other lights are turned as they
-// stand. TransformMatrix and CurrentMatrix are left as they were.
-void SetLightAxesFromAngles(int light, double a1, double a2);
-// Resets the light's display frame to an axis-aligned cross of half-length
-// 30 about its origin and turns it onto (a1, a2). TransformMatrix and
-// CurrentMatrix are left as they were.
-void SetDerivedLightAxesFromAngles(int light, double a1, double a2);
-// Turns the light and every object of its subtree about the light's origin
-// by the rotation that changes one angle (which 0: the first, otherwise the
-// second) by delta degrees, through the rotate tool's object rotation. The
-// angles themselves are not stored (the caller does); the rotation is left
-// in TransformMatrix and the object selection of the current group is put
-// back as it was.
-void TurnLightAngle(int light, int which, double delta);
+// The light functions over these frames live with the lights
+// (environment/light_angles.h); turning a light with its subtree lives with
+// the rotate tool (edit/light_turn.h).
 
 }  // namespace hv

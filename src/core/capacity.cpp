@@ -8,10 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "core/hooks.h"
 #include "core/numbers.h"
 #include "core/scene.h"
-#include "ui/pointer.h"
-#include "ui/reports.h"
 
 namespace hv {
 
@@ -201,8 +200,8 @@ bool EnsureGeometryCapacity(std::int32_t extraPoints, std::int32_t extraFacets) 
 namespace {
 
 void ReportKeyFailure(std::int32_t reportMode) {
-  if (reportMode == 0) ReportKeyArraysOutOfMemory();
-  else if (reportMode == 29) ReportNoRoomForKeys();
+  if (reportMode == 0) CallReport(CoreReport::KeyArraysOutOfMemory);
+  else if (reportMode == 29) CallReport(CoreReport::NoRoomForKeys);
 }
 
 template <class Key>
@@ -271,7 +270,7 @@ bool EnsureKeyCapacity(std::int32_t objectCount, std::int16_t keyMax, std::int32
   const std::int64_t kept = std::min(oldObjects, newObjects);
   if (growth == 0 && newObjects == oldObjects) return true;
 
-  SetMousePointer(PointerBusy);
+  CallSetBusyPointer(true);
   const std::int64_t k = KeyCapacity;
   const std::int64_t estimate = (k + growth) * KeyBytesPerKey +
                                 std::int64_t{newObjects} * (k + growth) * KeyBytesPerObjectKey -
@@ -289,11 +288,11 @@ bool EnsureKeyCapacity(std::int32_t objectCount, std::int16_t keyMax, std::int32
   if (newKeys <= INT16_MAX && AvailableForRequests() > required && ApplyKeyBounds(newObjects, newKeys)) {
     KeyCapacity = static_cast<std::int16_t>(newKeys);
     KeyObjectCapacity = newObjects;
-    SetMousePointer(PointerNormal);
+    CallSetBusyPointer(false);
     return true;
   }
   ReportKeyFailure(reportMode);
-  SetMousePointer(PointerNormal);
+  CallSetBusyPointer(false);
   return false;
 }
 

@@ -7,24 +7,12 @@
 
 #include <string>
 
-#include "animation/evaluation.h"
-#include "app/modes.h"
-#include "app/redraw.h"
-#include "core/camera_angles.h"
+#include "core/hooks.h"
 #include "core/objects.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/delete_command.h"
-#include "edit/edit_mode.h"
-#include "environment/lights.h"
-#include "generators/helper_object.h"
-#include "persist/project_state.h"
-#include "persist/undo.h"
-#include "raytrace/texture_maps.h"
-#include "scenetree/hierarchy.h"
-#include "scenetree/hierarchy_box.h"
-#include "ui/language.h"
-#include "ui/pointer.h"
+#include "core/tree_rows.h"
 
 namespace hv {
 
@@ -36,15 +24,10 @@ std::uint8_t& Shown(int object) { return ObjectShownInGroup[object][CurrentObjec
 std::uint8_t& Selected(int object) { return ObjectSelectedInGroup[object][CurrentObjectGroup]; }
 std::int32_t& Active() { return GroupActiveObject[CurrentObjectGroup]; }
 
-bool IsAmbientOrParallel(int object) {
-  return ObjectKind[object] == KindLight &&
-         (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
-}
-
 void FinishSelectionCommand() {
   RefreshAfterEdit();
-  DrawHierarchyBox(1);
-  PushUndoStep(GeneralTexts[77]);
+  CallDrawHierarchyBox(1);
+  CallPushUndoStep(CallGeneralText(77));
 }
 
 }  // namespace
@@ -134,18 +117,18 @@ void HideAllObjects() {
 
 void DuplicateObjects(int type) {
   if (type >= 0 && type <= 3) DuplicateMirrorMode = static_cast<std::int16_t>(type);
-  SetMousePointer(PointerBusy);
+  CallSetBusyPointer(true);
   const int before = ObjectCount;
   DuplicateOrDeleteSelected(1);
-  SetMousePointer(PointerNormal);
+  CallSetBusyPointer(false);
   UpdateSubSelectionFlag();
   RefreshAfterEdit();
-  RefreshHierarchyBox();
-  PushUndoStep(GeneralTexts[ObjectCount != before ? 45 : 77]);
+  CallRefreshHierarchyBox();
+  CallPushUndoStep(CallGeneralText(ObjectCount != before ? 45 : 77));
 }
 
-void HandleDeleteMenuItem() { RunDeleteCommand(); }
-void HandleDeleteKey() { RunDeleteCommand(); }
+void HandleDeleteMenuItem() { CallRunDeleteCommand(); }
+void HandleDeleteKey() { CallRunDeleteCommand(); }
 
 // ---- Hide flags ----------------------------------------------------------------
 
@@ -200,13 +183,13 @@ void SetHideFlag(HideFlag flag, std::uint8_t value, int object, bool withUndo) {
   }
   if (!changed) return;
   SceneModified = 0xff;
-  DrawHierarchyBox(1);
+  CallDrawHierarchyBox(1);
   if (!withUndo) return;
   if (flag == HideFlag::Viewports) {
-    SetAllViewportRedrawFlags(true);
-    RedrawAllViewports();
+    CallSetAllViewportRedrawFlags(true);
+    CallRedrawAllViewports();
   }
-  PushUndoStep(GeneralTexts[77]);
+  CallPushUndoStep(CallGeneralText(77));
 }
 
 }  // namespace
@@ -217,110 +200,6 @@ void SetHideInViewportsOfSelected(std::uint8_t value, int object, bool withUndo)
 
 void SetHideInRenderOfSelected(std::uint8_t value, int object, bool withUndo) {
   SetHideFlag(HideFlag::Render, value, object, withUndo);
-}
-
-// ---- View and grouping ---------------------------------------------------------
-
-void MoveSelectionToViewCentre() {
-  const std::int16_t mode = EditorMode, variant = EditModeVariant, selection = SelectionMode;
-  const std::int16_t anySub = AnySubSelection;
-  const std::uint8_t relative = MoveRelative;
-  EditorMode = 1;
-  EditModeVariant = 2;
-  SelectionMode = 0;
-  AnySubSelection = 0;
-  MoveRelative = 0;
-  SuppressMoveRefresh = 1;
-  UpdateSelectionBounds();
-  const bool present = SelectionPresent != 0;
-  if (present) AlignSelectionWithViewCentre();
-  EditorMode = mode;
-  EditModeVariant = variant;
-  SelectionMode = selection;
-  AnySubSelection = anySub;
-  MoveRelative = relative;
-  SuppressMoveRefresh = 0;
-  if (!present) return;
-  RefreshAfterEdit();
-  PushUndoStep(GeneralTexts[4]);
-}
-
-void CentreViewOnSelection() {
-  bool found = false;
-  for (int object = 1; object <= ObjectCount && !found; ++object)
-    found = Shown(object) == 1 && Selected(object) == 1 && !IsAmbientOrParallel(object) &&
-            ObjectKind[object] != KindBackground;
-  if (!found) return;
-  const std::int16_t mode = EditorMode, variant = EditModeVariant, selection = SelectionMode;
-  EditorMode = 2;
-  EditModeVariant = 1;
-  if (!AnySubSelection && SelectionMode != 0) SelectionMode = 0;
-  UpdateSelectionBounds();
-  AlignSelectionWithViewCentre();
-  EditorMode = mode;
-  EditModeVariant = variant;
-  SelectionMode = selection;
-  RefreshAfterEdit();
-  PushUndoStep(GeneralTexts[3]);
-}
-
-void AimCameraAtSelection() {
-  double x = 0, y = 0, z = 0;
-  if (!ComputeSelectionCentre(x, y, z)) return;
-  EnsureKeyRoomForHierarchy(CurrentCamera, 2);
-  if (!KeyRoomAvailable) return;
-  if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ObjectChanged[CurrentCamera] = 1;
-  AimCameraAt(x, y, z);
-  SetCameraAxesFromAngles();
-  KeyRecordRelative = 0;
-  SetCameraKeys(2);
-  RedrawAfterCameraMove();
-  PushUndoStep(GeneralTexts[21]);
-}
-
-void GroupSelectedObjects() {
-  const int before = ObjectCount;
-  for (int object = 1; object <= ObjectCount; ++object) {
-    if (!IsAmbientOrParallel(object) && ObjectKind[object] != KindBackground &&
-        ObjectKind[object] != KindGridPlane)
-      continue;
-    Selected(object) = 0;
-    if (Active() == object) Active() = 0;
-  }
-  GroupingInProgress = 1;
-  CreateHelperObject();
-  if (ObjectCount == before) {
-    GroupingInProgress = 0;
-    return;
-  }
-  const int groupObject = ObjectCount;
-  if (CurrentFrame == 0) StoreObjectBaseState(groupObject);
-
-  // Each selected row moves with its subtree below the group object; the
-  // rows after it move up, so the same position is looked at again.
-  SuppressLinkFollowUp = true;
-  for (int position = 1; position <= ObjectCount;) {
-    const int object = ObjectTreeOrder[position];
-    if (object == groupObject) break;
-    if (Selected(object) != 1) {
-      ++position;
-      continue;
-    }
-    ApplyHierarchyRowClick(1, 8, ObjectTreeDepth[0][position], ObjectTreeDepth[1][position]);
-    const int groupRow = ListPositionOfObject(groupObject);
-    LinkRowsToParent(true, ObjectTreeDepth[0][groupRow], ObjectTreeDepth[1][groupRow]);
-    if (ObjectTreeOrder[position] == object) ++position;  // refused: go on
-  }
-  SuppressLinkFollowUp = false;
-
-  Shown(groupObject) = 1;
-  Selected(groupObject) = 1;
-  Active() = groupObject;
-  RefreshHierarchyBox();
-  StepCurrentFrame(0);
-  GroupingInProgress = 0;
-  RefreshAfterEdit();
-  PushUndoStep(GeneralTexts[48]);
 }
 
 }  // namespace hv

@@ -44,16 +44,8 @@ void HandleDeleteKey();
 void SetHideInViewportsOfSelected(std::uint8_t value, int object, bool withUndo);
 void SetHideInRenderOfSelected(std::uint8_t value, int object, bool withUndo);
 
-// ---- View and grouping ---------------------------------------------------------
-
-// Moves the selected objects onto the view centre, within the world bound
-// (general text 4).
-void MoveSelectionToViewCentre();
-// Moves the view centre onto the selection (general text 3).
-void CentreViewOnSelection();
-// Turns the camera towards the centre of the selection (general text 21).
-void AimCameraAtSelection();
-// Puts the selection under a new group object (general text 48).
-void GroupSelectedObjects();
+// The view-centre commands live with the edit mode's tools
+// (edit/view_commands.h), and grouping with the helper object
+// (generators/group_command.h).
 
 }  // namespace hv

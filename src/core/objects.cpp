@@ -9,27 +9,14 @@
 #include <cstring>
 #include <utility>
 
-#include "animation/bones.h"
-#include "animation/evaluation.h"
-#include "animation/panels.h"
-#include "app/modes.h"
-#include "app/redraw.h"
 #include "core/bounds.h"
 #include "core/capacity.h"
+#include "core/hooks.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/edit_mode.h"
-#include "edit/mode_refresh.h"
-#include "edit/subdivision_cache.h"
-#include "environment/lights.h"
-#include "materials/layers.h"
-#include "persist/project_state.h"
-#include "raytrace/texture_maps.h"
-#include "render/particles.h"
-#include "render/render_settings.h"
-#include "scenetree/hierarchy.h"
-#include "ui/alerts.h"
-#include "ui/reports.h"
+#include "core/state_owners.h"
+#include "core/tree_rows.h"
 
 namespace hv {
 
@@ -41,7 +28,7 @@ bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
 std::uint8_t AsGroupFlag(std::uint8_t value) { return value == 1 ? 1 : 0; }
 
 bool IsNeverCopied(int object) {
-  return ObjectKind[object] > 221 || (ObjectKind[object] == KindLight && LightMode[object] == LightAmbient);
+  return ObjectKind[object] > 221 || (ObjectKind[object] == KindLight && CallIsAmbientLight(object));
 }
 
 // Deselects the camera, the background and ambient lights, which neither
@@ -69,6 +56,12 @@ void SelectActiveObjectOnly() {
   if (ObjectTreeDepth[0][position + 1] == ObjectTreeDepth[0][position] + 1 &&
       ValidObject(next) && ObjectRecords[next].IsFireChild)
     ObjectSelectedInGroup[next][group] = 1;
+}
+
+// Empties the bounds accumulator of core/bounds.h before a run of points.
+void ResetObjectBounds() {
+  ObjectBoundsMinX = ObjectBoundsMinY = ObjectBoundsMinZ = WorldLimit;
+  ObjectBoundsMaxX = ObjectBoundsMaxY = ObjectBoundsMaxZ = -WorldLimit;
 }
 
 // Moves everything a slot owns from one slot to a lower one.
@@ -112,64 +105,15 @@ void MoveSlot(int from, int to) {
     ObjectShownInGroup[to][g] = AsGroupFlag(ObjectShownInGroup[from][g]);
     ObjectSelectedInGroup[to][g] = AsGroupFlag(ObjectSelectedInGroup[from][g]);
   }
-  LightRecords[to] = LightRecords[from];
-  LightMode[to] = LightMode[from];
-  LightBitmapFile[to] = std::move(LightBitmapFile[from]);
-  LightFlareSpots[to] = LightFlareSpots[from];
-  LightObjectReals[to] = LightObjectReals[from];
-  LightDirection[to] = LightDirection[from];
-  LightDirectionDisplay[to] = LightDirectionDisplay[from];
-  ObjectMaterialLayers[to] = ObjectMaterialLayers[from];
-  ObjectLayerOffBits[to] = ObjectLayerOffBits[from];
-  ObjectSubdivCache[to] = ObjectSubdivCache[from];
   if (from - 1 <= KeyObjectIndexMax && to >= 1) {
     for (int track = 0; track < TrackCount; ++track) KeyCount[track][to - 1] = KeyCount[track][from - 1];
     ObjectKeyTracks moved = std::move(KeyTracksOf(from - 1));
     KeyTracksOf(to - 1) = std::move(moved);
   }
+  MoveOwnedSlot(from, to);
   // The source slot keeps no handle to what moved.
-  ObjectMaterialLayers[from] = {};
-  ObjectSubdivCache[from] = {};
   ObjectRecords[from].BonePointList = 0;
 }
-
-// Numbers of the objects after a removal: 0 for a removed object (or 0),
-// else the number minus the removed objects below it.
-class Renumbering {
- public:
-  Renumbering(const std::vector<int>& removed, int count) : newNumber_(static_cast<std::size_t>(count) + 1, 0) {
-    std::vector<bool> gone(static_cast<std::size_t>(count) + 1, false);
-    for (int object : removed) gone[static_cast<std::size_t>(object)] = true;
-    int below = 0;
-    for (int object = 1; object <= count; ++object) {
-      if (gone[static_cast<std::size_t>(object)]) {
-        ++below;
-        removedBelow_.push_back(object);
-      } else {
-        newNumber_[static_cast<std::size_t>(object)] = object - below;
-      }
-    }
-  }
-  bool Removed(int object) const {
-    return object >= 1 && object < static_cast<int>(newNumber_.size()) && newNumber_[static_cast<std::size_t>(object)] == 0;
-  }
-  // A reference: 0 when its object goes, else its new number.
-  int Fix(int object) const {
-    if (object < 1 || object >= static_cast<int>(newNumber_.size())) return 0;
-    return newNumber_[static_cast<std::size_t>(object)];
-  }
-  // A number that must stay non-zero (camera, background): lowered by the
-  // removed objects below it.
-  int Lower(int object) const {
-    return object - static_cast<int>(std::lower_bound(removedBelow_.begin(), removedBelow_.end(), object) -
-                                     removedBelow_.begin());
-  }
-  int Count() const { return static_cast<int>(removedBelow_.size()); }
-
- private:
-  std::vector<int> newNumber_;
-  std::vector<int> removedBelow_;  // ascending
-};
 
 }  // namespace
 
@@ -177,6 +121,7 @@ class Renumbering {
 
 void ResetObjectSlot(int slot) {
   if (slot < 0 || slot >= ObjectSlotCount) return;
+  NoteObjectSlotUsed(slot);
   ObjectKind[slot] = 0;
   ObjectName[slot].clear();
   ObjectRecords[slot] = ObjectRecord{};
@@ -207,20 +152,30 @@ void ResetObjectSlot(int slot) {
   ObjectBoxFrame[slot] = ObjectBoxFrameDisplay[slot] = ObjectBoxFrame0[slot] = ObjectBoxFrameRender[slot] = {};
   ObjectShownInGroup[slot] = {};
   ObjectSelectedInGroup[slot] = {};
-  LightRecords[slot] = LightRecord{};
-  LightMode[slot] = 0;
-  LightBitmapFile[slot].clear();
-  LightFlareSpots[slot] = {};
-  LightObjectReals[slot] = {};
-  LightDirection[slot] = LightDirectionDisplay[slot] = {};
-  ObjectMaterialLayers[slot] = {};
-  ObjectLayerOffBits[slot] = {};
-  ObjectSubdivCache[slot] = {};
   if (slot >= 1 && slot - 1 <= KeyObjectIndexMax) {
     for (int track = 0; track < TrackCount; ++track) KeyCount[track][slot - 1] = 0;
     if (static_cast<std::size_t>(slot - 1) < KeyStore.size()) KeyStore[slot - 1] = ObjectKeyTracks{};
   }
+  ResetOwnedSlot(slot);
 }
+
+void ResetSceneForRead() {
+  PickedPointId = PickedFacetId = 0;
+  for (int slot = UsedObjectSlots(); slot >= 0; --slot) ResetObjectSlot(slot);
+  ObjectCount = 0;
+  ObjectSlotHighWater = 0;
+  CurrentCamera = 0;
+  AnySubSelection = 0;
+  TreeBlockCount = 0;
+  BackupTreeCount = 0;
+  ObjectTreeOrder.fill(0);
+  for (auto& row : ObjectTreeDepth) row.fill(0);
+  for (auto& states : ObjectTreeExpand) states = {};
+  GroupActiveObject.fill(0);
+  for (auto& counts : KeyCount) counts.fill(0);
+}
+
+void ResetSceneForProject() { CurrentObjectGroup = 1; }
 
 // ---- Names -------------------------------------------------------------------
 
@@ -257,40 +212,9 @@ std::string UniqueNames::Make(const std::string& name) {
 // ---- Redraw after an edit --------------------------------------------------
 
 void RefreshAfterEdit() {
-  SetAllViewportRedrawFlags(true);
-  switch (EditorMode) {
-    case 1:
-    case 2:
-      ModeRefreshRequest = 1;
-      RefreshEditMode();
-      break;
-    case 3:
-      ModeRefreshRequest = 1;
-      RefreshScaleTool();
-      break;
-    case 4:
-      ModeRefreshRequest = 1;
-      RefreshRotateTool();
-      break;
-    case 6:
-      RefreshCameraMode();
-      break;
-    case 7:
-      ModeRefreshRequest = 1;
-      RefreshMeshEditMode();
-      break;
-    case 9:
-      ModeRefreshRequest = 1;
-      RefreshDeformPanel();
-      break;
-    case 10:
-      ModeRefreshRequest = 1;
-      RefreshBonePanel();
-      break;
-    default:
-      break;
-  }
-  RedrawAllViewports();
+  CallSetAllViewportRedrawFlags(true);
+  CallRefreshRunningMode();
+  CallRedrawAllViewports();
 }
 
 // ---- Removing objects ------------------------------------------------------
@@ -304,48 +228,13 @@ void RemoveObjectsReferences(std::vector<int> objects) {
                 objects.end());
   if (objects.empty()) return;
   const int count = ObjectCount;
-  const Renumbering renumber(objects, count);
+  const ObjectRenumbering renumber(objects, count);
 
-  // References: the render light list (with the entry the light editor
-  // shows), particle systems, depth of field.
-  {
-    const int entry = CurrentLightListEntry;
-    const int oldCount = RenderLightCount;
-    int kept = 0, keptBefore = 0;
-    for (int i = 1; i <= oldCount; ++i) {
-      const int light = RenderLightList[i];
-      if (renumber.Removed(light)) continue;
-      RenderLightList[++kept] = static_cast<std::int16_t>(renumber.Fix(light));
-      if (i < entry) keptBefore = kept;
-    }
-    for (int i = kept + 1; i <= oldCount; ++i) RenderLightList[i] = 0;
-    RenderLightCount = kept;
-    // The entry follows its light; when the light goes, the one after it
-    // (or the last one) takes its place.
-    CurrentLightListEntry = entry < 1 ? 0 : std::min(keptBefore + 1, kept);
-  }
-  for (int s = 1; s <= ParticleSystemCount && s <= ParticleSystemCapacity; ++s)
-    ParticleReferenceObject[s] = static_cast<std::int16_t>(renumber.Fix(ParticleReferenceObject[s]));
-  DepthOfFieldObject = static_cast<std::int16_t>(renumber.Fix(DepthOfFieldObject));
+  // References the owners keep (lights, particles, depth of field, bones
+  // of removed skins), then the blocks of the removed objects.
+  RenumberOwnedReferences(renumber);
   CurrentCamera = static_cast<std::int16_t>(renumber.Lower(CurrentCamera));
-  BackgroundObject = static_cast<std::int16_t>(renumber.Lower(BackgroundObject));
-
-  // Bones: a removed skin takes its bones' point blocks with it; a removed
-  // bone takes its own.
-  for (int bone = 1; bone <= count; ++bone) {
-    ObjectRecord& record = ObjectRecords[bone];
-    if (record.BoneKind == 0) continue;
-    if (renumber.Removed(record.BoneSkin) && !renumber.Removed(bone)) {
-      FreeBoneList(bone);
-      record.BoneSkin = 0;
-    }
-  }
-  for (int n : objects) {
-    if (ObjectRecords[n].BoneKind != 0 || ObjectRecords[n].BonePointList != 0) FreeBoneList(n);
-    if (!(ParticleSimulationActive && ObjectIsParticle[n])) FreeObjectMaterialLayers(n);
-    ObjectMaterialLayers[n] = {};
-    FreeSubdivisionCache(n);
-  }
+  for (int n : objects) ReleaseOwnedSlot(n);
   for (int object = 1; object <= count; ++object) {
     if (renumber.Removed(object)) continue;
     ObjectRecord& record = ObjectRecords[object];
@@ -455,13 +344,13 @@ void CopyObjectKeys(int target, int source) {
   CopyTrack(to.LayerMask, from.LayerMask, KeyCount[6][t]);
 }
 
-void CopyObject(int baseCount, int copyCount, int source, double centreX, double centreY,
+bool CopyObject(int baseCount, int copyCount, int source, double centreX, double centreY,
                 double centreZ, double offsetX, double offsetY, bool copyGeometry,
                 bool withoutFlags) {
-  if (!ValidObject(source)) return;
+  if (!ValidObject(source)) return false;
   if (ObjectCount >= MaxObjectCount) {
-    ReportOutOfMemory();
-    return;
+    CallReport(CoreReport::OutOfMemory);
+    return false;
   }
   const int s = source;
   const int c = ObjectCount + 1;
@@ -473,8 +362,8 @@ void CopyObject(int baseCount, int copyCount, int source, double centreX, double
   const int firstFacet = ObjectLastFacet[c - 1] + 1;
   if ((firstPoint + pointCount - 1 > PointCapacity() || firstFacet + facetCount - 1 > FacetCapacity()) &&
       !EnsureGeometryCapacity(pointCount, facetCount)) {
-    ReportOutOfMemory();
-    return;
+    CallReport(CoreReport::OutOfMemory);
+    return false;
   }
 
   const std::int16_t savedMode = DuplicateMirrorMode;
@@ -486,10 +375,6 @@ void CopyObject(int baseCount, int copyCount, int source, double centreX, double
   ResetObjectSlot(c);
   ObjectCount = c;
   ObjectChanged[c] = 1;
-  if (ObjectKind[s] == KindLight && RenderLightCount < ObjectSlotCount) {
-    RenderLightList[++RenderLightCount] = static_cast<std::int16_t>(c);
-    CurrentLightListEntry = RenderLightCount;
-  }
 
   // Ranges.
   ObjectPointCount[c] = pointCount;
@@ -624,26 +509,6 @@ void CopyObject(int baseCount, int copyCount, int source, double centreX, double
     ObjectRestAxisFrame[c] = ObjectRestAxisFrame0[c];
   }
 
-  // Material layers.
-  if (mode == 3 || copyGeometry) {
-    CopyObjectMaterialLayers(s, c, centreX, centreY, centreZ, offsetX, offsetY);
-    ObjectLayerOffBits[c] = ObjectLayerOffBits[s];
-  }
-
-  // Light data.
-  LightObjectReals[c] = LightObjectReals[s];
-  if (mode == 3) {
-    LightObjectReals[c][LightAngle1] = LightObjectReals[s][LightAngle1Display];
-    LightObjectReals[c][LightAngle2] = LightObjectReals[s][LightAngle2Display];
-    LightDirection[c] = LightDirectionDisplay[s];
-  } else {
-    LightDirection[c] = LightDirection[s];
-  }
-  LightDirectionDisplay[c] = LightDirectionDisplay[s];
-  LightRecords[c] = LightRecords[s];
-  LightBitmapFile[c] = LightBitmapFile[s];
-  LightMode[c] = LightMode[s];
-  LightFlareSpots[c] = LightFlareSpots[s];
   ObjectOpen[c] = ObjectOpen[s];
 
   // Deformer, record, colour map, groups.
@@ -656,55 +521,42 @@ void CopyObject(int baseCount, int copyCount, int source, double centreX, double
   ObjectRecords[c] = ObjectRecords[s];
   ObjectRecords[c].SubdivisionCachedLevels = 0;
   ObjectRecords[c].BonePointList = 0;  // never share the source's block
-  ObjectSubdivCache[c] = {};
   ObjectColourMap[c] = ObjectColourMap[s];
   ObjectGroupNames[c] = ObjectGroupNames[s];
   ObjectGroupBits[c] = ObjectGroupBits[s];
   ObjectFlagBits[c] = ObjectRecords[c].NamedGroupCount > 1 ? 0x06 : 0;
   ObjectHasSubSelection[c] = ObjectHasSubSelection[s];
 
-  // Bones: the copy of a bone keeps its binding only to a selected skin,
-  // and then to the skin's copy when the skin is copied in the same run.
-  if (ObjectRecords[s].BoneKind != 0) {
-    ObjectRecords[c].BoneSkin = 0;
-    ObjectRecords[c].BonePointCount = 0;
-    const int skin = ObjectRecords[s].BoneSkin;
-    if (ValidObject(skin) && ObjectSelectedInGroup[skin][CurrentObjectGroup] == 1) {
-      const std::int32_t sourceBlock = ObjectRecords[s].BonePointList;
-      if (void* from = BonePointBlock(sourceBlock)) {
-        const std::size_t bytes = static_cast<std::size_t>(std::max(ObjectRecords[s].BonePointCount, 0)) * 8;
-        const std::int32_t block = NewBonePointBlock(bytes);
-        if (block != 0) {
-          std::memcpy(BonePointBlock(block), from, std::min(bytes, BonePointBlockSize(sourceBlock)));
-          ObjectRecords[c].BonePointList = block;
-          ObjectRecords[c].BonePointCount = ObjectRecords[s].BonePointCount;
-        }
-      }
-      for (int k = 1; k <= copyCount && k < ObjectSlotCount; ++k)
-        if (ObjectWorkList[k] == skin) {
-          ObjectRecords[c].BoneSkin = baseCount + k;
-          break;
-        }
-    }
-  }
-
   ObjectNurbs[c] = ObjectNurbs[s];
   ObjectKind[c] = ObjectKind[s];
 
-  // Keys.
+  // Keys: the displayed shape starts clean tracks (the animation owner
+  // builds them from the copy's state).
   if (mode == 3) {
-    const std::int32_t frame = CurrentFrame;
-    CurrentFrame = 0;
-    RestoreObjectBaseState(c);
     ObjectRecords[c].ShownTrackCount = 0;
     ObjectRecords[c].ShownTrackMask = 0;
     ObjectRecords[c].SelectedTrackMask = 0;
-    ResetObjectTracks(c);
-    CurrentFrame = frame;
   } else if (copyGeometry) {
     CopyObjectKeys(c, s);
   }
+
+  // What the owners keep per object: light data, material layers, bones.
+  SlotCopy copy;
+  copy.Source = s;
+  copy.Target = c;
+  copy.Mode = mode;
+  copy.CentreX = centreX;
+  copy.CentreY = centreY;
+  copy.CentreZ = centreZ;
+  copy.OffsetX = offsetX;
+  copy.OffsetY = offsetY;
+  copy.CopyGeometry = copyGeometry;
+  copy.WithoutFlags = withoutFlags;
+  copy.BaseCount = baseCount;
+  copy.CopyCount = copyCount;
+  CopyOwnedSlot(copy);
   DuplicateMirrorMode = savedMode;
+  return true;
 }
 
 // ---- Duplicate and delete --------------------------------------------------
@@ -743,9 +595,9 @@ void DuplicateSelected() {
   }
 
   // Totals and the mirror centre.
-  LastErrorCode = 0;
+  CallClearLastError();
   const int lastKey = ObjectTreeDepth[1][before];
-  ResetBoundsAccumulator();
+  ResetObjectBounds();
   std::int64_t points = 0, facets = 0;
   for (int p = 1; p <= before; ++p) {
     const int o = ObjectTreeOrder[p];
@@ -768,7 +620,7 @@ void DuplicateSelected() {
   const double centreZ = (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2;
   if (points > INT32_MAX || facets > INT32_MAX ||
       !EnsureGeometryCapacity(static_cast<std::int32_t>(points), static_cast<std::int32_t>(facets))) {
-    ReportOutOfMemory();
+    CallReport(CoreReport::OutOfMemory);
     return;
   }
 
@@ -777,14 +629,14 @@ void DuplicateSelected() {
   RunNames = &names;
   int firstCopy = 0;
   int row = 0;
-  for (int p = 1; p <= before && LastErrorCode == 0; ++p) {
+  for (int p = 1; p <= before; ++p) {
     const int o = ObjectTreeOrder[p];
     if (ObjectSelectedInGroup[o][group] != 1) continue;
     SceneModified = 0xff;
     ClearObjectSubSelection(o);
-    CopyObject(before, listed, o, centreX, centreY, centreZ, 0, 0, true, false);
+    const bool copied = CopyObject(before, listed, o, centreX, centreY, centreZ, 0, 0, true, false);
     ++row;
-    if (LastErrorCode != 0 || ObjectCount > HierarchyPositionMax) break;
+    if (!copied || ObjectCount > HierarchyPositionMax) break;
     const int n = ObjectCount;
     ObjectTreeOrder[n] = static_cast<std::int16_t>(n);
     ObjectTreeDepth[0][n] = BackupTreeDepth[0][row];
@@ -825,7 +677,7 @@ void DeleteSelected() {
     }
     // Rows go one by one while ObjectCount still counts the object, so that
     // the list renumbers exactly as the objects will.
-    RemoveHierarchyRow(ListPositionOfObject(n));
+    OwnedObjectLeaving(n);
     --ObjectCount;
     removed.push_back(n);
   }
@@ -837,10 +689,10 @@ void DeleteSelected() {
     FitKeyCapacity();
   }
   if (ContextMenuObjectOnly) EnsureActiveObject(0);
-  UpdateBoneSkinFlags();
+  CallUpdateBoneSkinFlags();
   if (recomputeWeights)
     for (int object = 1; object <= ObjectCount; ++object)
-      if (ObjectWorkList[object] != 0 && ObjectRecords[object].IsSkin) ComputeEffectiveWeights(object);
+      if (ObjectWorkList[object] != 0 && ObjectRecords[object].IsSkin) CallComputeEffectiveWeights(object);
 }
 
 }  // namespace
@@ -850,13 +702,13 @@ void DuplicateOrDeleteSelected(int mode) {
   DeselectUncopiable();
   if (mode == 1) {
     DuplicateSelected();
-    LastErrorCode = 0;
-    UpdateBoneSkinFlags();
+    CallClearLastError();
+    CallUpdateBoneSkinFlags();
   } else {
     DeleteSelected();
   }
-  LoadSceneTextureMaps();
-  StepCurrentFrame(0);
+  CallLoadSceneTextureMaps();
+  CallEvaluateCurrentFrame();
 }
 
 }  // namespace hv

@@ -62,8 +62,8 @@ void RemoveObjectsReferences(std::vector<int> objects);
 // data. baseCount and copyCount describe the duplicate run: the k-th entry
 // of ObjectWorkList becomes object baseCount + k. At 5000 objects, or
 // without room for the copy's points and facets, it appends nothing and
-// reports ReportOutOfMemory.
-void CopyObject(int baseCount, int copyCount, int source, double centreX, double centreY,
+// reports ReportOutOfMemory. True when it appended the copy.
+bool CopyObject(int baseCount, int copyCount, int source, double centreX, double centreY,
                 double centreZ, double offsetX, double offsetY, bool copyGeometry,
                 bool withoutFlags);
 // Copies the seven key tracks of source to target.
@@ -75,6 +75,14 @@ void CopyObjectKeys(int target, int source);
 // geometry, no keys, no blocks, the creators' default record, deformer and
 // joint values, no groups and no group flags.
 void ResetObjectSlot(int slot);
+
+// The scene model's part of a reset (state_owners.h calls them after the
+// owners' resets): every slot used since the last reset, the object count,
+// the hierarchy rows, the groups' active objects, the key counts, the
+// camera number and the sub-selection. Per read:
+void ResetSceneForRead();
+// Per project (an undo snapshot keeps it): the current object group.
+void ResetSceneForProject();
 
 // ---- Names -------------------------------------------------------------------
 

@@ -6,20 +6,11 @@
 
 #include <algorithm>
 
-#include "animation/bones.h"
-#include "app/modes.h"
-#include "app/redraw.h"
+#include "core/hooks.h"
 #include "core/objects.h"
+#include "core/requests.h"
 #include "core/scene.h"
-#include "edit/edit_mode.h"
-#include "generators/group_naming.h"
-#include "materials/layers.h"
-#include "persist/project_state.h"
-#include "persist/undo.h"
-#include "raytrace/texture_maps.h"
-#include "scenetree/hierarchy_box.h"
-#include "ui/language.h"
-#include "ui/reports.h"
+#include "core/state_owners.h"
 
 namespace hv {
 
@@ -57,7 +48,7 @@ void ClearPicks() {
 int GroupCommandObject() {
   int object = GroupActiveObject[CurrentObjectGroup];
   if (!ValidObject(object)) return 0;
-  if (EditorMode == 10 && ObjectRecords[object].BoneKind != 0 &&
+  if (CallBoneModeRunning() && ObjectRecords[object].BoneKind != 0 &&
       ValidObject(ObjectRecords[object].BoneSkin))
     object = ObjectRecords[object].BoneSkin;
   return object;
@@ -70,36 +61,24 @@ bool RemoveGroup(int object, int g) {
   if (IsFacetGroup(object, g))
     for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) FacetFlags[f] &= ~Bit(g);
   for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) PointFlags[p] &= ~Bit(g);
-  const bool freed = FreeMaterialSlot(object, g);
+  // The owners' slots of the group (its material layers) follow first.
+  const bool freed = RemoveOwnedGroupSlot(object, g, n);
   if (g < n) {
     for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p)
       PointFlags[p] = WithoutBit(PointFlags[p], g);
     for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f)
       FacetFlags[f] = WithoutBit(FacetFlags[f], g);
     auto& names = ObjectGroupNames[object];
-    for (int l = g; l <= n - 1; ++l) {
-      names[l - 1] = std::move(names[l]);
-      ObjectMaterialLayers[object][l] = ObjectMaterialLayers[object][l + 1];
-      ObjectLayerOffBits[object][l] = ObjectLayerOffBits[object][l + 1];
-    }
+    for (int l = g; l <= n - 1; ++l) names[l - 1] = std::move(names[l]);
     ObjectGroupBits[object] = WithoutBit(ObjectGroupBits[object], g);
     ObjectUvFlags[object] = WithoutBit(ObjectUvFlags[object], g);
   }
   ObjectUvFlags[object] &= ~Bit(n);
   ObjectGroupBits[object] &= ~Bit(n);
   ObjectGroupNames[object][n - 1].clear();
-  // Slot n was moved down (or freed above); it no longer owns a block.
-  ObjectMaterialLayers[object][n] = nullptr;
-  ObjectLayerOffBits[object][n] = 0;
   ObjectRecords[object].NamedGroupCount = static_cast<std::uint8_t>(n - 1);
   if (n - 1 == 1) ObjectFlagBits[object] &= static_cast<std::uint8_t>(~0x06u);
   return freed;
-}
-
-// Empties a slot above the group count, releasing a block left there.
-void EmptyMaterialSlot(int object, int slot) {
-  if (ObjectMaterialLayers[object][slot]) FreeMaterialSlot(object, slot);
-  ObjectLayerOffBits[object][slot] = 0;
 }
 
 }  // namespace
@@ -126,13 +105,13 @@ void ClearSubSelection(bool redraw) {
     for (int object = 1; object <= ObjectCount; ++object) {
       if (ObjectHasSubSelection[object] != 1) continue;
       ClearObjectSubSelection(object);
-      if (redraw) SetAxisViewportRedrawFlags(true);
+      if (redraw) CallSetAxisViewportRedrawFlags(true);
       ModeRefreshRequest = 1;
     }
     AnySubSelection = 0;
   }
   ClearPicks();
-  DropStaleLayerPick();
+  CallDropStaleLayerPick();
 }
 
 void ClearObjectSubSelection(int object) {
@@ -172,7 +151,7 @@ void CreateSelectionGroup() {
       continue;
     const int d = GroupCount(i) + 1;
     if (d > NamedGroupMax) {
-      if (!limitReported) ReportSelectionGroupLimit();
+      if (!limitReported) CallReport(CoreReport::SelectionGroupLimit);
       limitReported = true;
       continue;
     }
@@ -196,8 +175,8 @@ void CreateSelectionGroup() {
     ObjectRecords[i].NamedGroupCount = static_cast<std::uint8_t>(d);
     SetBit(ObjectGroupBits[i], d, FacetMode());
     ObjectFlagBits[i] &= static_cast<std::uint8_t>(~0x02u);
-    NameSelectionGroup(i, d, m, k, true);
-    EmptyMaterialSlot(i, d);
+    CallNameSelectionGroup(i, d, m, k, true);
+    EmptyOwnedGroupSlot(i, d);
     if (FacetMode()) {
       const bool ownUv = ObjectUvFlags[i] & 1u;
       SetBit(ObjectUvFlags[i], d, ownUv);
@@ -215,10 +194,10 @@ void CreateSelectionGroup() {
     PickedGroupObject = madeObject;
     PickedGroup = madeGroup;
   }
-  RefreshHierarchyBox();
+  CallRefreshHierarchyBox();
   if (made > 0) {
     SceneModified = 0xff;
-    PushUndoStep(GeneralTexts[49]);
+    CallPushUndoStep(CallGeneralText(49));
   }
 }
 
@@ -226,14 +205,11 @@ void CreateSelectionGroup() {
 
 bool SelectGroupMembers(int object, int group, int operation) {
   if (SelectionMode != 1 && SelectionMode != 2) return false;
-  if (EditorMode == 10 && BoneAssignSwitch != 0 && BoneAssignStep == 0) return false;
-  switch (EditorMode) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 10: break;
-    default: return false;
-  }
+  const int rule = CallGroupSelectionRule();
+  if (rule == 0) return false;
   if (!ValidObject(object) || group < 1 || group > GroupCount(object)) return false;
   const int currentGroup = CurrentObjectGroup;
-  if (LayerEditing == 1 && (EditorMode == 1 || EditorMode == 3 || EditorMode == 4)) {
+  if (rule == 2) {
     if (SelectionMode != 2 || operation != 0 || object != GroupActiveObject[currentGroup]) return false;
   } else if (ObjectSelectedInGroup[object][currentGroup] != 1) {
     return false;
@@ -342,7 +318,7 @@ void SelectBoneSkinGroup(int n) {
   }
   SetBit(ObjectGroupBits[object], c, facets);
   ObjectUvFlags[object] &= ~Bit(c);
-  NameSelectionGroup(object, c, m, k, false);
+  CallNameSelectionGroup(object, c, m, k, false);
 
   for (int other = 1; other <= ObjectCount; ++other)
     if (other != object && ObjectHasSubSelection[other]) ClearObjectSubSelection(other);
@@ -351,12 +327,12 @@ void SelectBoneSkinGroup(int n) {
   PickedGroup = c;
   if (facets) ObjectChanged[object] = 1;
 
-  DrawHierarchyBox(1);
-  SetAllViewportRedrawFlags(true);
+  CallDrawHierarchyBox(1);
+  CallSetAllViewportRedrawFlags(true);
   ModeRefreshRequest = 1;
   RefreshAfterEdit();
   SceneModified = 0xff;
-  PushUndoStep(GeneralTexts[49]);
+  CallPushUndoStep(CallGeneralText(49));
 }
 
 // ---- Deleting groups -------------------------------------------------------------
@@ -376,12 +352,12 @@ void DeleteSelectionGroup(int g) {
     RemoveGroupBits(object, g, anyFreed);
   }
   ObjectChanged[object] = 1;
-  RefreshHierarchyBox();
+  CallRefreshHierarchyBox();
   if (anyFreed) {
-    PostPaintToShadedViewports();
-    LoadSceneTextureMaps();
+    CallPostPaintToShadedViewports();
+    CallLoadSceneTextureMaps();
   }
-  PushUndoStep(GeneralTexts[80]);
+  CallPushUndoStep(CallGeneralText(80));
 }
 
 void RemoveGroupBits(int object, int group, bool& freed) {
@@ -439,7 +415,7 @@ void PruneSelectionGroups(int object, bool check) {
       anyDeleted = true;
     }
   }
-  if (anyDeleted) LoadSceneTextureMaps();
+  if (anyDeleted) CallLoadSceneTextureMaps();
 }
 
 // ---- Joining -------------------------------------------------------------
@@ -453,7 +429,7 @@ void CopySelectionGroups(int target, int source) {
   for (int i = 1; i <= n; ++i) {
     const int count = GroupCount(target);
     if (count >= NamedGroupMax) {
-      FreeMaterialSlot(source, i);
+      DropOwnedGroupSlot(source, i);
       dropped = true;
       continue;
     }
@@ -461,18 +437,11 @@ void CopySelectionGroups(int target, int source) {
     ObjectRecords[target].NamedGroupCount = static_cast<std::uint8_t>(g);
     ObjectGroupNames[target][g - 1] = ObjectGroupNames[source][i - 1];
     SetBit(ObjectGroupBits[target], g, IsFacetGroup(source, i));
-    EmptyMaterialSlot(target, g);
-    ObjectMaterialLayers[target][g] = ObjectMaterialLayers[source][i];
-    ObjectLayerOffBits[target][g] = ObjectLayerOffBits[source][i];
-    ObjectMaterialLayers[source][i] = nullptr;
-    ObjectLayerOffBits[source][i] = 0;
+    EmptyOwnedGroupSlot(target, g);
+    MoveOwnedGroupSlot(target, g, source, i);
     SetBit(ObjectUvFlags[target], g, (ObjectUvFlags[source] & Bit(i)) != 0);
   }
-  for (int i = 1; i <= n; ++i) {
-    ObjectGroupNames[source][i - 1].clear();
-    ObjectMaterialLayers[source][i] = nullptr;
-    ObjectLayerOffBits[source][i] = 0;
-  }
+  for (int i = 1; i <= n; ++i) ObjectGroupNames[source][i - 1].clear();
   ObjectUvFlags[source] = 0;
   ObjectGroupBits[source] = 0;
   ObjectRecords[source].NamedGroupCount = 0;
@@ -490,12 +459,7 @@ void CopySelectionGroups(int target, int source) {
   for (std::size_t i = 0; i < points && i < IndexList.size(); ++i) lift(IndexList[i]);
   for (std::size_t i = 0; i < facets && i < FacetRemap.size(); ++i) lift(FacetRemap[i]);
 
-  if (c < NamedGroupMax && target - 1 <= KeyObjectIndexMax) {
-    const int index = target - 1;
-    for (int m = c + 1; m <= NamedGroupMax; ++m)
-      for (int key = 0; key <= KeyCount[6][index]; ++key)
-        KeyDeformValues(m, index, key) = static_cast<std::int16_t>(ObjectLayerOffBits[target][m]);
-  }
+  JoinedOwnedGroupSlots(target, c);
   if (dropped) TextureMapsStale = 1;
 }
 

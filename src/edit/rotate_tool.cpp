@@ -5,6 +5,8 @@
 #include "edit/rotate_tool.h"
 
 #include "core/camera_angles.h"
+#include "edit/light_turn.h"
+#include "environment/light_angles.h"
 #include "core/maths.h"
 #include "core/scene.h"
 #include "edit/edit_mode.h"

@@ -1,12 +1,10 @@
 // The background object, its defaults and its cloud layers.
 #include "environment/background.h"
 
-#include "animation/evaluation.h"
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "environment/lights.h"
 #include "environment/markers.h"
-#include "persist/project_blocks.h"
-#include "scenetree/hierarchy.h"
 
 namespace hv {
 
@@ -195,11 +193,8 @@ int CreateBackgroundObject() {
   if (background == 0) return 0;
   ObjectName[background] = "BACKGRND";
   BackgroundObject = std::int16_t(background);
-  if (!CreateForFileRead) {
-    AppendHierarchyRow();
-    ResetObjectTracks(background);
-    if (NoiseTableBuilder) NoiseTableBuilder();
-  }
+  ObjectPlaced(background);
+  if (!CreateForFileRead && NoiseTableBuilder) NoiseTableBuilder();
   return background;
 }
 

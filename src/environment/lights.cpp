@@ -5,12 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/evaluation.h"
 #include "core/objects.h"
+#include "core/state_owners.h"
 #include "environment/colour_maps.h"
 #include "environment/markers.h"
-#include "persist/project_blocks.h"
-#include "scenetree/hierarchy.h"
 
 namespace hv {
 
@@ -42,10 +40,7 @@ int CreateLightObject(int mode) {
   CurrentLight = std::int16_t(light);
   SetNewLightDirection(light);
   ObjectName[light] = MakeLightName(light);
-  if (!CreateForFileRead) {
-    AppendHierarchyRow();
-    ResetObjectTracks(light);
-  }
+  ObjectPlaced(light);
   return light;
 }
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "animation/evaluation.h"
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "ui/reports.h"
 
 namespace hv {
@@ -101,7 +101,7 @@ int AppendMarkerObject(int kind, int segments) {
                        Coords3{0, ObjectBoundsMinY - ObjectBoundsMaxY, 0},
                        Coords3{0, 0, ObjectBoundsMaxZ - ObjectBoundsMinZ}};
   ObjectBoxFrameDisplay[n] = ObjectBoxFrame[n];
-  StoreObjectBaseState(n);
+  ObjectAppended(n);
   if (kind != KindBackground) ObjectShownInGroup[n][std::size_t(CurrentObjectGroup)] = 1;
   return n;
 }

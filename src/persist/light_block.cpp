@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/camera_angles.h"
+#include "environment/light_angles.h"
 #include "core/numbers.h"
 #include "environment/lights.h"
 #include "persist/camera_block.h"

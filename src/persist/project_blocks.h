@@ -46,6 +46,8 @@
 #include <string>
 #include <vector>
 
+#include "core/state_owners.h"
+
 namespace hv {
 
 // ---- The load ----------------------------------------------------------------
@@ -63,9 +65,8 @@ inline std::uint8_t ProjectLoading = 0;
 inline std::uint8_t ReadingBackgroundPreset = 0;
 inline std::uint8_t WritingBackgroundPreset = 0;
 inline std::uint8_t BackgroundPresetKeepKeys = 0;
-// Set around a creator called by a block reader: the creator builds the
-// object without placing it, and the file's values follow.
-inline std::uint8_t CreateForFileRead = 0;
+// CreateForFileRead, set around a creator called by a block reader, is the
+// scene model's word (core/state_owners.h).
 
 // ---- Merge -------------------------------------------------------------------
 

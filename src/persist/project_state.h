@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "core/requests.h"
+
 namespace hv {
 
-// 0xff while the scene has unsaved changes, 0 after a save or load.
-inline std::uint8_t SceneModified = 0;
+// SceneModified lives with the scene model's request flags
+// (core/requests.h).
 
 }  // namespace hv

@@ -15,9 +15,11 @@
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/maths.h"
+#include "core/hooks.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "core/state_owners.h"
 #include "edit/edit_mode.h"
 #include "edit/subdivision_cache.h"
 #include "environment/lights.h"
@@ -38,66 +40,20 @@ namespace hv {
 // ---- Clearing ------------------------------------------------------------------
 
 void ClearScene() {
-  if (!UndoMode) {
-    SaveNeedsFileName = 255;
-    SceneModified = 0;
-    SceneRenderDone = 0;
-    KeptThumbnailValid = 0;
-  }
-  PickedPointId = PickedFacetId = 0;
-  FreeAllBoneLists();
-  FreeAllSubdivisionCaches();
-  FreeAllMaterialLayers();
-  ClearMaterialTable();
-  if (!UndoMode) FreeSceneTextureMaps();
-
-  // Every slot that held an object is reset, so nothing of the old scene
-  // shows through in the objects that the file brings.
-  for (int object = ObjectCount; object >= 1; --object) ResetObjectSlot(object);
-  ObjectCount = 0;
+  // Every owner's blocks and per-read state, then every slot the old scene
+  // used, so nothing of it shows through in the objects the file brings.
+  // An undo snapshot keeps what lasts the project (its file state, the
+  // object group, the texture maps, the depth-of-field object).
+  ResetOwnersForRead();
+  if (!UndoMode) ResetOwnersForProject();
   // A reader that is about to fill the tables again keeps them (it sets
   // GeometryGrowOnly around the clearing).
   if (!GeometryGrowOnly) EnsureGeometryCapacity(-1, 0);
-  RenderLightList.fill(0);
-  RenderLightCount = 0;
-  CurrentLightListEntry = 0;
-  ParticleSystemCount = 0;
-  ParticleReferenceObject.fill(0);
-  CurrentCamera = 0;
-  BackgroundObject = 0;
-  if (!UndoMode) CurrentObjectGroup = 1;
-  AnySubSelection = 0;
-
-  for (auto& scroll : HierarchyBoxScroll) scroll = {0, 0};
-  TreeBlockCount = 0;
-  TreeDepthCount = 1;
-  ObjectTreeOrder.fill(0);
-  for (auto& row : ObjectTreeDepth) row.fill(0);
-  for (auto& states : ObjectTreeExpand) states = {};
-
-  GroupActiveObject.fill(0);
-  for (int object = 0; object < ObjectSlotCount; ++object) {
-    ObjectSelectedInGroup[object] = {};
-    ObjectShownInGroup[object] = {};
-    ObjectOpen[object] = 0;
-    ObjectName[object].clear();
-    ObjectAnchorTexts[object] = {};
-  }
-
-  for (auto& counts : KeyCount) counts.fill(0);
   EnsureKeyCapacity(50, -1, -1, true);
 
-  ViewCentre = {0, 0, 0};
   ModeRefreshRequest = 1;
-  SetAllViewportRedrawFlags(true);
-  RedrawAllViewports();
-
-  CurrentFrame = 0;
-  ReturnFrame = 1;
-  RenderStartFrame = 1;
-  RenderEndFrame = 1;
-  LastFrame = 1;
-  if (!UndoMode) DepthOfFieldObject = 0;
+  CallSetAllViewportRedrawFlags(true);
+  CallRedrawAllViewports();
 }
 
 // ---- Default objects -------------------------------------------------------------

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "core/requests.h"
+
 namespace hv {
 
-// Set when shown objects or their materials change: the next render or
-// preview loads the maps again.
-inline std::uint8_t TextureMapsStale = 0;
+// TextureMapsStale, set when shown objects or their materials change, is
+// one of the scene model's request flags (core/requests.h).
 // Set by the loader while maps are loaded.
 inline std::uint8_t TextureMapsLoaded = 0;
 

@@ -8,49 +8,18 @@
 #include "animation/bones.h"
 #include "animation/evaluation.h"
 #include "environment/lights.h"
+#include "core/tree_rows.h"
 #include "ui/reports.h"
 
 namespace hv {
 
 namespace {
 
-bool Shown(int object) { return ObjectShownInGroup[object][CurrentObjectGroup] == 1; }
-bool Selected(int object) { return ObjectSelectedInGroup[object][CurrentObjectGroup] == 1; }
 
 // True while rows are moved, so that removing the old places renumbers no
 // object.
 bool RowMoveRunning = false;
 
-template <class Order, class Depth, class Expand>
-void RemoveRow(Order& order, Depth& depth, Expand& expand, int position, int count,
-               bool touchNextKey, bool renumber) {
-  if (position < 1 || position > count) return;
-  const int d = depth[0][position];
-  const int below = position + 1 <= count ? depth[0][position + 1] : 0;
-  const int above = position > 1 ? depth[0][position - 1] : -1;
-  const int removed = order[position];
-  if (d > 0 && below < d && above == d - 1) {
-    // An only child without children: nothing below changes.
-  } else if (below > d) {
-    for (int p = position + 1; p <= count && depth[0][p] > d; ++p) --depth[0][p];
-  } else {
-    if (touchNextKey) --NextTreeLineKey;
-    for (int p = position + 1; p <= count; ++p) --depth[1][p];
-  }
-  for (int p = position; p < count; ++p) {
-    order[p] = order[p + 1];
-    depth[0][p] = depth[0][p + 1];
-    depth[1][p] = depth[1][p + 1];
-    expand[p] = expand[p + 1];
-  }
-  if (renumber)
-    for (int p = 1; p < count; ++p)
-      if (order[p] > removed) --order[p];
-  order[count] = 0;
-  depth[0][count] = 0;
-  depth[1][count] = 0;
-  expand[count] = {};
-}
 
 int FindRow(int depth, int key, int count) {
   for (int p = 1; p <= count; ++p)
@@ -66,41 +35,6 @@ bool RefusedAsLink(int object) {
 
 }  // namespace
 
-int ListPositionOfObject(int object) {
-  if (object == 0) return 0;
-  for (int p = 1; p <= ObjectCount; ++p)
-    if (ObjectTreeOrder[p] == object) return p;
-  return 0;
-}
-
-int ParentListPosition(int position) {
-  if (position < 1 || position > HierarchyPositionMax) return 0;
-  const int d = ObjectTreeDepth[0][position];
-  if (d <= 0) return 0;
-  for (int p = position - 1; p >= 1; --p)
-    if (ObjectTreeDepth[0][p] < d) return p;
-  return 0;
-}
-
-int ParentOfObject(int object) {
-  const int parent = ParentListPosition(ListPositionOfObject(object));
-  return parent ? ObjectTreeOrder[parent] : 0;
-}
-
-int SubtreeEndPosition(int position) {
-  const int d = ObjectTreeDepth[0][position];
-  int last = position;
-  while (last + 1 <= ObjectCount && ObjectTreeDepth[0][last + 1] > d) ++last;
-  return last;
-}
-
-bool IsAncestorSelected(int object) {
-  for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent)) {
-    if (Selected(parent)) return true;
-    if (Shown(parent)) return false;
-  }
-  return false;
-}
 
 void AppendHierarchyRow() {
   const int n = ObjectCount;
@@ -113,27 +47,11 @@ void AppendHierarchyRow() {
 }
 
 void RemoveHierarchyRow(int position) {
-  RemoveRow(ObjectTreeOrder, ObjectTreeDepth, ObjectTreeExpand, position, ObjectCount, true,
+  RemoveTreeRow(ObjectTreeOrder, ObjectTreeDepth, ObjectTreeExpand, position, ObjectCount, true,
             !RowMoveRunning);
 }
 
-void RemoveBackupHierarchyRow(int position) {
-  const int count = std::min(BackupTreeCount, BackupPositionMax);
-  if (position < 1 || position > count) return;
-  RemoveRow(BackupTreeOrder, BackupTreeDepth, BackupTreeExpand, position, count, false, true);
-  BackupTreeCount = count - 1;
-}
 
-void EnsureActiveObject(int object) {
-  const int group = CurrentObjectGroup;
-  if (GroupActiveObject[group] != 0) return;
-  int best = 0;
-  for (int candidate = 1; candidate <= ObjectCount; ++candidate) {
-    if (!Selected(candidate)) continue;
-    if (best == 0 || (object != 0 && std::abs(candidate - object) < std::abs(best - object))) best = candidate;
-  }
-  GroupActiveObject[group] = best;
-}
 
 void ApplyHierarchyRowClick(int /*box*/, int operation, int depth, int key) {
   if (operation != 8) return;

@@ -9,11 +9,9 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "core/tree_rows.h"
 
 namespace hv {
-
-// Rows in use in the backup arrays (set by whoever fills them).
-inline int BackupTreeCount = 0;
 
 // One more than the last row's line key (the count the scene calls
 // TreeBlockCount).
@@ -31,31 +29,13 @@ struct MarkedRowBlock {
 };
 inline MarkedRowBlock MarkedRows;
 
-// The position p with ObjectTreeOrder[p] == object, searched from 1; 0 for
-// object 0 or an object without a row.
-int ListPositionOfObject(int object);
-// The object of the parent row (0 at top level).
-int ParentOfObject(int object);
-// The parent row's position (0 at top level).
-int ParentListPosition(int position);
-// The last position of the row's subtree (the row itself when it has none).
-int SubtreeEndPosition(int position);
-// Whether an ancestor, reached past hidden ancestors only, is selected in
-// the current object group.
-bool IsAncestorSelected(int object);
 
 // Appends object ObjectCount as a top-level row at the end.
 void AppendHierarchyRow();
 // Removes the row at the position of an object being deleted: its children
 // move up a level, later rows move up, higher object numbers drop by one.
 void RemoveHierarchyRow(int position);
-// The same on the backup arrays of BackupTreeCount rows, which it lowers
-// (never touches NextTreeLineKey).
-void RemoveBackupHierarchyRow(int position);
 
-// When the current group has no active object, makes the selected object
-// nearest to `object`, or the first selected one, active.
-void EnsureActiveObject(int object);
 
 // Row clicks of hierarchy box `box`: operation 8 marks the row named by
 // (depth, key) with its subtree as the block to move (and backs it up).

@@ -1,4 +1,6 @@
 #include "core/camera_angles.h"
+#include "edit/light_turn.h"
+#include "environment/light_angles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 #include "core/object_commands.h"
+#include "edit/view_commands.h"
+#include "generators/group_command.h"
 
 #include <gtest/gtest.h>
 

@@ -431,3 +431,85 @@ TEST_F(ObjectsTest, DeletingTheLastObjectClearsItsSlot) {
 
 }  // namespace
 }  // namespace hv::testing
+
+namespace hv::testing {
+
+// ---- Resets through the state owners -------------------------------------------
+
+class OwnerResetTest : public ObjectsTest {
+ protected:
+  // A scene whose owners all hold something for its slots.
+  void FillScene() {
+    const int mesh = AddCube("mesh", 0, 1);
+    const int light = AddLight("lamp", LightLamp);
+    CurrentLightListEntry = 1;
+    LightBitmapFile[light] = "flare.bmp";
+    ParticleSystemCount = 1;
+    ParticleReferenceObject[1] = static_cast<std::int16_t>(mesh);
+    DepthOfFieldObject = static_cast<std::int16_t>(mesh);
+    CurrentObjectGroup = 2;
+    ObjectSelectedInGroup[light][2] = 1;
+    GroupActiveObject[2] = light;
+    CurrentFrame = 7;
+  }
+  // Every slot the scene used looks like a slot of a fresh start.
+  static void ExpectEmptySlots(int upTo) {
+    for (int slot = 0; slot <= upTo; ++slot) {
+      SCOPED_TRACE(slot);
+      EXPECT_EQ(ObjectKind[slot], 0);
+      EXPECT_TRUE(ObjectName[slot].empty());
+      EXPECT_EQ(LightMode[slot], 0);
+      EXPECT_TRUE(LightBitmapFile[slot].empty());
+      EXPECT_EQ(ObjectMaterialLayers[slot], (std::array<void*, MaterialSlotCount>{}));
+      EXPECT_EQ(ObjectShownInGroup[slot], (std::array<std::uint8_t, ObjectGroupCount + 1>{}));
+      EXPECT_EQ(ObjectSelectedInGroup[slot], (std::array<std::uint8_t, ObjectGroupCount + 1>{}));
+      EXPECT_EQ(ObjectTreeOrder[slot], 0);
+    }
+  }
+};
+
+TEST_F(OwnerResetTest, AProjectResetLeavesEveryOwnerAsAtAFreshStart) {
+  FillScene();
+  const int used = ObjectCount;
+  ::hv::ClearScene();
+  EXPECT_EQ(ObjectCount, 0);
+  EXPECT_EQ(ObjectSlotHighWater, 0);
+  EXPECT_EQ(RenderLightCount, 0);
+  EXPECT_EQ(CurrentLightListEntry, 0);
+  EXPECT_EQ(RenderLightList, (decltype(RenderLightList){}));
+  EXPECT_EQ(ParticleSystemCount, 0);
+  EXPECT_EQ(ParticleReferenceObject[1], 0);
+  EXPECT_EQ(DepthOfFieldObject, 0);
+  EXPECT_EQ(CurrentObjectGroup, 1);
+  EXPECT_EQ(GroupActiveObject, (decltype(GroupActiveObject){}));
+  EXPECT_EQ(CurrentFrame, 0);
+  EXPECT_EQ(TreeBlockCount, 0);
+  ExpectEmptySlots(used);
+}
+
+TEST_F(OwnerResetTest, AnUndoSnapshotsResetKeepsWhatLastsTheProject) {
+  FillScene();
+  const std::int16_t focus = DepthOfFieldObject;
+  UndoMode = 255;
+  ::hv::ClearScene();
+  UndoMode = 0;
+  EXPECT_EQ(ObjectCount, 0);
+  EXPECT_EQ(RenderLightCount, 0);
+  EXPECT_EQ(DepthOfFieldObject, focus);
+  EXPECT_EQ(CurrentObjectGroup, 2);
+}
+
+// A reset walks the slots the scene reached, also past a deletion that
+// lowered the count, not only the slots counted now.
+TEST_F(OwnerResetTest, AResetReachesSlotsLeftAboveTheCount) {
+  AddCube("a", 0, 1);
+  const int b = AddCube("b", 2, 3);
+  EXPECT_GE(ObjectSlotHighWater, b);
+  ObjectCount = 1;  // as a creator that failed half-way leaves it
+  ObjectName[b] = "stale";
+  ::hv::ClearScene();
+  EXPECT_TRUE(ObjectName[b].empty());
+  EXPECT_EQ(ObjectSlotHighWater, 0);
+}
+
+}  // namespace hv::testing

@@ -11,17 +11,22 @@
 
 #include "animation/bones.h"
 #include "animation/evaluation.h"
+#include "app/install.h"
 #include "app/modes.h"
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "core/state_owners.h"
+#include "core/tree_rows.h"
 #include "edit/edit_mode.h"
 #include "edit/subdivision_cache.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "persist/project_state.h"
+#include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
 #include "persist/undo.h"
 #include "platform/system.h"
 #include "raytrace/texture_maps.h"
@@ -51,45 +56,26 @@ class SceneTest : public ::testing::Test {
     SetAvailableMemoryOverride(std::nullopt);
   }
 
+  // The real resets: every owner's program-start state and an empty
+  // scene; then the words of the surroundings the tests read.
   static void ClearScene() {
-    for (int slot = 0; slot < ObjectSlotCount; ++slot) {
-      FreeObjectMaterialLayers(slot);
-      FreeSubdivisionCache(slot);
-      FreeBoneList(slot);
-      ResetObjectSlot(slot);
-    }
+    InstallAllHooks();
+    ResetOwnersForProgram();
+    UndoMode = 0;
+    GeometryGrowOnly = 0;
+    ::hv::ClearScene();
     ObjectCount = 0;
-    ObjectTreeOrder = {};
-    ObjectTreeDepth = {};
-    ObjectTreeExpand = {};
-    TreeBlockCount = 0;
-    CurrentObjectGroup = 1;
-    GroupActiveObject = {};
-    CurrentCamera = 0;
-    BackgroundObject = 0;
-    RenderLightList = {};
-    RenderLightCount = 0;
-    CurrentLightListEntry = 0;
-    ParticleSystemCount = 0;
-    ParticleReferenceObject = {};
-    ParticleSimulationActive = 0;
-    DepthOfFieldObject = 0;
-    AnySubSelection = 0;
     SelectionMode = 0;
-    PickedPointId = PickedFacetId = PickedGroupObject = PickedGroup = 0;
-    PickedLayerWords = {};
     EditorMode = 1;
-    CurrentFrame = 0;
     DuplicateMirrorMode = 0;
     ContextMenuObjectOnly = 0;
-    ImportActive = PointEditActive = GeometryGrowOnly = 0;
+    ImportActive = PointEditActive = 0;
     LastErrorCode = 0;
     AlertQueueCount = 0;
     UndoTitles.clear();
     UndoCount = UndoCurrent = 0;
     SceneModified = 0;
     TextureMapsStale = 0;
-    KeyCount = {};
     for (int i = 0; i <= GeneralTextMax; ++i) GeneralTexts[i] = "general " + std::to_string(i);
     ASSERT_TRUE(EnsureGeometryCapacity(-1, 0));
     ASSERT_TRUE(EnsureKeyCapacity(50, -1, 29, false));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/install.h"
 #include "core/capacity.h"
 #include "core/scene.h"
 #include "environment/background.h"
@@ -19,6 +20,7 @@ namespace hv::testing {
 class EnvironmentTest : public ::testing::Test {
  public:
   void SetUp() override {
+    InstallAllHooks();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "app/install.h"
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
@@ -22,6 +23,7 @@ namespace hv::testing {
 class MaterialsTest : public ::testing::Test {
  public:
   void SetUp() override {
+    InstallAllHooks();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");

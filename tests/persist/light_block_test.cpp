@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/camera_angles.h"
+#include "environment/light_angles.h"
 #include "environment/colour_maps.h"
 #include "environment/lights.h"
 #include "render/render_settings.h"

@@ -753,3 +753,56 @@ TEST_F(ProjectFile, AReadOnlyFileIsNotReplaced) {
 
 }  // namespace
 }  // namespace hv::testing
+
+namespace hv::testing {
+
+// ---- State of an earlier read --------------------------------------------------
+
+// A file whose blocks carry no tree position and no animation block, as a
+// hand-written one may: every object gets its hierarchy row and a base key
+// from its own state, however the previous project left the reader's
+// per-object flags.
+std::string WithoutTreePositionsOrKeys(std::string text) {
+  for (std::size_t at; (at = text.find(">OTP\n\r")) != std::string::npos;) {
+    const std::size_t value = text.find("\n\r", at + 6);
+    text.erase(at, value + 2 - at);
+  }
+  for (std::size_t at; (at = text.find(">A_BEGIN_ANIM\n\r")) != std::string::npos;) {
+    const std::string end = ">END_ANIMATION_DATA\n\r";
+    const std::size_t last = text.find(end, at);
+    if (last == std::string::npos) break;
+    text.erase(at, last + end.size() - at);
+  }
+  return text;
+}
+
+TEST_F(ProjectFile, AFileWithoutTreePositionsReadAfterAnotherProjectKeepsItsLights) {
+  ClearScene();
+  CreateDefaultSceneObjects();
+  const std::string plain = WithoutTreePositionsOrKeys(Save("default.qzo"));
+  ASSERT_EQ(plain.find(">OTP\n\r"), std::string::npos);
+  ASSERT_EQ(plain.find(">A_BEGIN_ANIM"), std::string::npos);
+
+  AddTetra("Earlier", 0);
+  Open(Save("earlier.qzo"), "earlier-open.qzo");
+  ASSERT_TRUE(LastProjectReadOk);
+
+  Open(plain);
+  ASSERT_TRUE(LastProjectReadOk);
+  const int objects = ObjectCount;
+  ASSERT_EQ(objects, 4);
+  Open(Save("again.qzo"), "again-open.qzo");
+  ASSERT_TRUE(LastProjectReadOk);
+  EXPECT_EQ(ObjectCount, objects);
+  int lights = 0;
+  for (int object = 1; object <= ObjectCount; ++object) {
+    EXPECT_NE(ListPositionOfObject(object), 0) << ObjectName[object];
+    if (ObjectKind[object] != KindLight) continue;
+    ++lights;
+    EXPECT_EQ(KeyKindShorts(6, object - 1, 0), LightRecords[object].LightRadius) << ObjectName[object];
+  }
+  EXPECT_EQ(lights, 2);
+  EXPECT_GE(KeyBackgroundReals(8, 0), 0.01);
+}
+
+}  // namespace hv::testing

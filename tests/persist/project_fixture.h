@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "animation/evaluation.h"
+#include "app/install.h"
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/objects.h"
@@ -38,6 +39,7 @@ struct Point3 {
 class ProjectTest : public ::testing::Test {
  public:
   void SetUp() override {
+    InstallAllHooks();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");

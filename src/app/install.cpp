@@ -1,0 +1,106 @@
+// The application's entries of core's hook table, and the one place that
+// installs every folder's hooks and state owners (install.h).
+#include "app/install.h"
+
+#include "animation/bones.h"
+#include "animation/install.h"
+#include "animation/panels.h"
+#include "app/modes.h"
+#include "app/redraw.h"
+#include "core/hooks.h"
+#include "edit/edit_mode.h"
+#include "edit/install.h"
+#include "edit/mode_refresh.h"
+#include "environment/install.h"
+#include "generators/install.h"
+#include "materials/install.h"
+#include "persist/install.h"
+#include "raytrace/install.h"
+#include "render/install.h"
+#include "scenetree/install.h"
+#include "ui/install.h"
+
+namespace hv {
+
+namespace {
+
+void RefreshRunningMode() {
+  switch (EditorMode) {
+    case ModeEditObjects:
+    case ModeEditViews:
+      ModeRefreshRequest = 1;
+      RefreshEditMode();
+      break;
+    case ModeScaleTool:
+      ModeRefreshRequest = 1;
+      RefreshScaleTool();
+      break;
+    case ModeRotateTool:
+      ModeRefreshRequest = 1;
+      RefreshRotateTool();
+      break;
+    case ModeCamera:
+      RefreshCameraMode();
+      break;
+    case ModeMeshEdit:
+      ModeRefreshRequest = 1;
+      RefreshMeshEditMode();
+      break;
+    case ModeDeform:
+      ModeRefreshRequest = 1;
+      RefreshDeformPanel();
+      break;
+    case ModeBones:
+      ModeRefreshRequest = 1;
+      RefreshBonePanel();
+      break;
+    default:
+      break;
+  }
+}
+
+// Selection groups select in the editing modes; the bone mode refuses while
+// it waits for the bone to assign to, and layer editing in the object modes
+// picks from the active object only.
+int GroupSelectionRule() {
+  if (EditorMode == ModeBones && BoneAssignSwitch != 0 && BoneAssignStep == 0) return 0;
+  switch (EditorMode) {
+    case ModeEditObjects: case ModeEditViews: case ModeScaleTool: case ModeRotateTool:
+    case ModeCamera: case ModeMeshEdit: case ModeBones:
+      break;
+    default:
+      return 0;
+  }
+  if (LayerEditing == 1 &&
+      (EditorMode == ModeEditObjects || EditorMode == ModeScaleTool || EditorMode == ModeRotateTool))
+    return 2;
+  return 1;
+}
+
+}  // namespace
+
+void InstallAppHooks() {
+  Hooks.SetAllViewportRedrawFlags = SetAllViewportRedrawFlags;
+  Hooks.SetAxisViewportRedrawFlags = SetAxisViewportRedrawFlags;
+  Hooks.RedrawAllViewports = RedrawAllViewports;
+  Hooks.PostPaintToShadedViewports = PostPaintToShadedViewports;
+  Hooks.RefreshRunningMode = RefreshRunningMode;
+  Hooks.BoneModeRunning = [] { return EditorMode == ModeBones; };
+  Hooks.GroupSelectionRule = GroupSelectionRule;
+}
+
+void InstallAllHooks() {
+  InstallUiHooks();
+  InstallEnvironmentHooks();
+  InstallMaterialsHooks();
+  InstallSceneTreeHooks();
+  InstallAnimationHooks();
+  InstallRaytraceHooks();
+  InstallRenderHooks();
+  InstallPersistHooks();
+  InstallEditHooks();
+  InstallGeneratorsHooks();
+  InstallAppHooks();
+}
+
+}  // namespace hv

@@ -1,0 +1,158 @@
+// The calls the scene model makes into the folders above it. Each owner
+// fills its entries at start-up (its Install...Hooks procedure); an entry
+// left null means nobody installed it, and the call does nothing or answers
+// with the neutral value named beside it, so that the scene model's tests
+// run without the program around it.
+//
+// Call the Call... wrappers below rather than the pointers. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hv {
+
+// The messages the scene model asks the toolkit to show.
+enum class CoreReport {
+  OutOfMemory,           // no room for an object's copy
+  KeyArraysOutOfMemory,  // the key arrays could not grow
+  NoRoomForKeys,         // the key arrays are full for this command
+  SelectionGroupLimit,   // an object has its most selection groups
+};
+
+struct CoreHooks {
+  // ---- Undo ------------------------------------------------------------------
+  // Records an undo step titled with the text.
+  void (*PushUndoStep)(const std::string& title) = nullptr;
+
+  // ---- Redraw ----------------------------------------------------------------
+  // Sets or clears the redraw mark of every viewport.
+  void (*SetAllViewportRedrawFlags)(bool on) = nullptr;
+  // Sets or clears the redraw marks of the axis views.
+  void (*SetAxisViewportRedrawFlags)(bool on) = nullptr;
+  // Redraws every viewport at once.
+  void (*RedrawAllViewports)() = nullptr;
+  // Marks the shaded views and posts them a paint.
+  void (*PostPaintToShadedViewports)() = nullptr;
+
+  // ---- The running mode ------------------------------------------------------
+  // Refreshes the running mode's panel after an edit (sets ModeRefreshRequest
+  // where the mode reads it).
+  void (*RefreshRunningMode)() = nullptr;
+  // Whether the bone mode runs: the group commands then act on the skin of
+  // an active bone. Null: false.
+  bool (*BoneModeRunning)() = nullptr;
+  // Which objects a selection group may select from now: 0 none, 1 the
+  // selected objects, 2 only the active object, replacing, in facet mode.
+  // Null: 1.
+  int (*GroupSelectionRule)() = nullptr;
+
+  // ---- Hierarchy box ---------------------------------------------------------
+  // Draws the hierarchy box (1: the main one) again.
+  void (*DrawHierarchyBox)(int box) = nullptr;
+  // Rebuilds the hierarchy box's rows and draws it.
+  void (*RefreshHierarchyBox)() = nullptr;
+  // Forgets the box's picked layer row when its group is gone.
+  void (*DropStaleLayerPick)() = nullptr;
+
+  // ---- Scene evaluation ------------------------------------------------------
+  // Evaluates the scene at the current frame again.
+  void (*EvaluateCurrentFrame)() = nullptr;
+  // Sets the skin flags of the objects that bones bind.
+  void (*UpdateBoneSkinFlags)() = nullptr;
+  // Computes the bone weights of a skin again.
+  void (*ComputeEffectiveWeights)(int skin) = nullptr;
+  // Loads the image maps of the drawn objects' materials again.
+  void (*LoadSceneTextureMaps)() = nullptr;
+
+  // ---- Commands --------------------------------------------------------------
+  // The delete command with its questions and undo step.
+  void (*RunDeleteCommand)() = nullptr;
+  // Names selection group `group` of the object after its points and
+  // facets (made: a new group).
+  void (*NameSelectionGroup)(int object, int group, int points, int facets, bool made) = nullptr;
+
+  // ---- Lights ----------------------------------------------------------------
+  // Whether the object is an ambient light. Null: false.
+  bool (*IsAmbientLight)(int object) = nullptr;
+  // Whether the object is an ambient or a parallel light. Null: false.
+  bool (*IsAmbientOrParallelLight)(int object) = nullptr;
+
+  // ---- Texts, reports, pointer -----------------------------------------------
+  // Line n of the general texts. Null: empty.
+  std::string (*GeneralText)(int n) = nullptr;
+  // Shows (or queues) the report, setting the toolkit's last error.
+  void (*Report)(CoreReport report) = nullptr;
+  // Clears the toolkit's last error.
+  void (*ClearLastError)() = nullptr;
+  // Shows the busy pointer (true) or the normal one.
+  void (*SetBusyPointer)(bool busy) = nullptr;
+};
+
+inline CoreHooks Hooks;
+
+// ---- Calls -------------------------------------------------------------------
+
+inline void CallPushUndoStep(const std::string& title) {
+  if (Hooks.PushUndoStep) Hooks.PushUndoStep(title);
+}
+inline void CallSetAllViewportRedrawFlags(bool on) {
+  if (Hooks.SetAllViewportRedrawFlags) Hooks.SetAllViewportRedrawFlags(on);
+}
+inline void CallSetAxisViewportRedrawFlags(bool on) {
+  if (Hooks.SetAxisViewportRedrawFlags) Hooks.SetAxisViewportRedrawFlags(on);
+}
+inline void CallRedrawAllViewports() {
+  if (Hooks.RedrawAllViewports) Hooks.RedrawAllViewports();
+}
+inline void CallPostPaintToShadedViewports() {
+  if (Hooks.PostPaintToShadedViewports) Hooks.PostPaintToShadedViewports();
+}
+inline void CallRefreshRunningMode() {
+  if (Hooks.RefreshRunningMode) Hooks.RefreshRunningMode();
+}
+inline bool CallBoneModeRunning() { return Hooks.BoneModeRunning && Hooks.BoneModeRunning(); }
+inline int CallGroupSelectionRule() { return Hooks.GroupSelectionRule ? Hooks.GroupSelectionRule() : 1; }
+inline void CallDrawHierarchyBox(int box) {
+  if (Hooks.DrawHierarchyBox) Hooks.DrawHierarchyBox(box);
+}
+inline void CallRefreshHierarchyBox() {
+  if (Hooks.RefreshHierarchyBox) Hooks.RefreshHierarchyBox();
+}
+inline void CallDropStaleLayerPick() {
+  if (Hooks.DropStaleLayerPick) Hooks.DropStaleLayerPick();
+}
+inline void CallEvaluateCurrentFrame() {
+  if (Hooks.EvaluateCurrentFrame) Hooks.EvaluateCurrentFrame();
+}
+inline void CallUpdateBoneSkinFlags() {
+  if (Hooks.UpdateBoneSkinFlags) Hooks.UpdateBoneSkinFlags();
+}
+inline void CallComputeEffectiveWeights(int skin) {
+  if (Hooks.ComputeEffectiveWeights) Hooks.ComputeEffectiveWeights(skin);
+}
+inline void CallLoadSceneTextureMaps() {
+  if (Hooks.LoadSceneTextureMaps) Hooks.LoadSceneTextureMaps();
+}
+inline void CallRunDeleteCommand() {
+  if (Hooks.RunDeleteCommand) Hooks.RunDeleteCommand();
+}
+inline void CallNameSelectionGroup(int object, int group, int points, int facets, bool made) {
+  if (Hooks.NameSelectionGroup) Hooks.NameSelectionGroup(object, group, points, facets, made);
+}
+inline bool CallIsAmbientLight(int object) { return Hooks.IsAmbientLight && Hooks.IsAmbientLight(object); }
+inline bool CallIsAmbientOrParallelLight(int object) {
+  return Hooks.IsAmbientOrParallelLight && Hooks.IsAmbientOrParallelLight(object);
+}
+inline std::string CallGeneralText(int n) { return Hooks.GeneralText ? Hooks.GeneralText(n) : std::string(); }
+inline void CallReport(CoreReport report) {
+  if (Hooks.Report) Hooks.Report(report);
+}
+inline void CallClearLastError() {
+  if (Hooks.ClearLastError) Hooks.ClearLastError();
+}
+inline void CallSetBusyPointer(bool busy) {
+  if (Hooks.SetBusyPointer) Hooks.SetBusyPointer(busy);
+}
+
+}  // namespace hv

@@ -1,0 +1,53 @@
+// What the particle systems and the render settings own per object
+// (install.h).
+#include "render/install.h"
+
+#include "core/scene.h"
+#include "core/state_owners.h"
+#include "materials/layers.h"
+#include "render/particles.h"
+#include "render/render_settings.h"
+
+namespace hv {
+
+namespace {
+
+// While a simulation runs a particle shares its source's layers: the
+// handle is dropped before the layers' owner frees the slot's blocks.
+void ReleaseSlot(int slot) {
+  if (ParticleSimulationActive && ObjectIsParticle[slot]) ObjectMaterialLayers[slot] = {};
+}
+
+void Renumber(const ObjectRenumbering& renumber) {
+  for (int s = 1; s <= ParticleSystemCount && s <= ParticleSystemCapacity; ++s)
+    ParticleReferenceObject[s] = static_cast<std::int16_t>(renumber.Fix(ParticleReferenceObject[s]));
+  DepthOfFieldObject = static_cast<std::int16_t>(renumber.Fix(DepthOfFieldObject));
+}
+
+void ResetForRead() {
+  ParticleSystemCount = 0;
+  ParticleReferenceObject.fill(0);
+  RenderStartFrame = 1;
+  RenderEndFrame = 1;
+}
+
+void ResetForProject() { DepthOfFieldObject = 0; }
+
+}  // namespace
+
+void InstallRenderHooks() {
+  StateOwner owner;
+  owner.Name = "render";
+  owner.ReleaseSlot = ReleaseSlot;
+  owner.Renumber = Renumber;
+  owner.ResetForRead = ResetForRead;
+  owner.ResetForProject = ResetForProject;
+  owner.ResetForProgram = [] {
+    ResetForRead();
+    ResetForProject();
+    ParticleSimulationActive = 0;
+  };
+  RegisterStateOwner(owner);
+}
+
+}  // namespace hv

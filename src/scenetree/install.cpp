@@ -1,0 +1,25 @@
+// What the hierarchy list owns per object, and the hierarchy box's entries
+// of core's hook table (install.h).
+#include "scenetree/install.h"
+
+#include "core/hooks.h"
+#include "core/state_owners.h"
+#include "scenetree/hierarchy.h"
+#include "scenetree/hierarchy_box.h"
+
+namespace hv {
+
+void InstallSceneTreeHooks() {
+  Hooks.DrawHierarchyBox = DrawHierarchyBox;
+  Hooks.RefreshHierarchyBox = RefreshHierarchyBox;
+  Hooks.DropStaleLayerPick = [] { DropStaleLayerPick(); };
+  StateOwner owner;
+  owner.Name = "scenetree";
+  // Rows go one by one while ObjectCount still counts the object, so that
+  // the list renumbers exactly as the objects will.
+  owner.ObjectLeaving = [](int object) { RemoveHierarchyRow(ListPositionOfObject(object)); };
+  owner.ObjectPlaced = [](int) { AppendHierarchyRow(); };
+  RegisterStateOwner(owner);
+}
+
+}  // namespace hv

@@ -1,0 +1,37 @@
+// The toolkit's entries of core's hook table (install.h).
+#include "ui/install.h"
+
+#include "core/hooks.h"
+#include "ui/alerts.h"
+#include "ui/language.h"
+#include "ui/pointer.h"
+#include "ui/reports.h"
+
+namespace hv {
+
+namespace {
+
+std::string GeneralText(int n) {
+  if (n < 0 || n > GeneralTextMax) return {};
+  return GeneralTexts[static_cast<std::size_t>(n)];
+}
+
+void Report(CoreReport report) {
+  switch (report) {
+    case CoreReport::OutOfMemory: ReportOutOfMemory(); break;
+    case CoreReport::KeyArraysOutOfMemory: ReportKeyArraysOutOfMemory(); break;
+    case CoreReport::NoRoomForKeys: ReportNoRoomForKeys(); break;
+    case CoreReport::SelectionGroupLimit: ReportSelectionGroupLimit(); break;
+  }
+}
+
+}  // namespace
+
+void InstallUiHooks() {
+  Hooks.GeneralText = GeneralText;
+  Hooks.Report = Report;
+  Hooks.ClearLastError = [] { LastErrorCode = 0; };
+  Hooks.SetBusyPointer = [](bool busy) { SetMousePointer(busy ? PointerBusy : PointerNormal); };
+}
+
+}  // namespace hv
