@@ -12,6 +12,7 @@
 #include "environment/lights.h"
 #include "scenetree/hierarchy.h"
 #include "ui/gadget_host.h"
+#include "ui/hooks.h"
 
 namespace hv {
 
@@ -214,7 +215,8 @@ void SetKeysForSelection() {
     }
   }
   // The toolbars of the edit and rotate modes show key states.
-  if (EditorMode == 1 || EditorMode == 4) ModeRefreshRequest = 1;
+  const int mode = RunningEditorMode();
+  if (mode == 1 || mode == 4) ModeRefreshRequest = 1;
 }
 
 // ---- Room checks --------------------------------------------------------------------
@@ -277,7 +279,7 @@ void EnsureKeyRoomForSelection(int trackMask, bool includeDescendants) {
 void InitObjectAnimation(int object) {
   if (!KeyedObject(object)) return;
   if (!BulkLoadActive) EnsureKeyCapacity(object, static_cast<std::int16_t>(KeyCapacity - 1), 29, false);
-  if (CurrentFrame != 0 || InProfileEditor()) StoreObjectBaseState(object);
+  if (CurrentFrame != 0 || ProfileEditorShown()) StoreObjectBaseState(object);
   ResetObjectTracks(object);
 }
 

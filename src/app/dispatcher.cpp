@@ -49,15 +49,15 @@
 #include "platform/window.h"
 #include "render/render_control.h"
 #include "scenetree/object_dialogs.h"
-#include "scenetree/viewport_redraw.h"
-#include "viewport/opengl.h"
 #include "ui/buttons.h"
-#include "ui/gadget_host.h"
-#include "ui/language.h"
 #include "ui/fields.h"
+#include "ui/gadget_host.h"
 #include "ui/gadgets.h"
+#include "ui/language.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"
+#include "viewport/opengl.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
 

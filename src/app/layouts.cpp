@@ -648,6 +648,32 @@ void DragSidePanelSplitterTo(int x) {
 
 void DragSidePanelSplitter() { DragSidePanelSplitterTo(CursorInMainWindow().x); }
 
+HierarchyBoxPlace SidePanelBoxPlace(int rowHeight) {
+  const SizeI client = ClientSize(MainWindow);
+  const int minimumViewports = ToolPanelWidth + 3 * MinCellWidth;
+  SidePanelWidth = std::max(SidePanelMinWidth,
+                            std::min(SidePanelWidth, client.width - minimumViewports + 1));
+  HierarchyBoxPlace place;
+  place.left = std::max(client.width - SidePanelWidth, minimumViewports) + 3;
+  place.top = SidePanelContentTop;
+  const int scrollWidth = GetSystemMetric(MetricVScrollWidth);
+  const int scrollHeight = GetSystemMetric(MetricHScrollHeight);
+  place.width = std::max(1, SidePanelWidth - scrollWidth - 6);
+  const int rows = std::max(1, rowHeight);
+  const int height = std::max(SidePanelListMinHeight,
+                              client.height - SidePanelContentTop - BottomBandHeight -
+                                  SidePanelListReserve - scrollHeight - 2);
+  place.height = std::max(rows, height / rows * rows);
+  return place;
+}
+
+void InvalidateSidePanel() {
+  if (MainWindow == 0 || !WindowExists(MainWindow)) return;
+  const SizeI client = ClientSize(MainWindow);
+  const RectI panel{0, ToolbarBandHeight, ToolPanelWidth, client.height};
+  if (!panel.Empty()) Invalidate(MainWindow, &panel, false);
+}
+
 void RegisterSplitterHitTest() { SplitterHitTest = HitTestSplitters; }
 
 // ---- Maximising, hiding and options -------------------------------------------------------------

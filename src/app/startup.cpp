@@ -18,6 +18,7 @@
 #include "app/about.h"
 #include "app/defaults.h"
 #include "app/help.h"
+#include "app/hooks_install.h"
 #include "app/layouts.h"
 #include "app/main_events.h"
 #include "app/main_loop.h"
@@ -381,7 +382,9 @@ void RunInitSequence() {
   ReadScreenSize();
   InitInterfaceTables();
   InstallKeyPreview();
-  // The main window's and the viewports' event subs, before they are made.
+  // Every lower library's hooks, and the main window's and the viewports'
+  // event subs, before they are made.
+  InstallFrameHooks();
   InstallMainWindowEvents();
   BuildColourScheme();
   if (!InitialiseGlobals()) return;

@@ -2,10 +2,10 @@
 // the shape the gadgets under the mouse ask for.
 #include "ui/pointer.h"
 
-#include "app/modes.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 
 namespace hv {
 
@@ -78,8 +78,7 @@ void UpdatePointerOverGadgets(WindowId window) {
   }
   if (shape == PointerArrow) {
     int splitterShape = PointerSizeWE;
-    if (window == MainWindowNumber && EditorMode != ModeExtrudeProfile &&
-        EditorMode != ModeLatheProfile && SplitterHitTest && SplitterHitTest(x, y, &splitterShape)) {
+    if (window == MainWindowNumber && !ProfileEditorShown() && SplitterHitTest && SplitterHitTest(x, y, &splitterShape)) {
       SetPointerIfNew(splitterShape);
       return;
     }

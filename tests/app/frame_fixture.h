@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/defaults.h"
+#include "app/hooks_install.h"
 #include "app/layouts.h"
 #include "app/main_window.h"
 #include "app/redraw.h"
@@ -57,6 +58,7 @@ class FrameTest : public ::testing::Test {
     ResetWindowing();
     InitInterfaceTables();
     ResetLayoutState();
+    InstallFrameHooks();
     LanguageCode = "GB";
     LanguageFilePath = ":gb";
     ReadLanguageIndex();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/defaults.h"
+#include "app/hooks_install.h"
 #include "app/startup.h"
 #include "persist/project_state.h"
 #include "persist/scene_reset.h"
@@ -92,6 +93,7 @@ class FrameTest : public ::testing::Test {
 
     ResetWindowing();
     InitInterfaceTables();
+    InstallFrameHooks();
     SetDialogResponder([this](const DialogRequest& request) {
       script.asked.push_back(request);
       DialogResult result;

@@ -16,6 +16,7 @@
 #include "persist/file_commands.h"
 #include "platform/menus.h"
 #include "ui/gadget_host.h"
+#include "ui/hooks.h"
 
 namespace hv {
 namespace {
@@ -36,10 +37,11 @@ class MainLoopTest : public FrameTest {
     ExtrudeEditorMenuBar = CreateMenu();
     LatheEditorMenuBar = CreateMenu();
     SetFormMenu(MainFormNumber, MainMenuBar);
-    ModeLoopRunner = [this](const ModeLoopHooks& hooks) {
+    running = this;
+    UiHookTable.runModeLoop = [](const ModeLoopHooks& hooks) {
       // What the running mode sees when its loop starts.
-      checkedAtStart.push_back(CheckedModeItems());
-      menuAtStart.push_back(FormMenu(MainFormNumber));
+      running->checkedAtStart.push_back(running->CheckedModeItems());
+      running->menuAtStart.push_back(FormMenu(MainFormNumber));
       RunFrameModeLoop(hooks);
     };
     EditorMode = 1;
@@ -48,7 +50,8 @@ class MainLoopTest : public FrameTest {
     ModeChangeRequest = 0;
   }
   void TearDown() override {
-    ModeLoopRunner = nullptr;
+    UiHookTable.runModeLoop = nullptr;
+    running = nullptr;
     MainMenuBar = ExtrudeEditorMenuBar = LatheEditorMenuBar = 0;
     FrameTest::TearDown();
   }
@@ -67,6 +70,7 @@ class MainLoopTest : public FrameTest {
 
   std::vector<std::vector<int>> checkedAtStart;
   std::vector<MenuHandle> menuAtStart;
+  static inline MainLoopTest* running = nullptr;
 };
 
 TEST_F(MainLoopTest, AModeLoopEndsWhenTheDispatcherChangesTheMode) {

@@ -7,27 +7,30 @@
 #include <string>
 
 #include "animation/evaluation.h"
-#include "app/modes.h"
-#include "app/toolbars.h"
-#include "app/view_combos.h"
 #include "core/selection.h"
-#include "edit/edit_mode.h"
 #include "environment/background.h"
 #include "persist/project_blocks.h"
 #include "persist/settings_block.h"
+#include "persist/view_combos.h"
 #include "project_fixture.h"
 #include "block_io.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "ui/hooks.h"
+#include "viewport/viewport_records.h"
 
 namespace hv::testing {
 namespace {
+
+// The editor mode the settings block is told of.
+int EditorMode = 1;
 
 class SettingsBlockTest : public ProjectTest {
  public:
   void SetUp() override {
     ProjectTest::SetUp();
     FileVersion = 12.01;
+    UiHookTable.editorMode = [] { return EditorMode; };
   }
   void TearDown() override {
     FileVersion = 12.01;
@@ -35,6 +38,7 @@ class SettingsBlockTest : public ProjectTest {
     ReplaceScene = 255;
     CurrentFrame = 0;
     EditorMode = 1;
+    UiHookTable.editorMode = nullptr;
     ProjectTest::TearDown();
   }
   static std::string Write(int mode = 1) {
