@@ -667,13 +667,6 @@ HierarchyBoxPlace SidePanelBoxPlace(int rowHeight) {
   return place;
 }
 
-void InvalidateSidePanel() {
-  if (MainWindow == 0 || !WindowExists(MainWindow)) return;
-  const SizeI client = ClientSize(MainWindow);
-  const RectI panel{0, ToolbarBandHeight, ToolPanelWidth, client.height};
-  if (!panel.Empty()) Invalidate(MainWindow, &panel, false);
-}
-
 void RegisterSplitterHitTest() { SplitterHitTest = HitTestSplitters; }
 
 // ---- Maximising, hiding and options -------------------------------------------------------------

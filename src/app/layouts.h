@@ -71,9 +71,6 @@ inline std::uint8_t ViewportsResized = 0;
 // Gives viewport control n its events (paint, focus, mouse, menu); set by
 // the viewport event handling, without it the controls get none.
 inline std::function<void(WindowId control, int index)> AttachViewportEvents;
-// Re-places the side panel's hierarchy box after a side-panel drag (the
-// scene tree sets it).
-inline std::function<void()> ResizeSidePanelBox;
 
 // ---- Procedures ------------------------------------------------------------------------
 

@@ -37,9 +37,7 @@ constexpr int LastEditorMode = 10;
 inline std::int16_t EditorMode = 1;
 // The profile editor fills the main window in states 5 and 8, with its own
 // menu bar.
-inline bool InProfileEditor() {
-  return EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile;
-}
+bool InProfileEditor();
 // The mode at the start of the last dispatcher call; the main loop goes back
 // to it after the profile editor.
 inline std::int16_t PreviousEditorMode = 1;

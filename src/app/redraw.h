@@ -23,7 +23,7 @@ inline void RedrawAllViewports() {
   for (int v = 1; v <= ViewportCount; ++v) RedrawViewportNumber(v);
 }
 // A second name used by the transform, mesh and edit modes.
-inline void RefreshAllViewports() { RedrawAllViewports(); }
+void RefreshAllViewports();
 
 // Marks and redraws the camera views; then, when the current camera is shown
 // in the current object group, redraws the axis views without marking them.

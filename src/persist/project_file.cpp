@@ -39,6 +39,7 @@
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/alerts.h"
+#include "ui/hooks.h"
 #include "ui/language.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"
@@ -502,7 +503,7 @@ void ConvertOlderFile(int firstNew) {
 // fit the editor's state are dropped.
 void AnnounceLoad() {
   const bool keep = FileSelectionMode == SelectionMode && CurrentFrame == 0 && LayerEditing == 0 &&
-                    EditorMode != 10;
+                    RunningEditorMode() != 10;
   if (SubSelectionRead && !keep) ClearSubSelection(false);
   UpdateSubSelectionFlag();
   ModeRefreshRequest = 1;

@@ -4,10 +4,6 @@
 // object groups / old fire objects / camera rotation
 #include "persist/scene_reset.h"
 
-#include <algorithm>
-#include <numeric>
-#include <vector>
-
 #include "animation/bones.h"
 #include "animation/evaluation.h"
 #include "app/modes.h"
@@ -18,7 +14,6 @@
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/edit_mode.h"
 #include "edit/subdivision_cache.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
@@ -32,6 +27,11 @@
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
+#include "viewport/viewport_records.h"
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 
 namespace hv {
 

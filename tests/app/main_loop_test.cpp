@@ -12,6 +12,7 @@
 #include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/toolbars.h"
+#include "edit/mode_procedures.h"
 #include "frame_support.h"
 #include "persist/file_commands.h"
 #include "platform/menus.h"
@@ -139,6 +140,28 @@ TEST_F(MainLoopTest, EachTurnChecksTheItemOfTheModeItRunsAndUnchecksItAfter) {
   Post(MenuItemEditMode);
   RunMainLoopTurn();
   EXPECT_EQ(checkedAtStart[2], std::vector<int>{MenuItemModellingMode});
+}
+
+// The frame tells the mode it enters where it came from: point and facet
+// editing keeps the state before it, and keeps it when entered from itself.
+TEST_F(MainLoopTest, PointAndFacetEditingRemembersTheModeItWasEnteredFrom) {
+  MeshEditReturnMode = 1;
+  Post(MenuItemCameraMode);
+  RunMainLoopTurn();
+  Post(MenuItemMeshEditMode);
+  RunMainLoopTurn();
+  ASSERT_EQ(EditorMode, 7);
+  Post(MenuItemScaleMode);
+  RunMainLoopTurn();
+  EXPECT_EQ(MeshEditReturnMode, 6);
+  EXPECT_EQ(EditorMode, 3);
+
+  EditorMode = 7;
+  PreviousEditorMode = 7;
+  Post(MenuItemEditMode);
+  RunMainLoopTurn();
+  EXPECT_EQ(MeshEditReturnMode, 6);
+  EXPECT_EQ(EditorMode, 1);
 }
 
 TEST_F(MainLoopTest, TheProfileEditorRunsOnItsOwnBarAndHandsBackToTheModeBefore) {

@@ -214,6 +214,14 @@ TEST_F(SettingsBlockTest, ValuesOfReplacingReads) {
          EXPECT_DOUBLE_EQ(ViewCentre[2], 3);
          EXPECT_EQ(ViewCentreFieldsRequest, 3);
        }},
+      {"the view centre fields are the modelling mode's only", 12.01, {">WINDOW_POSITION", "1;2;3"},
+       [] { EditorMode = 1; }, [] { EXPECT_EQ(ViewCentreFieldsRequest, 0); }},
+      {"no mode told of asks for no fields", 12.01, {">WINDOW_POSITION", "1;2;3"},
+       [] { UiHookTable.editorMode = nullptr; },
+       [] {
+         EXPECT_EQ(ViewCentreFieldsRequest, 0);
+         UiHookTable.editorMode = [] { return EditorMode; };
+       }},
       {"ranges that size, index or divide", 12.01,
        {">RESOLUTION", "0;50000", ">REFLECTION_DEPTH", "100", ">TRANSPARENT_DEPTH", "0", ">ANTIALIAS_DEPTH",
         "0", ">OBJECT_GROUP", "9", ">ANM_FRAMESPERSECOND", "0", ">ANM_MOTIONBLUR_FRAMES", "50",
