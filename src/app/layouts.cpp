@@ -20,6 +20,7 @@
 #include "scenetree/side_panel_box.h"
 #include "ui/alerts.h"
 #include "ui/gadget_host.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 
 namespace hv {
@@ -667,7 +668,7 @@ HierarchyBoxPlace SidePanelBoxPlace(int rowHeight) {
   return place;
 }
 
-void RegisterSplitterHitTest() { SplitterHitTest = HitTestSplitters; }
+void RegisterSplitterHitTest() { UiHookTable.splitterHitTest = HitTestSplitters; }
 
 // ---- Maximising, hiding and options -------------------------------------------------------------
 

@@ -301,7 +301,7 @@ void SetFieldGadgetText(int id, std::string_view text) {
 // ---- Edit box ----------------------------------------------------------------------
 
 void EBed1_Change() {
-  if (EditLiveUpdate && TextToolLiveText) TextToolLiveText(EditBoxText());
+  if (EditLiveUpdate && UiHookTable.textToolLiveText) UiHookTable.textToolLiveText(EditBoxText());
 }
 
 void EBed1_LostFocus() { EditEndRequested = 1; }

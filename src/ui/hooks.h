@@ -1,9 +1,13 @@
-// What the toolkit and the layers above it that have no table of their own
-// ask of the frame. One table, filled by the application at start-up
+// What the toolkit asks of the program above it (the mode word, the current
+// viewport, the mode loop, the frame's pointer tests, the frame player and
+// the text tool's preview); the modes below the frame read the mode word
+// through it too. One table, filled by the application at start-up
 // (InstallFrameHooks in app/hooks_install.h); a hook left null means nobody
 // installed it and the call gives the neutral answer, so the toolkit's own
 // tests run without the application.
 #pragma once
+
+#include <string>
 
 #include "platform/window.h"
 #include "ui/mode_loop.h"
@@ -18,6 +22,15 @@ struct UiHooks {
   WindowId (*focusedViewportWindow)() = nullptr;
   // The frame's mode loop (RunModeLoop).
   void (*runModeLoop)(const ModeLoopHooks& hooks) = nullptr;
+  // The main window's splitter test (the frame's HitTestSplitters): true on
+  // a splitter or the side-panel border, with the pointer shape to show.
+  bool (*splitterHitTest)(int x, int y, int* pointer) = nullptr;
+  // True over the divider left of the animation key editor's key area.
+  bool (*animEditorDividerAt)(int x, int y) = nullptr;
+  // One step of the render window's frame player.
+  void (*animationPlayerStep)() = nullptr;
+  // The 3D text tool's live copy of its text field's edit box.
+  void (*textToolLiveText)(const std::string& text) = nullptr;
 };
 
 inline UiHooks UiHookTable;

@@ -78,12 +78,13 @@ void UpdatePointerOverGadgets(WindowId window) {
   }
   if (shape == PointerArrow) {
     int splitterShape = PointerSizeWE;
-    if (window == MainWindowNumber && !ProfileEditorShown() && SplitterHitTest && SplitterHitTest(x, y, &splitterShape)) {
+    if (window == MainWindowNumber && !ProfileEditorShown() && UiHookTable.splitterHitTest &&
+        UiHookTable.splitterHitTest(x, y, &splitterShape)) {
       SetPointerIfNew(splitterShape);
       return;
     }
     if (CurrentDialogId == AnimKeyEditorDialogId && window == DialogHostWindow &&
-        AnimEditorDividerAt && AnimEditorDividerAt(x, y)) {
+        UiHookTable.animEditorDividerAt && UiHookTable.animEditorDividerAt(x, y)) {
       SetPointerIfNew(PointerSizeWE);
       return;
     }
