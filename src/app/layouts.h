@@ -1,4 +1,4 @@
-// The viewports of the main window: their records, the eleven layouts that
+// The viewports of the main window: the eleven layouts that
 // split the viewport area into two to four cells, the splitters between the
 // cells and at the side panel, maximising one viewport, and the band metrics
 // that the toolbars, the side panel and the render window place themselves
@@ -7,7 +7,7 @@
 // The viewport records themselves are the viewport display's
 // (viewport/viewport_records.h); the frame arranges their windows.
 //
-// Contents: records / layout state / band metrics / splitter state /
+// Contents: layout state / band metrics / splitter state / hooks /
 // procedures
 #pragma once
 
