@@ -4,6 +4,10 @@
 // object groups / old fire objects / camera rotation
 #include "persist/scene_reset.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "animation/bones.h"
 #include "animation/evaluation.h"
 #include "app/modes.h"
@@ -28,10 +32,6 @@
 #include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
 #include "viewport/viewport_records.h"
-#include <algorithm>
-#include <numeric>
-#include <vector>
-
 
 namespace hv {
 
