@@ -1,4 +1,4 @@
-option(HV_STRICT_LAYERS "Each library sees only the headers of its own folder and the folders below it" OFF)
+option(HV_STRICT_LAYERS "Each library sees only the headers of its own folder and the folders below it" ON)
 
 # The layer order of src/layers.txt, bottom to top, as HV_LAYERS in the
 # caller's scope. Only the first word of a line counts; # starts a comment.

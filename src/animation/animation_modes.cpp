@@ -2,8 +2,8 @@
 // (animation_modes.h).
 #include "animation/animation_modes.h"
 
-#include "app/modes.h"
-#include "app/redraw.h"
+#include "animation/hooks.h"
+#include "ui/mode_loop.h"
 
 namespace hv {
 
@@ -22,8 +22,7 @@ void RunBoneMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
 void ToggleDeformerDisplay(bool toggle) {
   if (!toggle) return;
   DeformerDisplayOn = DeformerDisplayOn ? 0 : 255;
-  SetAllViewportRedrawFlags(true);
-  PostPaintToFlaggedViewports();
+  if (AnimationHookTable.postPaintToAllViewports) AnimationHookTable.postPaintToAllViewports();
 }
 
 void ShowAnimationEditor() {}

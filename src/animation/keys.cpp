@@ -5,13 +5,14 @@
 #include <algorithm>
 
 #include "animation/evaluation.h"
-#include "app/modes.h"
+#include "core/requests.h"
 #include "core/capacity.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "environment/lights.h"
 #include "scenetree/hierarchy.h"
 #include "ui/gadget_host.h"
+#include "ui/hooks.h"
 
 namespace hv {
 
@@ -218,7 +219,8 @@ void SetKeysForSelection() {
     }
   }
   // The toolbars of the edit and rotate modes show key states.
-  if (EditorMode == 1 || EditorMode == 4) ModeRefreshRequest = 1;
+  const int mode = RunningEditorMode();
+  if (mode == 1 || mode == 4) ModeRefreshRequest = 1;
 }
 
 // ---- Room checks --------------------------------------------------------------------
@@ -281,7 +283,7 @@ void EnsureKeyRoomForSelection(int trackMask, bool includeDescendants) {
 void InitObjectAnimation(int object) {
   if (!KeyedObject(object)) return;
   if (!BulkLoadActive) EnsureKeyCapacity(object, static_cast<std::int16_t>(KeyCapacity - 1), 29, false);
-  if (CurrentFrame != 0 || InProfileEditor()) StoreObjectBaseState(object);
+  if (CurrentFrame != 0 || ProfileEditorShown()) StoreObjectBaseState(object);
   ResetObjectTracks(object);
 }
 

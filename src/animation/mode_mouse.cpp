@@ -2,7 +2,7 @@
 // (mode_mouse.h).
 #include "animation/mode_mouse.h"
 
-#include "app/viewport_events.h"
+#include "ui/gesture_state.h"
 
 namespace hv {
 

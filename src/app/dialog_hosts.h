@@ -34,6 +34,7 @@
 #include <functional>
 #include <string>
 
+#include "persist/project_browser.h"
 #include "platform/window.h"
 #include "ui/gadget_host.h"
 
@@ -63,7 +64,7 @@ constexpr int MaterialEditorDialogId = 13;
 constexpr int ProfileOptionsDialogId = 19;
 constexpr int BackgroundEditorDialogId = 28;
 constexpr int LandscapeDialogId = 37;
-constexpr int ProjectBrowserDialogId = 56;
+// ProjectBrowserDialogId (56) is the project browser's (persist/project_browser.h).
 constexpr int ColourMapEditorDialogId = 54;
 
 // ---- Close requests ----------------------------------------------------------------

@@ -30,7 +30,7 @@
 #include "core/object_commands.h"
 #include "core/selection.h"
 #include "edit/mode_procedures.h"
-#include "edit/view_commands.h"
+#include "app/view_commands.h"
 #include "environment/editors.h"
 #include "generators/generator_dialogs.h"
 #include "generators/group_command.h"
@@ -51,15 +51,15 @@
 #include "platform/window.h"
 #include "render/render_control.h"
 #include "scenetree/object_dialogs.h"
-#include "scenetree/viewport_redraw.h"
-#include "viewport/opengl.h"
 #include "ui/buttons.h"
-#include "ui/gadget_host.h"
-#include "ui/language.h"
 #include "ui/fields.h"
+#include "ui/gadget_host.h"
 #include "ui/gadgets.h"
+#include "ui/language.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"
+#include "viewport/opengl.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
 

@@ -1,10 +1,15 @@
-// The application's entries of core's hook table, and the one place that
-// installs every folder's hooks and state owners (install.h).
+// The application's entries of every lower library's hook table, and the one
+// place that installs every folder's hooks and state owners (install.h).
 #include "app/install.h"
 
 #include "animation/bones.h"
+#include "animation/hooks.h"
 #include "animation/install.h"
 #include "animation/panels.h"
+#include "animation/tree_hooks.h"
+#include "app/layouts.h"
+#include "app/main_loop.h"
+#include "app/main_window.h"
 #include "app/modes.h"
 #include "app/redraw.h"
 #include "core/hooks.h"
@@ -12,17 +17,26 @@
 #include "edit/install.h"
 #include "edit/mode_refresh.h"
 #include "environment/install.h"
+#include "exchange/file_hooks.h"
 #include "generators/install.h"
 #include "materials/install.h"
 #include "persist/install.h"
 #include "raytrace/install.h"
 #include "render/install.h"
+#include "scenetree/hooks.h"
 #include "scenetree/install.h"
+#include "ui/hooks.h"
 #include "ui/install.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
 
 namespace {
+
+int CurrentEditorMode() { return EditorMode; }
+WindowId CurrentViewportWindow() { return FocusedViewportWindow; }
+WindowId MainWindowOfFrame() { return MainWindow; }
 
 void RefreshRunningMode() {
   switch (EditorMode) {
@@ -87,6 +101,14 @@ void InstallAppHooks() {
   Hooks.RefreshRunningMode = RefreshRunningMode;
   Hooks.BoneModeRunning = [] { return EditorMode == ModeBones; };
   Hooks.GroupSelectionRule = GroupSelectionRule;
+  UiHookTable.editorMode = CurrentEditorMode;
+  UiHookTable.focusedViewportWindow = CurrentViewportWindow;
+  UiHookTable.runModeLoop = RunFrameModeLoop;
+  SceneTreeHookTable.hierarchyBoxHost = MainWindowOfFrame;
+  SceneTreeHookTable.hierarchyBoxPlace = SidePanelBoxPlace;
+  AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
+  InstallAnimationTreeHooks();
+  InstallExchangeFileHooks();
 }
 
 void InstallAllHooks() {

@@ -20,6 +20,7 @@
 #include "scenetree/side_panel_box.h"
 #include "ui/alerts.h"
 #include "ui/gadget_host.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 
 namespace hv {
@@ -648,7 +649,26 @@ void DragSidePanelSplitterTo(int x) {
 
 void DragSidePanelSplitter() { DragSidePanelSplitterTo(CursorInMainWindow().x); }
 
-void RegisterSplitterHitTest() { SplitterHitTest = HitTestSplitters; }
+HierarchyBoxPlace SidePanelBoxPlace(int rowHeight) {
+  const SizeI client = ClientSize(MainWindow);
+  const int minimumViewports = ToolPanelWidth + 3 * MinCellWidth;
+  SidePanelWidth = std::max(SidePanelMinWidth,
+                            std::min(SidePanelWidth, client.width - minimumViewports + 1));
+  HierarchyBoxPlace place;
+  place.left = std::max(client.width - SidePanelWidth, minimumViewports) + 3;
+  place.top = SidePanelContentTop;
+  const int scrollWidth = GetSystemMetric(MetricVScrollWidth);
+  const int scrollHeight = GetSystemMetric(MetricHScrollHeight);
+  place.width = std::max(1, SidePanelWidth - scrollWidth - 6);
+  const int rows = std::max(1, rowHeight);
+  const int height = std::max(SidePanelListMinHeight,
+                              client.height - SidePanelContentTop - BottomBandHeight -
+                                  SidePanelListReserve - scrollHeight - 2);
+  place.height = std::max(rows, height / rows * rows);
+  return place;
+}
+
+void RegisterSplitterHitTest() { UiHookTable.splitterHitTest = HitTestSplitters; }
 
 // ---- Maximising, hiding and options -------------------------------------------------------------
 

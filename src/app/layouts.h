@@ -1,13 +1,13 @@
-// The viewports of the main window: their records, the eleven layouts that
+// The viewports of the main window: the eleven layouts that
 // split the viewport area into two to four cells, the splitters between the
 // cells and at the side panel, maximising one viewport, and the band metrics
 // that the toolbars, the side panel and the render window place themselves
 // by.
 //
-// The records and metrics are header-only globals, so the viewport display
-// and the scene tree read them without linking the application.
+// The viewport records themselves are the viewport display's
+// (viewport/viewport_records.h); the frame arranges their windows.
 //
-// Contents: records / layout state / band metrics / splitter state /
+// Contents: layout state / band metrics / splitter state / hooks /
 // procedures
 #pragma once
 
@@ -18,75 +18,13 @@
 
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "scenetree/hooks.h"
+#include "scenetree/side_panel_box.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 
-// ---- Records -------------------------------------------------------------------
-
-constexpr int LayoutCount = 11;
-constexpr int LayoutViewportMax = 4;  // records 1..4; 5..8 the save area
-constexpr int ViewportRecordMax = 8;
-
-// View kinds: 0 the camera view, 1..6 the axis views in opposite pairs
-// (1 and 4 the x-y plane, 2 and 5 x-z, 3 and 6 y-z). Display modes 0 and 1
-// are wireframe kinds, 2..4 shaded ones.
-struct ViewportRecord {
-  WindowId Window = 0;
-  std::int32_t ClientWidth = 0;
-  std::int32_t ClientHeight = 0;
-  // Cell extent over the area's extent (">VP_RSIZE" width;height).
-  double HeightFraction = 0;
-  double WidthFraction = 0;
-  // OpenGL on: a bitmap of the client size. Off: zero-filled colour (3 bytes
-  // a pixel) and depth (4 bytes a pixel) buffers from the heap.
-  Handle Bitmap = 0;
-  std::uint8_t* ColourBuffer = nullptr;
-  std::uint8_t* DepthBuffer = nullptr;
-  // The background picture of the position: a bitmap with OpenGL, an RGB
-  // block (heap) without.
-  std::int32_t PictureOn = 0;
-  Handle PictureBitmap = 0;
-  std::uint8_t* PictureRgb = nullptr;
-  std::int32_t PictureWidth = 0;
-  std::int32_t PictureHeight = 0;
-  std::int32_t SkinTransparency = 0;
-  std::int32_t SkinHidden = 0;
-  std::int32_t BonesHidden = 0;
-  std::int16_t ViewKind = 0;
-  std::int16_t DisplayMode = 0;
-  std::int16_t Textures = 0;
-  std::int16_t Lines = 0;
-  std::int16_t ShadedLines = 0;
-  std::int16_t Normals = 0;
-  // Gadget ids of the header bar's buttons.
-  std::int16_t ViewButton = 0;
-  std::int16_t DisplayButton = 0;
-  std::int16_t MaximiseButton = 0;
-  // The last splitter hit test: 1 none, 7 top or bottom edge, 9 left or
-  // right edge, 5 both.
-  std::int32_t EdgeCode = 1;
-};
-
-inline std::array<ViewportRecord, ViewportRecordMax + 1> ViewportRecords{};
-// The background picture file of each position ("test.tga" until chosen).
-inline std::array<std::string, ViewportRecordMax + 1> ViewportBitmapFile{
-    "test.tga", "test.tga", "test.tga", "test.tga", "test.tga",
-    "test.tga", "test.tga", "test.tga", "test.tga"};
-
 // ---- Layout state ----------------------------------------------------------------
-
-inline std::int16_t ViewportCount = 0;
-// 1..11 (">VPMODE"); a value outside creates no viewports.
-inline std::int16_t ViewportLayout = 11;
-// The viewport shown over the whole area, 0 for none.
-inline std::int32_t MaximisedViewport = 0;
-// The current viewport (set by the viewport focus and wheel events).
-inline WindowId FocusedViewportWindow = 0;
-// The viewport background, entry 4 of the interface colours.
-inline Colour ViewportBackRgb = Rgb(64, 64, 64);
-// Viewport blocks read from the settings file; the first arrangement takes
-// their settings and fractions.
-inline std::int32_t StoredViewportBlocks = 0;
 
 // Rebuild state.
 inline std::uint8_t ViewportRelayoutFlag = 0;
@@ -109,8 +47,8 @@ inline std::int32_t RenderStatusStripHeight = 0;
 // measured yet, and nothing changes it afterwards.
 inline std::int32_t MinCellWidth = 100;
 inline std::int32_t MinCellHeight = 116;
-// The side panel's width (">OSELW"); 0 takes SidePanelMinWidth.
-inline std::int32_t SidePanelWidth = 0;
+// The side panel's width is the side panel box's (SidePanelWidth,
+// scenetree/side_panel_box.h).
 
 // ---- Splitter state ------------------------------------------------------------------
 
@@ -133,9 +71,6 @@ inline std::uint8_t ViewportsResized = 0;
 // Gives viewport control n its events (paint, focus, mouse, menu); set by
 // the viewport event handling, without it the controls get none.
 inline std::function<void(WindowId control, int index)> AttachViewportEvents;
-// Re-places the side panel's hierarchy box after a side-panel drag (the
-// scene tree sets it).
-inline std::function<void()> ResizeSidePanelBox;
 
 // ---- Procedures ------------------------------------------------------------------------
 
@@ -189,6 +124,11 @@ bool HitTestSplitters(int x, int y, int* pointer);
 // One drag step each (mouse position read from the cursor).
 void DragViewportSplitter();
 void DragSidePanelSplitter();
+// The hierarchy box's place in the side panel, its height in whole rows of
+// `rowHeight`: SidePanelWidth is first clamped to the room that three
+// minimum cells leave.
+HierarchyBoxPlace SidePanelBoxPlace(int rowHeight);
+
 // Hands HitTestSplitters to the gadget toolkit's pointer update.
 void RegisterSplitterHitTest();
 // The same steps at a given client position (the cursor's, for the two

@@ -23,6 +23,7 @@
 #include "app/viewport_events.h"
 #include "generators/profile_viewport.h"
 #include "persist/file_commands.h"
+#include "persist/hooks.h"
 #include "platform/controls.h"
 #include "platform/system.h"
 #include "render/render_control.h"
@@ -320,8 +321,8 @@ void AttachMainWindowEventSubs() {
 void InstallMainWindowEvents() {
   AttachMainWindowEvents = AttachMainWindowEventSubs;
   InstallViewportEvents();
-  AddRecentFileHook = AddRecentFile;
-  UpdateTitleHook = UpdateMainWindowTitle;
+  PersistHookTable.addRecentFile = AddRecentFile;
+  PersistHookTable.updateTitle = UpdateMainWindowTitle;
 }
 
 }  // namespace hv

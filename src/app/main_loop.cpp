@@ -28,6 +28,7 @@
 #include "ui/gadget_host.h"
 #include "ui/gadget_loop.h"
 #include "ui/key_record.h"
+#include "ui/hooks.h"
 
 namespace hv {
 
@@ -129,7 +130,7 @@ int ModeMenuItem(int mode) {
 }
 
 void PrepareMainLoop() {
-  ModeLoopRunner = RunFrameModeLoop;
+  UiHookTable.runModeLoop = RunFrameModeLoop;
   SetAllViewportRedrawFlags(true);
   SkipFirstRedraw = 255;
   PostPaintToFlaggedViewports();
@@ -154,6 +155,7 @@ void RunMainLoopTurn() {
   // the mode procedure changed EditorMode meanwhile.
   const int item = ModeMenuItem(mode);
   if (MainMenuBar) CheckMenuItem(MainMenuBar, item, MenuChecked);
+  ModeEnteredFrom = PreviousEditorMode;
   RunModeProcedure(mode);
   if (MainMenuBar) CheckMenuItem(MainMenuBar, item, MenuUnchecked);
 }

@@ -43,7 +43,7 @@ int ModeMenuItem(int mode);
 
 // ---- Mode loops ------------------------------------------------------------
 
-// The loop runner (modes.h ModeLoopRunner): runs a mode's loop until a
+// The loop runner (the toolkit's runModeLoop hook): runs a mode's loop until a
 // mode change ends it. Toolbar commands that
 // stand for menu items (1001..1047), the snap, grid and grid-width controls
 // and the viewport header buttons go to the dispatcher as menu commands;

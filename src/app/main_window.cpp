@@ -23,7 +23,6 @@
 #include "platform/controls.h"
 #include "platform/system.h"
 #include "scenetree/side_panel_box.h"
-#include "scenetree/viewport_redraw.h"
 #include "ui/alerts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -32,6 +31,7 @@
 #include "ui/language.h"
 #include "ui/pointer.h"
 #include "viewport/opengl.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "generators/profile_editor.h"
+#include "persist/file_commands.h"
 #include "platform/menus.h"
 
 namespace hv {
@@ -39,11 +41,8 @@ inline MenuHandle LatheEditorMenuBar = 0;
 
 // File
 inline std::int16_t MenuItemProjectBrowser = 2;
-inline std::int16_t MenuItemOpen = 3;
-inline std::int16_t MenuItemMerge = 4;
-inline std::int16_t MenuItemSave = 5;
-inline std::int16_t MenuItemSaveAs = 6;
-inline std::int16_t MenuItemSaveSelection = 7;
+// (MenuItemOpen, MenuItemMerge, MenuItemSave, MenuItemSaveAs and
+// MenuItemSaveSelection are the file commands': persist/file_commands.h.)
 inline std::int16_t MenuItemNewProject = 8;
 inline std::int16_t MenuItemRenderWindow = 9;
 inline std::int16_t MenuItemOptions = 10;
@@ -110,16 +109,7 @@ inline std::int16_t MenuItemAnalyticSphere = 130;
 inline std::int16_t MenuItemAnalyticDisc = 131;
 inline std::int16_t MenuItemAnalyticClosedCylinder = 132;
 inline std::int16_t MenuItemAnalyticOpenCylinder = 133;
-// The profile editor's bars (the same ids in both)
-inline std::int16_t ProfileItemSaveTemplate = 100;
-inline std::int16_t ProfileItemLoadTemplate = 101;
-inline std::int16_t ProfileItem102 = 102;
-inline std::int16_t ProfileItem103 = 103;
-inline std::int16_t ProfileItem104 = 104;
-inline std::int16_t ProfileItemLeaveEditor = 105;
-inline std::int16_t ProfileItemAbout = 106;
-inline std::int16_t ProfileItemExit = 107;
-inline std::int16_t ProfileItem108 = 108;
+// The profile editor's bars: generators/profile_editor.h.
 
 // ---- Command table ---------------------------------------------------------------------
 

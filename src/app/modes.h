@@ -1,6 +1,7 @@
 // The main loop's mode word and the words through which the menu-command
-// dispatcher and the mode loops talk. Header-only so that the Qt-free
-// libraries read and set them without linking the application.
+// dispatcher and the mode loops talk. The loop protocol that the mode
+// procedures hand their loops is the toolkit's (ui/mode_loop.h); the layers
+// below the frame read the mode through the toolkit's hooks (ui/hooks.h).
 //
 // A mode loop (main_loop.h) hands a pending command to HandleMenuCommand,
 // then acts on the flags the dispatcher left: render, undo, redo and, last,
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "core/requests.h"
+#include "ui/mode_loop.h"
 
 namespace hv {
 
@@ -36,9 +38,7 @@ constexpr int LastEditorMode = 10;
 inline std::int16_t EditorMode = 1;
 // The profile editor fills the main window in states 5 and 8, with its own
 // menu bar.
-inline bool InProfileEditor() {
-  return EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile;
-}
+bool InProfileEditor();
 // The mode at the start of the last dispatcher call; the main loop goes back
 // to it after the profile editor.
 inline std::int16_t PreviousEditorMode = 1;
@@ -65,47 +65,8 @@ inline std::uint8_t RenderCommandPending = 0;
 inline std::uint8_t UndoCommandPending = 0;
 inline std::uint8_t RedoCommandPending = 0;
 
-// The message kind a mode loop hands its own command handler; 273 is a
-// command. A handler ends its loop by clearing it.
-constexpr std::int32_t CommandMessage = 273;
-inline std::int32_t ModeLoopMessage = 0;
-// The command a loop hands its handler when ModeChangeRequest is set.
-constexpr std::int32_t ModeChangeCommand = 111;
-
 // Set when the views have just been drawn: the next mode loop's first pass
 // skips its full redraw once and clears it.
 inline std::uint8_t SkipFirstRedraw = 0;
-
-// ---- Mode loops --------------------------------------------------------------
-
-// What a mode procedure gives the loop protocol of the application frame
-// (main_loop.h RunModeLoop).
-struct ModeLoopHooks {
-  // The mode's command handler, called with ModeLoopMessage at 273 for each
-  // command that the loop does not route itself, and with ModeChangeCommand
-  // when the mode is to be left; it ends the loop by clearing
-  // ModeLoopMessage. Without one the loop ends on every mode change.
-  std::function<void(int command)> command;
-  // Run at the end of the first pass (the edit mode finishes the start-up
-  // there).
-  std::function<void()> firstPass;
-  // The point-and-facet loop carries out undo and redo before the render.
-  bool renderAfterUndo = false;
-  // The window whose gadgets the loop polls (the main window).
-  int window = 1;
-  // The mode's refresh after the scene changed under it: run once the
-  // pass's commands are done when ModeRefreshRequest or a dropped file's
-  // refresh request is set (both are cleared first).
-  std::function<void()> refresh = nullptr;
-};
-
-// The frame's loop runner, installed by the application at start-up, so
-// that the mode procedures of the Qt-free subsystems run the protocol
-// without linking the application. Until it is installed a loop returns at
-// once.
-inline std::function<void(const ModeLoopHooks&)> ModeLoopRunner;
-inline void RunModeLoop(const ModeLoopHooks& hooks) {
-  if (ModeLoopRunner) ModeLoopRunner(hooks);
-}
 
 }  // namespace hv

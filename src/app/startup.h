@@ -3,8 +3,9 @@
 // transparency patterns), the paths and file names of the run, the texts
 // kept for the run and the locks of the worker threads.
 //
-// The globals are header-only so that the Qt-free libraries (files,
-// renderer, viewport drawing) read them without linking the application.
+// The paths that the files share are the project files' (persist/
+// project_paths.h, persist/settings_file.h); the view kinds' names the
+// viewport records'.
 //
 // Contents: run state / screen / drawing tables / paths and file names /
 // texts kept for the run / locks and worker tables / memory check /
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "persist/project_paths.h"
+#include "persist/settings_file.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 
@@ -28,9 +32,6 @@ namespace hv {
 
 // Written into project files.
 inline std::string ProgramVersion = "12.01";
-// 255 when the user may write the program folder: only then do the settings
-// and the Options dialog offer the program's own TEMP folder.
-inline std::uint8_t AdministratorOrOldSystem = 0;
 // Processors of the machine (the platform's ProcessorCount() at start-up).
 inline std::int32_t SystemProcessorCount = 1;
 // 255 when more than one render thread runs; the renderer clears it for the
@@ -39,12 +40,6 @@ inline std::uint8_t MultiThreadOn = 0;
 // 255 until the first pass of the edit mode has offered to restore the
 // activity log of a run that did not end normally.
 inline std::uint8_t StartupRestorePending = 0;
-// The file named on the command line, and 255 while it exists and still has
-// to be opened by the first pass of the edit mode.
-inline std::string StartFile;
-inline std::uint8_t StartFilePresent = 0;
-// Set to 255 by the settings reader when the settings file exists.
-inline std::uint8_t SettingsFileFound = 0;
 
 // ---- Screen ----------------------------------------------------------------
 
@@ -71,11 +66,6 @@ inline std::array<std::array<std::uint32_t, 32>, StippleLevelCount> StipplePatte
 // The system folder that stands where the original desktop kept its own
 // files: the root of the system's shared data.
 inline std::string WindowsFolder;
-// The program file's folder. After the library folders are set it gets
-// "*.*" appended: from then on it is the start path and pattern of the file
-// dialogs, which keep the last folder used in it. (The platform's
-// ProgramFolder() gives the folder itself.)
-inline std::string ProgramFolderPath;
 // The user's folder of the program: settings, activity log.
 inline std::string UserDataFolder;
 // ":bee01", the first About frame (also the splash picture).
@@ -84,20 +74,8 @@ inline std::string AboutFirstFrame;
 // folder is the toolkit's IconFolder (ui/interface_scheme.h).
 inline std::string HelpFile;
 inline std::string HelpFolder;
-inline std::string SettingsFile;
 inline std::string LogFile;
-// The image search folders: 0 BITMAP, 1 SEQUENCE, 2..5 set by the user,
-// 6 the folder of the current project.
-constexpr int BitmapPathCount = 7;
-inline std::array<std::string, BitmapPathCount> BitmapPaths;
 inline std::string ParticleBitmapPattern;
-inline std::string ProjectName;
-inline std::string ProjectPath;
-// 255 once the current project has a file name (set with the recent-file
-// list and the file dialogs, cleared by New).
-inline std::uint8_t ProjectHasName = 0;
-// The program's own temporary folder (used when OwnTempFolderOn is set).
-inline std::string TempFolder;
 
 // The data folders under the program folder, in the order they are made.
 constexpr std::array<const char*, 10> DataFolderNames = {
@@ -112,8 +90,7 @@ constexpr const char* DefaultProjectName = "Project1.qzo";
 // project without a file name.
 inline std::array<std::string, 6> SharedTexts;
 inline std::string UntitledProjectText;
-// Names of the view kinds 0..6 (0 the camera view), section 281 lines 1..7.
-inline std::array<std::string, 7> ViewKindNames;
+// The names of the view kinds (ViewKindNames) are the viewport records'.
 
 // ---- Locks and worker tables -------------------------------------------------
 // Made last before the main loop, deleted first at exit. They guard the

@@ -21,7 +21,7 @@
 #include "core/draw_utils.h"
 #include "core/numbers.h"
 #include "core/scene.h"
-#include "edit/toolbar_combos.h"
+#include "app/toolbar_combos.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/system.h"

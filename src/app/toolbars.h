@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/view_combos.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "persist/view_combos.h"
+#include "viewport/display_options.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 
@@ -81,14 +83,9 @@ inline WindowId NaviFrameSlider = 0;
 // once the toolbar is built: the project settings' ViewScale under the name
 // the toolbar knows it by.
 inline double& AxisViewZoom = ViewScale;
-// The snap combo's choice 0..9.
-inline std::int16_t SnapMode = 0;
 // Which play-mode button of the time bar is on: 0, 1 (1110) or 2 (1111).
 inline std::int16_t TimeBarPlayMode = 0;
 
-// The zoom list of the axis views in per cent.
-constexpr std::array<int, 19> ZoomPercentages = {1,   2,   3,   4,   5,   10,   25,   50,   75,  100,
-                                                 200, 300, 400, 600, 800, 1000, 2000, 3000, 4000};
 // The list entry for a zoom: the first whose value is not below it, the
 // last when none is.
 int ZoomListIndex(double zoom);

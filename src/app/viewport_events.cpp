@@ -19,7 +19,6 @@
 #include "app/popup_menus.h"
 #include "app/redraw.h"
 #include "app/toolbars.h"
-#include "app/view_combos.h"
 #include "core/numbers.h"
 #include "core/scene.h"
 #include "core/selection.h"
@@ -29,9 +28,9 @@
 #include "generators/profile_viewport.h"
 #include "persist/camera_block.h"
 #include "persist/undo.h"
+#include "persist/view_combos.h"
 #include "platform/controls.h"
 #include "render/render_control.h"
-#include "scenetree/viewport_redraw.h"
 #include "ui/alerts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -39,6 +38,7 @@
 #include "ui/language.h"
 #include "ui/pointer.h"
 #include "viewport/opengl.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
 

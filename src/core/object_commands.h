@@ -45,7 +45,7 @@ void SetHideInViewportsOfSelected(std::uint8_t value, int object, bool withUndo)
 void SetHideInRenderOfSelected(std::uint8_t value, int object, bool withUndo);
 
 // The view-centre commands live with the edit mode's tools
-// (edit/view_commands.h), and grouping with the helper object
+// (app/view_commands.h), and grouping with the helper object
 // (generators/group_command.h).
 
 }  // namespace hv

@@ -2,7 +2,6 @@
 // group cases join with the point-and-facet tools.
 #include "edit/delete_command.h"
 
-#include "app/modes.h"
 #include "core/object_commands.h"
 #include "core/objects.h"
 #include "core/scene.h"

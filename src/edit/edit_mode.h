@@ -6,10 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "viewport/viewport_records.h"
+
 namespace hv {
 
-// The centre of the axis views.
-inline std::array<double, 3> ViewCentre{};
+// The centre of the axis views (ViewCentre) is the viewport records'.
 // 2: the view-centre commands move the selection; 1: they move the view.
 inline std::int16_t EditModeVariant = 2;
 inline std::uint8_t MoveRelative = 0;

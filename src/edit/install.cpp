@@ -8,6 +8,7 @@
 #include "edit/delete_command.h"
 #include "edit/edit_mode.h"
 #include "edit/subdivision_cache.h"
+#include "persist/hooks.h"
 
 namespace hv {
 
@@ -29,6 +30,7 @@ void ResetForRead() {
 
 void InstallEditHooks() {
   Hooks.RunDeleteCommand = RunDeleteCommand;
+  PersistHookTable.toolsOnMaterialLayer = [] { return LayerEditing != 0; };
   StateOwner owner;
   owner.Name = "edit";
   owner.ResetSlot = ResetSlot;

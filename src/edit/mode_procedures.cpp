@@ -1,7 +1,7 @@
 // The least form of the editing modes (mode_procedures.h).
 #include "edit/mode_procedures.h"
 
-#include "app/modes.h"
+#include "ui/mode_loop.h"
 
 namespace hv {
 
@@ -26,7 +26,7 @@ void RunScaleTool() { RunLeastModeLoop(false); }
 void RunRotateTool() { RunLeastModeLoop(false); }
 
 void RunMeshEditMode() {
-  if (PreviousEditorMode != 7) MeshEditReturnMode = PreviousEditorMode;
+  if (ModeEnteredFrom != 7) MeshEditReturnMode = ModeEnteredFrom;
   RunLeastModeLoop(true);
 }
 

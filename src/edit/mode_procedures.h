@@ -4,7 +4,7 @@
 // of the viewport pop-up menu.
 //
 // This is the least form until the modes are built: each runs the frame's
-// loop protocol (app/modes.h) and leaves on a mode change; the boolean
+// loop protocol (ui/mode_loop.h) and leaves on a mode change; the boolean
 // commands do nothing.
 #pragma once
 

@@ -1,8 +1,8 @@
 // The least form of the modes' mouse handlers (viewport_mouse.h).
 #include "edit/viewport_mouse.h"
 
-#include "app/viewport_events.h"
 #include "core/numbers.h"
+#include "ui/gesture_state.h"
 #include "ui/language.h"
 
 namespace hv {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/startup.h"
 #include "persist/project_file.h"
+#include "persist/project_paths.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/system.h"

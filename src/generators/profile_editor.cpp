@@ -1,8 +1,7 @@
 // The least form of the profile editor (profile_editor.h).
 #include "generators/profile_editor.h"
 
-#include "app/menu_bar.h"
-#include "app/modes.h"
+#include "ui/mode_loop.h"
 
 namespace hv {
 

@@ -8,7 +8,7 @@
 #include "core/objects.h"
 #include "materials/material_table.h"
 #include "platform/system.h"
-#include "raytrace/texture_maps.h"
+#include "core/requests.h"
 #include "ui/reports.h"
 
 namespace hv {

@@ -8,16 +8,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/defaults.h"
-#include "app/dialog_hosts.h"
-#include "app/menu_bar.h"
-#include "app/startup.h"
 #include "core/scene.h"
-#include "exchange/exchange_formats.h"
 #include "persist/file_checks.h"
 #include "persist/file_dialogs.h"
+#include "persist/hooks.h"
 #include "persist/project_blocks.h"
+#include "persist/project_browser.h"
 #include "persist/project_file.h"
+#include "persist/project_library.h"
+#include "persist/project_paths.h"
 #include "persist/project_state.h"
 #include "persist/settings_file.h"
 #include "platform/dialogs.h"
@@ -71,11 +70,11 @@ FileAction SaveActionOfPath(const std::string& path) {
 // ---- The project's path ---------------------------------------------------------------
 
 void AdoptProjectPath(const std::string& path) {
-  if (AddRecentFileHook) AddRecentFileHook(path);
+  if (PersistHookTable.addRecentFile) PersistHookTable.addRecentFile(path);
   ProjectHasName = 255;
   ProjectPath = path;
   ProjectName = FileNameOf(path);
-  if (UpdateTitleHook) UpdateTitleHook();
+  if (PersistHookTable.updateTitle) PersistHookTable.updateTitle();
   SaveSettingsFile(0);
 }
 
@@ -125,13 +124,7 @@ bool ChooseFileToRead(int titleSection) {
 
 // The importer of a mesh format; false for a path of no known format.
 bool RunImporter(FileAction action) {
-  switch (action) {
-    case FileActionDxf: ShowDxfImportDialog(); break;
-    case FileActionRaw: ShowRawImportDialog(); break;
-    case FileAction3ds: Import3dsFile(); break;
-    case FileActionObj: ImportObjFile(); break;
-    default: return false;
-  }
+  if (!PersistHookTable.runImporter || !PersistHookTable.runImporter(action)) return false;
   // The scene's project file is no longer what the scene holds.
   SaveNeedsFileName = 255;
   return true;
@@ -169,16 +162,7 @@ void MergeFile() {
 // ---- Save ----------------------------------------------------------------------------------
 
 bool RunExporter(FileAction action, int mode) {
-  switch (action) {
-    case FileActionDxf: ExportDxfFile(mode); break;
-    case FileActionRaw: ExportRawFile(mode); break;
-    case FileActionStl: ExportStlFile(mode); break;
-    case FileAction3ds: Export3dsFile(mode); break;
-    case FileActionVrml: ShowVrmlExportDialog(); break;
-    case FileActionObj: ExportObjFile(mode); break;
-    case FileActionDirectX: ExportDirectXFile(mode); break;
-    default: return false;
-  }
+  if (!PersistHookTable.runExporter || !PersistHookTable.runExporter(action, mode)) return false;
   // The scene's own project file is no longer the file written last.
   SaveNeedsFileName = 255;
   return true;

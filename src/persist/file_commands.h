@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace hv {
@@ -30,13 +29,14 @@ inline std::uint8_t DirectOpen = 0;
 // 255 after a dropped file was opened: the running mode refreshes itself.
 inline std::uint8_t DropRefreshRequest = 0;
 
-// The application frame's part of a new project path: the recent-file list
-// with its menu items (AddRecentFile) and the main window's title. The
-// frame sets them before the main window is made (InstallMainWindowEvents,
-// app/main_events.h), so that the file commands build and run without the
-// application; unset, only the project's own words change.
-inline std::function<void(const std::string& path)> AddRecentFileHook;
-inline std::function<void()> UpdateTitleHook;
+// The File menu's items of the five commands; the menu bar sets them as it
+// builds the menu. (What the commands ask of the exchange formats and the
+// frame is in hooks.h.)
+inline std::int16_t MenuItemOpen = 3;
+inline std::int16_t MenuItemMerge = 4;
+inline std::int16_t MenuItemSave = 5;
+inline std::int16_t MenuItemSaveAs = 6;
+inline std::int16_t MenuItemSaveSelection = 7;
 
 // ---- Extensions --------------------------------------------------------------
 

@@ -9,10 +9,10 @@
 #include <array>
 #include <cctype>
 
-#include "app/defaults.h"
-#include "app/startup.h"
 #include "persist/file_checks.h"
 #include "persist/project_file.h"
+#include "persist/project_library.h"
+#include "persist/project_paths.h"
 #include "platform/files.h"
 #include "ui/language.h"
 

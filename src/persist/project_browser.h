@@ -5,6 +5,9 @@
 
 namespace hv {
 
+// The browser's dialog id (the frame's dialog hosts know it by it).
+constexpr int ProjectBrowserDialogId = 56;
+
 // Runs the modal project browser; returns when it closes.
 void ShowProjectBrowser();
 

@@ -4,6 +4,8 @@
 // reading: header, capacity, merge, body, fix-ups / entry points
 #include "persist/project_file.h"
 
+#include "persist/hooks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -13,14 +15,12 @@
 #include "animation/evaluation.h"
 #include "animation/key_conversion.h"
 #include "animation/keys.h"
-#include "app/modes.h"
-#include "app/redraw.h"
+#include "viewport/viewport_redraw.h"
 #include "core/capacity.h"
 #include "core/numbers.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/edit_mode.h"
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
@@ -39,11 +39,20 @@
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/alerts.h"
+#include "ui/hooks.h"
 #include "ui/language.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"
 
 namespace hv {
+
+namespace {
+
+bool ToolsOnMaterialLayer() {
+  return PersistHookTable.toolsOnMaterialLayer && PersistHookTable.toolsOnMaterialLayer();
+}
+
+}  // namespace
 
 namespace {
 
@@ -501,8 +510,8 @@ void ConvertOlderFile(int firstNew) {
 // Mode loop and view requests after a load; sub-selections that do not
 // fit the editor's state are dropped.
 void AnnounceLoad() {
-  const bool keep = FileSelectionMode == SelectionMode && CurrentFrame == 0 && LayerEditing == 0 &&
-                    EditorMode != 10;
+  const bool keep = FileSelectionMode == SelectionMode && CurrentFrame == 0 && !ToolsOnMaterialLayer() &&
+                    RunningEditorMode() != 10;
   if (SubSelectionRead && !keep) ClearSubSelection(false);
   UpdateSubSelectionFlag();
   ModeRefreshRequest = 1;

@@ -10,8 +10,6 @@
 
 #include "animation/bones.h"
 #include "animation/evaluation.h"
-#include "app/modes.h"
-#include "app/redraw.h"
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/maths.h"
@@ -20,8 +18,6 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "core/state_owners.h"
-#include "edit/edit_mode.h"
-#include "edit/subdivision_cache.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
@@ -34,6 +30,7 @@
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 

@@ -6,18 +6,17 @@
 #include <utility>
 
 #include "animation/evaluation.h"
-#include "app/modes.h"
-#include "app/toolbars.h"
-#include "app/view_combos.h"
 #include "core/numbers.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/edit_mode.h"
 #include "environment/background.h"
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
+#include "persist/view_combos.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "ui/hooks.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 
@@ -215,7 +214,7 @@ void ReadSettingsBlock() {
     } else if (tag == ">WINDOW_POSITION") {
       ReadReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]);
       PendingOffset = {0, 0, 0};
-      if (EditorMode == 2) ViewCentreFieldsRequest = 3;
+      if (RunningEditorMode() == 2) ViewCentreFieldsRequest = 3;
     } else if (tag == ">RESOLUTION") {
       std::int32_t width = 0, height = 0;
       ReadIntPairLine(width, height);

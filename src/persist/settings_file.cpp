@@ -9,16 +9,20 @@
 #include <string_view>
 
 #include "animation/keys.h"
-#include "app/defaults.h"
-#include "app/layouts.h"
-#include "app/startup.h"
-#include "app/toolbars.h"
+#include "persist/project_library.h"
+#include "persist/project_paths.h"
 #include "persist/tagged_text.h"
+#include "persist/undo_limits.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "render/render_settings.h"
+#include "scenetree/side_panel_box.h"
 #include "ui/alerts.h"
+#include "ui/interface_scheme.h"
 #include "ui/reports.h"
 #include "viewport/display_options.h"
+#include "viewport/opengl.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 

@@ -19,7 +19,7 @@
 //
 // Main thread only.
 //
-// Contents: file / values / procedures
+// Contents: file / values / run words / procedures
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,19 @@ constexpr double SettingsGridWidthMin = 0.1;
 constexpr double SettingsGridWidthMax = 1000.0;
 constexpr int SettingsJpgQualityMin = 1;
 constexpr int SettingsJpgQualityMax = 100;
+
+// ---- Run words ------------------------------------------------------------
+
+// The settings file's path (in the user's folder), set at start-up.
+inline std::string SettingsFile;
+// Set to 255 by the settings reader when the settings file exists.
+inline std::uint8_t SettingsFileFound = 0;
+// 255 when the user may write the program folder: only then do the settings
+// and the Options dialog offer the program's own TEMP folder.
+inline std::uint8_t AdministratorOrOldSystem = 0;
+inline std::int16_t OwnTempFolderOn = 0;        // ">TEMP": 0 the system's
+// The program's own temporary folder (used when OwnTempFolderOn is set).
+inline std::string TempFolder;
 
 // ---- Procedures ------------------------------------------------------------
 

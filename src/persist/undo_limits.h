@@ -6,6 +6,8 @@
 // is its title (undo.h) and has no size, so the memory limit drops nothing.
 #pragma once
 
+#include <cstdint>
+
 namespace hv {
 
 // Deletes the oldest step; the others move down one place and the current
@@ -14,5 +16,9 @@ void DropOldestUndoStep();
 // While more than 6 steps are held and their files pass UndoMemoryMax MB,
 // drops the oldest.
 void TrimUndoToMemoryLimit();
+
+// The limits themselves (the settings file keeps them).
+inline std::int32_t UndoMax = 20;          // ">UNDOMAX": steps kept
+inline std::int32_t UndoMemoryMax = 500;   // ">UNDOMEMMAX": megabytes of undo files
 
 }  // namespace hv

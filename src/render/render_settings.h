@@ -113,4 +113,11 @@ constexpr int MaxGatherCount = 5000;
 constexpr int MaxMotionBlurFrames = 10;  // the blur ring holds 0..55
 constexpr int MaxMotionBlurSteps = 5;
 
+// The preview render and the JPG quality of saved images (the settings
+// file keeps them).
+inline std::int16_t PreviewQuality = 2;         // ">PREVQUAL"
+inline std::int16_t PreviewResolution = 0;      // ">PREVRES"
+inline std::int16_t AutoPreview = 1;            // ">AUTOPREVIEW"
+inline std::int16_t JpgQuality = 10;            // ">JPG_COMPRESSION"
+
 }  // namespace hv

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "animation/bones.h"
-#include "animation/evaluation.h"
 #include "environment/lights.h"
 #include "core/tree_rows.h"
+#include "scenetree/hooks.h"
 #include "ui/reports.h"
 
 namespace hv {
@@ -157,8 +156,8 @@ void LinkRowsToParent(bool link, int depth, int key) {
   if (target == 0) NextTreeLineKey = ObjectTreeDepth[1][ObjectCount] + 1;
   MarkedRows = MarkedRowBlock{};
   if (!SuppressLinkFollowUp) EnsureActiveObject(activeBefore);
-  UpdateBoneSkinFlags();
-  if (!SuppressLinkFollowUp) StepCurrentFrame(0);
+  if (SceneTreeHookTable.updateBoneSkinFlags) SceneTreeHookTable.updateBoneSkinFlags();
+  if (!SuppressLinkFollowUp && SceneTreeHookTable.stepCurrentFrame) SceneTreeHookTable.stepCurrentFrame(0);
 }
 
 }  // namespace hv

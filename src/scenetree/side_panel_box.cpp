@@ -2,37 +2,22 @@
 
 #include <algorithm>
 
-#include "app/layouts.h"
-#include "app/main_window.h"
 #include "platform/controls.h"
 #include "platform/system.h"
+#include "scenetree/hooks.h"
 #include "ui/interface_scheme.h"
 
 namespace hv {
 
 namespace {
 
-struct BoxPlace {
-  int left = 0, top = 0, width = 0, height = 0;
-};
+WindowId BoxHost() {
+  return SceneTreeHookTable.hierarchyBoxHost ? SceneTreeHookTable.hierarchyBoxHost() : WindowId(0);
+}
 
-BoxPlace ComputeBoxPlace() {
-  const SizeI client = ClientSize(MainWindow);
-  const int minimumViewports = ToolPanelWidth + 3 * MinCellWidth;
-  SidePanelWidth = std::max(SidePanelMinWidth,
-                            std::min(SidePanelWidth, client.width - minimumViewports + 1));
-  BoxPlace place;
-  place.left = std::max(client.width - SidePanelWidth, minimumViewports) + 3;
-  place.top = SidePanelContentTop;
-  const int scrollWidth = GetSystemMetric(MetricVScrollWidth);
-  const int scrollHeight = GetSystemMetric(MetricHScrollHeight);
-  place.width = std::max(1, SidePanelWidth - scrollWidth - 6);
-  const int rows = HierarchyRowHeight();
-  const int height = std::max(SidePanelListMinHeight,
-                              client.height - SidePanelContentTop - BottomBandHeight -
-                                  SidePanelListReserve - scrollHeight - 2);
-  place.height = std::max(rows, height / rows * rows);
-  return place;
+HierarchyBoxPlace ComputeBoxPlace() {
+  if (!SceneTreeHookTable.hierarchyBoxPlace) return HierarchyBoxPlace{0, 0, 1, HierarchyRowHeight()};
+  return SceneTreeHookTable.hierarchyBoxPlace(HierarchyRowHeight());
 }
 
 }  // namespace
@@ -40,10 +25,11 @@ BoxPlace ComputeBoxPlace() {
 int HierarchyRowHeight() { return std::max(UiLineHeight, 16) + 2; }
 
 void CreateHierarchyBox() {
-  if (MainWindow == 0 || !WindowExists(MainWindow)) return;
-  const BoxPlace place = ComputeBoxPlace();
+  const WindowId host = BoxHost();
+  if (host == 0 || !WindowExists(host)) return;
+  const HierarchyBoxPlace place = ComputeBoxPlace();
   if (AusBoxFrame == 0 || !WindowExists(AusBoxFrame))
-    AusBoxFrame = CreateControl(MainWindow, ControlSurface, "AusBoxFrame", 1, place.left,
+    AusBoxFrame = CreateControl(host, ControlSurface, "AusBoxFrame", 1, place.left,
                                 place.top, place.width, place.height, ControlBorder);
   if (AusBoxFrame == 0) return;
   SetSurfaceBackground(AusBoxFrame, GetSystemColour(ColourWindow));
@@ -53,7 +39,7 @@ void CreateHierarchyBox() {
 
 void ResizeHierarchyBox() {
   if (AusBoxFrame == 0 || !WindowExists(AusBoxFrame)) return;
-  const BoxPlace place = ComputeBoxPlace();
+  const HierarchyBoxPlace place = ComputeBoxPlace();
   const RectI now = ControlRect(AusBoxFrame);
   if (now.left == place.left && now.top == place.top && now.Width() == place.width &&
       now.Height() == place.height)

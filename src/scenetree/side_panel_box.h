@@ -6,9 +6,16 @@
 // nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/window.h"
 
 namespace hv {
+
+// The side panel's width (">OSELW"); 0 takes the frame's smallest side
+// panel. The frame clamps it to the room the viewports leave when it
+// places the box (SceneTreeHooks::hierarchyBoxPlace).
+inline std::int32_t SidePanelWidth = 0;
 
 // The box frame of hierarchy box 1 (0 until created).
 inline WindowId AusBoxFrame = 0;
@@ -17,8 +24,8 @@ int HierarchyRowHeight();
 
 // Creates the box on the main window at the side panel's place.
 void CreateHierarchyBox();
-// Clamps SidePanelWidth to the room the viewports leave and places the box
-// at the side panel's left edge, its height in whole rows.
+// Places the box where the frame's side panel has room for it
+// (SceneTreeHooks::hierarchyBoxPlace), its height in whole rows.
 void ResizeHierarchyBox();
 // The object of the row at x, y (client coordinates of box `instance`),
 // 0 for none.

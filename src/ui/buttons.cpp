@@ -8,12 +8,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/modes.h"
 #include "core/draw_utils.h"
 #include "core/runtime_utils.h"
 #include "platform/system.h"
 #include "ui/gadget_primitives.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "ui/static_gadgets.h"
 
@@ -384,7 +384,7 @@ void DrawBitmapButtonGadget(int id, Handle dc, int state, bool held, bool hover)
   if ((R - (L + s)) % 2 != 0) ++x;
   int y = T + (B - T - UiLineHeight + 1) / 2;
   bool animation = AnimationButton != 0 && id == AnimationButton;
-  bool special = animation && EditorMode != 5 && EditorMode != 8;
+  bool special = animation && !ProfileEditorShown();
   Handle image = GadgetBitmaps[0][id], mask = GadgetBitmaps[1][id];
 
   // The inside in a gradient and the four edges: top row and right column

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <utility>
 
-#include "app/layouts.h"
-#include "app/modes.h"
 #include "core/draw_utils.h"
 #include "core/numbers.h"
 #include "platform/controls.h"
@@ -19,6 +17,7 @@
 #include "ui/gadget_host.h"
 #include "ui/gadget_primitives.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "ui/key_record.h"
 
@@ -302,7 +301,7 @@ void SetFieldGadgetText(int id, std::string_view text) {
 // ---- Edit box ----------------------------------------------------------------------
 
 void EBed1_Change() {
-  if (EditLiveUpdate && TextToolLiveText) TextToolLiveText(EditBoxText());
+  if (EditLiveUpdate && UiHookTable.textToolLiveText) UiHookTable.textToolLiveText(EditBoxText());
 }
 
 void EBed1_LostFocus() { EditEndRequested = 1; }
@@ -338,8 +337,9 @@ WindowId OpenEditControl(WindowId parent, int x, int y, int width, int height,
 // Gives the keyboard back to the focused viewport, or to the window when
 // there is none.
 void GiveKeyboardToViewport(WindowId window) {
-  if (FocusedViewportWindow && WindowExists(FocusedViewportWindow))
-    SetFocus(FocusedViewportWindow);
+  const WindowId viewport = FocusedViewportOfProgram();
+  if (viewport && WindowExists(viewport))
+    SetFocus(viewport);
   else if (WindowExists(window))
     SetFocus(window);
 }
@@ -403,7 +403,7 @@ std::string EditFieldGadgetText(WindowId window, int id) {
   std::string result = WindowExists(edit) ? TrimSpaces(EditText(edit)) : before;
   DestroyControl(edit);
   EditBoxWindow = 0;
-  if (FormOfWindow(window) == MainWindowNumber && !InProfileEditor())
+  if (FormOfWindow(window) == MainWindowNumber && !ProfileEditorShown())
     GiveKeyboardToViewport(window);
   else if (ActiveForm())
     SetFocus(ActiveForm());

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/window.h"
@@ -55,20 +54,18 @@ inline std::int16_t CurrentDialogId = 0;
 constexpr int TextToolDialogId = 45;
 constexpr int AnimKeyEditorDialogId = 35;
 // The 3D text tool's text field; its edit box copies every change into the
-// tool's text and repaints the font preview through the hook.
+// tool's text and repaints the font preview through the textToolLiveText
+// hook (hooks.h).
 inline std::int32_t TextToolTextField = 0;
-inline std::function<void(const std::string& text)> TextToolLiveText;
 
 // ---- Frame player and previews --------------------------------------------------
 
 // Set while the render window plays frames: loops pump events instead of
 // waiting so that the player keeps running.
 inline std::uint8_t FramePlaybackRunning = 0;
-// One step of the render window's frame player (nothing until it exists).
-inline std::function<void()> AnimationPlayerStep;
-inline void ServiceAnimationPlayer() {
-  if (AnimationPlayerStep) AnimationPlayerStep();
-}
+// One step of the render window's frame player (the animationPlayerStep
+// hook, hooks.h; nothing until it exists).
+void ServiceAnimationPlayer();
 // Set while a dialog's preview render runs: the busy pointer stays.
 inline std::uint8_t PreviewRenderFlag = 0;
 // Set while an animation plays in a viewport: the pointer is left alone.
@@ -76,12 +73,9 @@ inline std::uint8_t ViewportPlaybackActive = 0;
 
 // ---- Main window ---------------------------------------------------------------
 
-// The main window's splitter test (the frame's HitTestSplitters, set at
-// start-up): true on a splitter or the side-panel border, with the
-// pointer shape to show. An edit box on the main window gives the keyboard
-// back to FocusedViewportWindow (app/layouts.h).
-inline std::function<bool(int x, int y, int* pointer)> SplitterHitTest;
-// True over the divider left of the animation key editor's key area.
-inline std::function<bool(int x, int y)> AnimEditorDividerAt;
+// The main window's splitter test and the key editor's divider test are
+// the splitterHitTest and animEditorDividerAt hooks (hooks.h). An edit box
+// on the main window gives the keyboard back to the current viewport (the
+// focusedViewportWindow hook).
 
 }  // namespace hv

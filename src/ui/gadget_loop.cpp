@@ -6,11 +6,16 @@
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/hover.h"
 #include "ui/key_record.h"
 #include "ui/pointer.h"
 
 namespace hv {
+
+void ServiceAnimationPlayer() {
+  if (UiHookTable.animationPlayerStep) UiHookTable.animationPlayerStep();
+}
 
 void AddGadgetMouseHandlers(WindowId window, FormEvents* events) {
   auto nothing = [](int, int, float, float) {};

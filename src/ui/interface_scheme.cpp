@@ -126,4 +126,24 @@ void MeasureLayoutUnits(Handle dc) {
   DigitTextHeight = digit.height;
 }
 
+void UpdateInterfaceColourBytes() {
+  for (int entry = 1; entry <= InterfaceColourCount; ++entry)
+    for (int c = 0; c < 3; ++c) {
+      const double value = std::nearbyint(InterfaceColours[entry][c] * 255.0);
+      InterfaceColourBytes[entry][c] = static_cast<std::int32_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+}
+
+void SetDefaultInterfaceColours() {
+  InterfaceColours = {};
+  InterfaceColours[1] = {1, 1, 1};
+  InterfaceColours[2] = {1, 0, 0};
+  InterfaceColours[3] = {0, 1, 0};
+  InterfaceColours[4] = {0.25, 0.25, 0.25};
+  InterfaceColours[6] = {1, 1, 0};
+  InterfaceColours[7] = {1, 0.5, 0};
+  InterfaceColours[8] = {0.31, 0.25, 0.125};
+  UpdateInterfaceColourBytes();
+}
+
 }  // namespace hv

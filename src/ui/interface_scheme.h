@@ -86,4 +86,26 @@ void MeasureLayoutUnits(Handle dc);
 // IconFolder + its name.
 inline std::string IconFolder;
 
+// ---- Interface colours of the views ------------------------------------------
+// The colours the user picks for grids, facets and the viewport background
+// (the settings file keeps them).
+
+// Entries 1..8, red, green, blue in 0..1: 1 object grid, 2 selected object
+// grid, 3 all facets, 4 viewport background, 6 selected pointer, 7 selected
+// facets, 8 the ">COL_AW" colour. Entry 5 is neither set nor stored and
+// stays black.
+constexpr int InterfaceColourCount = 8;
+inline std::array<std::array<double, 3>, InterfaceColourCount + 1> InterfaceColours{};
+// The same as 0..255 channels.
+inline std::array<std::array<std::int32_t, 3>, InterfaceColourCount + 1> InterfaceColourBytes{};
+// The settings tags of entries 1..8 ("" for entry 5, which is not stored).
+constexpr std::array<const char*, InterfaceColourCount + 1> InterfaceColourTags = {
+    "", ">COLOR_OBGRID", ">COLOR_SELECTEDOBGRID", ">COLOR_ALLFACETS", ">COLOR_WINDOW",
+    "", ">COLOR_SELECTEDPOINTEROBGRID", ">COLOR_SELECTEDFACETS", ">COL_AW"};
+
+// Sets entries 1..8 to their built-in values and derives the 0..255 copy.
+void SetDefaultInterfaceColours();
+// Derives InterfaceColourBytes from InterfaceColours (rounded, 0..255).
+void UpdateInterfaceColourBytes();
+
 }  // namespace hv

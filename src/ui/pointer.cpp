@@ -2,10 +2,10 @@
 // the shape the gadgets under the mouse ask for.
 #include "ui/pointer.h"
 
-#include "app/modes.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 
 namespace hv {
 
@@ -78,13 +78,13 @@ void UpdatePointerOverGadgets(WindowId window) {
   }
   if (shape == PointerArrow) {
     int splitterShape = PointerSizeWE;
-    if (window == MainWindowNumber && EditorMode != ModeExtrudeProfile &&
-        EditorMode != ModeLatheProfile && SplitterHitTest && SplitterHitTest(x, y, &splitterShape)) {
+    if (window == MainWindowNumber && !ProfileEditorShown() && UiHookTable.splitterHitTest &&
+        UiHookTable.splitterHitTest(x, y, &splitterShape)) {
       SetPointerIfNew(splitterShape);
       return;
     }
     if (CurrentDialogId == AnimKeyEditorDialogId && window == DialogHostWindow &&
-        AnimEditorDividerAt && AnimEditorDividerAt(x, y)) {
+        UiHookTable.animEditorDividerAt && UiHookTable.animEditorDividerAt(x, y)) {
       SetPointerIfNew(PointerSizeWE);
       return;
     }

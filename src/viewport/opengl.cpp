@@ -1,7 +1,6 @@
 // The least form of the OpenGL display (opengl.h).
 #include "viewport/opengl.h"
 
-#include "app/defaults.h"
 #include "ui/reports.h"
 
 namespace hv {

@@ -23,4 +23,7 @@ void InitOpenGL();
 // Releases the context (at exit and before a display change).
 void ReleaseOpenGL();
 
+// Whether the viewports draw through OpenGL (the settings file keeps it).
+inline std::uint8_t OpenGlOn = 0;               // ">OPENGL_ON"
+
 }  // namespace hv

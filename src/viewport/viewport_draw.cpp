@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#include "app/layouts.h"
-#include "app/startup.h"
-#include "app/redraw.h"
 #include "platform/controls.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
 

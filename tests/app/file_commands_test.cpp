@@ -17,6 +17,7 @@
 #include "generators/helper_object.h"
 #include "persist/file_commands.h"
 #include "persist/file_dialogs.h"
+#include "persist/hooks.h"
 #include "persist/project_file.h"
 #include "persist/project_state.h"
 #include "persist/scene_reset.h"
@@ -99,6 +100,24 @@ TEST_F(FileCommandsTest, TheExtensionChoosesTheReaderAndTheWriter) {
     EXPECT_EQ(OpenActionOfPath(c.path), c.open) << c.path;
     EXPECT_EQ(SaveActionOfPath(c.path), c.save) << c.path;
   }
+}
+
+// Without the exchange formats' hooks a mesh file is no known format: the
+// scene and its project name stay, and nothing is reported done.
+TEST_F(FileCommandsTest, WithoutTheFormatsInstalledAMeshFileIsLeftAlone) {
+  const std::string mesh = home_ / "mesh.obj";
+  test::WriteFile(mesh, "v 0 0 0\n");
+  PersistHookTable.runImporter = nullptr;
+  PersistHookTable.runExporter = nullptr;
+  SaveNeedsFileName = 0;
+  OpenGiven(mesh);
+  EXPECT_EQ(AlertQueueCount, 0);
+  EXPECT_EQ(SaveNeedsFileName, 0);
+  EXPECT_EQ(ProjectName, "Project1.qzo");
+  Run(MenuItemSaveAs, home_ / "part.stl");
+  EXPECT_FALSE(std::filesystem::exists(home_ / "part.stl"));
+  EXPECT_EQ(AlertQueueCount, 0);
+  EXPECT_EQ(ProjectName, "Project1.qzo");
 }
 
 TEST_F(FileCommandsTest, OpeningGoesToTheProjectReaderOrTheImporterByExtension) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/install.h"
 #include "app/defaults.h"
 #include "app/layouts.h"
 #include "app/main_window.h"
@@ -57,6 +58,7 @@ class FrameTest : public ::testing::Test {
     ResetWindowing();
     InitInterfaceTables();
     ResetLayoutState();
+    InstallAllHooks();
     LanguageCode = "GB";
     LanguageFilePath = ":gb";
     ReadLanguageIndex();

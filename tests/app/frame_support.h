@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/install.h"
 #include "app/defaults.h"
 #include "app/startup.h"
 #include "persist/project_state.h"
@@ -92,6 +93,7 @@ class FrameTest : public ::testing::Test {
 
     ResetWindowing();
     InitInterfaceTables();
+    InstallAllHooks();
     SetDialogResponder([this](const DialogRequest& request) {
       script.asked.push_back(request);
       DialogResult result;

@@ -12,10 +12,12 @@
 #include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/toolbars.h"
+#include "edit/mode_procedures.h"
 #include "frame_support.h"
 #include "persist/file_commands.h"
 #include "platform/menus.h"
 #include "ui/gadget_host.h"
+#include "ui/hooks.h"
 
 namespace hv {
 namespace {
@@ -36,10 +38,11 @@ class MainLoopTest : public FrameTest {
     ExtrudeEditorMenuBar = CreateMenu();
     LatheEditorMenuBar = CreateMenu();
     SetFormMenu(MainFormNumber, MainMenuBar);
-    ModeLoopRunner = [this](const ModeLoopHooks& hooks) {
+    running = this;
+    UiHookTable.runModeLoop = [](const ModeLoopHooks& hooks) {
       // What the running mode sees when its loop starts.
-      checkedAtStart.push_back(CheckedModeItems());
-      menuAtStart.push_back(FormMenu(MainFormNumber));
+      running->checkedAtStart.push_back(running->CheckedModeItems());
+      running->menuAtStart.push_back(FormMenu(MainFormNumber));
       RunFrameModeLoop(hooks);
     };
     EditorMode = 1;
@@ -48,7 +51,8 @@ class MainLoopTest : public FrameTest {
     ModeChangeRequest = 0;
   }
   void TearDown() override {
-    ModeLoopRunner = nullptr;
+    UiHookTable.runModeLoop = nullptr;
+    running = nullptr;
     MainMenuBar = ExtrudeEditorMenuBar = LatheEditorMenuBar = 0;
     FrameTest::TearDown();
   }
@@ -67,6 +71,7 @@ class MainLoopTest : public FrameTest {
 
   std::vector<std::vector<int>> checkedAtStart;
   std::vector<MenuHandle> menuAtStart;
+  static inline MainLoopTest* running = nullptr;
 };
 
 TEST_F(MainLoopTest, AModeLoopEndsWhenTheDispatcherChangesTheMode) {
@@ -135,6 +140,28 @@ TEST_F(MainLoopTest, EachTurnChecksTheItemOfTheModeItRunsAndUnchecksItAfter) {
   Post(MenuItemEditMode);
   RunMainLoopTurn();
   EXPECT_EQ(checkedAtStart[2], std::vector<int>{MenuItemModellingMode});
+}
+
+// The frame tells the mode it enters where it came from: point and facet
+// editing keeps the state before it, and keeps it when entered from itself.
+TEST_F(MainLoopTest, PointAndFacetEditingRemembersTheModeItWasEnteredFrom) {
+  MeshEditReturnMode = 1;
+  Post(MenuItemCameraMode);
+  RunMainLoopTurn();
+  Post(MenuItemMeshEditMode);
+  RunMainLoopTurn();
+  ASSERT_EQ(EditorMode, 7);
+  Post(MenuItemScaleMode);
+  RunMainLoopTurn();
+  EXPECT_EQ(MeshEditReturnMode, 6);
+  EXPECT_EQ(EditorMode, 3);
+
+  EditorMode = 7;
+  PreviousEditorMode = 7;
+  Post(MenuItemEditMode);
+  RunMainLoopTurn();
+  EXPECT_EQ(MeshEditReturnMode, 6);
+  EXPECT_EQ(EditorMode, 1);
 }
 
 TEST_F(MainLoopTest, TheProfileEditorRunsOnItsOwnBarAndHandsBackToTheModeBefore) {

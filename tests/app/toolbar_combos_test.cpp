@@ -5,9 +5,9 @@
 
 #include "app/defaults.h"
 #include "app/toolbars.h"
-#include "app/view_combos.h"
+#include "persist/view_combos.h"
 #include "core/scene.h"
-#include "edit/toolbar_combos.h"
+#include "app/toolbar_combos.h"
 #include "frame_fixture.h"
 #include "platform/controls.h"
 

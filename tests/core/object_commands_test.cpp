@@ -1,5 +1,5 @@
 #include "core/object_commands.h"
-#include "edit/view_commands.h"
+#include "app/view_commands.h"
 #include "generators/group_command.h"
 
 #include <gtest/gtest.h>

@@ -7,27 +7,30 @@
 #include <string>
 
 #include "animation/evaluation.h"
-#include "app/modes.h"
-#include "app/toolbars.h"
-#include "app/view_combos.h"
 #include "core/selection.h"
-#include "edit/edit_mode.h"
 #include "environment/background.h"
 #include "persist/project_blocks.h"
 #include "persist/settings_block.h"
+#include "persist/view_combos.h"
 #include "project_fixture.h"
 #include "block_io.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "ui/hooks.h"
+#include "viewport/viewport_records.h"
 
 namespace hv::testing {
 namespace {
+
+// The editor mode the settings block is told of.
+int EditorMode = 1;
 
 class SettingsBlockTest : public ProjectTest {
  public:
   void SetUp() override {
     ProjectTest::SetUp();
     FileVersion = 12.01;
+    UiHookTable.editorMode = [] { return EditorMode; };
   }
   void TearDown() override {
     FileVersion = 12.01;
@@ -35,6 +38,7 @@ class SettingsBlockTest : public ProjectTest {
     ReplaceScene = 255;
     CurrentFrame = 0;
     EditorMode = 1;
+    UiHookTable.editorMode = nullptr;
     ProjectTest::TearDown();
   }
   static std::string Write(int mode = 1) {
@@ -209,6 +213,14 @@ TEST_F(SettingsBlockTest, ValuesOfReplacingReads) {
          EXPECT_EQ(PendingOffset, (std::array<double, 3>{0, 0, 0}));
          EXPECT_DOUBLE_EQ(ViewCentre[2], 3);
          EXPECT_EQ(ViewCentreFieldsRequest, 3);
+       }},
+      {"the view centre fields are the modelling mode's only", 12.01, {">WINDOW_POSITION", "1;2;3"},
+       [] { EditorMode = 1; }, [] { EXPECT_EQ(ViewCentreFieldsRequest, 0); }},
+      {"no mode told of asks for no fields", 12.01, {">WINDOW_POSITION", "1;2;3"},
+       [] { UiHookTable.editorMode = nullptr; },
+       [] {
+         EXPECT_EQ(ViewCentreFieldsRequest, 0);
+         UiHookTable.editorMode = [] { return EditorMode; };
        }},
       {"ranges that size, index or divide", 12.01,
        {">RESOLUTION", "0;50000", ">REFLECTION_DEPTH", "100", ">TRANSPARENT_DEPTH", "0", ">ANTIALIAS_DEPTH",

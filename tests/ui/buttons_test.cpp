@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/modes.h"
 #include "gadget_fixture.h"
 #include "platform/system.h"
 #include "ui/gadget_primitives.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 
 namespace hv {
@@ -24,14 +24,19 @@ struct Probe {
   Colour colour;
 };
 
+// The editor mode the toolkit is told of.
+int EditorMode = 1;
+
 class ButtonsTest : public GadgetTest {
  protected:
   void SetUp() override {
     GadgetTest::SetUp();
+    UiHookTable.editorMode = [] { return EditorMode; };
     ASSERT_EQ(OpenDialogForm(4), 4);
   }
   void TearDown() override {
     EditorMode = 1;
+    UiHookTable.editorMode = nullptr;
     AnimationButton = 0;
     GadgetTest::TearDown();
   }

@@ -1,5 +1,5 @@
 // The view-centre commands (view_commands.h).
-#include "edit/view_commands.h"
+#include "app/view_commands.h"
 
 #include "animation/evaluation.h"
 #include "app/modes.h"

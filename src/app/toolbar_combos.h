@@ -1,4 +1,4 @@
-// The edit mode's event subs of two combos of the main window: the zoom of
+// The event subs of two combos of the main window: the zoom of
 // the axis views and the current object group.
 #pragma once
 

@@ -1,10 +1,10 @@
-#include "edit/toolbar_combos.h"
+#include "app/toolbar_combos.h"
 
 #include <string>
 
 #include "app/redraw.h"
 #include "app/toolbars.h"
-#include "app/view_combos.h"
+#include "persist/view_combos.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"

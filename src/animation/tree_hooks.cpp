@@ -1,0 +1,14 @@
+#include "animation/tree_hooks.h"
+
+#include "animation/bones.h"
+#include "animation/evaluation.h"
+#include "scenetree/hooks.h"
+
+namespace hv {
+
+void InstallAnimationTreeHooks() {
+  SceneTreeHookTable.updateBoneSkinFlags = UpdateBoneSkinFlags;
+  SceneTreeHookTable.stepCurrentFrame = StepCurrentFrame;
+}
+
+}  // namespace hv

@@ -1,0 +1,7 @@
+#include "app/modes.h"
+
+namespace hv {
+
+bool InProfileEditor() { return EditorMode == ModeExtrudeProfile || EditorMode == ModeLatheProfile; }
+
+}  // namespace hv

@@ -1,0 +1,37 @@
+// The exchange formats as the file commands reach them (file_hooks.h).
+#include "exchange/file_hooks.h"
+
+#include "exchange/exchange_formats.h"
+#include "persist/hooks.h"
+
+namespace hv {
+
+bool RunFormatImporter(FileAction action) {
+  switch (action) {
+    case FileActionDxf: ShowDxfImportDialog(); return true;
+    case FileActionRaw: ShowRawImportDialog(); return true;
+    case FileAction3ds: Import3dsFile(); return true;
+    case FileActionObj: ImportObjFile(); return true;
+    default: return false;
+  }
+}
+
+bool RunFormatExporter(FileAction action, int mode) {
+  switch (action) {
+    case FileActionDxf: ExportDxfFile(mode); return true;
+    case FileActionRaw: ExportRawFile(mode); return true;
+    case FileActionStl: ExportStlFile(mode); return true;
+    case FileAction3ds: Export3dsFile(mode); return true;
+    case FileActionVrml: ShowVrmlExportDialog(); return true;
+    case FileActionObj: ExportObjFile(mode); return true;
+    case FileActionDirectX: ExportDirectXFile(mode); return true;
+    default: return false;
+  }
+}
+
+void InstallExchangeFileHooks() {
+  PersistHookTable.runImporter = RunFormatImporter;
+  PersistHookTable.runExporter = RunFormatExporter;
+}
+
+}  // namespace hv

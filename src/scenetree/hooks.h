@@ -1,0 +1,32 @@
+// What the scene tree asks of the layers above it. One table, filled at
+// start-up by its owners (the animation's InstallAnimationTreeHooks, the
+// application's InstallAllHooks); a hook left null means nobody installed it
+// and the call does nothing, so the tree's own tests run without them.
+#pragma once
+
+#include "platform/window.h"
+
+namespace hv {
+
+// Where the hierarchy box of the side panel goes, in its host's client
+// pixels.
+struct HierarchyBoxPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct SceneTreeHooks {
+  // After rows moved: the bones' skin flags follow the new parents.
+  void (*updateBoneSkinFlags)() = nullptr;
+  // Evaluates the scene at the current frame moved by `delta`.
+  void (*stepCurrentFrame)(int delta) = nullptr;
+  // The window the side panel's hierarchy box sits on (0 while none).
+  WindowId (*hierarchyBoxHost)() = nullptr;
+  // The side panel's place for the box, its height in whole rows of
+  // `rowHeight`; it may narrow the side panel to the room the viewports
+  // leave.
+  HierarchyBoxPlace (*hierarchyBoxPlace)(int rowHeight) = nullptr;
+};
+
+inline SceneTreeHooks SceneTreeHookTable;
+
+}  // namespace hv
