@@ -273,6 +273,9 @@ void RemoveTemp(Destination* d) {
   d->temp.clear();
 }
 
+// The bytes of the target's name that its temporary file's name keeps.
+constexpr std::size_t TempNameLimit = 200;
+
 // A name beside the target that no other file has: "." + name + a random
 // part + ".tmp", so an interrupted write leaves a hidden file, never a
 // damaged image.
@@ -280,7 +283,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   std::size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.size() > 200) name.resize(200);
+  if (name.size() > TempNameLimit) name.resize(TempNameLimit);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned long long seed =
@@ -359,6 +362,9 @@ bool FinishWrite(Destination* d) {
   }
   if (rename(d->temp.c_str(), d->target.c_str()) != 0) return AbandonWrite(d, ImageReplaceFailed);
   d->temp.clear();
+  // The new name made lasting too; the image is in place either way.
+  std::size_t slash = d->target.rfind('/');
+  SyncFolder(slash == std::string::npos ? std::string() : d->target.substr(0, slash + 1));
   return Succeed();
 }
 
@@ -394,6 +400,9 @@ ImageDestination OpenImageDestination(std::string_view path) {
       return Fail(errno == ENOTDIR ? ImageFileNotFound : ImageCannotOpen), 0;
     }
     d->pending.resize(DestinationBufferSize);
+    // Temporary files of killed writes of this image, old enough to be
+    // nobody's now.
+    RemoveStaleSaveFiles(target, 3600, TempNameLimit);
     int fd = CreateTempBeside(target, &d->temp);
     if (fd < 0) {
       int e = -fd;
