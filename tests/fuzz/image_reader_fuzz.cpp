@@ -4,6 +4,8 @@
 // Beyond the sanitizers, the answers must agree: a read that succeeds
 // gives a whole buffer of the size its header query reported, and a
 // failure leaves the buffer empty with an error set.
+//
+// The pixels a read may commit are limited to 64 MB (see the seam).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv;
   constexpr ImageFormat format = ImageFormat::HV_FUZZ_IMAGE_FORMAT;
+  // Files that validly decode to hundreds of megabytes are no fault but
+  // cost seconds each; the checks before the buffer still run on them.
+  static const bool limited = (SetImageCommitLimitForTests(std::int64_t{64} << 20), true);
+  (void)limited;
   const ImageSource source = OpenImageMemory(data, size);
   if (source == 0) std::abort();
   ImageInfo info;

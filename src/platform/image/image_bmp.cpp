@@ -211,33 +211,61 @@ int ReadUncompressed(Source* s, const BmpHeader& h, ImageBuffer* image) {
   return ImageOk;
 }
 
+// Walks the runs of an RLE8 or RLE4 file without decoding them: ImageOk
+// when they reach the end of the bitmap or its last row, ImageReadError
+// when the file ends first. Run before the pixels are allocated, so a
+// small file cut short fails at once whatever size its header claims.
+int CheckRleReachesItsEnd(Source* s, const BmpHeader& h) {
+  SourceSeek(s, h.dataOffset);
+  bool four = h.compression == BmpRle4;
+  std::int64_t y = 0;
+  while (y < h.height) {
+    int count = SourceByte(s);
+    int value = SourceByte(s);
+    if (value < 0) return ImageReadError;
+    if (count > 0) continue;
+    if (value == 0) {
+      ++y;
+    } else if (value == 1) {
+      return ImageOk;
+    } else if (value == 2) {
+      SourceByte(s);
+      int dy = SourceByte(s);
+      if (dy < 0) return ImageReadError;
+      y += dy;
+    } else {
+      int bytes = four ? (value + 1) / 2 : value;
+      std::int64_t next = s->position + bytes + (bytes & 1);
+      if (next > s->length) return ImageReadError;
+      SourceSeek(s, next);
+    }
+  }
+  return ImageOk;
+}
+
 // RLE8 and RLE4: runs, absolute runs, line ends, deltas. Pixels that the
-// runs skip stay black; runs past the row's end are clipped. The rows are
-// made as the runs reach them, bottom row first, and put in order at the
-// end, so a small file whose header claims a huge image fails at its end
-// before the memory is committed.
+// runs skip stay black; runs past the row's end are clipped.
 int ReadRle(Source* s, const BmpHeader& h, ImageBuffer* image) {
+  if (int code = CheckRleReachesItsEnd(s, h)) return code;
   int bpp = image->bytesPerPixel;
-  if (!ReservePixels(image, h.width, h.height, bpp)) return ImageOutOfMemory;
-  std::size_t outStride = std::size_t(h.width) * std::size_t(bpp);
-  std::int64_t rowsMade = 0;
-  auto reach = [&](std::int64_t rows) {
-    if (rows > h.height) rows = h.height;
-    if (rows <= rowsMade) return;
-    GrowRows(image, int(rows));
-    if (bpp == 4)
-      for (std::size_t i = std::size_t(rowsMade) * outStride + 3; i < image->pixels.size(); i += 4)
-        image->pixels[i] = 255;
-    rowsMade = rows;
-  };
+  if (!AllocatePixels(image, h.width, h.height, bpp)) return ImageOutOfMemory;
+  if (bpp == 4) {
+    // Opaque black, doubled by block copies: a file that ends its bitmap
+    // at once may leave a gigabyte of it.
+    std::uint8_t* p = image->pixels.data();
+    const std::size_t size = image->pixels.size();
+    p[3] = 255;
+    for (std::size_t done = 4; done < size; done *= 2)
+      std::memcpy(p + done, p, std::min(done, size - done));
+  }
   SourceSeek(s, h.dataOffset);
   bool four = h.compression == BmpRle4;
   std::int64_t x = 0, y = 0;
+  std::size_t outStride = std::size_t(h.width) * std::size_t(bpp);
   auto put = [&](unsigned index) {
     if (x < h.width && y < h.height) {
-      reach(y + 1);
       const unsigned char* p = h.palette[index & 255];
-      std::uint8_t* out = image->pixels.data() + std::size_t(y) * outStride +
+      std::uint8_t* out = image->pixels.data() + std::size_t(h.height - 1 - y) * outStride +
                           std::size_t(x) * std::size_t(bpp);
       Put(out, bpp, p[0], p[1], p[2], 255);
     }
@@ -270,13 +298,6 @@ int ReadRle(Source* s, const BmpHeader& h, ImageBuffer* image) {
         put(four ? (i & 1 ? data[i / 2] & 15 : data[i / 2] >> 4) : data[i]);
     }
   }
-  reach(h.height);
-  // Bottom-up to top first.
-  std::vector<std::uint8_t>& pixels = image->pixels;
-  for (int top = 0, bottom = h.height - 1; top < bottom; ++top, --bottom)
-    std::swap_ranges(pixels.begin() + std::ptrdiff_t(std::size_t(top) * outStride),
-                     pixels.begin() + std::ptrdiff_t(std::size_t(top + 1) * outStride),
-                     pixels.begin() + std::ptrdiff_t(std::size_t(bottom) * outStride));
   return ImageOk;
 }
 

@@ -441,7 +441,14 @@ int CheckImageSize(std::int64_t width, std::int64_t height, int bytesPerPixel) {
   return ImageOk;
 }
 
+namespace {
+std::atomic<std::int64_t> commitLimit{MaxImageBytes};
+}
+
+bool WithinCommitLimit(std::int64_t bytes) { return bytes <= commitLimit.load(); }
+
 bool AllocatePixels(ImageBuffer* image, int width, int height, int bytesPerPixel) {
+  if (!WithinCommitLimit(std::int64_t(width) * height * bytesPerPixel)) return Fail(ImageOutOfMemory);
   try {
     image->pixels.assign(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel), 0);
   } catch (const std::bad_alloc&) {
@@ -455,6 +462,7 @@ bool AllocatePixels(ImageBuffer* image, int width, int height, int bytesPerPixel
 }
 
 bool ReservePixels(ImageBuffer* image, int width, int height, int bytesPerPixel) {
+  if (!WithinCommitLimit(std::int64_t(width) * height * bytesPerPixel)) return Fail(ImageOutOfMemory);
   try {
     image->pixels.clear();
     image->pixels.reserve(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel));
@@ -509,6 +517,10 @@ bool CheckWriteArguments(const std::uint8_t* pixels, int width, int height, int 
 }
 
 }  // namespace image
+
+void SetImageCommitLimitForTests(std::int64_t bytes) {
+  image::commitLimit.store(bytes > 0 ? bytes : MaxImageBytes);
+}
 
 // ---- Errors and formats by name --------------------------------------------
 

@@ -239,6 +239,7 @@ int ReadRgba(TIFF* tif, const TiffLayout& l, TiffContext* ctx, int bytesPerPixel
   // a large image fails early. libtiff fills every pixel or, stopping at the
   // first error, fails.
   std::size_t count = std::size_t(l.width) * l.height;
+  if (!WithinCommitLimit(std::int64_t(count) * 4)) return ImageOutOfMemory;
   std::unique_ptr<std::uint32_t[]> raster(new (std::nothrow) std::uint32_t[count]);
   if (!raster) return ImageOutOfMemory;
   if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.get(), ORIENTATION_TOPLEFT, 1))

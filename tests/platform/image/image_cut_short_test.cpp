@@ -73,5 +73,25 @@ TEST(ImageCutShort, SmallFilesClaimingHugeImagesFailBeforeTheBufferIsMade) {
   EXPECT_LT(PeakResidentKilobytes() - before, 128 * 1024);
 }
 
+TEST(ImageCutShort, AValidSmallFileOfAHugeImageMeetsTheCommitLimit) {
+  // An RLE bitmap of 16384 x 16384 that ends after two rows: sound, and
+  // a gigabyte of black. Under the fuzzers' limit it fails where the
+  // buffer would be made, not before (the claim passed every check).
+  SetImageCommitLimitForTests(std::int64_t(64) << 20);
+  EXPECT_EQ(ReadError("bmpendsatonce.bmp", 32), ImageOutOfMemory);
+  SetImageCommitLimitForTests(0);
+  // The same runs without their end (a run, a line end, then the end of
+  // the bitmap at byte 1082) are cut short, whatever the limit.
+  std::vector<std::uint8_t> cut = imagetest::FileBytes(Fixture("bmpendsatonce.bmp"));
+  ASSERT_EQ(cut[1082], 0);
+  ASSERT_EQ(cut[1083], 1);
+  cut.resize(1082);
+  const ImageSource source = OpenImageMemory(cut.data(), cut.size());
+  ImageBuffer image;
+  EXPECT_FALSE(ReadBmp(source, 32, &image));
+  EXPECT_EQ(ImageLastError(), ImageReadError);
+  CloseImageSource(source);
+}
+
 }  // namespace
 }  // namespace hv
