@@ -9,8 +9,8 @@
 #
 # Defaults: 360 seconds, 3 jobs, every target. Each target keeps its growing
 # corpus in build/fuzz/corpus/<target> (seeded from the tests' fixtures and
-# the seed writers) and its findings in build/fuzz/findings/<target>; logs
-# are in build/fuzz/logs. Exit status 1 when anything was found.
+# the seed writers) and this run's findings in build/fuzz/findings/<target>;
+# logs are in build/fuzz/logs. Exit status 1 when anything was found.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -57,8 +57,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$tree/logs"
+# Findings are of this run only: those of an earlier run are cleared (keep
+# what matters as a fixture in tests/data, where it becomes a seed).
 for target in "${targets[@]}"; do
   seed "$target"
+  rm -rf "$tree/findings/$target"
   mkdir -p "$tree/corpus/$target" "$tree/findings/$target"
 done
 
