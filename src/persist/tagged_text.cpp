@@ -209,6 +209,9 @@ bool OpenDataFileForWriting(const std::string& path) {
   const std::string target = FileToReplace(path);
   const std::string folder = FolderOf(target);
   const std::string name = FileNameOf(target);
+  // Saves of this file that were killed left their temporary files; those
+  // old enough that no running save can own them go now.
+  RemoveStaleSaveFiles(target);
   std::string temporary;
   int error = FileOtherError;
   // The name is unique to this write; a name that is taken is never reused
@@ -255,6 +258,11 @@ bool CommitDataFile() {
   if (!g_writer.open) return false;
   if (g_writer.memory) return WriteErrorFlag == 0;
   FlushPending();
+  // The bytes reach the disk before the name does: otherwise a power cut
+  // after the rename can leave an empty file where the old one was.
+  if (WriteErrorFlag == 0 && !SyncFile(g_writer.channel))
+    NoteWriteFailure(FileLastError(g_writer.channel) == FileDiskFull ? WriteFailureDiskFull
+                                                                     : WriteFailureIo);
   const bool closed = CloseFile(g_writer.channel);
   g_writer.channel = 0;
   if (!closed && WriteErrorFlag == 0) NoteWriteFailure(WriteFailureIo);
@@ -268,6 +276,9 @@ bool CommitDataFile() {
     AbandonWriter();
     return false;
   }
+  // The new name itself is made lasting; the file is in place either way,
+  // so a folder that cannot be synced does not fail the save.
+  SyncFolder(FolderOf(g_writer.target));
   g_writer.open = false;
   g_writer.temporary.clear();
   return true;

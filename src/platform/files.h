@@ -90,6 +90,10 @@ bool WriteBytes(Channel channel, const void* data, std::size_t count);
 bool WriteText(Channel channel, std::string_view text);
 // Buffered bytes reach the file; false when that failed.
 bool FlushFile(Channel channel);
+// Flushes and forces the channel's bytes onto the disk (fsync), so that a
+// rename after it cannot leave an empty file behind a power cut; false
+// when that failed (later writes and CloseFile then fail too).
+bool SyncFile(Channel channel);
 
 std::int64_t FileTell(Channel channel);
 // Absolute position; false outside 0..length for read channels (a channel
@@ -124,6 +128,16 @@ int DeleteFile(std::string_view path);
 // Creates the folder and missing parents.
 bool CreateFolder(std::string_view path);
 bool RenameFile(std::string_view from, std::string_view to);
+// Forces the folder's entries onto the disk (after a rename into it);
+// false when the folder cannot be opened or synced.
+bool SyncFolder(std::string_view folder);
+// Removes the temporary files that interrupted saves of `target` left
+// beside it: regular files only (never a link), named exactly "." + the
+// target's name (its first `nameLimit` bytes) + "." + 1 to 16 hex digits +
+// ".tmp", last modified more than `minimumAge` seconds ago, so that no
+// save still running owns them. Returns how many were removed.
+int RemoveStaleSaveFiles(std::string_view target, std::int64_t minimumAge = 3600,
+                         std::size_t nameLimit = 255);
 // Names (not paths) in the folder matching a "*"/"?" pattern without regard
 // to case, "." and ".." left out; folders only when asked.
 std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern = "*",

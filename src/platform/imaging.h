@@ -76,6 +76,14 @@ const char* ImageErrorText(int code);
 constexpr int MaxImageSide = 32768;
 constexpr std::int64_t MaxImageBytes = std::int64_t(1) << 30;
 
+// Test seam for the fuzzers: the most pixel bytes a reader commits to one
+// image (0 restores MaxImageBytes); a larger image fails as out of memory.
+// It is applied where the buffer is made, after every check of the file,
+// so a fuzzer still runs those checks on huge claims, yet a small file
+// that validly asks for a gigabyte (an RLE bitmap that ends at once) does
+// not cost seconds per input.
+void SetImageCommitLimitForTests(std::int64_t bytes);
+
 // An image as the readers return it.
 struct ImageBuffer {
   int width = 0;

@@ -211,13 +211,53 @@ int ReadUncompressed(Source* s, const BmpHeader& h, ImageBuffer* image) {
   return ImageOk;
 }
 
+// Walks the runs of an RLE8 or RLE4 file without decoding them: ImageOk
+// when they reach the end of the bitmap or its last row, ImageReadError
+// when the file ends first. Run before the pixels are allocated, so a
+// small file cut short fails at once whatever size its header claims.
+int CheckRleReachesItsEnd(Source* s, const BmpHeader& h) {
+  SourceSeek(s, h.dataOffset);
+  bool four = h.compression == BmpRle4;
+  std::int64_t y = 0;
+  while (y < h.height) {
+    int count = SourceByte(s);
+    int value = SourceByte(s);
+    if (value < 0) return ImageReadError;
+    if (count > 0) continue;
+    if (value == 0) {
+      ++y;
+    } else if (value == 1) {
+      return ImageOk;
+    } else if (value == 2) {
+      SourceByte(s);
+      int dy = SourceByte(s);
+      if (dy < 0) return ImageReadError;
+      y += dy;
+    } else {
+      int bytes = four ? (value + 1) / 2 : value;
+      std::int64_t next = s->position + bytes + (bytes & 1);
+      if (next > s->length) return ImageReadError;
+      SourceSeek(s, next);
+    }
+  }
+  return ImageOk;
+}
+
 // RLE8 and RLE4: runs, absolute runs, line ends, deltas. Pixels that the
 // runs skip stay black; runs past the row's end are clipped.
 int ReadRle(Source* s, const BmpHeader& h, ImageBuffer* image) {
+  if (int code = CheckRleReachesItsEnd(s, h)) return code;
   int bpp = image->bytesPerPixel;
   if (!AllocatePixels(image, h.width, h.height, bpp)) return ImageOutOfMemory;
-  if (bpp == 4)
-    for (std::size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+  if (bpp == 4) {
+    // Opaque black, doubled by block copies: a file that ends its bitmap
+    // at once may leave a gigabyte of it.
+    std::uint8_t* p = image->pixels.data();
+    const std::size_t size = image->pixels.size();
+    p[3] = 255;
+    for (std::size_t done = 4; done < size; done *= 2)
+      std::memcpy(p + done, p, std::min(done, size - done));
+  }
   SourceSeek(s, h.dataOffset);
   bool four = h.compression == BmpRle4;
   std::int64_t x = 0, y = 0;

@@ -273,6 +273,9 @@ void RemoveTemp(Destination* d) {
   d->temp.clear();
 }
 
+// The bytes of the target's name that its temporary file's name keeps.
+constexpr std::size_t TempNameLimit = 200;
+
 // A name beside the target that no other file has: "." + name + a random
 // part + ".tmp", so an interrupted write leaves a hidden file, never a
 // damaged image.
@@ -280,7 +283,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   std::size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.size() > 200) name.resize(200);
+  if (name.size() > TempNameLimit) name.resize(TempNameLimit);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned long long seed =
@@ -359,6 +362,9 @@ bool FinishWrite(Destination* d) {
   }
   if (rename(d->temp.c_str(), d->target.c_str()) != 0) return AbandonWrite(d, ImageReplaceFailed);
   d->temp.clear();
+  // The new name made lasting too; the image is in place either way.
+  std::size_t slash = d->target.rfind('/');
+  SyncFolder(slash == std::string::npos ? std::string() : d->target.substr(0, slash + 1));
   return Succeed();
 }
 
@@ -394,6 +400,9 @@ ImageDestination OpenImageDestination(std::string_view path) {
       return Fail(errno == ENOTDIR ? ImageFileNotFound : ImageCannotOpen), 0;
     }
     d->pending.resize(DestinationBufferSize);
+    // Temporary files of killed writes of this image, old enough to be
+    // nobody's now.
+    RemoveStaleSaveFiles(target, 3600, TempNameLimit);
     int fd = CreateTempBeside(target, &d->temp);
     if (fd < 0) {
       int e = -fd;
@@ -432,7 +441,14 @@ int CheckImageSize(std::int64_t width, std::int64_t height, int bytesPerPixel) {
   return ImageOk;
 }
 
+namespace {
+std::atomic<std::int64_t> commitLimit{MaxImageBytes};
+}
+
+bool WithinCommitLimit(std::int64_t bytes) { return bytes <= commitLimit.load(); }
+
 bool AllocatePixels(ImageBuffer* image, int width, int height, int bytesPerPixel) {
+  if (!WithinCommitLimit(std::int64_t(width) * height * bytesPerPixel)) return Fail(ImageOutOfMemory);
   try {
     image->pixels.assign(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel), 0);
   } catch (const std::bad_alloc&) {
@@ -446,6 +462,7 @@ bool AllocatePixels(ImageBuffer* image, int width, int height, int bytesPerPixel
 }
 
 bool ReservePixels(ImageBuffer* image, int width, int height, int bytesPerPixel) {
+  if (!WithinCommitLimit(std::int64_t(width) * height * bytesPerPixel)) return Fail(ImageOutOfMemory);
   try {
     image->pixels.clear();
     image->pixels.reserve(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel));
@@ -500,6 +517,10 @@ bool CheckWriteArguments(const std::uint8_t* pixels, int width, int height, int 
 }
 
 }  // namespace image
+
+void SetImageCommitLimitForTests(std::int64_t bytes) {
+  image::commitLimit.store(bytes > 0 ? bytes : MaxImageBytes);
+}
 
 // ---- Errors and formats by name --------------------------------------------
 

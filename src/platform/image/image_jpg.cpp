@@ -5,7 +5,9 @@
 // after setjmp live in a context owned by the caller, so nothing the
 // cleanup needs is a local changed between setjmp and longjmp.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
@@ -54,6 +56,23 @@ template <class Context>
 }
 
 void JpegSilent(j_common_ptr) {}
+
+// libjpeg carries on past data it cannot read with a warning and fills the
+// rest of the scan with grey: a scan cut short by a marker or the end of
+// the file, or corrupt entropy-coded data. Those files are cut short.
+bool MeansMissingData(int message) {
+  return message == JWRN_HIT_MARKER || message == JWRN_JPEG_EOF ||
+         message == JWRN_HUFF_BAD_CODE || message == JWRN_MUST_RESYNC ||
+         message == JWRN_ARITH_BAD_CODE;
+}
+
+void JpegReadMessage(j_common_ptr cinfo, int level) {
+  auto* ctx = static_cast<JpegReadContext*>(cinfo->client_data);
+  if (level < 0 && MeansMissingData(cinfo->err->msg_code)) {
+    ctx->code = ImageReadError;
+    std::longjmp(ctx->jump, 1);
+  }
+}
 
 // ---- Source manager ----
 
@@ -123,6 +142,7 @@ int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, Imag
   ctx->cinfo.err = jpeg_std_error(&ctx->errors);
   ctx->errors.error_exit = JpegErrorExit<JpegReadContext>;
   ctx->errors.output_message = JpegSilent;
+  ctx->errors.emit_message = JpegReadMessage;
   ctx->cinfo.client_data = ctx;
   if (setjmp(ctx->jump)) {
     jpeg_destroy_decompress(&ctx->cinfo);
@@ -153,6 +173,20 @@ int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, Imag
     }
     jpeg_destroy_decompress(c);
     return code;
+  }
+  // Huffman coding spends at least one bit on every block of a scan, and
+  // every component has a scan: a header that claims more blocks than the
+  // file has bits fails before libjpeg allocates (and, for a progressive
+  // file, zeroes) its buffers. Arithmetic coding has no such floor.
+  if (!c->arith_code) {
+    std::int64_t fewest = INT64_MAX;
+    for (int i = 0; i < c->num_components; ++i)
+      fewest = std::min(fewest, std::int64_t(c->comp_info[i].width_in_blocks) *
+                                    std::int64_t(c->comp_info[i].height_in_blocks));
+    if (c->num_components > 0 && ctx->source->length < fewest / 8) {
+      jpeg_destroy_decompress(c);
+      return ImageReadError;
+    }
   }
   bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
   c->out_color_space = cmyk ? JCS_CMYK : bytesPerPixel == 4 ? JCS_EXT_RGBA : JCS_RGB;

@@ -91,6 +91,9 @@ bool AbandonWrite(Destination* destination, int code);
 // ImageOk, or the error for a width and height that are not positive
 // (ImageBadFormat) or exceed the limits with bytesPerPixel (ImageTooLarge).
 int CheckImageSize(std::int64_t width, std::int64_t height, int bytesPerPixel);
+// Whether a buffer of `bytes` stays within the commit limit (the seam of
+// SetImageCommitLimitForTests).
+bool WithinCommitLimit(std::int64_t bytes);
 // Sizes the image's pixels (zeroed); false with ImageOutOfMemory.
 bool AllocatePixels(ImageBuffer* image, int width, int height, int bytesPerPixel);
 // Reserves room for the pixels without touching it; the decoder then grows

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/image/image_local.h"
@@ -21,7 +22,18 @@ struct PngContext {
   Source* source = nullptr;
   Destination* destination = nullptr;
   int code = ImageBadFormat;  // reported when libpng gives up
+  // libpng warned that image data is missing or damaged and went on: the
+  // rows after it are not the file's.
+  bool missing = false;
 };
+
+bool MeansMissingData(const char* message) {
+  static const char* const phrases[] = {"Not enough", "Truncated", "unexpected end", "damaged",
+                                        "CRC error"};
+  for (const char* phrase : phrases)
+    if (std::strstr(message, phrase)) return true;
+  return false;
+}
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message) {
   auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
@@ -39,6 +51,7 @@ void PngWarning(png_structp png, png_const_charp message) {
   auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
   if (ctx->code == ImageBadFormat && message && std::strstr(message, "exceeds"))
     ctx->code = ImageTooLarge;
+  if (message && MeansMissingData(message)) ctx->missing = true;
 }
 
 void PngRead(png_structp png, png_bytep data, std::size_t length) {
@@ -92,12 +105,13 @@ int DecodePng(PngContext* ctx, int bytesPerPixel, ImageBuffer* image, ImageInfo*
   int depth = 0, colourType = 0, interlace = 0;
   png_get_IHDR(png, pinfo, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
   bool transparency = png_get_valid(png, pinfo, PNG_INFO_tRNS) != 0;
+  const int storedBits = depth * png_get_channels(png, pinfo);
   int code = CheckImageSize(width, height, info ? 1 : bytesPerPixel);
   if (code || info) {
     if (info && !code) {
       info->width = int(width);
       info->height = int(height);
-      info->bitsPerPixel = depth * png_get_channels(png, pinfo);
+      info->bitsPerPixel = storedBits;
       info->pngColourType = colourType;
       info->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparency;
     }
@@ -118,6 +132,15 @@ int DecodePng(PngContext* ctx, int bytesPerPixel, ImageBuffer* image, ImageInfo*
     png_destroy_read_struct(&png, &pinfo, nullptr);
     return ImageUnsupported;
   }
+  // Deflate turns two bits into at most 258 bytes, so a file shorter than a
+  // 1032nd of its pixels cannot hold them: it fails before the buffer is
+  // made (interlaced images are allocated whole).
+  const std::int64_t pixelBytes =
+      (std::int64_t(width) * height * storedBits + 7) / 8;
+  if (ctx->source->length < pixelBytes / 1032) {
+    png_destroy_read_struct(&png, &pinfo, nullptr);
+    return ImageReadError;
+  }
   // Interlaced passes revisit every row, so those images need all rows at
   // once; the others grow as the rows arrive.
   bool ready = passes > 1 ? AllocatePixels(image, int(width), int(height), bytesPerPixel)
@@ -131,7 +154,7 @@ int DecodePng(PngContext* ctx, int bytesPerPixel, ImageBuffer* image, ImageInfo*
     for (png_uint_32 y = 0; y < height; ++y)
       png_read_row(png, GrowRows(image, int(y) + 1) + std::size_t(y) * stride, nullptr);
   png_destroy_read_struct(&png, &pinfo, nullptr);
-  return ImageOk;
+  return ctx->missing ? ImageReadError : ImageOk;
 }
 
 int EncodePng(PngContext* ctx, const std::uint8_t* pixels, int width, int height, int colourType,

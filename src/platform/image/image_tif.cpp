@@ -25,9 +25,20 @@ struct TiffContext {
   int code = 0;  // the first error libtiff reported, mapped
   // libtiff passes over a directory entry whose data lies past the end of
   // the file with a warning, and may then read the image another way (a
-  // palette image without its colour map as grey): such a file is cut short.
+  // palette image without its colour map as grey); its decoders warn of a
+  // strip that ends early and fill the rest of it (the fax decoders' EOF
+  // and EOL, a short read): such a file is cut short.
   bool truncated = false;
 };
+
+// The messages, errors or warnings, that say pixel data is missing.
+bool MeansMissingData(const char* message) {
+  static const char* const phrases[] = {"IO error", "Read error", "Premature", "Not enough data",
+                                        "File too short", "stream is truncated"};
+  for (const char* phrase : phrases)
+    if (std::strstr(message, phrase)) return true;
+  return false;
+}
 
 int TiffError(TIFF*, void* data, const char*, const char* format, va_list args) {
   auto* ctx = static_cast<TiffContext*>(data);
@@ -37,7 +48,7 @@ int TiffError(TIFF*, void* data, const char*, const char* format, va_list args) 
     if (std::strstr(message, "emory")) ctx->code = ImageOutOfMemory;
     else if (std::strstr(message, "exceeds") || std::strstr(message, "too large"))
       ctx->code = ImageTooLarge;
-    else if (std::strstr(message, "Read error") || std::strstr(message, "end of file") ||
+    else if (MeansMissingData(message) || std::strstr(message, "end of file") ||
              std::strstr(message, "EOF"))
       ctx->code = ImageReadError;
     else if (std::strstr(message, "Write error") || std::strstr(message, "write"))
@@ -51,7 +62,7 @@ int TiffWarning(TIFF*, void* data, const char*, const char* format, va_list args
   auto* ctx = static_cast<TiffContext*>(data);
   char message[256];
   std::vsnprintf(message, sizeof message, format, args);
-  if (ctx && std::strstr(message, "IO error")) ctx->truncated = true;
+  if (ctx && MeansMissingData(message)) ctx->truncated = true;
   return 1;
 }
 
@@ -118,6 +129,9 @@ TIFF* OpenForReading(Source* s, TiffContext* ctx) {
   if (!tif && !ctx->code) ctx->code = s->length < 8 ? ImageReadError : ImageBadFormat;
   return tif;
 }
+
+// 64-bit samples of a few channels, far above any layout in use.
+constexpr std::int64_t MaxTiffBitsPerPixel = 1024;
 
 struct TiffLayout {
   std::uint32_t width = 0, height = 0;
@@ -189,6 +203,7 @@ int ReadScanlines(TIFF* tif, const TiffLayout& l, TiffContext* ctx, int bytesPer
   std::size_t stride = std::size_t(l.width) * std::size_t(bytesPerPixel);
   for (std::uint32_t y = 0; y < l.height; ++y) {
     if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return ctx->code ? ctx->code : ImageReadError;
+    if (ctx->truncated) return ImageReadError;
     std::uint8_t* out = GrowRows(image, int(y) + 1) + std::size_t(y) * stride;
     for (std::uint32_t x = 0; x < l.width; ++x, out += bytesPerPixel) {
       std::uint8_t px[4] = {0, 0, 0, 255};
@@ -224,10 +239,12 @@ int ReadRgba(TIFF* tif, const TiffLayout& l, TiffContext* ctx, int bytesPerPixel
   // a large image fails early. libtiff fills every pixel or, stopping at the
   // first error, fails.
   std::size_t count = std::size_t(l.width) * l.height;
+  if (!WithinCommitLimit(std::int64_t(count) * 4)) return ImageOutOfMemory;
   std::unique_ptr<std::uint32_t[]> raster(new (std::nothrow) std::uint32_t[count]);
   if (!raster) return ImageOutOfMemory;
   if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.get(), ORIENTATION_TOPLEFT, 1))
     return ctx->code ? ctx->code : ImageBadFormat;
+  if (ctx->truncated) return ImageReadError;
   if (!AllocatePixels(image, int(l.width), int(l.height), bytesPerPixel)) return ImageOutOfMemory;
   bool alpha = l.extraCount > 0;
   std::uint8_t* out = image->pixels.data();
@@ -278,7 +295,11 @@ bool GetTifDimensions(ImageSource handle, ImageInfo* info) {
   *info = ImageInfo();
   info->width = int(l.width);
   info->height = int(l.height);
-  info->bitsPerPixel = l.bitsPerSample * l.samples;
+  // Both fields are 16 bits wide: their product overflows an int, and no
+  // layout that anything reads has more than a few samples of 64 bits.
+  const std::int64_t bitsPerPixel = std::int64_t(l.bitsPerSample) * l.samples;
+  if (bitsPerPixel <= 0 || bitsPerPixel > MaxTiffBitsPerPixel) return Fail(ImageUnsupported);
+  info->bitsPerPixel = int(bitsPerPixel);
   info->hasAlpha = l.extraCount > 0;
   return Succeed();
 }

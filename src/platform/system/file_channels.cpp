@@ -493,6 +493,21 @@ bool FlushFile(Channel channel) {
   return EmptyBuffer(*slot) && !slot->writeFailed;
 }
 
+bool SyncFile(Channel channel) {
+  Slot* slot = FindSlot(channel);
+  if (!slot) return false;
+  if (slot->packed) return true;
+  if (!EmptyBuffer(*slot) || slot->writeFailed) return false;
+  // A device or a file system that cannot sync (EINVAL) has nothing to lose.
+  while (fsync(slot->fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL) return true;
+    slot->writeFailed = true;
+    return false;
+  }
+  return true;
+}
+
 // ---- Positions -------------------------------------------------------------
 
 std::int64_t FileTell(Channel channel) {

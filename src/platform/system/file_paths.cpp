@@ -218,6 +218,63 @@ bool RenameFile(std::string_view from, std::string_view to) {
   return rename(source.c_str(), target.c_str()) == 0;
 }
 
+bool SyncFolder(std::string_view folder) {
+  std::string path = folder.empty() ? std::string(".") : ResolvePath(folder);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
+namespace {
+
+// "." + name + "." + 1..16 lower-case hex digits + ".tmp": the names the
+// safe writers give their temporary files, and nothing else.
+bool IsSaveFileName(std::string_view entry, std::string_view prefix) {
+  constexpr std::string_view suffix = ".tmp";
+  if (entry.size() <= prefix.size() + suffix.size() || entry.substr(0, prefix.size()) != prefix ||
+      entry.substr(entry.size() - suffix.size()) != suffix)
+    return false;
+  std::string_view digits =
+      entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+  if (digits.empty() || digits.size() > 16) return false;
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+int RemoveStaleSaveFiles(std::string_view target, std::int64_t minimumAge, std::size_t nameLimit) {
+  std::string resolved = ResolvePath(target);
+  std::string name = FileNameOf(resolved);
+  if (name.empty()) return 0;
+  if (name.size() > nameLimit) name.resize(nameLimit);
+  const std::string prefix = "." + name + ".";
+  std::string folder = FolderOf(resolved);
+  if (folder.empty()) folder = ".";
+  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* dir = fdopendir(dirFd);
+  if (!dir) {
+    close(dirFd);
+    return 0;
+  }
+  const std::time_t oldest = std::time(nullptr) - std::time_t(minimumAge);
+  int removed = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (!IsSaveFileName(entry->d_name, prefix)) continue;
+    struct stat info;
+    // Never through a link, never another user's file, never one a save
+    // may still be writing.
+    if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_mtime >= oldest) continue;
+    if (unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
 // ---- Listing ---------------------------------------------------------------
 
 std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern,

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the fuzz tree (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) when needed, runs every fuzz target for the
+# given time, a few at once, and prints per target the inputs run, the
+# inputs per second, the coverage (cov and ft of libFuzzer's last line) and
+# the findings (crash, leak, timeout and out-of-memory files).
+#
+#   tests/fuzz/run_fuzz.sh [-t seconds per target] [-j jobs] [target ...]
+#
+# Defaults: 360 seconds, 3 jobs, every target. Each target keeps its growing
+# corpus in build/fuzz/corpus/<target> (seeded from the tests' fixtures and
+# the seed writers) and this run's findings in build/fuzz/findings/<target>;
+# logs are in build/fuzz/logs. Exit status 1 when anything was found.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+seconds=360
+jobs=3
+while getopts "t:j:" option; do
+  case $option in
+    t) seconds=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    *) echo "usage: $0 [-t seconds] [-j jobs] [target ...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+all=(project settings language bmp pcx tga png jpg tif)
+targets=("${@:-${all[@]}}")
+tree=$root/build/fuzz
+
+if [[ ! -f $tree/build.ninja ]]; then
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
+fi
+build=(make_project_seeds make_settings_seeds)
+for target in "${targets[@]}"; do build+=("fuzz_${target}_reader"); done
+cmake --build "$tree" -j "$jobs" --target "${build[@]}"
+
+# Seeds: the fixtures of the tests for the image formats (tests/data keeps
+# the regression fixtures too), the language file itself, and written files
+# for the project and settings readers.
+seed() {
+  local target=$1 folder=$tree/seeds/$1
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  case $target in
+    project) "$tree/tests/fuzz/make_project_seeds" "$folder" ;;
+    settings) "$tree/tests/fuzz/make_settings_seeds" "$folder" ;;
+    language) cp resources/lang/*.txt "$folder/" ;;
+    *) find tests/data -iname "*.$target" -exec cp {} "$folder/" \; ;;
+  esac
+  find tests/data -path "*/fuzz/$target/*" -type f -exec cp {} "$folder/" \;
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$tree/logs"
+# Findings are of this run only: those of an earlier run are cleared (keep
+# what matters as a fixture in tests/data, where it becomes a seed).
+for target in "${targets[@]}"; do
+  seed "$target"
+  rm -rf "$tree/findings/$target"
+  mkdir -p "$tree/corpus/$target" "$tree/findings/$target"
+done
+
+run() {
+  local target=$1
+  cd "$tree/findings/$target"
+  "$tree/tests/fuzz/fuzz_${target}_reader" "$tree/corpus/$target" "$tree/seeds/$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -print_final_stats=1 \
+    -artifact_prefix="$tree/findings/$target/" >"$tree/logs/$target.log" 2>&1 || true
+}
+export -f run
+export tree seconds
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run {}'
+
+found=0
+printf '%-10s %12s %9s %8s %8s %s\n' target executions exec/s cov ft findings
+for target in "${targets[@]}"; do
+  log=$tree/logs/$target.log
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  findings=$(find "$tree/findings/$target" -maxdepth 1 -type f \
+    \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  # A run that died before its final stats (a crash or sanitizer report)
+  # counts as a finding even when libFuzzer wrote no file.
+  if [[ -z $runs ]]; then findings=$((findings > 0 ? findings : 1)); fi
+  ((findings > 0)) && found=1
+  printf '%-10s %12s %9s %8s %8s %s\n' "$target" "${runs:--}" "${rate:--}" "${cov:--}" "${ft:--}" "$findings"
+done
+exit $found

@@ -1,0 +1,97 @@
+// Files cut short or lying about their size, as they arrive with scenes
+// from elsewhere: a decoder that warns of missing data and carries on
+// must not make them a success, and a header that claims far more pixels
+// than the file can hold must fail before the buffer for them is made.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+
+#include "image_test_support.h"
+#include "platform/imaging.h"
+
+namespace hv {
+namespace {
+
+using imagetest::Fixture;
+
+std::int64_t PeakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int ReadError(const char* name, int bitsPerPixel) {
+  ImageBuffer image;
+  const bool ok = LoadImagePixels(Fixture(name), bitsPerPixel, &image);
+  EXPECT_EQ(ok, ImageLastError() == ImageOk) << name;
+  if (!ok) {
+    EXPECT_TRUE(image.pixels.empty()) << name;
+  }
+  return ImageLastError();
+}
+
+TEST(ImageCutShort, MissingDataThatTheDecoderWarnsOfFailsAsCutShort) {
+  // The whole G4 file reads, so its cut copy fails for the cut alone.
+  ASSERT_EQ(ReadError("tifg4.tif", 24), ImageOk);
+  for (int bits : {24, 32}) {
+    EXPECT_EQ(ReadError("tifg4cut.tif", bits), ImageReadError);
+    EXPECT_EQ(ReadError("jpgcutscan.jpg", bits), ImageReadError);
+  }
+}
+
+TEST(ImageCutShort, HugeSampleFieldsGiveNoGarbageDepth) {
+  const ImageSource source = OpenImageSource(Fixture("tifhugesamples.tif"));
+  ASSERT_NE(source, 0);
+  ImageInfo info;
+  EXPECT_FALSE(GetTifDimensions(source, &info));
+  EXPECT_EQ(ImageLastError(), ImageUnsupported);
+  ImageBuffer image;
+  EXPECT_FALSE(ReadTif(source, 32, &image));
+  EXPECT_TRUE(image.pixels.empty());
+  CloseImageSource(source);
+  // The renderer's alpha test goes through the same query.
+  EXPECT_FALSE(ImageHasAlphaChannel(Fixture("tifhugesamples.tif")));
+}
+
+TEST(ImageCutShort, SmallFilesClaimingHugeImagesFailBeforeTheBufferIsMade) {
+  const std::int64_t before = PeakResidentKilobytes();
+  for (const char* name : {"pnghugeclaim.png", "jpghugeclaim.jpg", "bmphugeclaim.bmp"}) {
+    SCOPED_TRACE(name);
+    ImageInfo info;
+    const ImageSource source = OpenImageSource(Fixture(name));
+    ASSERT_NE(source, 0);
+    // The header itself is sound: the claim is only found out by the data.
+    ASSERT_TRUE(GetImageDimensions(source, ImageFormatOfPath(name), &info));
+    EXPECT_GE(std::int64_t(info.width) * info.height, std::int64_t(12000) * 12000);
+    CloseImageSource(source);
+    EXPECT_EQ(ReadError(name, 24), ImageReadError);
+    EXPECT_EQ(ReadError(name, 32), ImageReadError);
+  }
+  // Each claim is of more than 400 MB; none of it was committed.
+  EXPECT_LT(PeakResidentKilobytes() - before, 128 * 1024);
+}
+
+TEST(ImageCutShort, AValidSmallFileOfAHugeImageMeetsTheCommitLimit) {
+  // An RLE bitmap of 16384 x 16384 that ends after two rows: sound, and
+  // a gigabyte of black. Under the fuzzers' limit it fails where the
+  // buffer would be made, not before (the claim passed every check).
+  SetImageCommitLimitForTests(std::int64_t(64) << 20);
+  EXPECT_EQ(ReadError("bmpendsatonce.bmp", 32), ImageOutOfMemory);
+  SetImageCommitLimitForTests(0);
+  // The same runs without their end (a run, a line end, then the end of
+  // the bitmap at byte 1082) are cut short, whatever the limit.
+  std::vector<std::uint8_t> cut = imagetest::FileBytes(Fixture("bmpendsatonce.bmp"));
+  ASSERT_EQ(cut[1082], 0);
+  ASSERT_EQ(cut[1083], 1);
+  cut.resize(1082);
+  const ImageSource source = OpenImageMemory(cut.data(), cut.size());
+  ImageBuffer image;
+  EXPECT_FALSE(ReadBmp(source, 32, &image));
+  EXPECT_EQ(ImageLastError(), ImageReadError);
+  CloseImageSource(source);
+}
+
+}  // namespace
+}  // namespace hv
