@@ -3,14 +3,11 @@
 # runs every test. No display is needed: Qt runs on its offscreen platform.
 #
 # Before building, tools/check_layers.sh fails on any include that the layer
-# order of src/layers.txt forbids. HV_LAYER_CHECK=0 skips it while the tree
-# still holds such includes.
+# order of src/layers.txt forbids, naming its file and line.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh
-if [[ ${HV_LAYER_CHECK:-1} != 0 ]]; then
-  tools/check_layers.sh
-fi
+tools/check_layers.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
 cmake --build build/test
 export QT_QPA_PLATFORM=offscreen

@@ -23,11 +23,6 @@ bool KeyedObject(int object) {
   return object >= 1 && object <= ObjectCount && object - 1 <= KeyObjectIndexMax;
 }
 
-bool AmbientOrParallel(int object) {
-  return ObjectKind[object] == KindLight &&
-         (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
-}
-
 bool TrackInMask(int track, int trackMask) {
   const std::uint32_t bit = 1u << track;
   return (static_cast<std::uint32_t>(trackMask) & bit) || (ForcedTrackMask & bit);
@@ -66,7 +61,7 @@ bool IsGroupSelected(int object) {
 // object was picked.
 bool PickedBySelection(int object, bool& ancestorSelected) {
   ancestorSelected = false;
-  if (AmbientOrParallel(object) || ObjectKind[object] == KindBackground) return false;
+  if (IsAmbientOrParallelLight(object) || ObjectKind[object] == KindBackground) return false;
   ancestorSelected = IsAncestorSelected(object);
   const int g = CurrentObjectGroup;
   return ObjectSelectedInGroup[object][g] == 1 ||
@@ -74,7 +69,7 @@ bool PickedBySelection(int object, bool& ancestorSelected) {
 }
 
 bool PassedOver(int object) {
-  return AmbientOrParallel(object) || ObjectKind[object] == KindBackground;
+  return IsAmbientOrParallelLight(object) || ObjectKind[object] == KindBackground;
 }
 
 }  // namespace
@@ -95,7 +90,7 @@ bool TrackAppliesToObject(int object, int track) {
   if (object < 1 || object > ObjectCount) return false;
   const int kind = ObjectKind[object];
   const ObjectRecord& record = ObjectRecords[object];
-  const bool placeless = AmbientOrParallel(object) || record.IsFireChild == 1;
+  const bool placeless = IsAmbientOrParallelLight(object) || record.IsFireChild == 1;
   switch (track) {
     case 0: return !(placeless || kind == KindBackground);
     case 1: return !(placeless || kind == KindBackground || kind == KindGridPlane);

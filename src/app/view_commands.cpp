@@ -17,11 +17,6 @@ namespace hv {
 
 namespace {
 
-bool IsAmbientOrParallel(int object) {
-  return ObjectKind[object] == KindLight &&
-         (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
-}
-
 std::uint8_t& Shown(int object) { return ObjectShownInGroup[object][CurrentObjectGroup]; }
 std::uint8_t& Selected(int object) { return ObjectSelectedInGroup[object][CurrentObjectGroup]; }
 
@@ -54,7 +49,7 @@ void MoveSelectionToViewCentre() {
 void CentreViewOnSelection() {
   bool found = false;
   for (int object = 1; object <= ObjectCount && !found; ++object)
-    found = Shown(object) == 1 && Selected(object) == 1 && !IsAmbientOrParallel(object) &&
+    found = Shown(object) == 1 && Selected(object) == 1 && !IsAmbientOrParallelLight(object) &&
             ObjectKind[object] != KindBackground;
   if (!found) return;
   const std::int16_t mode = EditorMode, variant = EditModeVariant, selection = SelectionMode;

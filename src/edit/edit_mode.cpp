@@ -39,8 +39,7 @@ struct Extent {
 // parallel lights, which light everything from everywhere.
 bool HasNoPlace(int object) {
   return ObjectKind[object] == KindBackground ||
-         (ObjectKind[object] == KindLight &&
-          (LightMode[object] == LightAmbient || LightMode[object] == LightParallel));
+         IsAmbientOrParallelLight(object);
 }
 
 // The selected points (display coordinates) when points or facets are

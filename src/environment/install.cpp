@@ -87,9 +87,7 @@ void ResetForRead() {
 
 void InstallEnvironmentHooks() {
   Hooks.IsAmbientLight = [](int object) { return IsLightOfMode(object, LightAmbient); };
-  Hooks.IsAmbientOrParallelLight = [](int object) {
-    return IsLightOfMode(object, LightAmbient) || IsLightOfMode(object, LightParallel);
-  };
+  Hooks.IsAmbientOrParallelLight = IsAmbientOrParallelLight;
   StateOwner owner;
   owner.Name = "environment";
   owner.ResetSlot = ResetSlot;

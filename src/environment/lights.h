@@ -114,6 +114,12 @@ enum FlareSpotIndex : int {
 
 inline PerObject<LightRecord> LightRecords;
 inline PerObject<std::int16_t> LightMode{};
+// Ambient and parallel lights have no place in the scene: they are never
+// moved, grouped or linked.
+inline bool IsAmbientOrParallelLight(int object) {
+  return object >= 0 && object < ObjectSlotCount && ObjectKind[object] == KindLight &&
+         (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
+}
 // The image a light projects (">LIGHT_BITMAP"): a name read from project
 // files, opened later only read-only as an image from the bitmap folders.
 inline PerObject<std::string> LightBitmapFile;

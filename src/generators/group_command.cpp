@@ -15,11 +15,6 @@ namespace hv {
 
 namespace {
 
-bool IsAmbientOrParallel(int object) {
-  return ObjectKind[object] == KindLight &&
-         (LightMode[object] == LightAmbient || LightMode[object] == LightParallel);
-}
-
 std::uint8_t& Shown(int object) { return ObjectShownInGroup[object][CurrentObjectGroup]; }
 std::uint8_t& Selected(int object) { return ObjectSelectedInGroup[object][CurrentObjectGroup]; }
 std::int32_t& Active() { return GroupActiveObject[CurrentObjectGroup]; }
@@ -29,7 +24,7 @@ std::int32_t& Active() { return GroupActiveObject[CurrentObjectGroup]; }
 void GroupSelectedObjects() {
   const int before = ObjectCount;
   for (int object = 1; object <= ObjectCount; ++object) {
-    if (!IsAmbientOrParallel(object) && ObjectKind[object] != KindBackground &&
+    if (!IsAmbientOrParallelLight(object) && ObjectKind[object] != KindBackground &&
         ObjectKind[object] != KindGridPlane)
       continue;
     Selected(object) = 0;

@@ -22,6 +22,7 @@
 #include "persist/settings_file.h"
 #include "persist/tagged_text.h"
 #include "ui/alerts.h"
+#include "ui/interface_scheme.h"
 #include "ui/language.h"
 #include "viewport/display_options.h"
 
@@ -91,14 +92,7 @@ class SettingsFileTest : public ::testing::Test {
     GridWidth = 100;
     SnapOn = 0;
     SnapMode = 0;
-    InterfaceColours = {};
-    InterfaceColours[1] = {1, 1, 1};
-    InterfaceColours[2] = {1, 0, 0};
-    InterfaceColours[3] = {0, 1, 0};
-    InterfaceColours[4] = {0.25, 0.25, 0.25};
-    InterfaceColours[6] = {1, 1, 0};
-    InterfaceColours[7] = {1, 0.5, 0};
-    InterfaceColours[8] = {0.31, 0.25, 0.125};
+    SetDefaultInterfaceColours();
     FacetObjectColourOn = 1;
     PreviewQuality = 2;
     PreviewResolution = 0;
