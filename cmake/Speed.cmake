@@ -4,6 +4,12 @@
 option(HV_CCACHE "Compile through ccache when it is installed" ON)
 option(HV_LLD "Link with lld when the compiler can use it" ON)
 option(HV_PCH "Precompile the standard and test headers" ON)
+# The fuzz tree instruments only some libraries, so one shared header
+# compiled without the fuzzer's flags cannot serve them all.
+if(HV_FUZZ AND HV_PCH)
+  message(STATUS "HV_FUZZ: precompiled headers off")
+  set(HV_PCH OFF CACHE BOOL "Precompile the standard and test headers" FORCE)
+endif()
 
 # ccache passes over a compile that uses a precompiled header unless told
 # that the header's macros and time stamps may be trusted; say so here, so

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "platform/system.h"
 
 namespace hv {
@@ -99,8 +100,16 @@ void FreeBoneList(int bone) {
   ObjectRecords[bone].BonePointList = 0;
 }
 
+// The block table is the authority on what is held, so nothing leaks even
+// where a record lost its handle; the records' handles go with it.
 void FreeAllBoneLists() {
-  for (int bone = 0; bone < ObjectSlotCount; ++bone) FreeBoneList(bone);
+  std::vector<void*>& table = BlockTable();
+  for (void*& block : table) {
+    if (block) HeapFree(block);
+    block = nullptr;
+  }
+  table.resize(1);
+  for (int bone = UsedObjectSlots(); bone >= 0; --bone) ObjectRecords[bone].BonePointList = 0;
 }
 
 }  // namespace hv

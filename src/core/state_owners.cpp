@@ -75,9 +75,11 @@ void ReleaseOwnedSlot(int slot) {
   WalkTopDown([&](const StateOwner& o) { if (o.ReleaseSlot) o.ReleaseSlot(slot); });
 }
 void MoveOwnedSlot(int from, int to) {
+  NoteObjectSlotUsed(to);
   Walk([&](const StateOwner& o) { if (o.MoveSlot) o.MoveSlot(from, to); });
 }
 void CopyOwnedSlot(const SlotCopy& copy) {
+  NoteObjectSlotUsed(copy.Target);
   Walk([&](const StateOwner& o) { if (o.CopySlot) o.CopySlot(copy); });
 }
 void RenumberOwnedReferences(const ObjectRenumbering& renumbering) {
@@ -97,6 +99,7 @@ void EmptyOwnedGroupSlot(int object, int group) {
   Walk([&](const StateOwner& o) { if (o.EmptyGroupSlot) o.EmptyGroupSlot(object, group); });
 }
 void MoveOwnedGroupSlot(int target, int targetGroup, int source, int sourceGroup) {
+  NoteObjectSlotUsed(target);
   Walk([&](const StateOwner& o) {
     if (o.MoveGroupSlot) o.MoveGroupSlot(target, targetGroup, source, sourceGroup);
   });
@@ -125,6 +128,7 @@ void ObjectPlaced(int object) {
 // ---- Lifetime resets -----------------------------------------------------------
 
 void NoteObjectSlotUsed(int slot) {
+  if (slot < 0) return;
   if (slot > ObjectSlotHighWater) ObjectSlotHighWater = std::min(slot, ObjectSlotCount - 1);
 }
 

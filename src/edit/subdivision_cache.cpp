@@ -1,6 +1,7 @@
 // Release of cached subdivision levels.
 #include "edit/subdivision_cache.h"
 
+#include "core/state_owners.h"
 #include "platform/system.h"
 
 namespace hv {
@@ -17,7 +18,7 @@ void FreeSubdivisionCache(int object) {
 }
 
 void FreeAllSubdivisionCaches() {
-  for (int object = 0; object < ObjectSlotCount; ++object) FreeSubdivisionCache(object);
+  for (int object = UsedObjectSlots(); object >= 0; --object) FreeSubdivisionCache(object);
 }
 
 }  // namespace hv

@@ -26,7 +26,8 @@ inline PerObject<std::array<SubdivisionCacheLevel, SubdivisionLevelCount>> Objec
 
 // Frees the cached levels of the object and clears its entries.
 void FreeSubdivisionCache(int object);
-// The same for every object (at exit).
+// The same for every used slot (at exit and before a read). Whatever stores
+// a level in a slot raises the used-slot mark (NoteObjectSlotUsed) first.
 void FreeAllSubdivisionCaches();
 
 }  // namespace hv

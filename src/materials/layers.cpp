@@ -6,6 +6,7 @@
 
 #include "core/bounds.h"
 #include "core/objects.h"
+#include "core/state_owners.h"
 #include "materials/material_table.h"
 #include "platform/system.h"
 #include "core/requests.h"
@@ -131,6 +132,7 @@ bool AppendMaterialLayerEntry(int object, int slot, const MaterialLayerEntry& en
   if (!ValidObject(object) || !ValidSlot(slot)) return false;
   void*& block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
   const int n = MaterialLayerCount(block);
+  NoteObjectSlotUsed(object);
   void* grown = block ? HeapRealloc(block, BlockBytes(n + 1)) : HeapAlloc(BlockBytes(1), true);
   if (!grown) return false;
   block = grown;
@@ -200,8 +202,10 @@ void FreeObjectMaterialLayers(int object) {
   TextureMapsStale = 1;
 }
 
+// Blocks are stored only through this file and the slot moves and copies,
+// each of which raises the used-slot mark, so no slot above it holds one.
 void FreeAllMaterialLayers() {
-  for (int object = 0; object < ObjectSlotCount; ++object) FreeObjectMaterialLayers(object);
+  for (int object = UsedObjectSlots(); object >= 0; --object) FreeObjectMaterialLayers(object);
 }
 
 bool FreeMaterialSlot(int object, int slot) {
@@ -224,6 +228,7 @@ void CopyObjectMaterialLayers(int source, int target, double centreX, double cen
     block = nullptr;
   }
   if (ObjectKind[std::size_t(source)] > 110 || ObjectRecords[std::size_t(source)].FireObject) return;
+  NoteObjectSlotUsed(target);
   for (int slot = 0; slot < MaterialSlotCount; ++slot) {
     const void* from = ObjectMaterialLayers[std::size_t(source)][std::size_t(slot)];
     if (!from) continue;

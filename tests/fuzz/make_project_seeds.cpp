@@ -10,6 +10,7 @@
 
 #include "animation/bones.h"
 #include "animation/evaluation.h"
+#include "app/install.h"
 #include "core/capacity.h"
 #include "core/scene.h"
 #include "core/selection.h"
@@ -100,6 +101,7 @@ void Put(const std::string& folder, const std::string& name, char load, const st
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string folder = argv[1];
+  InstallAllHooks();
   SetAvailableMemoryOverride(std::int64_t{1} << 31);
   LanguageFilePath = LanguageFileOf("GB");
   ReadLanguageIndex();

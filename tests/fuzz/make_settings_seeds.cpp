@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/install.h"
 #include "app/startup.h"
 #include "persist/settings_file.h"
 #include "platform/system.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   using namespace hv;
   if (argc < 2) return 2;
   const std::string folder = argv[1];
+  InstallAllHooks();
   SetAvailableMemoryOverride(std::int64_t{1} << 31);
   SettingsFile = folder + "/settings-plain";
   SaveSettingsFile(0);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/install.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
@@ -16,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv;
   static bool ready = [] {
+    InstallAllHooks();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     LanguageFilePath = LanguageFileOf("GB");
     ReadLanguageIndex();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/install.h"
 #include "app/startup.h"
 #include "persist/settings_file.h"
 #include "persist/tagged_text.h"
@@ -14,6 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv;
   static bool ready = [] {
+    InstallAllHooks();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     SettingsFile = ":fuzz-settings";
     return true;
