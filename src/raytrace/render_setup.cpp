@@ -9,6 +9,7 @@
 #include "raytrace/camera_space.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
+#include "raytrace/mapping_frames.h"
 #include "raytrace/object_bounds.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
@@ -206,6 +207,8 @@ void PrepareSceneForRender() {
       WorkRealX[p] = PointDisplayX[p] * PointDisplayX[p] + PointDisplayY[p] * PointDisplayY[p] +
                      PointDisplayZ[p] * PointDisplayZ[p];
   }
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (IsShownInCurrentGroup(o)) PrepareMappingFramesForRender(o);
   ProjectScreenFacets();
   if (ScreenFaceCount > 0) BuildScreenFaceTree(ScreenFaceCount);
 }
