@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -96,6 +97,16 @@ void PrepareOurFrame() {
   RenderScene();
 }
 
+// One counter per thread, each on its own cache line.
+struct alignas(64) ThreadCount {
+  long value = 0;
+};
+long Sum(const std::array<ThreadCount, 9>& counts) {
+  long total = 0;
+  for (const ThreadCount& c : counts) total += c.value;
+  return total;
+}
+
 // Runs body(thread, item) over items 0..count-1 on `threads` threads.
 template <class Body>
 void RunParallel(int threads, int count, Body body) {
@@ -151,31 +162,31 @@ void BM_OurBuild(benchmark::State& state) {
 
 void BM_OurPrimaryRays(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
-  std::atomic<long> hits{0};
+  std::array<ThreadCount, 9> hits{};
   for (auto _ : state)
     RunParallel(threads, ImageWidth * ImageHeight, [&](int t, int i) {
       CastPrimaryRay(t, i % ImageWidth, i / ImageWidth);
-      if (RayContexts[t].HitFlag) hits.fetch_add(1, std::memory_order_relaxed);
+      if (RayContexts[t].HitFlag) ++hits[static_cast<std::size_t>(t)].value;
     });
   const double rays = static_cast<double>(state.iterations()) * ImageWidth * ImageHeight;
   state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
-  state.counters["hit_share"] = hits.load() / rays;
+  state.counters["hit_share"] = Sum(hits) / rays;
 }
 
 void BM_OurShadowRays(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
-  std::atomic<long> blocked{0};
+  std::array<ThreadCount, 9> blocked{};
   for (auto _ : state)
     RunParallel(threads, static_cast<int>(ShadowRays.size()), [&](int t, int i) {
       const ShadowRay& r = ShadowRays[static_cast<std::size_t>(i)];
       RayContexts[t].SkipObject = r.object;
       CastSecondaryRay(t, r.origin, r.direction);
       if (RayContexts[t].HitFlag && RayContexts[t].NearestDistance < r.distance)
-        blocked.fetch_add(1, std::memory_order_relaxed);
+        ++blocked[static_cast<std::size_t>(t)].value;
     });
   const double rays = static_cast<double>(state.iterations()) * ShadowRays.size();
   state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
-  state.counters["blocked_share"] = blocked.load() / rays;
+  state.counters["blocked_share"] = Sum(blocked) / rays;
 }
 
 // ---- Embree ----------------------------------------------------------------
@@ -241,25 +252,25 @@ RTCRayHit PrimaryRayHit(int i) {
 
 void BM_EmbreePrimaryRays(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
-  std::atomic<long> hits{0};
+  std::array<ThreadCount, 9> hits{};
   for (auto _ : state)
-    RunParallel(threads, ImageWidth * ImageHeight, [&](int, int i) {
+    RunParallel(threads, ImageWidth * ImageHeight, [&](int t, int i) {
       RTCIntersectContext context;
       rtcInitIntersectContext(&context);
       RTCRayHit rh = PrimaryRayHit(i);
       rtcIntersect1(EmbreeScene, &context, &rh);
-      if (rh.hit.geomID != RTC_INVALID_GEOMETRY_ID) hits.fetch_add(1, std::memory_order_relaxed);
+      if (rh.hit.geomID != RTC_INVALID_GEOMETRY_ID) ++hits[static_cast<std::size_t>(t)].value;
     });
   const double rays = static_cast<double>(state.iterations()) * ImageWidth * ImageHeight;
   state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
-  state.counters["hit_share"] = hits.load() / rays;
+  state.counters["hit_share"] = Sum(hits) / rays;
 }
 
 void BM_EmbreeShadowRays(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
-  std::atomic<long> blocked{0};
+  std::array<ThreadCount, 9> blocked{};
   for (auto _ : state)
-    RunParallel(threads, static_cast<int>(ShadowRays.size()), [&](int, int i) {
+    RunParallel(threads, static_cast<int>(ShadowRays.size()), [&](int t, int i) {
       const ShadowRay& r = ShadowRays[static_cast<std::size_t>(i)];
       RTCIntersectContext context;
       rtcInitIntersectContext(&context);
@@ -274,11 +285,11 @@ void BM_EmbreeShadowRays(benchmark::State& state) {
       ray.tfar = static_cast<float>(r.distance);
       ray.mask = ~0u;
       rtcOccluded1(EmbreeScene, &context, &ray);
-      if (ray.tfar < 0) blocked.fetch_add(1, std::memory_order_relaxed);
+      if (ray.tfar < 0) ++blocked[static_cast<std::size_t>(t)].value;
     });
   const double rays = static_cast<double>(state.iterations()) * ShadowRays.size();
   state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
-  state.counters["blocked_share"] = blocked.load() / rays;
+  state.counters["blocked_share"] = Sum(blocked) / rays;
 }
 
 // ---- Ratios ----------------------------------------------------------------

@@ -29,9 +29,25 @@ void TakeObjects() {
   }
 }
 
-// (corner point, facet) pairs of one object, sorted by point. Each thread
-// keeps its own list between objects.
+// (corner point, facet) pairs of one object, grouped by point. Each thread
+// keeps its own lists between objects.
 thread_local std::vector<std::pair<std::int32_t, std::int32_t>> CornerList;
+thread_local std::vector<std::pair<std::int32_t, std::int32_t>> SortedCorners;
+thread_local std::vector<std::int32_t> PointStarts;
+
+// A counting sort by point: the object's points are one contiguous range,
+// so the pairs are bucketed in linear time instead of compared.
+void SortCornersByPoint(int object) {
+  const int first = ObjectFirstPoint[object];
+  const std::size_t points = static_cast<std::size_t>(std::max(ObjectPointCount[object], 0));
+  PointStarts.assign(points + 1, 0);
+  for (const auto& c : CornerList) ++PointStarts[static_cast<std::size_t>(c.first - first) + 1];
+  for (std::size_t p = 1; p <= points; ++p) PointStarts[p] += PointStarts[p - 1];
+  SortedCorners.resize(CornerList.size());
+  for (const auto& c : CornerList)
+    SortedCorners[static_cast<std::size_t>(PointStarts[static_cast<std::size_t>(c.first - first)]++)] = c;
+  CornerList.swap(SortedCorners);
+}
 
 void AddToCorner(int f, int point, double x, double y, double z) {
   const int corner = FacetV1[f] == point ? 0 : FacetV2[f] == point ? 1 : 2;
@@ -77,7 +93,7 @@ void PrepareObjectForRender(int o) {
     CornerList.emplace_back(FacetV3[f], f);
   }
   if (!smooths || CornerList.empty()) return;
-  std::sort(CornerList.begin(), CornerList.end());
+  SortCornersByPoint(o);
   const bool joinAll = record.SmoothAngle > 179.9;
   const std::size_t n = CornerList.size();
   for (std::size_t j = 0; j + 1 < n; ++j) {

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
@@ -149,8 +150,20 @@ void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const C
     stamp = c.RayStamp;
     IntersectFaceSecondary(thread, FaceObject[f], f, o, d);
   }
-  if (node.LowerChild != 0) WalkSpaceFaceTree(thread, node.LowerChild, o, d, inverseD);
-  if (node.UpperChild != 0) WalkSpaceFaceTree(thread, node.UpperChild, o, d, inverseD);
+  // Both children are always walked; the nearer first, so that its hit
+  // lowers the distance the farther one's box is tested against.
+  std::int32_t first = node.LowerChild, second = node.UpperChild;
+  if (first != 0 && second != 0) {
+    const SpaceTreeNode& a = SpaceTreeNodes[first];
+    const SpaceTreeNode& b = SpaceTreeNodes[second];
+    const double da = (a.MinX + a.MaxX - 2 * o[0]) * d[0] + (a.MinY + a.MaxY - 2 * o[1]) * d[1] +
+                      (a.MinZ + a.MaxZ - 2 * o[2]) * d[2];
+    const double db = (b.MinX + b.MaxX - 2 * o[0]) * d[0] + (b.MinY + b.MaxY - 2 * o[1]) * d[1] +
+                      (b.MinZ + b.MaxZ - 2 * o[2]) * d[2];
+    if (db < da) std::swap(first, second);
+  }
+  if (first != 0) WalkSpaceFaceTree(thread, first, o, d, inverseD);
+  if (second != 0) WalkSpaceFaceTree(thread, second, o, d, inverseD);
 }
 
 bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coords3& d) {
