@@ -6,6 +6,7 @@
 #include "core/maths.h"
 #include "core/scene.h"
 #include "raytrace/face_clip.h"
+#include "raytrace/mapping_frames.h"
 #include "raytrace/object_bounds.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/small_object_grid.h"
@@ -24,24 +25,14 @@ RowMap ForwardMap() {
   return {{{c.m11, c.m12, c.m13}, {c.m21, c.m22, c.m23}, {c.m31, c.m32, c.m33}}};
 }
 
-// The inverse map; the identity's own when the determinant is 0 (the
-// matrix then stays as it is, as the inverse of a singular view does).
+// The inverse map (a singular view stays as it is).
 RowMap InverseMap(const RowMap& f) {
-  const auto& a = f.m;
-  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  if (det == 0) return f;
+  std::array<Coords3, 3> rows{};
+  for (int i = 0; i < 3; ++i) rows[i] = {f.m[i][0], f.m[i][1], f.m[i][2]};
+  InvertMatrix3x3(rows);
   RowMap r{};
-  r.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-  r.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-  r.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-  r.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-  r.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-  r.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-  r.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-  r.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-  r.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = rows[i][j];
   return r;
 }
 

@@ -14,8 +14,9 @@ namespace {
 
 using Rows = std::array<Coords3, 3>;
 
-// Inverts in place; a matrix whose determinant is exactly 0 is left as it is.
-void InvertInPlace(Rows& a) {
+}  // namespace
+
+void InvertMatrix3x3(Rows& a) {
   const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
                      a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
@@ -32,6 +33,8 @@ void InvertInPlace(Rows& a) {
   r[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
   a = r;
 }
+
+namespace {
 
 // (i, j) = inverse(j, i): the transpose of the inverse.
 void StoreTransposed(const Rows& inverse, std::array<double, 9>& out) {
@@ -66,7 +69,7 @@ void PrepareObjectAxisMatrix(int o) {
   if (ObjectRecords[o].FireObject) {
     Rows m = DisplayAxes(o);
     for (Coords3& row : m) NormalizeVector(row[0], row[1], row[2]);
-    InvertInPlace(m);
+    InvertMatrix3x3(m);
     StoreTransposed(m, ObjectAxisMatrix[o]);
     return;
   }
@@ -101,7 +104,7 @@ void PrepareMappingFramesForRender(int o) {
     for (int k = 0; k < MaterialLayerCount(block); ++k) {
       MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
       Rows m{entry.Axis1, entry.Axis2, entry.Axis3};
-      InvertInPlace(m);
+      InvertMatrix3x3(m);
       for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) entry.AxesInverse[static_cast<std::size_t>(3 * c + r)] = m[r][c];
       PrepareLayerRotation(o, entry);
@@ -125,7 +128,7 @@ void PrepareLightFrameForRender(int light) {
     NormalizeVector(x, y, z);
     m[k] = {x, y, z};
   }
-  InvertInPlace(m);
+  InvertMatrix3x3(m);
   StoreTransposed(m, ObjectAxisMatrix[light]);
 }
 

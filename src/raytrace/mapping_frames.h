@@ -16,6 +16,10 @@ namespace hv {
 // w_i = sum_j (i, j) v_j.
 inline PerObject<std::array<double, 9>> ObjectAxisMatrix{};
 
+// Inverts the rows in place; a matrix whose determinant is exactly 0 is left
+// as it is.
+void InvertMatrix3x3(std::array<Coords3, 3>& rows);
+
 // The object's axis matrix when it is not a traced mesh, then (unless it is
 // a fire object) every layer entry of every material slot 0..NamedGroupCount.
 void PrepareMappingFramesForRender(int object);

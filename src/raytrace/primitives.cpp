@@ -126,19 +126,30 @@ void OfferShadowHit(int thread, int o, double t, const Coords3& origin, const Co
 
 // ---- Sphere, disc, plane ---------------------------------------------------
 
-void IntersectSphereSecondary(int thread, int o, const Coords3& origin, const Coords3& d) {
-  const auto& k = PrimitiveConstants[o];
-  const Coords3& centre = ObjectCentreDisplay[o];
+namespace {
+
+// The two roots of the ray with the sphere of squared radius r2 about the
+// centre; false when the ray passes beside it.
+bool SphereRoots(const Coords3& origin, const Coords3& d, const Coords3& centre, double r2,
+                 double& t1, double& t2) {
   const Coords3 q = Sub(origin, centre);
   const double s = Dot(q, q), b = Dot(q, d);
-  if (s - b * b > k[0]) return;
-  const double h = std::sqrt(k[0] + b * b - s);
-  const double t1 = -b - h, t2 = h - b;
+  if (s - b * b > r2) return false;
+  const double h = std::sqrt(r2 + b * b - s);
+  t1 = -b - h;
+  t2 = h - b;
+  return true;
+}
+
+// The near surface, or the far one when the near one is practically
+// invisible (beyond farMinimum) or behind the origin.
+void OfferNearThenFar(int thread, int o, const Coords3& origin, const Coords3& d,
+                      const Coords3& centre, double t1, double t2, double farMinimum) {
   RayContext& c = RayContexts[thread];
   if (t1 > 0.0001) {
     if (!(t1 < c.NearestDistance)) return;
     const Coords3 x = Along(origin, d, t1);
-    if (OfferHit(thread, o, t1, x, Sub(x, centre), -1) == Offer::Dropped && t2 > 0.0001) {
+    if (OfferHit(thread, o, t1, x, Sub(x, centre), -1) == Offer::Dropped && t2 > farMinimum) {
       const Coords3 x2 = Along(origin, d, t2);
       OfferHit(thread, o, t2, x2, Sub(x2, centre), 1);
     }
@@ -146,6 +157,29 @@ void IntersectSphereSecondary(int thread, int o, const Coords3& origin, const Co
     const Coords3 x = Along(origin, d, t2);
     OfferHit(thread, o, t2, x, Sub(x, centre), 1);
   }
+}
+
+// The shadow candidates of a sphere's two surfaces, stopping when blocked.
+void OfferSphereShadow(int thread, int o, double limit, const Coords3& origin, const Coords3& d,
+                       const Coords3& centre, double t1, double t2) {
+  if (t1 > 0.0001 && t1 < limit) {
+    const Coords3 x = Along(origin, d, t1);
+    OfferShadowHit(thread, o, t1, origin, x, Sub(x, centre), -1);
+    if (RayContexts[thread].ShadowBlocked) return;
+  }
+  if (t2 > 0.0001 && t2 < limit) {
+    const Coords3 x = Along(origin, d, t2);
+    OfferShadowHit(thread, o, t2, origin, x, Sub(x, centre), 1);
+  }
+}
+
+}  // namespace
+
+void IntersectSphereSecondary(int thread, int o, const Coords3& origin, const Coords3& d) {
+  double t1 = 0, t2 = 0;
+  const Coords3& centre = ObjectCentreDisplay[o];
+  if (SphereRoots(origin, d, centre, PrimitiveConstants[o][0], t1, t2))
+    OfferNearThenFar(thread, o, origin, d, centre, t1, t2, 0.0001);
 }
 
 void IntersectSpherePrimary(int thread, int o, const Coords3& d) {
@@ -173,22 +207,10 @@ void IntersectSpherePrimary(int thread, int o, const Coords3& d) {
 
 void IntersectSphereShadow(int thread, int o, double limit, const Coords3& origin,
                            const Coords3& d) {
-  const auto& k = PrimitiveConstants[o];
+  double t1 = 0, t2 = 0;
   const Coords3& centre = ObjectCentreDisplay[o];
-  const Coords3 q = Sub(origin, centre);
-  const double s = Dot(q, q), b = Dot(q, d);
-  if (s - b * b > k[0]) return;
-  const double h = std::sqrt(k[0] + b * b - s);
-  const double t1 = -b - h, t2 = h - b;
-  if (t1 > 0.0001 && t1 < limit) {
-    const Coords3 x = Along(origin, d, t1);
-    OfferShadowHit(thread, o, t1, origin, x, Sub(x, centre), -1);
-    if (RayContexts[thread].ShadowBlocked) return;
-  }
-  if (t2 > 0.0001 && t2 < limit) {
-    const Coords3 x = Along(origin, d, t2);
-    OfferShadowHit(thread, o, t2, origin, x, Sub(x, centre), 1);
-  }
+  if (SphereRoots(origin, d, centre, PrimitiveConstants[o][0], t1, t2))
+    OfferSphereShadow(thread, o, limit, origin, d, centre, t1, t2);
 }
 
 namespace {
@@ -407,24 +429,6 @@ void ForEachCandidatePoint(int thread, int o, PointFn test) {
   }
 }
 
-// The near-then-far candidates of one point's sphere.
-void OfferSphereRoots(int thread, int o, const Coords3& origin, const Coords3& d,
-                      const Coords3& centre, double t1, double t2) {
-  RayContext& c = RayContexts[thread];
-  if (t1 > 0.0001) {
-    if (!(t1 < c.NearestDistance)) return;
-    const Coords3 x = Along(origin, d, t1);
-    if (OfferHit(thread, o, t1, x, Sub(x, centre), -1) == Offer::Dropped && t2 > 0 &&
-        t2 < c.NearestDistance) {
-      const Coords3 x2 = Along(origin, d, t2);
-      OfferHit(thread, o, t2, x2, Sub(x2, centre), 1);
-    }
-  } else if (t2 > 0.0001 && t2 < c.NearestDistance) {
-    const Coords3 x = Along(origin, d, t2);
-    OfferHit(thread, o, t2, x, Sub(x, centre), 1);
-  }
-}
-
 bool CullPointSpheres(int thread, int o, double limit, const Coords3& origin, const Coords3& d) {
   const bool gridded = ObjectFacetCount[o] >= CellGridFacetCount;
   if (RayContexts[thread].SkipObject == o) {
@@ -454,7 +458,7 @@ void IntersectPointSpheresPrimary(int thread, int o, const Coords3& d) {
     const double s = WorkRealX[p];
     if (s - v * v > rho2) return false;
     const double w = std::sqrt(v * v - s + rho2);
-    OfferSphereRoots(thread, o, Origin, d, centre, v - w, v + w);
+    OfferNearThenFar(thread, o, Origin, d, centre, v - w, v + w, 0);
     return false;
   });
 }
@@ -465,11 +469,9 @@ void IntersectPointSpheresSecondary(int thread, int o, const Coords3& origin, co
   const double rho2 = double{ObjectRecords[o].PointSphereRadius} * ObjectRecords[o].PointSphereRadius;
   ForEachCandidatePoint(thread, o, [&](int p) {
     const Coords3 centre = PointOf(p);
-    const Coords3 q = Sub(origin, centre);
-    const double b = Dot(q, d), s = Dot(q, q);
-    if (s - b * b > rho2) return false;
-    const double h = std::sqrt(b * b - s + rho2);
-    OfferSphereRoots(thread, o, origin, d, centre, -b - h, h - b);
+    double t1 = 0, t2 = 0;
+    if (SphereRoots(origin, d, centre, rho2, t1, t2))
+      OfferNearThenFar(thread, o, origin, d, centre, t1, t2, 0);
     return false;
   });
 }
@@ -478,24 +480,12 @@ void IntersectPointSpheresShadow(int thread, int o, double limit, const Coords3&
                                  const Coords3& d) {
   if (CullPointSpheres(thread, o, limit, origin, d)) return;
   const double rho2 = double{ObjectRecords[o].PointSphereRadius} * ObjectRecords[o].PointSphereRadius;
-  RayContext& c = RayContexts[thread];
   ForEachCandidatePoint(thread, o, [&](int p) {
     const Coords3 centre = PointOf(p);
-    const Coords3 q = Sub(centre, origin);
-    const double b = Dot(q, d), s = Dot(q, q);
-    if (s - b * b > rho2) return false;
-    const double h = std::sqrt(b * b - s + rho2);
-    const double t1 = b - h, t2 = b + h;
-    if (t1 > 0.0001 && t1 < limit) {
-      const Coords3 x = Along(origin, d, t1);
-      OfferShadowHit(thread, o, t1, origin, x, Sub(x, centre), -1);
-      if (c.ShadowBlocked) return true;
-    }
-    if (t2 > 0.0001 && t2 < limit) {
-      const Coords3 x = Along(origin, d, t2);
-      OfferShadowHit(thread, o, t2, origin, x, Sub(x, centre), 1);
-    }
-    return c.ShadowBlocked != 0;
+    double t1 = 0, t2 = 0;
+    if (SphereRoots(origin, d, centre, rho2, t1, t2))
+      OfferSphereShadow(thread, o, limit, origin, d, centre, t1, t2);
+    return RayContexts[thread].ShadowBlocked != 0;
   });
 }
 

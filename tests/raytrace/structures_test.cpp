@@ -363,3 +363,40 @@ TEST(RandomTables, CongruentialGenerator) {
 
 }  // namespace
 }  // namespace hv
+
+namespace hv {
+namespace {
+
+// ---- Camera space ----------------------------------------------------------
+
+TEST(CameraSpace, RoundTripAndTheViewAxisTest) {
+  testing::ResetTraceScene(1);
+  const int around = AddObject(KindMesh, testing::SphereMesh({10, 20, 30}, 200, 6, 8));
+  const int ahead = AddObject(KindMesh, testing::SphereMesh({50, -40, 900}, 20, 4, 6));
+  ObjectRenderFlag[around] = 0;  // culled: every box corner lies outside the cone
+  const double a = 0.4;
+  LoadedMatrix m;
+  m.m11 = std::cos(a); m.m13 = -std::sin(a);
+  m.m31 = std::sin(a); m.m33 = std::cos(a);
+  CurrentMatrix = m;
+  ViewCameraPosX = 5;
+  ViewCameraPosY = -7;
+  ViewCameraPosZ = 11;
+  std::vector<double> before;
+  for (int p = 1; p <= ObjectLastPoint[ahead]; ++p)
+    before.insert(before.end(), {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+  TransformSceneToCamera();
+  EXPECT_EQ(ObjectRenderFlag[around], 16) << "the view axis meets its box";
+  const int p0 = ObjectFirstPoint[ahead];
+  EXPECT_NE(PointDisplayX[p0], before[3 * static_cast<std::size_t>(p0 - 1)]);
+  TransformSceneToWorld();
+  for (int p = 1; p <= ObjectLastPoint[ahead]; ++p) {
+    const std::size_t k = 3 * static_cast<std::size_t>(p - 1);
+    EXPECT_NEAR(PointDisplayX[p], before[k], 1e-9);
+    EXPECT_NEAR(PointDisplayY[p], before[k + 1], 1e-9);
+    EXPECT_NEAR(PointDisplayZ[p], before[k + 2], 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace hv
