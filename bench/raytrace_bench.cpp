@@ -1,0 +1,346 @@
+// The ray tracer's structures on a 1,000,000-facet mesh against Embree 3 on
+// the same triangles and the same rays: build time, memory, and primary and
+// shadow rays per second at 1, 2, 4 and 8 threads. The last benchmark
+// reports the ratios (ours / Embree) of what ran before it.
+//
+// Our shadow rays are nearest-hit casts towards the light (the shadow
+// dispatcher stops at any blocker; the nearest-hit cast is the upper bound of
+// its cost); Embree's are occlusion queries.
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/capacity.h"
+#include "core/maths.h"
+#include "core/scene.h"
+#include "platform/system.h"
+#include "raytrace/camera_space.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/face_trees.h"
+#include "raytrace/object_bounds.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/render_scene.h"
+#include "raytrace/render_setup.h"
+#include "raytrace/scene_cast.h"
+
+namespace hv {
+namespace {
+
+constexpr int Rings = 500, Segments = 1000;  // 1,000,000 facets
+constexpr int ImageWidth = 640, ImageHeight = 480;
+const Coords3 LightPosition{3000, 4000, -2000};
+
+std::map<std::string, double> Results;
+
+// A bumpy sphere in front of the camera.
+void BuildMillionFacetScene() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  SetAvailableMemoryOverride(std::int64_t{1} << 40);
+  RenderWorkerCount = 8;
+  ObjectCount = 0;
+  EnsureGeometryCapacity(-1, 0);
+  const int points = (Rings + 1) * Segments, facets = 2 * Rings * Segments;
+  EnsureGeometryCapacity(points, facets);
+  ObjectCount = 1;
+  ObjectKind[1] = KindMesh;
+  ObjectRecords[1] = ObjectRecord{};
+  ObjectFirstPoint[1] = 1;
+  ObjectPointCount[1] = points;
+  ObjectLastPoint[1] = points;
+  ObjectFirstFacet[1] = 1;
+  ObjectFacetCount[1] = facets;
+  ObjectLastFacet[1] = facets;
+  ObjectShownInGroup[1][1] = 1;
+  ObjectRenderFlag[1] = 16;
+  for (int i = 0; i <= Rings; ++i)
+    for (int j = 0; j < Segments; ++j) {
+      const double theta = M_PI * i / Rings, phi = 2 * M_PI * j / Segments;
+      const double r = 400 * (1 + 0.05 * std::sin(7 * theta) * std::cos(9 * phi));
+      const int p = 1 + i * Segments + j;
+      PointDisplayX[p] = r * std::sin(theta) * std::cos(phi);
+      PointDisplayY[p] = r * std::cos(theta);
+      PointDisplayZ[p] = 1200 + r * std::sin(theta) * std::sin(phi);
+    }
+  int f = 1;
+  for (int i = 0; i < Rings; ++i)
+    for (int j = 0; j < Segments; ++j) {
+      const int a = 1 + i * Segments + j, b = 1 + i * Segments + (j + 1) % Segments;
+      FacetV1[f] = a;
+      FacetV2[f] = a + Segments;
+      FacetV3[f] = b;
+      FacetSmoothOff[f++] = 0;
+      FacetV1[f] = b;
+      FacetV2[f] = a + Segments;
+      FacetV3[f] = b + Segments;
+      FacetSmoothOff[f++] = 0;
+    }
+  ComputeObjectBoxFromPoints(1);
+  CurrentMatrix = LoadedMatrix{};
+  SetViewForImage(ImageWidth, ImageHeight, 700);
+}
+
+void PrepareOurFrame() {
+  FreeRenderTrees();
+  GroupSmallObjectsForRender();
+  TransformSceneToCamera();
+  PrepareSceneForRender();
+  RenderScene();
+}
+
+// One counter per thread, each on its own cache line.
+struct alignas(64) ThreadCount {
+  long value = 0;
+};
+long Sum(const std::array<ThreadCount, 9>& counts) {
+  long total = 0;
+  for (const ThreadCount& c : counts) total += c.value;
+  return total;
+}
+
+// Runs body(thread, item) over items 0..count-1 on `threads` threads.
+template <class Body>
+void RunParallel(int threads, int count, Body body) {
+  std::atomic<int> next{0};
+  auto work = [&](int thread) {
+    for (int k = next.fetch_add(64); k < count; k = next.fetch_add(64))
+      for (int i = k; i < std::min(count, k + 64); ++i) body(thread, i);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 2; t <= threads; ++t) pool.emplace_back(work, t);
+  work(1);
+  for (auto& t : pool) t.join();
+}
+
+// ---- Ours ------------------------------------------------------------------
+
+struct ShadowRay {
+  Coords3 origin, direction;
+  double distance;
+  int object;
+};
+std::vector<ShadowRay> ShadowRays;
+
+void BM_OurBuild(benchmark::State& state) {
+  BuildMillionFacetScene();
+  for (auto _ : state) PrepareOurFrame();
+  const double facets = ObjectFacetCount[1];
+  // What the render adds per facet beside the scene's own points and
+  // corners: plane, centroid and radius, corner normals, owner, straddle
+  // flag, screen rectangle and list entry, cell-sorted entry, mailboxes.
+  const double perFacet = 32 + 32 + 36 + 2 + 4 + 12 + 4 + 4 + 4.0 * RenderWorkerCount + 1 + 8;
+  const double bytes = static_cast<double>(RenderTreeBytes()) + perFacet * facets;
+  const double geometry = facets * 12 + ObjectPointCount[1] * 24.0;
+  state.counters["render_MB"] = bytes / 1e6;
+  state.counters["with_geometry_MB"] = (bytes + geometry) / 1e6;
+  state.counters["space_nodes"] = SpaceTreeNodeCount + 1;
+  state.counters["space_refs"] = static_cast<double>(SpaceTreeFaceRefs);
+  Results["our_MB"] = bytes / 1e6;
+  Results["our_with_geometry_MB"] = (bytes + geometry) / 1e6;
+  // The shadow rays: from each primary hit towards the light.
+  ShadowRays.clear();
+  for (int y = 0; y < ImageHeight; ++y)
+    for (int x = 0; x < ImageWidth; ++x) {
+      CastPrimaryRay(1, x, y);
+      const RayContext& c = RayContexts[1];
+      if (!c.HitFlag) continue;
+      const Coords3 o = c.HitPoint;
+      Coords3 d{LightPosition[0] - o[0], LightPosition[1] - o[1], LightPosition[2] - o[2]};
+      const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      ShadowRays.push_back({o, {d[0] / l, d[1] / l, d[2] / l}, l, c.HitObject});
+    }
+}
+
+void BM_OurPrimaryRays(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  std::array<ThreadCount, 9> hits{};
+  for (auto _ : state)
+    RunParallel(threads, ImageWidth * ImageHeight, [&](int t, int i) {
+      CastPrimaryRay(t, i % ImageWidth, i / ImageWidth);
+      if (RayContexts[t].HitFlag) ++hits[static_cast<std::size_t>(t)].value;
+    });
+  const double rays = static_cast<double>(state.iterations()) * ImageWidth * ImageHeight;
+  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  state.counters["hit_share"] = Sum(hits) / rays;
+}
+
+void BM_OurShadowRays(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  std::array<ThreadCount, 9> blocked{};
+  for (auto _ : state)
+    RunParallel(threads, static_cast<int>(ShadowRays.size()), [&](int t, int i) {
+      const ShadowRay& r = ShadowRays[static_cast<std::size_t>(i)];
+      RayContexts[t].SkipObject = r.object;
+      CastSecondaryRay(t, r.origin, r.direction);
+      if (RayContexts[t].HitFlag && RayContexts[t].NearestDistance < r.distance)
+        ++blocked[static_cast<std::size_t>(t)].value;
+    });
+  const double rays = static_cast<double>(state.iterations()) * ShadowRays.size();
+  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  state.counters["blocked_share"] = Sum(blocked) / rays;
+}
+
+// ---- Embree ----------------------------------------------------------------
+
+RTCDevice Device = nullptr;
+RTCScene EmbreeScene = nullptr;
+std::atomic<std::int64_t> EmbreeBytes{0};
+
+bool CountEmbreeMemory(void*, ssize_t bytes, bool) {
+  EmbreeBytes += bytes;
+  return true;
+}
+
+void BuildEmbreeScene() {
+  if (EmbreeScene != nullptr) rtcReleaseScene(EmbreeScene);
+  EmbreeScene = rtcNewScene(Device);
+  RTCGeometry geometry = rtcNewGeometry(Device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  const int points = ObjectPointCount[1], facets = ObjectFacetCount[1];
+  auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
+      geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), points));
+  for (int p = 0; p < points; ++p) {
+    vertices[3 * p] = static_cast<float>(PointDisplayX[p + 1]);
+    vertices[3 * p + 1] = static_cast<float>(PointDisplayY[p + 1]);
+    vertices[3 * p + 2] = static_cast<float>(PointDisplayZ[p + 1]);
+  }
+  auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), facets));
+  for (int f = 0; f < facets; ++f) {
+    indices[3 * f] = static_cast<unsigned>(FacetV1[f + 1] - 1);
+    indices[3 * f + 1] = static_cast<unsigned>(FacetV2[f + 1] - 1);
+    indices[3 * f + 2] = static_cast<unsigned>(FacetV3[f + 1] - 1);
+  }
+  rtcCommitGeometry(geometry);
+  rtcAttachGeometry(EmbreeScene, geometry);
+  rtcReleaseGeometry(geometry);
+  rtcCommitScene(EmbreeScene);
+}
+
+void BM_EmbreeBuild(benchmark::State& state) {
+  BuildMillionFacetScene();
+  if (Device == nullptr) {
+    Device = rtcNewDevice("threads=8");
+    rtcSetDeviceMemoryMonitorFunction(Device, CountEmbreeMemory, nullptr);
+  }
+  for (auto _ : state) BuildEmbreeScene();
+  state.counters["scene_MB"] = EmbreeBytes.load() / 1e6;
+  Results["embree_MB"] = EmbreeBytes.load() / 1e6;
+}
+
+RTCRayHit PrimaryRayHit(int i) {
+  RTCRayHit rh{};
+  const double x = i % ImageWidth, y = i / ImageWidth;
+  double dx = x - View.ProjectionCentreX, dy = View.ProjectionCentreY - y, dz = View.FocalFactor;
+  const double l = std::sqrt(dx * dx + dy * dy + dz * dz);
+  rh.ray.dir_x = static_cast<float>(dx / l);
+  rh.ray.dir_y = static_cast<float>(dy / l);
+  rh.ray.dir_z = static_cast<float>(dz / l);
+  rh.ray.tfar = 2e13f;
+  rh.ray.mask = ~0u;
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  return rh;
+}
+
+void BM_EmbreePrimaryRays(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  std::array<ThreadCount, 9> hits{};
+  for (auto _ : state)
+    RunParallel(threads, ImageWidth * ImageHeight, [&](int t, int i) {
+      RTCIntersectContext context;
+      rtcInitIntersectContext(&context);
+      RTCRayHit rh = PrimaryRayHit(i);
+      rtcIntersect1(EmbreeScene, &context, &rh);
+      if (rh.hit.geomID != RTC_INVALID_GEOMETRY_ID) ++hits[static_cast<std::size_t>(t)].value;
+    });
+  const double rays = static_cast<double>(state.iterations()) * ImageWidth * ImageHeight;
+  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  state.counters["hit_share"] = Sum(hits) / rays;
+}
+
+void BM_EmbreeShadowRays(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  std::array<ThreadCount, 9> blocked{};
+  for (auto _ : state)
+    RunParallel(threads, static_cast<int>(ShadowRays.size()), [&](int t, int i) {
+      const ShadowRay& r = ShadowRays[static_cast<std::size_t>(i)];
+      RTCIntersectContext context;
+      rtcInitIntersectContext(&context);
+      RTCRay ray{};
+      ray.org_x = static_cast<float>(r.origin[0]);
+      ray.org_y = static_cast<float>(r.origin[1]);
+      ray.org_z = static_cast<float>(r.origin[2]);
+      ray.dir_x = static_cast<float>(r.direction[0]);
+      ray.dir_y = static_cast<float>(r.direction[1]);
+      ray.dir_z = static_cast<float>(r.direction[2]);
+      ray.tnear = 1e-2f;
+      ray.tfar = static_cast<float>(r.distance);
+      ray.mask = ~0u;
+      rtcOccluded1(EmbreeScene, &context, &ray);
+      if (ray.tfar < 0) ++blocked[static_cast<std::size_t>(t)].value;
+    });
+  const double rays = static_cast<double>(state.iterations()) * ShadowRays.size();
+  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  state.counters["blocked_share"] = Sum(blocked) / rays;
+}
+
+// ---- Ratios ----------------------------------------------------------------
+
+void BM_Ratios(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Results.size());
+  for (const auto& [name, value] : Results) state.counters[name] = value;
+  if (Results.count("embree_MB") && Results["embree_MB"] > 0) {
+    state.counters["memory_ratio"] = Results["our_MB"] / Results["embree_MB"];
+    state.counters["memory_ratio_with_geometry"] =
+        Results["our_with_geometry_MB"] / Results["embree_MB"];
+  }
+}
+
+// Records the rate of a finished rays benchmark for the ratio report.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto rate = run.counters.find("rays_per_s");
+      if (rate != run.counters.end()) Results[run.benchmark_name()] = rate->second.value;
+    }
+    for (const char* kind : {"Primary", "Shadow"})
+      for (int t : {1, 2, 4, 8}) {
+        const std::string ours = std::string("BM_Our") + kind + "Rays/" + std::to_string(t) +
+                                 "/real_time";
+        const std::string peer = std::string("BM_Embree") + kind + "Rays/" +
+                                 std::to_string(t) + "/real_time";
+        if (Results.count(ours) && Results.count(peer))
+          Results[std::string("ratio_") + kind + "_" + std::to_string(t)] =
+              Results[ours] / Results[peer];
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+BENCHMARK(BM_OurBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EmbreeBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OurPrimaryRays)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmbreePrimaryRays)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurShadowRays)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmbreeShadowRays)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratios)->Iterations(1);
+
+}  // namespace
+}  // namespace hv
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  hv::RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

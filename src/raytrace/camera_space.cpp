@@ -1,0 +1,154 @@
+// The move into camera space and back (camera_space.h).
+#include "raytrace/camera_space.h"
+
+#include <cmath>
+
+#include "core/maths.h"
+#include "core/scene.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/mapping_frames.h"
+#include "raytrace/object_bounds.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/small_object_grid.h"
+
+namespace hv {
+
+namespace {
+
+// Row-vector maps: p' = p T, the form of TransformPoint.
+struct RowMap {
+  double m[3][3];
+};
+
+RowMap ForwardMap() {
+  const LoadedMatrix& c = CurrentMatrix;
+  return {{{c.m11, c.m12, c.m13}, {c.m21, c.m22, c.m23}, {c.m31, c.m32, c.m33}}};
+}
+
+// The inverse map (a singular view stays as it is).
+RowMap InverseMap(const RowMap& f) {
+  std::array<Coords3, 3> rows{};
+  for (int i = 0; i < 3; ++i) rows[i] = {f.m[i][0], f.m[i][1], f.m[i][2]};
+  InvertMatrix3x3(rows);
+  RowMap r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = rows[i][j];
+  return r;
+}
+
+Coords3 Apply(const RowMap& t, double x, double y, double z) {
+  return {x * t.m[0][0] + y * t.m[1][0] + z * t.m[2][0], x * t.m[0][1] + y * t.m[1][1] + z * t.m[2][1],
+          x * t.m[0][2] + y * t.m[1][2] + z * t.m[2][2]};
+}
+
+Coords3 ToCamera(const RowMap& t, const Coords3& p) {
+  return Apply(t, p[0] - ViewCameraPosX, p[1] - ViewCameraPosY, p[2] - ViewCameraPosZ);
+}
+
+Coords3 ToWorld(const RowMap& inverse, const Coords3& p) {
+  const Coords3 q = Apply(inverse, p[0], p[1], p[2]);
+  return {q[0] + ViewCameraPosX, q[1] + ViewCameraPosY, q[2] + ViewCameraPosZ};
+}
+
+// Whether the object's points move: the camera sees it, it is an area
+// light, or secondary rays can reach it in a ray-traced frame.
+bool PointsNeeded(int o) {
+  if (ObjectRenderFlag[o] > 0) return true;
+  if (ObjectRecords[o].AreaLightOn) return !Trace.RenderIntoViewportFlag;
+  return !Trace.RenderIntoViewportFlag && SecondaryRaysNeeded();
+}
+
+template <class Move>
+void MovePoints(int o, Move move) {
+  for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+    const Coords3 q = move({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+    PointDisplayX[p] = q[0];
+    PointDisplayY[p] = q[1];
+    PointDisplayZ[p] = q[2];
+  }
+}
+
+bool IsShownExactly(int o) { return ObjectShownInGroup[o][CurrentObjectGroup] == 1; }
+
+}  // namespace
+
+void ScalePlaneObject(int o, int mode) {
+  if (mode != 0 && mode != 1) return;
+  if (ObjectPointCount[o] < 1) return;
+  const int first = ObjectFirstPoint[o];
+  const double x0 = std::fabs(PointDisplayX[first]);
+  const double h = WorldHalfLimit;
+  constexpr double Far = 1073741824.0;  // 2^30
+  double factor = 0, m = 0;
+  if (mode == 0) {
+    if (!(h + 10 > x0) || ProjectDepthOn) return;
+    const double maxX = ObjectBoxDisplay[o][1];
+    if (!(maxX > 0)) return;
+    factor = Far / maxX;
+    m = Far;
+  } else {
+    if (!(x0 > h + 10)) return;
+    factor = h / Far;
+    m = h;
+  }
+  for (int p = first; p <= ObjectLastPoint[o]; ++p) {
+    PointDisplayX[p] *= factor;
+    PointDisplayZ[p] *= factor;
+  }
+  const double oy = PointDisplayY[first];
+  ObjectBoxDisplay[o] = {-m, m, oy, oy, -m, m};
+  ObjectBoxFrameDisplay[o] = {Coords3{-m, oy, m}, Coords3{0, 0, -2 * m}, Coords3{2 * m, 0, 0},
+                              Coords3{0, 0, 0}};
+}
+
+void TransformSceneToCamera() {
+  const RowMap forward = ForwardMap();
+  if (ObjectCount < 1) return;
+  if (SmallObjectGroupOn) BuildSmallObjectCellLists();
+  BuildObjectCellGrids();
+  for (int j = 1; j <= ObjectCount; ++j) {
+    if (!IsShownExactly(j)) continue;
+    if (ObjectKind[j] == KindGridPlane) ScalePlaneObject(j, 0);
+    const Coords3 centre = ToCamera(forward, ObjectCentreDisplay[j]);
+    ObjectCentreDisplay[j] = centre;
+    const BoxFrame& world = ObjectBoxFrameDisplay[j];
+    BoxFrame& box = ObjectBoxFrameRender[j];
+    box[0] = ToCamera(forward, world[0]);
+    for (int e = 1; e <= 3; ++e) box[e] = Apply(forward, world[e][0], world[e][1], world[e][2]);
+    if (!Trace.RenderIntoViewportFlag || ObjectRenderFlag[j] == 0) {
+      SetupObjectBoundingBox(j, centre[0], centre[1], centre[2]);
+      if (ObjectRenderFlag[j] == 0) {
+        const Coords3 origin{0, 0, 0}, axis{0, 0, 1};
+        std::uint8_t inside = 0;
+        bool sphere = false;
+        if (ObjectKind[j] == KindGridPlane) {
+          inside = 255;
+          sphere = true;
+        } else {
+          sphere = IntersectRayBoundingSphere(j, inside, NoHitDistance, origin, axis);
+        }
+        if (sphere) {
+          RayCellMasksOn = 0;
+          if (IntersectRayObjectBox(1, j, inside != 0, NoHitDistance, origin, axis))
+            ObjectRenderFlag[j] = 16;
+          RayCellMasksOn = 255;
+        }
+      }
+    }
+    if (PointsNeeded(j)) MovePoints(j, [&](const Coords3& p) { return ToCamera(forward, p); });
+    for (Coords3& p : ObjectAxisFrameDisplay[j]) p = ToCamera(forward, p);
+  }
+}
+
+void TransformSceneToWorld() {
+  const RowMap inverse = InverseMap(ForwardMap());
+  for (int j = 1; j <= ObjectCount; ++j) {
+    if (!IsShownExactly(j)) continue;
+    if (PointsNeeded(j)) MovePoints(j, [&](const Coords3& p) { return ToWorld(inverse, p); });
+    for (Coords3& p : ObjectAxisFrameDisplay[j]) p = ToWorld(inverse, p);
+    ObjectCentreDisplay[j] = ToWorld(inverse, ObjectCentreDisplay[j]);
+    if (ObjectKind[j] == KindGridPlane) ScalePlaneObject(j, 1);
+  }
+}
+
+}  // namespace hv

@@ -1,0 +1,27 @@
+// The move of the scene into camera space and back: the camera at the
+// origin looking along +z, x to the right, y up. Every display point,
+// centre, axis frame and render box is overwritten in place while a frame
+// is prepared and traced; p' = CurrentMatrix (p - C), applied as
+// TransformPoint applies it, with C the camera position.
+//
+// On the way in each object also gets its bounding sphere, box planes and
+// (in world space, before the move) its cell grid; culled objects lying
+// across the view axis come back with ObjectRenderFlag 16.
+#pragma once
+
+#include <cstdint>
+
+namespace hv {
+
+// The camera position of the frame, written with the derived geometry.
+inline double ViewCameraPosX = 0, ViewCameraPosY = 0, ViewCameraPosZ = 0;
+
+// Moves the scene in. CurrentMatrix must hold the view rotation.
+void TransformSceneToCamera();
+// Moves it back and leaves CurrentMatrix holding the view rotation again.
+void TransformSceneToWorld();
+// A grid plane treated as unbounded: mode 0 stretches its x and z extents
+// to 2^30, mode 1 shrinks them to WorldHalfLimit; other modes do nothing.
+void ScalePlaneObject(int object, int mode);
+
+}  // namespace hv

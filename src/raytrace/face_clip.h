@@ -1,0 +1,97 @@
+// Facet planes, the view-cone tests and the clipping and projection of one
+// facet to the screen of the view being drawn or rendered.
+//
+// All points are camera space: the eye at the origin looking along +z, x to
+// the right, y up. The five cone planes: 1 top, 2 right, 3 bottom, 4 left,
+// 5 near (z = 1).
+//
+// Threads: the shared clipper (ProjectFaceClipped and its kin) uses the
+// global work lists and belongs to one thread at a time, normally the main
+// thread. ClipPolygonPerThread touches only the calling thread's RayContext.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/scene.h"
+
+namespace hv {
+
+// ---- The view --------------------------------------------------------------
+// Set by the render control's projection set-up for the view being drawn.
+struct ViewProjection {
+  double FocalFactor = 1000;  // screen units per unit of x/z and y/z
+  std::int16_t ProjectionCentreX = 0;
+  std::int16_t ProjectionCentreY = 0;
+  double ViewConeSlopeX = 1;  // half-tangents of the cone
+  double ViewConeSlopeY = 1;
+  // The image's pixel rectangle: x min, x max, y min, y max.
+  std::array<std::int16_t, 4> DrawRegion{0, 0, 0, 0};
+};
+inline ViewProjection View;
+
+// Sets the projection for a w x h image with its centre in the middle.
+void SetViewForImage(int width, int height, double focalFactor);
+
+// ---- View-cone tests -------------------------------------------------------
+
+// 0 inside (side planes with a 0.001 tolerance, z at least 1.001), else the
+// code of the first failing test: 1 (top or bottom), 2 (left or right), 5.
+std::int16_t ViewConeOutcode(double x, double y, double z);
+// 0 on the inner side of the one plane, else the plane's number.
+std::int16_t ClipTestAgainstPlane(std::int16_t plane, double x, double y, double z);
+
+// ---- Facet planes ----------------------------------------------------------
+
+// (B - A) x (C - A), not normalised, and d = n . A, from the display points;
+// in camera space d < 0 means the facet faces the eye.
+void ComputeFacePlane(int facet, double& nx, double& ny, double& nz, double& d);
+// The same from the editable points of the current frame.
+void ComputeFacePlaneAlt(int facet, double& nx, double& ny, double& nz, double& d);
+
+// ---- Shared clipper --------------------------------------------------------
+
+inline std::array<std::int32_t, 9> ProjectedX{}, ProjectedY{}, ProjectedDepth{};
+inline std::uint8_t ProjectDepthOn = 0;
+inline std::int16_t ProjectedBoxMinX = 0, ProjectedBoxMaxX = 0;
+inline std::int16_t ProjectedBoxMinY = 0, ProjectedBoxMaxY = 0;
+// Bit k: the edge from corner k to k + 1 is not drawn; the caller puts the
+// facet's edge bits here before ProjectFaceClippedAlt.
+inline std::uint8_t ClipEdgeMask = 0;
+// Corner values carried through the clip when the flags are set; the caller
+// fills corners 0..2 of the inputs.
+inline std::uint8_t ClipCarryNormals = 0, ClipCarryUv = 0;
+inline std::array<std::array<double, 3>, 8> ClipNormalsIn{}, ClipNormalsOut{};
+inline std::array<std::array<double, 2>, 8> ClipUvIn{}, ClipUvOut{};
+// The corner point numbers of the facet loaded last.
+inline std::array<std::int32_t, 3> ClipFacetCorners{};
+
+// Loads, clips against the five planes and projects; count 0 when fewer
+// than three corners remain.
+void ProjectFaceClipped(int facet, std::int32_t& count);
+// The same, keeping ClipEdgeMask up to date for edge drawing.
+void ProjectFaceClippedAlt(int facet, std::int32_t& count);
+// Projects the three corners unclipped (all must lie inside the cone).
+void ProjectFaceToScreen(int facet, std::int32_t& count);
+// Bounds of ProjectedX/Y over corners 0..n-1.
+void ComputeScreenBoundingBox(int count);
+void ComputeScreenYRange(int count);
+
+// Screen position of a camera-space point (z > 0), rounded half to even and
+// clamped into the 32-bit range first.
+std::int32_t ProjectToColumn(double x, double z);
+std::int32_t ProjectToRow(double y, double z);
+
+// Parameter t of the crossing of the edge a->b with cone plane 1..5; false
+// when the edge runs parallel to it within 1e-9.
+bool ConePlaneCrossing(int plane, const Coords3& a, const Coords3& b, double& t);
+
+// ---- Per-thread clipper ----------------------------------------------------
+
+// Clips the triangle in the thread's Clip.InX/InY/InZ (three corners)
+// against the five planes into Clip.ResultX/Y/Z; count 0 when fewer than
+// three corners remain. The flags are tested on bit 0.
+void ClipPolygonPerThread(int thread, int carryNormals, int carryUv, int useEdgeMask,
+                          std::int32_t& count);
+
+}  // namespace hv

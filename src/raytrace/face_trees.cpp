@@ -1,0 +1,526 @@
+// The world-space and screen-space face trees (face_trees.h).
+//
+// Contents: lists and pools / world-space tree / screen-space tree / release
+#include "raytrace/face_trees.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "core/scene.h"
+#include "raytrace/object_bounds.h"
+#include "raytrace/ray_context.h"
+#include "ui/reports.h"
+
+namespace hv {
+
+// ---- Lists and pools -------------------------------------------------------
+
+namespace {
+
+std::size_t ListBytes = 0;
+
+template <class Record>
+Record* NewList(std::int64_t count) {
+  if (count <= 0) return nullptr;
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Record);
+  void* block = AllocateTreeList != nullptr ? AllocateTreeList(bytes) : std::malloc(bytes);
+  if (block != nullptr) ListBytes += bytes;
+  return static_cast<Record*>(block);
+}
+
+template <class Record>
+void FreeList(Record*& list, std::int32_t count) {
+  if (list == nullptr) return;
+  std::free(list);
+  ListBytes -= static_cast<std::size_t>(count) * sizeof(Record);
+  list = nullptr;
+}
+
+// The next node index, growing the pool by a step when it is full; -1 when
+// the pool cannot grow.
+template <class Node>
+std::int32_t NextNode(std::vector<Node>& pool, std::int32_t& count) {
+  const std::int32_t index = count + 1;
+  if (index >= static_cast<std::int32_t>(pool.size())) {
+    try {
+      pool.resize(static_cast<std::size_t>(index) + TreePoolStep);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
+  count = index;
+  pool[index] = Node{};
+  return index;
+}
+
+// Releases a child made by a split that then failed, and unlinks it.
+template <class Node>
+void DropChild(std::vector<Node>& pool, std::int32_t child, std::int32_t plannedCount,
+               std::int32_t& link) {
+  if (child <= 0) return;
+  FreeList(pool[child].FaceList, plannedCount);
+  pool[child].FaceCount = 0;
+  link = 0;
+}
+
+// The build failed: the message, the stop request, and the partial trees go.
+void AbandonTreeBuild() {
+  ReportOutOfMemory();
+  TraceStopRequested.store(true);
+  FreeRenderTrees();
+  TreeBuildFailed = 0;
+}
+
+// List position marks of the split being made: 1 lower/first child,
+// 2 upper/second child, 3 both, 0 stays.
+std::vector<std::uint8_t> SplitMarks;
+
+bool EnsureSplitMarks(std::int64_t count) {
+  try {
+    if (static_cast<std::int64_t>(SplitMarks.size()) < count)
+      SplitMarks.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- World-space tree ------------------------------------------------------
+
+int SpaceTreeLeafSizeFor(std::int64_t n) {
+  if (n <= 5000) return 35;
+  if (n <= 10000) return 50;
+  if (n <= 100000) return 75;
+  if (n <= 250000) return 100;
+  if (n <= 500000) return 150;
+  if (n <= 750000) return 200;
+  if (n <= 1000000) return 300;
+  if (n <= 1500000) return 400;
+  if (n <= 2000000) return 500;
+  return 600;
+}
+
+namespace {
+
+bool IsTreeMesh(int o) {
+  return IsShownInCurrentGroup(o) && ObjectRecords[o].PointSpheresOn == 0 &&
+         (ObjectKind[o] == KindMesh || ObjectKind[o] == KindNurbsPatch) &&
+         ObjectFacetCount[o] >= SpaceTreeFacetCount;
+}
+
+const GeometryArray<double>& DisplayAxis(int axis) {
+  return axis == 0 ? PointDisplayX : axis == 1 ? PointDisplayY : PointDisplayZ;
+}
+
+void FacetRange(int facet, int axis, double& lo, double& hi) {
+  const GeometryArray<double>& c = DisplayAxis(axis);
+  const double a = c[FacetV1[facet]], b = c[FacetV2[facet]], d = c[FacetV3[facet]];
+  lo = std::min({a, b, d});
+  hi = std::max({a, b, d});
+}
+
+double NodeMin(const SpaceTreeNode& n, int axis) {
+  return axis == 0 ? n.MinX : axis == 1 ? n.MinY : n.MinZ;
+}
+double NodeMax(const SpaceTreeNode& n, int axis) {
+  return axis == 0 ? n.MaxX : axis == 1 ? n.MaxY : n.MaxZ;
+}
+double& NodeMin(SpaceTreeNode& n, int axis) {
+  return axis == 0 ? n.MinX : axis == 1 ? n.MinY : n.MinZ;
+}
+double& NodeMax(SpaceTreeNode& n, int axis) {
+  return axis == 0 ? n.MaxX : axis == 1 ? n.MaxY : n.MaxZ;
+}
+
+// Where one record goes (the marks of SplitMarks).
+std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const SpaceTreeNode& node,
+                                 int axis, double split) {
+  const int f = record.Facet;
+  double lo = 0, hi = 0;
+  if (FaceStraddles[f] == 0) {
+    FacetRange(f, axis, lo, hi);
+    if (hi <= split) return 1;
+    if (lo >= split) return 2;
+    FaceStraddles[f] = 1;
+    return 3;
+  }
+  if (record.Copies >= SpaceTreeMaxCopies) return 0;
+  for (int other = 0; other < 3; ++other) {
+    if (other == axis) continue;
+    FacetRange(f, other, lo, hi);
+    if (hi < NodeMin(node, other) || lo > NodeMax(node, other)) return 0;
+  }
+  FacetRange(f, axis, lo, hi);
+  const double nodeMin = NodeMin(node, axis), nodeMax = NodeMax(node, axis);
+  std::uint8_t mark = 0;
+  if (!(hi < nodeMin || lo > split)) mark |= 1;
+  if (!(hi < split || lo > nodeMax)) mark |= 2;
+  return mark;
+}
+
+// Shrinks a child's box to the corners of the facets it received.
+void FitSpaceChild(SpaceTreeNode& child) {
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (std::int32_t k = 0; k < child.FaceCount; ++k) {
+    const int f = child.FaceList[k].Facet;
+    const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    for (int p : corners) {
+      const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], c[a]);
+        hi[a] = std::max(hi[a], c[a]);
+      }
+    }
+  }
+  for (int a = 0; a < 3; ++a) {
+    NodeMin(child, a) = std::max(NodeMin(child, a), lo[a]);
+    NodeMax(child, a) = std::min(NodeMax(child, a), hi[a]);
+  }
+}
+
+}  // namespace
+
+void BuildSpaceFaceTree() {
+  if (Trace.RenderIntoViewportFlag || !SecondaryRaysNeeded()) return;
+  SpaceTreeNodeCount = 0;
+  SpaceTreeNode& root = SpaceTreeNodes[0];
+  root = SpaceTreeNode{};
+  std::int64_t total = 0;
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (IsTreeMesh(o)) total += ObjectFacetCount[o];
+  if (total == 0) return;
+  if (FaceStraddles.size() < FacetV1.size()) FaceStraddles.resize(FacetV1.size());
+  root.FaceList = NewList<SpaceFaceRecord>(total);
+  if (root.FaceList == nullptr || !EnsureSplitMarks(total)) {
+    ReportOutOfMemory();
+    TraceStopRequested.store(true);
+    FreeRenderTrees();
+    return;
+  }
+  double lo[3] = {1.0 * WorldLimit, 1.0 * WorldLimit, 1.0 * WorldLimit};
+  double hi[3] = {-1.0 * WorldLimit, -1.0 * WorldLimit, -1.0 * WorldLimit};
+  for (int t = 1; t <= RenderWorkerCount; ++t) RayContexts[t].RayStamp = 0;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!IsTreeMesh(o)) continue;
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+      const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], c[a]);
+        hi[a] = std::max(hi[a], c[a]);
+      }
+    }
+    for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
+      for (int t = 1; t <= RenderWorkerCount; ++t) FaceRayStamp(f, t) = 0;
+      FaceStraddles[f] = 0;
+      root.FaceList[root.FaceCount++] = SpaceFaceRecord{f, 0};
+    }
+  }
+  SpaceTreeOn = 255;
+  root.MinX = lo[0];
+  root.MinY = lo[1];
+  root.MinZ = lo[2];
+  root.MaxX = hi[0];
+  root.MaxY = hi[1];
+  root.MaxZ = hi[2];
+  SpaceTreeMaxDepth = 20;
+  SpaceTreeLeafSize = SpaceTreeLeafSizeFor(total);
+  TreeBuildFailed = 0;
+  TreeDepthReached = 0;
+  SpaceTreeFaceRefs = total;
+  SplitSpaceTreeNode(0, 0);
+  if (TreeBuildFailed) AbandonTreeBuild();
+}
+
+void SplitSpaceTreeNode(std::int32_t index, int depth) {
+  TreeDepthReached = std::max(TreeDepthReached, depth);
+  SpaceTreeNode node = SpaceTreeNodes[index];
+  const double dx = node.MaxX - node.MinX, dy = node.MaxY - node.MinY, dz = node.MaxZ - node.MinZ;
+  int axis = 2;
+  if (dx > dy && dx > dz)
+    axis = 0;
+  else if (dy > dx && dy > dz)
+    axis = 1;
+  const double extent = axis == 0 ? dx : axis == 1 ? dy : dz;
+  if (extent < (axis == 2 ? 0.1 : 1.0)) return;
+  const double split = (NodeMin(node, axis) + NodeMax(node, axis)) / 2;
+
+  std::int32_t lower = 0, upper = 0, stays = 0;
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], node, axis, split);
+    SplitMarks[k] = mark;
+    lower += mark & 1;
+    upper += (mark >> 1) & 1;
+    stays += mark == 0;
+  }
+  if (stays == node.FaceCount) return;
+
+  std::int32_t lowerIndex = 0, upperIndex = 0;
+  SpaceFaceRecord* stayList = nullptr;
+  auto makeChild = [&](std::int32_t count, bool isUpper) -> std::int32_t {
+    SpaceFaceRecord* list = NewList<SpaceFaceRecord>(count);
+    if (list == nullptr) return -1;
+    const std::int32_t child = NextNode(SpaceTreeNodes, SpaceTreeNodeCount);
+    if (child < 0) {
+      FreeList(list, count);
+      return -1;
+    }
+    SpaceTreeNode& c = SpaceTreeNodes[child];
+    c = node;
+    c.FaceCount = 0;
+    c.FaceList = list;
+    c.LowerChild = c.UpperChild = 0;
+    (isUpper ? NodeMin(c, axis) : NodeMax(c, axis)) = split;
+    (isUpper ? SpaceTreeNodes[index].UpperChild : SpaceTreeNodes[index].LowerChild) = child;
+    return child;
+  };
+  if (lower > 0 && (lowerIndex = makeChild(lower, false)) < 0) TreeBuildFailed = 1;
+  if (!TreeBuildFailed && upper > 0 && (upperIndex = makeChild(upper, true)) < 0)
+    TreeBuildFailed = 1;
+  if (!TreeBuildFailed && stays > 0 && (stayList = NewList<SpaceFaceRecord>(stays)) == nullptr)
+    TreeBuildFailed = 1;
+  if (TreeBuildFailed) {
+    // The new children hold empty lists of their planned size.
+    DropChild(SpaceTreeNodes, lowerIndex, lower, SpaceTreeNodes[index].LowerChild);
+    DropChild(SpaceTreeNodes, upperIndex, upper, SpaceTreeNodes[index].UpperChild);
+    return;
+  }
+
+  std::int32_t kept = 0;
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    SpaceFaceRecord record = node.FaceList[k];
+    const std::uint8_t mark = SplitMarks[k];
+    if (mark == 3) ++record.Copies;
+    if (mark & 1) {
+      SpaceTreeNode& c = SpaceTreeNodes[lowerIndex];
+      c.FaceList[c.FaceCount++] = record;
+    }
+    if (mark & 2) {
+      SpaceTreeNode& c = SpaceTreeNodes[upperIndex];
+      c.FaceList[c.FaceCount++] = record;
+    }
+    if (mark == 0) stayList[kept++] = record;
+  }
+  if (lowerIndex > 0) FitSpaceChild(SpaceTreeNodes[lowerIndex]);
+  if (upperIndex > 0) FitSpaceChild(SpaceTreeNodes[upperIndex]);
+  SpaceTreeNode& self = SpaceTreeNodes[index];
+  FreeList(self.FaceList, self.FaceCount);
+  self.FaceList = stayList;
+  self.FaceCount = kept;
+  SpaceTreeFaceRefs += lower + upper + stays - node.FaceCount;
+
+  if (depth >= SpaceTreeMaxDepth) return;
+  if (lowerIndex > 0 && SpaceTreeNodes[lowerIndex].FaceCount > SpaceTreeLeafSize)
+    SplitSpaceTreeNode(lowerIndex, depth + 1);
+  if (!TreeBuildFailed && upperIndex > 0 &&
+      SpaceTreeNodes[upperIndex].FaceCount > SpaceTreeLeafSize)
+    SplitSpaceTreeNode(upperIndex, depth + 1);
+}
+
+void FreeSpaceTreeNode(std::int32_t index) {
+  SpaceTreeNode& node = SpaceTreeNodes[index];
+  FreeList(node.FaceList, node.FaceCount);
+  node.FaceCount = 0;
+  const std::int32_t lower = node.LowerChild, upper = node.UpperChild;
+  if (lower != 0) FreeSpaceTreeNode(lower);
+  if (upper != 0) FreeSpaceTreeNode(upper);
+  SpaceTreeNodes[index].LowerChild = SpaceTreeNodes[index].UpperChild = 0;
+}
+
+// ---- Screen-space tree -----------------------------------------------------
+
+void BuildScreenFaceTree(std::int32_t count) {
+  ScreenTreeNodeCount = 0;
+  ScreenTreeNode& root = ScreenTreeNodes[0];
+  root = ScreenTreeNode{};
+  if (FaceStraddles.size() < FacetV1.size()) FaceStraddles.resize(FacetV1.size());
+  root.FaceList = NewList<std::int32_t>(count);
+  if (root.FaceList == nullptr || !EnsureSplitMarks(count)) {
+    ReportOutOfMemory();
+    TraceStopRequested.store(true);
+    FreeRenderTrees();
+    return;
+  }
+  for (std::int32_t k = 0; k < count; ++k) {
+    root.FaceList[k] = ScreenFaceList[k];
+    FaceStraddles[ScreenFaceList[k]] = 0;
+  }
+  root.FaceCount = count;
+  ScreenTreeOn = 255;
+  root.X0 = RenderRegion[0];
+  root.X1 = RenderRegion[1];
+  root.Y0 = RenderRegion[2];
+  root.Y1 = RenderRegion[3];
+  if (count <= 50) return;
+  TreeBuildFailed = 0;
+  TreeDepthReached = 0;
+  ScreenTreeFaceRefs = count;
+  SplitScreenTreeNode(0, 0);
+  if (TreeBuildFailed) AbandonTreeBuild();
+}
+
+namespace {
+
+void ScreenRange(int f, bool onX, std::int32_t& lo, std::int32_t& hi) {
+  if (onX) {
+    lo = FacetScreenMinX[f];
+    hi = FacetScreenMaxX[f];
+  } else {
+    lo = FacetScreenMinY[f];
+    hi = FacetScreenMaxY[f];
+  }
+}
+
+std::uint8_t ClassifyScreenFace(int f, const ScreenTreeNode& node, bool onX, int middle) {
+  std::int32_t lo = 0, hi = 0, otherLo = 0, otherHi = 0;
+  ScreenRange(f, onX, lo, hi);
+  if (FaceStraddles[f] == 0) {
+    if (hi <= middle) return 1;
+    if (lo > middle) return 2;
+    FaceStraddles[f] = 1;
+    return 3;
+  }
+  ScreenRange(f, !onX, otherLo, otherHi);
+  const int start = onX ? node.X0 : node.Y0, end = onX ? node.X1 : node.Y1;
+  const int otherStart = onX ? node.Y0 : node.X0, otherEnd = onX ? node.Y1 : node.X1;
+  if (otherHi < otherStart || otherLo > otherEnd) return 0;
+  if (lo <= start && hi >= end && otherLo <= otherStart && otherHi >= otherEnd) return 0;
+  std::uint8_t mark = 0;
+  if (lo <= middle && hi >= start) mark |= 1;
+  if (hi >= middle + 1 && lo <= end) mark |= 2;
+  return mark;
+}
+
+void FitScreenChild(ScreenTreeNode& child) {
+  std::int32_t minX = 32767, maxX = -32768, minY = 32767, maxY = -32768;
+  for (std::int32_t k = 0; k < child.FaceCount; ++k) {
+    const int f = child.FaceList[k];
+    minX = std::min(minX, FacetScreenMinX[f]);
+    maxX = std::max(maxX, FacetScreenMaxX[f]);
+    minY = std::min<std::int32_t>(minY, FacetScreenMinY[f]);
+    maxY = std::max<std::int32_t>(maxY, FacetScreenMaxY[f]);
+  }
+  child.X0 = static_cast<std::int16_t>(std::max<std::int32_t>(child.X0, minX));
+  child.X1 = static_cast<std::int16_t>(std::min<std::int32_t>(child.X1, maxX));
+  child.Y0 = static_cast<std::int16_t>(std::max<std::int32_t>(child.Y0, minY));
+  child.Y1 = static_cast<std::int16_t>(std::min<std::int32_t>(child.Y1, maxY));
+}
+
+}  // namespace
+
+void SplitScreenTreeNode(std::int32_t index, int depth) {
+  TreeDepthReached = std::max(TreeDepthReached, depth);
+  const ScreenTreeNode node = ScreenTreeNodes[index];
+  const int w = node.X1 - node.X0 + 1, h = node.Y1 - node.Y0 + 1;
+  const bool onX = w > h;
+  if ((onX ? w : h) <= 6) return;
+  const int middle = onX ? (node.X0 + node.X1) / 2 : (node.Y0 + node.Y1) / 2;
+
+  std::int32_t first = 0, second = 0, stays = 0;
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const std::uint8_t mark = ClassifyScreenFace(node.FaceList[k], node, onX, middle);
+    SplitMarks[k] = mark;
+    first += mark & 1;
+    second += (mark >> 1) & 1;
+    stays += mark == 0;
+  }
+  if (stays == node.FaceCount) return;
+
+  std::int32_t firstIndex = 0, secondIndex = 0;
+  std::int32_t* stayList = nullptr;
+  auto makeChild = [&](std::int32_t count, bool isSecond) -> std::int32_t {
+    std::int32_t* list = NewList<std::int32_t>(count);
+    if (list == nullptr) return -1;
+    const std::int32_t child = NextNode(ScreenTreeNodes, ScreenTreeNodeCount);
+    if (child < 0) {
+      FreeList(list, count);
+      return -1;
+    }
+    ScreenTreeNode& c = ScreenTreeNodes[child];
+    c = node;
+    c.FaceCount = 0;
+    c.FaceList = list;
+    c.FirstChild = c.SecondChild = 0;
+    const auto cut = static_cast<std::int16_t>(isSecond ? middle + 1 : middle);
+    if (onX)
+      (isSecond ? c.X0 : c.X1) = cut;
+    else
+      (isSecond ? c.Y0 : c.Y1) = cut;
+    (isSecond ? ScreenTreeNodes[index].SecondChild : ScreenTreeNodes[index].FirstChild) = child;
+    return child;
+  };
+  if (first > 0 && (firstIndex = makeChild(first, false)) < 0) TreeBuildFailed = 1;
+  if (!TreeBuildFailed && second > 0 && (secondIndex = makeChild(second, true)) < 0)
+    TreeBuildFailed = 1;
+  if (!TreeBuildFailed && stays > 0 && (stayList = NewList<std::int32_t>(stays)) == nullptr)
+    TreeBuildFailed = 1;
+  if (TreeBuildFailed) {
+    DropChild(ScreenTreeNodes, firstIndex, first, ScreenTreeNodes[index].FirstChild);
+    DropChild(ScreenTreeNodes, secondIndex, second, ScreenTreeNodes[index].SecondChild);
+    return;
+  }
+
+  std::int32_t kept = 0;
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const std::int32_t f = node.FaceList[k];
+    const std::uint8_t mark = SplitMarks[k];
+    if (mark & 1) {
+      ScreenTreeNode& c = ScreenTreeNodes[firstIndex];
+      c.FaceList[c.FaceCount++] = f;
+    }
+    if (mark & 2) {
+      ScreenTreeNode& c = ScreenTreeNodes[secondIndex];
+      c.FaceList[c.FaceCount++] = f;
+    }
+    if (mark == 0) stayList[kept++] = f;
+  }
+  if (firstIndex > 0) FitScreenChild(ScreenTreeNodes[firstIndex]);
+  if (secondIndex > 0) FitScreenChild(ScreenTreeNodes[secondIndex]);
+  ScreenTreeNode& self = ScreenTreeNodes[index];
+  FreeList(self.FaceList, self.FaceCount);
+  self.FaceList = stayList;
+  self.FaceCount = kept;
+  ScreenTreeFaceRefs += first + second + stays - node.FaceCount;
+
+  if (depth >= 15) return;
+  if (firstIndex > 0 && ScreenTreeNodes[firstIndex].FaceCount > 20)
+    SplitScreenTreeNode(firstIndex, depth + 1);
+  if (!TreeBuildFailed && secondIndex > 0 && ScreenTreeNodes[secondIndex].FaceCount > 20)
+    SplitScreenTreeNode(secondIndex, depth + 1);
+}
+
+void FreeScreenTreeNode(std::int32_t index) {
+  ScreenTreeNode& node = ScreenTreeNodes[index];
+  FreeList(node.FaceList, node.FaceCount);
+  node.FaceCount = 0;
+  const std::int32_t first = node.FirstChild, second = node.SecondChild;
+  if (first != 0) FreeScreenTreeNode(first);
+  if (second != 0) FreeScreenTreeNode(second);
+  ScreenTreeNodes[index].FirstChild = ScreenTreeNodes[index].SecondChild = 0;
+}
+
+// ---- Release ---------------------------------------------------------------
+
+void FreeRenderTrees() {
+  FreeSpaceTreeNode(0);
+  FreeScreenTreeNode(0);
+  SpaceTreeOn = 0;
+  ScreenTreeOn = 0;
+  if (SpaceTreeNodes.size() > TreePoolNodes) {
+    SpaceTreeNodes.resize(TreePoolNodes);
+    SpaceTreeNodes.shrink_to_fit();
+  }
+  if (ScreenTreeNodes.size() > TreePoolNodes) {
+    ScreenTreeNodes.resize(TreePoolNodes);
+    ScreenTreeNodes.shrink_to_fit();
+  }
+}
+
+std::size_t RenderTreeBytes() {
+  return ListBytes + SpaceTreeNodes.capacity() * sizeof(SpaceTreeNode) +
+         ScreenTreeNodes.capacity() * sizeof(ScreenTreeNode);
+}
+
+}  // namespace hv

@@ -1,0 +1,106 @@
+// The two face trees of a ray-traced frame.
+//
+// The world-space tree holds the facets of the big meshes (800 or more
+// facets) for secondary and shadow rays: axis-aligned boxes, two children
+// per node, each split halving the node's box on its longest side; facets
+// that cross a split go to both halves, at most SpaceTreeMaxCopies times
+// along any path. The screen-space tree holds the projected facets for the
+// primary rays: pixel rectangles split at the middle of the longer side.
+//
+// Node lists are one heap block each (facet numbers read sequentially by the
+// walks); a list that cannot be had stops the render with the out-of-memory
+// message, and the partly built trees are freed at once. Built on the main
+// thread before the workers start; the workers only read them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/geometry_array.h"
+
+namespace hv {
+
+// ---- World-space tree ------------------------------------------------------
+
+#pragma pack(push, 1)
+// A facet at a node and how often it was copied into both children on its
+// way down.
+struct SpaceFaceRecord {
+  std::int32_t Facet;
+  std::uint8_t Copies;
+};
+#pragma pack(pop)
+static_assert(sizeof(SpaceFaceRecord) == 5);
+
+struct SpaceTreeNode {
+  double MinX = 0, MinY = 0, MinZ = 0, MaxX = 0, MaxY = 0, MaxZ = 0;
+  std::int32_t FaceCount = 0;
+  SpaceFaceRecord* FaceList = nullptr;
+  std::int32_t LowerChild = 0;  // 0 = none
+  std::int32_t UpperChild = 0;
+};
+
+constexpr int TreePoolNodes = 10001;  // nodes 0..10000 at start-up
+constexpr int TreePoolStep = 1000;
+
+inline std::vector<SpaceTreeNode> SpaceTreeNodes(TreePoolNodes);
+inline std::int32_t SpaceTreeNodeCount = 0;
+inline std::uint8_t SpaceTreeOn = 0;
+inline std::uint8_t TreeBuildFailed = 0;
+inline int SpaceTreeMaxDepth = 20;
+inline int SpaceTreeLeafSize = 35;
+inline int SpaceTreeMaxCopies = 4;
+inline std::int64_t SpaceTreeFaceRefs = 0;
+inline int TreeDepthReached = 0;
+
+// Per facet: 0 until the facet is first sent to both sides of a split
+// (shared by both trees).
+inline GeometryArray<std::int32_t> FaceStraddles;
+
+// Leaf size of the world tree by the root's facet count.
+int SpaceTreeLeafSizeFor(std::int64_t faceCount);
+// Builds the tree when secondary rays are needed and a shown mesh has 800
+// or more facets; SpaceTreeOn is 255 on success.
+void BuildSpaceFaceTree();
+void SplitSpaceTreeNode(std::int32_t node, int depth);
+void FreeSpaceTreeNode(std::int32_t node);
+
+// ---- Screen-space tree -----------------------------------------------------
+
+struct ScreenTreeNode {
+  std::int16_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;  // both ends included
+  std::int32_t FaceCount = 0;
+  std::int32_t* FaceList = nullptr;
+  std::int32_t FirstChild = 0;   // lower half of the split side
+  std::int32_t SecondChild = 0;  // upper half
+};
+
+inline std::vector<ScreenTreeNode> ScreenTreeNodes(TreePoolNodes);
+inline std::int32_t ScreenTreeNodeCount = 0;
+inline std::uint8_t ScreenTreeOn = 0;
+inline std::int64_t ScreenTreeFaceRefs = 0;
+
+// The projected facets and their screen rectangles (one pixel wider than
+// the projection on every side), written by the render set-up.
+inline GeometryArray<std::int32_t> FacetScreenMinX, FacetScreenMaxX;
+inline GeometryArray<std::int16_t> FacetScreenMinY, FacetScreenMaxY;
+inline GeometryArray<std::int32_t> ScreenFaceList;
+inline std::int32_t ScreenFaceCount = 0;
+// The traced pixel rectangle: x0, x1, y0, y1.
+inline std::int16_t RenderRegion[4] = {0, 0, 0, 0};
+
+void BuildScreenFaceTree(std::int32_t count);
+void SplitScreenTreeNode(std::int32_t node, int depth);
+void FreeScreenTreeNode(std::int32_t node);
+
+// ---- Both ------------------------------------------------------------------
+
+// Frees both trees after a frame and shrinks grown node pools back.
+void FreeRenderTrees();
+// The heap the node lists come from; tests replace it to see a failure.
+inline void* (*AllocateTreeList)(std::size_t bytes) = nullptr;
+// Bytes the trees hold now (nodes and lists).
+std::size_t RenderTreeBytes();
+
+}  // namespace hv

@@ -1,0 +1,147 @@
+// Parallel object preparation (object_prep.h).
+#include "raytrace/object_prep.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/scene.h"
+#include "platform/threads.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/ray_context.h"
+
+namespace hv {
+
+namespace {
+
+bool NeedsPreparation(int o) {
+  if (!ObjectRecords[o].AreaLightOn && !IsTracedMesh(o)) return false;
+  return ObjectRenderFlag[o] > 0 || (IsShownInCurrentGroup(o) && SecondaryRaysNeeded());
+}
+
+void TakeObjects() {
+  while (WorkCounter.load() <= WorkCounterEnd) {
+    const std::int32_t k = WorkCounter.fetch_add(1);
+    if (k > WorkCounterEnd) continue;
+    if (NeedsPreparation(k)) PrepareObjectForRender(k);
+  }
+}
+
+// (corner point, facet) pairs of one object, grouped by point. Each thread
+// keeps its own lists between objects.
+thread_local std::vector<std::pair<std::int32_t, std::int32_t>> CornerList;
+thread_local std::vector<std::pair<std::int32_t, std::int32_t>> SortedCorners;
+thread_local std::vector<std::int32_t> PointStarts;
+
+// A counting sort by point: the object's points are one contiguous range,
+// so the pairs are bucketed in linear time instead of compared.
+void SortCornersByPoint(int object) {
+  const int first = ObjectFirstPoint[object];
+  const std::size_t points = static_cast<std::size_t>(std::max(ObjectPointCount[object], 0));
+  PointStarts.assign(points + 1, 0);
+  for (const auto& c : CornerList) ++PointStarts[static_cast<std::size_t>(c.first - first) + 1];
+  for (std::size_t p = 1; p <= points; ++p) PointStarts[p] += PointStarts[p - 1];
+  SortedCorners.resize(CornerList.size());
+  for (const auto& c : CornerList)
+    SortedCorners[static_cast<std::size_t>(PointStarts[static_cast<std::size_t>(c.first - first)]++)] = c;
+  CornerList.swap(SortedCorners);
+}
+
+void AddToCorner(int f, int point, double x, double y, double z) {
+  const int corner = FacetV1[f] == point ? 0 : FacetV2[f] == point ? 1 : 2;
+  FacetCornerNormals[3 * corner][f] += static_cast<float>(x);
+  FacetCornerNormals[3 * corner + 1][f] += static_cast<float>(y);
+  FacetCornerNormals[3 * corner + 2][f] += static_cast<float>(z);
+}
+
+}  // namespace
+
+void PrepareObjectForRender(int o) {
+  const ObjectRecord& record = ObjectRecords[o];
+  const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
+  const bool smooths = ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
+  CornerList.clear();
+  for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
+    double nx = 0, ny = 0, nz = 0, d = 0;
+    ComputeFacePlane(f, nx, ny, nz, d);
+    FacetNormalX[f] = nx;
+    FacetNormalY[f] = ny;
+    FacetNormalZ[f] = nz;
+    FacetPlaneOffset[f] = d;
+    if (!smooths) continue;
+    FacetSmoothOff[f] &= static_cast<std::uint8_t>(~2u);
+    if (FacetSmoothOff[f] != 0) continue;
+    FacetSmoothOff[f] = 2;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 1e-9) {
+      nx /= length;
+      ny /= length;
+      nz /= length;
+    }
+    WorkRealX[f] = nx;
+    WorkRealY[f] = ny;
+    WorkRealZ[f] = nz;
+    for (int k = 0; k < 3; ++k) {
+      FacetCornerNormals[3 * k][f] = static_cast<float>(nx);
+      FacetCornerNormals[3 * k + 1][f] = static_cast<float>(ny);
+      FacetCornerNormals[3 * k + 2][f] = static_cast<float>(nz);
+    }
+    CornerList.emplace_back(FacetV1[f], f);
+    CornerList.emplace_back(FacetV2[f], f);
+    CornerList.emplace_back(FacetV3[f], f);
+  }
+  if (!smooths || CornerList.empty()) return;
+  SortCornersByPoint(o);
+  const bool joinAll = record.SmoothAngle > 179.9;
+  const std::size_t n = CornerList.size();
+  for (std::size_t j = 0; j + 1 < n; ++j) {
+    const auto [point, first] = CornerList[j];
+    for (std::size_t i = j + 1; i < n && CornerList[i].first == point; ++i) {
+      const int second = CornerList[i].second;
+      bool coplanar = false;
+      if (!joinAll) {
+        const double dot = WorkRealX[first] * WorkRealX[second] +
+                           WorkRealY[first] * WorkRealY[second] +
+                           WorkRealZ[first] * WorkRealZ[second];
+        if (!(dot >= c)) continue;
+        coplanar = dot > 0.99999999;
+      }
+      if (!coplanar) FacetSmoothOff[first] = FacetSmoothOff[second] = 0;
+      AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
+      AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
+    }
+  }
+}
+
+int ObjectPrepWorkerThread(int) {
+  TakeObjects();
+  return 77;
+}
+
+void PrepareObjectsParallel() {
+  WorkCounter.store(1);
+  WorkCounterEnd = ObjectCount;
+  std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
+  int last = 1;
+  if (Trace.MultiThreadOn) {
+    const int n = std::min({RenderWorkerCount, ObjectCount, MaxRenderThreads});
+    for (int i = 2; i <= n; ++i) {
+      handles[i] = StartThread(ObjectPrepWorkerThread, i);
+      if (handles[i] == 0) {
+        Trace.MultiThreadOn = 0;
+        break;
+      }
+      last = i;
+    }
+  }
+  TakeObjects();
+  for (int i = 2; i <= last; ++i) {
+    if (handles[i] == 0) continue;
+    CloseThread(handles[i]);
+    handles[i] = 0;
+  }
+}
+
+}  // namespace hv

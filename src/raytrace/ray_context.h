@@ -1,0 +1,133 @@
+// The per-thread ray record and the render-wide words the tracer reads.
+//
+// Every tracing routine takes the thread number first (1 = main thread,
+// 2..RenderWorkerCount = workers) and writes its results into that thread's
+// RayContext; no two threads ever share one. The words below the record are
+// set on the main thread before the workers start and only read while they
+// run, except the stop request, which any thread may raise.
+//
+// Contents: limits / render settings / object flags / ray record / stop
+// request / shadow blocker cache
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "core/scene.h"
+
+namespace hv {
+
+// ---- Limits ----------------------------------------------------------------
+
+constexpr int MaxRenderThreads = 8;
+// A ray's nearest distance before anything is hit.
+constexpr double NoHitDistance = 2e13;
+
+// ---- Render settings -------------------------------------------------------
+// The render control owns the settings the user edits; it copies the ones
+// the tracer reads into this word before a frame is prepared, so that the
+// tracer never reaches above itself.
+struct TraceSettings {
+  std::uint8_t ShadowsOn = 1;
+  std::uint8_t ReflectionOn = 1;
+  std::uint8_t TransparencyOn = 1;
+  std::uint8_t PhotonMapOn = 0;
+  std::uint8_t LensFlaresOn = 0;
+  std::uint8_t VolumetricLightOn = 0;
+  std::uint8_t SmoothShadingOn = 1;
+  std::uint8_t TexturesOn = 1;
+  // Set while a camera view is drawn into a viewport (no ray-traced frame).
+  std::uint8_t RenderIntoViewportFlag = 0;
+  // Cleared for the rest of a run when a worker cannot be started.
+  std::uint8_t MultiThreadOn = 1;
+};
+inline TraceSettings Trace;
+
+// Shadows, reflection, transparency, photon maps or lens flares: rays that
+// do not start at the camera can reach objects the camera does not see.
+inline bool SecondaryRaysNeeded() {
+  return Trace.ShadowsOn || Trace.ReflectionOn || Trace.TransparencyOn || Trace.PhotonMapOn ||
+         Trace.LensFlaresOn;
+}
+
+// ---- Object flags ----------------------------------------------------------
+
+// 0 culled by the camera view, above 0 drawn (8 wholly inside the view
+// cone, 16 crossing it). The camera-view set-up of the viewports writes it;
+// the move into camera space raises culled objects around the view axis.
+inline PerObject<std::int16_t> ObjectRenderFlag{};
+
+// A traced mesh: a polygon mesh or NURBS patch tested by its facets.
+inline bool IsTracedMesh(int object) {
+  const int kind = ObjectKind[object];
+  return (kind == KindMesh || kind == KindNurbsPatch) &&
+         ObjectRecords[object].PointSpheresOn != 1;
+}
+inline bool IsShownInCurrentGroup(int object) {
+  return ObjectShownInGroup[object][CurrentObjectGroup] != 0;
+}
+
+// ---- Ray record ------------------------------------------------------------
+
+// The clip lists of ClipPolygonPerThread (face_clip.h): nine corners can
+// come out of five planes, carried values exist for the first eight.
+struct ClipLists {
+  std::array<double, 9> InX{}, InY{}, InZ{};
+  std::array<double, 9> OutX{}, OutY{}, OutZ{};
+  std::array<double, 9> ResultX{}, ResultY{}, ResultZ{};
+  std::array<std::array<double, 3>, 8> NormalsIn{}, NormalsOut{};
+  std::array<std::array<double, 2>, 8> UvIn{}, UvOut{};
+  std::uint8_t EdgeMask = 0;
+};
+
+struct RayContext {
+  // Nearest accepted hit of the current cast.
+  Coords3 HitPoint{};
+  Coords3 Normal{};  // not normalised; see FacingValue for the side
+  double NearestDistance = NoHitDistance;
+  // Sign only: negative when the front of the stored normal was met.
+  double FacingValue = 0;
+  std::int32_t HitFace = 0;
+  std::int32_t HitObject = 0;
+  std::int32_t HitFlag = 0;
+  // The object the current ray leaves from.
+  std::int32_t SkipObject = 0;
+  // Face mailbox: a facet is tested once per ray although it is listed at
+  // several tree nodes (FacetThreadMarks holds the stamps).
+  std::int32_t RayStamp = 0;
+
+  // Shadow rays.
+  std::int32_t ShadowBlocked = 0;
+  std::int32_t ShadowFilterRecorded = 0;
+  double BlockerDistance = 0;
+  std::int32_t RayLevel = 0;
+  std::int32_t ShadowLight = 0;
+  std::int32_t CausticShadowMask = 0;
+  std::int32_t ShadowFilterCount = 0;
+
+  ClipLists Clip;
+};
+
+// Threads 1..MaxRenderThreads; entry 0 is unused.
+inline std::array<RayContext, MaxRenderThreads + 1> RayContexts;
+
+// The facet mailbox of thread t for facet f (FacetThreadMarks of scene.h).
+inline std::int32_t& FaceRayStamp(int facet, int thread) {
+  return FacetThreadMarks[static_cast<std::size_t>(facet) * FacetThreadColumns + (thread - 1)];
+}
+
+// ---- Stop request ----------------------------------------------------------
+// Raised by the tracer when a structure cannot get memory; the render
+// control reads it beside the user's Esc and clears it before each render.
+inline std::atomic<bool> TraceStopRequested{false};
+
+// ---- Shadow blocker cache --------------------------------------------------
+// The last object that blocked a shadow ray of each recursion level, light
+// and thread; neighbouring pixels usually share it.
+constexpr int ShadowCacheLevels = 10;
+inline std::array<std::array<std::array<std::int16_t, MaxRenderThreads + 1>, ObjectSlotCount>,
+                  ShadowCacheLevels + 1>
+    ShadowBlockerCache{};
+
+}  // namespace hv

@@ -1,0 +1,117 @@
+// The last preparation of a ray-traced image (render_scene.h).
+#include "raytrace/render_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "core/scene.h"
+#include "materials/material_table.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/face_trees.h"
+#include "raytrace/primitives.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/scene_cast.h"
+
+namespace hv {
+
+namespace {
+
+struct ScreenBounds {
+  int minX, maxX, minY, maxY;
+};
+
+// Clips one box face against the cone planes and grows the bounds by its
+// projection; a face wholly behind the near plane adds nothing.
+void ProjectBoxFaceToScreen(const Coords3 (&corners)[4], ScreenBounds& bounds) {
+  Coords3 poly[12];
+  int n = 4;
+  for (int k = 0; k < 4; ++k) poly[k] = corners[k];
+  for (std::int16_t plane = 1; plane <= 5 && n >= 3; ++plane) {
+    Coords3 out[12];
+    int m = 0;
+    for (int s = 0; s < n; ++s) {
+      const Coords3& a = poly[s];
+      const Coords3& b = poly[(s + 1) % n];
+      const bool aIn = ClipTestAgainstPlane(plane, a[0], a[1], a[2]) == 0;
+      const bool bIn = ClipTestAgainstPlane(plane, b[0], b[1], b[2]) == 0;
+      if (aIn) out[m++] = a;
+      if (aIn == bIn) continue;
+      double t = 0;
+      if (!ConePlaneCrossing(plane, a, b, t)) continue;
+      const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+      out[m++] = {a[0] + t * dx, a[1] + t * dy, plane == 5 ? 1.0 : a[2] + t * dz};
+    }
+    n = m;
+    for (int k = 0; k < n; ++k) poly[k] = out[k];
+  }
+  if (n < 3) return;
+  const auto& draw = View.DrawRegion;
+  for (int k = 0; k < n; ++k) {
+    const int x = std::clamp<int>(ProjectToColumn(poly[k][0], poly[k][2]), 0, draw[1]);
+    const int y = std::clamp<int>(ProjectToRow(poly[k][1], poly[k][2]), 0, draw[3]);
+    bounds.minX = std::min(bounds.minX, x);
+    bounds.maxX = std::max(bounds.maxX, x);
+    bounds.minY = std::min(bounds.minY, y);
+    bounds.maxY = std::max(bounds.maxY, y);
+  }
+}
+
+Coords3 Plus(const Coords3& a, const Coords3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+}  // namespace
+
+void ComputeObjectScreenRect(int o) {
+  const auto& draw = View.DrawRegion;
+  ScreenBounds bounds{draw[1], draw[0], draw[3], draw[2]};
+  const BoxFrame& box = ObjectBoxFrameRender[o];
+  const Coords3 p = box[0], pu = Plus(p, box[1]), puv = Plus(pu, box[2]), pv = Plus(p, box[2]);
+  const Coords3 pw = Plus(p, box[3]), puw = Plus(pu, box[3]), puvw = Plus(puv, box[3]),
+                pvw = Plus(pv, box[3]);
+  const Coords3 faces[6][4] = {{p, pu, puv, pv},     {pv, puv, puvw, pvw}, {pvw, puvw, puw, pw},
+                               {pw, puw, pu, p},     {pw, p, pv, pvw},     {puw, puvw, puv, pu}};
+  for (const auto& face : faces) ProjectBoxFaceToScreen(face, bounds);
+  // The casters test a sample strictly inside the rectangle by its whole
+  // pixel, while a supersample lies anywhere in the pixel and the corners
+  // were rounded: two pixels of margin keep every sample that can see the
+  // object inside, one on each side of the strict test.
+  auto& rect = ObjectScreenRect[o];
+  rect = {static_cast<std::int16_t>(bounds.minY - 2), static_cast<std::int16_t>(bounds.maxY + 2),
+          static_cast<std::int16_t>(bounds.minX - 2), static_cast<std::int16_t>(bounds.maxX + 2)};
+  RenderRegion[0] = std::min(RenderRegion[0], rect[2]);
+  RenderRegion[1] = std::max(RenderRegion[1], rect[3]);
+  RenderRegion[2] = std::min(RenderRegion[2], rect[0]);
+  RenderRegion[3] = std::max(RenderRegion[3], rect[1]);
+}
+
+void RenderScene() {
+  if (ObjectCount > 0) {
+    if (Trace.TransparencyOn)
+      for (int m = 1; m <= MaterialCount && m < static_cast<int>(MaterialRecords.size()); ++m) {
+        MaterialRecord& record = MaterialRecords[static_cast<std::size_t>(m)];
+        if (!record.TransparentOn) continue;
+        const double n = record.Density;
+        record.FresnelReflectance = (1 - n) * (1 - n) / ((1 + n) * (1 + n));
+      }
+    RenderObjectCount = 0;
+    const bool secondary = SecondaryRaysNeeded();
+    for (int i = 1; i <= ObjectCount; ++i) {
+      const bool seen = ObjectRenderFlag[i] > 0;
+      if (!seen && !(ObjectShownInGroup[i][CurrentObjectGroup] == 1 && secondary)) continue;
+      const int kind = ObjectKind[i];
+      const bool mesh = kind == KindMesh || kind == KindNurbsPatch;
+      if (mesh && ObjectRecords[i].PointSpheresOn != 1) continue;
+      RenderObjectList[static_cast<std::size_t>(++RenderObjectCount)] = static_cast<std::int16_t>(i);
+      if (seen) ComputeObjectScreenRect(i);
+      if (!mesh) PreparePrimitiveForRender(i);
+    }
+    const auto& draw = View.DrawRegion;
+    RenderRegion[2] = std::max(RenderRegion[2], draw[2]);
+    RenderRegion[3] = std::min(RenderRegion[3], draw[3]);
+    RenderRegion[1] = std::min(RenderRegion[1], draw[1]);
+    RenderRegion[0] = std::max(RenderRegion[0], draw[0]);
+  }
+  if (RenderImageCall != nullptr) RenderImageCall();
+}
+
+}  // namespace hv

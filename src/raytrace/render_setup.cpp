@@ -1,0 +1,216 @@
+// The per-frame set-up over the objects (render_setup.h).
+#include "raytrace/render_setup.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/maths.h"
+#include "core/scene.h"
+#include "raytrace/camera_space.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/face_trees.h"
+#include "raytrace/mapping_frames.h"
+#include "raytrace/object_bounds.h"
+#include "raytrace/object_prep.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/scene_cast.h"
+#include "raytrace/small_object_grid.h"
+
+namespace hv {
+
+bool SizeRenderFacetArrays() {
+  const std::size_t n = FacetV1.size();
+  try {
+    if (FaceObject.size() < n) FaceObject.resize(n);
+    if (CellSortedFaces.size() < n) CellSortedFaces.resize(n);
+    if (FaceStraddles.size() < n) FaceStraddles.resize(n);
+    if (FacetScreenMinX.size() < n) {
+      FacetScreenMinX.resize(n);
+      FacetScreenMaxX.resize(n);
+      FacetScreenMinY.resize(n);
+      FacetScreenMaxY.resize(n);
+      ScreenFaceList.resize(n);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// ---- Small objects ---------------------------------------------------------
+
+bool ComputeSmallObjectBounds() {
+  double lo[3] = {1.0 * WorldLimit, 1.0 * WorldLimit, 1.0 * WorldLimit};
+  double hi[3] = {-1.0 * WorldLimit, -1.0 * WorldLimit, -1.0 * WorldLimit};
+  bool any = false;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!IsSmallObject(o)) continue;
+    any = true;
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+      const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], c[a]);
+        hi[a] = std::max(hi[a], c[a]);
+      }
+    }
+  }
+  SmallObjectBounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+  if (any)
+    SmallObjectCentre = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  return any;
+}
+
+void GroupSmallObjectsForRender() {
+  SmallObjectGroupOn = 0;
+  if (Trace.RenderIntoViewportFlag || !SecondaryRaysNeeded() || ObjectCount == 0) return;
+  int count = 0;
+  for (int o = 1; o <= ObjectCount && count < 25; ++o)
+    if (IsSmallObject(o)) ++count;
+  if (count < 25) return;
+  SmallObjectGroupOn = 1;
+  ComputeSmallObjectBounds();
+  ObjectKind[0] = KindMesh;
+  ObjectFacetCount[0] = 1000;
+  const auto& b = SmallObjectBounds;
+  const double x0 = b[0] - 1, x1 = b[3] + 1, y0 = b[1] - 1, y1 = b[4] + 1;
+  const double z0 = b[2] - 1, z1 = b[5] + 1;
+  ObjectBoxDisplay[0] = {x0, x1, y0, y1, z0, z1};
+  ObjectBoxFrameDisplay[0] = {Coords3{x0, y1, z0}, Coords3{0, y0 - y1, 0}, Coords3{x1 - x0, 0, 0},
+                              Coords3{0, 0, z1 - z0}};
+  // Into camera space as the rest of the scene will be moved.
+  BoxFrame& box = ObjectBoxFrameRender[0];
+  auto point = [](const Coords3& p) {
+    double x = p[0] - ViewCameraPosX, y = p[1] - ViewCameraPosY, z = p[2] - ViewCameraPosZ;
+    TransformPoint(x, y, z);
+    return Coords3{x, y, z};
+  };
+  box[0] = point(ObjectBoxFrameDisplay[0][0]);
+  for (int e = 1; e <= 3; ++e) {
+    Coords3 v = ObjectBoxFrameDisplay[0][e];
+    TransformPoint(v[0], v[1], v[2]);
+    box[e] = v;
+  }
+  ObjectCentreDisplay[0] = point(SmallObjectCentre);
+  SetupObjectBoundingBox(0, ObjectCentreDisplay[0][0], ObjectCentreDisplay[0][1],
+                         ObjectCentreDisplay[0][2]);
+}
+
+// ---- Facet centroids -------------------------------------------------------
+
+void ComputeFaceCentroidAndRadius(const int& f) {
+  const int p[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  double m[3] = {0, 0, 0};
+  for (int k : p) {
+    m[0] += PointDisplayX[k];
+    m[1] += PointDisplayY[k];
+    m[2] += PointDisplayZ[k];
+  }
+  for (double& v : m) v *= 0.3333333333;
+  double r2 = 0;
+  for (int k : p) {
+    const double dx = PointDisplayX[k] - m[0], dy = PointDisplayY[k] - m[1],
+                 dz = PointDisplayZ[k] - m[2];
+    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  }
+  FacetCentroidX[f] = m[0];
+  FacetCentroidY[f] = m[1];
+  FacetCentroidZ[f] = m[2];
+  FacetRadius[f] = r2;
+}
+
+void ComputeFaceCentroidsAndRadii(int o) {
+  for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) ComputeFaceCentroidAndRadius(f);
+}
+
+// ---- The frame -------------------------------------------------------------
+
+namespace {
+
+bool TakesPart(int o) {
+  return ObjectRenderFlag[o] > 0 || (IsShownInCurrentGroup(o) && SecondaryRaysNeeded());
+}
+
+// Lists each facet of the meshes in view that faces the camera and reaches
+// past the near plane, with its screen rectangle.
+void ProjectScreenFacets() {
+  ScreenFaceCount = 0;
+  const auto& draw = View.DrawRegion;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!IsTracedMesh(o) || ObjectRenderFlag[o] <= 0 || ObjectRecords[o].InvisibleToCamera)
+      continue;
+    const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0;
+    for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
+      const double d = open ? -1.0 : FacetPlaneOffset[f];
+      if (!(d < 0)) continue;
+      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      bool ahead = false, outside = false;
+      for (int p : corners) ahead = ahead || PointDisplayZ[p] > 1;
+      if (!ahead) continue;
+      if (ObjectRenderFlag[o] > 8)
+        for (int p : corners)
+          if (ViewConeOutcode(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0) {
+            outside = true;
+            break;
+          }
+      std::int32_t count = 0;
+      if (outside)
+        ProjectFaceClipped(f, count);
+      else
+        ProjectFaceToScreen(f, count);
+      if (count <= 2) continue;
+      ScreenFaceList[ScreenFaceCount++] = f;
+      ComputeScreenBoundingBox(count);
+      FacetScreenMinX[f] = std::max<std::int32_t>(draw[0], ProjectedBoxMinX - 1);
+      FacetScreenMaxX[f] = std::min<std::int32_t>(draw[1], ProjectedBoxMaxX + 1);
+      FacetScreenMinY[f] = static_cast<std::int16_t>(std::max(-32768, ProjectedBoxMinY - 1));
+      FacetScreenMaxY[f] = static_cast<std::int16_t>(std::min(32767, ProjectedBoxMaxY + 1));
+      RenderRegion[0] = std::min(RenderRegion[0], ProjectedBoxMinX);
+      RenderRegion[1] = std::max(RenderRegion[1], ProjectedBoxMaxX);
+      RenderRegion[2] = std::min(RenderRegion[2], ProjectedBoxMinY);
+      RenderRegion[3] = std::max(RenderRegion[3], ProjectedBoxMaxY);
+    }
+  }
+}
+
+}  // namespace
+
+void PrepareSceneForRender() {
+  const auto& draw = View.DrawRegion;
+  RenderRegion[0] = draw[1];
+  RenderRegion[1] = draw[0];
+  RenderRegion[2] = static_cast<std::int16_t>(draw[3] + 1);
+  RenderRegion[3] = draw[2];
+  if (ObjectCount == 0) {
+    ScreenFaceCount = 0;
+    return;
+  }
+  if (!SizeRenderFacetArrays()) {
+    TraceStopRequested.store(true);
+    ScreenFaceCount = 0;
+    return;
+  }
+  // The walks read the owner of each facet.
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (IsTracedMesh(o) && TakesPart(o))
+      for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
+        FaceObject[f] = static_cast<std::int16_t>(o);
+  BuildSpaceFaceTree();
+  if (SecondaryRaysNeeded())
+    for (int o = 1; o <= ObjectCount; ++o)
+      if (IsShownInCurrentGroup(o) && IsTracedMesh(o) && ObjectRecords[o].PointSpheresOn == 0 &&
+          ObjectFacetCount[o] >= SpaceTreeFacetCount)
+        ComputeFaceCentroidsAndRadii(o);
+  PrepareObjectsParallel();
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (ObjectRecords[o].PointSpheresOn != 1 || !TakesPart(o)) continue;
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p)
+      WorkRealX[p] = PointDisplayX[p] * PointDisplayX[p] + PointDisplayY[p] * PointDisplayY[p] +
+                     PointDisplayZ[p] * PointDisplayZ[p];
+  }
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (IsShownInCurrentGroup(o)) PrepareMappingFramesForRender(o);
+  ProjectScreenFacets();
+  if (ScreenFaceCount > 0) BuildScreenFaceTree(ScreenFaceCount);
+}
+
+}  // namespace hv

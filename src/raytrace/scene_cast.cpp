@@ -1,0 +1,354 @@
+// Casting rays into the prepared scene (scene_cast.h).
+//
+// Contents: facet tests / tree walks / objects / casts
+#include "raytrace/scene_cast.h"
+
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "raytrace/face_clip.h"
+#include "raytrace/face_trees.h"
+#include "raytrace/object_bounds.h"
+#include "raytrace/primitives.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/small_object_grid.h"
+
+namespace hv {
+
+// ---- Facet tests -----------------------------------------------------------
+
+namespace {
+
+constexpr double WeightLow = -1e-7;
+constexpr double WeightHigh = 1.0000001;
+
+// Corner weights u (corner 3) and v (corner 2) of P on facet f with plane
+// normal n; false when P lies outside. The axis order of v follows the
+// dominant normal component for secondary rays.
+bool FacetWeights(int f, const Coords3& n, const Coords3& p, bool secondaryOrder, double& u,
+                  double& v) {
+  const int ia = FacetV1[f], ib = FacetV2[f], ic = FacetV3[f];
+  const Coords3 a{PointDisplayX[ia], PointDisplayY[ia], PointDisplayZ[ia]};
+  const Coords3 e{PointDisplayX[ib] - a[0], PointDisplayY[ib] - a[1], PointDisplayZ[ib] - a[2]};
+  const Coords3 g{PointDisplayX[ic] - a[0], PointDisplayY[ic] - a[1], PointDisplayZ[ic] - a[2]};
+  const Coords3 q{p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+  int order[3] = {0, 1, 2};
+  if (std::fabs(n[2]) > 1e-5) {
+    u = (q[0] * e[1] - q[1] * e[0]) / -n[2];
+  } else if (std::fabs(n[0]) > 1e-5) {
+    u = (q[2] * e[1] - q[1] * e[2]) / n[0];
+    if (secondaryOrder) order[0] = 2, order[2] = 0;
+  } else if (std::fabs(n[1]) > 1e-5) {
+    u = (q[2] * e[0] - q[0] * e[2]) / -n[1];
+    if (secondaryOrder) order[1] = 2, order[2] = 1;
+  } else {
+    return false;
+  }
+  if (!(u >= WeightLow && u <= WeightHigh)) return false;
+  v = -1;
+  for (int k : order) {
+    if (std::fabs(e[k]) > 1e-5) {
+      v = (q[k] - u * g[k]) / e[k];
+      break;
+    }
+  }
+  return v >= WeightLow && v <= WeightHigh - u;
+}
+
+// The smooth normal at weights (u, v), or n when the corners sum to zero.
+Coords3 SmoothedNormal(int object, int f, const Coords3& n, double u, double v) {
+  if (!(ObjectRecords[object].SmoothShading & Trace.SmoothShadingOn) || FacetSmoothOff[f] != 0)
+    return n;
+  Coords3 s{};
+  for (int k = 0; k < 3; ++k) {
+    const double c1 = FacetCornerNormals[k][f], c2 = FacetCornerNormals[3 + k][f];
+    const double c3 = FacetCornerNormals[6 + k][f];
+    s[k] = c1 + v * (c2 - c1) + u * (c3 - c1);
+  }
+  if (s[0] == 0 && s[1] == 0 && s[2] == 0) return n;
+  return s;
+}
+
+void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, const Coords3& n,
+                 double s, double u, double v) {
+  if (ObjectRecords[object].RenderTransparent && IsHitFullyTransparent != nullptr &&
+      IsHitFullyTransparent(thread, object, f, t, p, n, s))
+    return;
+  RayContext& c = RayContexts[thread];
+  c.HitFlag = 1;
+  c.HitObject = object;
+  c.HitPoint = p;
+  c.Normal = SmoothedNormal(object, f, n, u, v);
+  c.FacingValue = s;
+  c.HitFace = f;
+  c.NearestDistance = t;
+}
+
+}  // namespace
+
+void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
+  const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+  const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
+  if (std::fabs(s) <= 1e-9) return;
+  const double t = FacetPlaneOffset[f] / s;
+  if (!(t > 0 && t < RayContexts[thread].NearestDistance)) return;
+  const Coords3 p{t * d[0], t * d[1], t * d[2]};
+  double u = 0, v = 0;
+  if (!FacetWeights(f, n, p, false, u, v)) return;
+  AcceptFacet(thread, object, f, t, p, n, s, u, v);
+}
+
+void IntersectFaceSecondary(int thread, int object, int f, const Coords3& o, const Coords3& d) {
+  if (ObjectFacetCount[object] >= SpaceTreeFacetCount) {
+    const double wx = o[0] - FacetCentroidX[f], wy = o[1] - FacetCentroidY[f],
+                 wz = o[2] - FacetCentroidZ[f];
+    const double ww = wx * wx + wy * wy + wz * wz;
+    const double r2 = FacetRadius[f];
+    if (r2 < ww) {
+      const double b = wx * d[0] + wy * d[1] + wz * d[2];
+      if (!(b < 0 && ww - b * b <= r2)) return;
+    }
+  }
+  const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+  const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
+  if (std::fabs(s) <= 1e-9) return;
+  const double t = (FacetPlaneOffset[f] - (o[0] * n[0] + o[1] * n[1] + o[2] * n[2])) / s;
+  if (!(t > 1e-5) || !(t < RayContexts[thread].NearestDistance)) return;
+  const Coords3 p{o[0] + t * d[0], o[1] + t * d[1], o[2] + t * d[2]};
+  double u = 0, v = 0;
+  if (!FacetWeights(f, n, p, true, u, v)) return;
+  AcceptFacet(thread, object, f, t, p, n, s, u, v);
+}
+
+// ---- Tree walks ------------------------------------------------------------
+
+bool IntersectRayTreeNodeBox(const double* box, const Coords3& o, const Coords3& inverseD,
+                             double limit) {
+  double near = 0, far = limit;
+  for (int a = 0; a < 3; ++a) {
+    double t0 = (box[a] - o[a]) * inverseD[a];
+    double t1 = (box[a + 3] - o[a]) * inverseD[a];
+    if (t0 > t1) std::swap(t0, t1);
+    // A ray in the slab's plane gives NaN for one end; it stays inside.
+    if (t0 == t0) near = std::fmax(near, t0);
+    if (t1 == t1) far = std::fmin(far, t1);
+    if (near > far) return false;
+  }
+  return true;
+}
+
+void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const Coords3& d,
+                       const Coords3& inverseD) {
+  const SpaceTreeNode& node = SpaceTreeNodes[index];
+  RayContext& c = RayContexts[thread];
+  if (!IntersectRayTreeNodeBox(&node.MinX, o, inverseD, c.NearestDistance)) return;
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const int f = node.FaceList[k].Facet;
+    std::int32_t& stamp = FaceRayStamp(f, thread);
+    if (stamp == c.RayStamp) continue;
+    stamp = c.RayStamp;
+    IntersectFaceSecondary(thread, FaceObject[f], f, o, d);
+  }
+  // Both children are always walked; the nearer first, so that its hit
+  // lowers the distance the farther one's box is tested against.
+  std::int32_t first = node.LowerChild, second = node.UpperChild;
+  if (first != 0 && second != 0) {
+    const SpaceTreeNode& a = SpaceTreeNodes[first];
+    const SpaceTreeNode& b = SpaceTreeNodes[second];
+    const double da = (a.MinX + a.MaxX - 2 * o[0]) * d[0] + (a.MinY + a.MaxY - 2 * o[1]) * d[1] +
+                      (a.MinZ + a.MaxZ - 2 * o[2]) * d[2];
+    const double db = (b.MinX + b.MaxX - 2 * o[0]) * d[0] + (b.MinY + b.MaxY - 2 * o[1]) * d[1] +
+                      (b.MinZ + b.MaxZ - 2 * o[2]) * d[2];
+    if (db < da) std::swap(first, second);
+  }
+  if (first != 0) WalkSpaceFaceTree(thread, first, o, d, inverseD);
+  if (second != 0) WalkSpaceFaceTree(thread, second, o, d, inverseD);
+}
+
+bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coords3& d) {
+  const ScreenTreeNode& node = ScreenTreeNodes[index];
+  if (x < node.X0 || x > node.X1 || y < node.Y0 || y > node.Y1) return false;
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const int f = node.FaceList[k];
+    if (FacetScreenMinX[f] <= x && x <= FacetScreenMaxX[f] && FacetScreenMinY[f] <= y &&
+        y <= FacetScreenMaxY[f])
+      IntersectFacePrimary(thread, FaceObject[f], f, d);
+  }
+  bool inFirst = false;
+  if (node.FirstChild != 0) inFirst = WalkScreenFaceTree(thread, node.FirstChild, x, y, d);
+  if (!inFirst && node.SecondChild != 0) WalkScreenFaceTree(thread, node.SecondChild, x, y, d);
+  return true;
+}
+
+// ---- Objects ---------------------------------------------------------------
+
+void IntersectObjectSecondary(int thread, int o, const Coords3& origin, const Coords3& d) {
+  const int skip = RayContexts[thread].SkipObject;
+  switch (ObjectKind[o]) {
+    case KindSphere: IntersectSphereSecondary(thread, o, origin, d); break;
+    case KindDisc:
+      if (o != skip) IntersectDiscSecondary(thread, o, origin, d);
+      break;
+    case KindClosedCylinder:
+      if (!ObjectRecords[o].FireObject) IntersectCylinderSecondary(thread, o, origin, d);
+      break;
+    case KindOpenCylinder:
+    case KindTube: IntersectCylinderSecondary(thread, o, origin, d); break;
+    case KindGridPlane:
+      if (o != skip) IntersectPlaneSecondary(thread, o, origin, d);
+      break;
+    default: break;
+  }
+}
+
+void IntersectCandidateObject(int thread, int o, const Coords3& origin, const Coords3& d) {
+  const int kind = ObjectKind[o];
+  if (kind != KindMesh && kind != KindNurbsPatch) {
+    IntersectObjectSecondary(thread, o, origin, d);
+    return;
+  }
+  if (ObjectRecords[o].PointSpheresOn == 1) {
+    IntersectPointSpheresSecondary(thread, o, origin, d);
+    return;
+  }
+  RayContext& c = RayContexts[thread];
+  const bool gridded = ObjectFacetCount[o] >= CellGridFacetCount;
+  if (o != c.SkipObject) {
+    std::uint8_t inside = 0;
+    if (!IntersectRayBoundingSphere(o, inside, c.NearestDistance, origin, d)) return;
+    if (!IntersectRayObjectBox(thread, o, inside != 0, c.NearestDistance, origin, d)) return;
+  } else if (gridded && !IntersectRayObjectBox(thread, o, true, c.NearestDistance, origin, d)) {
+    return;
+  }
+  if (!gridded) {
+    for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
+      IntersectFaceSecondary(thread, o, f, origin, d);
+    return;
+  }
+  const CellMask ray = RayCellMask[o][thread];
+  if ((ray & ObjectCellMasks[o]) == 0) return;
+  const auto& start = CellFaceStart[o];
+  for (CellMask cells = ray & ObjectSingleCellMask[o]; cells != 0; cells &= cells - 1) {
+    const int cell = std::countr_zero(cells);
+    for (std::int32_t k = start[cell]; k < start[cell + 1]; ++k)
+      IntersectFaceSecondary(thread, o, CellSortedFaces[k], origin, d);
+  }
+  for (std::int32_t k = start[64]; k < start[65]; ++k) {
+    const int f = CellSortedFaces[k];
+    if (CellMasks[f] & ray) IntersectFaceSecondary(thread, o, f, origin, d);
+  }
+}
+
+namespace {
+
+void TestRun(int thread, int run, CellMask filter, const Coords3& origin, const Coords3& d) {
+  for (std::int32_t p = SmallObjectCellRuns[0][run]; p <= SmallObjectCellRuns[1][run]; ++p) {
+    const int o = SmallObjectCellList[p];
+    if (filter == ~CellMask{0} || (SmallObjectCellMask[o] & filter) != 0)
+      IntersectCandidateObject(thread, o, origin, d);
+  }
+}
+
+void IntersectSmallObjectGroup(int thread, const Coords3& origin, const Coords3& d) {
+  RayContext& c = RayContexts[thread];
+  CellMask m = 0;
+  std::uint8_t inside = 0;
+  if (IntersectRayBoundingSphere(0, inside, c.NearestDistance, origin, d) &&
+      IntersectRayObjectBox(thread, 0, inside != 0, c.NearestDistance, origin, d))
+    m = RayCellMask[0][thread];
+  const int runs = SmallObjectCellRunCount;
+  const bool everyRay = runs > 0 && SmallObjectCellRuns[2][runs] == 65;
+  if (m == 0) {
+    if (everyRay) TestRun(thread, runs, ~CellMask{0}, origin, d);
+    return;
+  }
+  CellMask remaining = m & SmallObjectSingleCells;
+  for (int run = 1; run <= runs; ++run) {
+    const int code = SmallObjectCellRuns[2][run];
+    if (code < 64) {
+      if (!((remaining >> code) & 1)) continue;
+      TestRun(thread, run, remaining, origin, d);
+      remaining &= ~(CellMask{1} << code);
+    } else if (code == 64) {
+      TestRun(thread, run, m, origin, d);
+    } else {
+      TestRun(thread, run, ~CellMask{0}, origin, d);
+    }
+  }
+}
+
+}  // namespace
+
+void IntersectAllObjectsSecondary(int thread, const Coords3& origin, const Coords3& d) {
+  if (SmallObjectGroupOn) {
+    IntersectSmallObjectGroup(thread, origin, d);
+  } else {
+    for (int o = 1; o <= ObjectCount; ++o) {
+      if (!IsShownInCurrentGroup(o)) continue;
+      if (IsTracedMesh(o) && ObjectFacetCount[o] >= SpaceTreeFacetCount) continue;
+      IntersectCandidateObject(thread, o, origin, d);
+    }
+  }
+  RayContext& c = RayContexts[thread];
+  if (c.HitFlag) {
+    if (c.FacingValue > 0) c.Normal = {-c.Normal[0], -c.Normal[1], -c.Normal[2]};
+    c.SkipObject = c.HitObject;
+  }
+}
+
+// ---- Casts -----------------------------------------------------------------
+
+void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d) {
+  RayContext& c = RayContexts[thread];
+  c.HitFlag = 0;
+  c.NearestDistance = NoHitDistance;
+  if (SpaceTreeOn) {
+    ++c.RayStamp;
+    const Coords3 inverse{1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
+    WalkSpaceFaceTree(thread, 0, o, d, inverse);
+  }
+  IntersectAllObjectsSecondary(thread, o, d);
+}
+
+void CastPrimaryRay(int thread, double column, double row) {
+  const int x = static_cast<int>(std::floor(column)), y = static_cast<int>(std::floor(row));
+  double dx = column - View.ProjectionCentreX, dy = View.ProjectionCentreY - row,
+         dz = View.FocalFactor;
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (length > 1e-9) {
+    dx /= length;
+    dy /= length;
+    dz /= length;
+  }
+  const Coords3 d{dx, dy, dz};
+  RayContext& c = RayContexts[thread];
+  c.HitFlag = 0;
+  c.NearestDistance = NoHitDistance;
+  if (ScreenTreeOn) WalkScreenFaceTree(thread, 0, x, y, d);
+  for (int k = 1; k <= RenderObjectCount; ++k) {
+    const int o = RenderObjectList[k];
+    const auto& r = ObjectScreenRect[o];
+    if (ObjectRenderFlag[o] <= 0 || ObjectRecords[o].InvisibleToCamera) continue;
+    if (!(r[0] < y && y < r[1] && r[2] < x && x < r[3])) continue;
+    switch (ObjectKind[o]) {
+      case KindMesh:
+      case KindNurbsPatch: IntersectPointSpheresPrimary(thread, o, d); break;
+      case KindSphere: IntersectSpherePrimary(thread, o, d); break;
+      case KindDisc: IntersectDiscPrimary(thread, o, d); break;
+      case KindClosedCylinder:
+        if (!ObjectRecords[o].FireObject) IntersectCylinderPrimary(thread, o, d);
+        break;
+      case KindOpenCylinder:
+      case KindTube: IntersectCylinderPrimary(thread, o, d); break;
+      case KindGridPlane: IntersectPlanePrimary(thread, o, d); break;
+      default: break;
+    }
+  }
+  if (c.HitFlag) {
+    if (c.FacingValue > 0) c.Normal = {-c.Normal[0], -c.Normal[1], -c.Normal[2]};
+    c.SkipObject = c.HitObject;
+  }
+}
+
+}  // namespace hv

@@ -1,0 +1,54 @@
+// Casting rays into the prepared scene: the facet tests, the walks of the
+// two face trees and of the small-object grid, and the per-object dispatch
+// to the cell grids and the exact primitives.
+//
+// Primary rays start at the camera (the origin of render space) and see
+// the meshes through the screen-space tree and the other objects through
+// their screen rectangles; secondary rays start anywhere and see the big
+// meshes through the world-space tree, the rest object by object (or
+// through the small-object grid). Every routine writes only the calling
+// thread's RayContext, its facet mailbox column and its ray cell masks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/geometry_array.h"
+#include "core/scene.h"
+
+namespace hv {
+
+// The object that owns each facet, for the tree walks (render set-up).
+inline GeometryArray<std::int16_t> FaceObject;
+
+// Objects that primary rays test by screen rectangle (analytic objects and
+// point-sphere meshes), 1-based, and their rectangles: y min, y max, x min,
+// x max, two pixels wider than the projection on every side.
+inline std::array<std::int16_t, ObjectSlotCount + 1> RenderObjectList{};
+inline std::int16_t RenderObjectCount = 0;
+inline PerObject<std::array<std::int16_t, 4>> ObjectScreenRect{};
+
+// ---- Facet tests -----------------------------------------------------------
+
+void IntersectFacePrimary(int thread, int object, int facet, const Coords3& d);
+void IntersectFaceSecondary(int thread, int object, int facet, const Coords3& o,
+                            const Coords3& d);
+
+// ---- Casts -----------------------------------------------------------------
+
+// The camera ray through (column, row) of the image.
+void CastPrimaryRay(int thread, double column, double row);
+// The nearest hit from o along the unit direction d.
+void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d);
+
+// Whether the ray meets an axis-aligned node box before the nearest hit.
+bool IntersectRayTreeNodeBox(const double* box, const Coords3& o, const Coords3& inverseD,
+                             double limit);
+void WalkSpaceFaceTree(int thread, std::int32_t node, const Coords3& o, const Coords3& d,
+                       const Coords3& inverseD);
+bool WalkScreenFaceTree(int thread, std::int32_t node, int x, int y, const Coords3& d);
+void IntersectAllObjectsSecondary(int thread, const Coords3& o, const Coords3& d);
+void IntersectCandidateObject(int thread, int object, const Coords3& o, const Coords3& d);
+void IntersectObjectSecondary(int thread, int object, const Coords3& o, const Coords3& d);
+
+}  // namespace hv

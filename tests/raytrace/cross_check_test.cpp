@@ -1,0 +1,303 @@
+// The acceleration structures against brute force: random rays over a mixed
+// scene (a mesh for the world tree, meshes for the cell grids and face by
+// face, a mesh whose two big facets cross the whole grid, every analytic
+// kind, point-sphere objects, a fire volume), with and without the
+// small-object group, under a turned camera. The nearest hit found through
+// the trees and grids must be the one found by testing every facet and
+// every primitive: same object, same facet, the same distance.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "raytrace/primitives.h"
+#include "raytrace/scene_cast.h"
+#include "scene_fixture.h"
+
+namespace hv {
+namespace {
+
+using testing::AddAnalytic;
+using testing::AddObject;
+using testing::CubeAround;
+using testing::MeshData;
+using testing::SphereMesh;
+
+Coords3 Normalized(Coords3 v) {
+  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  return {v[0] / l, v[1] / l, v[2] / l};
+}
+
+Coords3 CrossOf(const Coords3& a, const Coords3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// A cylinder box: base corner chosen so that the axis U runs through the
+// middle of the V-W square, radius r.
+BoxFrame CylinderBox(const Coords3& base, const Coords3& axis, double r) {
+  const Coords3 a = Normalized(axis);
+  const Coords3 helper = std::fabs(a[0]) < 0.9 ? Coords3{1, 0, 0} : Coords3{0, 1, 0};
+  const Coords3 v = Normalized(CrossOf(a, helper)), w = CrossOf(a, v);
+  const Coords3 V{2 * r * v[0], 2 * r * v[1], 2 * r * v[2]};
+  const Coords3 W{2 * r * w[0], 2 * r * w[1], 2 * r * w[2]};
+  return {Coords3{base[0] - (V[0] + W[0]) / 2, base[1] - (V[1] + W[1]) / 2,
+                  base[2] - (V[2] + W[2]) / 2},
+          axis, V, W};
+}
+
+// 48 small facets in one corner and two big ones across the whole box.
+MeshData BigFacetMesh(const Coords3& c, double size) {
+  MeshData m;
+  for (int k = 0; k < 48; ++k) {
+    const double x = c[0] - size + (k % 8) * 4, y = c[1] - size + (k / 8) * 4, z = c[2] - size;
+    const int base = static_cast<int>(m.points.size());
+    m.points.push_back({x, y, z});
+    m.points.push_back({x + 3, y, z + 1});
+    m.points.push_back({x, y + 3, z + 2});
+    m.facets.push_back({base, base + 1, base + 2});
+  }
+  const int base = static_cast<int>(m.points.size());
+  m.points.push_back({c[0] - size, c[1] - size, c[2] + size});
+  m.points.push_back({c[0] + size, c[1] - size, c[2] - size});
+  m.points.push_back({c[0] + size, c[1] + size, c[2] - size});
+  m.points.push_back({c[0] - size, c[1] + size, c[2] + size});
+  m.facets.push_back({base, base + 1, base + 2});
+  m.facets.push_back({base, base + 2, base + 3});
+  return m;
+}
+
+void BuildMixedScene(bool manySmallObjects) {
+  testing::ResetTraceScene(2);
+  AddObject(KindMesh, SphereMesh({0, 0, 600}, 150, 30, 40));      // world tree
+  AddObject(KindMesh, SphereMesh({-220, 120, 500}, 60, 10, 12));  // cell grid
+  AddObject(KindMesh, BigFacetMesh({220, 160, 450}, 70));         // big facets in a grid
+  AddObject(KindMesh, SphereMesh({200, -100, 380}, 30, 3, 6));    // face by face
+  AddAnalytic(KindSphere, CubeAround({150, 150, 760}, 50));
+  BoxFrame disc{Coords3{-190, -190, 650}, Coords3{80, 0, 0}, Coords3{0, 60, 30},
+                Coords3{0, 0, 0}};
+  AddAnalytic(KindDisc, disc);
+  AddAnalytic(KindClosedCylinder, CylinderBox({-60, -220, 300}, {30, 40, 100}, 35));
+  AddAnalytic(KindOpenCylinder, CylinderBox({260, 0, 700}, {-20, 90, 10}, 40));
+  const int tube = AddAnalytic(KindTube, CylinderBox({-300, -20, 800}, {50, 0, 80}, 45));
+  // The tube's wall: its first two points lie the wall thickness apart.
+  PointDisplayX[ObjectFirstPoint[tube] + 1] = PointDisplayX[ObjectFirstPoint[tube]] + 12;
+  PointDisplayY[ObjectFirstPoint[tube] + 1] = PointDisplayY[ObjectFirstPoint[tube]];
+  PointDisplayZ[ObjectFirstPoint[tube] + 1] = PointDisplayZ[ObjectFirstPoint[tube]];
+  MeshData plane;
+  plane.points = {{-100, -300, -100}, {100, -300, -100}, {100, -300, 100}, {-100, -300, 100}};
+  plane.facets = {{0, 1, 2}, {0, 2, 3}};
+  AddObject(KindGridPlane, plane);
+  const int dots = AddObject(KindMesh, SphereMesh({-100, 200, 400}, 50, 5, 6));
+  ObjectRecords[dots].PointSpheresOn = 1;
+  ObjectRecords[dots].PointSphereRadius = 12;
+  ComputeObjectBoxFromPoints(dots);
+  const int few = AddObject(KindMesh, SphereMesh({100, -220, 520}, 25, 2, 4));
+  ObjectRecords[few].PointSpheresOn = 1;
+  ObjectRecords[few].PointSphereRadius = 8;
+  ComputeObjectBoxFromPoints(few);
+  const int fire = AddAnalytic(KindClosedCylinder, CylinderBox({0, 250, 350}, {0, 60, 0}, 40));
+  ObjectRecords[fire].FireObject = 1;
+  if (manySmallObjects)
+    for (int k = 0; k < 24; ++k)
+      AddAnalytic(KindSphere, CubeAround({-350.0 + 30 * k, 300.0 - 25 * (k % 5), 300.0 + 20 * k}, 9));
+  // A turned camera behind the scene.
+  const double a = 0.3, b = 0.2;
+  LoadedMatrix m;
+  m.m11 = std::cos(a); m.m12 = std::sin(a) * std::sin(b); m.m13 = -std::sin(a) * std::cos(b);
+  m.m21 = 0;           m.m22 = std::cos(b);               m.m23 = std::sin(b);
+  m.m31 = std::sin(a); m.m32 = -std::cos(a) * std::sin(b); m.m33 = std::cos(a) * std::cos(b);
+  CurrentMatrix = m;
+  ViewCameraPosX = 120;
+  ViewCameraPosY = -40;
+  ViewCameraPosZ = -150;
+  testing::PrepareFrame();
+}
+
+struct Hit {
+  int flag, object, face;
+  double distance;
+};
+
+Hit HitOf(int thread) {
+  const RayContext& c = RayContexts[thread];
+  return {c.HitFlag, c.HitFlag ? c.HitObject : 0, c.HitFlag ? c.HitFace : 0,
+          c.NearestDistance};
+}
+
+void StartRay(int thread, int skip) {
+  RayContext& c = RayContexts[thread];
+  c.HitFlag = 0;
+  c.HitFace = 0;
+  c.NearestDistance = NoHitDistance;
+  c.SkipObject = skip;
+}
+
+Coords3 Point(int p) { return {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]}; }
+
+// Every point sphere of the object, without its box or cells.
+void BrutePointSpheres(int thread, int o, const Coords3& origin, const Coords3& d, bool primary) {
+  const double rho2 = double{ObjectRecords[o].PointSphereRadius} * ObjectRecords[o].PointSphereRadius;
+  for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+    const Coords3 c = Point(p);
+    const Coords3 q{origin[0] - c[0], origin[1] - c[1], origin[2] - c[2]};
+    const double b = q[0] * d[0] + q[1] * d[1] + q[2] * d[2];
+    const double s = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+    if (primary && !(-b > 0)) continue;
+    if (s - b * b > rho2) continue;
+    const double h = std::sqrt(b * b - s + rho2);
+    const double t1 = -b - h, t2 = h - b;
+    const double t = t1 > 0.0001 ? t1 : t2;
+    if (!(t > 0.0001)) continue;
+    const Coords3 x{origin[0] + t * d[0], origin[1] + t * d[1], origin[2] + t * d[2]};
+    OfferHit(thread, o, t, x, {x[0] - c[0], x[1] - c[1], x[2] - c[2]}, t == t1 ? -1 : 1);
+  }
+}
+
+void BruteSecondary(int thread, const Coords3& origin, const Coords3& d) {
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!IsShownInCurrentGroup(o)) continue;
+    if (IsTracedMesh(o)) {
+      for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
+        IntersectFaceSecondary(thread, o, f, origin, d);
+    } else if (ObjectKind[o] == KindMesh && ObjectRecords[o].PointSpheresOn) {
+      BrutePointSpheres(thread, o, origin, d, false);
+    } else {
+      IntersectObjectSecondary(thread, o, origin, d);
+    }
+  }
+}
+
+void BrutePrimary(int thread, const Coords3& d) {
+  const Coords3 origin{0, 0, 0};
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (ObjectRenderFlag[o] <= 0) continue;
+    if (IsTracedMesh(o)) {
+      for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
+        if (FacetPlaneOffset[f] < 0) IntersectFacePrimary(thread, o, f, d);
+    } else if (ObjectKind[o] == KindMesh && ObjectRecords[o].PointSpheresOn) {
+      BrutePointSpheres(thread, o, origin, d, true);
+    } else if (ObjectKind[o] == KindSphere) {
+      IntersectSpherePrimary(thread, o, d);
+    } else if (ObjectKind[o] == KindDisc) {
+      IntersectDiscPrimary(thread, o, d);
+    } else if (ObjectKind[o] == KindGridPlane) {
+      IntersectPlanePrimary(thread, o, d);
+    } else if (!ObjectRecords[o].FireObject) {
+      IntersectCylinderPrimary(thread, o, d);
+    }
+  }
+}
+
+// The structure's hit must be the brute-force one; where two facets of one
+// mesh are met at the same distance (a shared edge) either may win.
+void ExpectSameHit(const Hit& fast, const Hit& slow, const char* what, int ray) {
+  ASSERT_EQ(fast.flag, slow.flag) << what << " ray " << ray << " objects " << fast.object
+                                  << " and " << slow.object << " kind "
+                                  << ObjectKind[slow.object + fast.object] << " at "
+                                  << slow.distance << " facet " << slow.face;
+  if (!slow.flag) return;
+  ASSERT_EQ(fast.object, slow.object) << what << " ray " << ray;
+  EXPECT_NEAR(fast.distance, slow.distance, 1e-9 * slow.distance) << what << " ray " << ray;
+  if (fast.face != slow.face) {
+    EXPECT_NEAR(fast.distance, slow.distance, 1e-12 * slow.distance)
+        << what << " ray " << ray << " facets " << fast.face << " and " << slow.face;
+  }
+}
+
+Coords3 RandomDirection(std::mt19937_64& random) {
+  std::normal_distribution<double> normal;
+  return Normalized({normal(random), normal(random), normal(random)});
+}
+
+struct CountedHits {
+  int tree = 0, grid = 0, small = 0, analytic = 0, spheres = 0;
+};
+
+void CrossCheck(bool manySmallObjects) {
+  BuildMixedScene(manySmallObjects);
+  ASSERT_EQ(SmallObjectGroupOn, manySmallObjects ? 1 : 0);
+  ASSERT_EQ(SpaceTreeOn, 255);
+  ASSERT_EQ(ScreenTreeOn, 255);
+  std::mt19937_64 random(manySmallObjects ? 7 : 11);
+  std::uniform_real_distribution<double> across(-450, 450), depth(50, 1200);
+  CountedHits counted;
+  for (int ray = 0; ray < 1500; ++ray) {
+    const Coords3 origin{across(random), across(random), depth(random)};
+    const Coords3 d = RandomDirection(random);
+    StartRay(1, 0);
+    CastSecondaryRay(1, origin, d);
+    const Hit fast = HitOf(1);
+    const Coords3 hitPoint = RayContexts[1].HitPoint;
+    StartRay(1, 0);
+    BruteSecondary(1, origin, d);
+    ExpectSameHit(fast, HitOf(1), "secondary", ray);
+    if (!fast.flag) continue;
+    const int kind = ObjectKind[fast.object];
+    if (kind == KindMesh && ObjectRecords[fast.object].PointSpheresOn) ++counted.spheres;
+    else if (kind == KindMesh && ObjectFacetCount[fast.object] >= SpaceTreeFacetCount) ++counted.tree;
+    else if (kind == KindMesh && ObjectFacetCount[fast.object] >= CellGridFacetCount) ++counted.grid;
+    else if (kind == KindMesh) ++counted.small;
+    else ++counted.analytic;
+    // A ray leaving the surface it hit.
+    const Coords3 bounce = RandomDirection(random);
+    StartRay(1, fast.object);
+    CastSecondaryRay(1, hitPoint, bounce);
+    const Hit next = HitOf(1);
+    StartRay(1, fast.object);
+    BruteSecondary(1, hitPoint, bounce);
+    ExpectSameHit(next, HitOf(1), "leaving", ray);
+  }
+  EXPECT_GT(counted.tree, 20);
+  EXPECT_GT(counted.grid, 5);
+  EXPECT_GT(counted.small, 0);
+  EXPECT_GT(counted.analytic, 20);
+  EXPECT_GT(counted.spheres, 0);
+  std::uniform_real_distribution<double> column(0, 320), row(0, 240);
+  int primaryHits = 0;
+  for (int ray = 0; ray < 1500; ++ray) {
+    const double x = column(random), y = row(random);
+    CastPrimaryRay(1, x, y);
+    const Hit fast = HitOf(1);
+    const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
+                                  View.FocalFactor});
+    StartRay(1, 0);
+    BrutePrimary(1, d);
+    ExpectSameHit(fast, HitOf(1), "primary", ray);
+    primaryHits += fast.flag;
+  }
+  EXPECT_GT(primaryHits, 300);
+}
+
+TEST(StructureCrossCheck, NearestHitsMatchBruteForceObjectByObject) { CrossCheck(false); }
+
+TEST(StructureCrossCheck, NearestHitsMatchBruteForceThroughTheSmallObjectGroup) {
+  CrossCheck(true);
+}
+
+// Rays that cross the big facets of the grid mesh inside cells that none of
+// their edges and medians reach still find them.
+TEST(StructureCrossCheck, BigFacetIsFoundFromEveryCellItCrosses) {
+  testing::ResetTraceScene(1);
+  const int mesh = AddObject(KindMesh, BigFacetMesh({0, 0, 500}, 100));
+  testing::PrepareFrame();
+  const int big = ObjectLastFacet[mesh];
+  EXPECT_GT(std::popcount(CellMasks[big]), 8);
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> across(-0.95, 0.95);
+  for (int ray = 0; ray < 400; ++ray) {
+    // A point on the big quad, approached along its normal from outside.
+    const double u = across(random), v = across(random);
+    const Coords3 onQuad{100 * u, 100 * v, 500 - 100 * u};
+    const Coords3 n = Normalized({1, 0, 1});
+    const Coords3 origin{onQuad[0] + 300 * n[0], onQuad[1], onQuad[2] + 300 * n[2]};
+    StartRay(1, 0);
+    CastSecondaryRay(1, origin, {-n[0], -n[1], -n[2]});
+    ASSERT_EQ(RayContexts[1].HitFlag, 1) << ray;
+    EXPECT_GE(RayContexts[1].HitFace, big - 1) << ray;
+    EXPECT_NEAR(RayContexts[1].NearestDistance, 300, 1e-6) << ray;
+  }
+}
+
+}  // namespace
+}  // namespace hv

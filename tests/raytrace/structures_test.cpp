@@ -1,0 +1,402 @@
+// The frame's structures on their own: view-cone tests and facet clipping,
+// cell masks and ray cell masks, the two face trees (limits, splits, a heap
+// that runs out), the small-object runs, the parallel preparation and the
+// random tables.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+
+#include "materials/material_table.h"
+#include "raytrace/object_prep.h"
+#include "raytrace/primitives.h"
+#include "raytrace/random_tables.h"
+#include "raytrace/scene_cast.h"
+#include "scene_fixture.h"
+
+namespace hv {
+namespace {
+
+using testing::AddAnalytic;
+using testing::AddObject;
+using testing::MeshData;
+
+// ---- View cone and clipping ------------------------------------------------
+
+TEST(ViewCone, OutcodesAndPlaneTests) {
+  View.ViewConeSlopeX = 1;
+  View.ViewConeSlopeY = 0.5;
+  EXPECT_EQ(ViewConeOutcode(0, 0, 1.001), 0);
+  EXPECT_EQ(ClipTestAgainstPlane(5, 0, 0, 1.001), 0);
+  EXPECT_EQ(ViewConeOutcode(0, 0, 1.0), 5);
+  EXPECT_EQ(ClipTestAgainstPlane(5, 0, 0, 1.0), 5);
+  EXPECT_EQ(ViewConeOutcode(0, 5.0005, 10), 0) << "within the tolerance";
+  EXPECT_EQ(ClipTestAgainstPlane(1, 0, 5.0005, 10), 1);
+  EXPECT_EQ(ClipTestAgainstPlane(3, 0, -5.0005, 10), 3);
+  EXPECT_EQ(ViewConeOutcode(20, 20, 10), 1) << "outside top and right: the first test";
+  EXPECT_EQ(ViewConeOutcode(0, 0, -1), 1);
+  EXPECT_EQ(ViewConeOutcode(0, 0, 0), 5);
+  EXPECT_EQ(ClipTestAgainstPlane(2, 10, 0, 10), 0) << "exactly on a side plane";
+  EXPECT_EQ(ClipTestAgainstPlane(9, 1e9, 1e9, -1), 0);
+}
+
+int ClipTriangle(const Coords3& a, const Coords3& b, const Coords3& c) {
+  RayContext& ray = RayContexts[1];
+  const Coords3* corners[3] = {&a, &b, &c};
+  for (int k = 0; k < 3; ++k) {
+    ray.Clip.InX[k] = (*corners[k])[0];
+    ray.Clip.InY[k] = (*corners[k])[1];
+    ray.Clip.InZ[k] = (*corners[k])[2];
+  }
+  ray.Clip.EdgeMask = 0;
+  std::int32_t count = -1;
+  ClipPolygonPerThread(1, 0, 0, 1, count);
+  return count;
+}
+
+TEST(FaceClip, CornerCountsThroughTheCone) {
+  View.ViewConeSlopeX = 1;
+  View.ViewConeSlopeY = 1;
+  EXPECT_EQ(ClipTriangle({0, 0, 5}, {1, 0, 5}, {0, 1, 5}), 3);
+  EXPECT_EQ(RayContexts[1].Clip.ResultX[1], 1) << "inside: unchanged and in order";
+  EXPECT_EQ(RayContexts[1].Clip.EdgeMask, 0);
+  EXPECT_EQ(ClipTriangle({0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}), 0) << "behind the near plane";
+  EXPECT_EQ(ClipTriangle({50, 0, 5}, {60, 0, 5}, {50, 1, 5}), 0) << "beyond a side";
+  EXPECT_EQ(ClipTriangle({0, 0, 5}, {0.1, 0, 0.5}, {0, 0.1, 0.5}), 3) << "one corner in front";
+  EXPECT_DOUBLE_EQ(RayContexts[1].Clip.ResultZ[1], 1.0);
+  EXPECT_EQ(ClipTriangle({0, 0, 5}, {0.1, 0, 5}, {0, 0.1, 0.5}), 4) << "two corners in front";
+  EXPECT_NE(RayContexts[1].Clip.EdgeMask, 0) << "edges made by clipping are marked";
+  EXPECT_EQ(ClipTriangle({0, 0, 1.0005}, {0.1, 0, 1.0005}, {0, 0.1, 1.0005}), 0);
+  EXPECT_EQ(ClipTriangle({15, -19, 7}, {-7, -1, 9}, {-9, 13, -3}), 8)
+      << "cut by every plane";
+}
+
+TEST(FaceClip, ProjectionRoundsHalfToEvenAndClampsFirst) {
+  View.FocalFactor = 1;
+  View.ProjectionCentreX = 0;
+  View.ProjectionCentreY = 0;
+  EXPECT_EQ(ProjectToColumn(2.5, 1), 2);
+  EXPECT_EQ(ProjectToColumn(3.5, 1), 4);
+  EXPECT_EQ(ProjectToRow(2.5, 1), -2);
+  EXPECT_EQ(ProjectToColumn(1e300, 1e-300), 2147483647);
+  EXPECT_EQ(ProjectToColumn(-1e300, 1e-300), -2147483647 - 1);
+}
+
+// ---- Cell masks ------------------------------------------------------------
+
+MeshData GridOfTriangles(int count, double spacing) {
+  MeshData m;
+  for (int k = 0; k < count; ++k) {
+    const double x = (k % 10) * spacing, y = (k / 10) * spacing;
+    const int b = static_cast<int>(m.points.size());
+    m.points.push_back({x, y, 100});
+    m.points.push_back({x + 1, y, 100});
+    m.points.push_back({x, y + 1, 101});
+    m.facets.push_back({b, b + 1, b + 2});
+  }
+  return m;
+}
+
+TEST(CellGrid, FacetCountsChooseTheStructure) {
+  testing::ResetTraceScene(1);
+  const int small = AddObject(KindMesh, GridOfTriangles(39, 10));
+  const int gridded = AddObject(KindMesh, GridOfTriangles(40, 10));
+  const int big = AddObject(KindMesh, GridOfTriangles(800, 10));
+  ObjectQuarterPlanes[small] = {};
+  testing::PrepareFrame();
+  EXPECT_EQ(ObjectQuarterPlanes[small][0][3], 0) << "no quarter planes below 40 facets";
+  EXPECT_NE(ObjectCellMasks[gridded], 0u);
+  EXPECT_EQ(CellFaceStart[gridded][65] - CellFaceStart[gridded][0], 40);
+  EXPECT_NE(ObjectQuarterPlanes[big][4][3], 0) << "quarter planes from 40 facets on";
+  // Each single-cell facet is listed under its cell.
+  for (int cell = 0; cell < 64; ++cell)
+    for (int k = CellFaceStart[gridded][cell]; k < CellFaceStart[gridded][cell + 1]; ++k)
+      EXPECT_EQ(CellMasks[CellSortedFaces[k]], CellMask{1} << cell);
+}
+
+TEST(CellGrid, NoFaceMasksWithoutSecondaryRaysOrInAViewport) {
+  for (int variant = 0; variant < 2; ++variant) {
+    testing::ResetTraceScene(1);
+    const int n = AddObject(KindMesh, GridOfTriangles(40, 10));
+    ObjectCellMasks[n] = 0;
+    if (variant == 0)
+      Trace.ShadowsOn = Trace.ReflectionOn = Trace.TransparencyOn = 0;
+    else
+      Trace.RenderIntoViewportFlag = 1;
+    BuildObjectCellGrids();
+    EXPECT_EQ(ObjectCellMasks[n], 0u) << variant;
+  }
+}
+
+TEST(CellGrid, RayMaskHoldsEveryCellPassedBeforeTheLimit) {
+  testing::ResetTraceScene(1);
+  const int n = AddObject(KindMesh, GridOfTriangles(100, 10));
+  testing::PrepareFrame();
+  // Straight along +x through the box's middle row of cells.
+  const BoxFrame& box = ObjectBoxFrameRender[n];
+  const Coords3 origin{box[0][0] - 50, box[0][1] + box[1][1] * 0.4, box[0][2] + box[3][2] * 0.6};
+  ASSERT_TRUE(IntersectRayObjectBox(1, n, false, NoHitDistance, origin, {1, 0, 0}));
+  EXPECT_EQ(std::popcount(RayCellMask[n][1]), 4);
+  ASSERT_TRUE(IntersectRayObjectBox(1, n, false, 50 + box[2][0] * 0.3, origin, {1, 0, 0}));
+  EXPECT_EQ(std::popcount(RayCellMask[n][1]), 2) << "cells behind the limit are not marked";
+  std::uint8_t inside = 0;
+  EXPECT_FALSE(IntersectRayBoundingSphere(n, inside, NoHitDistance, origin, {-1, 0, 0}))
+      << "a sphere behind the origin";
+}
+
+// ---- Face trees ------------------------------------------------------------
+
+TEST(SpaceTree, LeafSizesAndFlatSquareStaysOneLeaf) {
+  EXPECT_EQ(SpaceTreeLeafSizeFor(5000), 35);
+  EXPECT_EQ(SpaceTreeLeafSizeFor(5001), 50);
+  EXPECT_EQ(SpaceTreeLeafSizeFor(1000000), 300);
+  EXPECT_EQ(SpaceTreeLeafSizeFor(2000001), 600);
+  testing::ResetTraceScene(1);
+  MeshData flat;
+  for (int k = 0; k < 900; ++k) {
+    const double x = (k % 30) * 3.0, y = (k / 30) * 3.0;
+    const int b = static_cast<int>(flat.points.size());
+    flat.points.push_back({x, y, 50});
+    flat.points.push_back({x + 2, y, 50});
+    flat.points.push_back({x, y + 2, 50});
+    flat.facets.push_back({b, b + 1, b + 2});
+  }
+  AddObject(KindMesh, flat);
+  testing::PrepareFrame();
+  EXPECT_EQ(SpaceTreeOn, 255);
+  EXPECT_EQ(SpaceTreeNodeCount, 0) << "ties go to z, whose extent is below 0.1";
+  EXPECT_EQ(SpaceTreeNodes[0].FaceCount, 900);
+}
+
+TEST(SpaceTree, SplitsKeepEveryFacetReachableAndBoundCopies) {
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 50));
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  EXPECT_GT(SpaceTreeNodeCount, 10);
+  EXPECT_LE(TreeDepthReached, 20);
+  std::vector<int> seen(FacetV1.size(), 0);
+  std::int64_t refs = 0;
+  for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
+    const SpaceTreeNode& node = SpaceTreeNodes[i];
+    for (int k = 0; k < node.FaceCount; ++k) {
+      ++seen[node.FaceList[k].Facet];
+      EXPECT_LE(node.FaceList[k].Copies, SpaceTreeMaxCopies);
+    }
+    refs += node.FaceCount;
+  }
+  EXPECT_EQ(refs, SpaceTreeFaceRefs);
+  for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) EXPECT_GE(seen[f], 1) << f;
+  FreeRenderTrees();
+  EXPECT_EQ(SpaceTreeOn, 0);
+  EXPECT_EQ(SpaceTreeNodes.size(), static_cast<std::size_t>(TreePoolNodes));
+}
+
+// A heap that gives out `budget` lists, then nothing.
+int ListBudget = 0;
+void* LimitedHeap(std::size_t bytes) { return ListBudget-- > 0 ? std::malloc(bytes) : nullptr; }
+
+TEST(SpaceTree, ExhaustedHeapStopsTheRenderAndFreesThePartialTree) {
+  for (int budget : {0, 1, 5, 40}) {
+    testing::ResetTraceScene(1);
+    AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 50));
+    const std::size_t before = RenderTreeBytes();
+    ListBudget = budget;
+    AllocateTreeList = LimitedHeap;
+    BuildSpaceFaceTree();
+    AllocateTreeList = nullptr;
+    EXPECT_TRUE(TraceStopRequested.load()) << budget;
+    EXPECT_EQ(SpaceTreeOn, 0) << budget;
+    EXPECT_EQ(TreeBuildFailed, 0) << budget;
+    EXPECT_EQ(RenderTreeBytes(), before) << "every list released, budget " << budget;
+  }
+}
+
+bool SubtreeHolds(int index, int f) {
+  if (index == 0) return false;
+  const ScreenTreeNode& node = ScreenTreeNodes[index];
+  for (int k = 0; k < node.FaceCount; ++k)
+    if (node.FaceList[k] == f) return true;
+  return SubtreeHolds(node.FirstChild, f) || SubtreeHolds(node.SecondChild, f);
+}
+
+TEST(ScreenTree, SmallListStaysAtTheRootAndSplitsRespectTheMiddle) {
+  testing::ResetTraceScene(1);
+  RenderRegion[0] = 0;
+  RenderRegion[1] = 99;
+  RenderRegion[2] = 0;
+  RenderRegion[3] = 49;
+  SizeRenderFacetArrays();
+  EnsureGeometryCapacity(0, 200);
+  SizeRenderFacetArrays();
+  for (int k = 0; k < 200; ++k) {
+    const int f = k + 1;
+    ScreenFaceList[k] = f;
+    FacetScreenMinX[f] = (k * 7) % 95;
+    FacetScreenMaxX[f] = FacetScreenMinX[f] + 3;
+    FacetScreenMinY[f] = static_cast<std::int16_t>((k * 3) % 45);
+    FacetScreenMaxY[f] = static_cast<std::int16_t>(FacetScreenMinY[f] + 3);
+  }
+  // A facet ending on the middle column goes to the first child only.
+  FacetScreenMinX[1] = 40;
+  FacetScreenMaxX[1] = 49;
+  BuildScreenFaceTree(50);
+  EXPECT_EQ(ScreenTreeNodeCount, 0);
+  EXPECT_EQ(ScreenTreeNodes[0].FaceCount, 50);
+  FreeRenderTrees();
+  BuildScreenFaceTree(200);
+  ASSERT_GT(ScreenTreeNodeCount, 0);
+  const ScreenTreeNode& root = ScreenTreeNodes[0];
+  const ScreenTreeNode& first = ScreenTreeNodes[root.FirstChild];
+  const ScreenTreeNode& second = ScreenTreeNodes[root.SecondChild];
+  EXPECT_TRUE(SubtreeHolds(root.FirstChild, 1));
+  EXPECT_FALSE(SubtreeHolds(root.SecondChild, 1));
+  EXPECT_LE(first.X1, 49);
+  EXPECT_GE(second.X0, 50);
+  FreeRenderTrees();
+}
+
+// ---- Small-object group ----------------------------------------------------
+
+TEST(SmallObjectGroup, TwentyFourObjectsNoGroupTwentyFiveGroupAndRuns) {
+  for (int count : {24, 25}) {
+    testing::ResetTraceScene(1);
+    for (int k = 0; k < count; ++k)
+      AddAnalytic(KindSphere, testing::CubeAround({-300.0 + 25 * k, 0, 300.0 + 10 * k}, 5));
+    MeshData plane;
+    plane.points = {{-10, -50, -10}, {10, -50, -10}, {10, -50, 10}};
+    plane.facets = {{0, 1, 2}};
+    const int ground = AddObject(KindGridPlane, plane);
+    testing::PrepareFrame();
+    EXPECT_EQ(SmallObjectGroupOn, count == 25 ? 1 : 0);
+    if (count == 24) continue;
+    ASSERT_GT(SmallObjectCellRunCount, 1);
+    int last = -1;
+    for (int run = 1; run <= SmallObjectCellRunCount; ++run) {
+      EXPECT_GT(SmallObjectCellRuns[2][run], last) << "runs in ascending cell order";
+      last = SmallObjectCellRuns[2][run];
+    }
+    EXPECT_EQ(SmallObjectCellRuns[2][SmallObjectCellRunCount], 65);
+    EXPECT_EQ(SmallObjectCellList[SmallObjectCellRuns[0][SmallObjectCellRunCount]], ground);
+  }
+}
+
+// ---- Parallel preparation --------------------------------------------------
+
+TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
+  std::vector<float> reference;
+  for (int threads : {1, 4}) {
+    testing::ResetTraceScene(threads);
+    for (int k = 0; k < 6; ++k)
+      AddObject(KindMesh, testing::SphereMesh({k * 300.0, 0, 800}, 100, 8, 10));
+    PrepareObjectsParallel();
+    std::vector<float> normals;
+    for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f)
+      for (int k = 0; k < 9; ++k) normals.push_back(FacetCornerNormals[k][f]);
+    if (reference.empty())
+      reference = normals;
+    else
+      EXPECT_EQ(normals, reference);
+  }
+  // Two coplanar facets stay marked flat; a user-flat facet takes no part.
+  testing::ResetTraceScene(1);
+  MeshData square;
+  square.points = {{0, 0, 10}, {1, 0, 10}, {1, 1, 10}, {0, 1, 10}, {0.5, 0.5, 11}};
+  square.facets = {{0, 1, 2}, {0, 2, 3}, {2, 4, 3}};
+  const int n = AddObject(KindMesh, square);
+  FacetSmoothOff[ObjectFirstFacet[n] + 2] = 1;
+  PrepareObjectForRender(n);
+  EXPECT_EQ(FacetSmoothOff[ObjectFirstFacet[n]], 2);
+  EXPECT_EQ(FacetSmoothOff[ObjectFirstFacet[n] + 1], 2);
+  EXPECT_EQ(FacetSmoothOff[ObjectFirstFacet[n] + 2], 1);
+  ObjectRecords[n].SmoothAngle = 180;
+  FacetSmoothOff[ObjectFirstFacet[n] + 2] = 0;
+  PrepareObjectForRender(n);
+  for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) EXPECT_EQ(FacetSmoothOff[f], 0);
+}
+
+// ---- Random tables ---------------------------------------------------------
+
+TEST(RandomTables, SameSeedSameColumnsAndNoStaleSlots) {
+  testing::ResetTraceScene(1);
+  const int fire = AddAnalytic(KindClosedCylinder, testing::CubeAround({0, 0, 100}, 10));
+  const int other = AddAnalytic(KindClosedCylinder, testing::CubeAround({0, 0, 200}, 10));
+  ObjectRecords[fire].FireObject = 1;
+  ObjectRecords[fire].FireRandom = 1.25f;
+  ObjectRecords[other].RandomSlot = 7;  // left from an earlier render
+  BuildRenderRandomTables();
+  ASSERT_EQ(RandomSlotCount, 1);
+  EXPECT_EQ(ObjectRecords[fire].RandomSlot, 1);
+  EXPECT_EQ(ObjectRecords[other].RandomSlot, 0);
+  std::vector<float> first(256);
+  for (int i = 0; i < 256; ++i) {
+    first[static_cast<std::size_t>(i)] = RandomTableValue(1, i);
+    EXPECT_GE(first[static_cast<std::size_t>(i)], -1.0f);
+    EXPECT_LE(first[static_cast<std::size_t>(i)], 1.0f);
+  }
+  FreeRenderRandomTables();
+  EXPECT_EQ(RandomSlotCount, 0);
+  BuildRenderRandomTables();
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(RandomTableValue(1, i), first[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(RandomTableValue(7, 3), 0.0f) << "a column not given out reads 0";
+  ObjectRecords[fire].FireRandom = 2.5f;
+  BuildRenderRandomTables();
+  int same = 0;
+  for (int i = 0; i < 256; ++i) same += RandomTableValue(1, i) == first[static_cast<std::size_t>(i)];
+  EXPECT_LT(same, 5);
+  ObjectRecords[fire].FireObject = 0;
+  BuildRenderRandomTables();
+  EXPECT_EQ(RandomSlotCount, 0);
+  FreeRenderRandomTables();
+}
+
+TEST(RandomTables, CongruentialGenerator) {
+  LcgSeed = 0;
+  EXPECT_DOUBLE_EQ(NextLcgRandom(), 374441.0 / 1771875.0);
+  LcgSeed = 1771874;
+  const double v = NextLcgRandom();
+  EXPECT_GE(v, 0.0);
+  EXPECT_LT(v, 1.0);
+  EXPECT_EQ(LcgSeed, static_cast<std::int32_t>((1771874LL * 2416 + 374441) % 1771875));
+}
+
+}  // namespace
+}  // namespace hv
+
+namespace hv {
+namespace {
+
+// ---- Camera space ----------------------------------------------------------
+
+TEST(CameraSpace, RoundTripAndTheViewAxisTest) {
+  testing::ResetTraceScene(1);
+  const int around = AddObject(KindMesh, testing::SphereMesh({10, 20, 30}, 200, 6, 8));
+  const int ahead = AddObject(KindMesh, testing::SphereMesh({50, -40, 900}, 20, 4, 6));
+  ObjectRenderFlag[around] = 0;  // culled: every box corner lies outside the cone
+  const double a = 0.4;
+  LoadedMatrix m;
+  m.m11 = std::cos(a); m.m13 = -std::sin(a);
+  m.m31 = std::sin(a); m.m33 = std::cos(a);
+  CurrentMatrix = m;
+  ViewCameraPosX = 5;
+  ViewCameraPosY = -7;
+  ViewCameraPosZ = 11;
+  std::vector<double> before;
+  for (int p = 1; p <= ObjectLastPoint[ahead]; ++p)
+    before.insert(before.end(), {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+  TransformSceneToCamera();
+  EXPECT_EQ(ObjectRenderFlag[around], 16) << "the view axis meets its box";
+  const int p0 = ObjectFirstPoint[ahead];
+  EXPECT_NE(PointDisplayX[p0], before[3 * static_cast<std::size_t>(p0 - 1)]);
+  TransformSceneToWorld();
+  for (int p = 1; p <= ObjectLastPoint[ahead]; ++p) {
+    const std::size_t k = 3 * static_cast<std::size_t>(p - 1);
+    EXPECT_NEAR(PointDisplayX[p], before[k], 1e-9);
+    EXPECT_NEAR(PointDisplayY[p], before[k + 1], 1e-9);
+    EXPECT_NEAR(PointDisplayZ[p], before[k + 2], 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace hv
