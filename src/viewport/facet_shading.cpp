@@ -66,6 +66,13 @@ Vec CornerNormal(std::int32_t f, int corner, const Vec& facetNormal) {
   return n[0] == 0 && n[1] == 0 && n[2] == 0 ? facetNormal : Unit(n);
 }
 
+// The corners of facet f and its normal (not of unit length).
+Vec FacetCorners(std::int32_t f, Vec p[3]) {
+  const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  for (int k = 0; k < 3; ++k) p[k] = {PointDisplayX[corner[k]], PointDisplayY[corner[k]], PointDisplayZ[corner[k]]};
+  return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+}
+
 // A vertex of a polygon being built: position and colour.
 struct Vertex {
   Vec P;
@@ -141,10 +148,8 @@ std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthS
 
 void ShadeCameraFacet(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);
-  const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
   Vec p[3];
-  for (int k = 0; k < 3; ++k) p[k] = {PointDisplayX[corner[k]], PointDisplayY[corner[k]], PointDisplayZ[corner[k]]};
-  const Vec normal = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+  const Vec normal = FacetCorners(f, p);
   const double facing = Dot(p[0], normal);
   const bool open = ObjectOpen[ShadedObject] != 0;
   if (!open && !(facing < 0)) return;
@@ -224,10 +229,8 @@ AxisPoint ProjectAxis(const Vec& p) {
 
 void ShadeAxisFacet(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);
-  const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
   Vec p[3];
-  for (int k = 0; k < 3; ++k) p[k] = {PointDisplayX[corner[k]], PointDisplayY[corner[k]], PointDisplayZ[corner[k]]};
-  const Vec normal = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+  const Vec normal = FacetCorners(f, p);
   const double facing = Dot(normal, AxisViewDirection);
   const bool open = ObjectOpen[ShadedObject] != 0;
   if (!open && !(facing < 0)) return;
