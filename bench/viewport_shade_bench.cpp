@@ -207,6 +207,7 @@ void OsMesaShade(benchmark::State& state) {
   }
   const int mode = int(state.range(0));
   const bool wire = mode == 1;
+  BuildGlScene();
   SetUpGl(mode, wire);
   for (auto _ : state) DrawGl(mode, wire);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -31,8 +31,9 @@ enum PolygonFlag : std::uint8_t {
 
 // One thread's polygon, per vertex and per facet. Laid out as arrays of
 // values rather than vertex records because the crossings walk one value
-// over all vertices.
-struct ShadeContext {
+// over all vertices. A cache line of its own: each thread writes its
+// context at every facet.
+struct alignas(64) ShadeContext {
   // Per vertex.
   std::array<std::int32_t, PolygonVertexMax> ScreenX{};
   std::array<std::int32_t, PolygonVertexMax> ScreenY{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "viewport/screen_clip.h"
@@ -93,9 +94,14 @@ void ThreadPixel(const Target& t, std::size_t i, std::int32_t z, const RasterRgb
 
 // One busy word per row (rows beyond the table share words, which costs
 // only waiting): claiming row y is one compare-and-set on its word, so the
-// check of the other threads and the claim are a single atomic step.
-constexpr std::int32_t RowWordCount = 8192;
-std::array<std::atomic<std::uint8_t>, RowWordCount> RowBusy{};
+// check of the other threads and the claim are a single atomic step. Each
+// word has a cache line of its own, so that threads filling different rows
+// do not take the line from each other.
+constexpr std::int32_t RowWordCount = 4096;
+struct alignas(64) RowWord {
+  std::atomic<std::uint8_t> Busy{0};
+};
+std::array<RowWord, RowWordCount> RowBusy{};
 
 int ClampThread(int thread) { return std::clamp(thread, 1, RasterThreadMax); }
 
@@ -104,14 +110,16 @@ int ClampThread(int thread) { return std::clamp(thread, 1, RasterThreadMax); }
 // ---- Row claims ---------------------------------------------------------------------
 
 void ClaimRasterRow(int thread, std::int32_t y) {
-  std::atomic<std::uint8_t>& word = RowBusy[std::size_t(y) & (RowWordCount - 1)];
+  std::atomic<std::uint8_t>& word = RowBusy[std::size_t(y) & (RowWordCount - 1)].Busy;
   for (;;) {
     std::uint8_t expected = 0;
     if (word.compare_exchange_weak(expected, 1, std::memory_order_acquire,
                                    std::memory_order_relaxed))
       break;
-    while (word.load(std::memory_order_relaxed) != 0) {
-    }
+    // A holder that lost its processor keeps the row for a whole time
+    // slice: spin briefly, then give the processor away.
+    for (int spins = 0; word.load(std::memory_order_relaxed) != 0; ++spins)
+      if (spins > 64) std::this_thread::yield();
   }
   RowClaims[ClampThread(thread)].store(y, std::memory_order_relaxed);
 }
@@ -120,7 +128,7 @@ void ReleaseRasterRow(int thread) {
   const int t = ClampThread(thread);
   const std::int32_t y = RowClaims[t].exchange(-1, std::memory_order_relaxed);
   if (y < 0) return;
-  RowBusy[std::size_t(y) & (RowWordCount - 1)].store(0, std::memory_order_release);
+  RowBusy[std::size_t(y) & (RowWordCount - 1)].Busy.store(0, std::memory_order_release);
 }
 
 // ---- Pixels and markers -------------------------------------------------------------

@@ -106,8 +106,12 @@ inline std::array<std::int32_t, 9> ScreenPolyDepth{};
 constexpr int RasterThreadMax = 8;
 // The viewport row each thread is filling, -1 for none. Written only by its
 // own thread, through ClaimRasterRow and ReleaseRasterRow.
-inline std::array<std::atomic<std::int32_t>, RasterThreadMax + 1> RowClaims{
-    -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// Each entry has a cache line of its own: every thread writes its entry
+// at every row it fills.
+struct alignas(64) RowClaim : std::atomic<std::int32_t> {
+  RowClaim() : std::atomic<std::int32_t>(-1) {}
+};
+inline std::array<RowClaim, RasterThreadMax + 1> RowClaims{};
 
 // Waits until no other thread fills row y, then claims it for `thread`.
 // A thread holds at most one row and never waits while it holds one.

@@ -40,15 +40,24 @@ std::array<ShadingWorker, RasterThreadMax + 1> Workers;
 FacetShader JobShader = nullptr;
 int WorkerCount = 0;  // workers made for this draw (threads 2..WorkerCount + 1)
 
-void FacetTimeCheck();
+// Facets taken at one fetch-and-add. Threads that took neighbouring single
+// facets would fill the same rows and wait on each other's row claims at
+// every facet; runs of a few hundred keep them apart on the screen and the
+// shared counter cool, while an object of 10,000 facets still splits into
+// enough runs to keep eight threads balanced.
+std::int32_t JobBatch = 1;
+
+void FacetTimeCheck(std::int32_t facets);
 
 // Takes facets until the job is done or the draw stops.
 void TakeFacets(int thread) {
+  const std::int32_t batch = JobBatch;
   while (!ShadedStop.load(std::memory_order_relaxed)) {
-    const std::int32_t f = JobNextIndex.fetch_add(1, std::memory_order_relaxed);
-    if (f > JobLastIndex.load(std::memory_order_relaxed)) break;
-    JobShader(thread, f);
-    FacetTimeCheck();
+    const std::int32_t first = JobNextIndex.fetch_add(batch, std::memory_order_relaxed);
+    const std::int32_t last = std::min(first + batch - 1, JobLastIndex.load(std::memory_order_relaxed));
+    if (first > last) break;
+    for (std::int32_t f = first; f <= last && !ShadedStop.load(std::memory_order_relaxed); ++f) JobShader(thread, f);
+    FacetTimeCheck(last - first + 1);
   }
 }
 
@@ -99,6 +108,8 @@ void StartWorkers() {
 
 void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
   JobShader = shader;
+  const std::int32_t threads = WorkerCount + 1;
+  JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 2), 1, 4096);
   JobNextIndex.store(first, std::memory_order_relaxed);
   JobLastIndex.store(last, std::memory_order_relaxed);
   for (int t = 2; t < 2 + WorkerCount; ++t) Workers[t].Work.store(true, std::memory_order_release);
@@ -118,10 +129,11 @@ void FallBack(double elapsed) {
   ShadedStop.store(true);
 }
 
-void FacetTimeCheck() {
+// The clock is read at every 10,000th facet of the draw.
+void FacetTimeCheck(std::int32_t facets) {
   if (InteractiveRedraw == 0) return;
-  const std::int32_t k = ShadedFacetCount.fetch_add(1, std::memory_order_relaxed);
-  if (k % 10000 != 9999) return;
+  const std::int32_t k = ShadedFacetCount.fetch_add(facets, std::memory_order_relaxed);
+  if (k / 10000 == (k + facets) / 10000) return;
   const double elapsed = TimerSeconds() - RedrawStartTime;
   if (elapsed > ShadedTimeBudget) FallBack(elapsed);
 }
