@@ -26,13 +26,15 @@ namespace {
 
 using FacetShader = void (*)(int thread, std::int32_t f);
 
-// One worker of the draw's pool. Each flag is read by one thread while the
-// other writes it: raising the work flag publishes the job (release), and
-// the worker's clearing it publishes its pixels back (release again).
+// One worker of the draw's pool and its one flag word: idle, working (the
+// main thread raised the job; release publishes the draw state) or ending.
+// The worker sets it back to idle when its part is done (release again,
+// which publishes its pixels). Both sides block on the word rather than
+// poll it, so that idle workers leave the processors to the busy ones.
+enum WorkerState : int { WorkerIdle = 0, WorkerBusy = 1, WorkerExit = 2 };
 struct ShadingWorker {
   std::thread Handle;
-  std::atomic<bool> Work{false};
-  std::atomic<bool> Exit{false};
+  std::atomic<int> State{WorkerIdle};
 };
 
 std::array<ShadingWorker, RasterThreadMax + 1> Workers;
@@ -62,23 +64,30 @@ void TakeFacets(int thread) {
 }
 
 void WorkerBody(int thread) {
-  ShadingWorker& w = Workers[thread];
-  while (!w.Exit.load(std::memory_order_acquire)) {
-    if (w.Work.load(std::memory_order_acquire)) {
-      TakeFacets(thread);
-      w.Work.store(false, std::memory_order_release);
-    } else {
-      std::this_thread::yield();
+  std::atomic<int>& state = Workers[thread].State;
+  for (;;) {
+    const int s = state.load(std::memory_order_acquire);
+    if (s == WorkerExit) return;
+    if (s == WorkerIdle) {
+      state.wait(WorkerIdle, std::memory_order_acquire);
+      continue;
     }
+    TakeFacets(thread);
+    int busy = WorkerBusy;
+    state.compare_exchange_strong(busy, WorkerIdle, std::memory_order_release);
+    state.notify_all();
   }
 }
 
 // Ends the workers that were made, in order, and forgets them.
 void EndWorkers() {
-  for (int t = 2; t < 2 + WorkerCount; ++t) Workers[t].Exit.store(true, std::memory_order_release);
+  for (int t = 2; t < 2 + WorkerCount; ++t) {
+    Workers[t].State.store(WorkerExit, std::memory_order_release);
+    Workers[t].State.notify_all();
+  }
   for (int t = 2; t < 2 + WorkerCount; ++t) {
     if (Workers[t].Handle.joinable()) Workers[t].Handle.join();
-    Workers[t].Exit.store(false, std::memory_order_relaxed);
+    Workers[t].State.store(WorkerIdle, std::memory_order_relaxed);
   }
   WorkerCount = 0;
 }
@@ -90,8 +99,7 @@ void StartWorkers() {
   const int threads = std::clamp(RenderWorkerCount, 1, RasterThreadMax);
   if (ShadingThreadsOn == 0 || threads < 2) return;
   for (int t = 2; t <= threads; ++t) {
-    Workers[t].Work.store(false, std::memory_order_relaxed);
-    Workers[t].Exit.store(false, std::memory_order_relaxed);
+    Workers[t].State.store(WorkerIdle, std::memory_order_relaxed);
     try {
       auto body = [t] { WorkerBody(t); };
       Workers[t].Handle = MakeShadingThread != nullptr ? MakeShadingThread(t, body) : std::thread(body);
@@ -112,10 +120,14 @@ void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
   JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 2), 1, 4096);
   JobNextIndex.store(first, std::memory_order_relaxed);
   JobLastIndex.store(last, std::memory_order_relaxed);
-  for (int t = 2; t < 2 + WorkerCount; ++t) Workers[t].Work.store(true, std::memory_order_release);
+  for (int t = 2; t < 2 + WorkerCount; ++t) {
+    Workers[t].State.store(WorkerBusy, std::memory_order_release);
+    Workers[t].State.notify_one();
+  }
   TakeFacets(1);
   for (int t = 2; t < 2 + WorkerCount; ++t)
-    while (Workers[t].Work.load(std::memory_order_acquire)) std::this_thread::yield();
+    for (int s; (s = Workers[t].State.load(std::memory_order_acquire)) == WorkerBusy;)
+      Workers[t].State.wait(WorkerBusy, std::memory_order_acquire);
 }
 
 // Too slow: the shading fallback first, wireframe when that was tried, the
