@@ -37,10 +37,14 @@ inline Buffers CurrentBuffers() {
   return b;
 }
 
+// Nearest integer, halves upwards: one floor rather than a library call,
+// for the crossings and depths of every row and pixel.
+inline std::int32_t RoundHalfUp(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
+
 inline std::uint8_t ClampRound(double v) {
   if (!(v > 0)) return 0;
   if (v >= 255) return 255;
-  return static_cast<std::uint8_t>(std::lround(v));
+  return static_cast<std::uint8_t>(RoundHalfUp(v));
 }
 
 // The camera's perspective depth: the scaled distance of the facet plane
@@ -79,7 +83,7 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
       if (ya == yb || y < std::min(ya, yb) || y > std::max(ya, yb)) continue;
       const double t = (double(y) - ya) / (double(yb) - ya);
       Crossing k;
-      k.X = static_cast<std::int32_t>(std::lround(c.ScreenX[a] + (double(c.ScreenX[i]) - c.ScreenX[a]) * t));
+      k.X = RoundHalfUp(c.ScreenX[a] + (double(c.ScreenX[i]) - c.ScreenX[a]) * t);
       if (k.X >= left.X && k.X <= right.X) continue;
       if constexpr (!Camera)
         k.Depth = std::round(c.VertexDepth[a] + (double(c.VertexDepth[i]) - c.VertexDepth[a]) * t);
@@ -135,7 +139,7 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
           if (std::abs(normal) > 1e-9) {
             const double s = scaledD / normal;
             if (s > 0.00001)
-              z = s >= 2147483647.0 ? -2147483647 : -static_cast<std::int32_t>(std::lround(s));
+              z = s >= 2147483647.0 ? -2147483647 : -RoundHalfUp(s);
             else
               skip = true;
           } else {

@@ -17,7 +17,7 @@ constexpr std::int16_t GridPlaneKind = 5;
 // Far-off projections are held inside a range whose differences still fit
 // 32 bits; the rows and the cut to the buffer do the rest.
 std::int32_t ScreenCoordinate(double v) {
-  return static_cast<std::int32_t>(std::lround(std::clamp(v, -1.0e9, 1.0e9)));
+  return std::isnan(v) ? 0 : fill::RoundHalfUp(std::clamp(v, -1.0e9, 1.0e9));
 }
 
 void ProjectIntoSlot(ShadeContext& c, int slot, const CameraPoint& p) {

@@ -63,13 +63,22 @@ void TakeFacets(int thread) {
   }
 }
 
+// Jobs follow one another within microseconds while a view is drawn, and
+// waking a blocked thread costs more than that: look at the word for a
+// short while before blocking on it.
+void WaitWhile(std::atomic<int>& state, int value) {
+  for (int spins = 0; spins < 20000; ++spins)
+    if (state.load(std::memory_order_acquire) != value) return;
+  while (state.load(std::memory_order_acquire) == value) state.wait(value, std::memory_order_acquire);
+}
+
 void WorkerBody(int thread) {
   std::atomic<int>& state = Workers[thread].State;
   for (;;) {
     const int s = state.load(std::memory_order_acquire);
     if (s == WorkerExit) return;
     if (s == WorkerIdle) {
-      state.wait(WorkerIdle, std::memory_order_acquire);
+      WaitWhile(state, WorkerIdle);
       continue;
     }
     TakeFacets(thread);
@@ -126,8 +135,7 @@ void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
   }
   TakeFacets(1);
   for (int t = 2; t < 2 + WorkerCount; ++t)
-    for (int s; (s = Workers[t].State.load(std::memory_order_acquire)) == WorkerBusy;)
-      Workers[t].State.wait(WorkerBusy, std::memory_order_acquire);
+    WaitWhile(Workers[t].State, WorkerBusy);
 }
 
 // Too slow: the shading fallback first, wireframe when that was tried, the
