@@ -2,7 +2,8 @@
 // the same triangles with fixed-function OpenGL 1.1: a scene of 100
 // spheres, 1,000,000 facets, seen by the camera at 1920 x 1080, in display
 // modes 2 (flat unlit), 3 (flat lit) and 4 (Gouraud) on 1, 2, 4 and 8
-// threads, and as wireframe. The run ends with a table of frame rates and
+// threads, and as wireframe; then the software path on the same number of
+// facets in 9 objects. The run ends with a table of frame rates and
 // the software / OSMesa ratio per mode.
 #include <GL/gl.h>
 #include <GL/osmesa.h>
@@ -33,15 +34,23 @@ constexpr int Rings = 50, Segments = 100;  // 10,000 facets each
 std::vector<std::uint8_t> ColourBuffer;
 std::vector<std::int32_t> DepthBuffer;
 
-// Builds the scene once: a 10 x 10 wall of spheres filling the view.
-void EnsureScene() {
-  static bool built = false;
-  if (built) return;
-  built = true;
-  shade_scene::BeginScene(Spheres * Spheres * (Rings + 1) * Segments, Spheres * Spheres * Rings * Segments * 2);
-  for (int i = 0; i < Spheres; ++i)
-    for (int j = 0; j < Spheres; ++j)
-      shade_scene::AddObject(shade_scene::Sphere({(i - 4.5) * 2.0, (j - 4.5) * 1.15, 12}, 0.9, Rings, Segments));
+// The scene in the arrays: 0 none yet, 1 the wall of 100 spheres, 2 the
+// same facets as 9 spheres (each shaded object is one job of the pool, so
+// this shows what the job barrier costs).
+int SceneBuilt = 0;
+
+// Builds the scene asked for: a wall of spheres filling the view.
+void EnsureScene(int kind = 1) {
+  if (SceneBuilt == kind) return;
+  SceneBuilt = kind;
+  const int side = kind == 1 ? Spheres : 3;
+  const int rings = kind == 1 ? Rings : 236, segments = kind == 1 ? Segments : 236;
+  shade_scene::BeginScene(side * side * (rings + 1) * segments, side * side * rings * segments * 2);
+  const double spacing = 20.0 / side;
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j)
+      shade_scene::AddObject(shade_scene::Sphere({(i - (side - 1) / 2.0) * spacing, (j - (side - 1) / 2.0) * spacing * 0.575, 12},
+                                                 spacing * 0.45, rings, segments));
   ColourBuffer.assign(std::size_t(Width) * Height * 3, 0);
   DepthBuffer.assign(std::size_t(Width) * Height, EmptyDepth);
   ViewportRecord& r = ViewportRecords[1];
@@ -215,6 +224,23 @@ void OsMesaShade(benchmark::State& state) {
 }
 BENCHMARK(OsMesaShade)->Arg(2)->Arg(3)->Arg(4)->Arg(1)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The software path on the same number of facets in 9 objects; runs last,
+// as it replaces the scene the peer's arrays were made from.
+void SoftwareShadeLargeObjects(benchmark::State& state) {
+  EnsureScene(2);
+  RenderWorkerCount = int(state.range(1));
+  ViewportRecords[1].DisplayMode = std::int16_t(state.range(0));
+  ViewportRecords[1].ShadedLines = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(DrawShadedViewThreaded());
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * FacetTotal());
+}
+BENCHMARK(SoftwareShadeLargeObjects)
+    ->ArgsProduct({{2, 3, 4}, {1, 2, 4, 8}})
+    ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ---- The ratio table ----------------------------------------------------------------------
 
 // Keeps each run's frame time so that the end of the run can set the two
@@ -229,8 +255,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nframes per second at %dx%d, %d facets (ratio = software / OSMesa)\n", Width, Height,
-                FacetTotal());
+    std::printf("\nframes per second at %dx%d, 1,000,000 facets in 100 objects (ratio = software / OSMesa)\n",
+                Width, Height);
     const char* modes[] = {"wireframe", "", "mode 2", "mode 3", "mode 4"};
     for (const int mode : {2, 3, 4, 1}) {
       const double peer = Lookup("OsMesaShade/mode:" + std::to_string(mode) + "/real_time");
@@ -244,6 +270,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const double soft = Lookup("SoftwareShade/mode:" + std::to_string(mode) + "/threads:" +
                                    std::to_string(threads) + "/real_time");
         std::printf("  %d thr %7.2f fps (%.2f)", threads, soft > 0 ? 1 / soft : 0.0, soft > 0 ? peer / soft : 0.0);
+      }
+      std::printf("\n");
+    }
+    std::printf("the same facets as 9 objects (software only):\n");
+    for (const int mode : {2, 3, 4}) {
+      std::printf("%-10s", modes[mode]);
+      for (const int threads : {1, 2, 4, 8}) {
+        const double soft = Lookup("SoftwareShadeLargeObjects/mode:" + std::to_string(mode) + "/threads:" +
+                                   std::to_string(threads) + "/real_time");
+        std::printf("  %d thr %7.2f fps", threads, soft > 0 ? 1 / soft : 0.0);
       }
       std::printf("\n");
     }
