@@ -1,0 +1,268 @@
+#include "viewport/shaded_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <system_error>
+
+#include "core/scene.h"
+#include "platform/system.h"
+#include "viewport/facet_shading.h"
+#include "viewport/opengl.h"
+#include "viewport/polygon_fill.h"
+#include "viewport/raster.h"
+#include "viewport/scan_camera.h"
+#include "viewport/shading_state.h"
+#include "viewport/viewport_records.h"
+
+namespace hv {
+
+// Contents: workers / jobs and the time check / objects / the two draws
+
+namespace {
+
+// ---- Workers ------------------------------------------------------------------------
+
+using FacetShader = void (*)(int thread, std::int32_t f);
+
+// One worker of the draw's pool and its one flag word: idle, working (the
+// main thread raised the job; release publishes the draw state) or ending.
+// The worker sets it back to idle when its part is done (release again,
+// which publishes its pixels). Both sides block on the word rather than
+// poll it, so that idle workers leave the processors to the busy ones.
+enum WorkerState : int { WorkerIdle = 0, WorkerBusy = 1, WorkerExit = 2 };
+struct ShadingWorker {
+  std::thread Handle;
+  std::atomic<int> State{WorkerIdle};
+};
+
+std::array<ShadingWorker, RasterThreadMax + 1> Workers;
+// The shader of the job in hand; set before the work flags are raised.
+FacetShader JobShader = nullptr;
+int WorkerCount = 0;  // workers made for this draw (threads 2..WorkerCount + 1)
+
+// Facets taken at one fetch-and-add. Threads that took neighbouring single
+// facets would fill the same rows and wait on each other's row claims at
+// every facet; runs of a few hundred keep them apart on the screen and the
+// shared counter cool, while an object of 10,000 facets still splits into
+// enough runs to keep eight threads balanced.
+std::int32_t JobBatch = 1;
+
+void FacetTimeCheck(std::int32_t facets);
+
+// Takes facets until the job is done or the draw stops.
+void TakeFacets(int thread) {
+  const std::int32_t batch = JobBatch;
+  while (!ShadedStop.load(std::memory_order_relaxed)) {
+    const std::int32_t first = JobNextIndex.fetch_add(batch, std::memory_order_relaxed);
+    const std::int32_t last = std::min(first + batch - 1, JobLastIndex.load(std::memory_order_relaxed));
+    if (first > last) break;
+    for (std::int32_t f = first; f <= last && !ShadedStop.load(std::memory_order_relaxed); ++f) JobShader(thread, f);
+    FacetTimeCheck(last - first + 1);
+  }
+}
+
+// Jobs follow one another within microseconds while a view is drawn, and
+// waking a blocked thread costs more than that: look at the word for a
+// short while before blocking on it.
+void WaitWhile(std::atomic<int>& state, int value) {
+  for (int spins = 0; spins < 20000; ++spins)
+    if (state.load(std::memory_order_acquire) != value) return;
+  while (state.load(std::memory_order_acquire) == value) state.wait(value, std::memory_order_acquire);
+}
+
+void WorkerBody(int thread) {
+  std::atomic<int>& state = Workers[thread].State;
+  for (;;) {
+    const int s = state.load(std::memory_order_acquire);
+    if (s == WorkerExit) return;
+    if (s == WorkerIdle) {
+      WaitWhile(state, WorkerIdle);
+      continue;
+    }
+    TakeFacets(thread);
+    int busy = WorkerBusy;
+    state.compare_exchange_strong(busy, WorkerIdle, std::memory_order_release);
+    state.notify_all();
+  }
+}
+
+// Ends the workers that were made, in order, and forgets them.
+void EndWorkers() {
+  for (int t = 2; t < 2 + WorkerCount; ++t) {
+    Workers[t].State.store(WorkerExit, std::memory_order_release);
+    Workers[t].State.notify_all();
+  }
+  for (int t = 2; t < 2 + WorkerCount; ++t) {
+    if (Workers[t].Handle.joinable()) Workers[t].Handle.join();
+    Workers[t].State.store(WorkerIdle, std::memory_order_relaxed);
+  }
+  WorkerCount = 0;
+}
+
+// Makes threads 2..RenderWorkerCount; when one cannot be made, the ones
+// made are ended and the rest of the run draws on the main thread.
+void StartWorkers() {
+  WorkerCount = 0;
+  const int threads = std::clamp(RenderWorkerCount, 1, RasterThreadMax);
+  if (ShadingThreadsOn == 0 || threads < 2) return;
+  for (int t = 2; t <= threads; ++t) {
+    Workers[t].State.store(WorkerIdle, std::memory_order_relaxed);
+    try {
+      auto body = [t] { WorkerBody(t); };
+      Workers[t].Handle = MakeShadingThread != nullptr ? MakeShadingThread(t, body) : std::thread(body);
+    } catch (const std::system_error&) {
+      EndWorkers();
+      ShadingThreadsOn = 0;
+      return;
+    }
+    ++WorkerCount;
+  }
+}
+
+// ---- Jobs and the time check -----------------------------------------------------------
+
+void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
+  JobShader = shader;
+  const std::int32_t threads = WorkerCount + 1;
+  JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 2), 1, 4096);
+  JobNextIndex.store(first, std::memory_order_relaxed);
+  JobLastIndex.store(last, std::memory_order_relaxed);
+  for (int t = 2; t < 2 + WorkerCount; ++t) {
+    Workers[t].State.store(WorkerBusy, std::memory_order_release);
+    Workers[t].State.notify_one();
+  }
+  TakeFacets(1);
+  for (int t = 2; t < 2 + WorkerCount; ++t)
+    WaitWhile(Workers[t].State, WorkerBusy);
+}
+
+// Too slow: the shading fallback first, wireframe when that was tried, the
+// mode is already below 4, or the draw took twice the budget.
+void FallBack(double elapsed) {
+  const std::uint32_t bit = 1u << std::clamp<int>(CurrentViewport, 0, 31);
+  const bool shadedTried = (FallbackShadedBits.load() & bit) != 0;
+  if (shadedTried || ShadedDisplayMode != 4 || elapsed >= ShadedWireBudget) FallbackWireBits.fetch_or(bit);
+  else FallbackShadedBits.fetch_or(bit);
+  FallbackPending.store(1);
+  ShadedStop.store(true);
+}
+
+// The clock is read at every 10,000th facet of the draw.
+void FacetTimeCheck(std::int32_t facets) {
+  if (InteractiveRedraw == 0) return;
+  const std::int32_t k = ShadedFacetCount.fetch_add(facets, std::memory_order_relaxed);
+  if (k / 10000 == (k + facets) / 10000) return;
+  const double elapsed = TimerSeconds() - RedrawStartTime;
+  if (elapsed > ShadedTimeBudget) FallBack(elapsed);
+}
+
+void ObjectTimeCheck() {
+  if (InteractiveRedraw == 0 || ShadedStop.load()) return;
+  const double elapsed = TimerSeconds() - RedrawStartTime;
+  if (elapsed > ShadedTimeBudget) FallBack(elapsed);
+}
+
+// ---- Objects --------------------------------------------------------------------------
+
+void PrepareObject(std::int32_t object, const ViewportRecord& r) {
+  ShadedObject = object;
+  ShadedHiddenAtFrame = 0;
+  ShadedWireOnly = 0;
+  ShadedFlatUnlit = ShadedDisplayMode < 3 || ObjectRecords[object].CmpMatOn != 0;
+  ShadedSmooth = ShadedDisplayMode == 4 && ObjectRecords[object].SmoothShading != 0 &&
+                 ObjectRecords[object].CmpMatOn == 0;
+  ShadedEdgesVisible = r.ShadedLines == 2;
+  ShadedEdgesAll = r.ShadedLines == 3;
+  DrawSeeThrough = 0;
+}
+
+void ClearBuffers(const ViewportRecord& r) {
+  if (DrawShadedBackground != nullptr) {
+    DrawShadedBackground();
+  } else if (r.ColourBuffer != nullptr) {
+    const std::size_t pixels = std::size_t(std::max(r.ClientWidth, 0)) * std::size_t(std::max(r.ClientHeight, 0));
+    for (std::size_t i = 0; i < pixels; ++i) {
+      r.ColourBuffer[3 * i] = RasterColour.Red;
+      r.ColourBuffer[3 * i + 1] = RasterColour.Green;
+      r.ColourBuffer[3 * i + 2] = RasterColour.Blue;
+    }
+  }
+  if (r.DepthBuffer != nullptr) {
+    auto* depth = reinterpret_cast<std::int32_t*>(r.DepthBuffer);
+    std::fill(depth, depth + std::size_t(std::max(r.ClientWidth, 0)) * std::size_t(std::max(r.ClientHeight, 0)), EmptyDepth);
+  }
+}
+
+// The part of a draw both views share: state, background, pool, objects.
+std::uint8_t DrawShaded(bool camera) {
+  const int v = std::clamp<int>(CurrentViewport, 0, ViewportRecordMax);
+  const ViewportRecord& r = ViewportRecords[v];
+  ShadedStop.store(false);
+  ShadedFacetCount.store(0);
+  ShadedDisplayMode = r.DisplayMode;
+  if (InteractiveRedraw != 0) {
+    RedrawStartTime = TimerSeconds();
+    if ((FallbackShadedBits.load() >> v & 1u) != 0 && ShadedDisplayMode == 4) ShadedDisplayMode = 3;
+  }
+  SetRasterColour(std::uint8_t(RedOf(ViewportBackRgb)), std::uint8_t(GreenOf(ViewportBackRgb)),
+                  std::uint8_t(BlueOf(ViewportBackRgb)));
+  ClearBuffers(r);
+  StartWorkers();
+  const FacetShader shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
+  for (std::int32_t object = 1; object <= ObjectCount && !ShadedStop.load(); ++object) {
+    const bool drawn = ObjectFacetCount[object] > 0 && ObjectKind[object] >= 0 &&
+                       (!camera || CameraViewShowsObject(object));
+    if (drawn) {
+      PrepareObject(object, r);
+      RunJob(shader, ObjectFirstFacet[object], ObjectLastFacet[object]);
+    }
+    ObjectTimeCheck();
+  }
+  EndWorkers();
+  DrawSeeThrough = 0;
+  return ShadedStop.load() ? 255 : 0;
+}
+
+}  // namespace
+
+bool CameraViewShowsObject(std::int32_t object) {
+  const std::int32_t first = ObjectFirstPoint[object], last = ObjectLastPoint[object];
+  if (last < first) return false;
+  const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
+  const double focal = std::max(ShadedProjection.FocalFactor, 1e-9);
+  const double slopeX = (r.ClientWidth / 2.0 + 1) / focal, slopeY = (r.ClientHeight / 2.0 + 1) / focal;
+  double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+  bool right = true, left = true, above = true, below = true;
+  for (std::int32_t p = first; p <= last; ++p) {
+    const double x = PointDisplayX[p], y = PointDisplayY[p], z = PointDisplayZ[p];
+    low[0] = std::min(low[0], x), high[0] = std::max(high[0], x);
+    low[1] = std::min(low[1], y), high[1] = std::max(high[1], y);
+    low[2] = std::min(low[2], z), high[2] = std::max(high[2], z);
+    right = right && x > slopeX * z;
+    left = left && x < -slopeX * z;
+    above = above && y > slopeY * z;
+    below = below && y < -slopeY * z;
+  }
+  // A camera inside a room or before a plane seen face-on has no point in
+  // the cone, yet the object fills the view.
+  const bool holdsEye = low[0] <= 0 && high[0] >= 0 && low[1] <= 0 && high[1] >= 0 && low[2] <= 1 && high[2] >= 0;
+  if (holdsEye) return true;
+  if (high[2] <= 1) return false;
+  return !(right || left || above || below);
+}
+
+void RunCameraFacetJob() { RunJob(ShadeCameraFacet, JobNextIndex.load(), JobLastIndex.load()); }
+void RunAxisFacetJob() { RunJob(ShadeAxisFacet, JobNextIndex.load(), JobLastIndex.load()); }
+
+std::uint8_t DrawShadedViewThreaded() { return DrawShaded(true); }
+
+std::uint8_t DrawShadedAxisViewThreaded() {
+  static constexpr std::array<std::array<double, 3>, 7> Directions = {
+      {{0, 0, 1}, {0, 0, 1}, {0, -1, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+  AxisViewDirection = Directions[std::clamp<int>(ShadedAxisProjection.ViewKind, 0, 6)];
+  return DrawShaded(false);
+}
+
+}  // namespace hv
