@@ -24,6 +24,7 @@
 
 #include "platform/window.h"
 #include "ui/gesture_state.h"
+#include "viewport/viewport_records.h"  // CurrentViewport
 
 namespace hv {
 
@@ -47,8 +48,6 @@ enum NavigateOpCode : int {
 // The mouse in the client coordinates of the window last read (ReadMouse).
 inline std::int16_t MouseX = 0;
 inline std::int16_t MouseY = 0;
-// The viewport (1..4) a click pick works in.
-inline std::int16_t CurrentViewport = 0;
 // A viewport has the keyboard focus (FocusedViewportWindow, app/layouts.h,
 // is the one that has or last had it).
 inline std::uint8_t ViewportFocused = 0;

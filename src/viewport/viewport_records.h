@@ -76,6 +76,8 @@ inline std::int16_t ViewportLayout = 11;
 inline std::int32_t MaximisedViewport = 0;
 // The current viewport (set by the viewport focus and wheel events).
 inline WindowId FocusedViewportWindow = 0;
+// The viewport (1..4) being drawn, or the one a click pick works in; 0 none.
+inline std::int16_t CurrentViewport = 0;
 // The viewport background, entry 4 of the interface colours.
 inline Colour ViewportBackRgb = Rgb(64, 64, 64);
 // Viewport blocks read from the settings file; the first arrangement takes
