@@ -24,6 +24,7 @@
 #include "platform/threads.h"
 #include "persist/project_paths.h"
 #include "persist/settings_file.h"
+#include "viewport/raster.h"
 #include "viewport/viewport_records.h"
 
 namespace hv {
@@ -53,11 +54,9 @@ inline std::int32_t ScreenHeight = 0;
 constexpr int GreyPaletteBytes = 1024;
 inline std::uint8_t* GreyPalette = nullptr;
 
-// Six 32 x 32 screen-door masks of the transparent surfaces, level 1 (index
-// 0) the densest: bit (x mod 32) of row (y mod 32) draws pixel (x, y). Every
-// row repeats one byte four times, so the byte order does not matter.
-constexpr int StippleLevelCount = 6;
-inline std::array<std::array<std::uint32_t, 32>, StippleLevelCount> StipplePatterns{};
+// The screen-door masks (StipplePatterns) belong to the rasteriser
+// (viewport/raster.h); BuildStipplePatterns fills them. Every row repeats one
+// byte four times, so the byte order does not matter.
 
 // ---- Paths and file names --------------------------------------------------
 // Folders end with "/". The program's own code may still write "\" as a

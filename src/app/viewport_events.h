@@ -24,7 +24,7 @@
 
 #include "platform/window.h"
 #include "ui/gesture_state.h"
-#include "viewport/viewport_records.h"  // CurrentViewport
+#include "viewport/viewport_records.h"
 
 namespace hv {
 

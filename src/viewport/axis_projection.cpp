@@ -80,7 +80,7 @@ void SetAxisViewOrigin(int v) {
 void ComputeAxisViewBounds() {
   const DrawRegionRecord& r = DrawRegion[std::size_t(std::clamp<int>(CurrentViewport, 0, 4))];
   const double s = ViewScale;
-  const double hw = r.Width() / (2 * s), hh = r.Height() / (2 * s);
+  const double hw = RegionWidth(r) / (2 * s), hh = RegionHeight(r) / (2 * s);
   const double ch = ViewCentre[std::size_t(AxisViewHorizontalAxis(CurrentViewKind))];
   const double cv = ViewCentre[std::size_t(AxisViewVerticalAxis(CurrentViewKind))];
   AxisViewBounds = {ch - hw, ch + hw, cv - hh, cv + hh};
@@ -104,8 +104,8 @@ void TestObjectInAxisView(int object, int kind) {
 void ProjectAxisViewPoints() {
   const ViewportRecord& record = ViewportRecords[std::size_t(std::clamp<int>(CurrentViewport, 0, ViewportRecordMax))];
   const DrawRegionRecord& region = DrawRegion[std::size_t(std::clamp<int>(CurrentViewport, 0, 4))];
-  const int width = record.Window != 0 ? record.ClientWidth : region.Width();
-  const int height = record.Window != 0 ? record.ClientHeight : region.Height();
+  const int width = record.Window != 0 ? record.ClientWidth : RegionWidth(region);
+  const int height = record.Window != 0 ? record.ClientHeight : RegionHeight(region);
   const int group = CurrentObjectGroup;
   if (ObjectCount > 0) EnsureViewPointCapacity(ObjectLastPoint[std::size_t(ObjectCount)]);
   for (int o = 1; o <= ObjectCount; ++o) {
@@ -127,70 +127,6 @@ void ProjectAxisViewPoints() {
 }
 
 // ---- Clipping ---------------------------------------------------------------------
-
-namespace {
-
-int Code(std::int32_t v, std::int32_t limit) { return v > limit ? 1 : (v < 0 ? -1 : 0); }
-
-// The viewport clipper with optional depths: one pass of end-point moves,
-// then a clamp that catches an end a later move pushed out again.
-bool ClipLine(std::int32_t& x1, std::int32_t& y1, std::int32_t* z1, std::int32_t& x2,
-              std::int32_t& y2, std::int32_t* z2) {
-  const ViewportRecord& r = ViewportRecords[std::size_t(std::clamp<int>(CurrentViewport, 0, ViewportRecordMax))];
-  const std::int32_t w = r.ClientWidth - 1, h = r.ClientHeight - 1;
-  const int cx1 = Code(x1, w), cx2 = Code(x2, w), cy1 = Code(y1, h), cy2 = Code(y2, h);
-  if ((cx1 != 0 && cx1 == cx2) || (cy1 != 0 && cy1 == cy2)) return false;
-  auto limitOf = [](int code, std::int32_t max) { return code > 0 ? max : 0; };
-  // End 1, vertical then horizontal.
-  if (cy1 != 0 && y2 != y1) {
-    const std::int32_t limit = limitOf(cy1, h);
-    const double t = double(limit - y1) / double(y2 - y1);
-    x1 += std::int32_t(std::nearbyint((x2 - x1) * t));
-    if (z1 != nullptr) *z1 = std::int32_t(std::nearbyint(*z1 + t * (double(*z2) - *z1)));
-    y1 = limit;
-  }
-  const int cx1b = Code(x1, w);
-  if (cx1b != 0 && x2 != x1) {
-    const std::int32_t limit = limitOf(cx1b, w);
-    const double t = double(limit - x1) / double(x2 - x1);
-    y1 += std::int32_t(std::nearbyint((y2 - y1) * t));
-    if (z1 != nullptr) *z1 = std::int32_t(std::nearbyint(*z1 + t * (double(*z2) - *z1)));
-    x1 = limit;
-  }
-  // End 2, with its vertical code from the start.
-  if (cy2 != 0 && y2 != y1) {
-    const std::int32_t limit = limitOf(cy2, h);
-    const double t = double(limit - y1) / double(y2 - y1);
-    x2 = std::int32_t(std::nearbyint(x1 + (x2 - x1) * t));
-    if (z2 != nullptr) *z2 = std::int32_t(std::nearbyint(*z1 + t * (double(*z2) - *z1)));
-    y2 = limit;
-  }
-  const int cx2b = Code(x2, w);
-  if (cx2b != 0 && x2 != x1) {
-    const std::int32_t limit = limitOf(cx2b, w);
-    const double t = double(limit - x1) / double(x2 - x1);
-    y2 = std::int32_t(std::nearbyint(y1 + (y2 - y1) * t));
-    if (z2 != nullptr) *z2 = std::int32_t(std::nearbyint(*z1 + t * (double(*z2) - *z1)));
-    x2 = limit;
-  }
-  if (x1 == x2 && y1 == y2) return false;
-  x1 = std::clamp(x1, 0, std::max(w, 0));
-  x2 = std::clamp(x2, 0, std::max(w, 0));
-  y1 = std::clamp(y1, 0, std::max(h, 0));
-  y2 = std::clamp(y2, 0, std::max(h, 0));
-  return true;
-}
-
-}  // namespace
-
-bool ClipScreenLine(std::int32_t& x1, std::int32_t& y1, std::int32_t& x2, std::int32_t& y2) {
-  return ClipLine(x1, y1, nullptr, x2, y2, nullptr);
-}
-
-bool ClipScreenLineWithDepth(std::int32_t& x1, std::int32_t& y1, std::int32_t& z1,
-                             std::int32_t& x2, std::int32_t& y2, std::int32_t& z2) {
-  return ClipLine(x1, y1, &z1, x2, y2, &z2);
-}
 
 void DrawClippedLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   const double l = WorldHalfLimit;

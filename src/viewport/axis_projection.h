@@ -1,7 +1,8 @@
 // The orthographic axis views (kinds 1..6): projection of model points, the
 // placement of the view, the world rectangle it shows, the bulk projection
 // of the drawn objects' points, and the two 2-D line clippers (against the
-// viewport and against the world's half limit for GDI overlay lines).
+// viewport, screen_clip.h, and against the world's half limit for GDI
+// overlay lines).
 //
 //   kind  screen x grows with  screen y shrinks with  depth value
 //   1     +x                   +y                     -z
@@ -19,6 +20,8 @@
 
 #include <array>
 #include <cstdint>
+
+#include "viewport/screen_clip.h"
 
 namespace hv {
 
@@ -50,12 +53,8 @@ void ProjectAxisViewPoints();
 // view rectangle of the current kind (a touch of edges does not count).
 void TestObjectInAxisView(int object, int kind);
 
-// Clips the segment to 0..width-1 x 0..height-1 of CurrentViewport; false
-// when nothing or a single point is left.
-bool ClipScreenLine(std::int32_t& x1, std::int32_t& y1, std::int32_t& x2, std::int32_t& y2);
-// The same, the depth values moved with the ends.
-bool ClipScreenLineWithDepth(std::int32_t& x1, std::int32_t& y1, std::int32_t& z1,
-                             std::int32_t& x2, std::int32_t& y2, std::int32_t& z2);
+// The viewport clippers ClipScreenLine and ClipScreenLineWithDepth are in
+// screen_clip.h.
 // Draws the line on CurrentDrawDc with its current pen, clipped to plus or
 // minus WorldHalfLimit on both axes.
 void DrawClippedLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);

@@ -20,7 +20,7 @@
 #include "viewport/gl_draw.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
@@ -50,7 +50,7 @@ struct WireSink {
 
   void UseColour(const ColourReal& c, const ColourBytes& b) const {
     if (gl) GlColour(c[0], c[1], c[2]);
-    else SetPixelColour(b[0], b[1], b[2]);
+    else UseRasterColour(b[0], b[1], b[2]);
   }
   void UseInterface(int k) const {
     const auto& c = InterfaceColours[std::size_t(k)];
@@ -66,8 +66,8 @@ struct WireSink {
       GlVertex(PointScreenX[b], -PointScreenY[b], PointScreenDepth[b]);
       return;
     }
-    PixelLineDepth(PointScreenX[a], PointScreenY[a], PointScreenDepth[a], PointScreenX[b],
-                   PointScreenY[b], PointScreenDepth[b], clip);
+    RasterLineDepth(PointScreenX[a], PointScreenY[a], PointScreenDepth[a], PointScreenX[b],
+                   PointScreenY[b], PointScreenDepth[b], clip ? 2 : 0);
   }
   void Square(int point, int half) const {
     const auto p = std::size_t(point);
@@ -82,7 +82,7 @@ struct WireSink {
       GlEnd();
       return;
     }
-    PixelRectOutlineDepth(x - half, y - half, x + half, y + half, PointScreenDepth[p] + DepthBias);
+    RasterRectOutlineDepth(x - half, y - half, x + half, y + half, PointScreenDepth[p] + DepthBias);
   }
 };
 
@@ -149,9 +149,9 @@ void DrawFacetNormal(const WireSink& sink, const FacetCorners& f, const ColourRe
   ProjectToAxisViewRounded(cx, cy, cz, x0, y0, z0);
   ProjectToAxisViewRounded(cx + nx, cy + ny, cz + nz, x1, y1, z1);
   sink.UseInterface(7);
-  PixelRectOutlineDepth(x0 - 1, y0 - 1, x0 + 1, y0 + 1, z0 + DepthBias);
-  SetPixelColour(normalBytes[0], normalBytes[1], normalBytes[2]);
-  PixelLineDepth(x0, y0, z0 + DepthBias, x1, y1, z1 + DepthBias, true);
+  RasterRectOutlineDepth(x0 - 1, y0 - 1, x0 + 1, y0 + 1, z0 + DepthBias);
+  UseRasterColour(normalBytes[0], normalBytes[1], normalBytes[2]);
+  RasterLineDepth(x0, y0, z0 + DepthBias, x1, y1, z1 + DepthBias, 2);
   sink.UseWire();
 }
 
@@ -279,7 +279,7 @@ void DrawAxisWireframe(bool gl) {
             ys[k] = PointScreenY[std::size_t(p)];
             zs[k++] = PointScreenDepth[std::size_t(p)] - DepthBias;
           }
-          PixelFillTriangleCheckerDepth(xs, ys, zs);
+          FillSelectedFacet(xs, ys, zs);
         }
         sink.UseWire();
         if (normals) DrawFacetNormal(sink, c, normalColour, normalBytes);
@@ -306,7 +306,7 @@ void DrawAxisWireframeGl() {
 
 void DrawAxisWireframeRaster() {
   const ColourBytes w = WindowColourBytes();
-  SetPixelColour(w[0], w[1], w[2]);
+  UseRasterColour(w[0], w[1], w[2]);
   DrawViewportBackground();
   ClearViewportDepth();
   DrawAxisWireframe(false);
@@ -319,7 +319,7 @@ void DrawObjectsAsBoxes() {
     FillGlViewBackground(true);
   } else {
     const ColourBytes w = WindowColourBytes();
-    SetPixelColour(w[0], w[1], w[2]);
+    UseRasterColour(w[0], w[1], w[2]);
     DrawViewportBackground();
   }
   const int kind = CurrentViewKind, group = CurrentObjectGroup;
@@ -349,10 +349,10 @@ void DrawObjectsAsBoxes() {
       GlEnd();
     } else {
       const ColourBytes c = hidden ? FadedColourBytes(ObjectWireColourBytes(o)) : ObjectWireColourBytes(o);
-      SetPixelColour(c[0], c[1], c[2]);
+      UseRasterColour(c[0], c[1], c[2]);
       if (x1 > x2) std::swap(x1, x2);
       if (y1 > y2) std::swap(y1, y2);
-      PixelRectOutline(x1, y1, x2, y2);
+      RasterRectOutline(x1, y1, x2, y2);
     }
   }
 }
@@ -407,6 +407,79 @@ void FillGlViewBackground(bool grid) {
   }
   if (grid) DrawAxisGrid();
   DrawViewportPicture();
+}
+
+int ClipScreenPolygon(int n) {
+  const ViewportRecord& view = Record();
+  const std::int32_t right = view.ClientWidth - 1, bottom = view.ClientHeight - 1;
+  struct Vertex {
+    std::int32_t x, y, z;
+  };
+  std::array<Vertex, 16> in{}, out{};
+  n = std::clamp(n, 0, 9);
+  for (int i = 0; i < n; ++i)
+    in[std::size_t(i)] = {ScreenPolyX[std::size_t(i)], ScreenPolyY[std::size_t(i)], ScreenPolyDepth[std::size_t(i)]};
+  for (int edge = 1; edge <= 4 && n >= 3; ++edge) {
+    auto inside = [&](const Vertex& v) {
+      switch (edge) {
+        case 1: return v.x <= right;
+        case 2: return v.y <= bottom;
+        case 3: return v.x >= 0;
+        default: return v.y >= 0;
+      }
+    };
+    const bool alongX = edge == 1 || edge == 3;
+    const std::int32_t limit = edge == 1 ? right : (edge == 2 ? bottom : 0);
+    auto crossing = [&](const Vertex& a, const Vertex& b) {
+      const double t = alongX ? double(limit - a.x) / double(b.x - a.x) : double(limit - a.y) / double(b.y - a.y);
+      Vertex c{};
+      if (alongX) {
+        c.x = limit;
+        c.y = a.y + std::int32_t(std::lround((b.y - a.y) * t));
+      } else {
+        c.y = limit;
+        c.x = a.x + std::int32_t(std::lround((b.x - a.x) * t));
+      }
+      c.z = a.z + std::int32_t(std::lround((double(b.z) - a.z) * t));
+      return c;
+    };
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+      const Vertex& a = in[std::size_t(i)];
+      const Vertex& b = in[std::size_t((i + 1) % n)];
+      const bool ia = inside(a), ib = inside(b);
+      if (ia) out[std::size_t(count++)] = a;
+      if (ia != ib && count < int(out.size())) out[std::size_t(count++)] = crossing(a, b);
+    }
+    in = out;
+    n = count;
+  }
+  if (n < 3) return 0;
+  n = std::min(n, 9);
+  for (int i = 0; i < n; ++i) {
+    ScreenPolyX[std::size_t(i)] = in[std::size_t(i)].x;
+    ScreenPolyY[std::size_t(i)] = in[std::size_t(i)].y;
+    ScreenPolyDepth[std::size_t(i)] = in[std::size_t(i)].z;
+  }
+  return n;
+}
+
+void FillSelectedFacet(const std::array<std::int32_t, 3>& x, const std::array<std::int32_t, 3>& y,
+                       const std::array<std::int32_t, 3>& depth) {
+  const ViewportRecord& view = Record();
+  bool outside = false;
+  for (std::size_t k = 0; k < 3; ++k) {
+    ScreenPolyX[k] = x[k];
+    ScreenPolyY[k] = y[k];
+    ScreenPolyDepth[k] = depth[k];
+    outside = outside || x[k] < 0 || y[k] < 0 || x[k] > view.ClientWidth - 1 || y[k] > view.ClientHeight - 1;
+  }
+  const int n = outside ? ClipScreenPolygon(3) : 3;
+  if (n < 3) return;
+  const std::int32_t saved = PolygonStippleIndex;
+  PolygonStippleIndex = 2;
+  FillScreenPolygonDepth(n);
+  PolygonStippleIndex = saved;
 }
 
 void DrawViewportPicture() {

@@ -8,6 +8,9 @@
 // and ProjectAxisViewPoints (axis_projection.h).
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace hv {
 
 void DrawAxisWireframeGl();
@@ -20,6 +23,15 @@ void DrawAxisGrid();
 // is on and strictly larger than the region both ways, then the grid and
 // the picture.
 void FillGlViewBackground(bool grid);
+// The half-tone fill of a selected facet (stipple pattern 2, depth-tested)
+// from its three screen corners, cut to the viewport first when a corner
+// lies outside.
+void FillSelectedFacet(const std::array<std::int32_t, 3>& x, const std::array<std::int32_t, 3>& y,
+                       const std::array<std::int32_t, 3>& depth);
+// Sutherland-Hodgman clipping of the n points of ScreenPolyX/Y/Depth
+// against the right, bottom, left and top edges of the viewport; the new
+// count, 0 when fewer than 3 points are left.
+int ClipScreenPolygon(int n);
 // The current viewport's background picture, centred, on CurrentDrawDc
 // (OpenGL path only).
 void DrawViewportPicture();

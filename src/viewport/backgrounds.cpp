@@ -7,7 +7,7 @@
 
 #include "viewport/axis_projection.h"
 #include "viewport/display_options.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 
@@ -65,7 +65,7 @@ void FillViewportGradient() {
   ViewportRecord& r = Record();
   if (r.ColourBuffer == nullptr) return;
   const int w = r.ClientWidth, h = r.ClientHeight;
-  Gradient g(PixelColour, h);
+  Gradient g(RasterColourBytes(), h);
   for (int y = 0; y < h; ++y) {
     FillRowSpan(r.ColourBuffer + std::size_t(3) * std::size_t(y) * std::size_t(w), 0, w - 1, g.Colour());
     g.Advance();
@@ -82,7 +82,7 @@ void DrawViewportBackground() {
   }
   const int w = r.ClientWidth, h = r.ClientHeight, pw = r.PictureWidth, ph = r.PictureHeight;
   const int ml = std::max(0, (w - pw) / 2), mt = std::max(0, (h - ph) / 2);
-  const Gradient g(PixelColour, h);
+  const Gradient g(RasterColourBytes(), h);
   auto row = [&](int y) { return r.ColourBuffer + std::size_t(3) * std::size_t(y) * std::size_t(w); };
   for (int y = 0; y < h; ++y) {
     const bool pictureRow = y >= mt && y <= std::min(mt + ph - 1, h - 1);
@@ -118,7 +118,7 @@ void DrawViewportGridRaster() {
   double v0 = cv + hh / s, v1 = cv + (hh - (h - 1)) / s;
   if (h0 > h1) std::swap(h0, h1);
   if (v0 > v1) std::swap(v0, v1);
-  const Gradient g(PixelColour, h);
+  const Gradient g(RasterColourBytes(), h);
   auto lineColour = [&](int y) {
     auto c = g.At(y);
     for (auto& channel : c) channel = std::uint8_t(channel <= 225 ? channel + 30 : channel - 30);

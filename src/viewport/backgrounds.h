@@ -1,5 +1,5 @@
 // The start of every software-drawn viewport frame: a vertical gradient
-// from PixelColour (the window colour the caller set), the background
+// from RasterColour (the window colour the caller set), the background
 // picture centred in it, the world grid of the axis views, and the cleared
 // depth buffer. All work on CurrentViewport's buffers and do nothing where
 // it has none.

@@ -8,7 +8,7 @@
 #include "core/maths.h"
 #include "viewport/gl_draw.h"
 #include "viewport/opengl.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 
 namespace hv {
@@ -84,9 +84,9 @@ void DrawProjectedLine(const Coords3& a, const Coords3& b) {
     return;
   }
   if (OverlayDepthOn != 0)
-    PixelLineDepth(x1, y1, CameraDepth(a[2]), x2, y2, CameraDepth(b[2]), true);
+    RasterLineDepth(x1, y1, CameraDepth(a[2]), x2, y2, CameraDepth(b[2]), 2);
   else
-    PixelLine(x1, y1, x2, y2, true);
+    RasterLine(x1, y1, x2, y2, 2);
 }
 
 // Draws the registers' segment; the registers keep the caller's values.
@@ -125,8 +125,8 @@ void DrawDotAt(double x, double y, double z) {
     GlEnd();
     return;
   }
-  if (OverlayDepthOn != 0) PixelPointMarkerDepth(sx, sy, CameraDepth(z));
-  else PixelPointMarker(sx, sy);
+  if (OverlayDepthOn != 0) DrawPointMarkerDepth(sx, sy, CameraDepth(z));
+  else DrawPointMarker(sx, sy);
 }
 
 void DrawSquareAt(int a, double x, double y, double z, std::int32_t glDepth) {
@@ -149,8 +149,8 @@ void DrawSquareAt(int a, double x, double y, double z, std::int32_t glDepth) {
     GlEnd();
     return;
   }
-  if (OverlayDepthOn != 0) PixelRectOutlineDepth(sx - a, sy - a, sx + a, sy + a, CameraDepth(z));
-  else PixelRectOutline(sx - a, sy - a, sx + a, sy + a);
+  if (OverlayDepthOn != 0) RasterRectOutlineDepth(sx - a, sy - a, sx + a, sy + a, CameraDepth(z));
+  else RasterRectOutline(sx - a, sy - a, sx + a, sy + a);
 }
 
 // Per corner of the box being classified: found inside, and where.
@@ -163,7 +163,7 @@ std::array<std::array<std::int32_t, 2>, 8> CornerScreen{};
 
 void SetupViewportProjection(int index) {
   const DrawRegionRecord& r = DrawRegion[std::size_t(std::clamp(index, 0, 4))];
-  const double width = r.Width(), height = r.Height();
+  const double width = RegionWidth(r), height = RegionHeight(r);
   ProjectionCentreX = std::int16_t(r.CentreX);
   ProjectionCentreY = std::int16_t(r.CentreY);
   ProjectionFocalFactor = CameraImageDistance / 100 * CameraZoom * std::min(width / 800, height / 600);

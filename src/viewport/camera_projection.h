@@ -70,7 +70,7 @@ void IntersectLineWithViewPlane(int plane, double x1, double y1, double z1, doub
 // in 64 bits and kept above the empty value for far points.
 std::int32_t CameraDepth(double z);
 
-// ---- Primitives (camera-space arguments; OpenGL colour or PixelColour) ---------------
+// ---- Primitives (camera-space arguments; OpenGL colour or RasterColour) ---------------
 
 void DrawCameraLine();
 void DrawObjectCameraLine();

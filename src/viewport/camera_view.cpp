@@ -21,7 +21,7 @@
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/overlays.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 
@@ -95,7 +95,7 @@ void PresentBoxes(WindowId window) {
 
 void StartCameraFrame() {
   const ViewportRecord& view = Record();
-  const int w = DrawRegion[0].Width(), h = DrawRegion[0].Height();
+  const int w = RegionWidth(DrawRegion[0]), h = RegionHeight(DrawRegion[0]);
   if (OpenGlOn != 0) {
     GlSetCameraProjection(w, h);
     GlDepthTest(true);
@@ -105,7 +105,7 @@ void StartCameraFrame() {
   }
   (void)view;
   const ColourBytes c = WindowColourBytes();
-  SetPixelColour(c[0], c[1], c[2]);
+  UseRasterColour(c[0], c[1], c[2]);
   DrawViewportBackground();
   ClearViewportDepth();
 }
@@ -133,7 +133,7 @@ void PrepareCameraView(WindowId window) {
       const ColourReal c = ObjectWireColour(o);
       const ColourBytes b = ObjectWireColourBytes(o);
       if (OpenGlOn != 0) GlColour(c[0], c[1], c[2]);
-      else SetPixelColour(b[0], b[1], b[2]);
+      else UseRasterColour(b[0], b[1], b[2]);
     }
     BoxFrame& frame = ObjectBoxFrameDisplay[object];
     const int kind = ObjectKind[object];
@@ -223,12 +223,12 @@ void DrawWireframeView() {
     }
     auto useWire = [&] {
       if (OpenGlOn != 0) GlColour(wire[0], wire[1], wire[2]);
-      else SetPixelColour(wireBytes[0], wireBytes[1], wireBytes[2]);
+      else UseRasterColour(wireBytes[0], wireBytes[1], wireBytes[2]);
     };
     auto useInterface = [&](int k) {
       if (OpenGlOn != 0) return;  // OpenGL draws an object's markers in its wire colour
       const auto& b = InterfaceColourBytes[std::size_t(k)];
-      SetPixelColour(b[0], b[1], b[2]);
+      UseRasterColour(b[0], b[1], b[2]);
     };
     useWire();
     const bool clip = classification >= 9;
@@ -276,7 +276,7 @@ void DrawWireframeView() {
           zs[k++] = CameraDepth((*p)[2]);
         }
         useInterface(7);
-        PixelFillTriangleCheckerDepth(xs, ys, zs);
+        FillSelectedFacet(xs, ys, zs);
         useWire();
       }
       if (sel && normals) {
@@ -287,7 +287,7 @@ void DrawWireframeView() {
         dot(centre);
         ColourBytes normalBytes = wireBytes;
         for (auto& channel : normalBytes) channel = std::min(channel + 128, 255);
-        if (OpenGlOn == 0) SetPixelColour(normalBytes[0], normalBytes[1], normalBytes[2]);
+        if (OpenGlOn == 0) UseRasterColour(normalBytes[0], normalBytes[1], normalBytes[2]);
         line(centre, {centre[0] + n[0] * scale, centre[1] + n[1] * scale, centre[2] + n[2] * scale});
         useWire();
       }

@@ -3,46 +3,15 @@
 
 #include <GL/gl.h>
 
-#include <array>
 
 #include "core/scene.h"
 #include "platform/gl_context.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 
 namespace hv {
 
 namespace {
-
-using StippleTable = std::array<std::array<std::uint32_t, 32>, 7>;
-
-std::uint32_t RotateRight(std::uint32_t v, int bits) { return (v >> bits) | (v << (32 - bits)); }
-
-StippleTable BuildStipples() {
-  StippleTable t{};
-  for (int y = 0; y < 32; ++y) {
-    const std::uint32_t p1[4] = {0xDDDDDDDD, 0x77777777, 0xBBBBBBBB, 0xEEEEEEEE};
-    const std::uint32_t p3[4] = {0x11111111, 0x88888888, 0x22222222, 0x44444444};
-    const std::uint32_t p6[8] = {0x40404040, 0, 0, 0, 0x04040404, 0, 0, 0};
-    t[1][std::size_t(y)] = p1[y % 4];
-    t[2][std::size_t(y)] = (y % 2 == 0) ? 0x55555555 : 0xAAAAAAAA;
-    t[3][std::size_t(y)] = p3[y % 4];
-    t[6][std::size_t(y)] = p6[y % 8];
-  }
-  t[4][0] = 0x45454545;
-  t[5][0] = 0x44444444;
-  for (int y = 1; y < 32; ++y) {
-    const auto row = std::size_t(y);
-    if (y % 2 == 1) continue;  // odd rows stay 0
-    t[4][row] = (y % 4 == 2) ? 0x11111111 : RotateRight(t[4][row - 4], 4);
-    t[5][row] = RotateRight(t[5][row - 2], 2);
-  }
-  return t;
-}
-
-const StippleTable& Stipples() {
-  static const StippleTable table = BuildStipples();
-  return table;
-}
 
 std::uint8_t ReverseBits(std::uint8_t b) {
   b = std::uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -58,10 +27,6 @@ void SetScreenProjection(int width, int height, double nearValue, double farValu
 }
 
 }  // namespace
-
-const std::uint32_t* StippleRows(int level) {
-  return Stipples()[std::size_t(level >= 1 && level <= 6 ? level : 2)].data();
-}
 
 void GlInitialiseState() {
   glLineStipple(1, 0xCCCC);
@@ -98,7 +63,7 @@ void GlPolygonStipple(int level) {
   // GL takes the rows from the bottom and each byte's bits from the most
   // significant one.
   GLubyte mask[128];
-  const std::uint32_t* rows = StippleRows(level);
+  const std::uint32_t* rows = StipplePatterns[std::size_t(level - 1)].data();
   for (int k = 0; k < 32; ++k)
     for (int j = 0; j < 4; ++j)
       mask[4 * k + j] = ReverseBits(std::uint8_t(rows[31 - k] >> (8 * j)));

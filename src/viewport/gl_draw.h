@@ -25,8 +25,8 @@ void GlSetCameraProjection(int width, int height);
 void GlClearDepth();
 void GlDepthTest(bool on);
 void GlSmoothShading(bool on);
-// 0 switches the polygon stipple off; 1..6 the screen-door patterns from
-// the densest to the sparsest.
+// 0 switches the polygon stipple off; 1..6 the screen-door patterns of
+// StipplePatterns (raster.h) from the densest to the sparsest.
 void GlPolygonStipple(int level);
 void GlLineStipple(bool on);
 void GlPointSize(double size);
@@ -41,9 +41,5 @@ void GlVertex(std::int32_t x, std::int32_t y, std::int32_t z);
 void GlFinishView();
 // glGetError: 0 when GL reports nothing.
 int GlReadError();
-
-// The 32 row words of screen-door pattern level 1..6: bit (x mod 32) of
-// row (y mod 32) draws pixel (x, y).
-const std::uint32_t* StippleRows(int level);
 
 }  // namespace hv

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "animation/evaluation.h"
 #include "core/camera_angles.h"
@@ -20,7 +21,7 @@
 #include "viewport/gl_draw.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 
@@ -34,12 +35,12 @@ std::int32_t RoundToInt(double v) { return std::int32_t(std::nearbyint(v)); }
 
 void UseColour(double r, double g, double b) {
   if (OpenGlOn != 0) GlColour(r, g, b);
-  else SetPixelColour(RoundToInt(255 * r), RoundToInt(255 * g), RoundToInt(255 * b));
+  else UseRasterColour(RoundToInt(255 * r), RoundToInt(255 * g), RoundToInt(255 * b));
 }
 
 void UseDashes(bool on) {
   if (OpenGlOn != 0) GlLineStipple(on);
-  PixelLineStyle = on ? 2 : 1;
+  LineStyle = on ? 2 : 1;
 }
 
 // A screen line of an axis-view overlay, with a depth while OverlayDepthOn.
@@ -56,8 +57,8 @@ void OverlayLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
     GlEnd();
     return;
   }
-  if (OverlayDepthOn != 0) PixelLineDepth(x1, y1, z, x2, y2, z, true);
-  else PixelLine(x1, y1, x2, y2, true);
+  if (OverlayDepthOn != 0) RasterLineDepth(x1, y1, z, x2, y2, z, 2);
+  else RasterLine(x1, y1, x2, y2, 2);
 }
 
 struct ScreenPoint {
@@ -129,7 +130,7 @@ void DrawLampSymbol(int object, double r, double g, double b) {
     UseDashes(halo);
     if (halo) {
       if (OpenGlOn != 0) GlColour(0.9 * r, 0.7 * g, 0.7 * b);
-      else SetPixelColour(RoundToInt(229.5 * r), RoundToInt(178.5 * g), RoundToInt(178.5 * b));
+      else UseRasterColour(RoundToInt(229.5 * r), RoundToInt(178.5 * g), RoundToInt(178.5 * b));
     } else {
       UseColour(r, g, b);
     }
@@ -209,8 +210,8 @@ void DrawWorldLimitArea() {
       FillRect(CurrentDrawDc, RectI{l, t, r + 1, b + 1}, brush);
       DeleteObject(brush);
     } else {
-      SetPixelColour(RedOf(shadow), GreenOf(shadow), BlueOf(shadow));
-      PixelFillRect(l, t, r, b);
+      UseRasterColour(RedOf(shadow), GreenOf(shadow), BlueOf(shadow));
+      FillViewportRect(l, t, r, b);
     }
   };
   if (left < gx) fill(left, top, std::min(right, gx), bottom);
@@ -226,8 +227,8 @@ void DrawWorldLimitArea() {
       SelectObject(CurrentDrawDc, old);
       DeleteObject(pen);
     } else {
-      SetPixelColour(RedOf(panel), GreenOf(panel), BlueOf(panel));
-      PixelLine(x1, y1, x2, y2, true);
+      UseRasterColour(RedOf(panel), GreenOf(panel), BlueOf(panel));
+      RasterLine(x1, y1, x2, y2, 2);
     }
   };
   if (hx < right) line(hx, std::max(fy, top), hx, std::min(ey, bottom));
@@ -286,17 +287,22 @@ void DrawAxisIndicator() {
       RestoreDc(CurrentDrawDc, saved);
       continue;
     }
-    SetPixelColour(RedOf(colour), GreenOf(colour), BlueOf(colour));
+    UseRasterColour(RedOf(colour), GreenOf(colour), BlueOf(colour));
     std::array<std::int32_t, 3> xs{}, ys{};
     for (std::size_t c = 0; c < 3; ++c) {
       xs[c] = wedges[k].corners[c].x;
       ys[c] = wedges[k].corners[c].y;
     }
-    PixelFillTriangle(xs, ys);
-    if (k == 0 && !mirrored) PixelAxisLetter(letter, x0 + 27, y0 - 11);
-    else if (k == 1 && !mirrored) PixelAxisLetter(letter, x0 + 3, y0 - 36);
-    else if (k == 0) PixelAxisLetter(letter, x1 - 10, y0 - 11);
-    else PixelAxisLetter(letter, x1 + 14, y0 - 36);
+    for (std::size_t c = 0; c < 3; ++c) {
+      ScreenPolyX[c] = xs[c];
+      ScreenPolyY[c] = ys[c];
+    }
+    FillViewportPolygon(3);
+    const std::string_view text(&letters[wedges[k].axis], 1);
+    if (k == 0 && !mirrored) DrawAxisLetter(x0 + 27, y0 - 11, text);
+    else if (k == 1 && !mirrored) DrawAxisLetter(x0 + 3, y0 - 36, text);
+    else if (k == 0) DrawAxisLetter(x1 - 10, y0 - 11, text);
+    else DrawAxisLetter(x1 + 14, y0 - 36, text);
   }
 }
 
@@ -372,7 +378,7 @@ void DrawLightSymbolsCameraView(bool /*boxMode*/) {
       UseDashes(halo);
       if (halo) {
         if (OpenGlOn != 0) GlColour(0.9 * c[0], 0.7 * c[1], 0.7 * c[2]);
-        else SetPixelColour(RoundToInt(229.5 * c[0]), RoundToInt(178.5 * c[1]), RoundToInt(178.5 * c[2]));
+        else UseRasterColour(RoundToInt(229.5 * c[0]), RoundToInt(178.5 * c[1]), RoundToInt(178.5 * c[2]));
       } else {
         UseColour(c[0], c[1], c[2]);
       }

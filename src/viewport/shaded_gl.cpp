@@ -249,7 +249,7 @@ void DrawOpenGlPreview() {
   const ViewportRecord& view = Record();
   const int mode = view.DisplayMode;
   const bool lit = mode == 3 || mode == 4;
-  const int w = DrawRegion[0].Width(), h = DrawRegion[0].Height();
+  const int w = RegionWidth(DrawRegion[0]), h = RegionHeight(DrawRegion[0]);
   GlSetCameraProjection(w, h);
   GlDepthTest(true);
   GlClearDepth();

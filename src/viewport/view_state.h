@@ -13,19 +13,16 @@
 
 #include "core/scene.h"
 #include "platform/surface.h"
+#include "viewport/raster.h"
 
 namespace hv {
 
 // ---- The viewport being drawn -------------------------------------------------
 
-// Element n: viewport n; element 0: the camera view being drawn (copied from
-// its viewport) or the render image.
-struct DrawRegionRecord {
-  std::int32_t XMin = 0, XMax = 0, YMin = 0, YMax = 0, CentreX = 0, CentreY = 0;
-  std::int32_t Width() const { return XMax - XMin + 1; }
-  std::int32_t Height() const { return YMax - YMin + 1; }
-};
-inline std::array<DrawRegionRecord, 5> DrawRegion{};
+// DrawRegion, DepthScale, EmptyDepth and ShadedOverlayOn live with the
+// rasteriser (raster.h).
+inline std::int32_t RegionWidth(const DrawRegionRecord& r) { return r.XMax - r.XMin + 1; }
+inline std::int32_t RegionHeight(const DrawRegionRecord& r) { return r.YMax - r.YMin + 1; }
 
 // The view kind of the viewport being drawn, 0..6.
 inline std::int32_t CurrentViewKind = 0;
@@ -33,17 +30,10 @@ inline std::int32_t CurrentViewKind = 0;
 // bitmap (OpenGL) or on its window.
 inline Handle CurrentDrawDc = 0;
 
-// World units to depth-buffer units along the viewing direction.
-constexpr double DepthScale = 127.9999;
-// The empty depth-buffer value; it lies behind everything drawn.
-constexpr std::int32_t EmptyDepth = -2147483647;
-
 // ---- Drawing flags ------------------------------------------------------------
 
 // Overlay lines carry a depth and are depth-tested.
 inline std::uint8_t OverlayDepthOn = 0;
-// The overlays are drawn over a finished shaded image.
-inline std::uint8_t ShadedOverlayOn = 0;
 // Set while a camera view is drawn into a viewport.
 inline std::uint8_t RenderIntoViewportFlag = 0;
 
@@ -71,6 +61,14 @@ inline std::vector<std::int32_t> PointScreenX, PointScreenY, PointScreenDepth;
 // Grows the per-point arrays of the view, the scene's two marks included, to
 // hold points 0..lastPoint.
 void EnsureViewPointCapacity(int lastPoint);
+
+// RasterColour from channel values 0..255, and back as three bytes.
+inline void UseRasterColour(int r, int g, int b) {
+  SetRasterColour(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
+}
+inline std::array<std::uint8_t, 3> RasterColourBytes() {
+  return {RasterColour.Red, RasterColour.Green, RasterColour.Blue};
+}
 
 // The view-kind test of the drawers.
 inline bool IsCameraViewKind(int kind) { return kind == 0; }

@@ -21,7 +21,7 @@
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/overlays.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
@@ -139,8 +139,8 @@ void DrawLabel(ViewportRecord& r, Handle dc) {
   }
   if (r.ColourBuffer == nullptr) return;
   const SizeI size = MeasureTextLine(name, "Arial", UiLineHeight);
-  SetPixelColour(128, 128, 128);
-  PixelBlendRect(5, 5, size.width + 7, size.height + 7, 0.65);
+  UseRasterColour(128, 128, 128);
+  BlendViewportRect(5, 5, size.width + 7, size.height + 7, 0.65);
   DrawTextOnRgb(r.ColourBuffer, r.ClientWidth, r.ClientHeight, 6, 6, name, "Arial", UiLineHeight,
                 Rgb(255, 255, 255));
 }

@@ -74,10 +74,11 @@ inline std::int16_t ViewportCount = 0;
 inline std::int16_t ViewportLayout = 11;
 // The viewport shown over the whole area, 0 for none.
 inline std::int32_t MaximisedViewport = 0;
+// The viewport (1..4) being drawn, and the one a click pick works in: the
+// rasteriser and the projections draw into its record.
+inline std::int16_t CurrentViewport = 0;
 // The current viewport (set by the viewport focus and wheel events).
 inline WindowId FocusedViewportWindow = 0;
-// The viewport (1..4) being drawn, or the one a click pick works in; 0 none.
-inline std::int16_t CurrentViewport = 0;
 // The viewport background, entry 4 of the interface colours.
 inline Colour ViewportBackRgb = Rgb(64, 64, 64);
 // Viewport blocks read from the settings file; the first arrangement takes

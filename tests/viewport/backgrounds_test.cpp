@@ -8,7 +8,7 @@
 #include "viewport/axis_projection.h"
 #include "viewport/backgrounds.h"
 #include "viewport/display_options.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 
@@ -34,7 +34,7 @@ class BackgroundTest : public ::testing::Test {
     GridWidth = 100;
     ViewScale = 1;
     SetAxisViewOrigin(1);
-    SetPixelColour(200, 100, 196);
+    UseRasterColour(200, 100, 196);
   }
   void TearDown() override {
     ViewportRecords[1] = ViewportRecord{};
@@ -48,7 +48,7 @@ class BackgroundTest : public ::testing::Test {
   int RowsDifferingFromGradient() const {
     int rows = 0;
     for (int y = 0; y < H; ++y) {
-      const auto g = GradientRowColour(PixelColour, y, H);
+      const auto g = GradientRowColour(RasterColourBytes(), y, H);
       for (int x = 0; x < W; ++x)
         if (Pixel(x, y) != std::array<int, 3>{g[0], g[1], g[2]}) {
           ++rows;
@@ -80,7 +80,7 @@ TEST_F(BackgroundTest, GridNeedsFivePixelsBetweenLines) {
   FillViewportGradient();
   // The world axes (x = 0 and y = 0) cross the small view.
   EXPECT_GT(RowsDifferingFromGradient(), 0);
-  const auto g = GradientRowColour(PixelColour, H / 2, H);
+  const auto g = GradientRowColour(RasterColourBytes(), H / 2, H);
   EXPECT_EQ(Pixel(0, H / 2), (std::array<int, 3>{g[0] + 30, g[1] + 30, g[2] + 30}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(BackgroundTest, AWideLowPictureIsCroppedAcrossAndFramedAboveAndBelow) {
   DrawViewportBackground();
   EXPECT_EQ(Pixel(0, 10)[0], 10);
   EXPECT_EQ(Pixel(W - 1, 19)[0], 49);
-  const auto above = GradientRowColour(PixelColour, 9, H), below = GradientRowColour(PixelColour, 20, H);
+  const auto above = GradientRowColour(RasterColourBytes(), 9, H), below = GradientRowColour(RasterColourBytes(), 20, H);
   EXPECT_EQ(Pixel(5, 9), (std::array<int, 3>{above[0], above[1], above[2]}));
   EXPECT_EQ(Pixel(5, 20), (std::array<int, 3>{below[0], below[1], below[2]}));
 }

@@ -9,7 +9,7 @@
 #include "core/scene.h"
 #include "viewport/camera_projection.h"
 #include "viewport/opengl.h"
-#include "viewport/pixel_draw.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 
@@ -36,7 +36,7 @@ class CameraProjectionTest : public ::testing::Test {
     ProjectionCentreY = 30;
     ViewConeSlopeX = 80 / 80.0;
     ViewConeSlopeY = 60 / 80.0;
-    SetPixelColour(255, 255, 255);
+    UseRasterColour(255, 255, 255);
   }
   void TearDown() override { ViewportRecords[1] = ViewportRecord{}; }
   bool Lit(int x, int y) const { return colour[3 * (std::size_t(y) * 80 + std::size_t(x))] == 255; }

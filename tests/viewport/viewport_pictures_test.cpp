@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../core/scene_fixture.h"
+#include "app/startup.h"
 #include "core/camera_angles.h"
 #include "environment/lights.h"
 #include "platform/gl_context.h"
@@ -40,6 +41,7 @@ class ViewportPicturesTest : public testing::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    BuildStipplePatterns();
     SetDefaultInterfaceColours();
     UpdateInterfaceColourBytes();
     UiCharWidth = 8;
