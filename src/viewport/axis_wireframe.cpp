@@ -73,13 +73,7 @@ struct WireSink {
     const auto p = std::size_t(point);
     const std::int32_t x = PointScreenX[p], y = PointScreenY[p];
     if (gl) {
-      const std::int32_t z = PointScreenDepth[p] + 1;
-      GlBegin(GlPrimitive::LineLoop);
-      GlVertex(x - half, -(y - half), z);
-      GlVertex(x + half, -(y - half), z);
-      GlVertex(x + half, -(y + half), z);
-      GlVertex(x - half, -(y + half), z);
-      GlEnd();
+      GlSquare(x, y, half, PointScreenDepth[p] + 1);
       return;
     }
     RasterRectOutlineDepth(x - half, y - half, x + half, y + half, PointScreenDepth[p] + DepthBias);
@@ -131,12 +125,7 @@ void DrawFacetNormal(const WireSink& sink, const FacetCorners& f, const ColourRe
     const auto ix0 = std::int32_t(std::floor(x0)), iy0 = std::int32_t(std::floor(y0)),
                iz0 = std::int32_t(std::floor(z0));
     sink.UseInterface(7);
-    GlBegin(GlPrimitive::LineLoop);
-    GlVertex(ix0 - 1, -(iy0 - 1), iz0);
-    GlVertex(ix0 + 1, -(iy0 - 1), iz0);
-    GlVertex(ix0 + 1, -(iy0 + 1), iz0);
-    GlVertex(ix0 - 1, -(iy0 + 1), iz0);
-    GlEnd();
+    GlSquare(ix0, iy0, 1, iz0);
     GlColour(normalColour[0], normalColour[1], normalColour[2]);
     GlBegin(GlPrimitive::Lines);
     GlVertex(ix0, -iy0, iz0);

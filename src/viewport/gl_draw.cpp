@@ -94,6 +94,15 @@ void GlVertex(std::int32_t x, std::int32_t y) { glVertex2i(x, y); }
 
 void GlVertex(std::int32_t x, std::int32_t y, std::int32_t z) { glVertex3i(x, y, z); }
 
+void GlSquare(std::int32_t x, std::int32_t y, std::int32_t half, std::int32_t z) {
+  GlBegin(GlPrimitive::LineLoop);
+  GlVertex(x - half, -(y - half), z);
+  GlVertex(x + half, -(y - half), z);
+  GlVertex(x + half, -(y + half), z);
+  GlVertex(x - half, -(y + half), z);
+  GlEnd();
+}
+
 void GlFinishView() { FinishGlDrawing(); }
 
 int GlReadError() { return int(glGetError()); }

@@ -37,6 +37,10 @@ void GlEnd();
 void GlVertex(std::int32_t x, std::int32_t y);
 void GlVertex(std::int32_t x, std::int32_t y, std::int32_t z);
 
+// The outline of the square of half size `half` around screen point
+// (x, y) (sent as (x, -y)) at depth z.
+void GlSquare(std::int32_t x, std::int32_t y, std::int32_t half, std::int32_t z);
+
 // glFlush and glFinish, and the bitmap marked dirty.
 void GlFinishView();
 // glGetError: 0 when GL reports nothing.

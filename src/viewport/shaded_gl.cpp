@@ -175,13 +175,7 @@ void DrawShadedMarkers(int o, const ColourReal& wire) {
   for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object] && p > 0; ++p) {
     const auto i = std::size_t(p);
     if (PointMark[i] == 255) continue;
-    const std::int32_t x = PointScreenX[i], y = PointScreenY[i], z = PointScreenDepth[i] + 2;
-    GlBegin(GlPrimitive::LineLoop);
-    GlVertex(x - 1, -(y - 1), z);
-    GlVertex(x + 1, -(y - 1), z);
-    GlVertex(x + 1, -(y + 1), z);
-    GlVertex(x - 1, -(y + 1), z);
-    GlEnd();
+    GlSquare(PointScreenX[i], PointScreenY[i], 1, PointScreenDepth[i] + 2);
   }
 }
 
