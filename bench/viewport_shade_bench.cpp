@@ -1,0 +1,268 @@
+// The viewports' software shading against Mesa's OSMesa (llvmpipe) drawing
+// the same triangles with fixed-function OpenGL 1.1: a scene of 100
+// spheres, 1,000,000 facets, seen by the camera at 1920 x 1080, in display
+// modes 2 (flat unlit), 3 (flat lit) and 4 (Gouraud) on 1, 2, 4 and 8
+// threads, and as wireframe. The run ends with a table of frame rates and
+// the software / OSMesa ratio per mode.
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../tests/viewport/shade_scene.h"
+#include "core/scene.h"
+#include "viewport/raster.h"
+#include "viewport/scan_camera.h"
+#include "viewport/shaded_view.h"
+#include "viewport/viewport_records.h"
+
+namespace hv {
+namespace {
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+constexpr double Focal = 1000;
+constexpr int Spheres = 10;  // per side: 100 spheres
+constexpr int Rings = 50, Segments = 100;  // 10,000 facets each
+
+std::vector<std::uint8_t> ColourBuffer;
+std::vector<std::int32_t> DepthBuffer;
+
+// Builds the scene once: a 10 x 10 wall of spheres filling the view.
+void EnsureScene() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  shade_scene::BeginScene(Spheres * Spheres * (Rings + 1) * Segments, Spheres * Spheres * Rings * Segments * 2);
+  for (int i = 0; i < Spheres; ++i)
+    for (int j = 0; j < Spheres; ++j)
+      shade_scene::AddObject(shade_scene::Sphere({(i - 4.5) * 2.0, (j - 4.5) * 1.15, 12}, 0.9, Rings, Segments));
+  ColourBuffer.assign(std::size_t(Width) * Height * 3, 0);
+  DepthBuffer.assign(std::size_t(Width) * Height, EmptyDepth);
+  ViewportRecord& r = ViewportRecords[1];
+  r.ClientWidth = Width;
+  r.ClientHeight = Height;
+  r.ColourBuffer = ColourBuffer.data();
+  r.DepthBuffer = reinterpret_cast<std::uint8_t*>(DepthBuffer.data());
+  CurrentViewport = 1;
+  DrawRegion[1] = {0, Width - 1, 0, Height - 1, Width / 2, Height / 2};
+  ShadedProjection = {Focal, Width / 2, Height / 2};
+}
+
+std::int32_t FacetTotal() { return ObjectLastFacet[ObjectCount]; }
+
+// ---- The software path ------------------------------------------------------------------
+
+void SoftwareShade(benchmark::State& state) {
+  EnsureScene();
+  RenderWorkerCount = int(state.range(1));
+  ViewportRecords[1].DisplayMode = std::int16_t(state.range(0));
+  ViewportRecords[1].ShadedLines = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(DrawShadedViewThreaded());
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * FacetTotal());
+}
+BENCHMARK(SoftwareShade)
+    ->ArgsProduct({{2, 3, 4}, {1, 2, 4, 8}})
+    ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Every facet's three edges through the software line, as the wireframe
+// views draw them (clipped to the viewport).
+void SoftwareWireframe(benchmark::State& state) {
+  EnsureScene();
+  SetRasterColour(255, 255, 255);
+  const std::int32_t facets = FacetTotal();
+  for (auto _ : state) {
+    std::fill(ColourBuffer.begin(), ColourBuffer.end(), 0);
+    for (std::int32_t f = 1; f <= facets; ++f) {
+      const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      std::int32_t x[3], y[3];
+      for (int k = 0; k < 3; ++k) {
+        const double s = Focal / PointDisplayZ[corner[k]];
+        x[k] = std::int32_t(std::lround(PointDisplayX[corner[k]] * s)) + Width / 2;
+        y[k] = Height / 2 - std::int32_t(std::lround(PointDisplayY[corner[k]] * s));
+      }
+      for (int k = 0; k < 3; ++k) RasterLine(x[k], y[k], x[(k + 1) % 3], y[(k + 1) % 3], 2);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * facets);
+}
+BENCHMARK(SoftwareWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The peer: OSMesa ---------------------------------------------------------------------
+
+// The same triangles as client arrays: positions, facet normals (flat) or
+// corner normals (smooth), and one colour.
+struct GlScene {
+  std::vector<float> Positions, FlatNormals, SmoothNormals;
+};
+
+const GlScene& BuildGlScene() {
+  static GlScene scene;
+  if (!scene.Positions.empty()) return scene;
+  const std::int32_t facets = FacetTotal();
+  scene.Positions.reserve(std::size_t(facets) * 9);
+  scene.FlatNormals.reserve(std::size_t(facets) * 9);
+  scene.SmoothNormals.reserve(std::size_t(facets) * 9);
+  for (std::int32_t f = 1; f <= facets; ++f) {
+    const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+      // OpenGL's eye looks down -z: the camera's z is mirrored.
+      p[k][0] = PointDisplayX[corner[k]], p[k][1] = PointDisplayY[corner[k]], p[k][2] = -PointDisplayZ[corner[k]];
+      for (int j = 0; j < 3; ++j) scene.Positions.push_back(float(p[k][j]));
+    }
+    const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (double& c : n) c = length > 0 ? c / length : 0;
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 3; ++j) scene.FlatNormals.push_back(float(n[j]));
+      scene.SmoothNormals.push_back(FacetCornerNormals[3 * k][f]);
+      scene.SmoothNormals.push_back(FacetCornerNormals[3 * k + 1][f]);
+      scene.SmoothNormals.push_back(-FacetCornerNormals[3 * k + 2][f]);
+    }
+  }
+  return scene;
+}
+
+struct OsMesaTarget {
+  OSMesaContext Context = nullptr;
+  std::vector<std::uint8_t> Pixels;
+  OsMesaTarget() {
+    Context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    Pixels.assign(std::size_t(Width) * Height * 4, 0);
+    if (Context != nullptr) OSMesaMakeCurrent(Context, Pixels.data(), GL_UNSIGNED_BYTE, Width, Height);
+  }
+  ~OsMesaTarget() {
+    if (Context != nullptr) OSMesaDestroyContext(Context);
+  }
+};
+
+OsMesaTarget& Target() {
+  static OsMesaTarget target;
+  return target;
+}
+
+// The projection of the software path: a frustum with the same focal
+// factor and near plane z = 1.
+void SetUpGl(int mode, bool wire) {
+  glViewport(0, 0, Width, Height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double halfWidth = Width / 2.0 / Focal, halfHeight = Height / 2.0 / Focal;
+  glFrustum(-halfWidth, halfWidth, -halfHeight, halfHeight, 1.0, 1000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // the mirrored z turns the winding round
+  glPolygonMode(GL_FRONT_AND_BACK, wire ? GL_LINE : GL_FILL);
+  glShadeModel(mode == 4 ? GL_SMOOTH : GL_FLAT);
+  if (mode >= 3 && !wire) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat at[4] = {0, 0, 1, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, at);
+    glEnable(GL_COLOR_MATERIAL);
+  } else {
+    glDisable(GL_LIGHTING);
+  }
+  glClearColor(0.25f, 0.25f, 0.25f, 1);
+}
+
+void DrawGl(int mode, bool wire) {
+  const GlScene& scene = BuildGlScene();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glColor3f(0.8f, 0.8f, 0.8f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, scene.Positions.data());
+  if (mode >= 3 && !wire) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, mode == 4 ? scene.SmoothNormals.data() : scene.FlatNormals.data());
+  } else {
+    glDisableClientState(GL_NORMAL_ARRAY);
+  }
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(scene.Positions.size() / 3));
+  glFinish();
+}
+
+void OsMesaShade(benchmark::State& state) {
+  EnsureScene();
+  if (Target().Context == nullptr) {
+    state.SkipWithError("no OSMesa context");
+    return;
+  }
+  const int mode = int(state.range(0));
+  const bool wire = mode == 1;
+  SetUpGl(mode, wire);
+  for (auto _ : state) DrawGl(mode, wire);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(state.iterations() * FacetTotal());
+}
+BENCHMARK(OsMesaShade)->Arg(2)->Arg(3)->Arg(4)->Arg(1)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The ratio table ----------------------------------------------------------------------
+
+// Keeps each run's frame time so that the end of the run can set the two
+// paths side by side.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() / 1000.0;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nframes per second at %dx%d, %d facets (ratio = software / OSMesa)\n", Width, Height,
+                FacetTotal());
+    const char* modes[] = {"wireframe", "", "mode 2", "mode 3", "mode 4"};
+    for (const int mode : {2, 3, 4, 1}) {
+      const double peer = Lookup("OsMesaShade/mode:" + std::to_string(mode) + "/real_time");
+      std::printf("%-10s OSMesa %7.2f fps", modes[mode == 1 ? 0 : mode], peer > 0 ? 1 / peer : 0.0);
+      if (mode == 1) {
+        const double soft = Lookup("SoftwareWireframe/real_time");
+        std::printf("  software %7.2f fps  ratio %.2f\n", soft > 0 ? 1 / soft : 0.0, soft > 0 ? peer / soft : 0.0);
+        continue;
+      }
+      for (const int threads : {1, 2, 4, 8}) {
+        const double soft = Lookup("SoftwareShade/mode:" + std::to_string(mode) + "/threads:" +
+                                   std::to_string(threads) + "/real_time");
+        std::printf("  %d thr %7.2f fps (%.2f)", threads, soft > 0 ? 1 / soft : 0.0, soft > 0 ? peer / soft : 0.0);
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  double Lookup(const std::string& name) const {
+    const auto it = seconds_.find(name);
+    return it == seconds_.end() ? 0 : it->second;
+  }
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+}  // namespace hv
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  hv::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

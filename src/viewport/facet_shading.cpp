@@ -1,0 +1,329 @@
+#include "viewport/facet_shading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/scene.h"
+#include "viewport/polygon_fill.h"
+#include "viewport/raster.h"
+#include "viewport/scan_camera.h"
+#include "viewport/shading_state.h"
+
+namespace hv {
+
+// Contents: depth and lighting / camera facets / axis facets / screen clipping
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+// Lines over a shaded surface lie this much nearer than the surface, so
+// that they are not lost in its depth.
+constexpr std::int32_t DepthBias = 64;
+
+// ---- Depth and lighting ------------------------------------------------------------
+
+std::int32_t ClampDepth(double scaled) {
+  if (!(scaled > -2147483647.0)) return -2147483647;
+  if (scaled >= 2147483647.0) return 2147483647;
+  return static_cast<std::int32_t>(std::llround(scaled));
+}
+
+std::int32_t BiasedDepth(std::int32_t z) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(z) + DepthBias, 2147483647));
+}
+
+Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Cross(const Vec& a, const Vec& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Unit(const Vec& v) {
+  const double length = std::sqrt(Dot(v, v));
+  if (length <= 1e-9) return {0, 0, 0};
+  return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+Vec BaseColour(std::int32_t f) {
+  if (ShadedBaseColour != nullptr) return ShadedBaseColour(ShadedObject, f);
+  return {0.8, 0.8, 0.8};
+}
+
+// A light at the eye: what the views show while no light set is installed.
+Vec Light(int thread, const Vec& position, const Vec& view, const Vec& normal, const Vec& colour) {
+  if (ShadedLighting != nullptr) return ShadedLighting(thread, position, view, normal, colour);
+  const double facing = std::max(0.0, -Dot(normal, view));
+  const double k = 0.25 + 0.75 * facing;
+  return {std::min(colour[0] * k, 1.0), std::min(colour[1] * k, 1.0), std::min(colour[2] * k, 1.0)};
+}
+
+bool Smooth(std::int32_t f) { return ShadedWireOnly == 0 && ShadedSmooth != 0 && FacetSmoothOff[f] == 0; }
+
+Vec CornerNormal(std::int32_t f, int corner, const Vec& facetNormal) {
+  const Vec n{FacetCornerNormals[3 * corner][f], FacetCornerNormals[3 * corner + 1][f],
+              FacetCornerNormals[3 * corner + 2][f]};
+  return n[0] == 0 && n[1] == 0 && n[2] == 0 ? facetNormal : Unit(n);
+}
+
+// The corners of facet f and its normal (not of unit length).
+Vec FacetCorners(std::int32_t f, Vec p[3]) {
+  const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  for (int k = 0; k < 3; ++k) p[k] = {PointDisplayX[corner[k]], PointDisplayY[corner[k]], PointDisplayZ[corner[k]]};
+  return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+}
+
+// A vertex of a polygon being built: position and colour.
+struct Vertex {
+  Vec P;
+  Vec Colour;
+};
+
+// The colours of the three corners by the display mode: flat ones all
+// alike, smooth ones lit at each corner.
+void LightCorners(int thread, std::int32_t f, const Vec corners[3], const Vec& normal,
+                  bool smooth, bool camera, Vertex out[3]) {
+  const Vec base = BaseColour(f);
+  for (int k = 0; k < 3; ++k) out[k].P = corners[k];
+  const bool lit = ShadedFlatUnlit == 0;
+  if (!lit) {
+    for (int k = 0; k < 3; ++k) out[k].Colour = base;
+    return;
+  }
+  if (!smooth) {
+    const Vec centre{(corners[0][0] + corners[1][0] + corners[2][0]) * 0.33333333,
+                     (corners[0][1] + corners[1][1] + corners[2][1]) * 0.33333333,
+                     (corners[0][2] + corners[1][2] + corners[2][2]) * 0.33333333};
+    const Vec view = camera ? Unit(centre) : AxisViewDirection;
+    const Vec c = Light(thread, centre, view, normal, base);
+    for (int k = 0; k < 3; ++k) out[k].Colour = c;
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const Vec view = camera ? Unit(corners[k]) : AxisViewDirection;
+    out[k].Colour = Light(thread, corners[k], view, CornerNormal(f, k, normal), base);
+  }
+}
+
+void SetFacetColour(ShadeContext& c, const Vec& colour) {
+  c.FacetColour = {std::uint8_t(std::lround(std::clamp(colour[0], 0.0, 1.0) * 255)),
+                   std::uint8_t(std::lround(std::clamp(colour[1], 0.0, 1.0) * 255)),
+                   std::uint8_t(std::lround(std::clamp(colour[2], 0.0, 1.0) * 255))};
+}
+
+bool EdgeDrawn(std::int32_t f, int edge) {
+  if (ShadedEdgesAll != 0) return true;
+  if (ShadedWireOnly == 0 && ShadedEdgesVisible == 0) return false;
+  return (FacetEdgeLines[f] >> edge & 1) == 0;
+}
+
+// ---- Camera facets -------------------------------------------------------------------
+
+// Cuts the triangle at the plane z = 1 (one edge at a time); up to four
+// vertices remain.
+int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Vertex& s = in[i];
+    const Vertex& e = in[(i + 1) % 3];
+    const bool sIn = s.P[2] > 1, eIn = e.P[2] > 1;
+    if (sIn) out[n++] = s;
+    if (sIn != eIn) {
+      const double t = (1 - s.P[2]) / (e.P[2] - s.P[2]);
+      Vertex m;
+      for (int k = 0; k < 3; ++k) {
+        m.P[k] = s.P[k] + (e.P[k] - s.P[k]) * t;
+        m.Colour[k] = s.Colour[k] + (e.Colour[k] - s.Colour[k]) * t;
+      }
+      m.P[2] = 1;
+      out[n++] = m;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthScale); }
+
+void ShadeCameraFacet(int thread, std::int32_t f) {
+  thread = std::clamp(thread, 1, RasterThreadMax);
+  Vec p[3];
+  const Vec normal = FacetCorners(f, p);
+  const double facing = Dot(p[0], normal);
+  const bool open = ObjectOpen[ShadedObject] != 0;
+  if (!open && !(facing < 0)) return;
+  if (p[0][2] <= 1 && p[1][2] <= 1 && p[2][2] <= 1) return;
+  const bool smooth = Smooth(f);
+  // The back of an open surface is lit as its front.
+  Vec unit = Unit(normal);
+  if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
+  Vertex lit[3];
+  LightCorners(thread, f, p, unit, smooth, true, lit);
+  Vertex polygon[4];
+  int n = 3;
+  const bool nearCut = p[0][2] <= 1 || p[1][2] <= 1 || p[2][2] <= 1;
+  if (nearCut) n = ClipNearPlane(lit, polygon);
+  else std::copy(lit, lit + 3, polygon);
+  if (n < 3) return;
+
+  ShadeContext& c = ShadeContexts[thread];
+  for (int k = 0; k < n; ++k) {
+    c.CameraX[k] = polygon[k].P[0], c.CameraY[k] = polygon[k].P[1], c.CameraZ[k] = polygon[k].P[2];
+    c.Red[k] = polygon[k].Colour[0] * 255, c.Green[k] = polygon[k].Colour[1] * 255,
+    c.Blue[k] = polygon[k].Colour[2] * 255;
+  }
+  c.PlaneNormal = normal;
+  c.PlaneD = facing;
+  c.Flags = 0;
+  if (ShadedWireOnly == 0) {
+    SetFacetColour(c, polygon[0].Colour);
+    FillCameraPolygon(thread, smooth, n, false);
+  }
+  if (ShadedEdgesAll == 0 && ShadedEdgesVisible == 0 && ShadedWireOnly == 0) return;
+  // Edges of the drawn polygon; the edges the near plane made stay hidden
+  // unless every edge is asked for.
+  const CameraScanProjection& pr = ShadedProjection;
+  std::int32_t sx[4], sy[4], sz[4];
+  for (int k = 0; k < n; ++k) {
+    const double scale = pr.FocalFactor / polygon[k].P[2];
+    sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.CentreX;
+    sy[k] = pr.CentreY - static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[1] * scale, -1e9, 1e9)));
+    sz[k] = CameraVertexDepth(polygon[k].P[2]);
+  }
+  ThreadFacetColour[thread] = ShadedWireColour;
+  for (int k = 0; k < n; ++k) {
+    const int next = (k + 1) % n;
+    if (nearCut ? ShadedEdgesAll == 0 : !EdgeDrawn(f, k)) continue;
+    RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
+  }
+}
+
+// ---- Axis facets ----------------------------------------------------------------------
+
+namespace {
+
+struct AxisPoint {
+  std::int32_t X, Y, Depth;
+};
+
+// The kind's two screen axes (horizontal, vertical) and their signs.
+AxisPoint ProjectAxis(const Vec& p) {
+  const AxisScanProjection& a = ShadedAxisProjection;
+  const double s = a.Scale;
+  double sx = 0, sy = 0;
+  switch (a.ViewKind) {
+    case 1: sx = a.OriginX + p[0] * s, sy = a.OriginY - p[1] * s; break;
+    case 2: sx = a.OriginX + p[0] * s, sy = a.OriginZ - p[2] * s; break;
+    case 3: sx = a.OriginZ + p[2] * s, sy = a.OriginY - p[1] * s; break;
+    case 4: sx = a.OriginX - p[0] * s, sy = a.OriginY - p[1] * s; break;
+    case 5: sx = a.OriginX - p[0] * s, sy = a.OriginZ - p[2] * s; break;
+    default: sx = a.OriginZ - p[2] * s, sy = a.OriginY - p[1] * s; break;
+  }
+  return {static_cast<std::int32_t>(std::lround(std::clamp(sx, -1e9, 1e9))),
+          static_cast<std::int32_t>(std::lround(std::clamp(sy, -1e9, 1e9))),
+          ClampDepth(-Dot(p, AxisViewDirection) * DepthScale)};
+}
+
+}  // namespace
+
+void ShadeAxisFacet(int thread, std::int32_t f) {
+  thread = std::clamp(thread, 1, RasterThreadMax);
+  Vec p[3];
+  const Vec normal = FacetCorners(f, p);
+  const double facing = Dot(normal, AxisViewDirection);
+  const bool open = ObjectOpen[ShadedObject] != 0;
+  if (!open && !(facing < 0)) return;
+  AxisPoint s[3];
+  for (int k = 0; k < 3; ++k) s[k] = ProjectAxis(p[k]);
+  // A facet under two pixels across is shaded flat even when smooth.
+  const bool wide = std::max({s[0].X, s[1].X, s[2].X}) - std::min({s[0].X, s[1].X, s[2].X}) >= 2 ||
+                    std::max({s[0].Y, s[1].Y, s[2].Y}) - std::min({s[0].Y, s[1].Y, s[2].Y}) >= 2;
+  const bool smooth = Smooth(f) && wide;
+  Vec unit = Unit(normal);
+  if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
+  Vertex lit[3];
+  LightCorners(thread, f, p, unit, smooth, false, lit);
+
+  ShadeContext& c = ShadeContexts[thread];
+  for (int k = 0; k < 3; ++k) {
+    c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y, c.VertexDepth[k] = s[k].Depth;
+    c.Red[k] = lit[k].Colour[0] * 255, c.Green[k] = lit[k].Colour[1] * 255, c.Blue[k] = lit[k].Colour[2] * 255;
+  }
+  const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
+  bool outside = false;
+  for (const AxisPoint& q : s)
+    outside = outside || q.X < 0 || q.Y < 0 || q.X >= r.ClientWidth || q.Y >= r.ClientHeight;
+  const int n = outside ? ClipThreadScreenPolygon(thread, smooth) : 3;
+  if (n < 3) return;
+  c.Flags = 0;
+  if (ShadedWireOnly == 0) {
+    SetFacetColour(c, lit[0].Colour);
+    FillAxisPolygon(thread, n, smooth, false);
+  }
+  ThreadFacetColour[thread] = ShadedWireColour;
+  for (int k = 0; k < 3; ++k) {
+    if (!EdgeDrawn(f, k)) continue;
+    const AxisPoint& a = s[k];
+    const AxisPoint& b = s[(k + 1) % 3];
+    RasterLineDepthThread(thread, a.X, a.Y, BiasedDepth(a.Depth), b.X, b.Y, BiasedDepth(b.Depth), outside ? 2 : 0);
+  }
+}
+
+// ---- Screen clipping ------------------------------------------------------------------------
+
+int ClipThreadScreenPolygon(int thread, bool smooth) {
+  thread = std::clamp(thread, 1, RasterThreadMax);
+  ShadeContext& c = ShadeContexts[thread];
+  const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
+  const std::int32_t right = r.ClientWidth - 1, bottom = r.ClientHeight - 1;
+  // Each boundary can add one vertex: 3 + 4 fit the hand-over's 8.
+  struct V {
+    std::int32_t X, Y, Depth;
+    double Red, Green, Blue;
+  };
+  V poly[PolygonVertexMax + 1];
+  int n = 3;
+  for (int k = 0; k < 3; ++k) poly[k] = {c.ScreenX[k], c.ScreenY[k], c.VertexDepth[k], c.Red[k], c.Green[k], c.Blue[k]};
+  for (int boundary = 1; boundary <= 4; ++boundary) {
+    const bool acrossX = boundary == 1 || boundary == 3;
+    const std::int32_t limit = boundary == 1 ? right : boundary == 2 ? bottom : 0;
+    auto inside = [&](const V& v) {
+      const std::int32_t a = acrossX ? v.X : v.Y;
+      return boundary <= 2 ? a <= limit : a >= limit;
+    };
+    V out[PolygonVertexMax + 1];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const V& s = poly[i];
+      const V& e = poly[(i + 1) % n];
+      const bool sIn = inside(s), eIn = inside(e);
+      if (sIn && m <= PolygonVertexMax) out[m++] = s;
+      if (sIn == eIn || m > PolygonVertexMax) continue;
+      const double as = acrossX ? s.X : s.Y, ae = acrossX ? e.X : e.Y;
+      const double t = (limit - as) / (ae - as);
+      V x = s;
+      const std::int32_t other = static_cast<std::int32_t>(
+          std::lround(((acrossX ? double(e.Y) : double(e.X)) - (acrossX ? s.Y : s.X)) * t));
+      if (acrossX) x.X = limit, x.Y = s.Y + other;
+      else x.Y = limit, x.X = s.X + other;
+      x.Depth = s.Depth + static_cast<std::int32_t>(std::lround((double(e.Depth) - s.Depth) * t));
+      if (smooth) {
+        x.Red = s.Red * (1 - t) + e.Red * t;
+        x.Green = s.Green * (1 - t) + e.Green * t;
+        x.Blue = s.Blue * (1 - t) + e.Blue * t;
+      }
+      out[m++] = x;
+    }
+    if (m < 3) return 0;
+    n = std::min(m, PolygonVertexMax);
+    std::copy(out, out + n, poly);
+  }
+  for (int k = 0; k < n; ++k) {
+    c.ScreenX[k] = poly[k].X, c.ScreenY[k] = poly[k].Y, c.VertexDepth[k] = poly[k].Depth;
+    c.Red[k] = poly[k].Red, c.Green[k] = poly[k].Green, c.Blue[k] = poly[k].Blue;
+  }
+  return n;
+}
+
+}  // namespace hv

@@ -1,0 +1,49 @@
+// Scan conversion of the shaded camera views: the thread's camera-space
+// polygon (viewport/polygon_fill.h) is projected, textured polygons are cut
+// into pieces small enough for screen-linear texture steps to look right
+// under perspective, and six converters fill the pieces with the exact
+// perspective depth of every pixel, computed from the facet's plane.
+//
+// Threads: everything here runs on the thread that hands the polygon over
+// and touches only that thread's ShadeContext and, under the row claims,
+// the viewport buffers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace hv {
+
+// The projection of the camera view being drawn: a camera-space point
+// (X, Y, Z) lies at x = round(X f / Z) + CentreX, y = CentreY - round(Y f / Z).
+// The shaded view sets it from the view's projection before its jobs run.
+struct CameraScanProjection {
+  double FocalFactor = 1;
+  std::int32_t CentreX = 0;
+  std::int32_t CentreY = 0;
+};
+inline CameraScanProjection ShadedProjection{};
+
+using CameraPoint = std::array<double, 3>;
+
+// Projects and fills the thread's n-vertex polygon; a textured one (not a
+// grid plane) is cut into fan triangles and at most 64 pieces each while it
+// is large on screen.
+void FillCameraPolygon(int thread, bool smooth, int n, bool textured);
+// Midpoint subdivision of one fan triangle whose values are in slots 0..2.
+void SubdivideCameraTriangleFlat(int thread, int level, bool textured, CameraPoint a,
+                                 CameraPoint b, CameraPoint c);
+void SubdivideCameraTriangleGouraud(int thread, int level, bool textured, CameraPoint a,
+                                    CameraPoint b, CameraPoint c);
+// Choose the converter by textured and the transparent flag.
+void ScanCameraFlat(int thread, int n, bool textured, std::int32_t yTop, std::int32_t yBottom);
+void ScanCameraGouraud(int thread, int n, bool textured, std::int32_t yTop, std::int32_t yBottom);
+// The converters: rows yTop..yBottom - 1 of the n screen vertices.
+void ScanCameraFlatSolid(int thread, int n, std::int32_t yTop, std::int32_t yBottom);
+void ScanCameraFlatStippled(int thread, int n, std::int32_t yTop, std::int32_t yBottom);
+void ScanCameraFlatTextured(int thread, int n, std::int32_t yTop, std::int32_t yBottom);
+void ScanCameraGouraudSolid(int thread, int n, std::int32_t yTop, std::int32_t yBottom);
+void ScanCameraGouraudStippled(int thread, int n, std::int32_t yTop, std::int32_t yBottom);
+void ScanCameraGouraudTextured(int thread, int n, std::int32_t yTop, std::int32_t yBottom);
+
+}  // namespace hv

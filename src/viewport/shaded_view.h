@@ -1,0 +1,81 @@
+// The threaded software shading of the viewports in display modes 2..4:
+// camera views through the scene camera, axis views orthographically. Each
+// object is one job whose facets the main thread and up to seven workers
+// take one at a time from a shared counter; the depth buffer makes the
+// image independent of which thread drew which facet. During a drag the
+// draw watches the clock and gives up when it is too slow, asking the
+// redraw for a cheaper mode.
+//
+// Threads: the entry points run on the main thread. Workers touch only the
+// facet shaders, their own ShadeContext and, under the row claims, the
+// viewport buffers; the flags below are atomics because any thread sets
+// them during a job.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace hv {
+
+// ---- Results for the redraw ------------------------------------------------------
+
+// Bit v: draw viewport v in mode 3 rather than 4 (shading fallback), or as
+// wireframe (wire fallback). FallbackPending says one was set. The redraw
+// reads and clears all three.
+inline std::atomic<std::uint32_t> FallbackShadedBits{0};
+inline std::atomic<std::uint32_t> FallbackWireBits{0};
+inline std::atomic<std::uint8_t> FallbackPending{0};
+
+// ---- Draw state ------------------------------------------------------------------------
+
+// The draw was given up; set by any thread, cleared at the start of a draw.
+inline std::atomic<bool> ShadedStop{false};
+// The next facet to hand out and the last one of the current job.
+inline std::atomic<std::int32_t> JobNextIndex{0};
+inline std::atomic<std::int32_t> JobLastIndex{-1};
+// Facets handed out in this draw while the time check is on.
+inline std::atomic<std::int32_t> ShadedFacetCount{0};
+// The clock at the start of the draw (seconds).
+inline double RedrawStartTime = 0;
+// Seconds a drag's redraw may take before it falls back, and before it
+// falls back to wireframe at once.
+constexpr double ShadedTimeBudget = 0.25;
+constexpr double ShadedWireBudget = 0.5;
+
+// 255 while the draws may use worker threads; cleared for the rest of the
+// run when a worker cannot be made. The start-up sets it from the render
+// thread count.
+inline std::uint8_t ShadingThreadsOn = 255;
+
+// Makes worker `thread` (2..8) running `body`; throws std::system_error
+// when the thread cannot be made, as std::thread does. Tests replace it.
+using ShadingThreadMaker = std::thread (*)(int thread, std::function<void()> body);
+inline ShadingThreadMaker MakeShadingThread = nullptr;
+
+// Draws the background of the current viewport; without it the colour
+// buffer is filled with the viewport background.
+inline void (*DrawShadedBackground)() = nullptr;
+
+// ---- Entry points ------------------------------------------------------------------------
+
+// The shaded camera view of CurrentViewport. The scene is in camera space
+// (PointDisplayX/Y/Z) and ShadedProjection is set. True (255) when the
+// draw was given up, with a fallback flag set for the redraw.
+std::uint8_t DrawShadedViewThreaded();
+// The shaded axis view of CurrentViewport, with ShadedAxisProjection set.
+std::uint8_t DrawShadedAxisViewThreaded();
+
+// The main thread's share of one job (facets JobNextIndex..JobLastIndex
+// of ShadedObject); returns when all are done or the draw stopped and
+// every worker has finished its part.
+void RunCameraFacetJob();
+void RunAxisFacetJob();
+
+// Whether the camera view draws an object: not when all its points lie
+// behind the near plane or beyond one side of the view cone, always when
+// its box holds the eye.
+bool CameraViewShowsObject(std::int32_t object);
+
+}  // namespace hv

@@ -1,0 +1,27 @@
+// The state of one shaded view drawing that the facet shaders read: written
+// by the main thread between jobs only (a job's work flags publish it to the
+// workers), read by every thread during a job.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "viewport/raster.h"
+
+namespace hv {
+
+inline std::int32_t ShadedObject = 0;
+// The viewport's display mode for this draw (4 may be lowered to 3).
+inline std::int16_t ShadedDisplayMode = 0;
+inline std::uint8_t ShadedSmooth = 0;
+// Mode 2, or an object with a compatibility material: flat and unlit.
+inline std::uint8_t ShadedFlatUnlit = 0;
+inline std::uint8_t ShadedHiddenAtFrame = 0;
+inline std::uint8_t ShadedEdgesVisible = 0;  // edges not marked hidden
+inline std::uint8_t ShadedEdgesAll = 0;      // every edge
+inline std::uint8_t ShadedWireOnly = 0;      // edges only, no fill
+inline RasterRgb ShadedWireColour{255, 255, 255};
+// The axis view's viewing direction, from the eye into the scene.
+inline std::array<double, 3> AxisViewDirection{0, 0, 1};
+
+}  // namespace hv

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/system.h"
+#include "raster_fixture.h"
+#include "shade_scene.h"
+#include "viewport/facet_shading.h"
+#include "viewport/opengl.h"
+#include "viewport/scan_camera.h"
+#include "viewport/shaded_view.h"
+
+namespace hv {
+namespace {
+
+using namespace shade_scene;
+
+class ShadedView : public RasterViewport {
+ protected:
+  void SetUp() override {
+    RasterViewport::SetUp();
+    Resize(96, 72);
+    ShadedProjection = {80.0, 48, 36};
+    BeginScene(2000, 4000);
+    AddObject(Cube({-1.5, 0.2, 8}, 1));
+    AddObject(Sphere({1.5, 0, 8}, 1.2, 16, 24));
+    ShadingThreadsOn = 255;
+    MakeShadingThread = nullptr;
+    InteractiveRedraw = 0;
+    FallbackShadedBits = 0, FallbackWireBits = 0, FallbackPending = 0;
+    savedWorkers_ = RenderWorkerCount;
+  }
+  void TearDown() override {
+    RenderWorkerCount = savedWorkers_;
+    ShadingThreadsOn = 255;
+    MakeShadingThread = nullptr;
+    InteractiveRedraw = 0;
+    SetClockOverride(nullptr);
+    BeginScene(0, 0);
+    RasterViewport::TearDown();
+  }
+  struct Image {
+    std::vector<std::uint8_t> Colour;
+    std::vector<std::int32_t> Depth;
+  };
+  Image Draw(int threads, int mode, bool camera = true, int lines = 2) {
+    RenderWorkerCount = threads;
+    ViewportRecords[1].DisplayMode = std::int16_t(mode);
+    ViewportRecords[1].ShadedLines = std::int16_t(lines);
+    if (camera) EXPECT_EQ(DrawShadedViewThreaded(), 0);
+    else EXPECT_EQ(DrawShadedAxisViewThreaded(), 0);
+    return {colour_, depth_};
+  }
+  int Covered() const {
+    int n = 0;
+    for (std::int32_t d : depth_) n += d != EmptyDepth;
+    return n;
+  }
+  int savedWorkers_ = 1;
+};
+
+TEST_F(ShadedView, FourThreadsDrawTheSameImageAsOneInEveryShadedMode) {
+  for (const int mode : {2, 3, 4}) {
+    const Image one = Draw(1, mode);
+    EXPECT_GT(Covered(), 600) << mode;
+    const Image four = Draw(4, mode);
+    EXPECT_EQ(one.Colour, four.Colour) << mode;
+    EXPECT_EQ(one.Depth, four.Depth) << mode;
+  }
+}
+
+TEST_F(ShadedView, AxisViewsDrawTheSameImageOnFourThreads) {
+  ShadedAxisProjection = {1, 12.0, 48, 36, 0};
+  for (const int mode : {2, 4}) {
+    const Image one = Draw(1, mode, false);
+    EXPECT_GT(Covered(), 600) << mode;
+    const Image four = Draw(4, mode, false);
+    EXPECT_EQ(one.Colour, four.Colour) << mode;
+    EXPECT_EQ(one.Depth, four.Depth) << mode;
+  }
+}
+
+TEST_F(ShadedView, LitModesShadeTheSphereUnevenlyAndModeTwoEvenly) {
+  Draw(1, 2, true, 0);
+  EXPECT_EQ(Pixel(63, 36)[0], 204);
+  EXPECT_EQ(Pixel(63, 46)[0], 204);
+  Draw(1, 4, true, 0);
+  EXPECT_GT(Pixel(63, 36)[0], Pixel(63, 46)[0] + 40);
+  EXPECT_GT(Pixel(63, 46)[0], 64);  // still the sphere, not the background
+}
+
+std::atomic<int> ThreadsAsked{0};
+
+std::thread FailAtThreadThree(int thread, std::function<void()> body) {
+  ++ThreadsAsked;
+  if (thread == 3) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  return std::thread(std::move(body));
+}
+
+TEST_F(ShadedView, AFailedWorkerEndsTheOnesMadeAndLaterDrawsMakeNone) {
+  const Image one = Draw(1, 4);
+  ThreadsAsked = 0;
+  MakeShadingThread = FailAtThreadThree;
+  const Image failed = Draw(4, 4);
+  EXPECT_EQ(ThreadsAsked.load(), 2);
+  EXPECT_EQ(ShadingThreadsOn, 0);
+  EXPECT_EQ(failed.Colour, one.Colour);
+  Draw(4, 4);
+  EXPECT_EQ(ThreadsAsked.load(), 2);
+}
+
+TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
+  BeginScene(100, 100);
+  AddObject(Cube({0, 0, 0}, 20), true);   // a room with the camera inside
+  AddObject(Cube({0, 0, -10}, 1));        // behind the camera
+  EXPECT_TRUE(CameraViewShowsObject(1));
+  EXPECT_FALSE(CameraViewShowsObject(2));
+  Draw(1, 2, true, 0);
+  EXPECT_EQ(Covered(), 96 * 72 - 96);  // all but the region's last row
+}
+
+std::atomic<std::int64_t> ClockMs{0};
+std::int64_t ClockStep = 300;
+
+TEST_F(ShadedView, SlowDragsFallBackToModeThreeThenToWireframe) {
+  SetClockOverride([] { return ClockMs.fetch_add(ClockStep); });
+  InteractiveRedraw = 1;
+  ViewportRecords[1].DisplayMode = 4;
+  RenderWorkerCount = 2;
+  EXPECT_EQ(DrawShadedViewThreaded(), 255);
+  EXPECT_EQ(FallbackShadedBits.load(), 1u << 1);
+  EXPECT_EQ(FallbackWireBits.load(), 0u);
+  EXPECT_EQ(FallbackPending.load(), 1);
+  EXPECT_EQ(DrawShadedViewThreaded(), 255);  // drawn in mode 3, still too slow
+  EXPECT_EQ(FallbackWireBits.load(), 1u << 1);
+
+  FallbackShadedBits = 0, FallbackWireBits = 0;
+  ClockStep = 600;
+  EXPECT_EQ(DrawShadedViewThreaded(), 255);
+  EXPECT_EQ(FallbackShadedBits.load(), 0u);
+  EXPECT_EQ(FallbackWireBits.load(), 1u << 1);
+
+  FallbackWireBits = 0;
+  InteractiveRedraw = 0;
+  EXPECT_EQ(DrawShadedViewThreaded(), 0);  // outside a drag a draw always ends
+  EXPECT_EQ(FallbackWireBits.load(), 0u);
+  ClockStep = 300;
+}
+
+TEST(CameraDepth, DistancesMapInSixtyFourBitsAndStayAboveTheEmptyValue) {
+  EXPECT_EQ(CameraVertexDepth(10.5), -1280);
+  EXPECT_EQ(CameraVertexDepth(29.0e6), -2147483647);
+  EXPECT_GT(CameraVertexDepth(16.7e6), -2147483647);
+  EXPECT_EQ(CameraVertexDepth(-30.0e6), 2147483647);
+}
+
+}  // namespace
+}  // namespace hv
