@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "environment/lights.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "ui/interface_scheme.h"
+#include "viewport/display_options.h"
 #include "viewport/camera_projection.h"
 #include "viewport/object_colours.h"
 
@@ -82,6 +86,19 @@ Coords3 PreviewLitColour(const Coords3& position, Coords3 normal, const Coords3&
   }
   for (auto& c : result) c = std::clamp(c, 0.0, 1.0);
   return result;
+}
+
+Coords3 PreviewBaseColour(int o) {
+  if (FacetObjectColourOn == 0) {
+    const auto& c = InterfaceColours[3];
+    return {c[0], c[1], c[2]};
+  }
+  const void* block = o >= 0 && o < ObjectSlotCount ? ObjectMaterialLayers[std::size_t(o)][0] : nullptr;
+  if (block != nullptr && MaterialLayerCount(block) > 0) {
+    const int m = GetMaterialLayerEntry(block, 0).Material;
+    if (m >= 0 && std::size_t(m) < MaterialColour1.size()) return MaterialColour1[std::size_t(m)];
+  }
+  return DefaultMaterialColour1;
 }
 
 }  // namespace hv

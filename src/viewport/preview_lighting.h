@@ -1,6 +1,6 @@
 // The lighting of the OpenGL shaded previews: a point's colour from the
 // scene's lights shown in the current group, diffuse only, no shadows.
-// Positions and normals are in the space of `eye` (world space for the axis
+// Positions and normals are in one space (world space for the axis
 // views, camera space with the eye at the origin for camera views).
 #pragma once
 
@@ -18,9 +18,14 @@ struct PreviewLight {
 // The lights of the current group that are not switched off at the frame;
 // toCamera moves positions and directions into camera space.
 void CollectPreviewLights(bool toCamera);
-// base x the lights' diffuse terms; the normal is turned to face the
+// base x the lights' diffuse terms (only reads the lights collected, so
+// the shading workers may call it); the normal is turned to face the
 // viewer (towards `towardsViewer`) first. Without lights a head-light.
 Coords3 PreviewLitColour(const Coords3& position, Coords3 normal, const Coords3& towardsViewer,
                          const Coords3& base);
+
+// The base colour of the object's facets: its first material layer's
+// colour, or interface colour 3 when facets are drawn in one colour.
+Coords3 PreviewBaseColour(int object);
 
 }  // namespace hv

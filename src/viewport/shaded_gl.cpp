@@ -10,8 +10,6 @@
 #include "animation/evaluation.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "materials/layers.h"
-#include "materials/material_table.h"
 #include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "viewport/axis_projection.h"
@@ -37,21 +35,6 @@ ViewportRecord& Record() {
 Coords3 Sub(const Coords3& a, const Coords3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Coords3 Cross(const Coords3& a, const Coords3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-// The colour of the object's first material layer, or colour 3 when the
-// facets are drawn in one colour.
-Coords3 FacetBaseColour(int o) {
-  if (FacetObjectColourOn == 0) {
-    const auto& c = InterfaceColours[3];
-    return {c[0], c[1], c[2]};
-  }
-  const void* block = ObjectMaterialLayers[std::size_t(o)][0];
-  if (block != nullptr && MaterialLayerCount(block) > 0) {
-    const int m = GetMaterialLayerEntry(block, 0).Material;
-    if (m >= 0 && std::size_t(m) < MaterialColour1.size()) return MaterialColour1[std::size_t(m)];
-  }
-  return DefaultMaterialColour1;
 }
 
 // A smooth corner takes the mean of the normals of the object's facets
@@ -203,7 +186,7 @@ void DrawAxisShadedGl() {
     s.fill = !hidden && !other;
     s.seeThrough = IsSkinObject(o) && (view.SkinTransparency != 0 || RunningEditorMode() == BoneEditorMode);
     s.wire = hidden ? FadedColour(ObjectWireColour(o)) : ObjectWireColour(o);
-    const Coords3 base = FacetBaseColour(o);
+    const Coords3 base = PreviewBaseColour(o);
     const bool subsel = CurrentFrame == 0 && ObjectHasSubSelection[object] == 1 && group >= 1 &&
                         group <= ObjectGroupCount && ObjectSelectedInGroup[object][std::size_t(group)] == 1;
     const bool selfacets = subsel && SelectionMode == 2;
@@ -264,7 +247,7 @@ void DrawOpenGlPreview() {
     s.fill = !hidden && !ghost;
     s.seeThrough = IsSkinObject(o) && (view.SkinTransparency != 0 || RunningEditorMode() == BoneEditorMode);
     s.wire = hidden ? FadedColour(ObjectWireColour(o)) : ObjectWireColour(o);
-    s.base = FacetBaseColour(o);
+    s.base = PreviewBaseColour(o);
     if (s.smooth) BuildVertexNormals(o, true);
     GlColour(s.wire[0], s.wire[1], s.wire[2]);
     for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object] && f > 0; ++f) {

@@ -4,7 +4,9 @@
 #include "viewport/viewport_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/hooks.h"
 #include "core/requests.h"
@@ -17,6 +19,12 @@
 #include "viewport/axis_wireframe.h"
 #include "viewport/camera_projection.h"
 #include "viewport/camera_view.h"
+#include "viewport/shading_state.h"
+#include "viewport/scan_camera.h"
+#include "viewport/facet_shading.h"
+#include "viewport/shaded_view.h"
+#include "viewport/preview_lighting.h"
+#include "viewport/backgrounds.h"
 #include "viewport/gl_draw.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
@@ -54,12 +62,85 @@ void ApplyFallback(int v, ViewportRecord& r) {
   if ((ViewportWireframeBits & bit) != 0) r.DisplayMode = 1;
 }
 
-// The software shaded drawers are not part of this display yet: a shaded
-// view without OpenGL shows its wireframe.
+// ---- Software shading ------------------------------------------------------------
+
+std::array<double, 3> ShadedLightingOfPreview(int, const std::array<double, 3>& position,
+                                              const std::array<double, 3>& view,
+                                              const std::array<double, 3>& normal,
+                                              const std::array<double, 3>& colour) {
+  return PreviewLitColour(position, normal, {-view[0], -view[1], -view[2]}, colour);
+}
+
+std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_t) {
+  return PreviewBaseColour(object);
+}
+
+void DrawShadedViewBackground() {
+  const ColourBytes w = WindowColourBytes();
+  UseRasterColour(w[0], w[1], w[2]);
+  DrawViewportBackground();
+  ClearViewportDepth();
+}
+
+// Swaps the display points of the drawn objects with their camera-space
+// copies: the camera shading reads camera space there. Called twice, it
+// gives the scene back exactly.
+void SwapDrawnPointsWithCameraSpace() {
+  for (int o = 1; o <= ObjectCount; ++o) {
+    const auto object = std::size_t(o);
+    if (ObjectRenderFlag[object] == 0) continue;
+    for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object] && p > 0; ++p) {
+      const auto i = std::size_t(p);
+      std::swap(PointDisplayX[i], PointCameraX[i]);
+      std::swap(PointDisplayY[i], PointCameraY[i]);
+      std::swap(PointDisplayZ[i], PointCameraZ[i]);
+    }
+  }
+}
+
+// The viewing direction of each axis kind, from the eye into the scene.
+std::array<double, 3> AxisKindDirection(int kind) {
+  switch (kind) {
+    case 1: return {0, 0, 1};
+    case 2: return {0, -1, 0};
+    case 3: return {-1, 0, 0};
+    case 4: return {0, 0, -1};
+    case 5: return {0, 1, 0};
+    default: return {1, 0, 0};
+  }
+}
+
+// The threaded shading of display modes 2..4 without OpenGL; true when a
+// slow drag gave it up and the view is drawn again in a cheaper mode.
 bool DrawShadedSoftware(bool camera) {
-  if (camera) DrawWireframeView();
-  else DrawAxisWireframeRaster();
-  return false;
+  ShadedLighting = ShadedLightingOfPreview;
+  ShadedBaseColour = ShadedBaseColourOfPreview;
+  DrawShadedBackground = DrawShadedViewBackground;
+  const int mode = ViewportRecords[std::size_t(CurrentViewport)].DisplayMode;
+  std::uint8_t stopped = 0;
+  if (camera) {
+    if (mode >= 3) CollectPreviewLights(true);
+    TransformDrawnPointsToCamera();
+    ShadedProjection = {ProjectionFocalFactor, ProjectionCentreX, ProjectionCentreY};
+    SwapDrawnPointsWithCameraSpace();
+    stopped = DrawShadedViewThreaded();
+    SwapDrawnPointsWithCameraSpace();
+  } else {
+    if (mode >= 3) CollectPreviewLights(false);
+    ShadedAxisProjection = {std::int16_t(CurrentViewKind), ViewScale, AxisViewOriginX, AxisViewOriginY,
+                            AxisViewOriginZ};
+    AxisViewDirection = AxisKindDirection(CurrentViewKind);
+    stopped = DrawShadedAxisViewThreaded();
+  }
+  // The shading's fall-back marks become the redraw's.
+  ViewportReducedBits |= FallbackShadedBits.exchange(0);
+  ViewportWireframeBits |= FallbackWireBits.exchange(0);
+  if (FallbackPending.exchange(0) != 0) ViewportReducedPending = 1;
+  if (stopped == 0) {
+    ShadedOverlayOn = 255;
+    if (camera) DrawLightSymbolsCameraView(false);
+  }
+  return stopped != 0;
 }
 
 void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
@@ -79,6 +160,7 @@ void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
       else retry = DrawShadedSoftware(true);
     }
     OverlayDepthOn = 0;
+    ShadedOverlayOn = 0;
     RenderIntoViewportFlag = 0;
   } while (retry);
   r.DisplayMode = m0;

@@ -203,9 +203,6 @@ TEST_F(ViewportPicturesTest, EveryKindAndModeMatchesItsGolden) {
     }
     for (int kind = 0; kind <= 6; ++kind)
       for (int mode = 0; mode <= 4; ++mode) {
-        // Modes 2..4 of the software path are the shading's (drawn as
-        // wireframe here until it joins): one picture is enough for them.
-        if (!gl && mode > 2) continue;
         const Picture p = Render(kind, mode);
         CheckGolden(p, "kind" + std::to_string(kind) + "_mode" + std::to_string(mode) + (gl ? "_gl" : "_sw"));
       }
