@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animation/evaluation.h"
+#include "core/maths.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "ui/hooks.h"
@@ -37,31 +38,14 @@ Coords3 Cross(const Coords3& a, const Coords3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-// A smooth corner takes the mean of the normals of the object's facets
-// that share the point; built per object once.
-std::vector<Coords3> VertexNormals;
-
-void BuildVertexNormals(int o, bool camera) {
-  const auto object = std::size_t(o);
-  const int first = ObjectFirstPoint[object], last = ObjectLastPoint[object];
-  if (first < 1 || last < first) return;
-  VertexNormals.assign(std::size_t(last - first + 1), Coords3{});
-  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object] && f > 0; ++f) {
-    const auto facet = std::size_t(f);
-    const int corners[3] = {FacetV1[facet], FacetV2[facet], FacetV3[facet]};
-    Coords3 p[3];
-    for (int k = 0; k < 3; ++k) {
-      const auto i = std::size_t(corners[k]);
-      p[k] = camera ? Coords3{PointCameraX[i], PointCameraY[i], PointCameraZ[i]}
-                    : Coords3{PointDisplayX[i], PointDisplayY[i], PointDisplayZ[i]};
-    }
-    const Coords3 n = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
-    for (const int c : corners) {
-      if (c < first || c > last) continue;
-      Coords3& v = VertexNormals[std::size_t(c - first)];
-      for (std::size_t k = 0; k < 3; ++k) v[k] += n[k];
-    }
-  }
+// The vertex normal of corner k of facet f as the render preparation left
+// it (world space), turned into camera space for camera views; (0, 0, 0)
+// when it has none.
+Coords3 CornerNormal(std::size_t f, int k, bool camera) {
+  Coords3 n{FacetCornerNormals[std::size_t(3 * k)][f], FacetCornerNormals[std::size_t(3 * k + 1)][f],
+            FacetCornerNormals[std::size_t(3 * k + 2)][f]};
+  if (camera && (n[0] != 0 || n[1] != 0 || n[2] != 0)) TransformPoint(n[0], n[1], n[2]);
+  return n;
 }
 
 struct ShadedObject {
@@ -190,7 +174,6 @@ void DrawAxisShadedGl() {
     const bool subsel = CurrentFrame == 0 && ObjectHasSubSelection[object] == 1 && group >= 1 &&
                         group <= ObjectGroupCount && ObjectSelectedInGroup[object][std::size_t(group)] == 1;
     const bool selfacets = subsel && SelectionMode == 2;
-    if (s.smooth) BuildVertexNormals(o, false);
     GlColour(s.wire[0], s.wire[1], s.wire[2]);
     for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object] && f > 0; ++f) {
       const auto facet = std::size_t(f);
@@ -204,13 +187,11 @@ void DrawAxisShadedGl() {
       if (s.sel) SelectedFacetColour(s.base[0], s.base[1], s.base[2]);
       std::vector<Coords3> positions, normals;
       std::vector<std::array<std::int32_t, 3>> vertices;
-      for (const int p : corners) {
-        const auto i = std::size_t(p);
+      for (int k = 0; k < 3; ++k) {
+        const auto i = std::size_t(corners[k]);
         positions.push_back({PointDisplayX[i], PointDisplayY[i], PointDisplayZ[i]});
         vertices.push_back({PointScreenX[i], -PointScreenY[i], PointScreenDepth[i]});
-        normals.push_back(s.smooth && FacetSmoothOff[facet] == 0 && !VertexNormals.empty()
-                              ? VertexNormals[std::size_t(p - ObjectFirstPoint[object])]
-                              : Coords3{});
+        normals.push_back(s.smooth && FacetSmoothOff[facet] == 0 ? CornerNormal(facet, k, false) : Coords3{});
       }
       const Coords3 facetNormal = Cross(Sub(positions[1], positions[0]), Sub(positions[2], positions[0]));
       if (s.fill) EmitShadedPolygon(s, positions, vertices, normals, facetNormal, towardsViewer, false);
@@ -248,18 +229,15 @@ void DrawOpenGlPreview() {
     s.seeThrough = IsSkinObject(o) && (view.SkinTransparency != 0 || RunningEditorMode() == BoneEditorMode);
     s.wire = hidden ? FadedColour(ObjectWireColour(o)) : ObjectWireColour(o);
     s.base = PreviewBaseColour(o);
-    if (s.smooth) BuildVertexNormals(o, true);
     GlColour(s.wire[0], s.wire[1], s.wire[2]);
     for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object] && f > 0; ++f) {
       const auto facet = std::size_t(f);
       const int corners[3] = {FacetV1[facet], FacetV2[facet], FacetV3[facet]};
       std::vector<Coords3> in, normalsIn;
-      for (const int p : corners) {
-        const auto i = std::size_t(p);
+      for (int k = 0; k < 3; ++k) {
+        const auto i = std::size_t(corners[k]);
         in.push_back({PointCameraX[i], PointCameraY[i], PointCameraZ[i]});
-        normalsIn.push_back(s.smooth && FacetSmoothOff[facet] == 0 && !VertexNormals.empty()
-                                ? VertexNormals[std::size_t(p - ObjectFirstPoint[object])]
-                                : Coords3{});
+        normalsIn.push_back(s.smooth && FacetSmoothOff[facet] == 0 ? CornerNormal(facet, k, true) : Coords3{});
       }
       if (!(in[0][2] > 1) && !(in[1][2] > 1) && !(in[2][2] > 1)) continue;
       const Coords3 n = Cross(Sub(in[1], in[0]), Sub(in[2], in[0]));

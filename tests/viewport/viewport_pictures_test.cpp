@@ -94,6 +94,17 @@ class ViewportPicturesTest : public testing::SceneTest {
     for (int s = 0; s < segments; ++s) facets.push_back({last, ring(bands - 1, s), ring(bands - 1, s + 1)});
     sphere = AddMesh("sphere", points, facets);
     SetDisplayBox(sphere);
+    // Corner normals as the render preparation leaves them: radial on the
+    // sphere, none (the facet's own) on the cube.
+    for (int f = ObjectFirstFacet[cube]; f <= ObjectLastFacet[sphere]; ++f) {
+      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      for (int k = 0; k < 3; ++k) {
+        const Coords3 r{PointDisplayX[corners[k]] - 180, PointDisplayY[corners[k]] - 60, PointDisplayZ[corners[k]] - 40};
+        const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        for (int j = 0; j < 3; ++j)
+          FacetCornerNormals[3 * k + j][f] = f >= ObjectFirstFacet[sphere] ? float(r[j] / length) : 0.0f;
+      }
+    }
     ObjectSelectedInGroup[sphere][CurrentObjectGroup] = 1;
     lamp = AddLight("lamp", LightLamp);
     ObjectCentreDisplay[lamp] = {-150, 150, -120};
@@ -185,11 +196,12 @@ class ViewportPicturesTest : public testing::SceneTest {
     ASSERT_TRUE(LoadImagePixels(path, 24, &golden)) << "missing golden " << path;
     ASSERT_EQ(golden.width, Width);
     ASSERT_EQ(golden.height, Height);
-    // The software path is exact; OpenGL may round its rasterisation a
-    // little differently between Mesa versions.
+    // The software path is exact up to the last bit of the smooth shading's
+    // reals (which the compiler's optimisation may round either way); OpenGL
+    // may also rasterise a little differently between Mesa versions.
     const bool gl = name.find("_gl") != std::string::npos;
     const int allowed = gl ? Width * Height / 100 : 0;
-    EXPECT_LE(DifferingPixels(picture, golden.pixels, gl ? 24 : 0), allowed) << name;
+    EXPECT_LE(DifferingPixels(picture, golden.pixels, gl ? 24 : 2), allowed) << name;
   }
 
   int cube = 0, sphere = 0, lamp = 0, camera = 0;
