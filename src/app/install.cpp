@@ -21,12 +21,14 @@
 #include "generators/install.h"
 #include "materials/install.h"
 #include "persist/install.h"
+#include "persist/settings_file.h"
 #include "raytrace/install.h"
 #include "render/install.h"
 #include "scenetree/hooks.h"
 #include "scenetree/install.h"
 #include "ui/hooks.h"
 #include "ui/install.h"
+#include "viewport/hooks.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -107,6 +109,7 @@ void InstallAppHooks() {
   SceneTreeHookTable.hierarchyBoxHost = MainWindowOfFrame;
   SceneTreeHookTable.hierarchyBoxPlace = SidePanelBoxPlace;
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
+  ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }

@@ -36,6 +36,11 @@ namespace hv {
 
 // ---- Camera state ------------------------------------------------------------
 
+// The zoom in percent (">CAMERA_FOCUS") and the image distance; with the
+// viewport's size they give the camera view's focal factor.
+inline double CameraZoom = 100;
+inline double CameraImageDistance = 2000;
+
 inline double CameraAngle1 = 0;
 inline double CameraAngle2 = 0;
 inline double CameraAngle3 = 0;

@@ -6,16 +6,15 @@
 
 #include <array>
 
+#include "core/camera_angles.h"
 #include "core/scene.h"
 
 namespace hv {
 
 // ---- Camera state --------------------------------------------------------------
 
-// The zoom in percent (">CAMERA_FOCUS") and the image distance, which only
-// converts the zoom of old files.
-inline double CameraZoom = 100;
-inline double CameraImageDistance = 2000;
+// CameraZoom and CameraImageDistance live with the camera angles
+// (core/camera_angles.h).
 // The frame-0 copy of the camera angles, kept in reverse order: [0] angle
 // 3, [1] angle 2, [2] angle 1.
 inline std::array<double, 3> CameraAngle0{};

@@ -1,10 +1,36 @@
+// The viewport redraw (viewport_draw.h).
+//
+// Contents: helpers / the scene by view kind / label and copy / DrawViewport
 #include "viewport/viewport_draw.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
+#include "core/hooks.h"
+#include "core/requests.h"
 #include "platform/controls.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
+#include "ui/interface_scheme.h"
+#include "ui/pointer.h"
+#include "viewport/axis_projection.h"
+#include "viewport/axis_wireframe.h"
+#include "viewport/camera_projection.h"
+#include "viewport/camera_view.h"
+#include "viewport/shading_state.h"
+#include "viewport/scan_camera.h"
+#include "viewport/facet_shading.h"
+#include "viewport/shaded_view.h"
+#include "viewport/preview_lighting.h"
+#include "viewport/backgrounds.h"
+#include "viewport/gl_draw.h"
+#include "viewport/object_colours.h"
+#include "viewport/opengl.h"
+#include "viewport/overlays.h"
+#include "viewport/raster.h"
+#include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -12,61 +38,288 @@ namespace hv {
 
 namespace {
 
-// A marked viewport's kept image is drawn anew: here, cleared to the
-// viewport background.
-void ClearKeptImage(ViewportRecord& r) {
-  if (r.ColourBuffer != nullptr) {
-    const std::size_t pixels = std::size_t(r.ClientWidth) * std::size_t(r.ClientHeight);
-    const std::uint8_t rgb[3] = {std::uint8_t(RedOf(ViewportBackRgb)),
-                                 std::uint8_t(GreenOf(ViewportBackRgb)),
-                                 std::uint8_t(BlueOf(ViewportBackRgb))};
-    for (std::size_t i = 0; i < pixels; ++i) std::memcpy(r.ColourBuffer + 3 * i, rgb, 3);
+const std::string& ViewName(const ViewportRecord& r) {
+  static const std::string none;
+  return r.ViewKind >= 0 && r.ViewKind < int(ViewKindNames.size()) ? ViewKindNames[std::size_t(r.ViewKind)] : none;
+}
+
+void SetRegion(int v, int width, int height) {
+  DrawRegionRecord& region = DrawRegion[std::size_t(v)];
+  region.XMin = 0;
+  region.YMin = 0;
+  region.XMax = width - 1;
+  region.YMax = height - 1;
+  region.CentreX = width / 2;
+  region.CentreY = height / 2;
+}
+
+// The fall-back of a slow interactive draw: a shaded bit draws mode 4 as 3,
+// a wire bit any mode as 1.
+void ApplyFallback(int v, ViewportRecord& r) {
+  if (ViewportReducedPending == 0) return;
+  const std::uint32_t bit = 1u << v;
+  if ((ViewportReducedBits & bit) != 0 && r.DisplayMode == 4) r.DisplayMode = 3;
+  if ((ViewportWireframeBits & bit) != 0) r.DisplayMode = 1;
+}
+
+// ---- Software shading ------------------------------------------------------------
+
+std::array<double, 3> ShadedLightingOfPreview(int, const std::array<double, 3>& position,
+                                              const std::array<double, 3>& view,
+                                              const std::array<double, 3>& normal,
+                                              const std::array<double, 3>& colour) {
+  return PreviewLitColour(position, normal, {-view[0], -view[1], -view[2]}, colour);
+}
+
+std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_t) {
+  return PreviewBaseColour(object);
+}
+
+void DrawShadedViewBackground() {
+  const ColourBytes w = WindowColourBytes();
+  UseRasterColour(w[0], w[1], w[2]);
+  DrawViewportBackground();
+  ClearViewportDepth();
+}
+
+// Swaps the display points of the drawn objects with their camera-space
+// copies: the camera shading reads camera space there. Called twice, it
+// gives the scene back exactly.
+void SwapDrawnPointsWithCameraSpace() {
+  for (int o = 1; o <= ObjectCount; ++o) {
+    const auto object = std::size_t(o);
+    if (ObjectRenderFlag[object] == 0) continue;
+    for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object] && p > 0; ++p) {
+      const auto i = std::size_t(p);
+      std::swap(PointDisplayX[i], PointCameraX[i]);
+      std::swap(PointDisplayY[i], PointCameraY[i]);
+      std::swap(PointDisplayZ[i], PointCameraZ[i]);
+    }
   }
+}
+
+// The viewing direction of each axis kind, from the eye into the scene.
+std::array<double, 3> AxisKindDirection(int kind) {
+  switch (kind) {
+    case 1: return {0, 0, 1};
+    case 2: return {0, -1, 0};
+    case 3: return {-1, 0, 0};
+    case 4: return {0, 0, -1};
+    case 5: return {0, 1, 0};
+    default: return {1, 0, 0};
+  }
+}
+
+// The threaded shading of display modes 2..4 without OpenGL; true when a
+// slow drag gave it up and the view is drawn again in a cheaper mode.
+bool DrawShadedSoftware(bool camera) {
+  ShadedLighting = ShadedLightingOfPreview;
+  ShadedBaseColour = ShadedBaseColourOfPreview;
+  DrawShadedBackground = DrawShadedViewBackground;
+  const int mode = ViewportRecords[std::size_t(CurrentViewport)].DisplayMode;
+  std::uint8_t stopped = 0;
+  if (camera) {
+    if (mode >= 3) CollectPreviewLights(true);
+    TransformDrawnPointsToCamera();
+    ShadedProjection = {ProjectionFocalFactor, ProjectionCentreX, ProjectionCentreY};
+    SwapDrawnPointsWithCameraSpace();
+    stopped = DrawShadedViewThreaded();
+    SwapDrawnPointsWithCameraSpace();
+  } else {
+    if (mode >= 3) CollectPreviewLights(false);
+    ShadedAxisProjection = {std::int16_t(CurrentViewKind), ViewScale, AxisViewOriginX, AxisViewOriginY,
+                            AxisViewOriginZ};
+    AxisViewDirection = AxisKindDirection(CurrentViewKind);
+    stopped = DrawShadedAxisViewThreaded();
+  }
+  // The shading's fall-back marks become the redraw's.
+  ViewportReducedBits |= FallbackShadedBits.exchange(0);
+  ViewportWireframeBits |= FallbackWireBits.exchange(0);
+  if (FallbackPending.exchange(0) != 0) ViewportReducedPending = 1;
+  if (stopped == 0) {
+    ShadedOverlayOn = 255;
+    if (camera) DrawLightSymbolsCameraView(false);
+  }
+  return stopped != 0;
+}
+
+void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
+  const std::int16_t m0 = r.DisplayMode;
+  bool retry = false;
+  do {
+    ApplyFallback(v, r);
+    DrawRegion[0] = DrawRegion[std::size_t(v)];
+    SetupViewportProjection(0);
+    RenderIntoViewportFlag = 1;
+    OverlayDepthOn = 1;
+    DrawCameraViews(window);
+    retry = false;
+    if (CameraBoxesOnly == 0) {
+      if (r.DisplayMode <= 1) DrawWireframeView();
+      else if (OpenGlOn != 0) DrawOpenGlPreview();
+      else retry = DrawShadedSoftware(true);
+    }
+    OverlayDepthOn = 0;
+    ShadedOverlayOn = 0;
+    RenderIntoViewportFlag = 0;
+  } while (retry);
+  r.DisplayMode = m0;
+}
+
+void DrawAxisScene(int v, ViewportRecord& r) {
+  SetAxisViewOrigin(v);
+  ComputeAxisViewBounds();
+  if (AxisBoxesOnly != 0) {
+    DrawObjectsAsBoxes();
+  } else {
+    OverlayDepthOn = 1;
+    if (OpenGlOn != 0) GlDepthTest(true);
+    const std::int16_t m0 = r.DisplayMode;
+    bool retry = false;
+    do {
+      ApplyFallback(v, r);
+      ProjectAxisViewPoints();
+      retry = false;
+      if (r.DisplayMode <= 1) {
+        if (OpenGlOn != 0) DrawAxisWireframeGl();
+        else DrawAxisWireframeRaster();
+      } else if (OpenGlOn != 0) {
+        DrawAxisShadedGl();
+      } else {
+        retry = DrawShadedSoftware(false);
+      }
+    } while (retry);
+    r.DisplayMode = m0;
+    DrawLightSymbols();
+    if (OpenGlOn != 0) {
+      GlDepthTest(false);
+      GlFinishView();
+    }
+    OverlayDepthOn = 0;
+    ShadedOverlayOn = 0;
+  }
+  if (OpenGlOn != 0) GlFinishView();
+  DrawWorldLimitArea();
+  DrawAxisIndicator();
+}
+
+// The view's name at the upper left: GDI text in colour 1 with OpenGL, a
+// darkened box with white text in the colour buffer without.
+void DrawLabel(ViewportRecord& r, Handle dc) {
+  const std::string& name = ViewName(r);
+  if (name.empty()) return;
+  if (dc != 0) {
+    const int saved = SaveDc(dc);
+    SelectObject(dc, GetStockObject(DefaultGuiFont));
+    SetBackgroundMode(dc, Transparent);
+    const auto& c = InterfaceColourBytes[1];
+    SetTextColour(dc, Rgb(c[0], c[1], c[2]));
+    RectI box{5, 5, 12 * UiCharWidth + 5, UiLineHeight + 5};
+    DrawText(dc, name, &box, 0);
+    RestoreDc(dc, saved);
+    return;
+  }
+  if (r.ColourBuffer == nullptr) return;
+  const SizeI size = MeasureTextLine(name, "Arial", UiLineHeight);
+  UseRasterColour(128, 128, 128);
+  BlendViewportRect(5, 5, size.width + 7, size.height + 7, 0.65);
+  DrawTextOnRgb(r.ColourBuffer, r.ClientWidth, r.ClientHeight, 6, 6, name, "Arial", UiLineHeight,
+                Rgb(255, 255, 255));
+}
+
+void CopyKeptImage(const ViewportRecord& r, Handle windowDc) {
   if (r.Bitmap != 0) {
-    const Handle dc = CreateBitmapDc(r.Bitmap);
-    const Handle brush = CreateSolidBrush(ViewportBackRgb);
+    const Handle source = CreateBitmapDc(r.Bitmap);
     const SizeI size = BitmapSize(r.Bitmap);
-    FillRect(dc, RectI{0, 0, size.width, size.height}, brush);
-    DeleteObject(brush);
-    DeleteDc(dc);
+    BitBlt(windowDc, 0, 0, size.width, size.height, source, 0, 0, RopSourceCopy);
+    DeleteDc(source);
+  } else if (r.ColourBuffer != nullptr) {
+    DrawRgbCrop(windowDc, r.ColourBuffer, r.ClientWidth, r.ClientHeight, 0, 0, 0, 0, r.ClientWidth,
+                r.ClientHeight);
   }
+}
+
+// The overlays drawn straight onto the window after every paint.
+void DrawWindowOverlays(int v, WindowId window) {
+  if (ProgramBusy != 0 || !IsAxisView(ViewportRecords[std::size_t(v)].ViewKind)) return;
+  CurrentDrawDc = WindowDc(window);
+  SetAxisViewOrigin(v);
+  DrawCameraFrustum();
+  CurrentDrawDc = 0;
+}
+
+// While the program is busy: the window colour and the view's name; the
+// redraw mark stays for when it is free again.
+void DrawBusyView(ViewportRecord& r, WindowId window, int width, int height) {
+  const Handle dc = WindowDc(window);
+  const ColourBytes w = WindowColourBytes();
+  const Handle brush = CreateSolidBrush(Rgb(w[0], w[1], w[2]));
+  FillRect(dc, RectI{0, 0, width, height}, brush);
+  DeleteObject(brush);
+  DrawLabel(r, dc);
 }
 
 }  // namespace
 
-void DrawViewport(WindowId window) {
-  const int v = FindViewportByWindow(window);
-  if (v == 0 || !WindowExists(window) || !ControlVisible(window)) return;
-  ViewportRecord& r = ViewportRecords[v];
-  if (ViewportMarked(v)) {
-    MarkViewport(v, false);
-    ClearKeptImage(r);
+void RenderViewportImage(int v) {
+  ViewportRecord& r = ViewportRecords[std::size_t(v)];
+  CurrentViewport = std::int16_t(v);
+  CurrentViewKind = r.ViewKind;
+  SetRegion(v, r.ClientWidth, r.ClientHeight);
+  const bool gl = OpenGlOn != 0 && r.Bitmap != 0 && BindOpenGLToBitmap(r.Bitmap);
+  if (OpenGlOn != 0 && !gl) {
+    // An OpenGL viewport that cannot draw shows its window colour.
+    if (r.Bitmap != 0) {
+      const Handle dc = CreateBitmapDc(r.Bitmap);
+      const ColourBytes w = WindowColourBytes();
+      const Handle brush = CreateSolidBrush(Rgb(w[0], w[1], w[2]));
+      FillRect(dc, RectI{0, 0, r.ClientWidth, r.ClientHeight}, brush);
+      DeleteObject(brush);
+      DrawLabel(r, dc);
+      DeleteDc(dc);
+    }
+    return;
   }
-  // Every drawing ends by copying the kept image to the window.
-  const Handle dc = WindowDc(window);
-  if (r.ColourBuffer != nullptr) {
-    DrawRgbCrop(dc, r.ColourBuffer, r.ClientWidth, r.ClientHeight, 0, 0, 0, 0, r.ClientWidth,
-                r.ClientHeight);
-  } else if (r.Bitmap != 0) {
-    const Handle source = CreateBitmapDc(r.Bitmap);
-    const SizeI size = BitmapSize(r.Bitmap);
-    BitBlt(dc, 0, 0, size.width, size.height, source, 0, 0, RopSourceCopy);
-    DeleteDc(source);
+  CurrentDrawDc = gl ? CreateBitmapDc(r.Bitmap) : 0;
+  if (TextureMapsStale != 0 && r.DisplayMode >= 2) CallLoadSceneTextureMaps();
+  if (r.ViewKind == 0) DrawCameraScene(v, r.Window, r);
+  else if (IsAxisView(r.ViewKind)) DrawAxisScene(v, r);
+  if (gl) {
+    GlFinishView();
+    DrawLabel(r, CurrentDrawDc);
+    DeleteDc(CurrentDrawDc);
   } else {
-    const SizeI size = ClientSize(window);
-    const Handle brush = CreateSolidBrush(ViewportBackRgb);
-    FillRect(dc, RectI{0, 0, size.width, size.height}, brush);
+    DrawLabel(r, 0);
+  }
+  CurrentDrawDc = 0;
+}
+
+void DrawViewport(WindowId window) {
+  if (ViewportLayoutBusy != 0 || ViewportResizePending != 0) return;
+  const int v = FindViewportByWindow(window);
+  if (ViewportCount == 0 || v == 0 || !WindowExists(window) || !ControlVisible(window)) return;
+  ViewportRecord& r = ViewportRecords[std::size_t(v)];
+  const SizeI client = ClientSize(window);
+  const bool redraw = ViewportMarked(v) || (OpenGlOn != 0 && r.Bitmap == 0);
+  if (redraw && ProgramBusy != 0) {
+    DrawBusyView(r, window, client.width, client.height);
+    return;
+  }
+  if (redraw) {
+    MarkViewport(v, false);
+    if (InteractiveRedraw == 0) SetMousePointer(11);
+    RenderViewportImage(v);
+    if (InteractiveRedraw == 0) SetMousePointer(1);
+  }
+  CopyKeptImage(r, WindowDc(window));
+  if (r.Bitmap == 0 && r.ColourBuffer == nullptr) {
+    const ColourBytes w = WindowColourBytes();
+    const Handle brush = CreateSolidBrush(Rgb(w[0], w[1], w[2]));
+    FillRect(WindowDc(window), RectI{0, 0, client.width, client.height}, brush);
     DeleteObject(brush);
   }
-  // The view's name in the upper left corner.
-  if (r.ViewKind >= 0 && r.ViewKind < int(ViewKindNames.size()) && !ViewKindNames[r.ViewKind].empty()) {
-    const int saved = SaveDc(dc);
-    SelectObject(dc, GetStockObject(DefaultGuiFont));
-    SetBackgroundMode(dc, Transparent);
-    SetTextColour(dc, Rgb(230, 230, 230));
-    TextOut(dc, 6, 5, ViewKindNames[r.ViewKind]);
-    RestoreDc(dc, saved);
-  }
+  DrawWindowOverlays(v, window);
+  if (ProgramBusy == 0) CheckOpenGLError();
 }
 
 }  // namespace hv

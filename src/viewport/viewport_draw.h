@@ -1,5 +1,5 @@
 // Drawing one viewport window: the only drawing entry of the interactive
-// viewports, reached through RedrawViewportWindow (scenetree/viewport_redraw.h).
+// viewports, reached through RedrawViewportWindow (viewport_redraw.h).
 #pragma once
 
 #include "platform/window.h"
@@ -7,13 +7,16 @@
 namespace hv {
 
 // Brings the viewport window up to date. A marked viewport (its bit in
-// ViewportRedrawBits) is drawn again and its mark cleared; any other is
-// repainted from what it shows. Windows that are no viewport are ignored.
-//
-// This is the least form until the scene drawing exists: a marked viewport's
-// kept image (its colour buffer, or its bitmap with OpenGL) is cleared to
-// the viewport background, nothing of the scene is drawn, and every call
-// copies the kept image to the window and writes the view's name over it.
+// ViewportRedrawBits), or an OpenGL viewport without a bitmap, is drawn
+// again by its view kind and display mode, with the overlays and its
+// label, and its mark cleared; any other is repainted from its kept image
+// (the colour buffer, or the bitmap with OpenGL). Windows that are no
+// viewport are ignored.
 void DrawViewport(WindowId window);
+
+// Draws the scene of viewport v into its kept image (colour buffer or
+// bitmap) as a marked redraw does, without showing it: the frame of
+// DrawViewport, also used by the tests' pictures.
+void RenderViewportImage(int v);
 
 }  // namespace hv

@@ -202,12 +202,13 @@ TEST_F(MainEventsTest, ADisplayChangeKeepsOpenGlOffOnFewColours) {
   Win_1_DisplayChange();
   EXPECT_EQ(OpenGlOn, 0);
   EXPECT_EQ(AlertQueueCount, 0);
-  // The display item's toggle turns it on (this build has no OpenGL
-  // context, which reports itself and leaves it off).
+  // The display item's toggle turns it on, and again off.
   OpenGlToggleRequest = 255;
   Win_1_DisplayChange();
+  EXPECT_EQ(AlertQueueCount, 0);
+  EXPECT_NE(OpenGlOn, 0);
+  Win_1_DisplayChange();
   OpenGlToggleRequest = 0;
-  EXPECT_EQ(AlertQueueCount, 1);
   EXPECT_EQ(OpenGlOn, 0);
 }
 

@@ -2,8 +2,8 @@
 // which viewports each procedure marks, draws at once or posts a paint to.
 //
 // A drawn viewport is seen in its window: every drawing copies the kept
-// image (the colour buffer) to the window, and a marked one has its image
-// cleared to the background first.
+// image (the colour buffer) to the window, and a marked one has its scene
+// drawn into the image first.
 
 #include <cstring>
 
@@ -44,7 +44,8 @@ class RedrawTest : public FrameTest {
   }
   static Colour Shown(int n) { return WindowPixel(ViewportRecords[n].Window, 1, ViewportRecords[n].ClientHeight - 2); }
   static bool Drawn(int n) { return Shown(n) != Rgb(200, 0, 0); }
-  static bool DrawnAnew(int n) { return Shown(n) == Rgb(10, 20, 30); }
+  // A marked viewport renders its scene over the kept image.
+  static bool DrawnAnew(int n) { return Drawn(n) && Shown(n) != Rgb(Kept, Kept, Kept); }
   static bool Posted(int n) {
     RectI area;
     return PendingUpdate(ViewportRecords[n].Window, &area);

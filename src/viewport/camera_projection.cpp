@@ -1,0 +1,322 @@
+// Camera-view projection, cone clipping and primitives (camera_projection.h).
+#include "viewport/camera_projection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/camera_angles.h"
+#include "core/maths.h"
+#include "viewport/gl_draw.h"
+#include "viewport/opengl.h"
+#include "viewport/raster.h"
+#include "viewport/view_state.h"
+
+namespace hv {
+
+namespace {
+
+std::int32_t RoundToInt(double v) { return std::int32_t(std::nearbyint(v)); }
+
+void Project(const Coords3& p, std::int32_t& sx, std::int32_t& sy) {
+  const double k = ProjectionFocalFactor / p[2];
+  sx = RoundToInt(p[0] * k) + ProjectionCentreX;
+  sy = ProjectionCentreY - RoundToInt(p[1] * k);
+}
+
+bool OutsidePlane(int plane, const Coords3& p) {
+  switch (plane) {
+    case 1: return p[1] > ViewConeSlopeY * p[2];
+    case 2: return p[0] > ViewConeSlopeX * p[2];
+    case 3: return p[1] < -ViewConeSlopeY * p[2];
+    case 4: return p[0] < -ViewConeSlopeX * p[2];
+    case 5: return p[2] < 1.001;
+    default: return false;
+  }
+}
+
+// Moves the end onto each plane it lies outside of, in plane order.
+void ClipEnd(Coords3& end, const Coords3& other) {
+  for (int plane = 1; plane <= 5; ++plane) {
+    if (!OutsidePlane(plane, end)) continue;
+    Coords3 hit = end;
+    IntersectLineWithViewPlane(plane, end[0], end[1], end[2], other[0], other[1], other[2], hit[0],
+                               hit[1], hit[2]);
+    end = hit;
+  }
+}
+
+enum class ClipResult { Hidden, Inside, Clipped };
+
+// Clips a copy of the segment; reached: set as soon as the segment is known
+// to reach the cone (before the second end is clipped).
+ClipResult ClipSegment(Coords3& a, Coords3& b) {
+  if (!(a[2] > 1) && !(b[2] > 1)) return ClipResult::Hidden;
+  const int ca = CameraOutcode(a[0], a[1], a[2]), cb = CameraOutcode(b[0], b[1], b[2]);
+  if (ca == 0 && cb == 0) return ClipResult::Inside;
+  if (ca != 0 && cb != 0) {
+    for (int plane = 1; plane <= 5; ++plane)
+      if (OutsidePlane(plane, a) && OutsidePlane(plane, b)) return ClipResult::Hidden;
+    ClipEnd(a, b);
+    if (CameraOutcode(a[0], a[1], a[2]) != 0) return ClipResult::Hidden;
+    ClipEnd(b, a);
+  } else if (ca != 0) {
+    ClipEnd(a, b);
+  } else {
+    ClipEnd(b, a);
+  }
+  return ClipResult::Clipped;
+}
+
+void DrawProjectedLine(const Coords3& a, const Coords3& b) {
+  std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Project(a, x1, y1);
+  Project(b, x2, y2);
+  if (OpenGlOn != 0) {
+    GlBegin(GlPrimitive::Lines);
+    if (OverlayDepthOn != 0) {
+      GlVertex(x1, -y1, 1 - RoundToInt(a[2]));
+      GlVertex(x2, -y2, 1 - RoundToInt(b[2]));
+    } else {
+      GlVertex(x1, -y1);
+      GlVertex(x2, -y2);
+    }
+    GlEnd();
+    return;
+  }
+  if (OverlayDepthOn != 0)
+    RasterLineDepth(x1, y1, CameraDepth(a[2]), x2, y2, CameraDepth(b[2]), 2);
+  else
+    RasterLine(x1, y1, x2, y2, 2);
+}
+
+// Draws the registers' segment; the registers keep the caller's values.
+ClipResult DrawSegment() {
+  Coords3 a = SegmentStart, b = SegmentEnd;
+  const ClipResult result = ClipSegment(a, b);
+  if (result != ClipResult::Hidden) DrawProjectedLine(a, b);
+  return result;
+}
+
+void MarkObject(ClipResult result) {
+  if (CurrentDrawObject < 1 || CurrentDrawObject >= ObjectSlotCount) return;
+  std::uint8_t& flag = ObjectRenderFlag[std::size_t(CurrentDrawObject)];
+  if (result == ClipResult::Clipped) flag = 16;
+  else if (result == ClipResult::Inside && flag == 0) flag = 1;
+}
+
+bool OnRegion(std::int32_t sx, std::int32_t sy) {
+  return sx >= 0 && sx <= DrawRegion[0].XMax && sy >= 0 && sy <= DrawRegion[0].YMax;
+}
+
+void DrawDotAt(double x, double y, double z) {
+  std::int32_t sx = 0, sy = 0;
+  Project({x, y, z}, sx, sy);
+  if (OpenGlOn != 0) {
+    if (OverlayDepthOn != 0) {
+      GlBegin(GlPrimitive::Points);
+      GlVertex(sx, -sy, 1 - RoundToInt(z));
+    } else {
+      GlBegin(GlPrimitive::LineLoop);
+      GlVertex(sx - 1, -sy + 1);
+      GlVertex(sx + 1, -sy + 1);
+      GlVertex(sx + 1, -sy - 1);
+      GlVertex(sx - 1, -sy - 1);
+    }
+    GlEnd();
+    return;
+  }
+  if (OverlayDepthOn != 0) DrawPointMarkerDepth(sx, sy, CameraDepth(z));
+  else DrawPointMarker(sx, sy);
+}
+
+void DrawSquareAt(int a, double x, double y, double z, std::int32_t glDepth) {
+  std::int32_t sx = 0, sy = 0;
+  Project({x, y, z}, sx, sy);
+  if (!OnRegion(sx, sy)) return;
+  if (OpenGlOn != 0) {
+    GlBegin(GlPrimitive::LineLoop);
+    if (OverlayDepthOn != 0) {
+      GlVertex(sx - a, a - sy, glDepth);
+      GlVertex(sx + a, a - sy, glDepth);
+      GlVertex(sx + a, -(sy + a), glDepth);
+      GlVertex(sx - a, -(sy + a), glDepth);
+    } else {
+      GlVertex(sx - a, a - sy);
+      GlVertex(sx + a, a - sy);
+      GlVertex(sx + a, -(sy + a));
+      GlVertex(sx - a, -(sy + a));
+    }
+    GlEnd();
+    return;
+  }
+  if (OverlayDepthOn != 0) RasterRectOutlineDepth(sx - a, sy - a, sx + a, sy + a, CameraDepth(z));
+  else RasterRectOutline(sx - a, sy - a, sx + a, sy + a);
+}
+
+// Per corner of the box being classified: found inside, and where.
+std::array<bool, 8> CornerInside{};
+std::array<std::array<std::int32_t, 2>, 8> CornerScreen{};
+
+}  // namespace
+
+// ---- Set-up --------------------------------------------------------------------------
+
+void SetupViewportProjection(int index) {
+  const DrawRegionRecord& r = DrawRegion[std::size_t(std::clamp(index, 0, 4))];
+  const double width = RegionWidth(r), height = RegionHeight(r);
+  ProjectionCentreX = std::int16_t(r.CentreX);
+  ProjectionCentreY = std::int16_t(r.CentreY);
+  ProjectionFocalFactor = CameraImageDistance / 100 * CameraZoom * std::min(width / 800, height / 600);
+  if (!(ProjectionFocalFactor > 0)) ProjectionFocalFactor = 1e-9;
+  ViewConeSlopeX = width / (2 * ProjectionFocalFactor);
+  ViewConeSlopeY = height / (2 * ProjectionFocalFactor);
+}
+
+void ComputeViewMatrices() {
+  // The inverse turn of the camera: axis 2 first, then axis 1, then axis 3.
+  MatrixTable first{}, second{};
+  MultiplyMatrices(CameraRotationDisplay[0], CameraRotationDisplay[1], first);
+  MultiplyMatrices(CameraRotationDisplay[2], first, second);
+  CopyMatrix(second, TransformMatrix);
+  LoadTransformMatrix();
+  if (CurrentCamera >= 1 && CurrentCamera < ObjectSlotCount)
+    ViewPosition = ObjectCentreDisplay[std::size_t(CurrentCamera)];
+}
+
+Coords3 WorldToCamera(const Coords3& p) {
+  double x = p[0] - ViewPosition[0], y = p[1] - ViewPosition[1], z = p[2] - ViewPosition[2];
+  TransformPoint(x, y, z);
+  return {x, y, z};
+}
+
+// ---- Projection and clipping ---------------------------------------------------------
+
+int CameraOutcode(double x, double y, double z) {
+  if (std::abs(y) > ViewConeSlopeY * z + 0.001) return 1;
+  if (std::abs(x) > ViewConeSlopeX * z + 0.001) return 2;
+  return z >= 1.001 ? 0 : 5;
+}
+
+std::int32_t CameraDepth(double z) {
+  const double d = -std::nearbyint((z - CameraDepthOffset) * DepthScale);
+  return std::int32_t(std::clamp(d, double(EmptyDepth) + 1, 2147483647.0));
+}
+
+bool ProjectCameraPoint(double x, double y, double z, std::int32_t& sx, std::int32_t& sy) {
+  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return false;
+  Project({x, y, z}, sx, sy);
+  return true;
+}
+
+void ProjectCameraPointUnchecked(double x, double y, double z, std::int32_t& sx, std::int32_t& sy) {
+  Project({x, y, z}, sx, sy);
+}
+
+bool ProjectClippedCameraLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                              std::int32_t& sx1, std::int32_t& sy1, std::int32_t& sx2,
+                              std::int32_t& sy2) {
+  Coords3 a{x1, y1, z1}, b{x2, y2, z2};
+  if (ClipSegment(a, b) == ClipResult::Hidden) return false;
+  Project(a, sx1, sy1);
+  Project(b, sx2, sy2);
+  return true;
+}
+
+namespace {
+
+// t of the plane's crossing, false when the segment runs parallel to it.
+bool PlaneParameter(int plane, const Coords3& a, const Coords3& d, double& t) {
+  const double sx = ViewConeSlopeX, sy = ViewConeSlopeY;
+  double denominator = 0, numerator = 0;
+  switch (plane) {
+    case 1: denominator = d[1] - sy * d[2]; numerator = -(a[1] - sy * a[2]); break;
+    case 2: denominator = d[0] - sx * d[2]; numerator = -(a[0] - sx * a[2]); break;
+    case 3: denominator = d[1] + sy * d[2]; numerator = -(a[1] + sy * a[2]); break;
+    case 4: denominator = d[0] + sx * d[2]; numerator = -(a[0] + sx * a[2]); break;
+    case 5: denominator = d[2]; numerator = 1 - a[2]; break;
+    default: return false;
+  }
+  if (std::abs(denominator) <= 1e-9) return false;
+  t = numerator / denominator;
+  return true;
+}
+
+}  // namespace
+
+void IntersectLineWithViewPlane(int plane, double x1, double y1, double z1, double x2, double y2,
+                                double z2, double& x, double& y, double& z) {
+  const Coords3 a{x1, y1, z1}, d{x2 - x1, y2 - y1, z2 - z1};
+  double t = 0;
+  if (!PlaneParameter(plane, a, d, t)) return;
+  x = x1 + t * d[0];
+  y = y1 + t * d[1];
+  z = z1 + t * d[2];
+}
+
+void IntersectSegmentWithViewPlane() {
+  const Coords3& a = SegmentStart;
+  SegmentDelta = {SegmentEnd[0] - a[0], SegmentEnd[1] - a[1], SegmentEnd[2] - a[2]};
+  double t = 0;
+  if (!PlaneParameter(ClipPlane, a, SegmentDelta, t)) return;
+  ClipParameter = t;
+  for (std::size_t k = 0; k < 3; ++k) ClipIntersection[k] = a[k] + t * SegmentDelta[k];
+}
+
+// ---- Primitives ------------------------------------------------------------------------
+
+void DrawCameraLine() { DrawSegment(); }
+
+void DrawObjectCameraLine() { MarkObject(DrawSegment()); }
+
+void DrawObjectCameraLineUnchecked() {
+  if (CurrentDrawObject >= 1 && CurrentDrawObject < ObjectSlotCount)
+    ObjectRenderFlag[std::size_t(CurrentDrawObject)] = 8;
+  if (!(SegmentStart[2] > 1) || !(SegmentEnd[2] > 1)) {
+    // Unchecked callers know the object lies in the cone; a point at or
+    // behind the eye still must not be divided by.
+    DrawSegment();
+    return;
+  }
+  DrawProjectedLine(SegmentStart, SegmentEnd);
+}
+
+void DrawCameraDot(double x, double y, double z) {
+  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  DrawDotAt(x, y, z);
+}
+
+void DrawCameraDotUnchecked(double x, double y, double z) {
+  if (!(z > 1)) return;
+  DrawDotAt(x, y, z);
+}
+
+void DrawCameraSquare(int halfSize, double x, double y, double z) {
+  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  DrawSquareAt(halfSize, x, y, z, -RoundToInt(z - 0.5));
+}
+
+void DrawCameraSquareUnchecked(int halfSize, double x, double y, double z) {
+  if (!(z > 1)) return;
+  DrawSquareAt(halfSize, x, y, z, 1 - RoundToInt(z));
+}
+
+void ResetBoxCornerCache() { CornerInside.fill(false); }
+
+void DrawBoxEdge(int i, int j) {
+  const bool bothKnown = i >= 0 && i < 8 && j >= 0 && j < 8 && CornerInside[std::size_t(i)] &&
+                         CornerInside[std::size_t(j)];
+  Coords3 a = SegmentStart, b = SegmentEnd;
+  const ClipResult result = bothKnown ? ClipResult::Inside : ClipSegment(a, b);
+  MarkObject(result);
+  if (result == ClipResult::Hidden || CameraBoxesOnly == 0) return;
+  if (result == ClipResult::Inside && i >= 0 && i < 8 && j >= 0 && j < 8) {
+    for (const int c : {i, j}) {
+      if (CornerInside[std::size_t(c)]) continue;
+      Project(c == i ? SegmentStart : SegmentEnd, CornerScreen[std::size_t(c)][0], CornerScreen[std::size_t(c)][1]);
+      CornerInside[std::size_t(c)] = true;
+    }
+  }
+  DrawProjectedLine(a, b);
+}
+
+}  // namespace hv

@@ -1,0 +1,33 @@
+// The camera view (kind 0): the classification of every drawable object by
+// its box against the view cone, the boxes-only display of camera drags,
+// the wireframe of display modes 0 and 1, and the camera-space copy of the
+// drawn points the camera drawers share.
+#pragma once
+
+#include <vector>
+
+#include "platform/window.h"
+
+namespace hv {
+
+// Camera-space positions of the points of the classified objects (indexed
+// like the point arrays), filled by TransformDrawnPointsToCamera.
+inline std::vector<double> PointCameraX, PointCameraY, PointCameraZ;
+
+// ComputeViewMatrices, then PrepareCameraView for the window.
+void DrawCameraViews(WindowId window);
+// ObjectRenderFlag of every object from its box against the view cone (1
+// inside, 16 crossing the border, 0 unseen); an object whose box holds the
+// eye counts as crossing. With CameraBoxesOnly the whole view is drawn as
+// boxes and shown in the window.
+void PrepareCameraView(WindowId window);
+// The points of the objects with ObjectRenderFlag set, into camera space.
+void TransformDrawnPointsToCamera();
+// Display modes 0 and 1 for the region of DrawRegion[0].
+void DrawWireframeView();
+// The OpenGL shaded camera view, display modes 2..4.
+void DrawOpenGlPreview();
+// The OpenGL shaded axis view, display modes 2..4.
+void DrawAxisShadedGl();
+
+}  // namespace hv

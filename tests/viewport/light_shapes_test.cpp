@@ -1,0 +1,100 @@
+// The spot-cone outline of the light symbols and the cone and box meshes a
+// volumetric spot takes around a render.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../core/scene_fixture.h"
+#include "core/maths.h"
+#include "environment/lights.h"
+#include "viewport/overlays.h"
+#include "viewport/spot_cone_mesh.h"
+
+namespace hv {
+namespace {
+
+class LightShapesTest : public testing::SceneTest {
+ protected:
+  // A spot at (100, 0, 0) shining along +x (both angles 0) with a marker of
+  // 16 points and 28 facets.
+  int AddSpot(double range) {
+    std::vector<testing::Point3> points(16, {0, 0, 0});
+    std::vector<testing::Corners> facets(28, {0, 1, 2});
+    const int o = AddMesh("spot", points, facets, KindLight);
+    LightMode[o] = LightSpot;
+    RenderLightList[++RenderLightCount] = std::int16_t(o);
+    LightObjectReals[o] = {};
+    LightObjectReals[o][LightSpotRange] = range;
+    ObjectCentreDisplay[o] = {100, 0, 0};
+    LightRecords[o].LightRadius = 5;
+    LightRecords[o].HaloRadius = 20;
+    return o;
+  }
+};
+
+TEST_F(LightShapesTest, ConeOutlineShortensAsItWidens) {
+  const int o = AddSpot(90);
+  BuildSpotConeOutline(o);
+  // 90 degrees: 62.5 long with a rim radius of 62.5.
+  EXPECT_NEAR(SpotConePoints[0][0], 162.5, 1e-6);
+  EXPECT_NEAR(SpotConePoints[0][2], 62.5, 1e-6);
+  EXPECT_NEAR(SpotConePoints[3][1], 62.5, 1e-6);
+  EXPECT_NEAR(SpotConePoints[12][0], 3100, 1e-6);
+  LightObjectReals[o][LightSpotRange] = 200;
+  BuildSpotConeOutline(o);
+  // 180 and more: a flat disc of radius 80 at the light.
+  EXPECT_NEAR(SpotConePoints[0][0], 100, 1e-6);
+  EXPECT_NEAR(SpotConePoints[0][2], 80, 1e-6);
+}
+
+TEST_F(LightShapesTest, TheSpotAxisFollowsTheDirectionAngles) {
+  const int o = AddSpot(40);
+  LightObjectReals[o][LightAngle1Display] = 90;  // straight up
+  BuildSpotConeOutline(o);
+  EXPECT_NEAR(SpotConePoints[12][0], 100, 1e-6);
+  EXPECT_NEAR(SpotConePoints[12][1], 3000, 1e-6);
+}
+
+TEST_F(LightShapesTest, VolumetricSpotBecomesAConeAndThenABoxAgain) {
+  const int o = AddSpot(200);
+  LightRecords[o].VolumetricOn = 1;
+  const int p = ObjectFirstPoint[o], f = ObjectFirstFacet[o];
+  BuildSpotlightConeMeshes(0, true);
+  // Apex at the light, the base centre 100000 out, 14 rim points at
+  // tan(89.95 degrees) x 100000 from the axis.
+  EXPECT_DOUBLE_EQ(PointDisplayX[p], 100);
+  EXPECT_DOUBLE_EQ(PointDisplayX[p + 1], 100100);
+  const double radius = std::tan(89.95 * DegreesToRadians) * 100000;
+  EXPECT_NEAR(PointDisplayZ[p + 2], radius, radius * 1e-9);
+  EXPECT_EQ(FacetV3[f], p);           // first side triangle ends at the apex
+  EXPECT_EQ(FacetV3[f + 1], p + 1);   // first base triangle at the base centre
+  EXPECT_EQ(FacetV1[f + 26], p + 15);  // the closing pair from the last rim point
+  EXPECT_EQ(FacetV2[f + 26], p + 2);
+  for (int k = f; k < f + 28; ++k) {
+    ASSERT_GE(std::min({FacetV1[k], FacetV2[k], FacetV3[k]}), p);
+    ASSERT_LE(std::max({FacetV1[k], FacetV2[k], FacetV3[k]}), p + 15);
+  }
+  BuildSpotlightConeMeshes(1, true);
+  // Four rings of four from y = +20 down to -20 around the light.
+  EXPECT_DOUBLE_EQ(PointDisplayY[p], 20);
+  EXPECT_DOUBLE_EQ(PointDisplayY[p + 12], -20);
+  EXPECT_DOUBLE_EQ(PointDisplayX[p], 80);
+  EXPECT_EQ(FacetV1[f + 27], p + 12);
+  EXPECT_EQ(FacetV3[f + 27], p + 14);
+}
+
+TEST_F(LightShapesTest, OtherLightsAndTheSettingOffLeaveTheMeshAlone) {
+  const int o = AddSpot(60);
+  const int p = ObjectFirstPoint[o];
+  BuildSpotlightConeMeshes(0, true);  // not volumetric
+  EXPECT_EQ(PointDisplayX[p + 1], 0);
+  LightRecords[o].VolumetricOn = 1;
+  BuildSpotlightConeMeshes(0, false);
+  EXPECT_EQ(PointDisplayX[p + 1], 0);
+  ObjectShownInGroup[o][CurrentObjectGroup] = 0;  // not in the render set
+  BuildSpotlightConeMeshes(0, true);
+  EXPECT_EQ(PointDisplayX[p + 1], 0);
+}
+
+}  // namespace
+}  // namespace hv

@@ -1,0 +1,297 @@
+// Pictures of a small scene (a cube, a sphere-like mesh, a lamp and the
+// camera) in every view kind and display mode, through OpenGL and through
+// the software path, against the golden images in tests/data/viewport.
+//
+// To write the goldens again after an intended change of the drawing, run
+// this program with HV_UPDATE_VIEWPORT_GOLDENS=1 and look at the new
+// pictures before committing them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../core/scene_fixture.h"
+#include "app/startup.h"
+#include "core/camera_angles.h"
+#include "environment/lights.h"
+#include "platform/gl_context.h"
+#include "platform/imaging.h"
+#include "platform/surface.h"
+#include "ui/interface_scheme.h"
+#include "viewport/camera_projection.h"
+#include "viewport/camera_view.h"
+#include "viewport/display_options.h"
+#include "viewport/opengl.h"
+#include "viewport/view_state.h"
+#include "viewport/viewport_draw.h"
+#include "viewport/viewport_records.h"
+
+namespace hv {
+namespace {
+
+constexpr int Width = 128, Height = 96;
+
+struct Picture {
+  std::vector<std::uint8_t> rgb;  // Width x Height x 3
+};
+
+class ViewportPicturesTest : public testing::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    BuildStipplePatterns();
+    SetDefaultInterfaceColours();
+    UpdateInterfaceColourBytes();
+    UiCharWidth = 8;
+    UiLineHeight = 15;
+    ViewKindNames = {};  // no label: fonts differ between machines
+    GridOn = 1;
+    GridWidth = 100;
+    ViewScale = 0.25;
+    ViewCentre = {0, 0, 0};
+    BuildScene();
+    ViewportCount = 1;
+    ViewportRecords[1] = ViewportRecord{};
+    ViewportRecords[1].ClientWidth = Width;
+    ViewportRecords[1].ClientHeight = Height;
+  }
+  void TearDown() override {
+    FreeSurfaces();
+    ViewportRecords[1] = ViewportRecord{};
+    ViewportCount = 0;
+    OpenGlOn = 0;
+    ReleaseOpenGL();
+    ViewScale = 1;
+    SceneTest::TearDown();
+  }
+
+  static void SetDisplayBox(int o) { ObjectBoxDisplay[o] = ObjectBox[o]; }
+
+  void BuildScene() {
+    cube = AddCube("cube", -100, 100, -100, 100, -100, 100);
+    SetDisplayBox(cube);
+    // A sphere-like mesh: 8 segments, 6 bands, radius 80 at (180, 60, 40).
+    std::vector<testing::Point3> points;
+    std::vector<testing::Corners> facets;
+    const int segments = 8, bands = 6;
+    points.push_back({180, 140, 40});
+    for (int b = 1; b < bands; ++b)
+      for (int s = 0; s < segments; ++s) {
+        const double t = 3.14159265358979 * b / bands, u = 2 * 3.14159265358979 * s / segments;
+        points.push_back({180 + 80 * std::sin(t) * std::cos(u), 60 + 80 * std::cos(t), 40 + 80 * std::sin(t) * std::sin(u)});
+      }
+    points.push_back({180, -20, 40});
+    auto ring = [&](int b, int s) { return 1 + (b - 1) * segments + (s % segments); };
+    for (int s = 0; s < segments; ++s) facets.push_back({0, ring(1, s + 1), ring(1, s)});
+    for (int b = 1; b < bands - 1; ++b)
+      for (int s = 0; s < segments; ++s) {
+        facets.push_back({ring(b, s), ring(b, s + 1), ring(b + 1, s + 1)});
+        facets.push_back({ring(b, s), ring(b + 1, s + 1), ring(b + 1, s)});
+      }
+    const int last = int(points.size()) - 1;
+    for (int s = 0; s < segments; ++s) facets.push_back({last, ring(bands - 1, s), ring(bands - 1, s + 1)});
+    sphere = AddMesh("sphere", points, facets);
+    SetDisplayBox(sphere);
+    // Corner normals as the render preparation leaves them: radial on the
+    // sphere, none (the facet's own) on the cube.
+    for (int f = ObjectFirstFacet[cube]; f <= ObjectLastFacet[sphere]; ++f) {
+      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      for (int k = 0; k < 3; ++k) {
+        const Coords3 r{PointDisplayX[corners[k]] - 180, PointDisplayY[corners[k]] - 60, PointDisplayZ[corners[k]] - 40};
+        const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        for (int j = 0; j < 3; ++j)
+          FacetCornerNormals[3 * k + j][f] = f >= ObjectFirstFacet[sphere] ? float(r[j] / length) : 0.0f;
+      }
+    }
+    ObjectSelectedInGroup[sphere][CurrentObjectGroup] = 1;
+    lamp = AddLight("lamp", LightLamp);
+    ObjectCentreDisplay[lamp] = {-150, 150, -120};
+    ObjectBoxDisplay[lamp] = {-165, -135, 135, 165, -135, -105};
+    LightRecords[lamp].LightRadius = 10;
+    LightRecords[lamp].HaloRadius = 30;
+    LightRecords[lamp].LightColour = {1, 1, 1};
+    // The camera at (0, 150, -900) looking down at the origin.
+    camera = AddMesh("camera", {}, {}, KindCamera);
+    CurrentCamera = std::int16_t(camera);
+    ObjectCentreDisplay[camera] = {0, 150, -900};
+    const double elevation = -std::atan2(150.0, 900.0) / DegreesToRadians;
+    SetAxisRotationMatrix(1, -elevation * DegreesToRadians, CameraRotationDisplay[0]);
+    SetAxisRotationMatrix(2, 0, CameraRotationDisplay[1]);
+    SetAxisRotationMatrix(3, 0, CameraRotationDisplay[2]);
+    CameraAngleDisplay = {elevation, 0, 0};
+    CameraZoom = 100;
+    CameraImageDistance = 2000;
+  }
+
+  void FreeSurfaces() {
+    ViewportRecord& r = ViewportRecords[1];
+    if (r.Bitmap != 0) DeleteObject(r.Bitmap);
+    r.Bitmap = 0;
+    delete[] r.ColourBuffer;
+    delete[] r.DepthBuffer;
+    r.ColourBuffer = r.DepthBuffer = nullptr;
+  }
+
+  bool UseGl(bool gl) {
+    FreeSurfaces();
+    ViewportRecord& r = ViewportRecords[1];
+    if (gl) {
+      OpenGlOn = 255;
+      InitOpenGL();
+      if (OpenGlOn == 0) return false;
+      r.Bitmap = CreateBitmap(Width, Height);
+    } else {
+      OpenGlOn = 0;
+      r.ColourBuffer = new std::uint8_t[std::size_t(Width) * Height * 3]();
+      r.DepthBuffer = new std::uint8_t[std::size_t(Width) * Height * 4]();
+    }
+    return true;
+  }
+
+  Picture Render(int kind, int mode) {
+    ViewportRecord& r = ViewportRecords[1];
+    r.ViewKind = std::int16_t(kind);
+    r.DisplayMode = std::int16_t(mode);
+    r.Lines = 0;
+    r.ShadedLines = 2;
+    RenderViewportImage(1);
+    Picture p;
+    p.rgb.resize(std::size_t(Width) * Height * 3);
+    if (r.Bitmap != 0) {
+      const std::uint32_t* pixels = BitmapPixels(r.Bitmap);
+      for (std::size_t i = 0; i < std::size_t(Width) * Height; ++i) {
+        p.rgb[3 * i] = std::uint8_t(pixels[i] >> 16);
+        p.rgb[3 * i + 1] = std::uint8_t(pixels[i] >> 8);
+        p.rgb[3 * i + 2] = std::uint8_t(pixels[i]);
+      }
+    } else {
+      std::copy(r.ColourBuffer, r.ColourBuffer + p.rgb.size(), p.rgb.begin());
+    }
+    return p;
+  }
+
+  // Pixels differing by more than `channel` in some channel.
+  static int DifferingPixels(const Picture& a, const std::vector<std::uint8_t>& b, int channel) {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.size(); i += 3)
+      for (std::size_t c = 0; c < 3; ++c)
+        if (std::abs(int(a.rgb[i + c]) - int(b[i + c])) > channel) {
+          ++n;
+          break;
+        }
+    return n;
+  }
+
+  void CheckGolden(const Picture& picture, const std::string& name) {
+    const std::string path = std::string(HV_TEST_DATA) + "/viewport/" + name + ".png";
+    if (std::getenv("HV_UPDATE_VIEWPORT_GOLDENS") != nullptr) {
+      const ImageDestination out = OpenImageDestination(path);
+      ASSERT_TRUE(WritePng(out, picture.rgb.data(), Width, Height, 2)) << path;
+      CloseImageDestination(out);
+      return;
+    }
+    ImageBuffer golden;
+    ASSERT_TRUE(LoadImagePixels(path, 24, &golden)) << "missing golden " << path;
+    ASSERT_EQ(golden.width, Width);
+    ASSERT_EQ(golden.height, Height);
+    // The software path is exact up to the last bit of the smooth shading's
+    // reals (which the compiler's optimisation may round either way); OpenGL
+    // may also rasterise a little differently between Mesa versions.
+    const bool gl = name.find("_gl") != std::string::npos;
+    const int allowed = gl ? Width * Height / 100 : 0;
+    EXPECT_LE(DifferingPixels(picture, golden.pixels, gl ? 24 : 2), allowed) << name;
+  }
+
+  int cube = 0, sphere = 0, lamp = 0, camera = 0;
+};
+
+TEST_F(ViewportPicturesTest, EveryKindAndModeMatchesItsGolden) {
+  for (const bool gl : {false, true}) {
+    if (!UseGl(gl)) {
+      ADD_FAILURE() << "no OpenGL context";
+      continue;
+    }
+    for (int kind = 0; kind <= 6; ++kind)
+      for (int mode = 0; mode <= 4; ++mode) {
+        const Picture p = Render(kind, mode);
+        CheckGolden(p, "kind" + std::to_string(kind) + "_mode" + std::to_string(mode) + (gl ? "_gl" : "_sw"));
+      }
+  }
+}
+
+TEST_F(ViewportPicturesTest, OpenGlAndSoftwareWireframesAgree) {
+  for (int kind = 0; kind <= 6; ++kind) {
+    ASSERT_TRUE(UseGl(false));
+    const Picture software = Render(kind, 0);
+    ASSERT_TRUE(UseGl(true));
+    const Picture gl = Render(kind, 0);
+    // The software path shades its background as a gradient; compare where
+    // either drew a wire (a colour far from both backgrounds).
+    int softwareWires = 0, matched = 0;
+    for (int y = 1; y < Height - 1; ++y)
+      for (int x = 1; x < Width - 1; ++x) {
+        const std::size_t i = 3 * (std::size_t(y) * Width + std::size_t(x));
+        if (software.rgb[i] < 200 && software.rgb[i + 1] < 200) continue;  // wires are light
+        ++softwareWires;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) {
+            const std::size_t j = 3 * (std::size_t(y + dy) * Width + std::size_t(x + dx));
+            near = gl.rgb[j] >= 200 || gl.rgb[j + 1] >= 200;
+          }
+        matched += near ? 1 : 0;
+      }
+    ASSERT_GT(softwareWires, 50) << "kind " << kind;
+    EXPECT_GE(matched * 10, softwareWires * 9) << "kind " << kind;
+  }
+}
+
+TEST_F(ViewportPicturesTest, OpenGlAxisViewsDrawGeometryFarAlongTheViewAxis) {
+  // A cube 500,000 units out along z: beyond WorldLimit once its depth is
+  // scaled, which a depth range of plus or minus WorldLimit would cut.
+  for (int p = ObjectFirstPoint[cube]; p <= ObjectLastPoint[cube]; ++p) PointDisplayZ[p] += 500000;
+  ObjectBoxDisplay[cube][4] += 500000;
+  ObjectBoxDisplay[cube][5] += 500000;
+  ASSERT_TRUE(UseGl(true));
+  const Picture gl = Render(1, 2);
+  // Unlit mode 2 fills in the material colour (white), not the window
+  // colour; a pixel off the face's diagonal.
+  const std::size_t i = 3 * (std::size_t(Height / 2 + 5) * Width + Width / 2 + 15);
+  EXPECT_GT(gl.rgb[i], 200);
+  EXPECT_GT(gl.rgb[i + 1], 200);
+}
+
+TEST_F(ViewportPicturesTest, AnObjectAroundTheCameraIsDrawn) {
+  // A room around the eye: none of its box edges lies in the view cone.
+  const int room = AddCube("room", -3000, 3000, -3000, 3000, -3000, 3000);
+  SetDisplayBox(room);
+  ASSERT_TRUE(UseGl(false));
+  ViewportRecords[1].ViewKind = 0;
+  DrawRegion[0] = {0, Width - 1, 0, Height - 1, Width / 2, Height / 2};
+  CurrentViewport = 1;
+  SetupViewportProjection(0);
+  DrawCameraViews(0);
+  EXPECT_EQ(ObjectRenderFlag[room], 16);
+  EXPECT_NE(ObjectRenderFlag[cube], 0);
+  // The far wall is drawn: wire pixels right of the centre row.
+  const Picture p = Render(0, 0);
+  int lit = 0;
+  for (int x = 0; x < Width; ++x) {
+    const std::size_t i = 3 * (std::size_t(5) * Width + std::size_t(x));
+    lit += p.rgb[i] > 200 ? 1 : 0;
+  }
+  EXPECT_GT(lit, 0);
+}
+
+TEST_F(ViewportPicturesTest, TheCameraLooksAtTheOrigin) {
+  ComputeViewMatrices();
+  const Coords3 origin = WorldToCamera({0, 0, 0});
+  EXPECT_NEAR(origin[0], 0, 1e-6);
+  EXPECT_NEAR(origin[1], 0, 1e-6);
+  EXPECT_NEAR(origin[2], std::sqrt(150.0 * 150 + 900 * 900), 1e-6);
+}
+
+}  // namespace
+}  // namespace hv
