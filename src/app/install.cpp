@@ -3,6 +3,7 @@
 #include "app/install.h"
 
 #include "animation/bones.h"
+#include "animation/evaluation.h"
 #include "animation/hooks.h"
 #include "animation/install.h"
 #include "animation/panels.h"
@@ -10,6 +11,7 @@
 #include "app/layouts.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/redraw.h"
 #include "core/hooks.h"
@@ -25,6 +27,7 @@
 #include "render/install.h"
 #include "scenetree/hooks.h"
 #include "scenetree/install.h"
+#include "ui/gadget_host.h"
 #include "ui/hooks.h"
 #include "ui/install.h"
 #include "viewport/viewport_records.h"
@@ -91,6 +94,20 @@ int GroupSelectionRule() {
   return 1;
 }
 
+// A double click on a kind icon of the scene tree posts the editor of
+// the object's kind to the running mode loop (the editors open on the
+// active object, which the double click's first press made).
+void OpenObjectEditorFromTree(int object) {
+  if (object < 1 || object > ObjectCount) return;
+  const int kind = ObjectKind[std::size_t(object)];
+  int item = MenuItemObjectProperties;
+  if (kind == KindLight || ObjectRecords[std::size_t(object)].FireObject != 0) item = MenuItemLightEditor;
+  else if (kind == KindCamera) item = MenuItemRenderSettings;
+  else if (kind == KindBackground) item = MenuItemBackgroundEditor;
+  PendingMenuCommandId = item;
+  MenuCommandPending = 0xFF;
+}
+
 }  // namespace
 
 void InstallAppHooks() {
@@ -106,6 +123,9 @@ void InstallAppHooks() {
   UiHookTable.runModeLoop = RunFrameModeLoop;
   SceneTreeHookTable.hierarchyBoxHost = MainWindowOfFrame;
   SceneTreeHookTable.hierarchyBoxPlace = SidePanelBoxPlace;
+  SceneTreeHookTable.currentFrame = [] { return int(CurrentFrame); };
+  SceneTreeHookTable.layerEditing = [] { return LayerEditing != 0; };
+  SceneTreeHookTable.openObjectEditor = OpenObjectEditorFromTree;
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();

@@ -210,18 +210,6 @@ void DrawRowText(Handle dc, const std::string& text, RectI box, bool enabled, Co
   DrawText(dc, text, &box, TextCentre | TextSingleLine | TextNoPrefix | TextNoClip);
 }
 
-void FrameRect(Handle dc, int left, int top, int right, int bottom, Colour colour) {
-  const Handle pen = CreatePen(PenSolid, 1, colour);
-  const Handle old = SelectObject(dc, pen);
-  MoveTo(dc, left, top);
-  LineTo(dc, right, top);
-  LineTo(dc, right, bottom);
-  LineTo(dc, left, bottom);
-  LineTo(dc, left, top);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
 void CountStatistics() {
   HierarchyStatistics s;
   for (int o = 1; o <= ObjectCount; ++o) {
@@ -255,7 +243,7 @@ void DrawHierarchyBoxInto(int box, Handle dc, int width, int height) {
     const Handle fill = CreateSolidBrush(Scaled(window, 0.9, 0.9, 0.95));
     FillRect(dc, RectI{bandRect.left + 1, bandRect.top + 1, bandRect.right, bandRect.bottom}, fill);
     DeleteObject(fill);
-    FrameRect(dc, bandRect.left, bandRect.top, bandRect.right, bandRect.bottom, Scaled(window, 0.5, 0.5, 0.75));
+    DrawOutline(dc, bandRect.left, bandRect.top, bandRect.right, bandRect.bottom, Scaled(window, 0.5, 0.5, 0.75));
   }
   HierarchyLastRow[b] = -1;
   if (box == 1) CountStatistics();
@@ -348,9 +336,9 @@ void DrawHierarchyBoxInto(int box, Handle dc, int width, int height) {
         DrawRowText(dc, text, RectI{x0, y0, x1, y1}, enabled, textColour);
         const bool picked = box == 1 && enabled && group > 0 && PickedGroupObject == object && PickedGroup == group;
         if (picked) {
-          FrameRect(dc, x0, y0 - 1, x1, y1, Rgb(255, 0, 0));
-          FrameRect(dc, x0 + 1, y1 + 1, x1 + 1, y1 + 1, Rgb(128, 0, 0));
-          FrameRect(dc, x1 + 1, y0, x1 + 1, y1 + 1, Rgb(128, 0, 0));
+          DrawOutline(dc, x0, y0 - 1, x1, y1, Rgb(255, 0, 0));
+          DrawOutline(dc, x0 + 1, y1 + 1, x1 + 1, y1 + 1, Rgb(128, 0, 0));
+          DrawOutline(dc, x1 + 1, y0, x1 + 1, y1 + 1, Rgb(128, 0, 0));
         }
         if (box == 1) DrawRowMaterialIcons(frame, row, enabled);
         if (box == 1 || box == 2) DrawRowHideIcons(frame, row, enabled);

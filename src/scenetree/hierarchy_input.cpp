@@ -579,13 +579,7 @@ void DrawRowDragLabel(int box, int x, int y) {
   RectI box1{x, y, x + (row.NameEnd - row.IconLeft), y + UiLineHeight};
   SelectObject(dc, GetStockObject(DefaultGuiFont));
   SetBackgroundMode(dc, Transparent);
-  const Handle pen = CreatePen(PenDot, 1, frameColour);
-  const Handle oldPen = SelectObject(dc, pen);
-  const Handle oldBrush = SelectObject(dc, GetStockObject(NullBrush));
-  Rectangle(dc, box1.left, box1.top, box1.right, box1.bottom);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
+  DrawOutline(dc, box1.left, box1.top, box1.right, box1.bottom, frameColour, PenDot);
   SetTextColour(dc, frameColour);
   RectI shifted{box1.left + 1, box1.top + 1, box1.right + 1, box1.bottom + 1};
   DrawText(dc, ObjectName[std::size_t(row.RowObject)], &shifted, TextCentre | TextSingleLine | TextNoPrefix);
@@ -599,13 +593,7 @@ void DrawRowDragLabel(int box, int x, int y) {
   const Handle fill = CreateSolidBrush(Rgb(255, 255, 192));
   FillRect(dc, tag, fill);
   DeleteObject(fill);
-  const Handle tagPen = CreatePen(PenSolid, 1, frameColour);
-  const Handle old = SelectObject(dc, tagPen);
-  const Handle oldFill = SelectObject(dc, GetStockObject(NullBrush));
-  Rectangle(dc, tag.left, tag.top, tag.right, tag.bottom);
-  SelectObject(dc, oldFill);
-  SelectObject(dc, old);
-  DeleteObject(tagPen);
+  DrawOutline(dc, tag.left, tag.top, tag.right, tag.bottom, frameColour);
   SetTextColour(dc, Rgb(0, 0, 0));
   DrawText(dc, label, &tag, TextCentre | TextVCentre | TextSingleLine | TextNoPrefix);
 }

@@ -51,23 +51,11 @@ void Line(const DecorationFrame& f, int x0, int y0, int x1, int y1, Colour colou
   DeleteObject(pen);
 }
 
-void Outline(Handle dc, int left, int top, int right, int bottom, Colour colour) {
-  const Handle pen = CreatePen(PenSolid, 1, colour);
-  const Handle old = SelectObject(dc, pen);
-  MoveTo(dc, left, top);
-  LineTo(dc, right, top);
-  LineTo(dc, right, bottom);
-  LineTo(dc, left, bottom);
-  LineTo(dc, left, top);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
 // The expand marker: a square in the shadow tint with a minus, and the
 // plus stroke when collapsed.
 void Marker(const DecorationFrame& f, int cx, int cy, bool collapsed) {
   const int s = MarkerHalf();
-  Outline(f.Dc, cx - s, cy - s, cx + s, cy + s, ShadowTint());
+  DrawOutline(f.Dc, cx - s, cy - s, cx + s, cy + s, ShadowTint());
   const Colour text = GetSystemColour(ColourWindowText);
   Line(f, cx - 2, cy, cx + 3, cy, text);
   if (collapsed) Line(f, cx, cy - 2, cx, cy + 3, text);
@@ -95,8 +83,8 @@ void DrawIcon(Handle dc, int index, int x, int y, int size, bool enabled) {
 
 // The red frames of a picked layer icon or reference marker.
 void PickedFrame(Handle dc, int x, int y) {
-  Outline(dc, x + 1, y + 1, x + 12, y + 12, Rgb(255, 128, 64));
-  Outline(dc, x, y, x + 13, y + 13, Rgb(255, 0, 0));
+  DrawOutline(dc, x + 1, y + 1, x + 12, y + 12, Rgb(255, 128, 64));
+  DrawOutline(dc, x, y, x + 13, y + 13, Rgb(255, 0, 0));
   const Handle pen = CreatePen(PenSolid, 1, Rgb(128, 0, 0));
   const Handle old = SelectObject(dc, pen);
   MoveTo(dc, x + 1, y + 14);
@@ -113,6 +101,18 @@ int LayersOfSlot(int object, int slot) {
 }
 
 }  // namespace
+
+void DrawOutline(Handle dc, int left, int top, int right, int bottom, Colour colour, int style) {
+  const Handle pen = CreatePen(style, 1, colour);
+  const Handle old = SelectObject(dc, pen);
+  MoveTo(dc, left, top);
+  LineTo(dc, right, top);
+  LineTo(dc, right, bottom);
+  LineTo(dc, left, bottom);
+  LineTo(dc, left, top);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
 
 void LoadHierarchyIcons() {
   if (IconsLoaded) return;
@@ -250,14 +250,14 @@ void DrawRowMaterialIcons(const DecorationFrame& f, const DrawnRow& row, bool en
   const Colour frameColour = enabled ? Rgb(0, 0, 0) : Rgb(128, 128, 128);
   if (row.RowGroup == 0 && ObjectRecords[std::size_t(object)].TextureReferenceObject != 0) {
     DrawIcon(f.Dc, IconMaterialReference, x, y, 14, true);
-    Outline(f.Dc, x, y, x + 13, y + 13, frameColour);
+    DrawOutline(f.Dc, x, y, x + 13, y + 13, frameColour);
     if (PickedLayerWords[0] == object && PickedLayerWords[2] == -1) PickedFrame(f.Dc, x, y);
     return;
   }
   const int layers = LayersOfSlot(object, row.RowGroup);
   for (int k = 1; k <= layers; ++k) {
     DrawIcon(f.Dc, IconMaterial, x, y, 14, enabled);
-    Outline(f.Dc, x, y, x + 13, y + 13, frameColour);
+    DrawOutline(f.Dc, x, y, x + 13, y + 13, frameColour);
     if (PickedLayerWords[0] == object && PickedLayerWords[1] == row.RowGroup && PickedLayerWords[2] == k)
       PickedFrame(f.Dc, x, y);
     x += half + 14;

@@ -47,6 +47,10 @@ void ReleaseHierarchyIcons();
 // The icon a row shows for the object (group 0) or its named group.
 int KindIconIndex(int object, int group);
 
+// A one-pixel outline through the four corners (inclusive) in the pen
+// style (platform/surface.h PenStyle).
+void DrawOutline(Handle dc, int left, int top, int right, int bottom, Colour colour, int style = 0);
+
 // COLOR_BTNSHADOW tinted toward red: the embossed texts' shade.
 Colour ShadowTint();
 
