@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
+#include "app/toolbars.h"
 #include "app/redraw.h"
 #include "core/hooks.h"
 #include "edit/edit_mode.h"
@@ -25,10 +26,13 @@
 #include "persist/install.h"
 #include "raytrace/install.h"
 #include "render/install.h"
+#include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
 #include "scenetree/install.h"
 #include "ui/gadget_host.h"
+#include "ui/gadgets.h"
 #include "ui/hooks.h"
+#include "ui/static_gadgets.h"
 #include "ui/install.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
@@ -108,6 +112,25 @@ void OpenObjectEditorFromTree(int object) {
   MenuCommandPending = 0xFF;
 }
 
+// The side panel's three count lines: the total, then " - " and the
+// selected part right after it (" " when nothing is selected).
+void ShowSidePanelStatistics() {
+  const HierarchyStatistics& s = SidePanelStatistics;
+  const long long totals[3] = {s.Objects, s.Points, s.Facets};
+  const long long selected[3] = {s.SelectedObjects, s.SelectedPoints, s.SelectedFacets};
+  for (int k = 0; k < 3; ++k) {
+    const int total = SidePanelInfoTexts[std::size_t(k)][1];
+    const int part = SidePanelInfoTexts[std::size_t(k)][2];
+    if (!GadgetIdInRange(total) || GadgetInUse[total] == 0) continue;
+    SetTextGadgetTextAndSize(total, std::to_string(totals[k]));
+    if (!GadgetIdInRange(part) || GadgetInUse[part] == 0) continue;
+    const int width = GadgetRight[part] - GadgetLeft[part];
+    GadgetLeft[part] = GadgetRight[total];
+    GadgetRight[part] = std::int16_t(GadgetLeft[part] + width);
+    SetTextGadgetTextAndSize(part, s.SelectedObjects > 0 ? " - " + std::to_string(selected[k]) : " ");
+  }
+}
+
 }  // namespace
 
 void InstallAppHooks() {
@@ -126,6 +149,7 @@ void InstallAppHooks() {
   SceneTreeHookTable.currentFrame = [] { return int(CurrentFrame); };
   SceneTreeHookTable.layerEditing = [] { return LayerEditing != 0; };
   SceneTreeHookTable.openObjectEditor = OpenObjectEditorFromTree;
+  SceneTreeHookTable.showStatistics = ShowSidePanelStatistics;
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();

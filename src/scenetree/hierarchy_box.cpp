@@ -15,6 +15,7 @@
 #include "platform/controls.h"
 #include "platform/system.h"
 #include "scenetree/hierarchy_input.h"
+#include "scenetree/hooks.h"
 #include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/interface_scheme.h"
@@ -361,6 +362,7 @@ void DrawHierarchyBox(int box) {
   const int border = ControlBorderWidth(frame);
   // Drawing into the frame's own bitmap shows it; no paint is asked for.
   DrawHierarchyBoxInto(box, dc, rect.Width() - 2 * border, rect.Height() - 2 * border);
+  if (box == 1 && SceneTreeHookTable.showStatistics) SceneTreeHookTable.showStatistics();
 }
 
 // ---- Refresh and picks ------------------------------------------------------------------

@@ -33,6 +33,9 @@ struct SceneTreeHooks {
   // editor, render settings, background editor or object properties) for
   // it by posting the menu command.
   void (*openObjectEditor)(int object) = nullptr;
+  // After a drawing of the side panel's box: the panel shows the counts of
+  // SidePanelStatistics (hierarchy_box.h).
+  void (*showStatistics)() = nullptr;
 };
 
 inline SceneTreeHooks SceneTreeHookTable;
