@@ -3,6 +3,7 @@
 #include "app/install.h"
 
 #include "animation/bones.h"
+#include "animation/evaluation.h"
 #include "animation/hooks.h"
 #include "animation/install.h"
 #include "animation/panels.h"
@@ -10,7 +11,9 @@
 #include "app/layouts.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/menu_bar.h"
 #include "app/modes.h"
+#include "app/toolbars.h"
 #include "app/redraw.h"
 #include "core/hooks.h"
 #include "edit/edit_mode.h"
@@ -24,9 +27,13 @@
 #include "persist/settings_file.h"
 #include "raytrace/install.h"
 #include "render/install.h"
+#include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
 #include "scenetree/install.h"
+#include "ui/gadget_host.h"
+#include "ui/gadgets.h"
 #include "ui/hooks.h"
+#include "ui/static_gadgets.h"
 #include "ui/install.h"
 #include "viewport/hooks.h"
 #include "viewport/viewport_records.h"
@@ -93,6 +100,39 @@ int GroupSelectionRule() {
   return 1;
 }
 
+// A double click on a kind icon of the scene tree posts the editor of
+// the object's kind to the running mode loop (the editors open on the
+// active object, which the double click's first press made).
+void OpenObjectEditorFromTree(int object) {
+  if (object < 1 || object > ObjectCount) return;
+  const int kind = ObjectKind[std::size_t(object)];
+  int item = MenuItemObjectProperties;
+  if (kind == KindLight || ObjectRecords[std::size_t(object)].FireObject != 0) item = MenuItemLightEditor;
+  else if (kind == KindCamera) item = MenuItemRenderSettings;
+  else if (kind == KindBackground) item = MenuItemBackgroundEditor;
+  PendingMenuCommandId = item;
+  MenuCommandPending = 0xFF;
+}
+
+// The side panel's three count lines: the total, then " - " and the
+// selected part right after it (" " when nothing is selected).
+void ShowSidePanelStatistics() {
+  const HierarchyStatistics& s = SidePanelStatistics;
+  const long long totals[3] = {s.Objects, s.Points, s.Facets};
+  const long long selected[3] = {s.SelectedObjects, s.SelectedPoints, s.SelectedFacets};
+  for (int k = 0; k < 3; ++k) {
+    const int total = SidePanelInfoTexts[std::size_t(k)][1];
+    const int part = SidePanelInfoTexts[std::size_t(k)][2];
+    if (!GadgetIdInRange(total) || GadgetInUse[total] == 0) continue;
+    SetTextGadgetTextAndSize(total, std::to_string(totals[k]));
+    if (!GadgetIdInRange(part) || GadgetInUse[part] == 0) continue;
+    const int width = GadgetRight[part] - GadgetLeft[part];
+    GadgetLeft[part] = GadgetRight[total];
+    GadgetRight[part] = std::int16_t(GadgetLeft[part] + width);
+    SetTextGadgetTextAndSize(part, s.SelectedObjects > 0 ? " - " + std::to_string(selected[k]) : " ");
+  }
+}
+
 }  // namespace
 
 void InstallAppHooks() {
@@ -108,6 +148,10 @@ void InstallAppHooks() {
   UiHookTable.runModeLoop = RunFrameModeLoop;
   SceneTreeHookTable.hierarchyBoxHost = MainWindowOfFrame;
   SceneTreeHookTable.hierarchyBoxPlace = SidePanelBoxPlace;
+  SceneTreeHookTable.currentFrame = [] { return int(CurrentFrame); };
+  SceneTreeHookTable.layerEditing = [] { return LayerEditing != 0; };
+  SceneTreeHookTable.openObjectEditor = OpenObjectEditorFromTree;
+  SceneTreeHookTable.showStatistics = ShowSidePanelStatistics;
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
   InstallAnimationTreeHooks();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/hooks.h"
+
 namespace hv {
 
 namespace {
@@ -62,6 +64,8 @@ void EnsureActiveObject(int object) {
   int best = 0;
   for (int candidate = 1; candidate <= ObjectCount; ++candidate) {
     if (!Selected(candidate)) continue;
+    // Ambient and parallel lights and the background are never active.
+    if (ObjectKind[candidate] == KindBackground || CallIsAmbientOrParallelLight(candidate)) continue;
     if (best == 0 || (object != 0 && std::abs(candidate - object) < std::abs(best - object))) best = candidate;
   }
   GroupActiveObject[group] = best;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "environment/lights.h"
 #include "core/tree_rows.h"
@@ -52,17 +53,13 @@ void RemoveHierarchyRow(int position) {
 
 
 
-void ApplyHierarchyRowClick(int /*box*/, int operation, int depth, int key) {
-  if (operation != 8) return;
-  const int row = FindRow(depth, key, ObjectCount);
-  if (row == 0) return;
-  MarkedRows.First = row;
-  MarkedRows.Last = SubtreeEndPosition(row);
-  MarkedRows.Count = MarkedRows.Last - row + 1;
-  MarkedRows.FirstDepth = ObjectTreeDepth[0][row];
-  MarkedRows.FirstKey = ObjectTreeDepth[1][row];
+void BackupMarkedRows() {
+  const int first = MarkedRows.First;
+  MarkedRows.Count = MarkedRows.Last - first + 1;
+  MarkedRows.FirstDepth = ObjectTreeDepth[0][first];
+  MarkedRows.FirstKey = ObjectTreeDepth[1][first];
   int largestKey = MarkedRows.FirstKey;
-  for (int p = row; p <= MarkedRows.Last; ++p) {
+  for (int p = first; p <= MarkedRows.Last; ++p) {
     BackupTreeOrder[p] = ObjectTreeOrder[p];
     BackupTreeDepth[0][p] = ObjectTreeDepth[0][p];
     BackupTreeDepth[1][p] = ObjectTreeDepth[1][p];
@@ -72,33 +69,121 @@ void ApplyHierarchyRowClick(int /*box*/, int operation, int depth, int key) {
   MarkedRows.KeySpan = largestKey - MarkedRows.FirstKey + 1;
 }
 
-void LinkRowsToParent(bool link, int depth, int key) {
+bool MarkRowBlock(int operation, int depth, int key) {
+  const int row = FindRow(depth, key, ObjectCount);
+  if (row == 0) return false;
+  if (operation == 8) {
+    MarkedRows.First = row;
+    MarkedRows.Last = SubtreeEndPosition(row);
+    BackupMarkedRows();
+    return true;
+  }
+  int first = row;
+  while (first > 1 && ObjectTreeDepth[0][first] > 0) --first;
+  int last = first;
+  while (last + 1 <= ObjectCount && ObjectTreeDepth[0][last + 1] > 0) ++last;
+  MarkedRows.First = first;
+  MarkedRows.Last = last;
+  MarkedRows.Count = last - first + 1;
+  return true;
+}
+
+int FindHierarchyRow(int depth, int key) { return FindRow(depth, key, ObjectCount); }
+
+int TopLevelTreeEnd(int position) {
+  int last = position;
+  while (last + 1 <= ObjectCount && ObjectTreeDepth[0][last + 1] > 0) ++last;
+  return last;
+}
+
+int TopSelectedAncestor(int object) {
+  int top = 0;
+  for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent))
+    if (ObjectSelectedInGroup[parent][CurrentObjectGroup] == 1) top = parent;
+  return top;
+}
+
+bool ReinsertMarkedTrees(int after) {
+  const int first = MarkedRows.First, last = MarkedRows.Last;
+  const int n = ObjectCount;
+  if (first < 1 || last > n || first > last) return false;
+  int i = after + 1 <= first ? after + 1 : after;
+  i = std::clamp(i, 1, n);
+  int k = i;
+  while (k > 1 && ObjectTreeDepth[0][k] > 0) --k;
+  // The stretch that changes: from its start the two segments trade places.
+  int start, end;
+  if (k < first) {
+    start = k;
+    end = last;
+  } else {
+    int e = k + 1;
+    while (e <= n && ObjectTreeDepth[0][e] > 0) ++e;
+    if (k <= last) return false;
+    start = first;
+    end = e - 1;
+  }
+  if (start >= end) return false;
+  // Scratch copy of the stretch in the backup arrays, in its new order.
+  std::vector<int> order;
+  order.reserve(std::size_t(end - start + 1));
+  if (k < first) {
+    for (int p = first; p <= last; ++p) order.push_back(p);
+    for (int p = k; p < first; ++p) order.push_back(p);
+  } else {
+    for (int p = last + 1; p <= end; ++p) order.push_back(p);
+    for (int p = first; p <= last; ++p) order.push_back(p);
+  }
+  for (int p = start; p <= end; ++p) {
+    BackupTreeOrder[p - start + 1] = ObjectTreeOrder[p];
+    BackupTreeDepth[0][p - start + 1] = ObjectTreeDepth[0][p];
+    BackupTreeDepth[1][p - start + 1] = ObjectTreeDepth[1][p];
+    BackupTreeExpand[p - start + 1] = ObjectTreeExpand[p];
+  }
+  // Keys continue from the key at the stretch's start and go up at every
+  // row that is not a first child; whole trees move, so the stretch keeps
+  // its number of keys and the rows after it keep theirs.
+  int key = ObjectTreeDepth[1][start];
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    const int from = order[j] - start + 1;
+    const int to = start + int(j);
+    if (j > 0 && BackupTreeDepth[0][from] <= ObjectTreeDepth[0][to - 1]) ++key;
+    ObjectTreeOrder[to] = BackupTreeOrder[from];
+    ObjectTreeDepth[0][to] = BackupTreeDepth[0][from];
+    ObjectTreeDepth[1][to] = static_cast<std::int16_t>(key);
+    ObjectTreeExpand[to] = BackupTreeExpand[from];
+  }
+  MarkedRows = MarkedRowBlock{};
+  return true;
+}
+
+bool LinkRowsToParent(bool link, int depth, int key) {
   MarkedRowBlock block = MarkedRows;
-  if (block.Count <= 0 || block.First < 1 || block.Last > ObjectCount) return;
+  if (block.Count <= 0 || block.First < 1 || block.Last > ObjectCount) return false;
   const int activeBefore = GroupActiveObject[CurrentObjectGroup];
   const int firstObject = ObjectTreeOrder[block.First];
   if (RefusedAsLink(firstObject)) {
     ReportObjectCannotBeLinked();
-    return;
+    return false;
   }
   const int n = ObjectCount;
   const int target = link ? FindRow(depth, key, n) : 0;
-  if (target != 0 && target >= block.First && target <= block.Last) return;
+  if (target != 0 && target >= block.First && target <= block.Last) return false;
   int inserted = 0;  // first position of the block's new copy
   if (target != 0) {
     const int targetObject = ObjectTreeOrder[target];
     if (RefusedAsLink(targetObject)) {
       ReportObjectCannotBeLinked();
-      return;
+      return false;
     }
     if (ObjectKind[targetObject] == KindCamera) {
       ReportCameraCannotBeParent();
-      return;
+      return false;
     }
     if (ObjectRecords[firstObject].BoneKind != 0 && ObjectKind[targetObject] != KindMesh &&
         ObjectKind[targetObject] != KindNurbsPatch) {
       ReportLinkToPrimitiveRefused();
-      return;
+      return false;
     }
     std::array<bool, ObjectGroupCount + 1> inherit{};
     for (int g = 1; g <= ObjectGroupCount; ++g)
@@ -132,7 +217,7 @@ void LinkRowsToParent(bool link, int depth, int key) {
       block.Last += block.Count;
     }
   } else {
-    if (block.FirstDepth == 0) return;
+    if (block.FirstDepth == 0) return false;
     const int lastKey = ObjectTreeDepth[1][n];
     for (int i = 0; i < block.Count; ++i) {
       const int from = block.First + i;
@@ -158,6 +243,7 @@ void LinkRowsToParent(bool link, int depth, int key) {
   if (!SuppressLinkFollowUp) EnsureActiveObject(activeBefore);
   if (SceneTreeHookTable.updateBoneSkinFlags) SceneTreeHookTable.updateBoneSkinFlags();
   if (!SuppressLinkFollowUp && SceneTreeHookTable.stepCurrentFrame) SceneTreeHookTable.stepCurrentFrame(0);
+  return true;
 }
 
 }  // namespace hv

@@ -37,13 +37,33 @@ void AppendHierarchyRow();
 void RemoveHierarchyRow(int position);
 
 
-// Row clicks of hierarchy box `box`: operation 8 marks the row named by
-// (depth, key) with its subtree as the block to move (and backs it up).
-void ApplyHierarchyRowClick(int box, int operation, int depth, int key);
+// The position of the row named by (depth, key); 0 when none.
+int FindHierarchyRow(int depth, int key);
+// The last position of the top-level tree that holds the position.
+int TopLevelTreeEnd(int position);
+// The highest selected ancestor of the object (0 for none).
+int TopSelectedAncestor(int object);
+
+// Row clicks of hierarchy box `box` (hierarchy_input.cpp). Operation 0
+// plain, 1 Shift, 2 Shift+Ctrl, 4 Ctrl act on the selection; 8 marks the
+// row named by (depth, key) with its subtree as the block to move (and
+// backs it up); 32 marks its whole top-level tree. group: the row's named
+// group (0 the object row); layerIcon: the press hit a material icon.
+void ApplyHierarchyRowClick(int box, int operation, int depth, int key, int group = 0,
+                            bool layerIcon = false);
+// Operations 8 and 32 of ApplyHierarchyRowClick; false when the row is gone.
+bool MarkRowBlock(int operation, int depth, int key);
+// Copies the marked block into the backup rows with its first depth, key
+// and key span.
+void BackupMarkedRows();
 // Makes the marked block the last children of the row named by (depth,
 // key) (link true), or moves it to the top level (link false). The group
-// command sets SuppressLinkFollowUp to do its own follow-up.
-void LinkRowsToParent(bool link, int depth, int key);
+// command sets SuppressLinkFollowUp to do its own follow-up. True when
+// rows moved; a refusal reports why and changes nothing.
+bool LinkRowsToParent(bool link, int depth, int key);
+// Moves the marked top-level tree to just after position `after` (0: to
+// the top), between two top-level trees; true when rows moved.
+bool ReinsertMarkedTrees(int after);
 inline bool SuppressLinkFollowUp = false;
 
 }  // namespace hv

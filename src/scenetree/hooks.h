@@ -25,8 +25,30 @@ struct SceneTreeHooks {
   // `rowHeight`; it may narrow the side panel to the room the viewports
   // leave.
   HierarchyBoxPlace (*hierarchyBoxPlace)(int rowHeight) = nullptr;
+  // The animation frame shown now (null: frame 0, the modelling state).
+  int (*currentFrame)() = nullptr;
+  // Whether the material-layer placement tool is on (null: off).
+  bool (*layerEditing)() = nullptr;
+  // A double click on a kind icon: opens the object's editor (the light
+  // editor, render settings, background editor or object properties) for
+  // it by posting the menu command.
+  void (*openObjectEditor)(int object) = nullptr;
+  // After a drawing of the side panel's box: the panel shows the counts of
+  // SidePanelStatistics (hierarchy_box.h).
+  void (*showStatistics)() = nullptr;
 };
 
 inline SceneTreeHooks SceneTreeHookTable;
+
+}  // namespace hv
+
+namespace hv {
+
+inline int TreeCurrentFrame() {
+  return SceneTreeHookTable.currentFrame ? SceneTreeHookTable.currentFrame() : 0;
+}
+inline bool TreeLayerEditing() {
+  return SceneTreeHookTable.layerEditing && SceneTreeHookTable.layerEditing();
+}
 
 }  // namespace hv

@@ -2,6 +2,8 @@
 #include "scenetree/object_dialogs.h"
 
 #include "platform/controls.h"
+#include "scenetree/hierarchy_box.h"
+#include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
 
 namespace hv {
@@ -11,6 +13,7 @@ void ShowParticleSystemsDialog() {}
 
 void HideHierarchyBox() {
   if (AusBoxFrame != 0 && WindowExists(AusBoxFrame)) ShowControl(AusBoxFrame, false);
+  if (AusBoxVScroll[1] != 0 && WindowExists(AusBoxVScroll[1])) ShowControl(AusBoxVScroll[1], false);
 }
 
 void ShowHierarchyBox() {
@@ -21,7 +24,10 @@ void ShowHierarchyBox() {
 
 void ReleaseHierarchyBox() {
   if (AusBoxFrame != 0 && WindowExists(AusBoxFrame)) DestroyControl(AusBoxFrame);
+  if (AusBoxVScroll[1] != 0 && WindowExists(AusBoxVScroll[1])) DestroyControl(AusBoxVScroll[1]);
   AusBoxFrame = 0;
+  AusBoxVScroll[1] = 0;
+  ReleaseHierarchyIcons();
 }
 
 }  // namespace hv

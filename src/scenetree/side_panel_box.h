@@ -1,14 +1,12 @@
-// The side panel's main hierarchy box as a control of the main window:
-// its creation and placement, and the row under a point.
-//
-// Least form until the scene tree draws its rows: the box is placed and
-// sized as the side panel needs it, shows no rows, and its presses select
-// nothing.
+// The side panel's main hierarchy box (box 1) as a control of the main
+// window: its frame and vertical scroll bar, their placement, and the
+// event subs that reach the box's display and input.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/window.h"
+#include "scenetree/hierarchy_input.h"
 
 namespace hv {
 
@@ -25,13 +23,8 @@ int HierarchyRowHeight();
 // Creates the box on the main window at the side panel's place.
 void CreateHierarchyBox();
 // Places the box where the frame's side panel has room for it
-// (SceneTreeHooks::hierarchyBoxPlace), its height in whole rows.
+// (SceneTreeHooks::hierarchyBoxPlace), its height in whole rows, and
+// counts its rows again.
 void ResizeHierarchyBox();
-// The object of the row at x, y (client coordinates of box `instance`),
-// 0 for none.
-int HierarchyRowAt(int instance, int x, int y);
-// A left press and release without drag on a row selects its object.
-void AusBoxFrame_MouseDown(int box, int button, int shift, float x, float y);
-void AusBoxFrame_MouseUp(int box, int button, int shift, float x, float y);
 
 }  // namespace hv

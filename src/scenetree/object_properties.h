@@ -1,0 +1,63 @@
+// What the object properties dialog stores: its commands applied to the
+// dialog's object, with the clamps and partner rules of each field, and
+// the dialog's edit session (the changed flag kept at opening, one undo
+// step at closing when something was stored). The window and its gadgets
+// are the frame's; these are the values behind them.
+#pragma once
+
+#include <string>
+
+namespace hv {
+
+// Command ids of the dialog's fields.
+enum PropertiesCommand : int {
+  PropertiesClose = 1,
+  PropertiesResetJointAngles = 3,
+  PropertiesMinX = 4, PropertiesMaxX = 5, PropertiesMinY = 6, PropertiesMaxY = 7,
+  PropertiesMinZ = 8, PropertiesMaxZ = 9,
+  PropertiesJointLock = 10,
+  PropertiesInvisibleToCamera = 24,
+  PropertiesMaterialFlag = 25,
+  PropertiesSubdivisionOn = 28,
+  PropertiesRenderLevel = 30,
+  PropertiesEditorLevel = 31,
+  PropertiesHardEdges = 33,
+  PropertiesHideInViewports = 34,
+  PropertiesHideInRender = 35,
+  PropertiesAimOn = 36,
+  PropertiesAimVerticalOnly = 38,
+  PropertiesSmoothAngle = 69,
+  PropertiesSmoothShading = 71,
+  PropertiesShadowOff = 82,
+  PropertiesPointSpheresOn = 83,
+  PropertiesPointSphereRadius = 84,
+  PropertiesOpen = 81,
+  PropertiesParticleReflector = 90,
+  PropertiesParticleGround = 91,
+  PropertiesNoPhotonMap = 315,
+  PropertiesCausticFocus = 319,
+  PropertiesAnchor0 = 229, PropertiesAnchor1 = 230, PropertiesAnchor2 = 231,
+};
+
+// What a command's field holds: its number, its check state, its text.
+struct PropertiesInput {
+  double Number = 0;
+  int Checked = 0;
+  std::string Text;
+};
+
+// What the closing redraws after the dialog.
+inline bool PropertiesRedrawViews = false;
+inline bool PropertiesRepaintShaded = false;
+
+// Opens an edit session on the object: keeps SceneModified and clears it.
+void BeginPropertiesEdit();
+// Stores one command's input into the object; every stored change sets
+// SceneModified. Returns the text the field shows afterwards ("" for
+// check boxes and buttons).
+std::string ApplyPropertiesCommand(int object, int command, const PropertiesInput& input);
+// Ends the session: one undo step (general text 68) when something was
+// stored, else SceneModified as it was at opening.
+void EndPropertiesEdit();
+
+}  // namespace hv

@@ -1,0 +1,172 @@
+// The hierarchy box display: the rows it counts and scrolls to, and the
+// decorations of a small tree read back by pixel.
+#include "tree_fixture.h"
+
+#include "platform/system.h"
+#include "scenetree/row_decorations.h"
+
+namespace hv::testing {
+namespace {
+
+class BoxTest : public TreeTest {
+ protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    bitmap_ = CreateBitmap(300, 200);
+    dc_ = CreateBitmapDc(bitmap_);
+  }
+  void TearDown() override {
+    DeleteDc(dc_);
+    DeleteObject(bitmap_);
+    TreeTest::TearDown();
+  }
+  void Draw() {
+    BuildVisibleRows(1, 10, 0);
+    DrawHierarchyBoxInto(1, dc_, 300, 200);
+  }
+  const DrawnRow& RowOf(const std::string& name) {
+    for (int s = 0; s <= HierarchyLastRow[1]; ++s)
+      if (ObjectTreeRows[1][std::size_t(s)].RowObject == Named(name)) return ObjectTreeRows[1][std::size_t(s)];
+    ADD_FAILURE() << name << " not drawn";
+    return ObjectTreeRows[1][0];
+  }
+  Colour At(int x, int y) { return GetPixel(dc_, x, y); }
+  static int Half() { return ((UiCharWidth + 1) / 2 * 2) / 2; }
+
+  Handle bitmap_ = 0;
+  Handle dc_ = 0;
+};
+
+TEST_F(BoxTest, CollapsedRowsHideTheirSubtreeAndRevealOpensThem) {
+  BuildTree({{"a", 0}, {"a1", 1}, {"deep", 2}, {"b", 0}, {"c", 0}});
+  BuildVisibleRows(1, 10, 0);
+  EXPECT_EQ(ObjectTreeExpand[1][1], 1) << "a row with children starts expanded";
+  EXPECT_EQ(ObjectTreeExpand[3][1], 0) << "a leaf has no state";
+  EXPECT_EQ(HierarchyTotalRows[1], 5);
+  ObjectTreeExpand[1][1] = 2;
+  ObjectTreeExpand[2][1] = 2;
+  BuildVisibleRows(1, 10, 0);
+  EXPECT_EQ(HierarchyTotalRows[1], 3);
+  EXPECT_EQ(NextShownPosition(1, 1), 4) << "a collapsed row is followed by its next sibling";
+  BuildVisibleRows(1, 2, Named("deep"));
+  EXPECT_EQ(ObjectTreeExpand[1][1], 1);
+  EXPECT_EQ(ObjectTreeExpand[2][1], 1);
+  EXPECT_EQ(HierarchyVScroll[1], 2) << "deep's row at the top";
+  BuildVisibleRows(1, 2, Named("c"));
+  EXPECT_EQ(HierarchyVScroll[1], 3) << "limited so that the last page is full";
+}
+
+TEST_F(BoxTest, GroupRowsFollowTheirObjectInTheMainBoxOnly) {
+  BuildTree({{"m", 0}, {"n", 0}});
+  ObjectRecords[1].NamedGroupCount = 3;
+  ObjectGroupNames[1][0] = "g1";
+  BuildVisibleRows(1, 10, 0);
+  EXPECT_EQ(HierarchyTotalRows[1], 5);
+  BuildVisibleRows(4, 10, 0);
+  EXPECT_EQ(HierarchyTotalRows[4], 2);
+  ObjectFlagBits[1] = 1 << 1;  // collapsed in box 1
+  BuildVisibleRows(1, 10, 0);
+  EXPECT_EQ(HierarchyTotalRows[1], 3);
+  ObjectRecords[1].NamedGroupCount = 0;
+  ObjectFlagBits[1] = 0;
+}
+
+TEST_F(BoxTest, MarkersShowMinusExpandedPlusCollapsedAndNoneForLeaves) {
+  BuildTree({{"a", 0}, {"a1", 1}, {"b", 0}, {"b1", 1}, {"c", 0}});
+  ObjectTreeExpand[3][1] = 2;  // b collapsed
+  Draw();
+  const Colour ink = GetSystemColour(ColourWindowText);
+  const Colour line = GetSystemColour(ColourHighlight);
+  const Colour window = GetSystemColour(ColourWindow);
+  const int pitch = HierarchyRowPitch();
+  const DrawnRow& a = RowOf("a");
+  const DrawnRow& b = RowOf("b");
+  const DrawnRow& c = RowOf("c");
+  const int cx = a.MarkerLeft + pitch / 2;
+  const int ay = a.RowTop + pitch / 2;
+  const int by = b.RowTop + pitch / 2;
+  EXPECT_EQ(At(cx - 2, ay), ink) << "minus";
+  EXPECT_EQ(At(cx, ay - 2), window) << "no plus stroke on an expanded row";
+  EXPECT_EQ(At(cx, by - 2), ink) << "plus stroke on a collapsed row";
+  EXPECT_EQ(At(cx - Half(), ay), ShadowTint()) << "the marker's square";
+  // The leaf c has no marker: its connector starts at the marker centre.
+  const int cy = c.RowTop + pitch / 2;
+  EXPECT_EQ(At(cx - Half(), cy), window);
+  EXPECT_EQ(At(cx + 1, cy), line);
+  // a's sibling line skips nothing between a and b but a's child row;
+  // b's line to c runs past the collapsed b1, which is not drawn.
+  EXPECT_EQ(At(cx, ay + Half() + 2), line);
+  EXPECT_EQ(At(cx, by + Half() + 2), line);
+  EXPECT_EQ(c.RowTop, b.RowTop + pitch) << "b1 takes no row";
+  // a's first-child line at the icon's middle.
+  EXPECT_EQ(At(a.IconLeft + 8, ay + pitch / 2 + 2), line);
+}
+
+TEST_F(BoxTest, ARowWhosePreviousSiblingIsAboveThePageDrawsUpToTheTop) {
+  BuildTree({{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}});
+  BuildVisibleRows(1, 2, 0);
+  HierarchyVScroll[1] = 2;
+  DrawHierarchyBoxInto(1, dc_, 300, 2 + 2 * HierarchyRowPitch());
+  const DrawnRow& c = RowOf("c");
+  EXPECT_EQ(c.RowTop, 2);
+  const int cx = c.MarkerLeft + HierarchyRowPitch() / 2;
+  EXPECT_EQ(At(cx, 1), GetSystemColour(ColourHighlight)) << "through the top margin";
+  EXPECT_EQ(HierarchyLastRow[1], 1);
+}
+
+TEST_F(BoxTest, BarsAndTextFollowTheRowState) {
+  BuildTree({{"active", 0}, {"selected", 0}, {"marked", 0}, {"hidden", 0}});
+  ObjectSelectedInGroup[1][1] = ObjectSelectedInGroup[2][1] = 1;
+  GroupActiveObject[1] = 1;
+  ObjectShownInGroup[4][1] = 0;
+  Draw();
+  auto barStart = [&](const std::string& name) {
+    const DrawnRow& r = RowOf(name);
+    const int y0 = r.RowTop + std::max(0, (HierarchyRowPitch() - UiLineHeight + 1) / 2);
+    return At(r.NameLeft + UiCharWidth / 2 + 1, y0);
+  };
+  EXPECT_EQ(barStart("active"), Rgb(0, 0, 0));
+  EXPECT_EQ(barStart("selected"), Rgb(0, 0, 0));
+  EXPECT_EQ(barStart("marked"), GetSystemColour(ColourHighlight));
+  EXPECT_EQ(barStart("hidden"), GetSystemColour(ColourWindow)) << "a plain row has no bar";
+  EXPECT_EQ(SidePanelStatistics.Objects, 4);
+  EXPECT_EQ(SidePanelStatistics.SelectedObjects, 2);
+}
+
+TEST_F(BoxTest, KindIconsByKindAndFlags) {
+  BuildTree({{"mesh", 0}, {"cam", 0}, {"lamp", 0}, {"bone", 0}, {"fire", 0}, {"sd", 0}});
+  ObjectKind[2] = KindCamera;
+  ObjectKind[3] = KindLight;
+  ObjectRecords[4].BoneKind = 1;
+  ObjectKind[5] = 3;
+  ObjectRecords[5].FireObject = 1;
+  ObjectRecords[6].SubdivisionOn = 1;
+  ObjectUvFlags[6] = 1;
+  EXPECT_EQ(KindIconIndex(1, 0), IconMesh);
+  EXPECT_EQ(KindIconIndex(2, 0), IconCamera);
+  EXPECT_EQ(KindIconIndex(3, 0), IconLight);
+  EXPECT_EQ(KindIconIndex(4, 0), IconBone);
+  EXPECT_EQ(KindIconIndex(5, 0), IconFire);
+  EXPECT_EQ(KindIconIndex(6, 0), IconSubdividedUv);
+  ObjectGroupBits[1] = 1u << 2;
+  EXPECT_EQ(KindIconIndex(1, 1), IconPointGroup);
+  EXPECT_EQ(KindIconIndex(1, 2), IconFacetGroup);
+  ObjectGroupBits[1] = 0;
+  ObjectUvFlags[6] = 0;
+}
+
+TEST_F(BoxTest, GroupRowsAreDisabledAtAnAnimationFrameAndLoseThePick) {
+  BuildTree({{"m", 0}});
+  SelectionMode = 1;
+  EXPECT_TRUE(IsGroupRowEnabled(1, 1));
+  static int frame = 0;
+  frame = 5;
+  SceneTreeHookTable.currentFrame = [] { return frame; };
+  PickedGroupObject = 1;
+  PickedGroup = 1;
+  EXPECT_FALSE(IsGroupRowEnabled(1, 1));
+  EXPECT_EQ(PickedGroupObject, 0);
+}
+
+}  // namespace
+}  // namespace hv::testing
