@@ -7,11 +7,13 @@
 #include "animation/install.h"
 #include "animation/panels.h"
 #include "animation/tree_hooks.h"
+#include "app/dialog_hosts.h"
 #include "app/layouts.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/modes.h"
 #include "app/redraw.h"
+#include "app/toolbars.h"
 #include "core/hooks.h"
 #include "edit/edit_mode.h"
 #include "edit/install.h"
@@ -20,6 +22,7 @@
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
 #include "materials/install.h"
+#include "persist/hooks.h"
 #include "persist/install.h"
 #include "raytrace/install.h"
 #include "render/install.h"
@@ -107,6 +110,13 @@ void InstallAppHooks() {
   SceneTreeHookTable.hierarchyBoxHost = MainWindowOfFrame;
   SceneTreeHookTable.hierarchyBoxPlace = SidePanelBoxPlace;
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
+  AnimationHookTable.timeBarFollowFrame = ShowTimeBarFrameState;
+  PersistHookTable.openDialogHost = OpenDialogHost;
+  PersistHookTable.closeDialogHost = CloseDialogHost;
+  PersistHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int)) {
+    RunDialogHostLoop(host, helpContext, handle);
+  };
+  PersistHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }
