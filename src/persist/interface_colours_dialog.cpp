@@ -151,7 +151,7 @@ void EditInterfaceColors() {
   if (!PersistHookTable.openDialogHost || !PersistHookTable.runDialogHostLoop ||
       !PersistHookTable.closeDialogHost)
     return;
-  LoadLanguageSection(130, 4, 4);
+  LoadLanguageSection(130, 1, 4);
   g_tooltip = LanguageTexts[4];
   LoadLanguageSection(ColoursSection, 1, 11);
   const int cw = UiCharWidth, lh = UiLineHeight;

@@ -157,6 +157,8 @@ void BuildProjectBrowserControls(int width, int frameWidth, int frameHeight) {
   g_recentBottom = y + 28;
   g_pathWidth = width - 56;
   g_pathText = CreateTextGadget(window, 52, y + 14 - lh / 2, "");
+  // The path is shortened in the middle to the room right of the buttons.
+  if (g_pathText != 0) GadgetRight[g_pathText] = std::int16_t(52 + g_pathWidth);
   UpdatePathText();
 
   y += 36;

@@ -174,7 +174,7 @@ bool ScrollBrowserByWheel(ThumbnailBrowserRecord& browser, int delta) {
 
 // ---- Folders ------------------------------------------------------------------------
 
-void PutRecentLibraryFolder(int kind, const std::string& folder) {
+void PutRecentLibraryFolder(int kind, std::string folder) {
   if (kind < 0 || kind >= LibraryCount) return;
   auto& rows = RecentLibraryFolders[std::size_t(kind)];
   std::int32_t& count = RecentLibraryFolderCount[std::size_t(kind)];
@@ -203,7 +203,9 @@ bool SetProjectLibraryFolder(const std::string& folder) {
 void SelectRecentProjectFolder(int item) {
   if (item < 0 || item >= RecentLibraryFolderCount[LibraryProjects] || item >= RecentLibraryFolderSlots)
     return;
-  SetProjectLibraryFolder(RecentLibraryFolders[LibraryProjects][std::size_t(item)]);
+  // A copy: the rows shift under the folder as it moves to the top.
+  const std::string folder = RecentLibraryFolders[LibraryProjects][std::size_t(item)];
+  SetProjectLibraryFolder(folder);
 }
 
 bool DeleteProjectItem(int item) {

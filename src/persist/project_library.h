@@ -113,7 +113,7 @@ bool ScrollBrowserByWheel(ThumbnailBrowserRecord& browser, int delta);
 
 // Puts folder at row 0 of the recent list of kind (0..4): moved up when it
 // is there, else pushed in (at most 8 rows, the oldest dropping out).
-void PutRecentLibraryFolder(int kind, const std::string& folder);
+void PutRecentLibraryFolder(int kind, std::string folder);
 // The recent-folder pop-up choice (row of kind 0): that folder becomes the
 // library folder and moves to row 0; the open browser follows.
 void SelectRecentProjectFolder(int item);

@@ -13,6 +13,7 @@
 #include "app/menu_bar.h"
 #include "app/startup.h"
 #include "app/toolbars.h"
+#include "core/requests.h"
 #include "frame_fixture.h"
 #include "platform/controls.h"
 #include "platform/menus.h"

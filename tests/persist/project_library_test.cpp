@@ -195,7 +195,7 @@ TEST_F(ProjectLibraryTest, RecentFoldersMoveUpWithoutDoublesAndDropTheOldest) {
   EXPECT_EQ(RecentLibraryFolders[LibraryProjects][0], "/c/");
   EXPECT_EQ(RecentLibraryFolders[LibraryProjects][1], "/a/");
   EXPECT_EQ(RecentLibraryFolders[LibraryProjects][2], "/b/");
-  for (int n = 1; n <= 6; ++n) PutRecentLibraryFolder(LibraryProjects, "/new" + std::to_string(n) + "/");
+  for (int n = 1; n <= 5; ++n) PutRecentLibraryFolder(LibraryProjects, "/new" + std::to_string(n) + "/");
   EXPECT_EQ(RecentLibraryFolderCount[LibraryProjects], 8);
   EXPECT_EQ(RecentLibraryFolders[LibraryProjects][7], "/b/");
   PutRecentLibraryFolder(LibraryProjects, "/ninth/");
