@@ -177,7 +177,9 @@ void FormWindow::ApplyStyle() {
     flags = (style & FormNoActivate) ? Qt::ToolTip : Qt::Tool;
     flags |= Qt::FramelessWindowHint;
   } else {
-    flags = (style & FormToolWindow) ? Qt::Tool : Qt::Window;
+    // An owned window is a dialog to the desktop: X11 desktops keep only
+    // dialogs and tool windows above the window they belong to.
+    flags = (style & FormToolWindow) ? Qt::Tool : form->owner != 0 ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (style & FormMinimiseBox) flags |= Qt::WindowMinimizeButtonHint;
     if (style & FormMaximiseBox) flags |= Qt::WindowMaximizeButtonHint;

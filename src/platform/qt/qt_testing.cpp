@@ -179,7 +179,9 @@ int NativeTransientOwner(int form) {
   FormWindow* window = Backend() ? Backend()->Form(form) : nullptr;
   if (!window || !window->windowHandle()) return 0;
   const QWindow* owner = window->windowHandle()->transientParent();
-  if (!owner) return 0;
+  // X11 desktops honour the tie only for these kinds of window.
+  const Qt::WindowType type = window->windowHandle()->type();
+  if (!owner || (type != Qt::Dialog && type != Qt::Tool)) return 0;
   for (const auto& [number, record] : win::Forms()) {
     FormWindow* candidate = Backend()->Form(number);
     if (candidate && candidate->windowHandle() == owner) return number;
