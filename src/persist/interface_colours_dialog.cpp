@@ -105,8 +105,9 @@ void BuildInterfaceColoursControls() {
   int y = 2 * m;
   for (const SwatchRow& row : SwatchRows) {
     CreateTextGadget(window, 2 * cw, y + 4, LanguageTexts[std::size_t(row.textLine)]);
+    // A push face that shows the colour inside its frame.
     const int id = CreateButtonGadget(window, row.command, 15 * cw, y, 10 * cw, lh + 8, "",
-                                      ButtonStylePush, 0, "", "");
+                                      ButtonStylePush | ButtonStyleTintedFrame, 0, "", "");
     if (id != 0) GadgetTooltip[id] = g_tooltip;
     g_swatch[std::size_t(row.colour)] = id;
     y += pitch;
