@@ -4,11 +4,7 @@
 # trees do (one line, several lines, optional, commented out).
 set -uo pipefail
 check=${1:?usage: check_packages_test.sh <path of check_packages.sh>}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/tool_test_lib.sh"
 
 # A tree whose every requirement is provided by the list.
 make_tree() {
@@ -26,19 +22,6 @@ make_tree() {
   # Build trees are not read.
   printf 'find_package(Generated REQUIRED)\n' > "$tree/build/x/CMakeLists.txt"
   echo "$tree"
-}
-
-# expect <name> <tree> <wanted exit code> <wanted output line or ""> [options]
-expect() {
-  local name=$1 tree=$2 code=$3 wanted=$4
-  shift 4
-  local out rc
-  out=$("$check" "$@" "$tree" 2>&1)
-  rc=$?
-  [[ $rc -eq $code ]] || fail "$name: exit $rc, wanted $code; output: $out"
-  if [[ -n $wanted ]] && ! grep -qxF -- "$wanted" <<<"$out"; then
-    fail "$name: no line '$wanted' in: $out"
-  fi
 }
 
 tree=$(make_tree provided)
@@ -66,8 +49,4 @@ tree=$(make_tree nolist)
 rm "$tree/scripts/packages.txt"
 expect "a missing package list is an error" "$tree" 2 ""
 
-if [[ $failures -gt 0 ]]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "all check_packages cases pass"
+finish
