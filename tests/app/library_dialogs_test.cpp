@@ -49,17 +49,7 @@ class LibraryDialogsTest : public test::FrameTest {
   // Runs `show` with `act` in the first pass of the host's loop; the
   // dialog is then closed by its close box.
   static void WithDialog(int host, const std::function<void()>& show, const std::function<void()>& act) {
-    int passes = 0;
-    DialogLoopPassHook = [&](int passHost) {
-      if (passHost != host) return;
-      if (++passes == 1) {
-        act();
-        InjectClose(host);
-      }
-      if (passes > 100) CloseForm(host);
-    };
-    show();
-    DialogLoopPassHook = nullptr;
+    test::WithDialogIn(host, show, act);
   }
   static int GadgetOf(WindowId window, int command) {
     for (int row = 1; row <= GadgetCount; ++row)
