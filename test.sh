@@ -3,11 +3,14 @@
 # runs every test. No display is needed: Qt runs on its offscreen platform.
 #
 # Before building, tools/check_layers.sh fails on any include that the layer
-# order of src/layers.txt forbids, naming its file and line.
+# order of src/layers.txt forbids, naming its file and line, and
+# tools/check_packages.sh on any module a CMake tree requires that no
+# package of scripts/packages.txt provides.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh
 tools/check_layers.sh
+tools/check_packages.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
 cmake --build build/test
 export QT_QPA_PLATFORM=offscreen

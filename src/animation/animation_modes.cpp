@@ -26,7 +26,9 @@ void ToggleDeformerDisplay(bool toggle) {
 }
 
 void ShowAnimationEditor() {}
-void UpdateFrameSlider() {}
+void UpdateFrameSlider() {
+  if (AnimationHookTable.timeBarFollowFrame) AnimationHookTable.timeBarFollowFrame();
+}
 void HandleTimeBarCommand(int) {}
 
 }  // namespace hv

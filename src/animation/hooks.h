@@ -8,6 +8,9 @@ namespace hv {
 struct AnimationHooks {
   // Marks every viewport for a new drawing and posts each a paint.
   void (*postPaintToAllViewports)() = nullptr;
+  // The frame's time bar and its Animation keys item follow CurrentFrame:
+  // usable above frame 0, greyed at frame 0 (UpdateFrameSlider).
+  void (*timeBarFollowFrame)() = nullptr;
 };
 
 inline AnimationHooks AnimationHookTable;

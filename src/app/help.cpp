@@ -29,6 +29,7 @@
 #include "render/render_control.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/fields.h"
+#include "ui/alerts.h"
 #include "ui/gadget_host.h"
 #include "ui/language.h"
 #include "ui/static_gadgets.h"
@@ -91,7 +92,12 @@ constexpr int HelpTopicCount = static_cast<int>(HelpTopics.size()) - 1;
 
 void OpenHelpPage(const std::string& page) {
   if (HelpFolder.empty()) return;
-  OpenLocalPage(HelpFolder + (page.empty() ? "index.html" : page));
+  const std::string path = HelpFolder + (page.empty() ? "index.html" : page);
+  if (OpenLocalPage(path)) return;
+  // Nothing opened it (no browser, or the page is missing): say so, with
+  // the page's path, so that the user can open it some other way.
+  LoadLanguageSection(HelpNotOpenedSection, 1, 2);
+  QueueAlert(LanguageTexts[1] + "|" + LanguageTexts[2] + "|" + path + "||");
 }
 
 }  // namespace
@@ -162,7 +168,9 @@ void NewProject() {
   const auto cut = ProjectPath.find_last_of("/\\");
   if (cut != std::string::npos) ProjectPath = ProjectPath.substr(0, cut + 1) + ProjectName;
   UpdateMainWindowTitle();
-  if (ProjectPathText != 0) SetTextGadgetTextFitted(ProjectPathText, UntitledProjectText, 0);
+  // Drawn at once: the box would show the old project's path until the
+  // next repaint of the side panel.
+  ShowProjectPathInSidePanel();
   PushUndoStep(GeneralTexts[79]);
   RefreshHierarchyBox();
   SceneModified = 0;

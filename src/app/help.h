@@ -20,6 +20,8 @@ namespace hv {
 
 // ShowHelp's code for a page by context number (the dialogs' F1).
 constexpr int HelpContextCode = 1;
+// The message shown when no program opened a help page (its path follows).
+constexpr int HelpNotOpenedSection = 299;
 // The code that closes every help window; nothing assigns it, so it is 0.
 inline std::int16_t HelpCloseAllCode = 0;
 // The context that the Help menu's context-help item opens.

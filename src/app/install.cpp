@@ -8,6 +8,7 @@
 #include "animation/install.h"
 #include "animation/panels.h"
 #include "animation/tree_hooks.h"
+#include "app/dialog_hosts.h"
 #include "app/layouts.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -15,6 +16,7 @@
 #include "app/modes.h"
 #include "app/toolbars.h"
 #include "app/redraw.h"
+#include "app/toolbars.h"
 #include "core/hooks.h"
 #include "edit/edit_mode.h"
 #include "edit/install.h"
@@ -23,6 +25,7 @@
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
 #include "materials/install.h"
+#include "persist/hooks.h"
 #include "persist/install.h"
 #include "persist/settings_file.h"
 #include "raytrace/install.h"
@@ -154,6 +157,13 @@ void InstallAppHooks() {
   SceneTreeHookTable.showStatistics = ShowSidePanelStatistics;
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
+  AnimationHookTable.timeBarFollowFrame = ShowTimeBarFrameState;
+  PersistHookTable.openDialogHost = OpenDialogHost;
+  PersistHookTable.closeDialogHost = CloseDialogHost;
+  PersistHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int)) {
+    RunDialogHostLoop(host, helpContext, handle);
+  };
+  PersistHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }

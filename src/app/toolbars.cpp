@@ -22,8 +22,10 @@
 #include "core/numbers.h"
 #include "core/scene.h"
 #include "app/toolbar_combos.h"
+#include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
+#include "platform/menus.h"
 #include "platform/system.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/buttons.h"
@@ -498,6 +500,28 @@ void DeleteTimeBarGadgets() {
 }
 
 }  // namespace
+
+void ShowTimeBarFrameState() {
+  const bool on = CurrentFrame > 0;
+  if (MainMenuBar != 0)
+    EnableMenuItem(MainMenuBar, MenuItemAnimationEditor, MenuByCommand | (on ? MenuEnabled : MenuGrayed));
+  const int enabled = on ? 1 : 0;
+  if (GadgetIdInRange(AnimationEditorButton) && GadgetInUse[AnimationEditorButton] != 0)
+    SetGadgetEnabled(AnimationEditorButton, enabled);
+  for (int r = 1; r <= 20; ++r) {
+    const int command = TimeBarCommand(r);
+    if (command <= 0 || command >= int(GadgetOfCommand.size())) continue;
+    const int id = GadgetOfCommand[std::size_t(command)];
+    if (GadgetIdInRange(id) && GadgetInUse[id] != 0) SetGadgetEnabled(id, enabled);
+  }
+  if (GadgetIdInRange(FrameField) && GadgetInUse[FrameField] != 0) SetGadgetEnabled(FrameField, enabled);
+  if (NaviFrameSlider != 0) {
+    if (on) SetScrollValue(NaviFrameSlider, CurrentFrame);
+    EnableWindow(NaviFrameSlider, on);
+  }
+  const int mode = on ? AnimationButton : ModellingButton;
+  if (GadgetIdInRange(mode) && GadgetInUse[mode] != 0 && GadgetChecked[mode] != 1) SelectRadioGadget(mode, 1);
+}
 
 void BuildTimeBar(int kind) {
   switch (kind) {

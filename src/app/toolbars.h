@@ -125,6 +125,11 @@ void FreeToolbarBitmaps();
 void BuildMainToolbar(int mode, int create);
 // 1 build, 2 re-place after a resize, 0 delete.
 void BuildTimeBar(int kind);
+// The time bar (slider, frame field, its twenty buttons, the animation
+// editor button) and the Animation keys menu item are usable only above
+// frame 0, where the animation button is selected; at frame 0 they are
+// greyed and the modelling button is selected. The slider shows the frame.
+void ShowTimeBarFrameState();
 // 1 build, 2 re-place after a relayout, 3 hide all, 0 delete.
 void BuildViewportHeaders(int kind);
 // 1 build, 2 re-place, 0 delete.

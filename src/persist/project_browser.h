@@ -1,14 +1,41 @@
-// The project library browser as the File menu calls it.
-//
-// This is the least form until the browser is built: it does not open.
+// The project library browser (dialog 56 in host window 4): the projects of
+// the library folder as a sheet of thumbnails, a sub-folder list, the
+// library folder and recent-folder buttons, and Open, Merge, Save, Save
+// selection and Delete. The scan, the sheet and the cell geometry are in
+// project_library.h.
 #pragma once
 
 namespace hv {
 
-// The browser's dialog id (the frame's dialog hosts know it by it).
 constexpr int ProjectBrowserDialogId = 56;
+constexpr int ProjectBrowserHelpContext = 6;
+
+enum ProjectBrowserCommand : int {
+  BrowserChooseFolder = 1,
+  BrowserRecentFolders = 2,
+  BrowserOpen = 5,
+  BrowserMerge = 6,
+  BrowserSave = 7,
+  BrowserSaveSelection = 8,
+  BrowserDelete = 9,
+  BrowserClose = 99,
+};
 
 // Runs the modal project browser; returns when it closes.
 void ShowProjectBrowser();
+
+// One command of the open browser; false ends it (close).
+bool HandleProjectBrowserCommand(int command);
+// Opens or merges the selected item (command MenuItemOpen or MenuItemMerge)
+// by its real path; nothing for a selection past the count.
+void OpenBrowserProject(int command);
+// Events of the frame and the list: a click (left button) selects, a
+// double click opens, the wheel scrolls.
+void dProjectThumbFrame_MouseDown(int button, int shift, float x, float y);
+void dProjectThumbFrame_MouseDblClick(int button, int shift, float x, float y);
+void dProjectThumbFrame_MouseWheel(int delta);
+void ComboProjectVBpath_Click();
+// The scroll bar follows the first row: hidden when everything fits.
+void UpdateProjectBrowserScroll();
 
 }  // namespace hv

@@ -26,6 +26,7 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "persist/file_checks.h"
+#include "persist/merge_options_dialog.h"
 #include "persist/object_block.h"
 #include "persist/persist_local.h"
 #include "persist/scene_reset.h"
@@ -350,13 +351,6 @@ std::int64_t PrescanProjectFile() {
   FileLightCount = std::int16_t(std::clamp(lights, -32768, 32767));
   DataFileSeek(start);
   return facets;
-}
-
-void ShowMergeOptionsDialog() {
-  if (MergeOptionsDialog == nullptr) return;
-  SetMousePointer(PointerNormal);
-  MergeOptionsDialog();
-  SetMousePointer(PointerBusy);
 }
 
 // ---- Snapshots -------------------------------------------------------------------------------

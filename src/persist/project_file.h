@@ -110,9 +110,8 @@ std::int64_t PrescanProjectFile();
 
 // ---- Merge ----------------------------------------------------------------------------------
 
-// The merge-options dialog: set by the dialog's module; while it is not set
-// the merge uses the MergeTake* choices as they stand.
-inline void (*MergeOptionsDialog)() = nullptr;
-void ShowMergeOptionsDialog();
+// The merge-options dialog (merge_options_dialog.h) sets the MergeTake*
+// choices; while the frame's dialog hosts are not installed the merge uses
+// them as they stand.
 
 }  // namespace hv

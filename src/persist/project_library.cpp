@@ -1,9 +1,224 @@
-// The least form of the project browser's host service
+// The project library: folders, scan, thumbnails and geometry
 // (project_library.h).
 #include "persist/project_library.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "persist/project_blocks.h"
+#include "persist/project_file.h"
+#include "persist/settings_file.h"
+#include "persist/tagged_text.h"
+#include "platform/files.h"
+#include "ui/interface_scheme.h"
+#include "ui/reports.h"
+
 namespace hv {
 
-void SelectRecentProjectFolder(int) {}
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsProjectName(const std::string& name) {
+  return name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".qzo";
+}
+
+void FillCell(ThumbnailBrowserRecord& browser, int item, Colour colour) {
+  const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
+  const std::size_t stride = std::size_t(browser.SheetWidth) * 3;
+  for (int y = 0; y < browser.CellHeight; ++y) {
+    std::uint8_t* pixel = browser.Sheet.data() + std::size_t(row * browser.CellHeight + y) * stride +
+                          std::size_t(column * browser.CellWidth) * 3;
+    for (int x = 0; x < browser.CellWidth; ++x, pixel += 3) {
+      pixel[0] = std::uint8_t(RedOf(colour));
+      pixel[1] = std::uint8_t(GreenOf(colour));
+      pixel[2] = std::uint8_t(BlueOf(colour));
+    }
+  }
+}
+
+// Reads the header and the lines up to the thumbnail; copies it into the
+// cell when it has the cell's size. Throws on a cut-short or broken file.
+bool CopyThumbnail(ThumbnailBrowserRecord& browser, int item) {
+  if (DataBytesLeft() < 18) return false;
+  char magic[16];
+  ReadBlockBytes(magic, 16);
+  SkipFileBytes(2);
+  if (std::none_of(ProjectMagics.begin(), ProjectMagics.end(),
+                   [&](const char* m) { return std::memcmp(magic, m, 16) == 0; }))
+    return false;
+  if (ReadLineView() != "VERSION") return false;
+  const double version = ReadRealLine();
+  if (ReadLineView() != "DATE") return false;
+  ReadLineView();
+  if (ReadLineView() != "OBJECTS") return false;
+  ReadLineView();
+  if (ReadLineView() != "POINTS") return false;
+  ReadLineView();
+  if (!(version >= 10)) return false;
+  for (;;) {
+    const std::string line(ReadLineView());
+    if (line == ">EOF" || line == ">SETTING") return false;
+    if (line == ">THUMBNAIL_RGB") {
+      std::int32_t width = 0, height = 0;
+      ReadIntPairLine(width, height);
+      if (width != browser.CellWidth || height != browser.CellHeight) return false;
+      const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
+      const std::size_t stride = std::size_t(browser.SheetWidth) * 3;
+      for (int y = 0; y < height; ++y)
+        ReadBlockBytes(browser.Sheet.data() + std::size_t(row * height + y) * stride +
+                           std::size_t(column * width) * 3,
+                       std::size_t(width) * 3);
+      return true;
+    }
+    if (const BlockType type = BlockTypeOfLine(line); type != BlockType::None) SkipTypedBlock(type);
+  }
+}
+
+}  // namespace
+
+// ---- Scan ------------------------------------------------------------------------
+
+std::string ProjectBrowserFolder() {
+  std::string root = LibraryBrowsers[LibraryProjects].Folder;
+  if (!root.empty() && root.back() != '/') root += '/';
+  return root + ProjectLibrarySubfolder;
+}
+
+std::string ProjectItemPath(int item) {
+  if (item < 1 || item > ProjectBrowser.Count || std::size_t(item) > BrowserItemFiles.size()) return "";
+  return ProjectBrowserFolder() + BrowserItemFiles[std::size_t(item - 1)];
+}
+
+bool ReadProjectThumbnail(const std::string& path, int item) {
+  ThumbnailBrowserRecord& browser = ProjectBrowser;
+  if (item < 1 || item > browser.Count) return false;
+  bool copied = false;
+  int error = 0;
+  // A file of the folder is outside input: a broken one gets the plain
+  // field, and the own-file state is left as the scan found it.
+  if (FileExists(path) && !DataFileOpen && LoadDataFileForReading(path, &error)) {
+    const std::uint8_t undoMode = UndoMode;
+    const double fileVersion = FileVersion;
+    UndoMode = 0;
+    CatchFileReadFailure([&] { copied = CopyThumbnail(browser, item); });
+    CloseDataFile();
+    UndoMode = undoMode;
+    FileVersion = fileVersion;
+  }
+  if (!copied) FillCell(browser, item, UiShadowRgb);
+  return copied;
+}
+
+void ScanProjectLibrary() {
+  ThumbnailBrowserRecord& browser = ProjectBrowser;
+  const std::string folder = ProjectBrowserFolder();
+  std::vector<std::string> files;
+  for (std::string& name : ListFolder(folder, "*"))
+    if (IsProjectName(name)) files.push_back(std::move(name));
+  // Sorted by the shown name; equal shown names keep a stable order of the
+  // real ones, so "A.qzo" and "a.qzo" stay two items.
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const std::string& file : files) items.emplace_back(Lower(file.substr(0, file.size() - 4)), file);
+  std::sort(items.begin(), items.end());
+  BrowserItemNames.clear();
+  BrowserItemFiles.clear();
+  for (auto& [name, file] : items) {
+    BrowserItemNames.push_back(name);
+    BrowserItemFiles.push_back(file);
+  }
+  browser.Count = std::int32_t(items.size());
+  browser.Sheet.clear();
+  browser.Sheet.shrink_to_fit();
+  browser.SheetWidth = SheetCellsPerRow * browser.CellWidth;
+  browser.SheetHeight = (browser.Count / SheetCellsPerRow + 1) * browser.CellHeight;
+  if (browser.Count > 0) {
+    browser.Sheet.assign(std::size_t(browser.SheetWidth) * std::size_t(browser.SheetHeight) * 3, 0);
+    for (int item = 1; item <= browser.Count; ++item) ReadProjectThumbnail(ProjectItemPath(item), item);
+  }
+  if (browser.Count < browser.Selected) browser.Selected = 1;
+}
+
+// ---- Geometry ---------------------------------------------------------------------
+
+int BrowserItemAt(const ThumbnailBrowserRecord& browser, float x, float y, int lineHeight) {
+  const int cellX = browser.CellWidth + 10;
+  const int cellY = browser.CellHeight + lineHeight + 7;
+  const int px = int(std::floor(x));
+  const int py = int(std::floor(y)) - 5;
+  if (py <= 0 || px < 0 || browser.Count <= 0) return 0;
+  if (px % cellX < 10) return 0;
+  if (py % cellY > browser.CellHeight + lineHeight + 2) return 0;
+  const int column = px / cellX;
+  if (column >= browser.Columns) return 0;
+  const int item = browser.FirstRow * browser.Columns + 1 + (py / cellY) * browser.Columns + column;
+  return item <= browser.Count ? item : 0;
+}
+
+int LastBrowserFirstRow(const ThumbnailBrowserRecord& browser) {
+  const int columns = std::max(browser.Columns, 1);
+  return (browser.Count + columns - 1) / columns - browser.Rows;
+}
+
+bool ScrollBrowserByWheel(ThumbnailBrowserRecord& browser, int delta) {
+  const int before = browser.FirstRow;
+  const int moved = browser.FirstRow + (delta > 0 ? -1 : 1);
+  browser.FirstRow = std::clamp(moved, 0, std::max(0, LastBrowserFirstRow(browser)));
+  return browser.FirstRow != before;
+}
+
+// ---- Folders ------------------------------------------------------------------------
+
+void PutRecentLibraryFolder(int kind, std::string folder) {
+  if (kind < 0 || kind >= LibraryCount) return;
+  auto& rows = RecentLibraryFolders[std::size_t(kind)];
+  std::int32_t& count = RecentLibraryFolderCount[std::size_t(kind)];
+  count = std::clamp(count, 0, RecentLibraryFolderSlots);
+  int at = -1;
+  for (int row = 0; row < count; ++row)
+    if (rows[std::size_t(row)] == folder) at = row;
+  if (at < 0) {
+    count = std::min(count + 1, RecentLibraryFolderSlots);
+    at = count - 1;
+  }
+  for (int row = at; row > 0; --row) rows[std::size_t(row)] = rows[std::size_t(row - 1)];
+  rows[0] = folder;
+}
+
+bool SetProjectLibraryFolder(const std::string& folder) {
+  if (folder.empty() || folder == LibraryBrowsers[LibraryProjects].Folder) return false;
+  LibraryBrowsers[LibraryProjects].Folder = folder;
+  PutRecentLibraryFolder(LibraryProjects, folder);
+  ProjectLibrarySubfolder.clear();
+  if (ProjectLibraryFolderChanged) ProjectLibraryFolderChanged();
+  SaveSettingsFile(0);
+  return true;
+}
+
+void SelectRecentProjectFolder(int item) {
+  if (item < 0 || item >= RecentLibraryFolderCount[LibraryProjects] || item >= RecentLibraryFolderSlots)
+    return;
+  // A copy: the rows shift under the folder as it moves to the top.
+  const std::string folder = RecentLibraryFolders[LibraryProjects][std::size_t(item)];
+  SetProjectLibraryFolder(folder);
+}
+
+bool DeleteProjectItem(int item) {
+  const std::string path = ProjectItemPath(item);
+  if (path.empty() || !FileExists(path)) return false;
+  if (FileIsReadOnly(path)) {
+    ReportReadOnlyFileNotDeleted(BrowserItemNames[std::size_t(item - 1)] + ".qzo");
+    return false;
+  }
+  const int result = DeleteFile(path);
+  if (result == 0) return true;
+  if (result == 5) ReportAccessDenied();
+  return false;
+}
 
 }  // namespace hv

@@ -1,18 +1,23 @@
-// What the dialog host calls in the project library browser (dialog 56)
-// while it is open in host window 4: its recent-folder choice.
+// The project library: the library folders and their recent lists, and the
+// browser record with its scan, thumbnails and cell geometry that the
+// project browser (project_browser.h) shows. The dialog host calls
+// SelectRecentProjectFolder for the recent-folder pop-up's choice.
 //
-// This is the least form until the browser is built (it never opens, so
-// the host never calls it).
+// Names on disk keep their case: BrowserItemFiles holds them for every path
+// that is opened, merged or deleted; the lower-case BrowserItemNames are
+// for display (and the sort) only.
+//
+// Contents: recent lists / browser record / scan / geometry / folders
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/window.h"
 
 namespace hv {
-
-// The recent-folder pop-up choice (column 0 of the folder table).
-void SelectRecentProjectFolder(int item);
 
 // ---- Recent lists and library browsers ---------------------------------------
 
@@ -54,5 +59,74 @@ inline std::array<LibraryBrowser, LibraryCount> LibraryBrowsers;
 // a heap block freed at exit.
 constexpr int BrowserThumbnailBytes = 80 * 60 * 3;
 inline std::uint8_t* ProjectBrowserThumbnail = nullptr;
+
+// ---- Browser record ------------------------------------------------------------
+
+// One thumbnail browser's state. The sheet holds item i (1-based) at sheet
+// column (i - 1) mod 10 and row (i - 1) div 10, rows without gaps.
+struct ThumbnailBrowserRecord {
+  WindowId Window = 0;  // the frame the sheet is painted on
+  std::int32_t FirstRow = 0;
+  std::int32_t Rows = 6;
+  std::int32_t Columns = 3;
+  std::int32_t Count = 0;
+  std::int32_t Selected = 1;
+  std::vector<std::uint8_t> Sheet;
+  std::int32_t CellWidth = 80, CellHeight = 60;
+  std::int32_t SheetWidth = 0, SheetHeight = 0;
+};
+constexpr int SheetCellsPerRow = 10;
+inline ThumbnailBrowserRecord ProjectBrowser;
+// The items of the last scan, sorted by their display name: lower-case
+// names without the extension, and the file names as they are on disk.
+inline std::vector<std::string> BrowserItemNames;
+inline std::vector<std::string> BrowserItemFiles;
+// The chosen sub-folder of the project library ("" the library itself,
+// else its name and "/").
+inline std::string ProjectLibrarySubfolder;
+
+// ---- Scan -----------------------------------------------------------------------
+
+// The folder the browser shows: the library folder and the sub-folder.
+std::string ProjectBrowserFolder();
+// Lists the folder's projects (".qzo" in any case), sorts them, builds the
+// sheet and reads each thumbnail; a selection past the count becomes 1.
+void ScanProjectLibrary();
+// Reads the 80 x 60 thumbnail of the project at path into sheet cell item;
+// the cell gets the scheme's shadow colour when the file has none (missing,
+// unreadable, foreign, older than 10 or of another size). True when read.
+bool ReadProjectThumbnail(const std::string& path, int item);
+// The path of item (1-based) with its name as on disk; "" outside 1..Count.
+std::string ProjectItemPath(int item);
+
+// ---- Geometry ---------------------------------------------------------------------
+
+// The item under frame point (x, y), 0 for a gap or no item; lineHeight is
+// UiLineHeight.
+int BrowserItemAt(const ThumbnailBrowserRecord& browser, float x, float y, int lineHeight);
+// The highest first row: ceil(count / columns) - rows (0 or less: all fit).
+int LastBrowserFirstRow(const ThumbnailBrowserRecord& browser);
+// One wheel event: up when delta > 0, else down; clamped. True when moved.
+bool ScrollBrowserByWheel(ThumbnailBrowserRecord& browser, int delta);
+
+// ---- Folders ------------------------------------------------------------------------
+
+// Puts folder at row 0 of the recent list of kind (0..4): moved up when it
+// is there, else pushed in (at most 8 rows, the oldest dropping out).
+void PutRecentLibraryFolder(int kind, std::string folder);
+// The recent-folder pop-up choice (row of kind 0): that folder becomes the
+// library folder and moves to row 0; the open browser follows.
+void SelectRecentProjectFolder(int item);
+// Makes folder the project library folder (a new one heads the recent
+// list) and saves the settings; false when it already was.
+bool SetProjectLibraryFolder(const std::string& folder);
+// Runs when the library folder changed while the browser is open (set by
+// the browser): it refills its list, scans and repaints.
+inline void (*ProjectLibraryFolderChanged)() = nullptr;
+
+// Deletes item after the caller's question: a read-only file is kept and
+// reported, access denied is reported, other failures pass silently. True
+// when the file was deleted.
+bool DeleteProjectItem(int item);
 
 }  // namespace hv

@@ -147,9 +147,13 @@ void ReleaseInstance();
 bool OpenAddress(std::string_view address);
 // Opens an installed file (a help page, with an optional "#anchor") in the
 // desktop's browser as a "file://" address; false when the file is not
-// there. Neither function waits for the opener, whose process is reaped in
-// the background.
+// there. Both are false too when the opener cannot be started or fails
+// within a second (no program for the address); an opener still running
+// then is not waited for, and is reaped in the background.
 bool OpenLocalPage(std::string_view path);
+// The opener program (looked up on PATH); "" for xdg-open again. Tests
+// start a stand-in that fails or succeeds.
+void SetOpenerProgram(const std::string& program);
 // Tests see what would be opened instead of starting a program; nullptr
 // restores the real opener, started as the argument vector
 // ("xdg-open", target) looked up on PATH.

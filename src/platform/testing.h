@@ -56,6 +56,8 @@ int CharacterOfKey(int virtualKey, int shift);
 void InjectClose(int form);
 // The desktop resized the client area.
 void InjectResize(int form, int clientWidth, int clientHeight);
+// The desktop's report of the form's window state (minimised, maximised).
+void InjectFormState(int form, bool minimised, bool maximised);
 // Dropped addresses ("file:///tmp/a.qzo", "https://..."), in order.
 void InjectDrop(int form, const std::vector<std::string>& uris);
 void InjectEndSession();
@@ -117,5 +119,10 @@ Colour NativePixel(WindowId window, int x, int y);
 SizeI NativeClientSize(int form);
 // The screen position of the form's client pixel (0, 0) as the widget lies.
 PointI NativeClientOrigin(int form);
+// The form whose native window the form's window is transient for (the
+// desktop keeps it above that one), 0 for none or without a backend.
+int NativeTransientOwner(int form);
+// True when the form's native window is shown maximised.
+bool NativeMaximised(int form);
 
 }  // namespace hv

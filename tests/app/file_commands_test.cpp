@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dialog_hosts.h"
 #include "app/dispatcher.h"
 #include "app/main_events.h"
 #include "app/main_window.h"
@@ -32,6 +33,10 @@ class FileCommandsTest : public test::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
+    // A merge asks its options: closed at once (none of them taken).
+    DialogLoopPassHook = [](int host) {
+      if (host == NestedDialogHostWindow) InjectClose(host);
+    };
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     InstallMainWindowEvents();
     ProgramTitleText = "Halvestra";
@@ -52,6 +57,7 @@ class FileCommandsTest : public test::FrameTest {
     UpdateMainWindowTitle();
   }
   void TearDown() override {
+    DialogLoopPassHook = nullptr;
     SetWriteFaultForTests(-1);
     SetAvailableMemoryOverride(std::nullopt);
     MainWindow = 0;

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/dialog_hosts.h"
 #include "app/install.h"
 #include "app/defaults.h"
 #include "app/startup.h"
@@ -64,6 +66,22 @@ inline void ResetUndoAndScene() {
   ClearScene();
   ClearUndoHistory();
   SceneModified = 0;
+}
+
+// Runs `show`, which opens a dialog in `host`, with `act` in the first pass
+// of the host's loop; the dialog is then closed by its close box.
+inline void WithDialogIn(int host, const std::function<void()>& show, const std::function<void()>& act) {
+  int passes = 0;
+  DialogLoopPassHook = [&](int passHost) {
+    if (passHost != host) return;
+    if (++passes == 1) {
+      act();
+      InjectClose(host);
+    }
+    if (passes > 100) CloseForm(host);
+  };
+  show();
+  DialogLoopPassHook = nullptr;
 }
 
 // Answers every dialog: questions with `questionAnswer`, save and open

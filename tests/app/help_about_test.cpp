@@ -23,6 +23,7 @@
 #include "platform/testing.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "ui/alerts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 
@@ -72,6 +73,30 @@ TEST_F(HelpAboutTest, ShowHelpOpensThePageOfItsCode) {
                                               "file://" + HelpFolder + "main_window.html",
                                               "file://" + HelpFolder + "index.html",
                                               "file://" + HelpFolder + "index.html"}));
+}
+
+TEST_F(HelpAboutTest, APageThatNothingOpensIsReportedWithItsPath) {
+  HelpFolder = MakeProgramFolder() + "help/";
+  test::WriteFile(HelpFolder + "light_editor.html", "x");
+  // The real launch, with an opener that fails as xdg-open does on a
+  // desktop without a browser.
+  SetOpenerOverride(nullptr);
+  SetOpenerProgram("false");
+  ShowHelp(HelpContextCode, 160);
+  SetOpenerProgram("");
+  ASSERT_EQ(AlertQueueCount, 1);
+  EXPECT_NE(AlertQueue[1].find(HelpFolder + "light_editor.html"), std::string::npos) << AlertQueue[1];
+  EXPECT_NE(AlertQueue[1].find("could not be shown"), std::string::npos) << AlertQueue[1];
+
+  // A page that is missing is reported the same way; one that opens is not.
+  AlertQueueCount = 0;
+  SetOpenerOverride([this](const std::string& target) { opened.push_back(target); });
+  ShowHelp(HelpContextCode, 200);
+  ASSERT_EQ(AlertQueueCount, 1);
+  EXPECT_NE(AlertQueue[1].find(HelpFolder + "material_editor.html"), std::string::npos);
+  AlertQueueCount = 0;
+  ShowHelp(HelpContextCode, 160);
+  EXPECT_EQ(AlertQueueCount, 0);
 }
 
 TEST_F(HelpAboutTest, TheLogoFramesArePackedIntoTheProgram) {

@@ -57,17 +57,7 @@ class OptionsDialogTest : public test::FrameTest {
   // Opens the dialog and runs `act` in its first pass, then closes it by
   // its close box (which acts as OK).
   static void WithDialog(void (*show)(), const std::function<void()>& act) {
-    int passes = 0;
-    DialogLoopPassHook = [&](int host) {
-      if (host != DialogHostWindow) return;
-      if (++passes == 1) {
-        act();
-        InjectClose(DialogHostWindow);
-      }
-      if (passes > 100) CloseForm(DialogHostWindow);
-    };
-    show();
-    DialogLoopPassHook = nullptr;
+    test::WithDialogIn(DialogHostWindow, show, act);
   }
 
   // The dialog's gadget with the command, 0 when it is not shown.

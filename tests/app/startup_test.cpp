@@ -23,6 +23,7 @@
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
 #include "persist/settings_file.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 #include "ui/gadget_host.h"
 
@@ -241,6 +242,19 @@ TEST_F(StartupTest, TheFileOfALaterStartIsOpenedByTheModeLoop) {
   EXPECT_EQ(StartFilePresent, 0);
   // Taken once.
   EXPECT_FALSE(OpenFileOfLaterStart());
+}
+
+TEST_F(StartupTest, ALaterStartRaisesAMinimisedMainWindowAtTheSizeItHad) {
+  MainWindow = OpenForm(MainFormNumber, "Main", 0, 0, 800, 600, FormMainStyle, 0, 0);
+  ShowForm(MainFormNumber, ShowMaximised);
+  ShowForm(MainFormNumber, ShowMinimised);
+  // As some desktops report it: minimised and no longer maximised.
+  InjectFormState(MainFormNumber, true, false);
+  HandleInstanceMessage("");
+  EXPECT_FALSE(FormIsMinimised(MainFormNumber));
+  EXPECT_TRUE(FormIsMaximised(MainFormNumber));
+  CloseForm(MainFormNumber);
+  MainWindow = 0;
 }
 
 TEST_F(StartupTest, StipplePatternsDrawTheirShareOfPixelsWithRowsOfFourEqualBytes) {

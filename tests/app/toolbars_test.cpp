@@ -9,12 +9,18 @@
 #include "animation/animation_modes.h"
 #include "animation/evaluation.h"
 #include "app/defaults.h"
+#include "app/help.h"
+#include "app/menu_bar.h"
 #include "app/startup.h"
 #include "app/toolbars.h"
+#include "core/requests.h"
 #include "frame_fixture.h"
+#include "platform/controls.h"
+#include "platform/menus.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/buttons.h"
 #include "ui/gadgets.h"
+#include "ui/static_gadgets.h"
 
 namespace hv::testing {
 namespace {
@@ -90,6 +96,32 @@ TEST_F(ToolbarTest, TheModesButtonAndTheToolPanelPairShowTheState) {
   EXPECT_TRUE(Checked(1039));
   EXPECT_EQ(GadgetChecked[ModellingButton], 0);
   EXPECT_EQ(GadgetChecked[AnimationButton], 1);
+}
+
+TEST_F(ToolbarTest, TheTimeBarAndTheAnimationKeysItemAreGreyAtFrameZero) {
+  BuildMenuBar();
+  BuildMainToolbar(1, 1);
+  BuildTimeBar(1);
+  auto usable = [](int id) { return GadgetIdInRange(id) && GadgetEnabled[id] != 0; };
+  auto expectState = [&](bool on) {
+    SCOPED_TRACE(on ? "above frame 0" : "at frame 0");
+    const bool greyed = (GetMenuState(MainMenuBar, MenuItemAnimationEditor, MenuByCommand) & MenuGrayed) != 0;
+    EXPECT_EQ(greyed, !on);
+    EXPECT_EQ(usable(AnimationEditorButton), on);
+    EXPECT_EQ(usable(FrameField), on);
+    EXPECT_EQ(WindowEnabled(NaviFrameSlider), on);
+    for (int r = 1; r <= 20; ++r) EXPECT_EQ(usable(GadgetOfCommand[ToolbarCommandTable[3][r]]), on) << r;
+    EXPECT_EQ(GadgetChecked[on ? AnimationButton : ModellingButton], 1);
+  };
+  expectState(false);
+  CurrentFrame = 7;
+  UpdateFrameSlider();
+  expectState(true);
+  EXPECT_EQ(ScrollValue(NaviFrameSlider), 7);
+  CurrentFrame = 0;
+  UpdateFrameSlider();
+  expectState(false);
+  BuildTimeBar(0);
 }
 
 TEST_F(ToolbarTest, DeletingTheToolbarRemovesEveryGadgetItMade) {
@@ -219,6 +251,34 @@ TEST_F(ToolbarTest, SidePanelToolbarSitsOnTheHierarchyBoxAndShowsTheProject) {
   BuildSetToolbar(0);
   EXPECT_EQ(SidePanelHeaderLabel, 0);
   EXPECT_EQ(ProjectPathText, 0);
+}
+
+// The pixels of a gadget's rectangle in its window.
+std::vector<Colour> GadgetPixels(int id) {
+  std::vector<Colour> pixels;
+  for (int y = GadgetTop[id]; y <= GadgetBottom[id]; ++y)
+    for (int x = GadgetLeft[id]; x <= GadgetRight[id]; ++x) pixels.push_back(WindowPixel(MainWindow, x, y));
+  return pixels;
+}
+
+TEST_F(ToolbarTest, ANewProjectShowsUntitledInTheSidePanelAtOnce) {
+  MakeLayout(11);
+  CreateHierarchyBox();
+  UntitledProjectText = "Untitled";
+  ProjectHasName = 255;
+  ProjectPath = "/home/someone/projects/garden.qzo";
+  BuildSetToolbar(1);
+  ShowProjectPathInSidePanel();
+  const std::vector<Colour> withPath = GadgetPixels(ProjectPathText);
+  SceneModified = 0;
+  NewProject();
+  EXPECT_EQ(GadgetCaption[ProjectPathText], "Untitled");
+  // What the box shows now is what drawing it afresh gives, not the old path.
+  const std::vector<Colour> shown = GadgetPixels(ProjectPathText);
+  EXPECT_NE(shown, withPath);
+  SetTextGadgetTextFitted(ProjectPathText, "Untitled", 1);
+  EXPECT_EQ(shown, GadgetPixels(ProjectPathText));
+  BuildSetToolbar(0);
 }
 
 TEST_F(ToolbarTest, IconsAndMenuPicturesLoadFromTheIconFolder) {

@@ -20,6 +20,7 @@
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "persist/hooks.h"
 #include "persist/object_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_file.h"
@@ -40,6 +41,9 @@ class ProjectTest : public ::testing::Test {
  public:
   void SetUp() override {
     InstallAllHooks();
+    // A merge asks its options: closed at once, as a user who takes none
+    // of the file's camera, background, grid planes or lights.
+    PersistHookTable.runDialogHostLoop = [](int, int, bool (*)(int, int)) {};
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");

@@ -3,11 +3,7 @@
 # high, and the includes between them.
 set -uo pipefail
 check=${1:?usage: check_layers_test.sh <path of check_layers.sh>}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/tool_test_lib.sh"
 
 # A fresh tree: low, mid/sub (a sub-folder counts as mid), high.
 make_tree() {
@@ -19,19 +15,6 @@ make_tree() {
   printf '#include "mid/mid.h"\n  #  include "low/low.h"\n#include "high/high.h"\n' > "$tree/src/high/high.cpp"
   printf '#include "mid/mid.h"\n' > "$tree/src/mid/sub/inner.cpp"
   echo "$tree"
-}
-
-# expect <name> <tree> <wanted exit code> <wanted output or ""> [options]
-expect() {
-  local name=$1 tree=$2 code=$3 wanted=$4
-  shift 4
-  local out rc
-  out=$("$check" "$@" "$tree" 2>&1)
-  rc=$?
-  [[ $rc -eq $code ]] || fail "$name: exit $rc, wanted $code; output: $out"
-  if [[ -n $wanted ]] && ! grep -qxF -- "$wanted" <<<"$out"; then
-    fail "$name: no line '$wanted' in: $out"
-  fi
 }
 
 tree=$(make_tree allowed)
@@ -71,8 +54,4 @@ $list
 wanted
 $wanted"
 
-if [[ $failures -gt 0 ]]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

@@ -207,6 +207,8 @@ void QtBackend::FormShown(int number, int mode) {
   FormWindow* window = Form(number);
   if (!window) return;
   SyncMenus();
+  window->TieToOwner();
+  const win::FormRecord* form = win::FindForm(number);
   switch (mode) {
     case ShowMaximised: window->showMaximized(); break;
     case ShowMinimised: window->showMinimized(); break;
@@ -217,7 +219,9 @@ void QtBackend::FormShown(int number, int mode) {
                            (win::FindForm(number)->style & FormNoActivate) != 0);
       break;
     default:
-      window->showNormal();
+      // A minimised window that was maximised comes back maximised.
+      if (mode == ShowRestore && form && form->maximised) window->showMaximized();
+      else window->showNormal();
       if (!offscreen_) window->raise();
       window->activateWindow();
       break;
@@ -232,7 +236,11 @@ void QtBackend::FormHidden(int number) {
 void QtBackend::ActivateForm(int number) {
   FormWindow* window = Form(number);
   if (!window) return;
-  if (window->isMinimized()) window->showNormal();
+  if (window->isMinimized()) {
+    const win::FormRecord* form = win::FindForm(number);
+    if (form && form->maximised) window->showMaximized();
+    else window->showNormal();
+  }
   if (!offscreen_) window->raise();
   window->activateWindow();
 }

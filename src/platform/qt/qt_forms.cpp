@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "platform/qt/qt_local.h"
 #include "platform/system.h"
@@ -176,7 +177,9 @@ void FormWindow::ApplyStyle() {
     flags = (style & FormNoActivate) ? Qt::ToolTip : Qt::Tool;
     flags |= Qt::FramelessWindowHint;
   } else {
-    flags = (style & FormToolWindow) ? Qt::Tool : Qt::Window;
+    // An owned window is a dialog to the desktop: X11 desktops keep only
+    // dialogs and tool windows above the window they belong to.
+    flags = (style & FormToolWindow) ? Qt::Tool : form->owner != 0 ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (style & FormMinimiseBox) flags |= Qt::WindowMinimizeButtonHint;
     if (style & FormMaximiseBox) flags |= Qt::WindowMaximizeButtonHint;
@@ -187,7 +190,23 @@ void FormWindow::ApplyStyle() {
   FormWindow* owner = Backend()->Form(form->owner);
   setParent(owner, flags);
   setAttribute(Qt::WA_ShowWithoutActivating, (style & FormNoActivate) != 0);
+  if (windowHandle()) TieToOwner();
   if (wasVisible) show();
+}
+
+// An owned window is transient for its owner's native window, so that the
+// desktop keeps it above the owner: a dialog sent behind its disabled main
+// window would leave the program looking frozen. Qt sets this only when the
+// owner's native window already exists as the window is made, so it is set
+// again whenever the window is shown.
+void FormWindow::TieToOwner() {
+  win::FormRecord* form = win::FindForm(number_);
+  FormWindow* owner = form ? Backend()->Form(form->owner) : nullptr;
+  if (!owner) return;
+  owner->winId();
+  winId();
+  if (windowHandle() && owner->windowHandle() && windowHandle()->transientParent() != owner->windowHandle())
+    windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 // The client area gets the model's size exactly; the desktop adds its own

@@ -89,6 +89,8 @@ class FormWindow : public QMainWindow {
   void ApplyStyle();
   void ApplyGeometry();
   void ReportPlace();
+  // Makes the native window transient for the owner's (creating both).
+  void TieToOwner();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "platform/qt/qt_local.h"
 #include "platform/testing.h"
@@ -172,6 +173,25 @@ PointI NativeClientOrigin(int form) {
   if (!canvas) return {};
   const QPoint origin = canvas->mapToGlobal(QPoint(canvas->border(), canvas->border()));
   return {origin.x(), origin.y()};
+}
+
+int NativeTransientOwner(int form) {
+  FormWindow* window = Backend() ? Backend()->Form(form) : nullptr;
+  if (!window || !window->windowHandle()) return 0;
+  const QWindow* owner = window->windowHandle()->transientParent();
+  // X11 desktops honour the tie only for these kinds of window.
+  const Qt::WindowType type = window->windowHandle()->type();
+  if (!owner || (type != Qt::Dialog && type != Qt::Tool)) return 0;
+  for (const auto& [number, record] : win::Forms()) {
+    FormWindow* candidate = Backend()->Form(number);
+    if (candidate && candidate->windowHandle() == owner) return number;
+  }
+  return 0;
+}
+
+bool NativeMaximised(int form) {
+  FormWindow* window = Backend() ? Backend()->Form(form) : nullptr;
+  return window && window->isMaximized();
 }
 
 }  // namespace hv

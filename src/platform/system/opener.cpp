@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -31,6 +33,9 @@ namespace {
 
 std::mutex g_openerMutex;
 std::function<void(const std::string&)> g_openerOverride;
+std::string g_openerProgram = "xdg-open";
+// How long an opener may take to fail before it counts as started.
+constexpr int OpenerWaitMs = 1000;
 std::vector<pid_t> g_unreaped;  // children whose reaper thread could not start
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -63,7 +68,7 @@ bool Launch(const std::string& target) {
     return true;
   }
   ReapFinished();
-  std::string program = "xdg-open";
+  std::string program = g_openerProgram;
   std::vector<char*> argv = {program.data(), const_cast<char*>(target.c_str()), nullptr};
 
   posix_spawn_file_actions_t actions;
@@ -88,8 +93,17 @@ bool Launch(const std::string& target) {
   posix_spawnattr_destroy(&attributes);
   if (result != 0) return false;
 
-  // The opener may live as long as the browser it starts; reap it without
-  // making the program wait.
+  // An opener that finds no program for the address (a desktop without a
+  // browser) exits at once with an error: wait a moment for that, so the
+  // caller can say so. One that is still running after it may live as long
+  // as the browser it starts; reap it without making the program wait.
+  for (int waited = 0; waited < OpenerWaitMs; waited += 20) {
+    int status = 0;
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   try {
     std::thread([child] {
       int status;
@@ -146,6 +160,11 @@ bool OpenLocalPage(std::string_view path) {
   std::string url = "file://" + EncodeForUrl(absolute);
   if (!anchor.empty()) url += "#" + EncodeForUrl(anchor);
   return Launch(url);
+}
+
+void SetOpenerProgram(const std::string& program) {
+  std::lock_guard lock(g_openerMutex);
+  g_openerProgram = program.empty() ? "xdg-open" : program;
 }
 
 void SetOpenerOverride(std::function<void(const std::string& target)> opener) {

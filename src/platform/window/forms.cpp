@@ -177,8 +177,10 @@ void InputFormMoved(int number, PointI clientOrigin, PointI outerTopLeft) {
 void InputFormState(int number, bool minimised, bool maximised) {
   FormRecord* form = FindForm(number);
   if (!form) return;
+  // Some desktops report a minimised window as no longer maximised; it
+  // still comes back maximised when it is restored.
+  form->maximised = minimised ? (form->maximised || maximised) : maximised;
   form->minimised = minimised;
-  form->maximised = maximised;
 }
 
 void InputActivate(int number, bool active) {
@@ -330,8 +332,10 @@ void ShowForm(int number, int mode) {
     }
     form->maximised = true;
   } else if (mode == ShowNormal || mode == ShowRestore) {
+    // Restoring a minimised window returns it to the size it had before
+    // (maximised stays); restoring a shown one makes it normal size.
+    if (mode == ShowRestore && !form->minimised) form->maximised = false;
     form->minimised = false;
-    if (mode == ShowRestore) form->maximised = false;
   }
   if (firstShow) QueueFormEvent(EventKind::Resize, number);
   Invalidate(number, nullptr, true);

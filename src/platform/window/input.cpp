@@ -158,7 +158,10 @@ void InputFocus(WindowId window, bool gained) {
 // ---- Window events -----------------------------------------------------------
 
 void InputClose(int form) {
-  if (FindForm(form)) QueueSimple(EventKind::Close, form);
+  // A disabled window's close box does nothing: kept, it would be carried
+  // out after the dialog that disabled it closes.
+  const FormRecord* record = FindForm(form);
+  if (record && record->enabled) QueueSimple(EventKind::Close, form);
 }
 
 void InputEndSession() {

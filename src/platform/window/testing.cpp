@@ -149,6 +149,9 @@ void InjectClose(int form) { InputClose(form); }
 void InjectResize(int form, int clientWidth, int clientHeight) {
   InputClientResized(form, clientWidth, clientHeight);
 }
+void InjectFormState(int form, bool minimised, bool maximised) {
+  InputFormState(form, minimised, maximised);
+}
 void InjectDrop(int form, const std::vector<std::string>& uris) { InputDrop(form, uris); }
 void InjectEndSession() { InputEndSession(); }
 void InjectActivate(int form) { InputActivate(form, true); }

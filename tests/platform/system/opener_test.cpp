@@ -53,6 +53,25 @@ TEST(Opener, LocalPagesMustExistAndOpenAsFileAddresses) {
   SetOpenerOverride(nullptr);
 }
 
+// An opener that fails at once (a desktop without a browser) makes the
+// page count as not opened; one that succeeds, or is still running after
+// the wait, counts as opened.
+TEST(Opener, AnOpenerThatFailsIsReported) {
+  ScratchFolder folder;
+  WriteWholeFile(folder / "page.html", "<html></html>");
+  const std::string page = folder / "page.html";
+  const struct {
+    const char* program;
+    bool opened;
+  } cases[] = {{"false", false}, {"true", true}, {"no-such-opener-program", false}};
+  for (const auto& c : cases) {
+    SetOpenerProgram(c.program);
+    EXPECT_EQ(OpenLocalPage(page), c.opened) << c.program;
+    EXPECT_EQ(OpenAddress("https://example.com"), c.opened) << c.program;
+  }
+  SetOpenerProgram("");
+}
+
 // The real launch, with a stand-in xdg-open on PATH that records the
 // arguments it was given.
 TEST(Opener, TheAddressReachesTheOpenerAsOneArgument) {

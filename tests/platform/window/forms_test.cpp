@@ -102,6 +102,54 @@ TEST_F(FormsTest, CloseBoxAsksTheHandlerWhichMayRefuse) {
   EXPECT_FALSE(FormExists(4));
 }
 
+TEST_F(FormsTest, TheCloseBoxOfADisabledFormDoesNothing) {
+  OpenForm(1, "Main", 0, 0, 400, 300, FormMainStyle, 0, 0);
+  int closes = 0;
+  FormEvents events;
+  events.close = [&](bool* cancel) {
+    *cancel = true;
+    ++closes;
+  };
+  SetFormEvents(1, events);
+  EnableWindow(1, false);
+  InjectClose(1);
+  Drain();
+  EnableWindow(1, true);
+  Drain();
+  EXPECT_EQ(closes, 0);
+  InjectClose(1);
+  Drain();
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(FormsTest, RestoringAMinimisedWindowBringsBackTheSizeItHadBefore) {
+  struct Case {
+    const char* name;
+    bool maximisedBefore;
+    bool desktopForgets;  // the desktop reports the minimised window as not maximised
+    bool minimise;
+    bool maximisedAfter;
+  };
+  const Case cases[] = {
+      {"maximised, minimised", true, false, true, true},
+      {"maximised, minimised, reported unmaximised", true, true, true, true},
+      {"normal, minimised", false, false, true, false},
+      {"maximised, restored while shown", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ResetWindowing();
+    OpenForm(1, "Main", 0, 0, 400, 300, FormMainStyle, 0, 0);
+    ShowForm(1, c.maximisedBefore ? ShowMaximised : ShowNormal);
+    if (c.minimise) {
+      ShowForm(1, ShowMinimised);
+      if (c.desktopForgets) InjectFormState(1, true, false);
+    }
+    ShowForm(1, ShowRestore);
+    EXPECT_FALSE(FormIsMinimised(1)) << c.name;
+    EXPECT_EQ(FormIsMaximised(1), c.maximisedAfter) << c.name;
+  }
+}
+
 TEST_F(FormsTest, ClosingAFormTakesItsOwnedFormsControlsAndQueuedInput) {
   OpenForm(1, "Main", 0, 0, 400, 300, FormMainStyle, 0, 0);
   OpenForm(4, "Dialog", 0, 0, 200, 100, FormDialogStyle, 1, 0);

@@ -106,6 +106,35 @@ TEST_F(QtBackendTest, WindowPositionReadBackIsWhereTheFrameWasPut) {
   EXPECT_EQ(ClientSize(4).width, 300);
 }
 
+TEST_F(QtBackendTest, AnOwnedDialogStaysAboveItsOwnerAndADisabledOwnerCannotClose) {
+  OpenForm(4, "Dialog", 100, 100, 308, 231, FormDialogStyle, 1, Rgb(200, 200, 200));
+  OpenForm(5, "Alone", 120, 120, 308, 231, FormDialogStyle, 0, Rgb(200, 200, 200));
+  ShowForm(4);
+  ShowForm(5);
+  EnableWindow(1, false);
+  Drain();
+  EXPECT_EQ(NativeTransientOwner(4), 1);
+  EXPECT_EQ(NativeTransientOwner(5), 0);
+  EXPECT_EQ(NativeTransientOwner(1), 0);
+  // Reopened (the dialog hosts close and open their form each time), it is
+  // tied again.
+  CloseForm(4);
+  OpenForm(4, "Dialog", 100, 100, 308, 231, FormDialogStyle, 1, Rgb(200, 200, 200));
+  ShowForm(4);
+  Drain();
+  EXPECT_EQ(NativeTransientOwner(4), 1);
+
+  ASSERT_TRUE(SendNativeClose(1));
+  Drain();
+  EXPECT_TRUE(log.empty()) << log.front();
+  EnableWindow(1, true);
+  Drain();
+  EXPECT_TRUE(log.empty()) << "a close box press is not kept for later";
+  ASSERT_TRUE(SendNativeClose(1));
+  Drain();
+  EXPECT_EQ(log, (std::vector<std::string>{"close"}));
+}
+
 TEST_F(QtBackendTest, CloseBoxAsksTheProgram) {
   ASSERT_TRUE(SendNativeClose(1));
   Drain();
