@@ -34,6 +34,7 @@
 #include <functional>
 #include <string>
 
+#include "animation/keys.h"
 #include "persist/project_browser.h"
 #include "platform/window.h"
 #include "ui/gadget_host.h"
@@ -59,8 +60,8 @@ inline WindowId NestedDialogWindow = 0;
 // scene tree's duplicate-name prompt), else 0.
 inline WindowId PromptWindow = 0;
 
-constexpr int LightEditorDialogId = 9;
-constexpr int MaterialEditorDialogId = 13;
+// LightEditorDialogId and MaterialEditorDialogId are the animation keys'
+// (they decide which tracks a key in those editors may take).
 constexpr int ProfileOptionsDialogId = 19;
 constexpr int BackgroundEditorDialogId = 28;
 constexpr int LandscapeDialogId = 37;
