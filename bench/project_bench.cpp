@@ -128,7 +128,7 @@ void OpenProject(benchmark::State& state) {
     ClearScene();
     CreateDefaultSceneObjects();
     UndoCount = UndoCurrent = 0;
-    UndoTitles.clear();
+    ClearUndoHistory();
     AlertQueueCount = 0;
     state.ResumeTiming();
     CurrentFilePath = path;
@@ -146,7 +146,7 @@ void OpenProjectOverLargeScene(benchmark::State& state) {
   const std::string path = ProjectPath();
   BuildGridScene();
   for (auto _ : state) {
-    UndoTitles.clear();
+    ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     AlertQueueCount = 0;
     CurrentFilePath = path;

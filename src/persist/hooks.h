@@ -8,6 +8,7 @@
 #include <string>
 
 #include "persist/file_commands.h"
+#include "platform/menus.h"
 
 namespace hv {
 
@@ -26,6 +27,14 @@ struct PersistHooks {
   // the selection (a read then does not keep the old selection). Unset:
   // false.
   bool (*toolsOnMaterialLayer)() = nullptr;
+  // The frame's undo and redo buttons, their drop-downs and menu items:
+  // enabled or greyed, with the tooltips given. Unset: nothing is shown.
+  void (*showUndoControls)(bool canUndo, bool canRedo, const std::string& undoTip,
+                           const std::string& redoTip) = nullptr;
+  // Shows a step list (kind 0 under the undo button, 1 under the redo
+  // button) and destroys the menu; a choice reaches the dispatcher as its
+  // command. Unset: the menu is destroyed unseen.
+  void (*showUndoList)(int kind, MenuHandle menu) = nullptr;
 };
 
 inline PersistHooks PersistHookTable;

@@ -176,7 +176,8 @@ void WriteProjectFile(int mode) {
   WriteErrorFlag = 0;
   if (CurrentFrame == 0) StoreAllObjectsBaseState();
   const std::vector<int> objects = ObjectsToWrite(mode);
-  if (objects.empty()) return;
+  // An undo snapshot of an empty scene is still a state to return to.
+  if (objects.empty() && !(UndoMode && mode == 1)) return;
   CollectSavedLists(objects);
   if (ValidateFilePath(CurrentFilePath, true, false) != 1) {
     UndoStepFailed = 255;

@@ -1,15 +1,130 @@
-// Undo bookkeeping. Until the snapshot files are written a step is its title
-// alone; the titles are what the undo menus and the activity log show.
+// Recording undo steps (undo.h).
 #include "persist/undo.h"
+
+#include <algorithm>
+
+#include "persist/activity_log.h"
+#include "persist/project_file.h"
+#include "persist/tagged_text.h"
+#include "persist/undo_files.h"
+#include "persist/undo_history.h"
+#include "persist/undo_limits.h"
+#include "ui/language.h"
+#include "ui/reports.h"
 
 namespace hv {
 
-void PushUndoStep(const std::string& title) {
-  // A new step after an undo drops the steps that could have been redone.
-  if (UndoCurrent < UndoCount) UndoTitles.resize(static_cast<std::size_t>(UndoCurrent));
-  UndoTitles.push_back(title);
-  UndoCount = static_cast<int>(UndoTitles.size());
+UndoStepKind UndoStepKindOfTitle(const std::string& title) {
+  if (title == GeneralTexts[77]) return UndoStepKind::Selection;
+  if (title == GeneralTexts[8] || title == GeneralTexts[8] + ".") return UndoStepKind::View;
+  return UndoStepKind::Scene;
+}
+
+void DeleteUndoStepFiles(int first, int last) {
+  for (int i = std::max(first, 1); i <= std::min(last, UndoCapacity); ++i)
+    DeleteOwnTempFile(UndoFile[std::size_t(i)], UndoFilePrefix);
+}
+
+std::vector<std::string> UndoTitleList() {
+  std::vector<std::string> titles;
+  for (int i = 1; i <= UndoCount; ++i) titles.push_back(UndoTitle[std::size_t(i)]);
+  return titles;
+}
+
+void ClearUndoTables() {
+  UndoFile.fill({});
+  UndoTitle.fill({});
+  UndoSize.fill(0);
+  UndoCount = 0;
+  UndoCurrent = 0;
+}
+
+void RemoveUndoStep(int n) {
+  if (n < 1 || n > UndoCount) return;
+  DeleteOwnTempFile(UndoFile[std::size_t(n)], UndoFilePrefix);
+  for (int i = n; i < UndoCount; ++i) {
+    UndoFile[std::size_t(i)] = std::move(UndoFile[std::size_t(i + 1)]);
+    UndoTitle[std::size_t(i)] = std::move(UndoTitle[std::size_t(i + 1)]);
+    UndoSize[std::size_t(i)] = UndoSize[std::size_t(i + 1)];
+  }
+  UndoFile[std::size_t(UndoCount)].clear();
+  UndoTitle[std::size_t(UndoCount)].clear();
+  UndoSize[std::size_t(UndoCount)] = 0;
+  --UndoCount;
+}
+
+namespace {
+
+// Writes the step's file at CurrentFilePath in undo mode; true when it
+// holds the step (UndoStepFailed clear and some bytes written).
+bool WriteUndoStep(UndoStepKind kind) {
+  UndoStepFailed = 0;
+  UndoMode = 255;
+  if (kind == UndoStepKind::Selection)
+    WriteSelectionUndoFile();
+  else if (kind == UndoStepKind::View)
+    WriteViewUndoFile();
+  else
+    WriteProjectFile(1);
+  UndoMode = 0;
+  const bool written = UndoStepFailed == 0 && LastUndoFileSize > 0;
+  UndoStepFailed = 0;
+  return written;
+}
+
+// The end of every push: the limits, the position, the controls, the log.
+void FinishPush() {
+  TrimUndoToMemoryLimit();
   UndoCurrent = UndoCount;
+  UpdateUndoControls();
+  WriteActivityLog();
+}
+
+}  // namespace
+
+void PushUndoStep(const std::string& title) {
+  // Drop the redo steps: the history stays linear.
+  if (UndoCurrent < UndoCount) {
+    for (int i = UndoCount; i > UndoCurrent; --i) RemoveUndoStep(i);
+  }
+  // Repeated zooms and view moves fold into one step; a step that stepping
+  // landed on carries a "." and stays.
+  const std::string& zoom = GeneralTexts[20];
+  const std::string& view = GeneralTexts[8];
+  if (UndoCount > 0 && (title == zoom || title == view) && UndoTitle[std::size_t(UndoCount)] == title)
+    RemoveUndoStep(UndoCount);
+  if (UndoCount >= UndoMax || UndoCount >= UndoCapacity) DropOldestUndoStep();
+
+  const UndoStepKind kind = UndoStepKindOfTitle(title);
+  std::string recordedTitle = title;
+  std::string file = CreateUndoStepFile();
+  bool written = false;
+  if (file.empty()) {
+    ReportFileError();
+  } else {
+    CurrentFilePath = file;
+    written = WriteUndoStep(kind);
+    if (!written) {
+      // The steps before cannot be trusted to come back either (the disk is
+      // full or the folder refused): start again from a whole scene.
+      DeleteUndoStepFiles(1, UndoCount);
+      ClearUndoTables();
+      written = WriteUndoStep(UndoStepKind::Scene);
+      // The lone step is a whole scene now and its title must say so: a
+      // partial title on step 1 would have no base to apply it on.
+      if (kind != UndoStepKind::Scene) recordedTitle = InitialUndoTitle;
+    }
+  }
+  if (!written) {
+    if (!file.empty()) DeleteOwnTempFile(file, UndoFilePrefix);
+    FinishPush();
+    return;
+  }
+  ++UndoCount;
+  UndoFile[std::size_t(UndoCount)] = file;
+  UndoTitle[std::size_t(UndoCount)] = recordedTitle;
+  UndoSize[std::size_t(UndoCount)] = LastUndoFileSize;
+  FinishPush();
 }
 
 }  // namespace hv
