@@ -83,47 +83,33 @@ void FinishPush() {
 }  // namespace
 
 void PushUndoStep(const std::string& title) {
-  // Drop the redo steps: the history stays linear.
-  if (UndoCurrent < UndoCount) {
-    for (int i = UndoCount; i > UndoCurrent; --i) RemoveUndoStep(i);
-  }
-  // Repeated zooms and view moves fold into one step; a step that stepping
-  // landed on carries a "." and stays.
-  const std::string& zoom = GeneralTexts[20];
-  const std::string& view = GeneralTexts[8];
-  if (UndoCount > 0 && (title == zoom || title == view) && UndoTitle[std::size_t(UndoCount)] == title)
-    RemoveUndoStep(UndoCount);
-  if (UndoCount >= UndoMax || UndoCount >= UndoCapacity) DropOldestUndoStep();
-
-  const UndoStepKind kind = UndoStepKindOfTitle(title);
-  std::string recordedTitle = title;
-  std::string file = CreateUndoStepFile();
-  bool written = false;
+  // The file first: a step that cannot be written leaves the history as it
+  // was (no redo step dropped, no zoom folded away), so nothing recorded can
+  // ever point at an empty or missing file.
+  const std::string file = CreateUndoStepFile();
   if (file.empty()) {
     ReportFileError();
-  } else {
-    CurrentFilePath = file;
-    written = WriteUndoStep(kind);
-    if (!written) {
-      // The steps before cannot be trusted to come back either (the disk is
-      // full or the folder refused): start again from a whole scene.
-      DeleteUndoStepFiles(1, UndoCount);
-      ClearUndoTables();
-      written = WriteUndoStep(UndoStepKind::Scene);
-      // The lone step is a whole scene now and its title must say so: a
-      // partial title on step 1 would have no base to apply it on.
-      if (kind != UndoStepKind::Scene) recordedTitle = InitialUndoTitle;
-    }
-  }
-  if (!written) {
-    if (!file.empty()) DeleteOwnTempFile(file, UndoFilePrefix);
-    FinishPush();
     return;
   }
+  CurrentFilePath = file;
+  if (!WriteUndoStep(UndoStepKindOfTitle(title))) {
+    DeleteOwnTempFile(file, UndoFilePrefix);
+    return;
+  }
+  const std::int32_t size = LastUndoFileSize;
+  // Drop the redo steps: the history stays linear.
+  while (UndoCount > UndoCurrent) RemoveUndoStep(UndoCount);
+  // Repeated zooms and view moves fold into one step; a step that stepping
+  // landed on carries a "." and stays.
+  if (UndoCount > 0 && (title == GeneralTexts[20] || title == GeneralTexts[8]) &&
+      UndoTitle[std::size_t(UndoCount)] == title)
+    RemoveUndoStep(UndoCount);
+  const int limit = std::clamp<int>(UndoMax, UndoStepsAlwaysKept, UndoCapacity);
+  while (UndoCount >= limit) DropOldestUndoStep();
   ++UndoCount;
   UndoFile[std::size_t(UndoCount)] = file;
-  UndoTitle[std::size_t(UndoCount)] = recordedTitle;
-  UndoSize[std::size_t(UndoCount)] = LastUndoFileSize;
+  UndoTitle[std::size_t(UndoCount)] = title;
+  UndoSize[std::size_t(UndoCount)] = size;
   FinishPush();
 }
 

@@ -40,16 +40,15 @@ enum class UndoStepKind { Scene, Selection, View };
 // without its trailing "." (left by stepping onto it), else a whole scene.
 UndoStepKind UndoStepKindOfTitle(const std::string& title);
 
-// Records a step after an edit: drops the redo steps, folds repeated zooms
-// and view moves into one step, keeps the limits, writes the step's file
-// and rewrites the activity log. A step whose file cannot be written (a
-// refused path, a full disk, nothing written) is reported and never
-// recorded; the history is then emptied and the step written once more as
-// a whole scene, and when that fails too nothing is recorded.
+// Records a step after an edit: writes the step's file, drops the redo
+// steps, folds repeated zooms and view moves into one step, keeps the
+// limits and rewrites the activity log. A step whose file cannot be
+// written (no file could be made, a refused path, a write error or full
+// disk, nothing written) is reported and not recorded, and the history
+// stays as it was.
 void PushUndoStep(const std::string& title);
 
-// The title of the first step of a run (and of a lone step written again
-// as a whole scene).
+// The title of the first step of a run.
 constexpr const char* InitialUndoTitle = "Init";
 
 // The titles of steps 1..UndoCount.
