@@ -91,6 +91,12 @@ void WriteActivityLog() {
   WriteTextLine(">EOF");
   if (!CommitDataFile()) ActivityLogOn = 0;
   CloseDataFile(1);
+  // The log names the user's work: for the user's eyes only, whatever the
+  // umask.
+  std::error_code error;
+  if (ActivityLogOn)
+    std::filesystem::permissions(LogFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, error);
   UndoMode = undoMode;
 }
 
