@@ -22,19 +22,16 @@
 #include <string>
 
 #include "app/install.h"
-#include "core/capacity.h"
-#include "core/scene.h"
 #include "persist/activity_log.h"
 #include "persist/project_file.h"
-#include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "persist/undo.h"
 #include "persist/undo_history.h"
 #include "persist/undo_limits.h"
 #include "platform/system.h"
-#include "scenetree/hierarchy.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
+#include "grid_scene.h"
 
 namespace {
 
@@ -60,42 +57,8 @@ std::string Folder() {
 void BuildGridScene(int facets) {
   Folder();
   ClearUndoHistory();
-  UndoMode = 0;
-  ReplaceScene = 255;
-  ClearScene();
-  CreateDefaultSceneObjects();
   const int columns = facets >= 1000000 ? 501 : facets >= 100000 ? 101 : 51;
-  const int rows = facets / (2 * (columns - 1)) + 1;
-  const int points = columns * rows;
-  const int made = 2 * (columns - 1) * (rows - 1);
-  if (!EnsureGeometryCapacity(points, made)) std::abort();
-  const int object = AppendSceneObject(KindMesh, "Grid");
-  const int p0 = ObjectFirstPoint[object];
-  ObjectPointCount[object] = points;
-  ObjectLastPoint[object] = p0 + points - 1;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) {
-      const std::size_t p = std::size_t(p0 + r * columns + c);
-      PointX[p] = c * 1.25;
-      PointY[p] = 0.001 * ((r * 7919 + c * 104729) % 1000);
-      PointZ[p] = r * 0.75;
-    }
-  const int f0 = ObjectFirstFacet[object];
-  ObjectFacetCount[object] = made;
-  ObjectLastFacet[object] = f0 + made - 1;
-  int f = f0;
-  for (int r = 0; r + 1 < rows; ++r)
-    for (int c = 0; c + 1 < columns; ++c) {
-      const int a = p0 + r * columns + c;
-      const int b = a + 1;
-      const int d = a + columns;
-      const int e = d + 1;
-      FacetV1[std::size_t(f)] = a, FacetV2[std::size_t(f)] = b, FacetV3[std::size_t(f)] = d, ++f;
-      FacetV1[std::size_t(f)] = b, FacetV2[std::size_t(f)] = e, FacetV3[std::size_t(f)] = d, ++f;
-    }
-  ObjectShownInGroup[object][1] = 1;
-  AppendHierarchyRow();
-  InitObjectKeys(object);
+  hv::bench::BuildGridScene(columns, facets / (2 * (columns - 1)) + 1);
   AlertQueueCount = 0;
 }
 

@@ -171,6 +171,16 @@ void WriteProjectContent(int mode, const std::vector<int>& objects) {
 
 }  // namespace
 
+void ReportFailedWrite() {
+  if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
+    ReportDiskSpaceExhausted();
+    LastErrorCode = 0;
+  } else {
+    ReportFileError();
+  }
+  UndoStepFailed = 255;
+}
+
 void WriteProjectFile(int mode) {
   LastUndoFileSize = 0;
   WriteErrorFlag = 0;
@@ -202,13 +212,7 @@ void WriteProjectFile(int mode) {
     // The old file is as it was; the scene still has changes to save.
     SceneModified = 255;
     SaveNeedsFileName = 255;
-    if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
-      ReportDiskSpaceExhausted();
-      LastErrorCode = 0;
-    } else {
-      ReportFileError();
-    }
-    UndoStepFailed = 255;
+    ReportFailedWrite();
   }
   SavedMaterials.assign(1, 0);
   SavedMaterialCount = 0;

@@ -18,6 +18,7 @@
 #include "core/tree_rows.h"
 #include "persist/file_checks.h"
 #include "persist/hooks.h"
+#include "persist/persist_local.h"
 #include "persist/project_file.h"
 #include "persist/tagged_text.h"
 #include "persist/view_combos.h"
@@ -93,13 +94,7 @@ void WriteUndoSideFile(const char* magic, Content content) {
   if (CommitDataFile() && written > 0) {
     LastUndoFileSize = std::int32_t(std::min<std::int64_t>(written, 2147483647));
   } else {
-    if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
-      ReportDiskSpaceExhausted();
-      LastErrorCode = 0;
-    } else {
-      ReportFileError();
-    }
-    UndoStepFailed = 255;
+    ReportFailedWrite();
   }
   CloseDataFile(1);
 }
