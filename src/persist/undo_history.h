@@ -24,8 +24,6 @@ namespace hv {
 // 0 when the undo list was opened last, 1 the redo list; a choice comes
 // back as the command 300 + i.
 inline std::int16_t UndoListKind = 0;
-// The first command id of a step list.
-constexpr int UndoListFirstCommand = 302;
 
 // One line of a step list: the command id (0 for the greyed heading) and
 // its text.

@@ -152,6 +152,10 @@ TEST_F(OptionsDialogTest, FewerUndoStepsDropTheOldestAndKeepTheCurrentState) {
   EXPECT_EQ(UndoTitle[1], "step 19");
   ASSERT_GE(UndoCurrent, 1);
   EXPECT_EQ(UndoTitle[std::size_t(UndoCurrent)], "step 27");
+  // The log names the steps kept, not those dropped.
+  ActivityLogRecord log;
+  ASSERT_TRUE(ParseActivityLog(test::ReadWholeFile(ActivityLogFile()), log));
+  EXPECT_EQ(log.steps.size(), 11u);
 }
 
 TEST_F(OptionsDialogTest, TheOwnTemporaryFolderNeedsAFolder) {
