@@ -23,6 +23,7 @@
 #include "persist/undo.h"
 #include "scenetree/hierarchy.h"
 #include "ui/alerts.h"
+#include "grid_scene.h"
 
 namespace {
 
@@ -40,42 +41,7 @@ std::string Folder() {
   return folder;
 }
 
-void BuildGridScene() {
-  UndoMode = 0;
-  ReplaceScene = 255;
-  ClearScene();
-  CreateDefaultSceneObjects();
-  const int points = GridColumns * GridRows;
-  const int facets = 2 * (GridColumns - 1) * (GridRows - 1);
-  if (!EnsureGeometryCapacity(points, facets)) std::abort();
-  const int object = AppendSceneObject(KindMesh, "Grid");
-  const int p0 = ObjectFirstPoint[object];
-  ObjectPointCount[object] = points;
-  ObjectLastPoint[object] = p0 + points - 1;
-  for (int r = 0; r < GridRows; ++r)
-    for (int c = 0; c < GridColumns; ++c) {
-      const std::size_t p = std::size_t(p0 + r * GridColumns + c);
-      PointX[p] = c * 1.25;
-      PointY[p] = 0.001 * ((r * 7919 + c * 104729) % 1000);
-      PointZ[p] = r * 0.75;
-    }
-  const int f0 = ObjectFirstFacet[object];
-  ObjectFacetCount[object] = facets;
-  ObjectLastFacet[object] = f0 + facets - 1;
-  int f = f0;
-  for (int r = 0; r + 1 < GridRows; ++r)
-    for (int c = 0; c + 1 < GridColumns; ++c) {
-      const int a = p0 + r * GridColumns + c;
-      const int b = a + 1;
-      const int d = a + GridColumns;
-      const int e = d + 1;
-      FacetV1[std::size_t(f)] = a, FacetV2[std::size_t(f)] = b, FacetV3[std::size_t(f)] = d, ++f;
-      FacetV1[std::size_t(f)] = b, FacetV2[std::size_t(f)] = e, FacetV3[std::size_t(f)] = d, ++f;
-    }
-  ObjectShownInGroup[object][1] = 1;
-  AppendHierarchyRow();
-  InitObjectKeys(object);
-}
+void BuildGridScene() { hv::bench::BuildGridScene(GridColumns, GridRows); }
 
 // The project file of the grid scene, written once.
 const std::string& ProjectPath() {
@@ -128,7 +94,7 @@ void OpenProject(benchmark::State& state) {
     ClearScene();
     CreateDefaultSceneObjects();
     UndoCount = UndoCurrent = 0;
-    UndoTitles.clear();
+    ClearUndoHistory();
     AlertQueueCount = 0;
     state.ResumeTiming();
     CurrentFilePath = path;
@@ -146,7 +112,7 @@ void OpenProjectOverLargeScene(benchmark::State& state) {
   const std::string path = ProjectPath();
   BuildGridScene();
   for (auto _ : state) {
-    UndoTitles.clear();
+    ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     AlertQueueCount = 0;
     CurrentFilePath = path;

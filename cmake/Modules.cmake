@@ -138,8 +138,13 @@ function(hv_tests folder)
     # One ctest entry per program: each program starts once and runs all of
     # its cases, which keeps the sanitizer start-up cost per program.
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    # Undo steps and the activity log go to a runtime folder of the
+    # program's own, never the user's (where a running program keeps its
+    # crash log).
+    set(runtime ${PROJECT_BINARY_DIR}/test-runtime/${target})
+    file(MAKE_DIRECTORY ${runtime})
     set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;XDG_RUNTIME_DIR=${runtime}"
       TIMEOUT 600)
   endforeach()
 endfunction()

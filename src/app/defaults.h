@@ -14,6 +14,8 @@
 #include <string>
 
 #include "persist/project_library.h"
+#include "persist/activity_log.h"
+#include "persist/undo.h"
 #include "persist/undo_limits.h"
 #include "render/render_settings.h"
 #include "ui/interface_scheme.h"
@@ -31,14 +33,10 @@ inline std::int32_t OutlineCapacity = 300;   // outline point tables
 constexpr std::int32_t InitialMaterialCapacity = 30;
 constexpr std::int32_t ToolbarCommandCount = 38;     // main toolbar buttons
 constexpr std::int32_t HighestCommandNumber = 1119;  // command tables 0..1119
-constexpr std::int32_t UndoCapacity = 99;            // undo tables 0..99
 constexpr std::int32_t ShadowCacheSize = 10;         // per object and thread
 constexpr std::int32_t WorkBufferBytes = 4096;
 
 // ---- Settings ----------------------------------------------------------------
-
-// 255 while the activity log is written (a failed log write clears it).
-inline std::uint8_t ActivityLogOn = 255;
 
 // ---- Toolbar command table ---------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "app/redraw.h"
 #include "app/startup.h"
 #include "app/toolbars.h"
+#include "app/undo_controls.h"
 #include "app/viewport_events.h"
 #include "generators/profile_viewport.h"
 #include "persist/file_commands.h"
@@ -323,6 +324,7 @@ void InstallMainWindowEvents() {
   InstallViewportEvents();
   PersistHookTable.addRecentFile = AddRecentFile;
   PersistHookTable.updateTitle = UpdateMainWindowTitle;
+  InstallUndoControlHooks();
 }
 
 }  // namespace hv

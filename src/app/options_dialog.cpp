@@ -24,6 +24,7 @@
 #include "persist/project_file.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
+#include "persist/undo_history.h"
 #include "persist/undo_limits.h"
 #include "platform/files.h"
 #include "raytrace/texture_maps.h"
@@ -322,6 +323,9 @@ void CloseOptionsDialog(int recentCountAtOpening) {
     if (UndoCount >= before) break;
   }
   TrimUndoToMemoryLimit();
+  // The log must not name the files of the steps dropped.
+  UpdateUndoControls();
+  WriteActivityLog();
   SaveSettingsFile(0);
   ShowPage(OptionsPage, 0);
   CloseDialogHost(DialogHostWindow, OptionsDialogId, MainFormNumber);

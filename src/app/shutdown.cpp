@@ -17,6 +17,7 @@
 #include "generators/profile_editor.h"
 #include "landscape/landscape_tool.h"
 #include "materials/layers.h"
+#include "persist/activity_log.h"
 #include "persist/settings_file.h"
 #include "persist/undo_history.h"
 #include "platform/files.h"
@@ -54,7 +55,7 @@ void ReleaseProgram() {
   ClearLandscapeUndoRing();
   // A run that ends here leaves no activity log, so the next start offers
   // no restore; a log that could not be written is somebody else's to keep.
-  if (ActivityLogOn) DeleteIfPresent(LogFile);
+  DeleteActivityLog();
   FreeAllSubdivisionCaches();
   FreeAllBoneLists();
   FreeAllMaterialLayers();

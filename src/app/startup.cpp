@@ -35,6 +35,7 @@
 #include "environment/background.h"
 #include "generators/generator_dialogs.h"
 #include "materials/material_table.h"
+#include "persist/activity_log.h"
 #include "persist/file_commands.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
@@ -239,7 +240,6 @@ void SetupPaths() {
   HelpFile = HelpFolder + "index.html";
   IconFolder = ProgramFolderPath + "ICONS/";
   SettingsFile = UserDataFolder + "/qz120.dat";
-  LogFile = UserDataFolder + "/qzlog120.dat";
   BitmapPaths = {};
   BitmapPaths[0] = ProgramFolderPath + "BITMAP/";
   BitmapPaths[1] = ProgramFolderPath + "SEQUENCE/";

@@ -73,7 +73,6 @@ inline std::string AboutFirstFrame;
 // folder is the toolkit's IconFolder (ui/interface_scheme.h).
 inline std::string HelpFile;
 inline std::string HelpFolder;
-inline std::string LogFile;
 inline std::string ParticleBitmapPattern;
 
 // The data folders under the program folder, in the order they are made.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "persist/file_commands.h"
+#include "platform/menus.h"
 #include "platform/window.h"
 
 namespace hv {
@@ -39,6 +40,14 @@ struct PersistHooks {
   void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
   // The caption plus frame height that a host adds to its content. Unset: 0.
   int (*dialogCaptionAndFrameHeight)() = nullptr;
+  // The frame's undo and redo buttons, their drop-downs and menu items:
+  // enabled or greyed, with the tooltips given. Unset: nothing is shown.
+  void (*showUndoControls)(bool canUndo, bool canRedo, const std::string& undoTip,
+                           const std::string& redoTip) = nullptr;
+  // Shows a step list (kind 0 under the undo button, 1 under the redo
+  // button) and destroys the menu; a choice reaches the dispatcher as its
+  // command. Unset: the menu is destroyed unseen.
+  void (*showUndoList)(int kind, MenuHandle menu) = nullptr;
 };
 
 inline PersistHooks PersistHookTable;

@@ -172,12 +172,23 @@ void WriteProjectContent(int mode, const std::vector<int>& objects) {
 
 }  // namespace
 
+void ReportFailedWrite() {
+  if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
+    ReportDiskSpaceExhausted();
+    LastErrorCode = 0;
+  } else {
+    ReportFileError();
+  }
+  UndoStepFailed = 255;
+}
+
 void WriteProjectFile(int mode) {
   LastUndoFileSize = 0;
   WriteErrorFlag = 0;
   if (CurrentFrame == 0) StoreAllObjectsBaseState();
   const std::vector<int> objects = ObjectsToWrite(mode);
-  if (objects.empty()) return;
+  // An undo snapshot of an empty scene is still a state to return to.
+  if (objects.empty() && !(UndoMode && mode == 1)) return;
   CollectSavedLists(objects);
   if (ValidateFilePath(CurrentFilePath, true, false) != 1) {
     UndoStepFailed = 255;
@@ -202,13 +213,7 @@ void WriteProjectFile(int mode) {
     // The old file is as it was; the scene still has changes to save.
     SceneModified = 255;
     SaveNeedsFileName = 255;
-    if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
-      ReportDiskSpaceExhausted();
-      LastErrorCode = 0;
-    } else {
-      ReportFileError();
-    }
-    UndoStepFailed = 255;
+    ReportFailedWrite();
   }
   SavedMaterials.assign(1, 0);
   SavedMaterialCount = 0;

@@ -1,4 +1,4 @@
-// The least form of the undo limits (undo_limits.h).
+// The undo limits (undo_limits.h).
 #include "persist/undo_limits.h"
 
 #include <algorithm>
@@ -8,13 +8,24 @@
 namespace hv {
 
 void DropOldestUndoStep() {
-  if (UndoCount <= 0 || UndoTitles.empty()) return;
-  UndoTitles.erase(UndoTitles.begin());
-  UndoCount = int(UndoTitles.size());
-  // The scene stays at the state it is at: that step is now one place lower.
-  UndoCurrent = UndoCount == 0 ? 0 : std::clamp(UndoCurrent - 1, 1, UndoCount);
+  if (UndoCount <= 0) return;
+  const bool partialSecond = UndoCount >= 2 && UndoStepKindOfTitle(UndoTitle[2]) != UndoStepKind::Scene;
+  const int dropped = partialSecond ? 2 : 1;
+  RemoveUndoStep(dropped);
+  // The scene still shows the state it showed: that step is one place lower
+  // now (when the current step itself went, the one below it stands in).
+  if (UndoCurrent >= dropped) UndoCurrent = std::max(UndoCurrent - 1, UndoCount > 0 ? 1 : 0);
+  UndoCurrent = std::min(UndoCurrent, UndoCount);
 }
 
-void TrimUndoToMemoryLimit() {}
+void TrimUndoToMemoryLimit() {
+  const std::int64_t limit = std::int64_t(std::max(UndoMemoryMax, 1)) * 1048576;
+  auto sum = [] {
+    std::int64_t total = 0;
+    for (int i = 1; i <= UndoCount; ++i) total += std::max(UndoSize[std::size_t(i)], 0);
+    return total;
+  };
+  while (UndoCount > UndoStepsAlwaysKept && sum() > limit) DropOldestUndoStep();
+}
 
 }  // namespace hv

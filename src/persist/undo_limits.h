@@ -1,24 +1,25 @@
-// Keeping the undo history within its limits when the Options dialog
-// lowers them: the step count (UndoMax) and the memory of the step files
-// (UndoMemoryMax megabytes).
-//
-// This is the least form until the undo history writes step files: a step
-// is its title (undo.h) and has no size, so the memory limit drops nothing.
+// Keeping the undo history within its limits: the step count (UndoMax) and
+// the memory of the step files (UndoMemoryMax megabytes). The push keeps
+// them; the Options dialog calls both after lowering a limit.
 #pragma once
 
 #include <cstdint>
 
 namespace hv {
 
-// Deletes the oldest step; the others move down one place and the current
-// step goes down with them (it stays at 1 while any step is left).
-void DropOldestUndoStep();
-// While more than 6 steps are held and their files pass UndoMemoryMax MB,
-// drops the oldest.
-void TrimUndoToMemoryLimit();
+// The limits themselves (the settings file keeps them). UndoMax is one more
+// than the steps the Options dialog shows: 6..99.
+inline std::int32_t UndoMax = 20;         // ">UNDOMAX": steps kept
+inline std::int32_t UndoMemoryMax = 500;  // ">UNDOMEMMAX": megabytes of undo files
+// At least this many steps stay, however large.
+constexpr int UndoStepsAlwaysKept = 6;
 
-// The limits themselves (the settings file keeps them).
-inline std::int32_t UndoMax = 20;          // ">UNDOMAX": steps kept
-inline std::int32_t UndoMemoryMax = 500;   // ">UNDOMEMMAX": megabytes of undo files
+// Drops the oldest step: step 1, or step 2 when step 2 is a selection or
+// view step (step 1 stays the whole scene under it). The later steps move
+// down one place and the current step moves down with them (never below 1).
+void DropOldestUndoStep();
+// While more than UndoStepsAlwaysKept steps are held and their files pass
+// UndoMemoryMax MB, drops the oldest.
+void TrimUndoToMemoryLimit();
 
 }  // namespace hv

@@ -50,6 +50,15 @@ inline std::uint8_t FramePlayerGadgetsOn = 0;
 // The colour, alpha and depth frame files of an animation render ("" for
 // none); shutdown deletes those that exist.
 inline std::array<std::string, 3> AnimationFrameFiles;
+// The frames of that render: their size, how many are stored, the rate
+// (frames per second) and its period, and the render window's title for
+// them. The activity log keeps them for a restore.
+inline std::int16_t AnimationFrameWidth = 0;
+inline std::int16_t AnimationFrameHeight = 0;
+inline std::int32_t AnimationFramesStored = 0;
+inline std::int32_t AnimationFrameRate = 25;
+inline double AnimationFrameSeconds = 1.0 / 25;
+inline std::string AnimationWindowTitle;
 
 // Runs the render that RenderRequest names.
 void DispatchRenderRequest();

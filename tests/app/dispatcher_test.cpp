@@ -152,6 +152,7 @@ TEST_F(DispatcherTest, UndoListIdsStopBelowTheRecentFiles) {
   // first recent file, not an undo step.
   UndoMax = 150;
   UndoCurrent = 3;
+  SceneModified = 0;
   RecentProjects[0] = home_ / "recent.qzo";
   HandleMenuCommand(400);
   EXPECT_EQ(UndoCurrent, 3);

@@ -66,7 +66,7 @@ class NewExitTest : public FrameTest {
     PushUndoStep("Move");
     UndoSteps = UndoCount;
     Objects = ObjectCount;
-    LogFile = home_ / "config/Halvestra/qzlog120.dat";
+    LogFile = ActivityLogFile();
     SettingsFile = home_ / "config/Halvestra/qz120.dat";
     WriteFile(LogFile, "TARQ3D-QZLOG\n");
     ActivityLogOn = 255;
@@ -122,8 +122,8 @@ TEST_F(NewExitTest, NewAsksOnceAndGoesOnOnlyAfterNoOrASuccessfulSave) {
     EXPECT_EQ(ProjectHasName, 0);
     EXPECT_EQ(ProjectName, "Project1.qzo");
     EXPECT_EQ(ProjectPath, (c.save == SaveOutcome::Saved ? home_.path() : home_ / "projects") + "/Project1.qzo");
-    ASSERT_FALSE(UndoTitles.empty());
-    EXPECT_EQ(UndoTitles.back(), GeneralTexts[79]);
+    ASSERT_GT(UndoCount, 0);
+    EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[79]);
     if (c.save == SaveOutcome::Saved) {
       EXPECT_NE(test::ReadWholeFile(Target), "older project");
     }

@@ -20,6 +20,7 @@
 #include "persist/scene_reset.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
+#include "persist/undo_history.h"
 #include "platform/system.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
@@ -45,8 +46,7 @@ class OptionsDialogTest : public test::FrameTest {
     TempFolder.clear();
     AdministratorOrOldSystem = 255;
     OptionsPage = 0;
-    UndoTitles.clear();
-    UndoCount = UndoCurrent = 0;
+    ClearUndoHistory();
   }
   void TearDown() override {
     DialogLoopPassHook = nullptr;
@@ -139,9 +139,13 @@ TEST_F(OptionsDialogTest, FewerUndoStepsDropTheOldestAndKeepTheCurrentState) {
   WithDialog(ShowOptionsDialog, [] { Enter(OptionsUndoSteps, 10); });
   EXPECT_EQ(UndoMax, 11);
   EXPECT_EQ(UndoCount, 11);
-  EXPECT_EQ(UndoTitles.front(), "step 19");
+  EXPECT_EQ(UndoTitle[1], "step 19");
   ASSERT_GE(UndoCurrent, 1);
-  EXPECT_EQ(UndoTitles[std::size_t(UndoCurrent - 1)], "step 27");
+  EXPECT_EQ(UndoTitle[std::size_t(UndoCurrent)], "step 27");
+  // The log names the steps kept, not those dropped.
+  ActivityLogRecord log;
+  ASSERT_TRUE(ParseActivityLog(test::ReadWholeFile(ActivityLogFile()), log));
+  EXPECT_EQ(log.steps.size(), 11u);
 }
 
 TEST_F(OptionsDialogTest, TheOwnTemporaryFolderNeedsAFolder) {

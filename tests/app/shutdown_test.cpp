@@ -24,7 +24,8 @@ TEST_F(ShutdownTest, TemporaryFilesGoAndTheSettingsAreWritten) {
   test::ResetUndoAndScene();
   PushUndoStep("Move");
   SettingsFile = home_ / "config/Halvestra/qz120.dat";
-  LogFile = home_ / "config/Halvestra/qzlog120.dat";
+  LogFile = ActivityLogFile();
+  std::filesystem::create_directories(home_ / "config/Halvestra");
   WriteFile(LogFile, "log");
   ActivityLogOn = 255;
   AnimationFrameFiles = {home_ / "frames.rgb", "", home_ / "missing.depth"};

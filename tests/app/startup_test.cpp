@@ -154,6 +154,10 @@ TEST_F(StartupTest, TheCommandLineFileOpensOnTheFirstPassOfTheEditMode) {
   WriteProjectFile(1);
   ASSERT_TRUE(std::filesystem::exists(file));
   ClearScene();
+  // As at a normal exit: the steps of the scene built here are no earlier
+  // run to restore.
+  ClearUndoHistory();
+  DeleteActivityLog();
   SetCommandLineWords({"halvestra", '"' + file + '"'});
 
   // One turn of the main loop: the edit mode's first pass, which also

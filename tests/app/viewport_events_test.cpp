@@ -45,7 +45,7 @@ class ViewportEventsTest : public testing::FrameTest {
     ViewportRecords[Axis].ViewKind = 1;
     ClearScene();
     CreateDefaultSceneObjects();
-    UndoTitles.clear();
+    ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     EditorMode = ModeEditObjects;
     SelectionMode = 0;
@@ -96,7 +96,7 @@ class ViewportEventsTest : public testing::FrameTest {
     Move(v, 30, 30, shift);
     Release(v, button);
   }
-  static std::string LastUndoTitle() { return UndoTitles.empty() ? "" : UndoTitles.back(); }
+  static std::string LastUndoTitle() { return UndoTitleList().empty() ? "" : UndoTitleList().back(); }
 
   int menus_ = 0;
 };
@@ -204,7 +204,7 @@ TEST_F(ViewportEventsTest, AMovedDragRecordsOneStepTitledByTheMode) {
       {"rotate crosshair", ModeRotateTool, 0, 0, 0, true, -1},
   };
   for (const ReleaseCase& c : cases) {
-    UndoTitles.clear();
+    ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     EditorMode = std::int16_t(c.mode);
     LayerEditing = std::int16_t(c.layer);
@@ -216,10 +216,10 @@ TEST_F(ViewportEventsTest, AMovedDragRecordsOneStepTitledByTheMode) {
     CrosshairGrabbed = c.crosshair ? 1 : 0;
     Release(Axis, ButtonLeft);
     if (c.title < 0) {
-      EXPECT_TRUE(UndoTitles.empty()) << c.name;
+      EXPECT_TRUE(UndoTitleList().empty()) << c.name;
     } else {
-      ASSERT_EQ(UndoTitles.size(), 1u) << c.name;
-      EXPECT_EQ(UndoTitles[0], GeneralTexts[c.title]) << c.name;
+      ASSERT_EQ(UndoTitleList().size(), 1u) << c.name;
+      EXPECT_EQ(UndoTitleList()[0], GeneralTexts[c.title]) << c.name;
     }
     EXPECT_EQ(CrosshairGrabbed, 0) << c.name;
   }
@@ -230,19 +230,19 @@ TEST_F(ViewportEventsTest, AClickAFirstMoveAtThePressPointAndASuppressedStepReco
   Move(Axis, 10, 10);
   EXPECT_FALSE(DragMoved);
   Release(Axis, ButtonLeft);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
 
   Press(Axis, ButtonLeft);
   Move(Axis, 10, 10);
   Move(Axis, 40, 40);
   SuppressUndoOnRelease = 255;
   Release(Axis, ButtonLeft);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
   EXPECT_EQ(SuppressUndoOnRelease, 0);
 
   // A Shift press that moves picks once and chooses no title.
   Drag(Axis, ButtonLeft, ShiftKey);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
 }
 
 TEST_F(ViewportEventsTest, LosingTheFocusMidDragEndsItLikeARelease) {
@@ -263,7 +263,7 @@ TEST_F(ViewportEventsTest, BothButtonsDragTheViewsAndRecordOnlyWhenMoved) {
   Press(Axis, ButtonRight);
   EXPECT_TRUE(BothButtonDrag);
   Release(Axis, ButtonLeft);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
 
   Press(Axis, ButtonLeft);
   Press(Axis, ButtonRight);
@@ -277,7 +277,7 @@ TEST_F(ViewportEventsTest, BothButtonsDragTheViewsAndRecordOnlyWhenMoved) {
   EXPECT_EQ(menus_, 0);
 
   // In the camera view they orbit and the release takes the camera's title.
-  UndoTitles.clear();
+  ClearUndoHistory();
   CameraNavigationKind = 0;
   Press(Camera, ButtonLeft);
   Press(Camera, ButtonRight);
@@ -321,7 +321,7 @@ TEST_F(ViewportEventsTest, TheWheelZoomsTheCameraByAFifthOfATenthPerNotch) {
   };
   const Case cases[] = {{100, 120, 95}, {1, 120, 1}, {4900, -120, 5000}, {100, 240, 90}, {100, -120, 105}};
   for (const Case& c : cases) {
-    UndoTitles.clear();
+    ClearUndoHistory();
     CameraZoom = c.zoom;
     ViewportMouseWheel(Window(Camera), 0, c.delta);
     EXPECT_DOUBLE_EQ(CameraZoom, c.expected) << c.zoom << " " << c.delta;
@@ -353,7 +353,7 @@ TEST_F(ViewportEventsTest, TheWheelStepsTheZoomListOfTheAxisViews) {
   ViewportMouseWheel(Window(Axis), 0, -240);
   EXPECT_EQ(SelectedIndex(ZoomCombo), 1);
   EXPECT_DOUBLE_EQ(AxisViewZoom, 0.02);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
 
   SetSelectedIndex(ZoomCombo, int(ZoomPercentages.size()) - 1);
   ViewportMouseWheel(Window(Axis), 0, -120);
@@ -373,10 +373,10 @@ TEST_F(ViewportEventsTest, TheWheelOverAnotherViewportFocusesItFirst) {
 
 TEST_F(ViewportEventsTest, TheMiddleButtonWheelNeedsARememberedPick) {
   LastSubPick = SubPickRecord{};
-  UndoTitles.clear();
+  ClearUndoHistory();
   ModeRefreshRequest = 0;
   ViewportMouseWheel(Window(Axis), WheelMiddleAlone, 120);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
   EXPECT_EQ(ModeRefreshRequest, 0);
   // While a viewport plays an animation the wheel ends it as a key would.
   ViewportPlaybackActive = 255;

@@ -18,10 +18,10 @@ TEST_F(ObjectCommandsTest, DeselectAllCountsAnActiveObjectAsAChange) {
   GroupActiveObject[1] = a;
   DeselectAllObjects();
   EXPECT_EQ(GroupActiveObject[1], 0);
-  ASSERT_EQ(UndoTitles.size(), 1u);
-  EXPECT_EQ(UndoTitles.back(), "general 77");
+  ASSERT_EQ(UndoTitleList().size(), 1u);
+  EXPECT_EQ(UndoTitleList().back(), "general 77");
   DeselectAllObjects();  // nothing left to change
-  EXPECT_EQ(UndoTitles.size(), 1u);
+  EXPECT_EQ(UndoTitleList().size(), 1u);
 }
 
 TEST_F(ObjectCommandsTest, ShowAllSelectsObjectsBelowASelectedParent) {
@@ -60,7 +60,7 @@ TEST_F(ObjectCommandsTest, SelectAllAndHideCommands) {
   EXPECT_EQ(GroupActiveObject[1], 0);
   HideAllObjects();
   EXPECT_EQ(ObjectShownInGroup[b][1], 0);
-  EXPECT_EQ(UndoTitles.size(), 3u);
+  EXPECT_EQ(UndoTitleList().size(), 3u);
 }
 
 TEST_F(ObjectCommandsTest, HideFlagsSkipTheKindsThatCannotTakeThem) {
@@ -72,11 +72,11 @@ TEST_F(ObjectCommandsTest, HideFlagsSkipTheKindsThatCannotTakeThem) {
   SetHideInRenderOfSelected(1, 0, true);
   EXPECT_EQ(ObjectRecords[camera].HiddenInFinalRender, 0);
   EXPECT_EQ(ObjectRecords[null].HiddenInFinalRender, 0);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
   SetHideInViewportsOfSelected(1, 0, true);
   EXPECT_EQ(ObjectRecords[camera].HiddenInViewportRender, 1);
   EXPECT_EQ(ObjectRecords[background].HiddenInViewportRender, 0);
-  EXPECT_EQ(UndoTitles.size(), 1u);
+  EXPECT_EQ(UndoTitleList().size(), 1u);
 }
 
 TEST_F(ObjectCommandsTest, FireObjectAndItsLightHideTogether) {
@@ -89,7 +89,7 @@ TEST_F(ObjectCommandsTest, FireObjectAndItsLightHideTogether) {
   EXPECT_EQ(ObjectRecords[lamp].HiddenInViewportRender, 1);
   SetHideInViewportsOfSelected(0, lamp, false);
   EXPECT_EQ(ObjectRecords[fire].HiddenInViewportRender, 0);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
   EXPECT_EQ(SceneModified, 0xff);
 }
 
@@ -100,14 +100,14 @@ TEST_F(ObjectCommandsTest, CentreViewNeedsAnObjectWithAPlace) {
   Select(ambient);
   ViewCentre = {1, 2, 3};
   CentreViewOnSelection();
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
   EXPECT_EQ(ViewCentre[0], 1);
   const int cube = AddCube("cube", 10, 20, 0, 10, -4, 0);
   Select(cube);
   CentreViewOnSelection();
   EXPECT_EQ(ViewCentre[0], 15);
   EXPECT_EQ(ViewCentre[2], -2);
-  EXPECT_EQ(UndoTitles.back(), "general 3");
+  EXPECT_EQ(UndoTitleList().back(), "general 3");
   EXPECT_EQ(EditorMode, 1);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ObjectCommandsTest, MoveToViewCentreStaysInsideTheWorldBound) {
   EXPECT_EQ(maxX, WorldHalfLimit);
   EXPECT_EQ(minX, WorldHalfLimit - 10);
   EXPECT_EQ(ObjectCentre[cube][0], WorldHalfLimit - 5);
-  EXPECT_EQ(UndoTitles.back(), "general 4");
+  EXPECT_EQ(UndoTitleList().back(), "general 4");
 }
 
 TEST_F(ObjectCommandsTest, AimCameraTurnsItTowardsTheSelection) {
@@ -139,7 +139,7 @@ TEST_F(ObjectCommandsTest, AimCameraTurnsItTowardsTheSelection) {
   EXPECT_NEAR(CameraAngle1, 0, 1e-9);
   const AxisFrame& frame = ObjectAxisFrame[camera];
   EXPECT_NEAR(frame[5][0] - frame[4][0], frame[5][2] - frame[4][2], 1e-9);
-  EXPECT_EQ(UndoTitles.back(), "general 21");
+  EXPECT_EQ(UndoTitleList().back(), "general 21");
 }
 
 TEST_F(ObjectCommandsTest, GroupingLinksTheSelectionBelowANewGroupObject) {
@@ -166,7 +166,7 @@ TEST_F(ObjectCommandsTest, GroupingLinksTheSelectionBelowANewGroupObject) {
   EXPECT_EQ(ObjectSelectedInGroup[ambient][1], 0);
   EXPECT_EQ(GroupActiveObject[1], group);
   EXPECT_EQ(GroupingInProgress, 0);
-  EXPECT_EQ(UndoTitles.back(), "general 48");
+  EXPECT_EQ(UndoTitleList().back(), "general 48");
   // Every row once, parents before children.
   std::vector<int> seen(ObjectCount + 1, 0);
   for (int p = 1; p <= ObjectCount; ++p) ++seen[ObjectTreeOrder[p]];
@@ -178,11 +178,11 @@ TEST_F(ObjectCommandsTest, DeleteKeyDeletesTheChosenObjects) {
   AddCube("a", 0, 1);
   const int b = AddCube("b", 2, 3);
   HandleDeleteKey();
-  EXPECT_TRUE(UndoTitles.empty());  // nothing chosen
+  EXPECT_TRUE(UndoTitleList().empty());  // nothing chosen
   Select(b);
   HandleDeleteMenuItem();
   EXPECT_EQ(ObjectCount, 1);
-  EXPECT_EQ(UndoTitles.back(), "general 46");
+  EXPECT_EQ(UndoTitleList().back(), "general 46");
 }
 
 }  // namespace

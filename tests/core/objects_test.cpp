@@ -84,7 +84,7 @@ TEST_F(ObjectsTest, DuplicateNamesCopiesUniquely) {
   ASSERT_EQ(ObjectCount, 4);
   EXPECT_EQ(ObjectName[3], "Box3");
   EXPECT_EQ(ObjectName[4], "Box4");
-  EXPECT_EQ(UndoTitles.back(), "general 45");
+  EXPECT_EQ(UndoTitleList().back(), "general 45");
 }
 
 // ---- Duplicate -------------------------------------------------------------------
@@ -190,7 +190,7 @@ TEST_F(ObjectsTest, NothingCopiableSelectedCopiesNothing) {
   EXPECT_EQ(ObjectSelectedInGroup[camera][1], 0);
   EXPECT_EQ(ObjectSelectedInGroup[background][1], 0);
   EXPECT_EQ(GroupActiveObject[1], 0);
-  EXPECT_EQ(UndoTitles.back(), "general 77");
+  EXPECT_EQ(UndoTitleList().back(), "general 77");
 }
 
 TEST_F(ObjectsTest, BoneCopiedWithItsSkinBindsToTheSkinsCopy) {

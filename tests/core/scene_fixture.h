@@ -72,7 +72,7 @@ class SceneTest : public ::testing::Test {
     ImportActive = PointEditActive = 0;
     LastErrorCode = 0;
     AlertQueueCount = 0;
-    UndoTitles.clear();
+    ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     SceneModified = 0;
     TextureMapsStale = 0;

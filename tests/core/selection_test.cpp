@@ -56,7 +56,7 @@ TEST_F(SelectionTest, GroupFromThreeSelectedPoints) {
   EXPECT_EQ(ObjectGroupNames[mesh][0], "Selection1");
   EXPECT_EQ(PickedGroupObject, mesh);
   EXPECT_EQ(PickedGroup, 1);
-  EXPECT_EQ(UndoTitles.back(), "general 49");
+  EXPECT_EQ(UndoTitleList().back(), "general 49");
   EXPECT_EQ(SceneModified, 0xff);
 }
 
@@ -124,7 +124,7 @@ TEST_F(SelectionTest, DeletingGroupTwoOfThreeRenumbersTheThird) {
   EXPECT_EQ(PointWord(mesh, 4), 1u << 2);
   EXPECT_EQ(PointWord(mesh, 2), 0u);
   EXPECT_EQ(FacetWord(mesh, 2), 1u << 2);
-  EXPECT_EQ(UndoTitles.back(), "general 80");
+  EXPECT_EQ(UndoTitleList().back(), "general 80");
   ExpectNoSharedBlocks();
 }
 
@@ -135,7 +135,7 @@ TEST_F(SelectionTest, GroupNumbersBeyondTheCountChangeNothing) {
   DeleteSelectionGroup(3);
   EXPECT_EQ(ObjectRecords[mesh].NamedGroupCount, 2);
   EXPECT_EQ(PointWord(mesh, 1), 1u << 2);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
   // Only one point group exists, so there is no second to store into.
   SelectionMode = 1;
   SelectPoints(mesh, {5});
@@ -143,7 +143,7 @@ TEST_F(SelectionTest, GroupNumbersBeyondTheCountChangeNothing) {
   SelectBoneSkinGroup(2);
   EXPECT_EQ(PointWord(mesh, 5), 1u);
   EXPECT_EQ(PointWord(mesh, 0), 1u << 1);
-  EXPECT_TRUE(UndoTitles.empty());
+  EXPECT_TRUE(UndoTitleList().empty());
 }
 
 TEST_F(SelectionTest, DeletingAllGroupsAndTheCollapsedFlags) {
@@ -182,7 +182,7 @@ TEST_F(SelectionTest, StoringIntoTheNthGroupOfTheCurrentKind) {
   EXPECT_EQ(PointWord(other, 0), 0u);
   EXPECT_EQ(PickedGroup, 3);
   EXPECT_EQ(ObjectGroupNames[mesh][2], "g3");
-  EXPECT_EQ(UndoTitles.back(), "general 49");
+  EXPECT_EQ(UndoTitleList().back(), "general 49");
 }
 
 TEST_F(SelectionTest, SelectingAndDeselectingGroupMembers) {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UndoMode = 0;
   ReplaceScene = 255;
   AlertQueueCount = 0;
-  UndoTitles.clear();
+  ClearUndoHistory();
   UndoCount = UndoCurrent = 0;
   return 0;
 }

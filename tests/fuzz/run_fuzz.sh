@@ -24,16 +24,16 @@ while getopts "t:j:" option; do
   esac
 done
 shift $((OPTIND - 1))
-all=(project settings language bmp pcx tga png jpg tif)
+all=(project settings log language bmp pcx tga png jpg tif)
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
 if [[ ! -f $tree/build.ninja ]]; then
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
+    -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_TESTS=ON -DHV_PCH=OFF >/dev/null
 fi
-build=(make_project_seeds make_settings_seeds)
+build=(make_project_seeds make_settings_seeds make_log_seeds)
 for target in "${targets[@]}"; do build+=("fuzz_${target}_reader"); done
 cmake --build "$tree" -j "$jobs" --target "${build[@]}"
 
@@ -47,6 +47,7 @@ seed() {
   case $target in
     project) "$tree/tests/fuzz/make_project_seeds" "$folder" ;;
     settings) "$tree/tests/fuzz/make_settings_seeds" "$folder" ;;
+    log) "$tree/tests/fuzz/make_log_seeds" "$folder" ;;
     language) cp resources/lang/*.txt "$folder/" ;;
     *) find tests/data -iname "*.$target" -exec cp {} "$folder/" \; ;;
   esac

@@ -233,7 +233,7 @@ TEST_F(RichScene, WriteReadWriteGivesTheSameBytesAndTheSameScene) {
   EXPECT_EQ(SceneModified, 0);
   EXPECT_EQ(SaveNeedsFileName, 0);
   ASSERT_GE(UndoCount, 1);
-  EXPECT_EQ(UndoTitles.back(), GeneralTexts[78]);
+  EXPECT_EQ(UndoTitleList().back(), GeneralTexts[78]);
 }
 
 TEST_F(RichScene, UndoSnapshotsRoundTripToo) {
@@ -680,7 +680,7 @@ TEST_F(ProjectFile, AMergeThatLeavesTheFilesCameraMapsReferencesToIt) {
   EXPECT_EQ(ObjectRecords[aimsAtFirst].AimTarget, aimsAtCamera);
   EXPECT_EQ(ObjectRecords[aimsAtFirst].TextureReferenceObject, 0);
   EXPECT_EQ(SceneModified, 255);
-  EXPECT_EQ(UndoTitles.back(), GeneralTexts[43]);
+  EXPECT_EQ(UndoTitleList().back(), GeneralTexts[43]);
   // The merged rows come after the scene's own.
   EXPECT_EQ(ObjectTreeOrder[ObjectCount - 1], aimsAtCamera);
 }
