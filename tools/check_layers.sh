@@ -14,22 +14,9 @@
 # order is missing or a folder of src/ is not in it.
 set -euo pipefail
 
-usage() { sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"; }
-
-list=0
-root=""
-while [[ $# -gt 0 ]]; do
-  case $1 in
-    --list) list=1 ;;
-    -h|--help) usage; exit 0 ;;
-    -*) echo "check_layers: unknown option $1" >&2; usage >&2; exit 2 ;;
-    *) [[ -z $root ]] || { echo "check_layers: one root only" >&2; exit 2; }
-       root=$1 ;;
-  esac
-  shift
-done
-[[ -n $root ]] || root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+check=check_layers
+# shellcheck source=check_args.sh
+source "$(dirname "$0")/check_args.sh"
 
 order_file=src/layers.txt
 if [[ ! -f $order_file ]]; then

@@ -17,22 +17,9 @@
 # package list or the map is missing.
 set -euo pipefail
 
-usage() { sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"; }
-
-list=0
-root=""
-while [[ $# -gt 0 ]]; do
-  case $1 in
-    --list) list=1 ;;
-    -h|--help) usage; exit 0 ;;
-    -*) echo "check_packages: unknown option $1" >&2; usage >&2; exit 2 ;;
-    *) [[ -z $root ]] || { echo "check_packages: one root only" >&2; exit 2; }
-       root=$1 ;;
-  esac
-  shift
-done
-[[ -n $root ]] || root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+check=check_packages
+# shellcheck source=check_args.sh
+source "$(dirname "$0")/check_args.sh"
 
 packages_file=scripts/packages.txt
 map_file=tools/package_map.txt
