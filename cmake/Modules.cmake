@@ -144,7 +144,7 @@ function(hv_tests folder)
     set(runtime ${PROJECT_BINARY_DIR}/test-runtime/${target})
     file(MAKE_DIRECTORY ${runtime})
     set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;XDG_RUNTIME_DIR=${runtime}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;XDG_RUNTIME_DIR=${runtime};XDG_STATE_HOME=${runtime}/state"
       TIMEOUT 600)
   endforeach()
 endfunction()

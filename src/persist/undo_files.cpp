@@ -34,7 +34,7 @@ namespace hv {
 
 // ---- Folder and names ----------------------------------------------------------
 
-std::string UndoFolder() { return PrivateTempFolder(); }
+std::string UndoFolder() { return PrivateStateFolder(); }
 
 std::string CreateUndoStepFile() { return CreateTempFile(UndoFolder(), UndoFilePrefix); }
 

@@ -2,8 +2,9 @@
 // program may delete, and the two small step files that need no whole
 // snapshot.
 //
-// Every step file and the activity log live in the private temporary
-// folder (PrivateTempFolder: mode 0700, owned by the user, never a link),
+// Every step file and the activity log live in the private state folder
+// (PrivateStateFolder: kept across a reboot so that a power cut loses
+// nothing; mode 0700, owned by the user, never a link),
 // are created exclusively with mode 0600, and are named "QZO" + eight
 // capitals or digits + ".tmp". Paths that come back from the activity log
 // are outside input: a file is opened or deleted only when it is a regular

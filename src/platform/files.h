@@ -173,6 +173,13 @@ std::string DateText();
 // real folder of this user closed to everyone else is never used; a fresh
 // one is made beside it instead. Ends with "/"; "" when none can be made.
 std::string PrivateTempFolder();
+// A folder of this user's only that outlives a reboot, for what must be
+// found again after a crash or a power cut: "halvestra" under
+// $XDG_STATE_HOME, else under ~/.local/state (the parents made 0700 when
+// missing). Only that exact folder is used, and only when it is a real
+// folder of this user closed to everyone else; otherwise
+// PrivateTempFolder(). Ends with "/"; "" when neither can be had.
+std::string PrivateStateFolder();
 // Creates a new empty file (mode 0600, exclusively, never following a link)
 // named prefix + a unique part + ".tmp" in the folder, or in
 // PrivateTempFolder() when the folder is empty; returns its path, or "" on

@@ -136,6 +136,38 @@ std::string PrivateTempFolder() {
   return chosen.empty() ? std::string() : chosen + "/";
 }
 
+namespace {
+
+// Makes each missing folder of an absolute path with mode 0700; folders
+// that exist are left as they are.
+bool MakeParents(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PrivateStateFolder() {
+  std::string base;
+  const char* state = getenv("XDG_STATE_HOME");
+  const char* home = getenv("HOME");
+  if (state && state[0] == '/')
+    base = state;
+  else if (home && home[0] == '/')
+    base = std::string(home) + "/.local/state";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!base.empty()) {
+    const std::string wanted = base + "/halvestra";
+    std::lock_guard lock(g_tempMutex);
+    if (MakeParents(wanted) && MakePrivateFolder(wanted)) return wanted + "/";
+  }
+  return PrivateTempFolder();
+}
+
 void SetTempNameOverride(std::function<std::string()> unique) {
   std::lock_guard lock(g_tempMutex);
   g_uniqueOverride = std::move(unique);

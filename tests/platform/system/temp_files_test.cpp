@@ -94,6 +94,28 @@ TEST(TempFiles, WithoutAUsableRuntimeFolderTheSystemTempIsUsed) {
   ExpectPrivate(folder);
 }
 
+// The state folder outlives a reboot; its missing parents are made private,
+// and a planted name sends the files to the temporary folder instead.
+TEST(TempFiles, StateFolderIsKeptAndNeverPlanted) {
+  ScratchFolder home;
+  ScratchFolder runtime;
+  ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().c_str());
+  {
+    ScopedEnv state("XDG_STATE_HOME", nullptr);
+    ScopedEnv homeEnv("HOME", home.path().c_str());
+    const std::string folder = PrivateStateFolder();
+    EXPECT_EQ(folder, home / ".local/state/halvestra/");
+    ExpectPrivate(folder);
+    EXPECT_EQ(ModeOf(home / ".local") & 0777, 0700u);
+  }
+  ScratchFolder stateHome;
+  ScratchFolder elsewhere;
+  ScopedEnv state("XDG_STATE_HOME", stateHome.path().c_str());
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (stateHome / "halvestra").c_str()), 0);
+  EXPECT_EQ(PrivateStateFolder(), PrivateTempFolder());
+  EXPECT_EQ(PrivateTempFolder(), runtime / "halvestra/");
+}
+
 TEST(TempFiles, FilesAreNewPrivateAndUnique) {
   ScratchFolder runtime;
   ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
