@@ -98,7 +98,7 @@ struct DialogScript {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
       const char* old = getenv(name);
       saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
     }
@@ -108,6 +108,7 @@ class FrameTest : public ::testing::Test {
     setenv("HOME", home_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home_ / "runtime").c_str(), 1);
 
     ResetWindowing();
     InitInterfaceTables();

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   const std::string runtime = folder + "-runtime";
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("XDG_STATE_HOME", runtime.c_str(), 1);
   SetAvailableMemoryOverride(std::int64_t{1} << 31);
   InstallAllHooks();
   LanguageFilePath = LanguageFileOf("GB");

@@ -23,9 +23,12 @@ class UndoTest : public ProjectTest {
   void SetUp() override {
     ProjectTest::SetUp();
     if (const char* old = getenv("XDG_RUNTIME_DIR")) oldRuntime_ = old;
+    if (const char* old = getenv("XDG_STATE_HOME")) oldState_ = old;
     runtime_ = folder_ + "runtime";
     mkdir(runtime_.c_str(), 0700);
+    // Each test starts with empty undo and state folders of its own.
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("XDG_STATE_HOME", runtime_.c_str(), 1);
     ClearUndoTables();
     UndoMax = 20;
     UndoMemoryMax = 500;
@@ -45,6 +48,10 @@ class UndoTest : public ProjectTest {
       setenv("XDG_RUNTIME_DIR", oldRuntime_->c_str(), 1);
     else
       unsetenv("XDG_RUNTIME_DIR");
+    if (oldState_)
+      setenv("XDG_STATE_HOME", oldState_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
     ProjectTest::TearDown();
   }
 
@@ -65,6 +72,7 @@ class UndoTest : public ProjectTest {
 
  private:
   std::optional<std::string> oldRuntime_;
+  std::optional<std::string> oldState_;
 };
 
 }  // namespace hv::testing
