@@ -4,18 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numbers.h"
 #include "core/scene.h"
 #include "platform/surface.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 
 namespace hv {
-
-namespace {
-
-std::int32_t RoundToInt(double v) { return std::int32_t(std::nearbyint(v)); }
-
-}  // namespace
 
 int AxisViewHorizontalAxis(int kind) { return (kind == 3 || kind == 6) ? 2 : 0; }
 int AxisViewVerticalAxis(int kind) { return (kind == 2 || kind == 5) ? 2 : 1; }
@@ -57,9 +52,9 @@ void ProjectToAxisViewRounded(double x, double y, double z, std::int32_t& sx, st
   if (CurrentViewKind < 1 || CurrentViewKind > 6) return;
   double fx = 0, fy = 0, fz = 0;
   ProjectToAxisViewWithDepth(x, y, z, fx, fy, fz);
-  sx = RoundToInt(fx);
-  sy = RoundToInt(fy);
-  depth = RoundToInt(fz);
+  sx = RoundToInt32(fx);
+  sy = RoundToInt32(fy);
+  depth = RoundToInt32(fz);
 }
 
 void SetAxisViewOrigin(int v) {
@@ -90,11 +85,11 @@ void TestObjectInAxisView(int object, int kind) {
   if (kind < 1 || kind > 6 || object < 0 || object >= ObjectSlotCount) return;
   const Bounds6& box = ObjectBoxDisplay[std::size_t(object)];
   const int h = AxisViewHorizontalAxis(kind), w = AxisViewVerticalAxis(kind);
-  const RectI objectRect{RoundToInt(box[std::size_t(2 * h)]) - 1, RoundToInt(box[std::size_t(2 * w)]) - 1,
-                         RoundToInt(box[std::size_t(2 * h + 1)]) + 1,
-                         RoundToInt(box[std::size_t(2 * w + 1)]) + 1};
-  const RectI viewRect{RoundToInt(AxisViewBounds[0]), RoundToInt(AxisViewBounds[2]),
-                       RoundToInt(AxisViewBounds[1]), RoundToInt(AxisViewBounds[3])};
+  const RectI objectRect{RoundToInt32(box[std::size_t(2 * h)]) - 1, RoundToInt32(box[std::size_t(2 * w)]) - 1,
+                         RoundToInt32(box[std::size_t(2 * h + 1)]) + 1,
+                         RoundToInt32(box[std::size_t(2 * w + 1)]) + 1};
+  const RectI viewRect{RoundToInt32(AxisViewBounds[0]), RoundToInt32(AxisViewBounds[2]),
+                       RoundToInt32(AxisViewBounds[1]), RoundToInt32(AxisViewBounds[3])};
   // Intersection of half-open rectangles: a shared edge is no overlap.
   const bool meet = std::max(objectRect.left, viewRect.left) < std::min(objectRect.right, viewRect.right) &&
                     std::max(objectRect.top, viewRect.top) < std::min(objectRect.bottom, viewRect.bottom);

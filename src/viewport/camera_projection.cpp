@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numbers.h"
 #include "core/camera_angles.h"
 #include "core/maths.h"
 #include "viewport/gl_draw.h"
@@ -15,12 +16,10 @@ namespace hv {
 
 namespace {
 
-std::int32_t RoundToInt(double v) { return std::int32_t(std::nearbyint(v)); }
-
 void Project(const Coords3& p, std::int32_t& sx, std::int32_t& sy) {
   const double k = ProjectionFocalFactor / p[2];
-  sx = RoundToInt(p[0] * k) + ProjectionCentreX;
-  sy = ProjectionCentreY - RoundToInt(p[1] * k);
+  sx = RoundToInt32(p[0] * k) + ProjectionCentreX;
+  sy = ProjectionCentreY - RoundToInt32(p[1] * k);
 }
 
 bool OutsidePlane(int plane, const Coords3& p) {
@@ -74,8 +73,8 @@ void DrawProjectedLine(const Coords3& a, const Coords3& b) {
   if (OpenGlOn != 0) {
     GlBegin(GlPrimitive::Lines);
     if (OverlayDepthOn != 0) {
-      GlVertex(x1, -y1, 1 - RoundToInt(a[2]));
-      GlVertex(x2, -y2, 1 - RoundToInt(b[2]));
+      GlVertex(x1, -y1, 1 - RoundToInt32(a[2]));
+      GlVertex(x2, -y2, 1 - RoundToInt32(b[2]));
     } else {
       GlVertex(x1, -y1);
       GlVertex(x2, -y2);
@@ -114,7 +113,7 @@ void DrawDotAt(double x, double y, double z) {
   if (OpenGlOn != 0) {
     if (OverlayDepthOn != 0) {
       GlBegin(GlPrimitive::Points);
-      GlVertex(sx, -sy, 1 - RoundToInt(z));
+      GlVertex(sx, -sy, 1 - RoundToInt32(z));
     } else {
       GlBegin(GlPrimitive::LineLoop);
       GlVertex(sx - 1, -sy + 1);
@@ -292,12 +291,12 @@ void DrawCameraDotUnchecked(double x, double y, double z) {
 
 void DrawCameraSquare(int halfSize, double x, double y, double z) {
   if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
-  DrawSquareAt(halfSize, x, y, z, -RoundToInt(z - 0.5));
+  DrawSquareAt(halfSize, x, y, z, -RoundToInt32(z - 0.5));
 }
 
 void DrawCameraSquareUnchecked(int halfSize, double x, double y, double z) {
   if (!(z > 1)) return;
-  DrawSquareAt(halfSize, x, y, z, 1 - RoundToInt(z));
+  DrawSquareAt(halfSize, x, y, z, 1 - RoundToInt32(z));
 }
 
 void ResetBoxCornerCache() { CornerInside.fill(false); }

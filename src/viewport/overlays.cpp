@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "animation/evaluation.h"
+#include "core/numbers.h"
 #include "core/camera_angles.h"
 #include "core/tree_rows.h"
 #include "core/maths.h"
@@ -31,11 +32,9 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-std::int32_t RoundToInt(double v) { return std::int32_t(std::nearbyint(v)); }
-
 void UseColour(double r, double g, double b) {
   if (OpenGlOn != 0) GlColour(r, g, b);
-  else UseRasterColour(RoundToInt(255 * r), RoundToInt(255 * g), RoundToInt(255 * b));
+  else UseRasterColour(RoundToInt32(255 * r), RoundToInt32(255 * g), RoundToInt32(255 * b));
 }
 
 void UseDashes(bool on) {
@@ -68,7 +67,7 @@ struct ScreenPoint {
 ScreenPoint ProjectOverlayPoint(const Coords3& p) {
   double x = 0, y = 0, z = 0;
   ProjectToAxisViewWithDepth(p[0], p[1], p[2], x, y, z);
-  return {RoundToInt(x), RoundToInt(y), OverlayDepthOn != 0 ? RoundToInt(z) + 1 : 0};
+  return {RoundToInt32(x), RoundToInt32(y), OverlayDepthOn != 0 ? RoundToInt32(z) + 1 : 0};
 }
 
 bool IsSymbolLight(int o) {
@@ -122,7 +121,7 @@ void DrawLampSymbol(int object, double r, double g, double b) {
   const Coords3& centre = ObjectCentreDisplay[std::size_t(object)];
   double x = 0, y = 0, depth = 0;
   ProjectToAxisViewWithDepth(centre[0], centre[1], centre[2], x, y, depth);
-  const std::int32_t z = OverlayDepthOn != 0 ? RoundToInt(depth) + 1 : 0;
+  const std::int32_t z = OverlayDepthOn != 0 ? RoundToInt32(depth) + 1 : 0;
   const LightRecord& light = LightRecords[std::size_t(object)];
   const double s = ViewScale;
   for (int pass = 0; pass < 2; ++pass) {
@@ -130,19 +129,19 @@ void DrawLampSymbol(int object, double r, double g, double b) {
     UseDashes(halo);
     if (halo) {
       if (OpenGlOn != 0) GlColour(0.9 * r, 0.7 * g, 0.7 * b);
-      else UseRasterColour(RoundToInt(229.5 * r), RoundToInt(178.5 * g), RoundToInt(178.5 * b));
+      else UseRasterColour(RoundToInt32(229.5 * r), RoundToInt32(178.5 * g), RoundToInt32(178.5 * b));
     } else {
       UseColour(r, g, b);
     }
     const double k = halo ? light.HaloRadius : std::max<int>(light.LightRadius, 5);
     const double q = halo ? light.HaloRadius : light.LightRadius;
     const double u = k * s, radius = q * s;
-    OverlayLine(RoundToInt(x - u), RoundToInt(y), RoundToInt(x + u), RoundToInt(y), z);
-    OverlayLine(RoundToInt(x), RoundToInt(y - u), RoundToInt(x), RoundToInt(y + u), z);
-    std::int32_t px = RoundToInt(x + radius), py = RoundToInt(y);
+    OverlayLine(RoundToInt32(x - u), RoundToInt32(y), RoundToInt32(x + u), RoundToInt32(y), z);
+    OverlayLine(RoundToInt32(x), RoundToInt32(y - u), RoundToInt32(x), RoundToInt32(y + u), z);
+    std::int32_t px = RoundToInt32(x + radius), py = RoundToInt32(y);
     for (int step = 1; step <= 20; ++step) {
       const double a = step * 18 * Pi / 180;
-      const std::int32_t nx = RoundToInt(x + std::cos(a) * radius), ny = RoundToInt(y - std::sin(a) * radius);
+      const std::int32_t nx = RoundToInt32(x + std::cos(a) * radius), ny = RoundToInt32(y - std::sin(a) * radius);
       OverlayLine(px, py, nx, ny, z);
       px = nx;
       py = ny;
@@ -197,7 +196,7 @@ void DrawWorldLimitArea() {
     p[std::size_t(axis)] = value;
     double sx = 0, sy = 0;
     ProjectToAxisView(p[0], p[1], p[2], sx, sy);
-    return RoundToInt(horizontal ? sx : sy);
+    return RoundToInt32(horizontal ? sx : sy);
   };
   int gx = screenOf(h, -m, true), hx = screenOf(h, m, true);
   if (gx > hx) std::swap(gx, hx);
@@ -339,7 +338,7 @@ void DrawCameraFrustum() {
   auto screen = [&](const Coords3& offset) {
     double sx = 0, sy = 0;
     ProjectToAxisView(position[0] + offset[0], position[1] + offset[1], position[2] + offset[2], sx, sy);
-    return PointI{RoundToInt(sx), RoundToInt(sy)};
+    return PointI{RoundToInt32(sx), RoundToInt32(sy)};
   };
   const ColourBytes c = ObjectWireColourBytes(camera);
   const Handle pen = CreatePen(PenSolid, 1, Rgb(c[0], c[1], c[2]));
@@ -378,7 +377,7 @@ void DrawLightSymbolsCameraView(bool /*boxMode*/) {
       UseDashes(halo);
       if (halo) {
         if (OpenGlOn != 0) GlColour(0.9 * c[0], 0.7 * c[1], 0.7 * c[2]);
-        else UseRasterColour(RoundToInt(229.5 * c[0]), RoundToInt(178.5 * c[1]), RoundToInt(178.5 * c[2]));
+        else UseRasterColour(RoundToInt32(229.5 * c[0]), RoundToInt32(178.5 * c[1]), RoundToInt32(178.5 * c[2]));
       } else {
         UseColour(c[0], c[1], c[2]);
       }

@@ -31,7 +31,7 @@ tree=$root/build/fuzz
 if [[ ! -f $tree/build.ninja ]]; then
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_TESTS=ON -DHV_PCH=OFF >/dev/null
+    -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
 fi
 build=(make_project_seeds make_settings_seeds make_log_seeds)
 for target in "${targets[@]}"; do build+=("fuzz_${target}_reader"); done
