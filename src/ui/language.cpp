@@ -16,9 +16,9 @@ namespace {
 
 std::function<void(int)> ExitHandler;
 
-std::string TrimSpaces(const std::string& text) {
+std::string_view TrimSpaces(std::string_view text) {
   std::size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return std::string();
+  if (begin == std::string_view::npos) return {};
   std::size_t end = text.find_last_not_of(' ');
   return text.substr(begin, end - begin + 1);
 }
@@ -28,8 +28,8 @@ std::string TrimSpaces(const std::string& text) {
 // optional fraction, rounded half to even. False when there is no number or
 // it lies outside 0..350, so that a stray header can never index outside the
 // table.
-bool ParseSectionNumber(const std::string& line, int* section) {
-  std::string_view digits = std::string_view(line).substr(1, 10);
+bool ParseSectionNumber(std::string_view line, int* section) {
+  std::string_view digits = line.substr(1, 10);
   std::string clean;
   for (char c : digits)
     if (c != ' ' && c != '\t') clean.push_back(c);
@@ -83,28 +83,37 @@ void MoveToLanguageSection(int section) {
   FileSeek(LanguageChannel, LanguageSectionIndex[section]);
 }
 
-std::string ReadLanguageLine() {
+namespace {
+
+// The next line that is neither empty nor a comment, trimmed: a view into a
+// kept buffer, good until the next read, so that walking the whole file for
+// its index allocates nothing per line.
+std::string_view NextLanguageLine() {
   if (LanguageChannel == 0) return "EOF";
-  std::string raw;
+  thread_local std::string raw;
   // A line end is one CR or LF with at most one more right after it; bytes
   // past the length limit are skipped up to the line end.
   while (ReadPairedLine(LanguageChannel, &raw, LanguageLineMax)) {
-    std::string line = TrimSpaces(raw);
+    std::string_view line = TrimSpaces(raw);
     if (line == "EOF") {
       FileSeek(LanguageChannel, LanguageSectionIndex[LanguageAfterEofSection]);
       return line;
     }
-    if (line.empty() || line.compare(0, 2, "/*") == 0) continue;
+    if (line.empty() || line.substr(0, 2) == "/*") continue;
     return line;
   }
   return "EOF";  // the physical end stands for a missing "EOF" line
 }
 
-std::string LanguageLineText(const std::string& line) {
+}  // namespace
+
+std::string ReadLanguageLine() { return std::string(NextLanguageLine()); }
+
+std::string LanguageLineText(std::string_view line) {
   std::size_t first = line.find('\'');
   std::size_t last = line.rfind('\'');
-  if (first == std::string::npos || last == first) return "---";
-  return line.substr(first + 1, last - first - 1);
+  if (first == std::string_view::npos || last == first) return "---";
+  return std::string(line.substr(first + 1, last - first - 1));
 }
 
 void ReadLanguageTexts(int first, int last) {
@@ -112,7 +121,7 @@ void ReadLanguageTexts(int first, int last) {
   if (first < 0) first = 0;
   if (last > LanguageTextMax) last = LanguageTextMax;
   for (int a = first; a <= last; ++a) {
-    std::string line = ReadLanguageLine();
+    std::string_view line = NextLanguageLine();
     if (line == "EOF") return;
     LanguageTexts[a] = LanguageLineText(line);
   }
@@ -139,7 +148,7 @@ void ReadLanguageIndex() {
     return;
   }
   for (;;) {
-    std::string line = ReadLanguageLine();
+    std::string_view line = NextLanguageLine();
     if (line == "EOF") break;
     int section = 0;
     if (line[0] != '#' || !ParseSectionNumber(line, &section)) continue;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -95,7 +96,7 @@ std::string ReadLanguageLine();
 
 // The text of one text line: between its first and last apostrophe, or
 // "---" when it has fewer than two.
-std::string LanguageLineText(const std::string& line);
+std::string LanguageLineText(std::string_view line);
 
 // ---- Test seams ------------------------------------------------------------
 

@@ -390,15 +390,38 @@ namespace {
 // The shared part of the line readers: the text up to the first CR or LF.
 // Returns the end byte (13 or 10), -1 when the file ended first, or -2 when
 // nothing at all could be read.
+// The bytes are taken a run at a time from the packed data or the read-ahead
+// buffer: files of many short lines (the language file, the project text)
+// spend their reading time here.
 int ReadLineText(Slot& slot, std::string* line, std::size_t maxLength) {
   line->clear();
-  int byte = NextByte(slot);
-  if (byte < 0) return -2;
-  while (byte >= 0 && byte != 13 && byte != 10) {
-    if (line->size() < maxLength) line->push_back(char(byte));
-    byte = NextByte(slot);
+  bool any = false;
+  for (;;) {
+    const unsigned char* run;
+    std::size_t available;
+    if (slot.packed) {
+      if (slot.pos >= slot.packedSize) return any ? -1 : -2;
+      run = slot.packed + slot.pos;
+      available = std::size_t(slot.packedSize - slot.pos);
+    } else {
+      if (slot.bufferPending || slot.pos < slot.bufferStart ||
+          slot.pos >= slot.bufferStart + std::int64_t(slot.bufferLength)) {
+        if (!FillBuffer(slot)) return any ? -1 : -2;
+      }
+      run = slot.buffer.get() + (slot.pos - slot.bufferStart);
+      available = slot.bufferLength - std::size_t(slot.pos - slot.bufferStart);
+    }
+    any = true;
+    std::size_t length = 0;
+    while (length < available && run[length] != 13 && run[length] != 10) ++length;
+    if (line->size() < maxLength)
+      line->append(reinterpret_cast<const char*>(run), std::min(length, maxLength - line->size()));
+    slot.pos += std::int64_t(length);
+    if (length < available) {
+      ++slot.pos;  // the line end itself
+      return run[length];
+    }
   }
-  return byte;
 }
 
 }  // namespace

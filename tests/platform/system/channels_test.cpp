@@ -79,6 +79,41 @@ TEST(Channels, LongLinesAreCutAndTheRestSkipped) {
   CloseFile(channel);
 }
 
+// Lines are taken from the read-ahead buffer a run at a time: lines and
+// line-end pairs that straddle a buffer boundary, from disk and packed.
+TEST(Channels, LinesAcrossBufferBoundariesReadAsWritten) {
+  ScratchFolder folder;
+  std::string bytes;
+  std::vector<std::string> expected;
+  static const char* const Ends[] = {"\n", "\r", "\r\n", "\n\r"};
+  RandomState random;
+  SeedRandom(random, 12345);
+  auto next = [&random](int n) { return std::size_t(NextRandomInt(random, n)); };
+  while (bytes.size() < 300000) {
+    const std::size_t length = next(5) == 0 ? 5000 + next(70000) : 1 + next(300);  // an empty line would join two ends into one pair
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line.push_back(char('a' + next(26)));
+    expected.push_back(line.substr(0, 4095));
+    bytes += line + Ends[next(4)];
+  }
+  const std::string path = folder / "boundaries.txt";
+  WriteWholeFile(path, bytes);
+  RegisterPackedResource(":boundaries", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  for (const char* name : {path.c_str(), ":boundaries"}) {
+    SCOPED_TRACE(name);
+    Channel channel = OpenFile(name, FileMode::Read);
+    ASSERT_NE(channel, 0);
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadPairedLine(channel, &line, 4095)) lines.push_back(line);
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_TRUE(lines == expected);
+    EXPECT_EQ(FileTell(channel), std::int64_t(bytes.size()));
+    CloseFile(channel);
+  }
+  RegisterPackedResource(":boundaries", nullptr, 0);
+}
+
 TEST(Channels, BytesBlocksAndTruncatedReads) {
   ScratchFolder folder;
   std::string bytes = ">WORD\n\r3\n\r";
