@@ -29,6 +29,30 @@ constexpr double NoHitDistance = 2e13;
 // the tracer reads into this word before a frame is prepared, so that the
 // tracer never reaches above itself.
 struct TraceSettings {
+  // The image; the driver traces View.DrawRegion, which the projection
+  // set-up makes Width x Height.
+  std::int32_t Width = 640;
+  std::int32_t Height = 480;
+  std::uint8_t AntiAliasOn = 0;
+  // -1: one traced pixel per 2 x 2 block; 1..4: the supersampling depth.
+  std::int16_t AntiAliasDepth = 1;
+  double AntiAliasThreshold = 0.08;
+  // 0 progressive passes 8, 4, 2, 1; 1 one pass row by row.
+  std::int16_t ScanMode = 0;
+  std::int16_t ReflectionDepth = 1;
+  std::int16_t TransparencyDepth = 5;
+  std::uint8_t SoftShadowsOn = 1;
+  std::uint8_t HighlightsOn = 1;
+  // A dialog's preview render: one pass, no progress line.
+  std::uint8_t PreviewRenderFlag = 0;
+  // Worker threads beside the main thread: 1..MaxRenderThreads threads in
+  // all (the render control sets it from the machine's cores).
+  std::int32_t ThreadCount = 1;
+  // Field rendering of an animation render.
+  std::int16_t FieldDominance = 0;
+  std::int32_t RenderFieldCounter = 0;
+  std::int32_t CurrentFrame = 0;
+  std::int32_t RenderEndFrame = 0;
   std::uint8_t ShadowsOn = 1;
   std::uint8_t ReflectionOn = 1;
   std::uint8_t TransparencyOn = 1;
