@@ -41,6 +41,32 @@ inline std::atomic<bool> RowChanged{false};
 inline std::uint8_t PhotonMapsActive = 0;
 inline std::uint8_t FireObjectsPresent = 0;
 
+// The row the progress line has reached, for CheckRenderAbortCall (0 in a
+// preview render).
+inline std::int32_t RenderProgressRow = 0;
+
+// ---- Effects built elsewhere ------------------------------------------------
+// Each runs only while it is installed and its gate of render_buffers.h is
+// on; the post effects run on the main thread after the passes, in this
+// order, and are skipped once the render was stopped.
+struct RenderEffectCalls {
+  void (*BuildPhotonMaps)() = nullptr;
+  void (*DrawStarField)() = nullptr;
+  void (*DrawParticlesIntoImage)() = nullptr;
+  void (*ApplyObjectHalo)() = nullptr;
+  void (*ApplyDepthOfField)() = nullptr;
+  void (*DrawSparkles)() = nullptr;
+  void (*DrawLensFlares)() = nullptr;
+  void (*DrawPrecipitation)() = nullptr;
+};
+inline RenderEffectCalls RenderEffects;
+
+// Tests refuse a worker here to see the single-threaded fallback; while
+// unset every worker may start.
+inline bool (*RenderWorkerMayStart)(int thread) = nullptr;
+// Set for the rest of the run once a worker could not be started.
+inline std::atomic<bool> RenderWorkersFailed{false};
+
 // ---- Entry points --------------------------------------------------------------
 
 // One image: clears the side buffers, starts the workers, runs the passes,
@@ -51,8 +77,10 @@ void RenderImage();
 void RenderRowMainThread();
 // Body of worker `thread` (2..MaxRenderThreads); returns 77 when told to exit.
 int RenderWorkerThread(int thread);
-// Workers actually running in the current render (0 when single-threaded).
+// Workers running now (0 outside a render or when single-threaded).
 int RunningRenderWorkers();
+// The workers of the last render that ran to their end (tests).
+int LastRenderWorkerCount();
 
 // ---- Pass schedule -------------------------------------------------------------
 
