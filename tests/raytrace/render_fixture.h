@@ -25,6 +25,7 @@ namespace hv::testing {
 // An empty scene with the driver behind RenderScene, no materials, no
 // lights and a black background that is not shown.
 inline void ResetRenderScene(int threads) {
+  FreeAllMaterialLayers();
   ResetTraceScene(threads);
   InitMaterialTables();
   RenderImageCall = RenderImage;

@@ -74,6 +74,7 @@ TEST(RenderFrameTest, MirrorShowsTheReflectedObjectsColour) {
   GiveMaterial(ball, {1, 0, 0});
   AddLight(LightAmbient, {}, {}, {1, 1, 1});
   int x = 0, y = 0;
+  SetViewForImage(W, H, Focal);
   ProjectPoint({0, -100, 240}, x, y);  // the mirror image of the ball's centre
   const auto mirrored = PixelOf(RenderFrame(W, H, Focal), W, x, y);
   EXPECT_GT(mirrored.r, 150);
@@ -107,10 +108,11 @@ TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
   EXPECT_NEAR(clear.r, 40, 2);
   EXPECT_NEAR(clear.g, 80, 2);
   EXPECT_NEAR(clear.b, 240, 2);
+  // Tinted glass filters at the way in and at the way out.
   MaterialColour1[static_cast<std::size_t>(glass)] = {1, 0.5, 0};
   const auto tinted = PixelOf(RenderFrame(W, H, Focal), W, W / 2, H / 2);
   EXPECT_NEAR(tinted.r, 40, 2);
-  EXPECT_NEAR(tinted.g, 40, 2);
+  EXPECT_NEAR(tinted.g, 20, 2);
   EXPECT_EQ(tinted.b, 0);
   Trace.TransparencyOn = 0;
   const auto opaque = PixelOf(RenderFrame(W, H, Focal), W, W / 2, H / 2);
