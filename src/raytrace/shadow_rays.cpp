@@ -167,7 +167,12 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
   if (InCache(c)) {
     std::int16_t& cached = ShadowBlockerCache[c.RayLevel][light][thread];
     const int b = cached;
-    if (b > 0 && b <= ObjectCount) {
+    // An entry that could not block this ray is dropped untested, so a
+    // stale entry never changes the answer.
+    if (b > 0 && (b > ObjectCount || ObjectShownInGroup[b][CurrentObjectGroup] != 1 ||
+                  CastsNoShadow(b, light))) {
+      cached = 0;
+    } else if (b > 0) {
       if (!IsPlainMesh(b)) {
         if (ObjectKind[b] == KindMesh || ObjectKind[b] == KindNurbsPatch)
           IntersectPointSpheresShadow(thread, b, limit, origin, d);
