@@ -27,8 +27,10 @@
 #include "materials/install.h"
 #include "persist/hooks.h"
 #include "persist/install.h"
+#include "persist/project_paths.h"
 #include "persist/settings_file.h"
 #include "raytrace/install.h"
+#include "raytrace/texture_maps.h"
 #include "render/install.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
@@ -175,6 +177,8 @@ void InstallAllHooks() {
   InstallSceneTreeHooks();
   InstallAnimationHooks();
   InstallRaytraceHooks();
+  // The texture maps look for their files in the image search folders.
+  TextureSearchFolders = &BitmapPaths;
   InstallRenderHooks();
   InstallPersistHooks();
   InstallEditHooks();

@@ -104,7 +104,7 @@ void RecordShadowBlocker(int thread, int o, double t) {
   c.BlockerDistance = t;
   if (c.RayLevel >= 0 && c.RayLevel <= ShadowCacheLevels && c.ShadowLight >= 0 &&
       c.ShadowLight < ObjectSlotCount)
-    ShadowBlockerCache[c.RayLevel][c.ShadowLight][thread] = static_cast<std::int16_t>(o);
+    ShadowBlockerCache[thread][c.RayLevel][c.ShadowLight].Object = static_cast<std::int16_t>(o);
 }
 
 void TestShadowHitMaterial(int thread, int o, double t, double cameraDistance, const Coords3& x,

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/scene.h"
 
@@ -182,9 +183,12 @@ struct RayContext {
 // Threads 1..MaxRenderThreads; entry 0 is unused.
 inline std::array<RayContext, MaxRenderThreads + 1> RayContexts;
 
-// The facet mailbox of thread t for facet f (FacetThreadMarks of scene.h).
+// The facet mailboxes, one array per thread so that threads testing the
+// same facets never write the same cache line; sized with the facet arrays
+// before a frame is traced (SizeRenderFacetArrays).
+inline std::array<std::vector<std::int32_t>, MaxRenderThreads + 1> ThreadFacetStamps;
 inline std::int32_t& FaceRayStamp(int facet, int thread) {
-  return FacetThreadMarks[static_cast<std::size_t>(facet) * FacetThreadColumns + (thread - 1)];
+  return ThreadFacetStamps[static_cast<std::size_t>(thread)][static_cast<std::size_t>(facet)];
 }
 
 // ---- Stop request ----------------------------------------------------------
@@ -193,16 +197,21 @@ inline std::int32_t& FaceRayStamp(int facet, int thread) {
 inline std::atomic<bool> TraceStopRequested{false};
 
 // ---- Shadow blocker cache --------------------------------------------------
-// The last object that blocked a shadow ray of each recursion level, light
-// and thread; neighbouring pixels usually share it.
+// The last object that blocked a shadow ray of each thread, recursion
+// level and light; neighbouring pixels usually share it. Thread first, so
+// that no two threads write the same cache line.
 constexpr int ShadowCacheLevels = 10;
-inline std::array<std::array<std::array<std::int16_t, MaxRenderThreads + 1>, ObjectSlotCount>,
-                  ShadowCacheLevels + 1>
+struct ShadowBlockerEntry {
+  std::int16_t Object = 0;
+  std::int32_t Face = 0;  // the facet, for a mesh blocker
+};
+inline std::array<std::array<std::array<ShadowBlockerEntry, ObjectSlotCount>, ShadowCacheLevels + 1>,
+                  MaxRenderThreads + 1>
     ShadowBlockerCache{};
-// The facet of a cached mesh blocker (same indices).
-inline std::array<std::array<std::array<std::int32_t, MaxRenderThreads + 1>, ObjectSlotCount>,
-                  ShadowCacheLevels + 1>
-    ShadowBlockerFaceCache{};
+inline void ClearShadowBlockerCache() {
+  for (auto& thread : ShadowBlockerCache)
+    for (auto& level : thread) level.fill(ShadowBlockerEntry{});
+}
 
 // Filter colours of the transparent surfaces the current shadow ray of a
 // thread passed: [thread][entry 1..MaxShadowFilters].

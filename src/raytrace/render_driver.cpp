@@ -41,7 +41,7 @@ void EndWorkers(int last) {
 
 void StartWorkers() {
   ThreadsInUse = 1;
-  int wanted = std::clamp(std::min(RenderWorkerCount, FacetThreadColumns), 1, MaxRenderThreads);
+  int wanted = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
   if (!Trace.MultiThreadOn || RenderWorkersFailed.load()) wanted = 1;
   for (int i = 2; i <= wanted; ++i) {
     RunBits[i].store(false, std::memory_order_relaxed);

@@ -4,14 +4,16 @@
 // Rendering one frame, for a caller:
 //  1. Copy the render settings into Trace (ray_context.h) and set the
 //     per-render flags of render_buffers.h; size RenderBuffer (zeroed) and
-//     the side buffers whose flags are on to Trace.Width x Trace.Height.
-//  2. Clear TraceStopRequested; set the view for the image (SetViewForImage).
-//  3. TransformSceneToCamera, PrepareSceneForRender, then RenderScene(),
-//     which calls RenderImage (InstallRaytraceHooks sets RenderImageCall).
-//  4. Move the scene back and FreeRenderTrees. Raise TraceStopRequested
-//     from any thread (or CheckRenderAbortCall) to stop: the image keeps
-//     what was drawn so far and the workers are ended before RenderImage
-//     returns.
+//     the side buffers whose flags are on to Trace.Width x Trace.Height;
+//     LoadSceneTextureMaps when TextureMapsStale is set.
+//  2. Clear TraceStopRequested, ClearShadowBlockerCache, SetViewForImage.
+//  3. TransformSceneToCamera (it also collects the lights), then
+//     PrepareSceneForRender, then RenderScene(), which calls RenderImage
+//     (InstallRaytraceHooks sets RenderImageCall).
+//  4. TransformSceneToWorld and FreeRenderTrees. Raise TraceStopRequested
+//     from any thread (or in CheckRenderAbortCall) to stop: the image keeps
+//     what was drawn so far and the workers have ended when RenderImage
+//     returns. A buffer smaller than the image stops it before any pixel.
 //
 // Contents: row job / entry points / pass schedule
 #pragma once

@@ -6,6 +6,8 @@
 
 #include "core/maths.h"
 #include "core/scene.h"
+#include "environment/lights.h"
+#include "materials/transparency.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
@@ -13,6 +15,7 @@
 #include "raytrace/object_bounds.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
+#include "raytrace/render_lights.h"
 #include "raytrace/scene_cast.h"
 #include "raytrace/small_object_grid.h"
 
@@ -31,6 +34,10 @@ bool SizeRenderFacetArrays() {
       FacetScreenMaxY.resize(n);
       ScreenFaceList.resize(n);
     }
+    const int threads = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
+    for (int t = 1; t <= threads; ++t)
+      if (ThreadFacetStamps[static_cast<std::size_t>(t)].size() < n)
+        ThreadFacetStamps[static_cast<std::size_t>(t)].resize(n, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -207,8 +214,20 @@ void PrepareSceneForRender() {
       WorkRealX[p] = PointDisplayX[p] * PointDisplayX[p] + PointDisplayY[p] * PointDisplayY[p] +
                      PointDisplayZ[p] * PointDisplayZ[p];
   }
+  // The casters ask the material about hits on objects that can be
+  // transparent.
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (ObjectKind[o] < KindLight && IsShownInCurrentGroup(o) && !ObjectRecords[o].FireObject)
+      ObjectRecords[o].RenderTransparent = ObjectHasTransparency(o, Trace.TransparencyOn != 0) ? 1 : 0;
   for (int o = 1; o <= ObjectCount; ++o)
     if (IsShownInCurrentGroup(o)) PrepareMappingFramesForRender(o);
+  if (Trace.TexturesOn)
+    for (int g = 1; g <= RenderLightCount; ++g) {
+      const int light = RenderLightList[static_cast<std::size_t>(g)];
+      if (light >= 1 && light <= ObjectCount && LightActive[light] == 1 &&
+          LightRecords[light].MapOn && LightRecords[light].ImagePixels != nullptr)
+        PrepareLightFrameForRender(light);
+    }
   ProjectScreenFacets();
   if (ScreenFaceCount > 0) BuildScreenFaceTree(ScreenFaceCount);
 }

@@ -143,6 +143,15 @@ void ForEachAreaSample(int light, int n, Visit visit) {
   }
 }
 
+// Entry g (1-based) of the light walk: the render lights, then the area
+// lights; 0 for an entry that names no object.
+int LightOfWalk(int g, bool& area) {
+  area = g > RenderLightCount;
+  const int light = area ? RenderEmitterList[static_cast<std::size_t>(g - RenderLightCount)]
+                         : RenderLightList[static_cast<std::size_t>(g)];
+  return light >= 1 && light <= ObjectCount ? light : 0;
+}
+
 Coords3 PointAt(int p) { return {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]}; }
 
 void DiscAxes(const Coords3& r, Coords3& e1, Coords3& e2) {
@@ -509,10 +518,9 @@ void ShadeHitPoint(int thread, bool lightImagesAllowed, const Coords3& p, const 
   }
   const int lights = RenderLightCount + RenderEmitterCount;
   for (int g = 1; g <= lights; ++g) {
-    const bool area = g > RenderLightCount;
-    const int light = area ? RenderEmitterList[static_cast<std::size_t>(g - RenderLightCount)]
-                           : RenderLightList[static_cast<std::size_t>(g)];
-    if (light < 1 || light > ObjectCount) continue;
+    bool area = false;
+    const int light = LightOfWalk(g, area);
+    if (light == 0) continue;
     const int kind = area ? 4 : LightMode[light];
     ctx.ShadowLight = light;
     if (!area && LightActive[light] != 1) continue;
@@ -574,10 +582,9 @@ void PreviewLights(int thread, int object, const Coords3& p, const Coords3& d, C
     n = Scaled(n, 1 / length);
     const int lights = RenderLightCount + RenderEmitterCount;
     for (int g = 1; g <= lights; ++g) {
-      const bool area = g > RenderLightCount;
-      const int light = area ? RenderEmitterList[static_cast<std::size_t>(g - RenderLightCount)]
-                             : RenderLightList[static_cast<std::size_t>(g)];
-      if (light < 1 || light > ObjectCount) continue;
+      bool area = false;
+      const int light = LightOfWalk(g, area);
+      if (light == 0) continue;
       if (!area && LightActive[light] != 1) continue;
       const LightRecord& rec = LightRecords[light];
       const Coords3 k = ToCoords(rec.LightColour);

@@ -66,8 +66,9 @@ void IntersectFaceShadow(int thread, int o, int f, double limit, const Coords3& 
   c.ShadowFilterRecorded = 0;
   c.BlockerDistance = t;
   if (InCache(c)) {
-    ShadowBlockerCache[c.RayLevel][c.ShadowLight][thread] = static_cast<std::int16_t>(o);
-    ShadowBlockerFaceCache[c.RayLevel][c.ShadowLight][thread] = f;
+    ShadowBlockerEntry& entry = ShadowBlockerCache[thread][c.RayLevel][c.ShadowLight];
+    entry.Object = static_cast<std::int16_t>(o);
+    entry.Face = f;
   }
 }
 
@@ -165,7 +166,8 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
   RayContext& c = RayContexts[thread];
   int skip = 0;
   if (InCache(c)) {
-    std::int16_t& cached = ShadowBlockerCache[c.RayLevel][light][thread];
+    ShadowBlockerEntry& entry = ShadowBlockerCache[thread][c.RayLevel][light];
+    std::int16_t& cached = entry.Object;
     const int b = cached;
     // An entry that could not block this ray is dropped untested, so a
     // stale entry never changes the answer.
@@ -182,7 +184,7 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
         cached = 0;
         skip = b;
       } else {
-        std::int32_t& face = ShadowBlockerFaceCache[c.RayLevel][light][thread];
+        std::int32_t& face = entry.Face;
         if (face >= ObjectFirstFacet[b] && face <= ObjectLastFacet[b])
           IntersectFaceShadow(thread, b, face, limit, origin, d);
         if (c.ShadowBlocked) return;

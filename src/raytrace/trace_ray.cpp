@@ -77,6 +77,8 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
     face = c.HitFace;
   }
   const double distance = c.NearestDistance;
+  if (FireObjectsPresent && CollectFireIntervalsCall != nullptr)
+    CollectFireIntervalsCall(t, origin, distance, p, d, c.HitFlag == 1);
   ++c.RayLevel;
   Coords3 sum{};
   if (c.HitFlag) {

@@ -31,4 +31,12 @@ inline bool (*VolumetricLightAlongRayCall)(int thread, double distance, double& 
                                            const Coords3& origin, Coords3& point,
                                            const Coords3& direction, Coords3& colour) = nullptr;
 
+// The fire volumes in front of a hit (FireObjectsPresent): the fire code
+// fills the thread's VolumeIntervals rows for the segment and returns how
+// many it found; their rows are then traced by resumed calls. Unset while
+// no fire code is installed, so fire cylinders are simply not seen.
+inline int (*CollectFireIntervalsCall)(int thread, const Coords3& origin, double distance,
+                                       const Coords3& point, const Coords3& direction,
+                                       bool surfaceHit) = nullptr;
+
 }  // namespace hv

@@ -47,8 +47,7 @@ inline void ResetRenderScene(int threads) {
   RenderEffects = RenderEffectCalls{};
   RenderWorkerMayStart = nullptr;
   RenderWorkersFailed.store(false);
-  for (auto& level : ShadowBlockerCache)
-    for (auto& light : level) light.fill(0);
+  ClearShadowBlockerCache();
 }
 
 // A volume material on slot 0 of the object; `edit` sets its values.
@@ -63,7 +62,6 @@ inline int GiveMaterial(int object, const Coords3& colour,
   MaterialLayerEntry entry;
   entry.Material = m;
   AppendMaterialLayerEntry(object, 0, entry);
-  if (r.TransparentOn) ObjectRecords[object].RenderTransparent = 1;
   return m;
 }
 
@@ -110,8 +108,7 @@ inline std::vector<std::uint8_t> RenderFrame(int w, int h, double focal) {
   if (DepthBufferOn) DepthBuffer.assign(pixels, 0);
   if (AlphaBufferOn) AlphaBuffer.assign(pixels, 0);
   if (ObjectHaloActive) ObjectIdBuffer.assign(pixels, 0);
-  for (auto& level : ShadowBlockerCache)
-    for (auto& light : level) light.fill(0);
+  ClearShadowBlockerCache();
   PrepareFrame();
   TransformSceneToWorld();
   FreeRenderTrees();

@@ -120,6 +120,30 @@ TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
   EXPECT_EQ(opaque.b, 0);
 }
 
+// Light through a red glass pane above the floor arrives red; through an
+// opaque pane it does not arrive at all.
+TEST(RenderFrameTest, ShadowOfTintedGlassIsColoured) {
+  testing::ResetRenderScene(1);
+  const int floor = AddObject(KindMesh, FloorQuad(-100, -2000, 2000, 100, 4000));
+  GiveMaterial(floor, {1, 1, 1});
+  const int pane = AddObject(KindMesh, FloorQuad(50, -100, 100, 500, 700));
+  const int glass = GiveMaterial(pane, {1, 0.2, 0.2}, [](MaterialRecord& r) {
+    r.TransparentOn = 1;
+    r.Transparency = 0.8f;
+  });
+  AddLight(LightParallel, {}, {0, -1, 0}, {1, 1, 1});
+  int x = 0, y = 0;
+  SetViewForImage(W, H, Focal);
+  ProjectPoint({0, -100, 600}, x, y);
+  const auto filtered = PixelOf(RenderFrame(W, H, Focal), W, x, y);
+  EXPECT_NEAR(filtered.r, 204, 3);  // 0.8 x 1
+  EXPECT_NEAR(filtered.g, 41, 3);   // 0.8 x 0.2
+  EXPECT_EQ(ObjectRecords[pane].RenderTransparent, 1);
+  MaterialRecords[static_cast<std::size_t>(glass)].TransparentOn = 0;
+  EXPECT_EQ(PixelOf(RenderFrame(W, H, Focal), W, x, y).Sum(), 0);
+  EXPECT_EQ(ObjectRecords[pane].RenderTransparent, 0);
+}
+
 // The background image is stretched over the whole image, miss or not.
 TEST(RenderFrameTest, BackgroundImageFillsEveryPixelOfAnEmptyScene) {
   testing::ResetRenderScene(2);

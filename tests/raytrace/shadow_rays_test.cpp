@@ -71,18 +71,18 @@ TEST_F(ShadowTest, CachedBlockerGivesTheSameAnswer) {
   AddObject(KindMesh, SphereMesh({0, 0, 500}, 60, 4, 6));
   Prepare();
   ASSERT_TRUE(Blocked(1, 1000));
-  EXPECT_NE(ShadowBlockerCache[0][light][1], 0);
-  EXPECT_NE(ShadowBlockerFaceCache[0][light][1], 0);
+  EXPECT_NE(ShadowBlockerCache[1][0][light].Object, 0);
+  EXPECT_NE(ShadowBlockerCache[1][0][light].Face, 0);
   // A ray beside the mesh: the stale entry is tried, dropped, and the
   // answer is still "open".
   RayContext& c = RayContexts[1];
   c.ShadowBlocked = 0;
   CastShadowRay(1, light, 1000, {500, 0, 0}, {0, 0, 1});
   EXPECT_FALSE(c.ShadowBlocked);
-  EXPECT_EQ(ShadowBlockerCache[0][light][1], 0);
+  EXPECT_EQ(ShadowBlockerCache[1][0][light].Object, 0);
   // Level 11 and deeper neither read nor fill the cache.
   EXPECT_TRUE(Blocked(1, 1000, 11));
-  EXPECT_EQ(ShadowBlockerCache[0][light][1], 0);
+  EXPECT_EQ(ShadowBlockerCache[1][0][light].Object, 0);
 }
 
 }  // namespace
