@@ -314,3 +314,49 @@ TEST(AntiAliasTest, ThresholdDecidesWhichPixelsAreSupersampled) {
 
 }  // namespace
 }  // namespace hv
+
+namespace hv {
+namespace {
+
+TEST(FieldTest, RowsOfTheOtherFieldAreTracedOnlyForTheEffectsThatNeedThem) {
+  struct Case {
+    std::int16_t dominance;
+    std::int32_t counter;
+    int row;
+    bool display, halo, depthOfField, traced, switchesSaved;
+  };
+  const Case cases[] = {
+      {0, 0, 2, false, false, false, true, false},  // even rows in field 0
+      {0, 0, 3, false, false, false, false, false},
+      {1, 0, 3, false, false, false, true, false},  // dominance 1 swaps them
+      {0, 1, 3, false, false, false, true, false},
+      {0, 0, 3, true, true, false, false, false},   // never shown
+      {0, 0, 3, false, false, true, true, false},   // traced whole for depth of field
+      {0, 0, 3, false, true, false, true, true},    // halo only: depth and ids, no colour
+  };
+  FieldRenderActive = 1;
+  Trace.CurrentFrame = 1;
+  Trace.RenderEndFrame = 5;
+  for (const Case& c : cases) {
+    Trace.FieldDominance = c.dominance;
+    Trace.RenderFieldCounter = c.counter;
+    ObjectHaloActive = c.halo;
+    DepthOfFieldActive = c.depthOfField;
+    Trace.ShadowsOn = 1;
+    BackgroundShown = 1;
+    EXPECT_EQ(IsRowInRenderedField(c.row, c.display), c.traced) << c.row << " " << c.dominance;
+    EXPECT_EQ(FieldSwitchesSaved != 0, c.switchesSaved);
+    if (c.switchesSaved) EXPECT_EQ(Trace.ShadowsOn + BackgroundShown, 0);
+    RestoreFieldSwitches();
+    EXPECT_EQ(Trace.ShadowsOn, 1);
+    EXPECT_EQ(BackgroundShown, 1);
+  }
+  // The last frame renders every row.
+  Trace.CurrentFrame = 5;
+  EXPECT_TRUE(IsRowInRenderedField(3, true));
+  FieldRenderActive = 0;
+  ObjectHaloActive = DepthOfFieldActive = 0;
+}
+
+}  // namespace
+}  // namespace hv
