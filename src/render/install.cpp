@@ -5,7 +5,10 @@
 #include "core/scene.h"
 #include "core/state_owners.h"
 #include "materials/layers.h"
+#include "raytrace/render_buffers.h"
+#include "render/image_output.h"
 #include "render/particles.h"
+#include "render/render_window.h"
 #include "render/render_settings.h"
 
 namespace hv {
@@ -48,6 +51,9 @@ void InstallRenderHooks() {
     ParticleSimulationActive = 0;
   };
   RegisterStateOwner(owner);
+  ShowRenderBufferCall = [](int y, bool show, int block) { ShowRenderBuffer(y, show, block); };
+  CheckRenderAbortCall = CheckRenderAbort;
+  SmoothChannelBufferCall = SmoothChannelBuffer;
 }
 
 }  // namespace hv
