@@ -3,12 +3,15 @@
 
 #include <cmath>
 
+#include "core/camera_angles.h"
 #include "core/maths.h"
 #include "core/scene.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/object_bounds.h"
+#include "environment/lights.h"
 #include "raytrace/ray_context.h"
+#include "raytrace/render_lights.h"
 #include "raytrace/small_object_grid.h"
 
 namespace hv {
@@ -69,6 +72,35 @@ void MovePoints(int o, Move move) {
 }
 
 bool IsShownExactly(int o) { return ObjectShownInGroup[o][CurrentObjectGroup] == 1; }
+
+// Positions and directions of the lights that take part, in camera space.
+// Centres of shown lights were moved with their objects already.
+void TransformLightsToCamera(const RowMap& forward) {
+  if (CollectRenderLightsCall != nullptr)
+    CollectRenderLightsCall();
+  else
+    CollectRenderLights();
+  for (int g = 1; g <= RenderLightCount; ++g) {
+    const int light = RenderLightList[static_cast<std::size_t>(g)];
+    if (light < 1 || light > ObjectCount || LightActive[light] != 1) continue;
+    const Coords3& d = LightDirectionDisplay[light];
+    switch (LightMode[light]) {
+      case LightAmbient: LightRenderDirection[light] = Apply(forward, 0, 1, 0); break;
+      case LightParallel: {
+        const double s = CameraImageDistance * ParallelLightFarFactor;
+        LightRenderPosition[light] = Apply(forward, -s * d[0], -s * d[1], -s * d[2]);
+        break;
+      }
+      default:
+        LightRenderPosition[light] = IsShownExactly(light)
+                                         ? ObjectCentreDisplay[light]
+                                         : ToCamera(forward, ObjectCentreDisplay[light]);
+        break;
+    }
+    if (LightMode[light] == LightParallel || LightMode[light] == LightSpot)
+      LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
+  }
+}
 
 }  // namespace
 
@@ -138,6 +170,7 @@ void TransformSceneToCamera() {
     if (PointsNeeded(j)) MovePoints(j, [&](const Coords3& p) { return ToCamera(forward, p); });
     for (Coords3& p : ObjectAxisFrameDisplay[j]) p = ToCamera(forward, p);
   }
+  TransformLightsToCamera(forward);
 }
 
 void TransformSceneToWorld() {

@@ -29,10 +29,33 @@ constexpr double NoHitDistance = 2e13;
 // the tracer reads into this word before a frame is prepared, so that the
 // tracer never reaches above itself.
 struct TraceSettings {
+  // The image; the driver traces View.DrawRegion, which the projection
+  // set-up makes Width x Height.
+  std::int32_t Width = 640;
+  std::int32_t Height = 480;
+  std::uint8_t AntiAliasOn = 0;
+  // -1: one traced pixel per 2 x 2 block; 1..4: the supersampling depth.
+  std::int16_t AntiAliasDepth = 1;
+  double AntiAliasThreshold = 0.08;
+  // 0 progressive passes 8, 4, 2, 1; 1 one pass row by row.
+  std::int16_t ScanMode = 0;
+  std::int16_t ReflectionDepth = 1;
+  std::int16_t TransparencyDepth = 5;
+  std::uint8_t SoftShadowsOn = 1;
+  std::uint8_t HighlightsOn = 1;
+  // A dialog's preview render: one pass, no progress line.
+  std::uint8_t PreviewRenderFlag = 0;
+  // Field rendering of an animation render.
+  std::int16_t FieldDominance = 0;
+  std::int32_t RenderFieldCounter = 0;
+  std::int32_t CurrentFrame = 0;
+  std::int32_t RenderEndFrame = 0;
   std::uint8_t ShadowsOn = 1;
   std::uint8_t ReflectionOn = 1;
   std::uint8_t TransparencyOn = 1;
   std::uint8_t PhotonMapOn = 0;
+  std::uint8_t PhotonIlluminationOn = 0;
+  std::uint8_t CausticMapOn = 0;
   std::uint8_t LensFlaresOn = 0;
   std::uint8_t VolumetricLightOn = 0;
   std::uint8_t SmoothShadingOn = 1;
@@ -106,6 +129,53 @@ struct RayContext {
   std::int32_t CausticShadowMask = 0;
   std::int32_t ShadowFilterCount = 0;
 
+  // Tracing: the pixel, the colour results and the per-pixel values.
+  double Row = 0;     // fractional while a pixel is supersampled
+  double Column = 0;
+  Coords3 Colour{};
+  double HitHighlight = 0;
+  double PrimaryHighlight = 0;
+  double PixelDepth = 2147483647.0;
+  std::int32_t PixelObject = 0;
+  // 1 while a reflected ray is traced, 0 for a transmitted one.
+  std::int32_t ReflectedRay = 0;
+  std::int32_t SupersampleActive = 0;
+  Coords3 GatherNormal{};
+  Coords3 SkyNormal{};
+
+  // Material results at the hit.
+  Coords3 SurfaceColour{1, 1, 1};
+  double Transparency = 0;
+  double RefractionIndex = 1;
+  double FresnelFactor = 0;
+  double Reflection = 0;
+  Coords3 HighlightColour{1, 1, 1};
+  double HighlightExponent = 26;
+  double ReflectionAmount = 0;
+  double Gleam = 0;
+
+  // Material work fields of the layers.
+  double MapAlpha = 0;
+  float LayerAlpha = 0, LayerEffectiveAlpha = 0;
+  double LayerScale = 1;
+  double TexelSizeA = 1, TexelSizeB = 1;
+  Coords3 TexturePoint{};
+  Coords3 RestNormal{};
+  Coords3 BumpVector{};
+  double DetailWeight = 1;
+  double CornerWeight2 = 0, CornerWeight3 = 0;
+  std::int32_t MaterialObject = 0;
+  std::int32_t HitOnFacet = 0;
+  std::int32_t HitOnParticleInstance = 0;
+  std::int32_t ParticleDataPoint = 0;
+  std::int32_t TexturePointReady = 0;
+  std::int32_t BumpPresent = 0;
+  std::int32_t AlphaMapUsed = 0;
+  std::int32_t BitmapChannelUsed = 0;
+  std::int32_t ColourMapUsed = 0;
+  std::int32_t ReflectionMapUsed = 0;
+  std::int32_t TransparencyMapUsed = 0;
+
   ClipLists Clip;
 };
 
@@ -129,5 +199,14 @@ constexpr int ShadowCacheLevels = 10;
 inline std::array<std::array<std::array<std::int16_t, MaxRenderThreads + 1>, ObjectSlotCount>,
                   ShadowCacheLevels + 1>
     ShadowBlockerCache{};
+// The facet of a cached mesh blocker (same indices).
+inline std::array<std::array<std::array<std::int32_t, MaxRenderThreads + 1>, ObjectSlotCount>,
+                  ShadowCacheLevels + 1>
+    ShadowBlockerFaceCache{};
+
+// Filter colours of the transparent surfaces the current shadow ray of a
+// thread passed: [thread][entry 1..MaxShadowFilters].
+constexpr int MaxShadowFilters = 10;
+inline std::array<std::array<Coords3, MaxShadowFilters + 1>, MaxRenderThreads + 1> ShadowFilterList{};
 
 }  // namespace hv

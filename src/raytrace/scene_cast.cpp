@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "raytrace/cast_walks.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
 #include "raytrace/object_bounds.h"
@@ -19,14 +20,14 @@ namespace hv {
 // ---- Facet tests -----------------------------------------------------------
 
 namespace {
-
 constexpr double WeightLow = -1e-7;
 constexpr double WeightHigh = 1.0000001;
+}  // namespace
 
 // Corner weights u (corner 3) and v (corner 2) of P on facet f with plane
 // normal n; false when P lies outside. The axis order of v follows the
 // dominant normal component for secondary rays.
-bool FacetWeights(int f, const Coords3& n, const Coords3& p, bool secondaryOrder, double& u,
+bool FacetCornerWeights(int f, const Coords3& n, const Coords3& p, bool secondaryOrder, double& u,
                   double& v) {
   const int ia = FacetV1[f], ib = FacetV2[f], ic = FacetV3[f];
   const Coords3 a{PointDisplayX[ia], PointDisplayY[ia], PointDisplayZ[ia]};
@@ -55,6 +56,8 @@ bool FacetWeights(int f, const Coords3& n, const Coords3& p, bool secondaryOrder
   }
   return v >= WeightLow && v <= WeightHigh - u;
 }
+
+namespace {
 
 // The smooth normal at weights (u, v), or n when the corners sum to zero.
 Coords3 SmoothedNormal(int object, int f, const Coords3& n, double u, double v) {
@@ -95,7 +98,7 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
   if (!(t > 0 && t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{t * d[0], t * d[1], t * d[2]};
   double u = 0, v = 0;
-  if (!FacetWeights(f, n, p, false, u, v)) return;
+  if (!FacetCornerWeights(f, n, p, false, u, v)) return;
   AcceptFacet(thread, object, f, t, p, n, s, u, v);
 }
 
@@ -117,7 +120,7 @@ void IntersectFaceSecondary(int thread, int object, int f, const Coords3& o, con
   if (!(t > 1e-5) || !(t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{o[0] + t * d[0], o[1] + t * d[1], o[2] + t * d[2]};
   double u = 0, v = 0;
-  if (!FacetWeights(f, n, p, true, u, v)) return;
+  if (!FacetCornerWeights(f, n, p, true, u, v)) return;
   AcceptFacet(thread, object, f, t, p, n, s, u, v);
 }
 
@@ -226,63 +229,18 @@ void IntersectCandidateObject(int thread, int o, const Coords3& origin, const Co
       IntersectFaceSecondary(thread, o, f, origin, d);
     return;
   }
-  const CellMask ray = RayCellMask[o][thread];
-  if ((ray & ObjectCellMasks[o]) == 0) return;
-  const auto& start = CellFaceStart[o];
-  for (CellMask cells = ray & ObjectSingleCellMask[o]; cells != 0; cells &= cells - 1) {
-    const int cell = std::countr_zero(cells);
-    for (std::int32_t k = start[cell]; k < start[cell + 1]; ++k)
-      IntersectFaceSecondary(thread, o, CellSortedFaces[k], origin, d);
-  }
-  for (std::int32_t k = start[64]; k < start[65]; ++k) {
-    const int f = CellSortedFaces[k];
-    if (CellMasks[f] & ray) IntersectFaceSecondary(thread, o, f, origin, d);
-  }
+  ForEachCellFacet(thread, o, [&](int f) {
+    IntersectFaceSecondary(thread, o, f, origin, d);
+    return false;
+  });
 }
-
-namespace {
-
-void TestRun(int thread, int run, CellMask filter, const Coords3& origin, const Coords3& d) {
-  for (std::int32_t p = SmallObjectCellRuns[0][run]; p <= SmallObjectCellRuns[1][run]; ++p) {
-    const int o = SmallObjectCellList[p];
-    if (filter == ~CellMask{0} || (SmallObjectCellMask[o] & filter) != 0)
-      IntersectCandidateObject(thread, o, origin, d);
-  }
-}
-
-void IntersectSmallObjectGroup(int thread, const Coords3& origin, const Coords3& d) {
-  RayContext& c = RayContexts[thread];
-  CellMask m = 0;
-  std::uint8_t inside = 0;
-  if (IntersectRayBoundingSphere(0, inside, c.NearestDistance, origin, d) &&
-      IntersectRayObjectBox(thread, 0, inside != 0, c.NearestDistance, origin, d))
-    m = RayCellMask[0][thread];
-  const int runs = SmallObjectCellRunCount;
-  const bool everyRay = runs > 0 && SmallObjectCellRuns[2][runs] == 65;
-  if (m == 0) {
-    if (everyRay) TestRun(thread, runs, ~CellMask{0}, origin, d);
-    return;
-  }
-  CellMask remaining = m & SmallObjectSingleCells;
-  for (int run = 1; run <= runs; ++run) {
-    const int code = SmallObjectCellRuns[2][run];
-    if (code < 64) {
-      if (!((remaining >> code) & 1)) continue;
-      TestRun(thread, run, remaining, origin, d);
-      remaining &= ~(CellMask{1} << code);
-    } else if (code == 64) {
-      TestRun(thread, run, m, origin, d);
-    } else {
-      TestRun(thread, run, ~CellMask{0}, origin, d);
-    }
-  }
-}
-
-}  // namespace
 
 void IntersectAllObjectsSecondary(int thread, const Coords3& origin, const Coords3& d) {
   if (SmallObjectGroupOn) {
-    IntersectSmallObjectGroup(thread, origin, d);
+    ForEachSmallGroupObject(thread, RayContexts[thread].NearestDistance, origin, d, [&](int o) {
+      IntersectCandidateObject(thread, o, origin, d);
+      return false;
+    });
   } else {
     for (int o = 1; o <= ObjectCount; ++o) {
       if (!IsShownInCurrentGroup(o)) continue;
@@ -311,8 +269,7 @@ void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d) {
   IntersectAllObjectsSecondary(thread, o, d);
 }
 
-void CastPrimaryRay(int thread, double column, double row) {
-  const int x = static_cast<int>(std::floor(column)), y = static_cast<int>(std::floor(row));
+Coords3 PrimaryRayDirection(double column, double row) {
   double dx = column - View.ProjectionCentreX, dy = View.ProjectionCentreY - row,
          dz = View.FocalFactor;
   const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -321,7 +278,12 @@ void CastPrimaryRay(int thread, double column, double row) {
     dy /= length;
     dz /= length;
   }
-  const Coords3 d{dx, dy, dz};
+  return {dx, dy, dz};
+}
+
+void CastPrimaryRay(int thread, double column, double row) {
+  const int x = static_cast<int>(std::floor(column)), y = static_cast<int>(std::floor(row));
+  const Coords3 d = PrimaryRayDirection(column, row);
   RayContext& c = RayContexts[thread];
   c.HitFlag = 0;
   c.NearestDistance = NoHitDistance;

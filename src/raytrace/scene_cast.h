@@ -30,12 +30,21 @@ inline PerObject<std::array<std::int16_t, 4>> ObjectScreenRect{};
 
 // ---- Facet tests -----------------------------------------------------------
 
+// Corner weights u (corner 3) and v (corner 2) of the point p on facet f
+// with plane normal n; false when p lies outside (edges count within 1e-7).
+// secondaryOrder picks the edge component for v by the dominant normal
+// component, as rays from anywhere need it.
+bool FacetCornerWeights(int facet, const Coords3& n, const Coords3& p, bool secondaryOrder,
+                        double& u, double& v);
+
 void IntersectFacePrimary(int thread, int object, int facet, const Coords3& d);
 void IntersectFaceSecondary(int thread, int object, int facet, const Coords3& o,
                             const Coords3& d);
 
 // ---- Casts -----------------------------------------------------------------
 
+// The unit direction of the camera ray through (column, row).
+Coords3 PrimaryRayDirection(double column, double row);
 // The camera ray through (column, row) of the image.
 void CastPrimaryRay(int thread, double column, double row);
 // The nearest hit from o along the unit direction d.

@@ -1,0 +1,328 @@
+// The render driver (render_driver.h).
+//
+// Contents: workers / row work / passes / RenderImage
+#include "raytrace/render_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <thread>
+
+#include "raytrace/antialias.h"
+#include "raytrace/background_shading.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/face_trees.h"
+#include "raytrace/primitives.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/render_buffers.h"
+#include "raytrace/trace_ray.h"
+
+namespace hv {
+
+namespace {
+
+// ---- Workers -------------------------------------------------------------------
+
+std::array<std::thread, MaxRenderThreads + 1> Workers;
+std::array<std::atomic<bool>, MaxRenderThreads + 1> RunBits{};
+std::array<std::atomic<bool>, MaxRenderThreads + 1> ExitBits{};
+// Threads 2..ThreadsInUse are running workers.
+int ThreadsInUse = 1;
+int LastWorkers = 0;
+
+void EndWorkers(int last) {
+  for (int i = last; i >= 2; --i) ExitBits[i].store(true, std::memory_order_release);
+  for (int i = 2; i <= last; ++i) {
+    if (Workers[i].joinable()) Workers[i].join();
+    ExitBits[i].store(false, std::memory_order_relaxed);
+  }
+}
+
+void StartWorkers() {
+  ThreadsInUse = 1;
+  int wanted = std::clamp(std::min(RenderWorkerCount, FacetThreadColumns), 1, MaxRenderThreads);
+  if (!Trace.MultiThreadOn || RenderWorkersFailed.load()) wanted = 1;
+  for (int i = 2; i <= wanted; ++i) {
+    RunBits[i].store(false, std::memory_order_relaxed);
+    ExitBits[i].store(false, std::memory_order_relaxed);
+    bool started = RenderWorkerMayStart == nullptr || RenderWorkerMayStart(i);
+    if (started) {
+      try {
+        Workers[i] = std::thread([i] { RenderWorkerThread(i); });
+      } catch (...) {
+        started = false;
+      }
+    }
+    if (!started) {
+      // The render goes on on the main thread alone, for good.
+      EndWorkers(i - 1);
+      ThreadsInUse = 1;
+      Trace.MultiThreadOn = 0;
+      RenderWorkersFailed.store(true);
+      return;
+    }
+    ThreadsInUse = i;
+  }
+}
+
+// ---- Row work ------------------------------------------------------------------
+
+void FillBlock(int x, int y, int block, const Coords3& colour) {
+  const auto& draw = View.DrawRegion;
+  const std::uint8_t r = static_cast<std::uint8_t>(std::clamp(std::nearbyint(colour[0] * 255), 0.0, 255.0));
+  const std::uint8_t g = static_cast<std::uint8_t>(std::clamp(std::nearbyint(colour[1] * 255), 0.0, 255.0));
+  const std::uint8_t b = static_cast<std::uint8_t>(std::clamp(std::nearbyint(colour[2] * 255), 0.0, 255.0));
+  const int x1 = std::min(x + block - 1, int{draw[1]}), y1 = std::min(y + block - 1, int{draw[3]});
+  for (int row = y; row <= y1; ++row) {
+    std::uint8_t* p = &RenderBuffer[(static_cast<std::size_t>(row) * Trace.Width + x) * 3];
+    for (int col = x; col <= x1; ++col, p += 3) {
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+    }
+  }
+}
+
+void FillBlack(int x, int y, int block) {
+  if (block < 8 && !FieldSwitchesSaved) FillBlock(x, y, block, {0, 0, 0});
+}
+
+// The extra cells a quarter-resolution pixel fills in the side buffers.
+template <class T>
+void StoreQuarter(std::vector<T>& buffer, int x, int y, T value, bool quarter) {
+  const auto& draw = View.DrawRegion;
+  const std::size_t w = static_cast<std::size_t>(Trace.Width);
+  buffer[static_cast<std::size_t>(y) * w + x] = value;
+  if (!quarter) return;
+  if (x < draw[1]) buffer[static_cast<std::size_t>(y) * w + x + 1] = value;
+  if (y < draw[3]) buffer[static_cast<std::size_t>(y + 1) * w + x] = value;
+  if (x < draw[1] && y < draw[3]) buffer[static_cast<std::size_t>(y + 1) * w + x + 1] = value;
+}
+
+void TracePixel(int thread, int x, int y, const RowJob& job) {
+  RayContext& c = RayContexts[thread];
+  c.Column = x;
+  c.Row = y;
+  c.RayLevel = -1;
+  c.PrimaryHighlight = 0;
+  c.PixelObject = 0;
+  c.PixelDepth = 2147483647.0;
+  TraceRay(thread, AlphaBufferOn != 0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}, 1.0, 1.0, 0, false, 0);
+  if (!c.HitFlag) {
+    FillBlack(x, y, job.BlockSize);
+    return;
+  }
+  if (SparkleActive)
+    HighlightBuffer[static_cast<std::size_t>(y) * Trace.Width + x] =
+        static_cast<std::uint8_t>(std::min(std::nearbyint(c.PrimaryHighlight * 255), 255.0));
+  if (DepthBufferOn) {
+    const double d = std::min(std::nearbyint(c.PixelDepth * DepthScaleFactor), 2147483647.0);
+    StoreQuarter(DepthBuffer, x, y, static_cast<std::int32_t>(d), job.QuarterResolution);
+  }
+  if (ObjectHaloActive)
+    StoreQuarter(ObjectIdBuffer, x, y, static_cast<std::int16_t>(c.PixelObject),
+                 job.QuarterResolution);
+  if (!FieldSwitchesSaved) FillBlock(x, y, job.BlockSize, c.Colour);
+}
+
+void RowWork(int thread) {
+  const RowJob job = RenderRowJob;
+  const int y = job.Row;
+  const int xmax = View.DrawRegion[1];
+  RayContext& c = RayContexts[thread];
+  c.Row = y;
+  std::int32_t lastReport = RenderPixelCounter.load(std::memory_order_relaxed);
+  while (xmax >= RenderColumnCounter.load(std::memory_order_relaxed) &&
+         !TraceStopRequested.load(std::memory_order_relaxed)) {
+    const int x = RenderColumnCounter.fetch_add(job.ColumnStep, std::memory_order_relaxed);
+    if (x > xmax) continue;
+    const std::int32_t counted = RenderPixelCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    const bool outside =
+        y < RenderRegion[2] || y > RenderRegion[3] || x < RenderRegion[0] || x > RenderRegion[1];
+    if (outside) {
+      if (job.AntiAliasPass) {
+      } else if (BackgroundShown == 1) {
+        ShadeBackground(thread, x, y);
+        FillBlock(x, y, job.BlockSize, c.Colour);
+      } else {
+        FillBlack(x, y, job.BlockSize);
+      }
+    } else if (job.AntiAliasPass) {
+      if (!FieldSwitchesSaved) {
+        if (FieldRenderActive) {
+          if (!AntiAliasPixel(thread, x, y, x - 1, y)) AntiAliasPixel(thread, x, y, x + 1, y);
+        } else if (!AntiAliasPixel(thread, x, y, x - 1, y) && !AntiAliasPixel(thread, x, y, x + 1, y) &&
+                   !AntiAliasPixel(thread, x, y, x, y - 1)) {
+          AntiAliasPixel(thread, x, y, x, y + 1);
+        }
+      }
+    } else {
+      TracePixel(thread, x, y, job);
+    }
+    if (thread == 1 && counted > lastReport + 8) {
+      lastReport = counted;
+      const double share = std::min(double(counted) / std::max(1, RenderPixelTotal), 1.0);
+      RenderProgressRow =
+          Trace.PreviewRenderFlag ? 0 : static_cast<std::int32_t>(std::floor(share * (Trace.Height - 1)));
+      if (CheckRenderAbortCall != nullptr) CheckRenderAbortCall();
+    }
+  }
+}
+
+// ---- Passes --------------------------------------------------------------------
+
+void RunPasses(bool quarter) {
+  const auto& draw = View.DrawRegion;
+  int pass = (Trace.PreviewRenderFlag || Trace.ScanMode == 1) ? 1 : 8;
+  const bool single = pass == 1;
+  bool antiAliasPass = false;
+  do {
+    int rowStart = 0, rowStep = 1, block = 1;
+    if (antiAliasPass) {
+      rowStep = block = 1;
+    } else if (single) {
+      rowStep = block = quarter ? 2 : 1;
+    } else {
+      rowStep = block = pass;
+    }
+    if (quarter && FieldRenderActive && !IsRowInRenderedField(0, true)) rowStart = 1;
+    for (int y = rowStart; y <= draw[3] && !TraceStopRequested.load(); y += rowStep) {
+      if (IsRowInRenderedField(y, false)) {
+        int start = 0, step = 1;
+        if (antiAliasPass) {
+          start = 0, step = 1;
+        } else if (single) {
+          start = 0, step = quarter ? 2 : 1;
+        } else {
+          PassColumnSchedule(pass, y, start, step);
+        }
+        RenderRowJob = {y, step, block, antiAliasPass, quarter};
+        RenderColumnCounter.store(start);
+        RowChanged.store(false);
+        if (antiAliasPass) CopyRowsForAntiAlias(y);
+        RenderRowMainThread();
+        const bool show = !(antiAliasPass && !RowChanged.load());
+        if (ShowRenderBufferCall != nullptr && (!FieldRenderActive || IsRowInRenderedField(y, true)))
+          ShowRenderBufferCall(y, show, block);
+      }
+      RestoreFieldSwitches();
+    }
+    pass /= 2;
+    if (Trace.AntiAliasOn) {
+      if (Trace.AntiAliasDepth == -1) {
+        if (pass == 1) pass = 0;
+      } else if (pass == 0 && !antiAliasPass) {
+        pass = 1;
+        antiAliasPass = true;
+      }
+    }
+  } while (pass != 0);
+}
+
+bool BuffersFit() {
+  const auto& draw = View.DrawRegion;
+  if (Trace.Width < 1 || Trace.Height < 1) return false;
+  if (draw[0] != 0 || draw[2] != 0 || draw[1] >= Trace.Width || draw[3] >= Trace.Height ||
+      draw[1] < 0 || draw[3] < 0)
+    return false;
+  const std::size_t pixels = static_cast<std::size_t>(Trace.Width) * Trace.Height;
+  if (RenderBuffer.size() < pixels * 3) return false;
+  if (DepthBufferOn && DepthBuffer.size() < pixels) return false;
+  if (AlphaBufferOn && AlphaBuffer.size() < pixels) return false;
+  if (SparkleActive && HighlightBuffer.size() < pixels) return false;
+  if (ObjectHaloActive && ObjectIdBuffer.size() < pixels) return false;
+  return true;
+}
+
+bool Stopped() { return TraceStopRequested.load(); }
+
+void RunEffect(void (*effect)(), bool gate) {
+  if (gate && effect != nullptr && !Stopped()) effect();
+}
+
+}  // namespace
+
+void PassColumnSchedule(int pass, int y, int& start, int& step) {
+  switch (pass) {
+    case 8: start = 0, step = 8; break;
+    case 4: ((y / 4) % 2 == 0) ? (start = 4, step = 8) : (start = 0, step = 4); break;
+    case 2: ((y / 2) % 2 == 0) ? (start = 2, step = 4) : (start = 0, step = 2); break;
+    default: (y % 2 == 0) ? (start = 1, step = 2) : (start = 0, step = 1); break;
+  }
+}
+
+int RunningRenderWorkers() { return ThreadsInUse - 1; }
+int LastRenderWorkerCount() { return LastWorkers; }
+
+void RenderRowMainThread() {
+  for (int i = 2; i <= ThreadsInUse; ++i) RunBits[i].store(true, std::memory_order_release);
+  RowWork(1);
+  for (int i = 2; i <= ThreadsInUse; ++i)
+    while (RunBits[i].load(std::memory_order_acquire)) std::this_thread::yield();
+}
+
+int RenderWorkerThread(int thread) {
+  for (;;) {
+    if (RunBits[thread].load(std::memory_order_acquire)) {
+      RowWork(thread);
+      RunBits[thread].store(false, std::memory_order_release);
+    }
+    if (ExitBits[thread].load(std::memory_order_acquire)) return 77;
+    std::this_thread::yield();
+  }
+}
+
+void RenderImage() {
+  // A buffer the render control could not make to the image's size stops
+  // the render before anything is written.
+  if (!BuffersFit()) {
+    TraceStopRequested.store(true);
+    return;
+  }
+  if (Trace.PhotonMapOn) PhotonMapsActive = 1;
+  if (PhotonMapsActive && RenderEffects.BuildPhotonMaps != nullptr) RenderEffects.BuildPhotonMaps();
+  const bool quarter = Trace.AntiAliasOn && Trace.AntiAliasDepth == -1;
+  if (!Stopped()) {
+    const std::size_t pixels = static_cast<std::size_t>(Trace.Width) * Trace.Height;
+    if (DepthBufferOn) std::fill_n(DepthBuffer.begin(), pixels, EmptyDepthValue);
+    if (AlphaBufferOn) std::fill_n(AlphaBuffer.begin(), pixels, std::uint8_t{0});
+    FireObjectsPresent = 0;
+    for (int o = 1; o <= ObjectCount; ++o)
+      if (ObjectKind[o] == KindClosedCylinder && ObjectRecords[o].FireObject &&
+          ObjectShownInGroup[o][CurrentObjectGroup] != 0)
+        FireObjectsPresent = 1;
+    if (StarFieldReady && RenderEffects.DrawStarField != nullptr) RenderEffects.DrawStarField();
+    StartWorkers();
+    LastWorkers = ThreadsInUse - 1;
+    RenderPixelTotal = Trace.Width * Trace.Height;
+    if (Trace.AntiAliasOn) {
+      if (Trace.AntiAliasDepth >= 1) RenderPixelTotal *= 2;
+      if (Trace.AntiAliasDepth == -1) RenderPixelTotal /= 4;
+    }
+    RenderPixelCounter.store(0);
+    try {
+      RunPasses(quarter);
+    } catch (const std::bad_alloc&) {
+      TraceStopRequested.store(true);
+    }
+    EndWorkers(ThreadsInUse);
+    ThreadsInUse = 1;
+    FireObjectsPresent = 0;
+  }
+  PhotonMapsActive = 0;
+  PostEffectsRunning = 1;
+  const bool depth = DepthBufferOn != 0;
+  RunEffect(RenderEffects.DrawParticlesIntoImage, ParticlesExist && depth);
+  RunEffect(RenderEffects.ApplyObjectHalo, ObjectHaloActive && depth);
+  RunEffect(RenderEffects.ApplyDepthOfField, DepthOfFieldActive && depth);
+  RunEffect(RenderEffects.DrawSparkles, SparkleActive && depth);
+  RunEffect(RenderEffects.DrawLensFlares, LensFlaresActive && depth);
+  RunEffect(RenderEffects.DrawPrecipitation, PrecipitationActive != 0);
+  PostEffectsRunning = 0;
+  if (AlphaBufferOn && Trace.AntiAliasOn && Trace.AntiAliasDepth > 0 &&
+      SmoothChannelBufferCall != nullptr)
+    SmoothChannelBufferCall(Trace.Width, Trace.Height);
+}
+
+}  // namespace hv

@@ -1,0 +1,198 @@
+// Shadow rays (shadow_rays.h).
+#include "raytrace/shadow_rays.h"
+
+#include <cmath>
+
+#include "raytrace/cast_walks.h"
+#include "raytrace/face_trees.h"
+#include "raytrace/primitives.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/scene_cast.h"
+
+namespace hv {
+
+namespace {
+
+bool IsPlainMesh(int o) {
+  const int kind = ObjectKind[o];
+  return (kind == KindMesh || kind == KindNurbsPatch) && ObjectRecords[o].PointSpheresOn != 1;
+}
+
+bool Blocked(int thread) { return RayContexts[thread].ShadowBlocked != 0; }
+
+bool InCache(const RayContext& c) {
+  return c.RayLevel >= 0 && c.RayLevel <= ShadowCacheLevels && c.ShadowLight >= 0 &&
+         c.ShadowLight < ObjectSlotCount;
+}
+
+// A light's own area-light mesh, fire objects and objects without shadow
+// never block.
+bool CastsNoShadow(int o, int light) {
+  const ObjectRecord& r = ObjectRecords[o];
+  return (o == light && r.AreaLightOn) || r.FireObject || r.ShadowOff;
+}
+
+}  // namespace
+
+void IntersectFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
+                         const Coords3& d) {
+  RayContext& c = RayContexts[thread];
+  if (ObjectFacetCount[o] >= SpaceTreeFacetCount) {
+    const double wx = origin[0] - FacetCentroidX[f], wy = origin[1] - FacetCentroidY[f],
+                 wz = origin[2] - FacetCentroidZ[f];
+    const double ww = wx * wx + wy * wy + wz * wz;
+    if (FacetRadius[f] < ww) {
+      const double b = wx * d[0] + wy * d[1] + wz * d[2];
+      if (!(b < 0 && ww - b * b <= FacetRadius[f])) return;
+    }
+  }
+  const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+  const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
+  if (std::fabs(s) <= 1e-9) return;
+  const double t =
+      (FacetPlaneOffset[f] - (origin[0] * n[0] + origin[1] * n[1] + origin[2] * n[2])) / s;
+  if (!(t > 1e-9) || !(t < limit)) return;
+  const Coords3 x{origin[0] + t * d[0], origin[1] + t * d[1], origin[2] + t * d[2]};
+  double u = 0, v = 0;
+  if (!FacetCornerWeights(f, n, x, true, u, v)) return;
+  const ObjectRecord& r = ObjectRecords[o];
+  if ((r.CausticFocus & c.CausticShadowMask) == 0 && r.RenderTransparent == 1 &&
+      c.ShadowFilterCount < MaxShadowFilters && IsShadowHitTransparent != nullptr) {
+    const double camera =
+        t + std::sqrt(origin[0] * origin[0] + origin[1] * origin[1] + origin[2] * origin[2]);
+    if (IsShadowHitTransparent(thread, o, f, camera, x, n, s)) return;
+  }
+  c.ShadowBlocked = 1;
+  c.ShadowFilterRecorded = 0;
+  c.BlockerDistance = t;
+  if (InCache(c)) {
+    ShadowBlockerCache[c.RayLevel][c.ShadowLight][thread] = static_cast<std::int16_t>(o);
+    ShadowBlockerFaceCache[c.RayLevel][c.ShadowLight][thread] = f;
+  }
+}
+
+void IntersectPrimitiveShadow(int thread, int o, double limit, const Coords3& origin,
+                              const Coords3& d) {
+  const int skip = RayContexts[thread].SkipObject;
+  switch (ObjectKind[o]) {
+    case KindSphere:
+      if (o != skip) IntersectSphereShadow(thread, o, limit, origin, d);
+      break;
+    case KindDisc:
+      if (o != skip) IntersectDiscShadow(thread, o, limit, origin, d);
+      break;
+    case KindClosedCylinder:
+      if (o != skip) IntersectCylinderShadow(thread, o, limit, origin, d);
+      break;
+    case KindOpenCylinder:
+    case KindTube: IntersectCylinderShadow(thread, o, limit, origin, d); break;
+    case KindGridPlane:
+      if (o != skip) IntersectPlaneShadow(thread, o, limit, origin, d);
+      break;
+    default: break;
+  }
+}
+
+void IntersectObjectShadow(int thread, int o, int light, double limit, const Coords3& origin,
+                           const Coords3& d) {
+  if (ObjectShownInGroup[o][CurrentObjectGroup] != 1 || CastsNoShadow(o, light)) return;
+  if (!IsPlainMesh(o)) {
+    if (ObjectKind[o] == KindMesh || ObjectKind[o] == KindNurbsPatch)
+      IntersectPointSpheresShadow(thread, o, limit, origin, d);
+    else
+      IntersectPrimitiveShadow(thread, o, limit, origin, d);
+    return;
+  }
+  const bool gridded = ObjectFacetCount[o] >= CellGridFacetCount;
+  if (o != RayContexts[thread].SkipObject) {
+    std::uint8_t inside = 0;
+    if (!IntersectRayBoundingSphere(o, inside, limit, origin, d)) return;
+    if (!IntersectRayObjectBox(thread, o, inside != 0, limit, origin, d)) return;
+  } else if (gridded && !IntersectRayObjectBox(thread, o, true, limit, origin, d)) {
+    return;
+  }
+  if (!gridded) {
+    for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
+      IntersectFaceShadow(thread, o, f, limit, origin, d);
+      if (Blocked(thread)) return;
+    }
+    return;
+  }
+  ForEachCellFacet(thread, o, [&](int f) {
+    IntersectFaceShadow(thread, o, f, limit, origin, d);
+    return Blocked(thread);
+  });
+}
+
+void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const Coords3& origin,
+                         const Coords3& d, const Coords3& inverseD) {
+  const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(index)];
+  if (!IntersectRayTreeNodeBox(&node.MinX, origin, inverseD, limit)) return;
+  RayContext& c = RayContexts[thread];
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const int f = node.FaceList[k].Facet;
+    std::int32_t& stamp = FaceRayStamp(f, thread);
+    if (stamp == c.RayStamp) continue;
+    stamp = c.RayStamp;
+    const int o = FaceObject[f];
+    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) continue;
+    IntersectFaceShadow(thread, o, f, limit, origin, d);
+    if (c.ShadowBlocked) return;
+  }
+  if (node.LowerChild != 0) WalkSpaceTreeShadow(thread, node.LowerChild, light, limit, origin, d, inverseD);
+  if (!c.ShadowBlocked && node.UpperChild != 0)
+    WalkSpaceTreeShadow(thread, node.UpperChild, light, limit, origin, d, inverseD);
+}
+
+void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& origin,
+                         const Coords3& d) {
+  if (SmallObjectGroupOn) {
+    ForEachSmallGroupObject(thread, limit, origin, d, [&](int o) {
+      if (o != skip) IntersectObjectShadow(thread, o, light, limit, origin, d);
+      return Blocked(thread);
+    });
+    return;
+  }
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (o == skip) continue;
+    if (IsPlainMesh(o) && ObjectFacetCount[o] >= SpaceTreeFacetCount) continue;
+    IntersectObjectShadow(thread, o, light, limit, origin, d);
+    if (Blocked(thread)) return;
+  }
+}
+
+void CastShadowRay(int thread, int light, double limit, const Coords3& origin, const Coords3& d) {
+  RayContext& c = RayContexts[thread];
+  int skip = 0;
+  if (InCache(c)) {
+    std::int16_t& cached = ShadowBlockerCache[c.RayLevel][light][thread];
+    const int b = cached;
+    if (b > 0 && b <= ObjectCount) {
+      if (!IsPlainMesh(b)) {
+        if (ObjectKind[b] == KindMesh || ObjectKind[b] == KindNurbsPatch)
+          IntersectPointSpheresShadow(thread, b, limit, origin, d);
+        else
+          IntersectPrimitiveShadow(thread, b, limit, origin, d);
+        if (c.ShadowBlocked) return;
+        cached = 0;
+        skip = b;
+      } else {
+        std::int32_t& face = ShadowBlockerFaceCache[c.RayLevel][light][thread];
+        if (face >= ObjectFirstFacet[b] && face <= ObjectLastFacet[b])
+          IntersectFaceShadow(thread, b, face, limit, origin, d);
+        if (c.ShadowBlocked) return;
+        cached = 0;
+        face = 0;
+      }
+    }
+  }
+  if (SpaceTreeOn) {
+    ++c.RayStamp;
+    const Coords3 inverse{1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
+    WalkSpaceTreeShadow(thread, 0, light, limit, origin, d, inverse);
+    if (c.ShadowBlocked) return;
+  }
+  ShadowRayObjectPass(thread, skip, light, limit, origin, d);
+}
+
+}  // namespace hv

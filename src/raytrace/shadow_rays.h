@@ -1,0 +1,27 @@
+// Shadow rays: is the light blocked before `limit` along the unit
+// direction d from o, and which transparent surfaces did the ray pass.
+//
+// The caller clears ShadowBlocked, ShadowFilterRecorded and
+// ShadowFilterCount and sets SkipObject, RayLevel, CausticShadowMask and
+// ShadowLight of the thread's RayContext before each ray. The last blocker
+// of each (level, light, thread) is tried first; every pass stops at the
+// first blocking surface.
+#pragma once
+
+#include "core/scene.h"
+
+namespace hv {
+
+void CastShadowRay(int thread, int light, double limit, const Coords3& o, const Coords3& d);
+void WalkSpaceTreeShadow(int thread, int node, int light, double limit, const Coords3& o,
+                         const Coords3& d, const Coords3& inverseD);
+void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& o,
+                         const Coords3& d);
+void IntersectObjectShadow(int thread, int object, int light, double limit, const Coords3& o,
+                           const Coords3& d);
+void IntersectFaceShadow(int thread, int object, int facet, double limit, const Coords3& o,
+                         const Coords3& d);
+void IntersectPrimitiveShadow(int thread, int object, double limit, const Coords3& o,
+                              const Coords3& d);
+
+}  // namespace hv

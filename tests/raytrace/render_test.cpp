@@ -1,0 +1,292 @@
+// Whole frames rendered through RenderScene at small sizes: shadows,
+// mirrors, glass, background images, the same bytes on 1 and 8 threads,
+// the pass schedule, the stop and the fallback to one thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "raytrace/antialias.h"
+#include "render_fixture.h"
+
+namespace hv {
+namespace {
+
+using testing::AddAnalytic;
+using testing::AddLight;
+using testing::AddObject;
+using testing::CubeAround;
+using testing::FloorQuad;
+using testing::GiveMaterial;
+using testing::PixelOf;
+using testing::ProjectPoint;
+using testing::RenderFrame;
+
+constexpr int W = 64, H = 48;
+constexpr double Focal = 40;
+
+// A white sphere over a grey floor, a parallel light from the right and
+// above, a dim ambient light.
+struct ShadowScene {
+  Coords3 shadowPoint{-166.7, -100, 600};  // the sphere's shadow on the floor
+  Coords3 litPoint{180, -100, 900};
+  int parallel = 0;
+  explicit ShadowScene(int threads) {
+    testing::ResetRenderScene(threads);
+    const int floor = AddObject(KindMesh, FloorQuad(-100, -2000, 2000, 100, 4000));
+    GiveMaterial(floor, {0.8, 0.8, 0.8});
+    const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 600}, 100));
+    GiveMaterial(ball, {1, 1, 1});
+    parallel = AddLight(LightParallel, {}, {-5, -3, 0}, {1, 1, 1});
+    AddLight(LightAmbient, {}, {}, {0.1, 0.1, 0.1});
+  }
+};
+
+TEST(RenderFrameTest, ShadowedFloorIsDarkerThanLitFloorAndOnlyBecauseOfTheShadowRay) {
+  ShadowScene scene(1);
+  const auto image = RenderFrame(W, H, Focal);
+  int sx = 0, sy = 0, lx = 0, ly = 0;
+  ProjectPoint(scene.shadowPoint, sx, sy);
+  ProjectPoint(scene.litPoint, lx, ly);
+  const auto shadow = PixelOf(image, W, sx, sy), lit = PixelOf(image, W, lx, ly);
+  EXPECT_LT(shadow.Sum() * 2, lit.Sum());
+  EXPECT_GT(shadow.Sum(), 0) << "the ambient light still reaches the shadow";
+  Trace.ShadowsOn = 0;
+  const auto open = RenderFrame(W, H, Focal);
+  EXPECT_GT(PixelOf(open, W, sx, sy).Sum(), shadow.Sum() * 2);
+  EXPECT_EQ(PixelOf(open, W, lx, ly).Sum(), lit.Sum());
+  // A light that casts no shadow lights the same pixel as with shadows off.
+  Trace.ShadowsOn = 1;
+  LightRecords[scene.parallel].LightNoShadow = 1;
+  EXPECT_EQ(PixelOf(RenderFrame(W, H, Focal), W, sx, sy).Sum(), PixelOf(open, W, sx, sy).Sum());
+}
+
+// A red ball over a mirror floor: the floor pixel where the ball's mirror
+// image lies shows red only while reflections are traced.
+TEST(RenderFrameTest, MirrorShowsTheReflectedObjectsColour) {
+  testing::ResetRenderScene(2);
+  const int floor = AddObject(KindMesh, FloorQuad(-100, -2000, 2000, 50, 4000));
+  GiveMaterial(floor, {0.2, 0.2, 0.2}, [](MaterialRecord& r) {
+    r.ReflectionOn = 1;
+    r.Reflection = 1;
+  });
+  const int ball = AddAnalytic(KindSphere, CubeAround({0, 50, 600}, 80));
+  GiveMaterial(ball, {1, 0, 0});
+  AddLight(LightAmbient, {}, {}, {1, 1, 1});
+  int x = 0, y = 0;
+  SetViewForImage(W, H, Focal);
+  ProjectPoint({0, -100, 240}, x, y);  // the mirror image of the ball's centre
+  const auto mirrored = PixelOf(RenderFrame(W, H, Focal), W, x, y);
+  EXPECT_GT(mirrored.r, 150);
+  EXPECT_LT(mirrored.g, 80);
+  Trace.ReflectionDepth = 0;
+  const auto noDepth = PixelOf(RenderFrame(W, H, Focal), W, x, y);
+  EXPECT_EQ(noDepth.r, noDepth.g);
+  Trace.ReflectionDepth = 1;
+  Trace.ReflectionOn = 0;
+  const auto off = PixelOf(RenderFrame(W, H, Focal), W, x, y);
+  EXPECT_EQ(off.r, off.g);
+}
+
+// A clear glass ball in front of a blue background image: the pixel through
+// the ball shows the background, filtered by the glass colour.
+TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
+  testing::ResetRenderScene(1);
+  BackgroundShown = 1;
+  BackgroundMode = 5;
+  BackgroundImagePixels = {40, 80, 240};
+  BackgroundImageWidth = BackgroundImageHeight = 1;
+  const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 600}, 150));
+  const int glass = GiveMaterial(ball, {1, 1, 1}, [](MaterialRecord& r) {
+    r.TransparentOn = 1;
+    r.Transparency = 1;
+    r.Density = 1.5f;
+    r.Reflection = 0;
+  });
+  AddLight(LightAmbient, {}, {}, {1, 1, 1});
+  const auto clear = PixelOf(RenderFrame(W, H, Focal), W, W / 2, H / 2);
+  EXPECT_NEAR(clear.r, 40, 2);
+  EXPECT_NEAR(clear.g, 80, 2);
+  EXPECT_NEAR(clear.b, 240, 2);
+  // Tinted glass filters at the way in and at the way out.
+  MaterialColour1[static_cast<std::size_t>(glass)] = {1, 0.5, 0};
+  const auto tinted = PixelOf(RenderFrame(W, H, Focal), W, W / 2, H / 2);
+  EXPECT_NEAR(tinted.r, 40, 2);
+  EXPECT_NEAR(tinted.g, 20, 2);
+  EXPECT_EQ(tinted.b, 0);
+  Trace.TransparencyOn = 0;
+  const auto opaque = PixelOf(RenderFrame(W, H, Focal), W, W / 2, H / 2);
+  EXPECT_EQ(opaque.r, 255) << "without transparency the ball is lit orange";
+  EXPECT_EQ(opaque.b, 0);
+}
+
+// The background image is stretched over the whole image, miss or not.
+TEST(RenderFrameTest, BackgroundImageFillsEveryPixelOfAnEmptyScene) {
+  testing::ResetRenderScene(2);
+  BackgroundShown = 1;
+  BackgroundMode = 5;
+  BackgroundImagePixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  BackgroundImageWidth = BackgroundImageHeight = 2;
+  const auto image = RenderFrame(8, 8, Focal);
+  EXPECT_EQ(PixelOf(image, 8, 0, 0).r, 255);
+  EXPECT_EQ(PixelOf(image, 8, 0, 0).g, 0);
+  EXPECT_EQ(PixelOf(image, 8, 7, 0).g, 255);
+  EXPECT_EQ(PixelOf(image, 8, 0, 7).b, 255);
+  EXPECT_EQ(PixelOf(image, 8, 7, 7).Sum(), 765);
+  EXPECT_EQ(RenderPixelCounter.load(), 64);
+}
+
+// Soft edges and shadows without random jitter: the same bytes whatever the
+// number of threads.
+TEST(RenderFrameTest, OneAndEightThreadsGiveTheSameBytes) {
+  std::vector<std::uint8_t> images[2];
+  const int threads[2] = {1, 8};
+  for (int k = 0; k < 2; ++k) {
+    ShadowScene scene(threads[k]);
+    Trace.AntiAliasOn = 1;
+    Trace.AntiAliasDepth = 2;
+    Trace.AntiAliasThreshold = 0.02;
+    DepthBufferOn = 1;
+    images[k] = RenderFrame(W, H, Focal);
+    EXPECT_EQ(LastRenderWorkerCount(), threads[k] - 1);
+    EXPECT_EQ(RunningRenderWorkers(), 0);
+  }
+  EXPECT_EQ(images[0], images[1]);
+}
+
+// Each pixel is traced exactly once over the passes 8, 4, 2, 1.
+TEST(RenderPassTest, ProgressivePassesTraceEveryPixelOnce) {
+  const int w = 37, h = 29;
+  std::vector<int> count(static_cast<std::size_t>(w) * h, 0);
+  for (int pass = 8; pass >= 1; pass /= 2)
+    for (int y = 0; y < h; y += pass) {
+      int start = 0, step = 0;
+      PassColumnSchedule(pass, y, start, step);
+      ASSERT_GE(step, pass) << "blocks of one pass never overlap";
+      for (int x = start; x < w; x += step) ++count[static_cast<std::size_t>(y) * w + x];
+    }
+  for (int v : count) ASSERT_EQ(v, 1);
+}
+
+TEST(RenderPassTest, ProgressTotalsFollowTheAntiAliasing) {
+  struct Case {
+    std::uint8_t on;
+    std::int16_t depth;
+    std::int16_t scan;
+    int claimed;
+  };
+  const Case cases[] = {{0, 1, 0, W * H}, {0, 1, 1, W * H}, {1, 1, 0, 2 * W * H},
+                        {1, -1, 0, W * H / 4}, {1, -1, 1, W * H / 4}};
+  for (const Case& c : cases) {
+    ShadowScene scene(3);
+    Trace.AntiAliasOn = c.on;
+    Trace.AntiAliasDepth = c.depth;
+    Trace.ScanMode = c.scan;
+    const auto image = RenderFrame(W, H, Focal);
+    EXPECT_EQ(RenderPixelCounter.load(), c.claimed) << int(c.on) << " " << c.depth << " " << c.scan;
+    EXPECT_EQ(RenderPixelTotal, c.claimed);
+    // The floor covers the lower half: every pixel there has a colour.
+    for (int x = 0; x < W; ++x) ASSERT_GT(PixelOf(image, W, x, H - 1).Sum(), 0) << x;
+  }
+}
+
+TEST(RenderPassTest, QuarterResolutionFillsDepthInEveryCellOfItsBlock) {
+  ShadowScene scene(2);
+  Trace.AntiAliasOn = 1;
+  Trace.AntiAliasDepth = -1;
+  DepthBufferOn = 1;
+  RenderFrame(W, H, Focal);
+  for (int x = 0; x < W; ++x) {
+    const std::int32_t d = DepthBuffer[static_cast<std::size_t>(H - 2) * W + x];
+    ASSERT_NE(d, EmptyDepthValue);
+    EXPECT_EQ(DepthBuffer[static_cast<std::size_t>(H - 1) * W + (x & ~1)], DepthBuffer[static_cast<std::size_t>(H - 2) * W + (x & ~1)]);
+  }
+}
+
+// Esc in the middle: the passes stop, the post effects are skipped, the
+// alpha channel is still smoothed and no worker is left running.
+std::atomic<int> AbortCalls{0};
+std::atomic<int> EffectCalls{0};
+std::atomic<int> SmoothCalls{0};
+
+TEST(RenderStopTest, StopEndsTheWorkersAndSkipsThePostEffects) {
+  ShadowScene scene(4);
+  AbortCalls = EffectCalls = SmoothCalls = 0;
+  CheckRenderAbortCall = [] {
+    if (++AbortCalls == 20) TraceStopRequested.store(true);
+  };
+  RenderEffects.DrawPrecipitation = [] { ++EffectCalls; };
+  SmoothChannelBufferCall = [](int, int) { ++SmoothCalls; };
+  PrecipitationActive = 1;
+  AlphaBufferOn = 1;
+  Trace.AntiAliasOn = 1;
+  Trace.AntiAliasDepth = 1;
+  const auto image = RenderFrame(W, H, Focal);
+  EXPECT_TRUE(TraceStopRequested.load());
+  EXPECT_EQ(RunningRenderWorkers(), 0);
+  EXPECT_LT(RenderPixelCounter.load(), RenderPixelTotal / 2);
+  EXPECT_EQ(EffectCalls.load(), 0);
+  EXPECT_EQ(SmoothCalls.load(), 1);
+  // Without a stop the same render runs the effect.
+  TraceStopRequested.store(false);
+  CheckRenderAbortCall = nullptr;
+  RenderFrame(W, H, Focal);
+  EXPECT_EQ(EffectCalls.load(), 1);
+}
+
+TEST(RenderStopTest, WorkerThatCannotStartLeavesOneThreadAndTheSameImage) {
+  ShadowScene reference(1);
+  const auto single = RenderFrame(W, H, Focal);
+  ShadowScene scene(4);
+  RenderWorkerMayStart = [](int thread) { return thread != 3; };
+  const auto fallback = RenderFrame(W, H, Focal);
+  EXPECT_EQ(fallback, single);
+  EXPECT_EQ(LastRenderWorkerCount(), 0);
+  EXPECT_TRUE(RenderWorkersFailed.load());
+  EXPECT_EQ(Trace.MultiThreadOn, 0);
+  // Later renders stay on one thread even when workers could start again.
+  RenderWorkerMayStart = nullptr;
+  Trace.MultiThreadOn = 1;
+  RenderFrame(W, H, Focal);
+  EXPECT_EQ(LastRenderWorkerCount(), 0);
+  RenderWorkersFailed.store(false);
+}
+
+TEST(RenderStopTest, BufferSmallerThanTheImageStopsBeforeWriting) {
+  ShadowScene scene(2);
+  Trace.Width = W;
+  Trace.Height = H;
+  SetViewForImage(W, H, Focal);
+  RenderBuffer.assign(16, 7);
+  testing::PrepareFrame();
+  TransformSceneToWorld();
+  FreeRenderTrees();
+  EXPECT_TRUE(TraceStopRequested.load());
+  EXPECT_EQ(RenderBuffer, std::vector<std::uint8_t>(16, 7));
+}
+
+// With a threshold of 1 nothing is supersampled; with 0 the edge pixels of
+// the ball change and the flat floor far away does not.
+TEST(AntiAliasTest, ThresholdDecidesWhichPixelsAreSupersampled) {
+  ShadowScene plain(2);
+  const auto base = RenderFrame(W, H, Focal);
+  ShadowScene never(2);
+  Trace.AntiAliasOn = 1;
+  Trace.AntiAliasDepth = 2;
+  Trace.AntiAliasThreshold = 1;
+  EXPECT_EQ(RenderFrame(W, H, Focal), base);
+  ShadowScene always(2);
+  Trace.AntiAliasOn = 1;
+  Trace.AntiAliasDepth = 2;
+  Trace.AntiAliasThreshold = 0;
+  const auto smooth = RenderFrame(W, H, Focal);
+  int changed = 0;
+  for (std::size_t i = 0; i < base.size(); ++i) changed += base[i] != smooth[i];
+  EXPECT_GT(changed, 10);
+  // The evenly lit floor and the empty sky keep their bytes.
+  EXPECT_EQ(PixelOf(smooth, W, 0, H - 1).Sum(), PixelOf(base, W, 0, H - 1).Sum());
+  EXPECT_EQ(PixelOf(smooth, W, 2, 0).Sum(), 0);
+}
+
+}  // namespace
+}  // namespace hv
