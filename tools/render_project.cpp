@@ -25,6 +25,7 @@
 #include "core/hooks.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
+#include "platform/imaging.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "raytrace/ray_context.h"

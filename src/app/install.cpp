@@ -31,6 +31,7 @@
 #include "persist/install.h"
 #include "persist/settings_file.h"
 #include "raytrace/install.h"
+#include "raytrace/texture_maps.h"
 #include "persist/file_dialogs.h"
 #include "persist/project_file.h"
 #include "persist/project_paths.h"
@@ -194,9 +195,7 @@ void InstallAppHooks() {
   RenderHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
   RenderHookTable.askImageSavePath = AskImageSavePath;
   RenderHookTable.enableMainMenu = EnableMainMenuForRender;
-  RenderHookTable.bitmapPath = [](int slot) {
-    return slot >= 0 && slot < int(BitmapPaths.size()) ? BitmapPaths[std::size_t(slot)] : std::string();
-  };
+  TextureSearchFolders = &BitmapPaths;
   RenderHookTable.projectName = [] { return ProjectName; };
   RenderHookTable.imageReady = [](const std::uint8_t* rgb, int width, int height) {
     SceneRenderDone = 1;

@@ -1,7 +1,7 @@
 // What the render control asks of the layers above it: the frame's dialog
 // hosts (the render settings dialog opens in one), the image save dialog of
 // the project files, the main window's menus and toolbars (greyed while a
-// render runs), the search folders of the image maps and the object picker. Filled at
+// render runs), the object picker and the project's thumbnail. Filled at
 // start-up by the owners (InstallAllHooks); a hook left null means nobody
 // installed it and its call does nothing (a headless render saves through
 // WriteImageFile directly and has no dialog).
@@ -29,8 +29,6 @@ struct RenderHooks {
   void (*enableMainMenu)(bool on) = nullptr;
   // The hierarchy picker: an object chosen in it, 0 for none.
   int (*pickObject)() = nullptr;
-  // Bitmap search folder `slot` (0..5; 6 the project's folder).
-  std::string (*bitmapPath)(int slot) = nullptr;
   // A finished render left its image (the project's thumbnail is made
   // from it).
   void (*imageReady)(const std::uint8_t* rgb, int width, int height) = nullptr;

@@ -79,30 +79,13 @@ bool IsRayTracedRequest(int request) {
 
 }  // namespace
 
-void NoteMissingTextureMap(const std::string& name) {
-  ++MissingTextureCount;
-  TextureMapsMissing = 255;
-  const std::string lower = Lower(name);
-  int stored = 0;
-  for (int k = 1; k <= 10; ++k) {
-    if (MissingTextureNames[std::size_t(k)].empty()) break;
-    if (MissingTextureNames[std::size_t(k)] == lower) return;
-    stored = k;
-  }
-  if (stored < 10) MissingTextureNames[std::size_t(stored + 1)] = lower;
-}
-
 std::string MissingTexturesMessage() {
   const std::string cr = "\r";
   std::string text = LanguageTexts[2] + cr;
-  for (int k = 1; k <= std::min(MissingTextureCount, 10); ++k) {
-    if (MissingTextureNames[std::size_t(k)].empty()) break;
-    text += MissingTextureNames[std::size_t(k)] + cr;
-  }
-  text += MissingTextureCount > 10 ? "...\r\r" : cr;
-  std::array<std::string, 7> paths;
-  if (RenderHookTable.bitmapPath)
-    for (int slot = 0; slot <= 6; ++slot) paths[std::size_t(slot)] = RenderHookTable.bitmapPath(slot);
+  for (std::size_t k = 0; k < MissingMapNames.size() && k < 10; ++k) text += MissingMapNames[k] + cr;
+  text += MissingMapCount > 10 ? "...\r\r" : cr;
+  std::array<std::string, TextureSearchFolderCount> paths;
+  if (TextureSearchFolders != nullptr) paths = *TextureSearchFolders;
   if (!paths[6].empty()) text += LanguageTexts[3] + cr + Lower(FolderPart(paths[6])) + cr + cr;
   text += LanguageTexts[4] + cr;
   for (int slot = 0; slot <= 5; ++slot) {
@@ -165,6 +148,8 @@ bool IsFireLamp(int object) {
 int VisibilityAt(int object) {
   const int index = object - 1;
   if (index < 0 || index > KeyObjectIndexMax) return 1;
+  // An object whose keys were never made has no visibility key: shown.
+  if (ReadKeyTracks(index).OnOff.empty()) return 1;
   const int count = KeyCount[4][std::size_t(index)];
   int chosen = 0;
   for (int k = 1; k <= count; ++k) {
@@ -253,9 +238,6 @@ void DispatchRenderRequest() {
   const std::int32_t startFrame = RenderStartFrame, endFrame = RenderEndFrame;
   if (RenderRequest == RenderDrawAnimation || RenderRequest == RenderRayTraceAnimation) PumpEvents();
   if (PreviewRenderFlag == 0 && (TextureMapsStale || TextureMapsMissing)) {
-    TextureMapsMissing = 0;
-    MissingTextureCount = 0;
-    MissingTextureNames.fill("");
     LoadSceneTextureMaps();
   }
   if (!ConfirmMissingTextures()) {

@@ -73,14 +73,9 @@ void DispatchRenderRequest();
 
 // ---- Pre-render checks and visibility --------------------------------------
 
-// The image maps the last load did not find: every miss counts, the first
-// ten distinct names are kept in lower case. The texture loader fills them;
-// the next dispatch reloads the maps while TextureMapsMissing is set.
-inline std::uint8_t TextureMapsMissing = 0;
-inline std::int32_t MissingTextureCount = 0;
-inline std::array<std::string, 11> MissingTextureNames;  // 1..10
-// Records a missing map by its name (as the loader finds it).
-void NoteMissingTextureMap(const std::string& name);
+// The image maps the last load did not find are the texture loader's
+// (TextureMapsMissing, MissingMapCount, MissingMapNames of
+// raytrace/texture_maps.h); the next dispatch reloads while any is missing.
 // The text of the missing-maps question (section 300 loaded).
 std::string MissingTexturesMessage();
 // True when the user declined to render with missing maps (asked only for

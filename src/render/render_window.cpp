@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "raytrace/ray_context.h"
+#include "raytrace/render_driver.h"
 #include "raytrace/render_buffers.h"
 #include "render/hooks.h"
 #include "render/image_output.h"
@@ -37,8 +38,6 @@ namespace {
 MenuHandle g_menuBar = 0;
 WindowId g_hScroll = 0;
 WindowId g_vScroll = 0;
-// The row the tracer showed last (the progress check's row).
-int g_lastShownRow = 0;
 
 bool WindowUsable() { return RenderWindowOpen != 0 && FormExists(RenderWindowNumber); }
 bool ViewportSingleImage() { return Trace.RenderIntoViewportFlag != 0 && AnimationRenderRunning == 0; }
@@ -516,7 +515,6 @@ void UpdateRenderStatus() {
 
 void ResetRenderTimers() {
   RenderShownRow = RenderElapsedMs = RenderRemainingMs = RenderStatusTick = ProgressCellsDrawn = 0;
-  g_lastShownRow = 0;
   RenderStartTick = NowMs();
 }
 
@@ -563,10 +561,9 @@ void CheckRenderAbortAndShowLine(int row) {
   UpdateRenderStatus();
 }
 
-void CheckRenderAbort() { CheckRenderAbortAndShowLine(g_lastShownRow); }
+void CheckRenderAbort() { CheckRenderAbortAndShowLine(RenderProgressRow); }
 
 void ShowRenderBuffer(int row, bool drawLine, int count) {
-  if (row >= 0) g_lastShownRow = std::max(g_lastShownRow, row + std::max(count, 1) - 1);
   if (PreviewRenderFlag) return;
   if (!WindowUsable() || FormIsMinimised(RenderWindowNumber) || RenderBuffer.empty()) return;
   int cw = 0, ch = 0;

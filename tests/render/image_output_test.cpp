@@ -168,14 +168,19 @@ TEST_F(ImageOutputTest, SmoothingKeepsFullCoverageAndDropsLonePixels) {
   EXPECT_EQ(std::count(AlphaBuffer.begin(), AlphaBuffer.end(), 0), 49);
   // An edge of coverage softens: a covered pixel beside an uncovered
   // column loses some, the uncovered ones stay 0.
-  AlphaBuffer.assign(49, 0);
+  // Columns 0..4 of a 9 x 7 image covered: column 2 keeps full coverage
+  // (its whole neighbourhood lies inside and is covered), column 4 beside
+  // the uncovered columns loses some, column 5 stays 0.
+  AlphaBuffer.assign(63, 0);
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 4; ++x) AlphaBuffer[std::size_t(y * 7 + x)] = 255;
-  SmoothChannelBuffer(7, 7);
-  EXPECT_EQ(AlphaBuffer[3 * 7 + 1], 255);
-  EXPECT_LT(AlphaBuffer[3 * 7 + 3], 255);
-  EXPECT_GT(AlphaBuffer[3 * 7 + 3], 0);
-  EXPECT_EQ(AlphaBuffer[3 * 7 + 4], 0);
+    for (int x = 0; x < 5; ++x) AlphaBuffer[std::size_t(y * 9 + x)] = 255;
+  SmoothChannelBuffer(9, 7);
+  EXPECT_EQ(AlphaBuffer[3 * 9 + 2], 255);
+  EXPECT_LT(AlphaBuffer[3 * 9 + 4], 255);
+  EXPECT_GT(AlphaBuffer[3 * 9 + 4], 0);
+  EXPECT_EQ(AlphaBuffer[3 * 9 + 5], 0);
+  // Neighbours outside the image count for nothing: a corner drops.
+  EXPECT_LT(AlphaBuffer[0], 255);
 }
 
 TEST_F(ImageOutputTest, SaveAsksForTheNameAndWritesThere) {

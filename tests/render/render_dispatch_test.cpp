@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/render_scene.h"
+#include "raytrace/texture_maps.h"
 #include "render_fixture.h"
 
 namespace hv::testing {
@@ -31,8 +32,8 @@ class RenderDispatchTest : public RenderTest {
     RenderWidth = 64;
     RenderHeight = 48;
     TextureMapsMissing = 0;
-    MissingTextureCount = 0;
-    MissingTextureNames.fill("");
+    MissingMapCount = 0;
+    MissingMapNames.clear();
     CurrentFrame = 0;
     g_traced = 0;
     RenderImageCall = [] { ++g_traced; g_seen(); };
@@ -52,19 +53,24 @@ class RenderDispatchTest : public RenderTest {
 
 TEST_F(RenderDispatchTest, MissingMapsMessageListsTenNamesOnce) {
   LoadLanguageSection(300, 1, 5);
-  for (int k = 1; k <= 12; ++k) NoteMissingTextureMap("Map" + std::to_string(k) + ".TGA");
-  NoteMissingTextureMap("map1.tga");
-  EXPECT_EQ(MissingTextureCount, 13);
+  // As the loader leaves them: twelve maps missing, ten names kept.
+  TextureMapsMissing = 1;
+  MissingMapCount = 12;
+  for (int k = 1; k <= 10; ++k) MissingMapNames.push_back("map" + std::to_string(k) + ".tga");
   const std::string text = MissingTexturesMessage();
   EXPECT_EQ(text.find(LanguageTexts[2] + "\rmap1.tga\rmap2.tga\r"), 0u);
   EXPECT_NE(text.find("map10.tga\r...\r\r"), std::string::npos);
   EXPECT_EQ(text.find("map11.tga"), std::string::npos);
-  EXPECT_EQ(text.find("map1.tga"), text.rfind("map1.tga"));
+  EXPECT_EQ(text.find("map2.tga"), text.rfind("map2.tga"));
+  MissingMapCount = 10;
+  EXPECT_EQ(MissingTexturesMessage().find("..."), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - LanguageTexts[5].size() - 2), "\r\r" + LanguageTexts[5]);
 }
 
 TEST_F(RenderDispatchTest, MissingMapsAskOnlyBeforeRayTracedRenders) {
-  NoteMissingTextureMap("wood.png");
+  TextureMapsMissing = 1;
+  MissingMapCount = 1;
+  MissingMapNames = {"wood.png"};
   int asked = 0;
   SetDialogResponder([&](const DialogRequest& r) {
     ++asked;
@@ -85,6 +91,12 @@ TEST_F(RenderDispatchTest, MissingMapsAskOnlyBeforeRayTracedRenders) {
 }
 
 TEST_F(RenderDispatchTest, EffectsWithoutUsersAreOffForTheRenderOnly) {
+  // The default lights draw nothing the flares would show.
+  for (int n = 1; n <= RenderLightCount; ++n) {
+    const int l = RenderLightList[std::size_t(n)];
+    LightRecords[l].LightVisible = LightRecords[l].StarOn = LightRecords[l].RingOn = 0;
+    LightFlareSpots[l][FlareSpotsOn] = 0;
+  }
   LensFlaresOn = ObjectHaloOn = 1;
   static std::int16_t flaresSeen = -1, haloSeen = -1;
   g_seen = [] {
@@ -101,6 +113,7 @@ TEST_F(RenderDispatchTest, EffectsWithoutUsersAreOffForTheRenderOnly) {
   // A light with a glow keeps the flares on.
   const int light = CreateLightObject(LightLamp);
   ASSERT_GT(light, 0);
+  EXPECT_FALSE(HasLensFlareLights());
   LightRecords[light].LightVisible = 1;
   EXPECT_TRUE(HasLensFlareLights());
   LightRecords[light].LightVisible = 0;
