@@ -6,6 +6,8 @@
 #include "core/state_owners.h"
 #include "materials/layers.h"
 #include "raytrace/render_buffers.h"
+#include "raytrace/render_lights.h"
+#include "render/render_control.h"
 #include "render/image_output.h"
 #include "render/particles.h"
 #include "render/render_window.h"
@@ -54,6 +56,7 @@ void InstallRenderHooks() {
   ShowRenderBufferCall = [](int y, bool show, int block) { ShowRenderBuffer(y, show, block); };
   CheckRenderAbortCall = CheckRenderAbort;
   SmoothChannelBufferCall = SmoothChannelBuffer;
+  CollectRenderLightsCall = CollectLightsForRender;
 }
 
 }  // namespace hv

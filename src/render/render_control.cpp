@@ -22,6 +22,7 @@
 #include "raytrace/random_tables.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
+#include "raytrace/render_lights.h"
 #include "raytrace/render_scene.h"
 #include "raytrace/render_setup.h"
 #include "raytrace/small_object_grid.h"
@@ -231,6 +232,18 @@ void ApplyVisibilityKeysForRender(int mode) {
   }
 }
 
+void CollectLightsForRender() {
+  for (int g = 1; g <= RenderLightCount && g <= ObjectSlotCount; ++g) {
+    const int light = RenderLightList[std::size_t(g)];
+    if (ValidObject(light)) LightActive[light] = LightOnForRender[light] == 1 ? 1 : 0;
+  }
+  RenderEmitterCount = 0;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (Shown(o) == 0 || !ObjectRecords[o].AreaLightOn || ObjectKind[o] == KindLight) continue;
+    RenderEmitterList[std::size_t(++RenderEmitterCount)] = std::int16_t(o);
+  }
+}
+
 // ---- Dispatch ------------------------------------------------------------------
 
 void DispatchRenderRequest() {
@@ -348,6 +361,7 @@ void DrawCameraViewIntoImage() {
 }
 
 void TraceImage() {
+  BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
   RenderSetupPhase = 255;
   UpdateRenderStatus();
   for (auto& level : ShadowBlockerCache)

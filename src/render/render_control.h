@@ -99,6 +99,9 @@ inline std::uint8_t ViewportsNeedRepaint = 0;
 // Mode 1 saves the shown bytes and hides what the render does not draw;
 // mode 0 puts them back.
 void SaveVisibilityForRender(int mode);
+// The tracer's lights of the frame: those on for the render (the lights
+// themselves are hidden as objects while it runs) and the area lights.
+void CollectLightsForRender();
 // Mode 0 hides the objects, lights and background whose visibility key is
 // off at the current frame; mode 1 shows them again.
 void ApplyVisibilityKeysForRender(int mode);
