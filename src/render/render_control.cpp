@@ -400,6 +400,8 @@ void RenderSingleImage() {
   }
   if (!RenderBuffer.empty()) {
     SetupRenderProjection();
+    // The camera's turn at the current frame, then the view through it.
+    if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ReadDerivedCameraAngles();
     ComputeViewMatrices();
     ViewCameraPosX = ViewPosition[0];
     ViewCameraPosY = ViewPosition[1];
