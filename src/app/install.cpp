@@ -2,6 +2,8 @@
 // place that installs every folder's hooks and state owners (install.h).
 #include "app/install.h"
 
+#include <algorithm>
+
 #include "animation/bones.h"
 #include "animation/evaluation.h"
 #include "animation/hooks.h"
@@ -31,6 +33,11 @@
 #include "persist/settings_file.h"
 #include "raytrace/install.h"
 #include "raytrace/texture_maps.h"
+#include "persist/file_dialogs.h"
+#include "persist/project_file.h"
+#include "persist/project_paths.h"
+#include "platform/menus.h"
+#include "render/hooks.h"
 #include "render/install.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
@@ -138,6 +145,23 @@ void ShowSidePanelStatistics() {
   }
 }
 
+// Greys (or enables) the main window's menus, its tool windows and the
+// toolbar combos while a render runs.
+void EnableMainMenuForRender(bool on) {
+  if (MainMenuBar != 0) {
+    const int count = std::min(GetMenuItemCount(MainMenuBar), 8);
+    for (int k = 0; k < count; ++k)
+      EnableMenuItem(MainMenuBar, k, MenuByPosition | (on ? MenuEnabled : MenuGrayed));
+    if (MainWindow != 0 && FormExists(MainWindow)) SetFormMenu(MainWindow, MainMenuBar);
+  }
+  if (VPSnapCombo != 0 && WindowExists(VPSnapCombo)) EnableWindow(VPSnapCombo, on);
+}
+
+std::string AskImageSavePath(int owner, const std::string& title, int depth) {
+  ShowImageSaveDialog(owner, title, false, depth);
+  return CurrentFilePath;
+}
+
 }  // namespace
 
 void InstallAppHooks() {
@@ -166,6 +190,20 @@ void InstallAppHooks() {
     RunDialogHostLoop(host, helpContext, handle);
   };
   PersistHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
+  RenderHookTable.openDialogHost = OpenDialogHost;
+  RenderHookTable.closeDialogHost = CloseDialogHost;
+  RenderHookTable.runDialogHostLoop = PersistHookTable.runDialogHostLoop;
+  RenderHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
+  RenderHookTable.askImageSavePath = AskImageSavePath;
+  RenderHookTable.enableMainMenu = EnableMainMenuForRender;
+  TextureSearchFolders = &BitmapPaths;
+  RenderHookTable.projectName = [] { return ProjectName; };
+  RenderHookTable.imageReady = [](const std::uint8_t* rgb, int width, int height) {
+    SceneRenderDone = 1;
+    RenderImagePixels = rgb;
+    RenderImageWidth = width;
+    RenderImageHeight = height;
+  };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }

@@ -5,7 +5,12 @@
 #include "core/scene.h"
 #include "core/state_owners.h"
 #include "materials/layers.h"
+#include "raytrace/render_buffers.h"
+#include "raytrace/render_lights.h"
+#include "render/render_control.h"
+#include "render/image_output.h"
 #include "render/particles.h"
+#include "render/render_window.h"
 #include "render/render_settings.h"
 
 namespace hv {
@@ -48,6 +53,10 @@ void InstallRenderHooks() {
     ParticleSimulationActive = 0;
   };
   RegisterStateOwner(owner);
+  ShowRenderBufferCall = [](int y, bool show, int block) { ShowRenderBuffer(y, show, block); };
+  CheckRenderAbortCall = CheckRenderAbort;
+  SmoothChannelBufferCall = SmoothChannelBuffer;
+  CollectRenderLightsCall = CollectLightsForRender;
 }
 
 }  // namespace hv

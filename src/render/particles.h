@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "raytrace/render_buffers.h"
+
 namespace hv {
 
 // ---- Counts and limits -----------------------------------------------------
@@ -177,7 +179,7 @@ struct ParticleRecord {
 // Slots 1..ParticleCount in emission order (slot 0 unused).
 inline std::vector<ParticleRecord> ParticleRecords;
 inline std::int32_t ParticleCount = 0;
-inline std::uint8_t ParticlesExist = 0;
+// ParticlesExist, the per-render flag, lives with the render buffers.
 inline std::int32_t ParticleBatchCounter = 0;
 
 // ---- Operations ------------------------------------------------------------------

@@ -1,29 +1,441 @@
-// The least form of rendering control (render_control.h).
+// Render dispatch, the pre-render checks, the view projection of the render
+// image and the single-image render (render_control.h).
+//
+// Contents: stop / checks / visibility / dispatch / projection / single image
 #include "render/render_control.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "core/camera_angles.h"
+#include "core/capacity.h"
+#include "core/hooks.h"
+#include "core/tree_rows.h"
+#include "environment/lights.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+#include "raytrace/camera_space.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/face_trees.h"
+#include "raytrace/random_tables.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/render_buffers.h"
+#include "raytrace/render_lights.h"
+#include "raytrace/render_scene.h"
+#include "raytrace/render_setup.h"
+#include "raytrace/small_object_grid.h"
+#include "raytrace/texture_maps.h"
+#include "render/hooks.h"
+#include "render/render_buffers_control.h"
+#include "render/render_settings.h"
+#include "render/render_window.h"
+#include "animation/evaluation.h"
+#include "ui/alerts.h"
 #include "ui/gadget_host.h"
+#include "ui/language.h"
+#include "ui/reports.h"
+#include "viewport/camera_projection.h"
+#include "viewport/camera_view.h"
+#include "viewport/raster.h"
+#include "viewport/spot_cone_mesh.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
+
+// ---- Stop ------------------------------------------------------------------
 
 void RequestRenderStop() {
   RenderStopText = "Q";
   RenderStopRequested.store(true, std::memory_order_relaxed);
+  TraceStopRequested.store(true, std::memory_order_relaxed);
 }
 
 void ClearRenderStop() {
   RenderStopText.clear();
   RenderStopRequested.store(false, std::memory_order_relaxed);
+  TraceStopRequested.store(false, std::memory_order_relaxed);
 }
 
-void DispatchRenderRequest() { RenderRequest = 0; }
-void RunRenderSettingsDialog() {}
-void ShowRenderWindow() {}
+// ---- Checks ------------------------------------------------------------------
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The folder part of a path, up to and including its last separator.
+std::string FolderPart(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool IsRayTracedRequest(int request) {
+  return request == RenderRayTraceImage || request == RenderRayTraceAnimation;
+}
+
+}  // namespace
+
+std::string MissingTexturesMessage() {
+  const std::string cr = "\r";
+  std::string text = LanguageTexts[2] + cr;
+  for (std::size_t k = 0; k < MissingMapNames.size() && k < 10; ++k) text += MissingMapNames[k] + cr;
+  text += MissingMapCount > 10 ? "...\r\r" : cr;
+  std::array<std::string, TextureSearchFolderCount> paths;
+  if (TextureSearchFolders != nullptr) paths = *TextureSearchFolders;
+  if (!paths[6].empty()) text += LanguageTexts[3] + cr + Lower(FolderPart(paths[6])) + cr + cr;
+  text += LanguageTexts[4] + cr;
+  for (int slot = 0; slot <= 5; ++slot) {
+    const std::string& path = paths[std::size_t(slot)];
+    if (path.empty()) continue;
+    bool seen = false;
+    for (int earlier = 0; earlier < slot; ++earlier) seen |= paths[std::size_t(earlier)] == path;
+    if (!seen) text += Lower(FolderPart(path)) + cr;
+  }
+  return text + "\r\r" + LanguageTexts[5];
+}
+
+bool ConfirmMissingTextures() {
+  if (TextureMapsMissing == 0 || !IsRayTracedRequest(RenderRequest)) return false;
+  LoadLanguageSection(300, 1, 5);
+  const std::string caption = LanguageTexts[1];
+  const int answer = QuestionBox(MissingTexturesMessage(), caption, QuestionYesNo, IconQuestion, 2);
+  return answer != AnswerYes;
+}
+
+bool HasLensFlareLights() {
+  for (int n = 1; n <= RenderLightCount && n <= ObjectSlotCount; ++n) {
+    const int b = RenderLightList[std::size_t(n)];
+    if (b < 1 || b > ObjectCount) continue;
+    if (ObjectShownInGroup[b][CurrentObjectGroup] != 1 || LightMode[b] < 1) continue;
+    const LightRecord& light = LightRecords[b];
+    if (light.LightVisible || light.StarOn || light.RingOn || LightFlareSpots[b][FlareSpotsOn])
+      return true;
+  }
+  return false;
+}
+
+bool HasHaloObjects() {
+  for (int i = 1; i <= ObjectCount; ++i) {
+    if (ObjectKind[i] >= KindLight || ObjectShownInGroup[i][CurrentObjectGroup] != 1) continue;
+    const void* block = ObjectMaterialLayers[i][0];
+    for (int k = 0; k < MaterialLayerCount(block); ++k) {
+      const int m = GetMaterialLayerEntry(block, k).Material;
+      if (m >= 0 && std::size_t(m) < MaterialHalo.size() && MaterialHalo[std::size_t(m)].On) return true;
+    }
+  }
+  return false;
+}
+
+// ---- Visibility ------------------------------------------------------------------
+
+namespace {
+
+std::uint8_t& Shown(int object) { return ObjectShownInGroup[object][CurrentObjectGroup]; }
+
+bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
+
+bool IsFireLamp(int object) {
+  return ObjectKind[object] == KindLight && LightMode[object] == LightLamp &&
+         ObjectRecords[object].IsFireChild != 0;
+}
+
+// The on/off value of the object's visibility key at the current frame:
+// the last key at or before it (key 0, the base state, before the first).
+int VisibilityAt(int object) {
+  const int index = object - 1;
+  if (index < 0 || index > KeyObjectIndexMax) return 1;
+  // An object whose keys were never made has no visibility key: shown.
+  if (ReadKeyTracks(index).OnOff.empty()) return 1;
+  const int count = KeyCount[4][std::size_t(index)];
+  int chosen = 0;
+  for (int k = 1; k <= count; ++k) {
+    if (ReadKeyHeader(4, index, k).Frame > CurrentFrame) break;
+    chosen = k;
+  }
+  return ReadOnOffKey(index, chosen).OnOff;
+}
+
+}  // namespace
+
+void SaveVisibilityForRender(int mode) {
+  if (mode == 1) {
+    const bool viewportRender = Trace.RenderIntoViewportFlag != 0;
+    for (int i = 1; i <= ObjectCount; ++i) {
+      ObjectShownSaved[i] = Shown(i);
+      const ObjectRecord& r = ObjectRecords[i];
+      if (viewportRender ? r.HiddenInViewportRender != 0
+                         : (r.HiddenInFinalRender != 0 || (RenderBonesOn == 0 && r.BoneKind != 0) ||
+                            r.IsNullObject != 0))
+        Shown(i) = 0;
+    }
+    for (int n = 1; n <= RenderLightCount && n <= ObjectSlotCount; ++n) {
+      const int light = RenderLightList[std::size_t(n)];
+      if (!ValidObject(light)) continue;
+      LightOnForRender[light] = Shown(light);
+      Shown(light) = 0;
+    }
+    if (ValidObject(BackgroundObject)) BackgroundShownSaved = Shown(BackgroundObject);
+    if (ValidObject(CurrentCamera)) Shown(CurrentCamera) = 0;
+    if (ValidObject(BackgroundObject)) {
+      BackgroundShownForRender = Shown(BackgroundObject);
+      Shown(BackgroundObject) = 0;
+    }
+    return;
+  }
+  for (int i = 1; i <= ObjectCount; ++i) {
+    Shown(i) = ObjectShownSaved[i];
+    LightOnForRender[i] = 0;
+  }
+  BackgroundShownSaved = 0;
+  BackgroundShownForRender = 0;
+}
+
+void ApplyVisibilityKeysForRender(int mode) {
+  if (PreviewRenderFlag != 0) return;
+  for (int i = 1; i <= ObjectCount; ++i) {
+    if (ParticlesExist && ObjectIsParticle[i]) continue;
+    if (ObjectRecords[i].IsNullObject) continue;
+    const int kind = ObjectKind[i];
+    if (mode == 1) {
+      if (!HiddenByKeyForRender[i]) continue;
+      if (kind < KindLight) Shown(i) = 1;
+      else if (kind == KindLight) LightOnForRender[i] = 1;
+      else if (kind == KindBackground) BackgroundShownForRender = 1;
+      continue;
+    }
+    HiddenByKeyForRender[i] = 0;
+    const bool considered = Shown(i) != 0 || (kind == KindLight && LightOnForRender[i] == 1) ||
+                            (kind == KindBackground && BackgroundShownForRender == 1);
+    if (!considered || VisibilityAt(i) != 0) continue;
+    if (kind < KindLight) {
+      HiddenByKeyForRender[i] = 1;
+      Shown(i) = 0;
+      // A fire's lamp (its child in the hierarchy) goes out with it.
+      if (ObjectRecords[i].FireObject)
+        for (int child = 1; child <= ObjectCount; ++child)
+          if (IsFireLamp(child) && ParentOfObject(child) == i) {
+            HiddenByKeyForRender[child] = 1;
+            LightOnForRender[child] = 0;
+          }
+    } else if (kind == KindLight && !IsFireLamp(i) && LightOnForRender[i] == 1) {
+      HiddenByKeyForRender[i] = 1;
+      LightOnForRender[i] = 0;
+    } else if (kind == KindBackground && BackgroundShownForRender == 1) {
+      HiddenByKeyForRender[i] = 1;
+      BackgroundShownForRender = 0;
+    }
+  }
+}
+
+void CollectLightsForRender() {
+  for (int g = 1; g <= RenderLightCount && g <= ObjectSlotCount; ++g) {
+    const int light = RenderLightList[std::size_t(g)];
+    if (ValidObject(light)) LightActive[light] = LightOnForRender[light] == 1 ? 1 : 0;
+  }
+  RenderEmitterCount = 0;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (Shown(o) == 0 || !ObjectRecords[o].AreaLightOn || ObjectKind[o] == KindLight) continue;
+    RenderEmitterList[std::size_t(++RenderEmitterCount)] = std::int16_t(o);
+  }
+}
+
+// ---- Dispatch ------------------------------------------------------------------
+
+void DispatchRenderRequest() {
+  const std::int16_t lensFlares = LensFlaresOn, halo = ObjectHaloOn;
+  const std::int32_t startFrame = RenderStartFrame, endFrame = RenderEndFrame;
+  if (RenderRequest == RenderDrawAnimation || RenderRequest == RenderRayTraceAnimation) PumpEvents();
+  if (PreviewRenderFlag == 0 && (TextureMapsStale || TextureMapsMissing)) {
+    LoadSceneTextureMaps();
+  }
+  if (!ConfirmMissingTextures()) {
+    if (LensFlaresOn && !HasLensFlareLights()) LensFlaresOn = 0;
+    if (ObjectHaloOn && !HasHaloObjects()) ObjectHaloOn = 0;
+    if (PreviewRenderFlag == 0 && CurrentFrame > 0 &&
+        (RenderRequest == RenderDrawCameraView || RenderRequest == RenderRayTraceImage)) {
+      RenderRequest = RenderRequest == RenderDrawCameraView ? RenderDrawAnimation : RenderRayTraceAnimation;
+      RenderStartFrame = RenderEndFrame = CurrentFrame;
+    }
+    switch (RenderRequest) {
+      case RenderDrawCameraView:
+        Trace.RenderIntoViewportFlag = 255;
+        if (!AllocateRenderBuffers(1)) {
+          SaveVisibilityForRender(1);
+          RenderSingleImage();
+          SaveVisibilityForRender(0);
+        }
+        Trace.RenderIntoViewportFlag = 0;
+        break;
+      case RenderRayTraceImage:
+        if (!AllocateRenderBuffers(1)) {
+          SaveVisibilityForRender(1);
+          ApplyVisibilityKeysForRender(0);
+          RenderSingleImage();
+          ApplyVisibilityKeysForRender(1);
+          SaveVisibilityForRender(0);
+          AllocateRenderBuffers(0);
+        }
+        break;
+      default:
+        // The animation renders come with the frame store.
+        break;
+    }
+    RenderStartFrame = startFrame;
+    RenderEndFrame = endFrame;
+    LensFlaresOn = lensFlares;
+    ObjectHaloOn = halo;
+  }
+  if (ViewportsNeedRepaint) {
+    ViewportsNeedRepaint = 0;
+    PostPaintToAllViewports();
+    CallRefreshHierarchyBox();
+  }
+}
+
+// ---- Projection ------------------------------------------------------------------
+
+double ViewScaleFactor(int width, int height) {
+  const double s = std::min(double(width) / 800, double(height) / 600);
+  return CameraImageDistance / 100 * CameraZoom * s;
+}
+
+void SetupRenderProjection() {
+  DrawRegionRecord& r = DrawRegion[0];
+  r.XMin = 0;
+  r.XMax = RenderWidth - 1;
+  r.YMin = 0;
+  r.YMax = RenderHeight - 1;
+  r.CentreX = RenderWidth / 2;
+  r.CentreY = RenderHeight / 2;
+  SetupViewportProjection(0);
+  View.FocalFactor = ProjectionFocalFactor;
+  View.ProjectionCentreX = ProjectionCentreX;
+  View.ProjectionCentreY = ProjectionCentreY;
+  View.ViewConeSlopeX = ViewConeSlopeX;
+  View.ViewConeSlopeY = ViewConeSlopeY;
+  View.DrawRegion = {0, std::int16_t(RenderWidth - 1), 0, std::int16_t(RenderHeight - 1)};
+}
+
+// ---- Single image ------------------------------------------------------------------
+
+namespace {
+
+// The display-mode image: the camera view drawn by the viewport code into
+// record 0, whose colour buffer is the render image.
+void DrawCameraViewIntoImage() {
+  ViewportRecord& record = ViewportRecords[0];
+  int firstCamera = 0;
+  for (int v = 1; v <= ViewportCount && firstCamera == 0; ++v)
+    if (ViewportRecords[std::size_t(v)].ViewKind == 0) firstCamera = v;
+  const ViewportRecord source = firstCamera ? ViewportRecords[std::size_t(firstCamera)] : ViewportRecord{};
+  record.ViewKind = 0;
+  record.DisplayMode = firstCamera ? source.DisplayMode : 0;
+  record.Lines = firstCamera ? source.Lines : 2;
+  record.Textures = source.Textures;
+  record.ShadedLines = source.ShadedLines;
+  record.Normals = source.Normals;
+  record.SkinTransparency = source.SkinTransparency;
+  record.SkinHidden = source.SkinHidden;
+  record.BonesHidden = source.BonesHidden;
+  record.ClientWidth = RenderWidth;
+  record.ClientHeight = RenderHeight;
+  std::vector<std::uint8_t> depth;
+  try {
+    depth.assign(std::size_t(RenderWidth) * std::size_t(RenderHeight) * 4, 0);
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory();
+    return;
+  }
+  record.ColourBuffer = RenderBuffer.data();
+  record.DepthBuffer = depth.data();
+  CurrentViewport = 0;
+  DrawCameraViews(0);
+  DrawWireframeView();
+  record.ColourBuffer = nullptr;
+  record.DepthBuffer = nullptr;
+}
+
+void TraceImage() {
+  BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
+  RenderSetupPhase = 255;
+  UpdateRenderStatus();
+  for (auto& level : ShadowBlockerCache)
+    for (auto& object : level) object.fill(0);
+  CopyRenderSettingsToTrace();
+  BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
+  GroupSmallObjectsForRender();
+  TransformSceneToCamera();
+  PrepareSceneForRender();
+  RenderSetupPhase = 0;
+  RenderTracePhase = 255;
+  UpdateRenderStatus();
+  RenderTracePhase = 0;
+  if (!TraceStopRequested.load(std::memory_order_relaxed)) RenderScene();
+  SmallObjectGroupOn = 0;
+  TransformSceneToWorld();
+  BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
+  EnsureGeometryCapacity(0, 0);
+}
+
+}  // namespace
+
+void RenderSingleImage() {
+  ClearRenderStop();
+  const bool traced = Trace.RenderIntoViewportFlag == 0;
+  const int alertsBefore = AlertQueueCount;
+  if (traced) BuildRenderRandomTables();
+  CurrentViewport = 0;
+  ViewportRecords[0].ClientWidth = RenderWidth;
+  ViewportRecords[0].ClientHeight = RenderHeight;
+  RenderBusy = 1;
+  if (PreviewRenderFlag == 0) {
+    ResetRenderTimers();
+    OpenRenderWindow();
+    UpdateRenderMenuState();
+  }
+  if (!RenderBuffer.empty()) {
+    SetupRenderProjection();
+    // The camera's turn at the current frame, then the view through it.
+    if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ReadDerivedCameraAngles();
+    ComputeViewMatrices();
+    ViewCameraPosX = ViewPosition[0];
+    ViewCameraPosY = ViewPosition[1];
+    ViewCameraPosZ = ViewPosition[2];
+    if (traced) {
+      DrawCameraViews(0);
+      TraceImage();
+    } else {
+      DrawCameraViewIntoImage();
+    }
+  }
+  if (PreviewRenderFlag == 0) FinishRenderDisplay();
+  RenderBusy = 0;
+  if (PreviewRenderFlag == 0) ShowRenderProgress();
+  if (traced) FreeRenderTrees();
+  FreeRenderRandomTables();
+  if (PreviewRenderFlag == 0) UpdateRenderMenuState();
+  // The tracer stops itself when a structure cannot get memory: the image
+  // so far stays and the program goes on with the message.
+  if (traced && TraceStopRequested.load(std::memory_order_relaxed) && !RenderStoppedByUser() &&
+      AlertQueueCount == alertsBefore)
+    ReportOutOfMemory();
+}
 
 void StopFramePlayback() { FramePlaybackRunning = 0; }
 
 void CloseRenderWindow() {
   FramePlayerGadgetsOn = 0;
+  if (FormExists(RenderWindowNumber)) {
+    RenderWindowLastRect = GetWindowRect(RenderWindowNumber);
+    CloseForm(RenderWindowNumber);
+  }
   RenderWindowOpen = 0;
+  RenderWindowActive = 0;
 }
 
 }  // namespace hv

@@ -1,0 +1,41 @@
+// What the render control asks of the layers above it: the frame's dialog
+// hosts (the render settings dialog opens in one), the image save dialog of
+// the project files, the main window's menus and toolbars (greyed while a
+// render runs), the object picker and the project's thumbnail. Filled at
+// start-up by the owners (InstallAllHooks); a hook left null means nobody
+// installed it and its call does nothing (a headless render saves through
+// WriteImageFile directly and has no dialog).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window.h"
+
+namespace hv {
+
+struct RenderHooks {
+  WindowId (*openDialogHost)(int host, int dialogId, const std::string& title, int outerWidth,
+                             int outerHeight, int ownerForm) = nullptr;
+  void (*runDialogHostLoop)(int host, int helpContext, bool (*handle)(int message, int command)) =
+      nullptr;
+  void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
+  int (*dialogCaptionAndFrameHeight)() = nullptr;
+  // The save dialog for an image of the bit depth (24, 32 or 8) over the
+  // owner form: the chosen path, "" when cancelled.
+  std::string (*askImageSavePath)(int ownerForm, const std::string& title, int depth) = nullptr;
+  // Enables or greys the main window's eight menus, its tool windows and
+  // the toolbar combos.
+  void (*enableMainMenu)(bool on) = nullptr;
+  // The hierarchy picker: an object chosen in it, 0 for none.
+  int (*pickObject)() = nullptr;
+  // A finished render left its image (the project's thumbnail is made
+  // from it).
+  void (*imageReady)(const std::uint8_t* rgb, int width, int height) = nullptr;
+  // The name the render window's title carries.
+  std::string (*projectName)() = nullptr;
+};
+
+inline RenderHooks RenderHookTable;
+
+}  // namespace hv

@@ -1,0 +1,36 @@
+// Saving the rendered image: 24-bit colour, 32-bit colour with the alpha or
+// the depth channel as its fourth byte, or the channel alone as an 8-bit
+// grey image, in BMP, JPG, PNG, PCX, TGA or TIF by the file name's
+// extension; and the smoothing of the alpha channel after an anti-aliased
+// render. Every file is written beside its target and renamed over it when
+// complete, so a failed save leaves the old file as it was.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hv {
+
+// 256 entries of (i, i, i, 0).
+extern const std::array<std::uint8_t, 1024> ImageGreyPalette;
+// The file being written.
+inline std::string ImageSavePath;
+
+// The save dialog (title section 97), then WriteImageFile. type 24, 32 or
+// 8; alpha or depth names the channel of types 32 and 8.
+void SaveRenderedImage(int type, bool alpha, bool depth);
+// Writes ImageSavePath from RenderBuffer (w x h) and the channel. Reports
+// the imaging error and sets LastErrorCode 11 when the file cannot be
+// opened; true when the file was written.
+bool WriteImageFile(int w, int h, int type, bool alpha, bool depth);
+// The depth buffer as grey: 255 at the nearest hit down to 0 at the
+// farthest, 0 where nothing was hit (255 everywhere hit when all hits share
+// one depth). False without a depth buffer of w x h.
+bool DepthToGrey(int w, int h, std::vector<std::uint8_t>& grey);
+// Smooths AlphaBuffer (w x h) in place with the 5 x 5 kernel: uncovered
+// neighbours pull a covered pixel down, uncovered pixels stay 0.
+void SmoothChannelBuffer(int w, int h);
+
+}  // namespace hv
