@@ -1,9 +1,13 @@
-// The least form of the landscape tool (landscape_tool.h).
+// The landscape tool window (landscape_tool.h).
 #include "landscape/landscape_tool.h"
+
+#include "landscape/landscape_preview.h"
 
 namespace hv {
 
 void ShowLandscapeGenerator() {}
-void ClearLandscapeUndoRing() {}
+void RenderLandscapePreview(int) {}
+void ShowLandscapeHeightAtCursor(int, int, int) {}
+void SelectRecentLandscapeFolder(int) {}
 
 }  // namespace hv
