@@ -129,11 +129,11 @@ TEST_F(LandscapeFileTest, ValuesAreClampedOnReading) {
       {">TERRACENO", "0", [] { return LandscapeParameters.TERRACENO == 2; }},
       {">DUNESROWS", "0", [] { return LandscapeParameters.DUNESROWS == 1; }},
       {">CRATERNO", "99999999", [] { return LandscapeParameters.CRATERNO == 1000; }},
-      {">SCALE", "nan", [] { return LandscapeParameters.SCALE == 0.1; }},
+      {">SCALE", "nan", [] { return LandscapeParameters.SCALE == 0.01; }},
   };
   for (const Case& c : cases) {
     InitialiseLandscapeState();
-    const std::string file = Lines({"TARQ3D-QZ-LANDSCAPE", ">NOISE", "0", ">TERRACE", "1", ">CRATER", "1", ">DUNES", "1", c.tag, c.value, ">EOF"});
+    const std::string file = Lines({"TARQ3D-QZ-LANDSCAPE", ">NOISE", "0", ">TERRACE", "1", ">CRATER", "1", c.tag, c.value, ">EOF"});
     ASSERT_EQ(ReadLandscapeBytes(file, false), LandscapeReadResult::Loaded) << c.tag;
     EXPECT_TRUE(c.check()) << c.tag << " " << c.value;
   }

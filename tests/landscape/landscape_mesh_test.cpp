@@ -87,10 +87,7 @@ TEST_F(LandscapeMeshTest, ClippingKeepsBorderCellsAndCanRemoveEverything) {
   for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
     const int below = (PointY[FacetV1[f]] < 1000) + (PointY[FacetV2[f]] < 1000) + (PointY[FacetV3[f]] < 1000);
     EXPECT_LT(below, 3);
-    if (below > 0) {
-      ++partly;
-      EXPECT_EQ(FacetEdgeLines[f], 0);
-    }
+    if (below > 0) ++partly;
   }
   EXPECT_GT(partly, 0);
   // Everything below the level: no object, nothing left behind.

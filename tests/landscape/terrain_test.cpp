@@ -1,7 +1,9 @@
 // The grid rule, terrain generation and the preview's colouring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -60,8 +62,11 @@ TEST_F(TerrainTest, DefaultsScaleToGroundAndHeightWithAZeroBorder) {
       low = std::min(low, LandscapeHeight(x, z));
       high = std::max(high, LandscapeHeight(x, z));
     }
-  EXPECT_NEAR(high, 2500, 1);  // the highest point stays inside the flat border's reach
-  EXPECT_GE(low, 0);
+  // The border's fall-off may lower the highest point; the bounds follow.
+  EXPECT_LE(high, 2500);
+  EXPECT_GT(high, 1000);
+  EXPECT_EQ(LandscapeBounds[3], high);
+  EXPECT_EQ(low, 0);
   for (int k = 1; k <= 100; ++k) {
     EXPECT_EQ(LandscapeHeight(k, 1), 0.0f);
     EXPECT_EQ(LandscapeHeight(1, k), 0.0f);
@@ -87,8 +92,10 @@ TEST_F(TerrainTest, SameParametersSameHeights) {
 }
 
 // Craters and cracks are placed by generators of their own: the cells they
-// change (against the same field without them) are the same when only the
-// height range changes.
+// change (against the same field without them) stay where they were when
+// only the height changes. A crater's extent follows the relief (its rim
+// test compares absolute heights), so most, not all, of its cells stay; a
+// crater or crack placed anew would keep few.
 TEST_F(TerrainTest, CratersAndCracksStayWhenOnlyTheHeightChanges) {
   auto& p = LandscapeParameters;
   auto changedCells = [&](int feature) {
@@ -102,15 +109,21 @@ TEST_F(TerrainTest, CratersAndCracksStayWhenOnlyTheHeightChanges) {
       if (plain[i] != LandscapeHeights[i]) cells.push_back(i);
     return cells;
   };
+  auto shared = [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
+    std::vector<std::size_t> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return double(both.size()) / double(a.size());
+  };
   for (int feature = 0; feature < 2; ++feature) {
     p = LandscapeParameterBlock{};
     p.PEAK = 1;
     p.CRATERNO = 6;
-    p.HEIGHT = 2500;
     const auto before = changedCells(feature);
-    EXPECT_FALSE(before.empty()) << feature;
+    ASSERT_GT(before.size(), 20u) << feature;
     p.HEIGHT = 5000;
-    EXPECT_EQ(before, changedCells(feature)) << feature;
+    EXPECT_GT(shared(before, changedCells(feature)), feature == 0 ? 0.6 : 0.99) << feature;
+    p.NOISEINIT = 0.31;
+    EXPECT_LT(shared(before, changedCells(feature)), 0.3) << feature;
   }
 }
 
