@@ -140,9 +140,22 @@ void PaintPreview() {
   }
 }
 
+// The lowest height left-aligned and the highest right-aligned under the
+// colour ramp.
 void ShowRangeLabels() {
-  if (g_lowText != 0) SetTextGadgetTextInPlace(g_lowText, std::to_string(static_cast<long>(std::lround(LandscapeBounds[2]))));
-  if (g_highText != 0) SetTextGadgetTextInPlace(g_highText, std::to_string(static_cast<long>(std::lround(LandscapeBounds[3]))));
+  if (g_lowText != 0) SetTextGadgetTextAndSize(g_lowText, std::to_string(static_cast<long>(std::lround(LandscapeBounds[2]))));
+  if (g_highText != 0) {
+    const std::string high = std::to_string(static_cast<long>(std::lround(LandscapeBounds[3])));
+    SetTextGadgetTextAndSize(g_highText, high);
+    const int width = GadgetRight[g_highText] - GadgetLeft[g_highText];
+    const int right = g_frameLeft + PreviewSize;
+    if (GadgetRight[g_highText] != right) {
+      SetTextGadgetTextAndSize(g_highText, "");
+      GadgetLeft[g_highText] = std::int16_t(right - width);
+      GadgetRight[g_highText] = std::int16_t(right);
+      SetTextGadgetTextInPlace(g_highText, high);
+    }
+  }
 }
 
 void UpdateEditedMarker() {
@@ -228,7 +241,7 @@ void RequestRegeneration(bool resize) {
 void ShowGridInfo(int w, int h) {
   if (g_gridText == 0) return;
   const std::string lead = LanguageCode == "D" ? "Pkt: " : "Pnt: ";
-  SetTextGadgetTextInPlace(g_gridText, lead + std::to_string(w) + " * " + std::to_string(h) + "    Fac: " +
+  SetTextGadgetTextAndSize(g_gridText, lead + std::to_string(w) + " * " + std::to_string(h) + "    Fac: " +
                                            std::to_string(std::int64_t(w - 1) * (h - 1) * 2));
 }
 
@@ -436,7 +449,7 @@ void BuildTerrainPage() {
   auto& p = LandscapeParameters;
   const double huge = WorldHalfLimit;
   int y = g_pageTop;
-  g_gridText = CreateTextGadget(DialogHostWindow, g_pageLeft, y, "");
+  g_gridText = CreateTextGadget(DialogHostWindow, g_pageLeft, y, std::string(40, ' '));
   Track(g_gridText);
   ShowGridInfo(LandscapeGridWidth, LandscapeGridDepth);
   y += Lh() + 4;
@@ -1114,7 +1127,7 @@ void BuildLandscapeWindow(int pageHeight) {
   int y = g_frameTop + PreviewSize + 8;
   g_shading = CreateButtonGadget(window, CmdShading, g_frameLeft, y, 0, lh + 4, g_tool[10],
                                  ButtonStyleCheckBox | (PreviewShading ? ButtonStyleChecked : 0), 0, "", "");
-  g_heightText = CreateTextGadget(window, g_frameLeft + PreviewSize - cw * 9, y + 2, " ");
+  g_heightText = CreateTextGadget(window, g_frameLeft + PreviewSize - cw * 9, y + 2, std::string(12, ' '));
   y += lh + 8;
   CreateTextGadget(window, g_frameLeft, y, g_tool[11]);
   y += lh + 2;
@@ -1213,7 +1226,7 @@ void ShowLandscapeGenerator() {
     LibraryBrowsers[LibraryLandscapes].Folder = UserFolder() + "LANDSCAPES/";
   if (!FolderExists(LibraryFolder())) CreateFolder(LibraryFolder());
   const int cw = Cw(), lh = Lh();
-  const int pageHeight = 27 * (lh + 8);
+  const int pageHeight = 22 * (lh + 8) + 8;
   const int width = 4 + cw * 28 + cw + PreviewSize + cw * 2 + 3 * 90 + 10 + GetSystemMetric(MetricVScrollWidth) + 2 + 8;
   const int height = 4 + 24 + lh + 5 + pageHeight + 6 + lh + 8 + 8;
   const int caption = PersistHookTable.dialogCaptionAndFrameHeight ? PersistHookTable.dialogCaptionAndFrameHeight() : 0;
