@@ -29,6 +29,7 @@
 #include "landscape/terrain.h"
 #include "persist/file_checks.h"
 #include "persist/hooks.h"
+#include "persist/project_browser.h"
 #include "persist/project_library.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
@@ -705,23 +706,7 @@ void RepaintBrowser() {
   if (g_thumbFrame != 0) Invalidate(g_thumbFrame);
 }
 
-void UpdateBrowserScroll() {
-  const int last = LastBrowserFirstRow(g_browser);
-  g_browser.FirstRow = std::clamp(g_browser.FirstRow, 0, std::max(0, last));
-  if (g_thumbScroll == 0) return;
-  if (last <= 0) {
-    ShowControl(g_thumbScroll, false);
-    return;
-  }
-  ScrollSettings settings;
-  settings.minimum = 0;
-  settings.maximum = last + 5 - 1;
-  settings.smallStep = 1;
-  settings.largeStep = 5;
-  settings.value = g_browser.FirstRow;
-  SetScrollSettings(g_thumbScroll, settings);
-  ShowControl(g_thumbScroll, true);
-}
+void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser, g_thumbScroll, 5); }
 
 // Lists the folder's landscape files once, with their names as on disk,
 // sorted without regard to case, and reads each thumbnail.
@@ -764,29 +749,7 @@ void Rescan() {
   RepaintBrowser();
 }
 
-void PaintBrowser() {
-  const Handle dc = WindowDc(g_thumbFrame);
-  if (dc == 0) return;
-  const SizeI client = ClientSize(g_thumbFrame);
-  FillRectangle(dc, UiFaceRgb, 0, 0, client.width, client.height);
-  const int lh = Lh();
-  SetTextColour(dc, UiTextRgb);
-  for (int r = 0; r < g_browser.Rows; ++r)
-    for (int c = 0; c < g_browser.Columns; ++c) {
-      const int item = g_browser.FirstRow * g_browser.Columns + r * g_browser.Columns + c + 1;
-      if (item > g_browser.Count) return;
-      const int left = 10 + c * (g_browser.CellWidth + 10);
-      const int top = 5 + r * (g_browser.CellHeight + lh + 7);
-      if (item == g_browser.Selected)
-        FillRectangle(dc, UiSelectionRgb, left - 3, top - 3, left + g_browser.CellWidth + 3, top + g_browser.CellHeight + lh + 4);
-      const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
-      DrawRgbCrop(dc, g_browser.Sheet.data(), g_browser.SheetWidth, g_browser.SheetHeight, left, top,
-                  column * g_browser.CellWidth, row * g_browser.CellHeight, g_browser.CellWidth, g_browser.CellHeight);
-      RectI caption{left - 4, top + g_browser.CellHeight + 1, left + g_browser.CellWidth + 4,
-                    top + g_browser.CellHeight + lh + 2};
-      DrawText(dc, g_fileNames[std::size_t(item - 1)], &caption, TextCentre | TextSingleLine | TextEndEllipsis | TextNoPrefix);
-    }
-}
+void PaintBrowser() { PaintThumbnailSheet(g_browser, g_fileNames); }
 
 std::string SelectedPath() {
   if (g_browser.Selected < 1 || g_browser.Selected > g_browser.Count) return "";
@@ -961,7 +924,6 @@ void SwitchPage(int page) {
   Invalidate(g_frame);
 }
 
-bool g_closing = false;
 
 bool HandleLandscapeCommand(int message, int command) {
   if (message != GadgetCommandMessage) return true;
