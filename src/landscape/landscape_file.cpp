@@ -4,6 +4,7 @@
 #include "landscape/landscape_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -422,6 +423,21 @@ bool ReadLandscapeThumbnail(const std::string& path, std::uint8_t* pixels) {
   });
   CloseDataFile(1);
   return found;
+}
+
+std::vector<std::string> ListLandscapeFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& file : ListFolder(folder, "*.qzf")) {
+    if (file.size() <= 4 || FolderExists(folder + file)) continue;
+    names.push_back(file.substr(0, file.size() - 4));
+  }
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+  };
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+  return names;
 }
 
 // ---- Ring --------------------------------------------------------------------------

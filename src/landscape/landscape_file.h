@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hv {
 
@@ -76,6 +77,12 @@ bool ReadLandscapeThumbnail(const std::string& path, std::uint8_t* pixels);
 // The 80 x 80 thumbnail of the preview buffer: the picture scaled to fit
 // and centred on dark blue. False when the resize failed.
 bool MakeLandscapeThumbnail(std::uint8_t* pixels);
+
+// The landscape files of a folder (".qzf" in any case, regular files only),
+// listed once: their names as on disk without the extension, sorted
+// without regard to case, so every one can be loaded and deleted by its
+// real name.
+std::vector<std::string> ListLandscapeFiles(const std::string& folder);
 
 // ---- Ring operations ---------------------------------------------------------
 

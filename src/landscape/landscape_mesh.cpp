@@ -16,6 +16,7 @@
 #include "core/capacity.h"
 #include "core/maths.h"
 #include "core/objects.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "landscape/landscape_preview.h"
@@ -23,6 +24,9 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "scenetree/hierarchy.h"
+#include "ui/alerts.h"
+#include "ui/language.h"
+#include "ui/pointer.h"
 #include "ui/reports.h"
 
 namespace hv {
@@ -549,6 +553,25 @@ int CreateLandscapeObject() {
   if (p.DIVISION > 0 || p.CLIP || p.PEDESTAL) EnsureGeometryCapacity(0, 0);
   LandscapeBounds = savedBounds;
   return n;
+}
+
+bool RunLandscapeCreate(std::string& names) {
+  const int w = LandscapeGridWidth, h = LandscapeGridDepth;
+  if (ObjectCount >= MaxObjectCount || !EnsureGeometryCapacity(w * h + 1, (w - 1) * 2 * (h - 1))) {
+    ReportOutOfMemory();
+    return false;
+  }
+  SetMousePointer(PointerBusy);
+  const int n = CreateLandscapeObject();
+  SetMousePointer(PointerNormal);
+  if (n == 0) {
+    LoadLanguageSection(255, 19, 19);
+    QueueAlert(LanguageTexts[19]);
+    return false;
+  }
+  names += ObjectName[n];
+  SceneModified = 0xff;
+  return true;
 }
 
 }  // namespace hv

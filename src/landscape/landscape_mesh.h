@@ -10,6 +10,8 @@
 // Main thread only.
 #pragma once
 
+#include <string>
+
 namespace hv {
 
 // Appends the object (and its tiles) built from the grid. The caller has
@@ -17,6 +19,12 @@ namespace hv {
 // Returns the landscape's object number, or 0 when no facet could be made
 // (everything clipped away): then nothing is added.
 int CreateLandscapeObject();
+
+// The create command: room for the grid, the object, and its name for the
+// undo title (the landscape itself, not a tile made after it) appended to
+// names. False when nothing was made: out of room (reported) or everything
+// clipped away (reported too, so the user knows why nothing appeared).
+bool RunLandscapeCreate(std::string& names);
 
 // The steps: the meshes of the two formations into object n, returning the
 // facet count made.

@@ -712,17 +712,7 @@ void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser, g_thumbScro
 // sorted without regard to case, and reads each thumbnail.
 void ScanLandscapeFolder() {
   SetMousePointer(PointerBusy);
-  std::vector<std::string> names;
-  for (const std::string& file : ListFolder(BrowserFolder(), "*.qzf")) {
-    const std::string path = BrowserFolder() + file;
-    if (FolderExists(path)) continue;
-    names.push_back(file.substr(0, file.size() - 4));
-  }
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-  };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+  const std::vector<std::string> names = ListLandscapeFiles(BrowserFolder());
   g_fileNames = names;
   g_browser.Count = static_cast<int>(names.size());
   g_browser.SheetWidth = SheetCellsPerRow * g_browser.CellWidth;
@@ -890,23 +880,7 @@ namespace {
 
 void CreateObjects() {
   g_newObjectNames.clear();
-  const int w = LandscapeGridWidth, h = LandscapeGridDepth;
-  if (ObjectCount >= MaxObjectCount || !EnsureGeometryCapacity(w * h + 1, (w - 1) * 2 * (h - 1))) {
-    ReportOutOfMemory();
-    return;
-  }
-  SetMousePointer(PointerBusy);
-  const int n = CreateLandscapeObject();
-  SetMousePointer(PointerNormal);
-  if (n == 0) {
-    // Everything was clipped away: say so and keep the window open.
-    QueueAlert(g_tool[19]);
-    return;
-  }
-  // The undo title names the landscape made, not whatever object came last.
-  g_newObjectNames += ObjectName[n];
-  g_objectsCreated = true;
-  SceneModified = 0xff;
+  if (RunLandscapeCreate(g_newObjectNames)) g_objectsCreated = true;
 }
 
 void UpdateUndoButtons() {

@@ -143,7 +143,9 @@ TEST_F(LandscapeFileTest, ValuesAreClampedOnReading) {
     for (int k = 2; k <= count; ++k) body += Lines({k == 2 ? "7.5" : "0.5", "4;5;6"});
     ASSERT_EQ(ReadLandscapeBytes(body + Lines({">EOF"}), false), LandscapeReadResult::Loaded);
     EXPECT_EQ(LandscapeColorMap[0], stops);
-    if (stops > 1) EXPECT_EQ(LandscapeColorMap[4], 100);
+    if (stops > 1) {
+      EXPECT_EQ(LandscapeColorMap[4], 100);
+    }
   }
 }
 
@@ -191,6 +193,21 @@ TEST_F(LandscapeFileTest, FullDiskKeepsTheOldFileAndReportsFailure) {
   SetFreeSpaceQueryForTests([](const std::string&) { return std::int64_t{300}; });
   EXPECT_FALSE(WriteLandscapeFile(Path("new.qzf"), false));
   EXPECT_FALSE(FileExists(Path("new.qzf")));
+}
+
+TEST_F(LandscapeFileTest, LibraryListKeepsRealNamesOnce) {
+  GenerateTerrain();
+  RecolourLandscapePreview();
+  for (const char* name : {"Alps.qzf", "beta.QZF", "cairn.qzf"}) ASSERT_TRUE(WriteLandscapeFile(Path(name), false));
+  WriteBytes(Path("notes.txt"), "x");
+  std::filesystem::create_directory(Path("folder.qzf"));
+  const auto names = ListLandscapeFiles(Path(""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Alps", "beta", "cairn"}));
+  // Each listed name loads by its own spelling.
+  for (const std::string& name : names) {
+    const std::string extension = name == "beta" ? ".QZF" : ".qzf";
+    EXPECT_EQ(ReadLandscapeFile(Path(name + extension), false), LandscapeReadResult::Loaded) << name;
+  }
 }
 
 TEST_F(LandscapeFileTest, UndoRingKeepsTheLastTenSnapshots) {

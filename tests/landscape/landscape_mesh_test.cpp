@@ -11,6 +11,7 @@
 #include "landscape_fixture.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
+#include "ui/alerts.h"
 
 namespace hv::testing {
 namespace {
@@ -138,12 +139,36 @@ TEST_F(LandscapeMeshTest, DivisionMakesChildTiles) {
   for (int m = n; m <= ObjectCount; ++m) {
     ExpectConsistent(m);
     facets += ObjectFacetCount[m];
-    if (m > n) EXPECT_EQ(ObjectTreeDepth[0][m], 1);
+    if (m > n) {
+      EXPECT_EQ(ObjectTreeDepth[0][m], 1);
+    }
   }
   EXPECT_EQ(facets, 99 * 99 * 2);
   EXPECT_EQ(ObjectTreeDepth[0][n], 0);
   // The landscape keeps its full height range through the spare point.
   EXPECT_DOUBLE_EQ(ObjectBox[n][2], LandscapeBounds[2]);
+}
+
+TEST_F(LandscapeMeshTest, CreateCommandNamesTheLandscapeAndReportsAnEmptyResult) {
+  auto& p = LandscapeParameters;
+  p.DIVISION = 1;
+  GenerateTerrain();
+  std::string names;
+  ASSERT_TRUE(RunLandscapeCreate(names));
+  // The undo title names the landscape, not the last tile made after it.
+  EXPECT_EQ(names, "LANDSCAPE");
+  EXPECT_EQ(ObjectName[ObjectCount], "LANDSCAPE_4");
+  // Everything clipped away: nothing made, and the user is told.
+  const int objects = ObjectCount;
+  p.DIVISION = 0;
+  p.CLIP = 1;
+  p.CLIPHEIGHT = 1e6;
+  AlertQueueCount = 0;
+  names.clear();
+  EXPECT_FALSE(RunLandscapeCreate(names));
+  EXPECT_EQ(ObjectCount, objects);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(AlertQueueCount, 1);
 }
 
 }  // namespace
