@@ -11,6 +11,7 @@
 #include "animation/panels.h"
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
+#include "app/help.h"
 #include "app/layouts.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -26,6 +27,7 @@
 #include "environment/install.h"
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
+#include "landscape/hooks.h"
 #include "materials/install.h"
 #include "persist/hooks.h"
 #include "persist/install.h"
@@ -204,6 +206,8 @@ void InstallAppHooks() {
     RenderImageWidth = width;
     RenderImageHeight = height;
   };
+  LandscapeHookTable.takeCloseRequest = [] { return TakeDialogCloseRequest(DialogHostWindow); };
+  LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }

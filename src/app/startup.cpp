@@ -34,6 +34,7 @@
 #include "edit/edit_mode.h"
 #include "environment/background.h"
 #include "generators/generator_dialogs.h"
+#include "landscape/landscape_state.h"
 #include "materials/material_table.h"
 #include "persist/activity_log.h"
 #include "persist/file_commands.h"
@@ -46,6 +47,7 @@
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+#include "raytrace/lattice_noise.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "ui/alerts.h"
@@ -319,6 +321,7 @@ bool InitialiseGlobals() {
   EnsureKeyCapacity(50, -1, 29, false);
   if (ScreenWidth < 1024 || ScreenHeight < 768) ReportLowScreenResolution();
   BuildRandomTables();
+  BuildLatticeNoiseTables();
   BuildConstantTables();
   return true;
 }
@@ -390,6 +393,7 @@ void RunInitSequence() {
   BuildColourScheme();
   if (!InitialiseGlobals()) return;
   InitMaterialTables();
+  InitialiseLandscapeState();
   EnsureMaterialCapacity(true, InitialMaterialCapacity);
   InitialiseEvaluatorAndLimits();
   LoadObjectIcons();

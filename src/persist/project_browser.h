@@ -5,7 +5,19 @@
 // project_library.h.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "persist/project_library.h"
+
 namespace hv {
+
+// The painter and the scroll bar that every thumbnail browser shares: the
+// visible cells of the sheet with the selection and each item's caption,
+// and a vertical scroll bar that follows the first row (hidden when every
+// row fits; page is its large step).
+void PaintThumbnailSheet(const ThumbnailBrowserRecord& browser, const std::vector<std::string>& captions);
+void UpdateThumbnailBrowserScroll(ThumbnailBrowserRecord& browser, WindowId scroll, int page);
 
 constexpr int ProjectBrowserDialogId = 56;
 constexpr int ProjectBrowserHelpContext = 6;

@@ -1,0 +1,202 @@
+// Lattice value noise (lattice_noise.h).
+#include "raytrace/lattice_noise.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/random.h"
+#include "raytrace/random_tables.h"
+
+namespace hv {
+
+namespace {
+
+constexpr double CoordinateLimit = 1073741824.0;  // 2^30
+constexpr int BlendSteps = 18000;
+
+double ClampCoordinate(double v) {
+  if (!(v >= -CoordinateLimit)) return -CoordinateLimit;  // also NaN
+  if (v > CoordinateLimit) return CoordinateLimit;
+  return v;
+}
+
+// The lower corner's weight at fraction f in [0, 1).
+double BlendWeight(double f) {
+  int k = static_cast<int>(f * BlendSteps);
+  if (k < 0) k = 0;
+  if (k > BlendSteps) k = BlendSteps;
+  return NoiseBlendWeights[k];
+}
+
+// A permutation of 0..N-1 drawn number by number, a number drawn before
+// drawn again.
+template <class T, std::size_t N>
+void DrawPermutation(std::array<T, N>& table, std::int64_t seed) {
+  RandomState random;
+  SeedRandom(random, seed);
+  std::array<bool, N> used{};
+  for (std::size_t i = 0; i < N; ++i) {
+    int value;
+    do value = NextRandomInt(random, static_cast<int>(N));
+    while (used[value]);
+    used[value] = true;
+    table[i] = static_cast<T>(value);
+  }
+}
+
+// The cosine-blended value noise of both table sets; Value(h) reads the
+// slot's column at hashed point h, Hash(i, j, k) hashes a lattice point.
+template <class Hash, class Value>
+double CosineNoise(double x, double y, double z, bool oneLayer, int layer, Hash hash, Value value) {
+  x = ClampCoordinate(x);
+  z = ClampCoordinate(z);
+  const int ix = static_cast<int>(std::floor(x));
+  const int iz = static_cast<int>(std::floor(z));
+  const double wx = BlendWeight(x - ix);
+  const double wz = BlendWeight(z - iz);
+  auto layerValue = [&](int iy) {
+    const double a = wx * value(hash(ix, iy, iz)) + (1 - wx) * value(hash(ix + 1, iy, iz));
+    const double b = wx * value(hash(ix, iy, iz + 1)) + (1 - wx) * value(hash(ix + 1, iy, iz + 1));
+    return wz * a + (1 - wz) * b;
+  };
+  if (oneLayer) return layerValue(layer);
+  y = ClampCoordinate(y);
+  const int iy = static_cast<int>(std::floor(y));
+  const double wy = BlendWeight(y - iy);
+  return wy * layerValue(iy) + (1 - wy) * layerValue(iy + 1);
+}
+
+int SlotHash(int i, int j, int k) {
+  const int m = RandomTableLastIndex;
+  return SlotPermutation[(i + SlotPermutation[(j + SlotPermutation[k & m]) & m]) & m];
+}
+
+// Octave sum of one axis: the sample point p, every coordinate but the
+// k-th scaled by its axis scale.
+template <class Noise>
+double OctaveSum(Noise noise, const double p[3], const double s[3], int axis, double frequency,
+                 int octaves, double amplitude) {
+  const int count = static_cast<std::int16_t>(octaves);
+  double sum = 0;
+  double f = frequency;
+  for (int o = 1; o == 1 || o <= count; ++o) {
+    double q[3];
+    for (int c = 0; c < 3; ++c) q[c] = p[c] * f * (c == axis ? 1.0 : s[c]);
+    const double n = noise(q[0], q[1], q[2]);
+    sum += o == 1 ? n : LatticeOctaveWeights[o > 12 ? 12 : o] * n;
+    f *= 2;
+  }
+  return sum * amplitude;
+}
+
+template <class Noise>
+void Gradient3D(Noise noise, double x, double y, double z, double frequency, int octaves,
+                double sx, double sy, double sz, double amplitude, double step, double& gx,
+                double& gy, double& gz) {
+  const double s[3] = {sx, sy, sz};
+  const double p1[3] = {x, y, z};
+  const double p2[3] = {x, y + step, z};
+  const double p3[3] = {x, y, z + step};
+  gx = sx * OctaveSum(noise, p1, s, 0, frequency, octaves, amplitude);
+  gy = sy * OctaveSum(noise, p2, s, 1, frequency, octaves, amplitude);
+  gz = sz * OctaveSum(noise, p3, s, 2, frequency, octaves, amplitude);
+}
+
+}  // namespace
+
+void BuildLatticeNoiseTables() {
+  DrawPermutation(NoisePermutation, 99);
+  DrawPermutation(SlotPermutation, 99);
+  if (NoiseValues.size() != NoiseMask + 1) NoiseValues.assign(NoiseMask + 1, {});
+  RandomState random;
+  SeedRandom(random, 999);
+  for (auto& row : NoiseValues) row[WaveNoiseSeed] = static_cast<float>(1 - 2 * NextRandom(random));
+  NoiseBlendWeights.resize(BlendSteps + 1);
+  for (int k = 0; k <= BlendSteps; ++k) {
+    // The cosine as the program's f32 cosine table holds it.
+    const float c = static_cast<float>(std::cos(k * 0.01 * std::numbers::pi / 180.0));
+    NoiseBlendWeights[k] = (1.0 + c) * 0.5;
+  }
+  for (int i = 2; i <= 12; ++i) LatticeOctaveWeights[i] = std::pow(0.5, i - 1);
+}
+
+void EnsureLatticeNoiseTables() {
+  if (NoiseBlendWeights.size() != BlendSteps + 1 || NoiseValues.size() != NoiseMask + 1)
+    BuildLatticeNoiseTables();
+}
+
+int LatticeHash(int i, int j, int k) {
+  const int m = NoiseMask;
+  return NoisePermutation[(i + NoisePermutation[(j + NoisePermutation[k & m]) & m]) & m];
+}
+
+double LatticeValue(int slot, int i, int j, int k) { return NoiseValues[LatticeHash(i, j, k)][slot]; }
+
+double LatticeNoise3D(int slot, double x, double y, double z) {
+  return CosineNoise(x, y, z, false, 0, LatticeHash,
+                     [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); });
+}
+
+double Noise2D(int slot, double x, double z) {
+  return CosineNoise(x, 0, z, true, 1, LatticeHash,
+                     [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); });
+}
+
+double SlotNoise3D(int slot, double x, double y, double z) {
+  return CosineNoise(x, y, z, false, 0, SlotHash,
+                     [slot](int h) { return static_cast<double>(RandomTableValue(slot, h)); });
+}
+
+double SlotNoise2D(int slot, double x, double z) {
+  return CosineNoise(x, 0, z, true, 0, SlotHash,
+                     [slot](int h) { return static_cast<double>(RandomTableValue(slot, h)); });
+}
+
+double SlotNoise3DLinear(int slot, double x, double y, double z) {
+  x = ClampCoordinate(x);
+  y = ClampCoordinate(y);
+  z = ClampCoordinate(z);
+  const int ix = static_cast<int>(std::floor(x));
+  const int iy = static_cast<int>(std::floor(y));
+  const int iz = static_cast<int>(std::floor(z));
+  const double fx = x - ix, fy = y - iy, fz = z - iz;
+  auto v = [slot](int i, int j, int k) { return static_cast<double>(RandomTableValue(slot, SlotHash(i, j, k))); };
+  auto layer = [&](int j) {
+    const double a0 = v(ix, j, iz), b0 = v(ix, j, iz + 1);
+    const double a = a0 + (v(ix + 1, j, iz) - a0) * fx;
+    const double b = b0 + (v(ix + 1, j, iz + 1) - b0) * fx;
+    return a + (b - a) * fz;
+  };
+  const double l0 = layer(iy);
+  const double l1 = layer(iy + 1);
+  return l0 + (l1 - l0) * fy;
+}
+
+void ComputeNoiseGradient(int slot, double x, double y, double z, double frequency, int octaves,
+                          double sx, double sy, double sz, double amplitude, double step,
+                          double& gx, double& gy, double& gz) {
+  Gradient3D([slot](double a, double b, double c) { return LatticeNoise3D(slot, a, b, c); }, x, y, z,
+             frequency, octaves, sx, sy, sz, amplitude, step, gx, gy, gz);
+}
+
+void ComputeSlotNoiseGradient(int slot, double x, double y, double z, double frequency,
+                              int octaves, double sx, double sy, double sz, double amplitude,
+                              double step, double& gx, double& gy, double& gz) {
+  Gradient3D([slot](double a, double b, double c) { return SlotNoise3D(slot, a, b, c); }, x, y, z,
+             frequency, octaves, sx, sy, sz, amplitude, step, gx, gy, gz);
+}
+
+void ComputeSlotNoiseGradient2D(int slot, double x, double z, double frequency, int octaves,
+                                double sx, double, double sz, double amplitude, double step,
+                                double& gx, double& gy, double& gz) {
+  // The plane's two axes in the 3-D form's slots 0 and 2; slot 1 unused.
+  auto noise = [slot](double a, double, double c) { return SlotNoise2D(slot, a, c); };
+  const double s[3] = {sx, 1, sz};
+  const double p1[3] = {x, 0, z};
+  const double p3[3] = {x, 0, z + step};
+  gx = sx * OctaveSum(noise, p1, s, 0, frequency, octaves, amplitude);
+  gz = sz * OctaveSum(noise, p3, s, 2, frequency, octaves, amplitude);
+  gy = 0.01;
+}
+
+}  // namespace hv
