@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
+#include "app/time_bar_hooks.h"
 #include "app/toolbars.h"
 #include "app/redraw.h"
 #include "app/toolbars.h"
@@ -158,6 +159,7 @@ void InstallAppHooks() {
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
   AnimationHookTable.timeBarFollowFrame = ShowTimeBarFrameState;
+  InstallTimeBarHooks();
   PersistHookTable.openDialogHost = OpenDialogHost;
   PersistHookTable.closeDialogHost = CloseDialogHost;
   PersistHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int)) {
