@@ -35,8 +35,11 @@ std::uint32_t PackedColour(const std::array<float, 3>& colour) {
 // The first 4n bytes of a colour map, n its stop count (at most `stops`).
 template <std::size_t Size, class Byte>
 void CopyColourMapStops(const std::array<std::uint8_t, 120>& map, int stops, Byte&& byteOf) {
-  const int n = std::min<int>(map[0], stops);
+  // A count byte from a file may pass what the key holds: at least one stop,
+  // at most `stops`, and the key's count says what was copied.
+  const int n = std::clamp<int>(map[0], 1, stops);
   for (int b = 0; b < 4 * n && b < int(Size); ++b) byteOf(b) = map[std::size_t(b)];
+  byteOf(0) = static_cast<std::uint8_t>(n);
 }
 
 void RecordLightKey(int object, int index, int key) {
