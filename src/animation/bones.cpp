@@ -80,14 +80,24 @@ int SkinOfBone(int bone) {
 
 void UpdateBoneSkinFlags() {
   for (int object = 1; object <= ObjectCount; ++object) ObjectRecords[object].IsSkin = 0;
+  auto mark = [](int skin) {
+    ObjectRecords[skin].IsSkin = 1;
+    ObjectKinLock[skin] = 1;
+  };
+  // The skin a bone names (set when it was bound) and the skin the tree
+  // gives it.
+  for (int bone = 1; bone <= ObjectCount; ++bone) {
+    const int skin = ObjectRecords[bone].BoneSkin;
+    if (ObjectRecords[bone].BoneKind != 0 && ValidObject(skin) && skin != bone &&
+        (ObjectKind[skin] == KindMesh || ObjectKind[skin] == KindNurbsPatch))
+      mark(skin);
+  }
   for (int p = 1; p <= ObjectCount; ++p) {
     const int bone = ObjectTreeOrder[p];
     if (!ValidObject(bone) || ObjectRecords[bone].BoneKind == 0) continue;
     const int sp = SkinPositionOfRow(p);
     if (sp == 0) continue;
-    const int skin = ObjectTreeOrder[sp];
-    ObjectRecords[skin].IsSkin = 1;
-    ObjectKinLock[skin] = 1;
+    mark(ObjectTreeOrder[sp]);
   }
 }
 

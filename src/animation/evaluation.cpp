@@ -274,7 +274,17 @@ void EvaluateTransformTracks() {
 void EvaluateAnimationAtCurrentFrame() {
   SkinDeformPending = 0;
   if (CurrentFrame > 0) EvaluateTransformTracks();
-  if (!EvaluateChangedOnly)
+  // At frame 0 after frame 0 the live values are the base state (the
+  // editors change them there): only the geometry is restored. Coming back
+  // from an animation frame, key 0 of every value track gives it back.
+  const bool valueTracks = CurrentFrame > 0 || LastEvaluatedFrame > 0;
+  LastEvaluatedFrame = CurrentFrame;
+  if (!valueTracks) {
+    for (int o = 1; o <= ObjectCount; ++o) {
+      RestoreObjectBaseState(o);
+      ObjectChanged[o] = 1;
+    }
+  } else if (!EvaluateChangedOnly)
     for (int p = 1; p <= ObjectCount; ++p) {
       const int o = ObjectTreeOrder[p];
       if (ValidObject(o)) EvaluateValueTracks(o);
@@ -297,9 +307,19 @@ void EvaluateAndDisplay() {
   UpdateDerivedGeometry(0);
 }
 
+void RecordBaseKeys(int object) {
+  if (!ValidObject(object) || object - 1 > KeyObjectIndexMax) return;
+  for (int t : {0, 1, 2, 3, 5, 6})
+    if (TrackAppliesToObject(object, t)) RecordKeyFromObject(object, 0, 7 | 8 | 32 | 64, t, true, false);
+}
+
 void StepCurrentFrame(int delta) {
   const int frame = static_cast<std::int16_t>(CurrentFrame + delta);
   if (frame < 0 || frame > 9999) return;
+  // Leaving the modelling state: key 0 of the transform tracks is the base
+  // state as the edits at frame 0 left it.
+  if (CurrentFrame == 0 && frame > 0)
+    for (int o = 1; o <= ObjectCount; ++o) RecordBaseKeys(o);
   CurrentFrame = frame;
   if (CurrentFrame > LastFrame) {
     LastFrame = static_cast<std::int16_t>(CurrentFrame);

@@ -25,6 +25,9 @@ inline std::int32_t KeyRecordRelative = 0;
 // tracks; with EvaluateChangedAngles still re-read camera and spot angles.
 inline std::uint8_t EvaluateChangedOnly = 0;
 inline std::uint8_t EvaluateChangedAngles = 0;
+// The frame of the last evaluation (value tracks at frame 0 are applied
+// only when coming back from an animation frame).
+inline std::int32_t LastEvaluatedFrame = 0;
 
 // Copies the object's current points, box frame, centre, axis frame, own
 // axis and rest frame into the frame-0 copies (nothing for the background
@@ -42,9 +45,14 @@ void EvaluateTransformTracks();
 // the object's points.
 void RebuildObjectBoxFromPoints(int object);
 
+// Records key 0 of every track but on/off from the object's state (at
+// frame 0: its base state), with the turn to key 1.
+void RecordBaseKeys(int object);
+
 // Moves CurrentFrame by delta (ignored when the result leaves 0..9999),
 // extends LastFrame when passed, evaluates the scene and rebuilds the
-// display copies of what changed.
+// display copies of what changed. Leaving frame 0 records key 0 of every
+// object from its base state first.
 void StepCurrentFrame(int delta);
 // Evaluates at CurrentFrame and rebuilds the display copies.
 void EvaluateAndDisplay();

@@ -14,6 +14,7 @@ class AnimTest : public SceneTest {
  public:
   void TearDown() override {
     CurrentFrame = 0;
+    LastEvaluatedFrame = 0;
     LastFrame = 1;
     EvaluateChangedOnly = 0;
     SceneTest::TearDown();
