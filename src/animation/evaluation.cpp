@@ -129,11 +129,11 @@ void PlaceObject(int p, int o) {
   const Coords3 oldPivot = Plus(RowTimes(ReadPositionKey(index, 0).Position, rest), origin);
   const PathState path = InterpolatePathAtCurrentFrame(o, rest);
   for (int k = 0; k < 3; ++k) target[std::size_t(k)] = {path.Rows[k][0], path.Rows[k][1], path.Rows[k][2]};
-  const FrameToFrameResult carry = FrameToFrame(source, target, FrameComputeRotation | FrameWriteMatrix);
+  const FrameToFrameResult carry = TurnBetweenAxes(source, target);
   MoveDescendantRefFrames(p, carry.Matrix, oldPivot, path.Position);
   FrameAxes own;
   for (int k = 0; k < 3; ++k) own[std::size_t(k)] = AxisOf(ObjectAxisFrame0[o], k);
-  const FrameToFrameResult place = FrameToFrame(own, target, FrameComputeRotation | FrameWriteMatrix);
+  const FrameToFrameResult place = TurnBetweenAxes(own, target);
   const Coords3 pivot0 = ObjectAxisFrame0[o][6];
   ApplyObjectTransform(o, place.RotationAngle, place.Matrix, pivot0, path.Position);
   if (ObjectRecords[o].IsSkin) PrepareBoneBindFrames(o, place.Matrix, pivot0, path.Position);

@@ -119,7 +119,8 @@ void TurnBetweenRows(const std::array<Coords3, 3>& from, const std::array<Coords
     a[r] = {from[r][0], from[r][1], from[r][2]};
     b[r] = {to[r][0], to[r][1], to[r][2]};
   }
-  const FrameToFrameResult turn = FrameToFrame(a, b, FrameComputeRotation);
+  const FrameToFrameResult turn = UsableAxes(a) && UsableAxes(b) ? FrameToFrame(a, b, FrameComputeRotation)
+                                                                  : FrameToFrameResult{};
   angle = turn.RotationAngle;
   axis = {turn.RotationAxis.x, turn.RotationAxis.y, turn.RotationAxis.z};
   if (std::fabs(angle) <= 1e-12) return;

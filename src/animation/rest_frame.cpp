@@ -30,6 +30,17 @@ bool HasRestAxes(const AxisFrame& frame) {
   return Length(AxisVector(frame, 0)) > 1e-9 && Length(AxisVector(frame, 2)) > 1e-9;
 }
 
+bool UsableAxes(const FrameAxes& axes) {
+  for (const Vector3& v : axes)
+    if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) <= 1e-9) return false;
+  return true;
+}
+
+FrameToFrameResult TurnBetweenAxes(const FrameAxes& from, const FrameAxes& to) {
+  if (!UsableAxes(from) || !UsableAxes(to)) return FrameToFrame(from, from, 0);
+  return FrameToFrame(from, to, FrameComputeRotation | FrameWriteMatrix);
+}
+
 void WorldToRestMatrix(int object, MatrixTable& out) {
   const AxisFrame& f = ObjectRestAxisFrame[object];
   if (!HasRestAxes(f)) {

@@ -3,6 +3,7 @@
 // the unit frame at the origin.
 #pragma once
 
+#include "core/frames.h"
 #include "core/maths.h"
 #include "core/scene.h"
 
@@ -16,5 +17,12 @@ bool HasRestAxes(const AxisFrame& frame);
 // times matrix) and its inverse, from the object's live rest frame.
 void WorldToRestMatrix(int object, MatrixTable& out);
 void RestToWorldMatrix(int object, MatrixTable& out);
+
+// Whether every axis is longer than 1e-9.
+bool UsableAxes(const FrameAxes& axes);
+// The turn (rotation and matrix) from one set of axes onto another; none
+// (angle 0, the identity) when either set has an empty axis, so an object
+// without an axis frame only moves.
+FrameToFrameResult TurnBetweenAxes(const FrameAxes& from, const FrameAxes& to);
 
 }  // namespace hv

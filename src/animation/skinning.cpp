@@ -5,6 +5,7 @@
 
 #include "animation/bones.h"
 #include "animation/interpolation.h"
+#include "animation/rest_frame.h"
 #include "core/frames.h"
 #include "core/tree_rows.h"
 
@@ -145,7 +146,7 @@ void DeformSkinsByBoneFrames() {
       from[std::size_t(k)] = {bind[std::size_t(k + 1)][0], bind[std::size_t(k + 1)][1], bind[std::size_t(k + 1)][2]};
       to[std::size_t(k)] = AxisOf(ObjectAxisFrame[b], k);
     }
-    const FrameToFrameResult turn = FrameToFrame(from, to, FrameComputeRotation | FrameWriteMatrix);
+    const FrameToFrameResult turn = TurnBetweenAxes(from, to);
     AccumulateBone(b, turn.Matrix, bind[0], ObjectAxisFrame[b][6]);
   }
   ApplyAccumulators(SkinDeformBits);

@@ -60,3 +60,31 @@ TEST_F(KeyFile, RecordedKeysRoundTripThroughTheProjectFile) {
 
 }  // namespace
 }  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// Without keys, the first animation frame shows the scene as modelled.
+TEST_F(KeyFile, TheDefaultSceneStaysPutAtTheFirstFrame) {
+  const int mesh = AddTetra("Still", 5);
+  std::vector<double> before;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    for (const Coords3& row : ObjectAxisFrame[o]) before.insert(before.end(), row.begin(), row.end());
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) before.insert(before.end(), {PointX[p], PointY[p], PointZ[p]});
+  }
+  const double zoom = CameraZoom;
+  StepCurrentFrame(1);
+  std::vector<double> after;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    for (const Coords3& row : ObjectAxisFrame[o]) after.insert(after.end(), row.begin(), row.end());
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) after.insert(after.end(), {PointX[p], PointY[p], PointZ[p]});
+  }
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-6) << "value " << i;
+  EXPECT_EQ(CameraZoom, zoom);
+  EXPECT_EQ(ObjectKind[mesh], KindMesh);
+  StepCurrentFrame(-1);
+}
+
+}  // namespace
+}  // namespace hv::testing
