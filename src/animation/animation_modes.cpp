@@ -29,6 +29,5 @@ void ShowAnimationEditor() {}
 void UpdateFrameSlider() {
   if (AnimationHookTable.timeBarFollowFrame) AnimationHookTable.timeBarFollowFrame();
 }
-void HandleTimeBarCommand(int) {}
 
 }  // namespace hv

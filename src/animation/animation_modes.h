@@ -2,12 +2,12 @@
 // deformation and bone modes of the main loop, the deformer display switch,
 // the animation key editor and the time bar's commands.
 //
-// This is the least form until those are built: the modes run the frame's
-// loop protocol and leave on a mode change, the switch flips its word, and
-// the editor and the time bar do nothing.
+// The time bar's commands are time_bar.h's.
 #pragma once
 
 #include <cstdint>
+
+#include "animation/time_bar.h"
 
 namespace hv {
 
@@ -24,8 +24,5 @@ void ToggleDeformerDisplay(bool toggle);
 void ShowAnimationEditor();
 // Brings the time bar in line with CurrentFrame and LastFrame.
 void UpdateFrameSlider();
-// The time bar's commands 1100..1119, the frame field 1150 and the tool
-// panel's 1195 and 1196.
-void HandleTimeBarCommand(int command);
 
 }  // namespace hv

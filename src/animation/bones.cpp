@@ -1,11 +1,15 @@
 // Bone point blocks, skin marks and effective weights.
 #include "animation/bones.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <map>
 #include <vector>
 
+#include "animation/skinning.h"
+#include "core/curves.h"
 #include "core/scene.h"
+#include "core/tree_rows.h"
 #include "core/state_owners.h"
 #include "platform/system.h"
 
@@ -55,49 +59,132 @@ void ReleaseBonePointBlock(std::int32_t handle) {
   BlockTable()[static_cast<std::size_t>(handle)] = nullptr;
 }
 
+int SkinPositionOfRow(int position) {
+  if (position < 1 || position > ObjectCount) return 0;
+  int depth = ObjectTreeDepth[0][position];
+  for (int p = position - 1; p >= 1 && depth > 0; --p) {
+    if (ObjectTreeDepth[0][p] >= depth) continue;
+    depth = ObjectTreeDepth[0][p];
+    const int o = ObjectTreeOrder[p];
+    if (!ValidObject(o)) return 0;
+    if (ObjectRecords[o].BoneKind != 0 || ObjectRecords[o].IsNullObject == 1) continue;
+    return (ObjectKind[o] == KindMesh || ObjectKind[o] == KindNurbsPatch) ? p : 0;
+  }
+  return 0;
+}
+
+int SkinOfBone(int bone) {
+  const int p = SkinPositionOfRow(ListPositionOfObject(bone));
+  return p > 0 ? ObjectTreeOrder[p] : 0;
+}
+
 void UpdateBoneSkinFlags() {
   for (int object = 1; object <= ObjectCount; ++object) ObjectRecords[object].IsSkin = 0;
+  auto mark = [](int skin) {
+    ObjectRecords[skin].IsSkin = 1;
+    ObjectKinLock[skin] = 1;
+  };
+  // The skin a bone names (set when it was bound) and the skin the tree
+  // gives it.
   for (int bone = 1; bone <= ObjectCount; ++bone) {
-    const ObjectRecord& record = ObjectRecords[bone];
-    if (record.BoneKind != 0 && ValidObject(record.BoneSkin)) ObjectRecords[record.BoneSkin].IsSkin = 1;
+    const int skin = ObjectRecords[bone].BoneSkin;
+    if (ObjectRecords[bone].BoneKind != 0 && ValidObject(skin) && skin != bone &&
+        (ObjectKind[skin] == KindMesh || ObjectKind[skin] == KindNurbsPatch))
+      mark(skin);
   }
+  for (int p = 1; p <= ObjectCount; ++p) {
+    const int bone = ObjectTreeOrder[p];
+    if (!ValidObject(bone) || ObjectRecords[bone].BoneKind == 0) continue;
+    const int sp = SkinPositionOfRow(p);
+    if (sp == 0) continue;
+    mark(ObjectTreeOrder[sp]);
+  }
+}
+
+double FalloffWeight(int bone, double d) {
+  const double r1 = ObjectRecords[bone].BoneInnerRadius, r2 = ObjectRecords[bone].BoneOuterRadius;
+  if (d > r2) return 0;
+  if (d <= r1 || std::fabs(r2 - r1) <= 1e-9) return 1;
+  const double t = std::clamp(1 - (d - r1) / (r2 - r1), 0.0, 1.0);
+  constexpr double pi = 3.141592653589793;
+  switch (ObjectRecords[bone].BoneFalloff) {
+    case 0: return GainCurve(0.8, t);
+    case 1: return std::cos((1 - t) * pi / 2);
+    case 2: return 1 + std::cos(((1 - t) * 90 + 90) * pi / 180);
+    case 3: return t;
+    default: return 0;
+  }
+}
+
+void SetBonePoints(int bone, const std::vector<std::pair<int, std::int16_t>>& points) {
+  if (!ValidObject(bone)) return;
+  FreeBoneList(bone);
+  ObjectRecords[bone].BonePointCount = 0;
+  const int skin = ObjectRecords[bone].BoneSkin;
+  if (!ValidObject(skin)) return;
+  std::vector<std::pair<int, std::int16_t>> kept;
+  for (const auto& entry : points)
+    if (entry.first >= ObjectFirstPoint[skin] && entry.first <= ObjectLastPoint[skin]) kept.push_back(entry);
+  std::sort(kept.begin(), kept.end());
+  if (kept.empty()) return;
+  const std::size_t n = kept.size();
+  const std::int32_t handle = NewBonePointBlock(8 * n);
+  if (handle == 0) return;
+  auto* block = static_cast<unsigned char*>(BonePointBlock(handle));
+  const ObjectNurbsRecord& nurbs = ObjectNurbs[skin];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t offset = kept[i].first - ObjectFirstPoint[skin];
+    if (ObjectKind[skin] == KindNurbsPatch && nurbs.Columns > 0) {
+      const std::int16_t column = static_cast<std::int16_t>(offset % nurbs.Columns + 1);
+      const std::int16_t row = static_cast<std::int16_t>(offset / nurbs.Columns + 1);
+      std::memcpy(block + 4 * i, &column, 2);
+      std::memcpy(block + 4 * i + 2, &row, 2);
+    } else {
+      std::memcpy(block + 4 * i, &offset, 4);
+    }
+    const std::int16_t weight[2] = {kept[i].second, 0};
+    std::memcpy(block + 4 * n + 4 * i, weight, 4);
+  }
+  ObjectRecords[bone].BonePointList = handle;
+  ObjectRecords[bone].BonePointCount = static_cast<std::int32_t>(n);
+  ComputeEffectiveWeights(skin);
 }
 
 void ComputeEffectiveWeights(int skin) {
   if (!ValidObject(skin)) return;
-  struct Binding {
-    std::int16_t* effective;
-    std::int16_t weight;
+  std::vector<long> sums(std::size_t(std::max(ObjectPointCount[skin], 0)), 0);
+  auto forEntries = [&](auto&& visit) {
+    for (int bone = 1; bone <= ObjectCount; ++bone) {
+      const ObjectRecord& record = ObjectRecords[bone];
+      if (record.BoneKind == 0 || record.BoneSkin != skin || record.BonePointCount <= 0) continue;
+      auto* block = static_cast<unsigned char*>(BonePointBlock(record.BonePointList));
+      const std::size_t count = static_cast<std::size_t>(record.BonePointCount);
+      if (!block || BonePointBlockSize(record.BonePointList) < count * 8) continue;
+      for (std::size_t i = 0; i < count; ++i) {
+        const int p = BoundSkinPoint(bone, int(i));
+        if (p == 0) continue;
+        auto* pair = block + 4 * count + 4 * i;
+        std::int16_t weight = 0;
+        std::memcpy(&weight, pair, 2);
+        visit(std::size_t(p - ObjectFirstPoint[skin]), weight, pair + 2);
+      }
+    }
   };
-  std::map<std::int32_t, std::vector<Binding>> byPoint;
-  std::map<std::int32_t, long> sums;
-  for (int bone = 1; bone <= ObjectCount; ++bone) {
-    const ObjectRecord& record = ObjectRecords[bone];
-    if (record.BoneKind == 0 || record.BoneSkin != skin) continue;
-    auto* block = static_cast<unsigned char*>(BonePointBlock(record.BonePointList));
-    const std::size_t count = static_cast<std::size_t>(record.BonePointCount);
-    if (!block || BonePointBlockSize(record.BonePointList) < count * 8) continue;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::int32_t offset;
-      std::memcpy(&offset, block + 4 * i, 4);
-      auto* pair = reinterpret_cast<std::int16_t*>(block + 4 * count + 4 * i);
-      byPoint[offset].push_back({pair + 1, pair[0]});
-      sums[offset] += pair[0] > 0 ? pair[0] : 0;
-    }
-  }
-  for (auto& [offset, bindings] : byPoint) {
+  forEntries([&](std::size_t offset, std::int16_t weight, unsigned char*) { sums[offset] += std::max<int>(weight, 0); });
+  forEntries([&](std::size_t offset, std::int16_t weight, unsigned char* effective) {
     const long sum = sums[offset];
-    for (Binding& binding : bindings) {
-      const long weight = binding.weight > 0 ? binding.weight : 0;
-      *binding.effective = static_cast<std::int16_t>(sum > 32767 ? weight * 32767 / sum : weight);
-    }
-  }
+    const double w = std::max<int>(weight, 0);
+    const std::int16_t value =
+        static_cast<std::int16_t>(sum > 32767 ? std::nearbyint(w * 32767.0 / double(sum)) : w);
+    std::memcpy(effective, &value, 2);
+  });
 }
 
 void FreeBoneList(int bone) {
   if (bone < 0 || bone >= ObjectSlotCount) return;
   ReleaseBonePointBlock(ObjectRecords[bone].BonePointList);
   ObjectRecords[bone].BonePointList = 0;
+  ObjectRecords[bone].BonePointCount = 0;
 }
 
 // The block table is the authority on what is held, so nothing leaks even
@@ -109,7 +196,10 @@ void FreeAllBoneLists() {
     block = nullptr;
   }
   table.resize(1);
-  for (int bone = UsedObjectSlots(); bone >= 0; --bone) ObjectRecords[bone].BonePointList = 0;
+  for (int bone = UsedObjectSlots(); bone >= 0; --bone) {
+    ObjectRecords[bone].BonePointList = 0;
+    ObjectRecords[bone].BonePointCount = 0;
+  }
 }
 
 }  // namespace hv

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace hv {
 
@@ -24,12 +26,26 @@ void* BonePointBlock(std::int32_t handle);
 std::size_t BonePointBlockSize(std::int32_t handle);
 void ReleaseBonePointBlock(std::int32_t handle);
 
-// Marks every object that is the skin of a bone (IsSkin) and clears the
-// mark of every other object.
+// Marks every object that is the skin of a bone (IsSkin, and its joint
+// locked) and clears the mark of every other object.
 void UpdateBoneSkinFlags();
-// Recomputes the effective weights of all bones on the skin so that they add
-// up to at most 32767 per point.
+// Recomputes the effective weights of all bones on the skin: where the
+// weights of one point add up to more than 32767 each becomes
+// weight * 32767 / sum (to the nearest, halves to even).
 void ComputeEffectiveWeights(int skin);
+
+// The skin of a bone from the tree: the first ancestor that is neither a
+// bone nor a null object, when it is a mesh or NURBS patch; 0 otherwise.
+int SkinOfBone(int bone);
+// The same by list position: the skin's list position or 0.
+int SkinPositionOfRow(int position);
+// The bone's falloff at distance d: 1 within the inner radius, 0 beyond
+// the outer one, by its curve in between.
+double FalloffWeight(int bone, double distance);
+// A new list for the bone: `count` entries, each a skin point (global
+// number) with its weight; entries outside the skin are dropped. Recomputes
+// the skin's effective weights.
+void SetBonePoints(int bone, const std::vector<std::pair<int, std::int16_t>>& points);
 // Frees the bone's point block and clears the handle.
 void FreeBoneList(int bone);
 // The same for every bone (at exit).

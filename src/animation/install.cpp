@@ -73,6 +73,7 @@ void CopySlot(const SlotCopy& copy) {
 void ResetForRead() {
   FreeAllBoneLists();
   CurrentFrame = 0;
+  LastEvaluatedFrame = 0;
   LastFrame = 1;
 }
 

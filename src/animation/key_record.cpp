@@ -1,12 +1,17 @@
-// Recording an object's state into a key: positions and axes in world
-// coordinates (the rest frame of a top-level object is the unit frame), no
-// turn between rotation keys, and the kind values of lights, area lights,
-// fire objects and the background. The camera's zoom key is the camera
-// block's to record.
+// Recording an object's state into a key: position and axes relative to the
+// object's rest frame (the unit frame for a top-level object), each rotation
+// key with the turn from the key before it, and the kind values of lights,
+// area lights, fire objects, the camera and the background.
 #include <algorithm>
 #include <cmath>
 
+#include "animation/evaluation.h"
+#include "animation/interpolation.h"
 #include "animation/keys.h"
+#include "animation/rest_frame.h"
+#include "animation/value_tracks.h"
+#include "core/camera_angles.h"
+#include "core/frames.h"
 #include "core/scene.h"
 #include "environment/background.h"
 #include "environment/lights.h"
@@ -30,8 +35,11 @@ std::uint32_t PackedColour(const std::array<float, 3>& colour) {
 // The first 4n bytes of a colour map, n its stop count (at most `stops`).
 template <std::size_t Size, class Byte>
 void CopyColourMapStops(const std::array<std::uint8_t, 120>& map, int stops, Byte&& byteOf) {
-  const int n = std::min<int>(map[0], stops);
+  // A count byte from a file may pass what the key holds: at least one stop,
+  // at most `stops`, and the key's count says what was copied.
+  const int n = std::clamp<int>(map[0], 1, stops);
   for (int b = 0; b < 4 * n && b < int(Size); ++b) byteOf(b) = map[std::size_t(b)];
+  byteOf(0) = static_cast<std::uint8_t>(n);
 }
 
 void RecordLightKey(int object, int index, int key) {
@@ -55,31 +63,13 @@ void RecordLightKey(int object, int index, int key) {
 }
 
 void RecordBackgroundKey(int key) {
-  const BackgroundValues& v = BackgroundSettings;
   // Slots 0, 1, 2 and 9 are not recorded: they keep what they held.
-  const std::pair<int, double> reals[] = {
-      {3, v.HazeColour[0]},          {4, v.HazeColour[1]},          {5, v.HazeColour[2]},
-      {6, BackgroundGradientAngle},  {7, v.AtmosphereR},            {8, v.AerialFogDensity},
-      {10, v.SunDistortionAngle},    {11, v.SunDistortionFilter},   {12, v.AtmosphereColourR[0]},
-      {13, v.AtmosphereColourR[1]},  {14, v.AtmosphereColourR[2]},  {15, v.AerialFogHeight},
-      {16, v.GroundFogHeight},       {17, v.GroundFogGroundHeight}, {18, v.GroundFogDensity},
-      {19, v.AerialFogGroundHeight}, {20, v.GroundFogVelocity},     {21, v.VolumeTurbulence},
-      {22, v.AtmosphereB},           {23, v.AtmosphereColourB[0]},  {24, v.AtmosphereColourB[1]},
-      {25, v.AtmosphereColourB[2]},  {26, double(v.PrecipitationCount)},
-      {27, v.PrecipitationVelocity}, {28, v.WindForce},             {29, v.PrecipitationTurbulence},
-      {30, v.RainbowIntensity},      {31, v.SecondRainbowIntensity}, {32, v.RainbowCaustic},
-      {33, v.RainbowHeight},         {34, v.StarVelocity},          {35, v.StarIntensity},
-  };
-  for (const auto& [slot, value] : reals) KeyBackgroundReals(slot, key) = value;
+  for (const BackgroundKeySlot& slot : BackgroundKeySlots()) KeyBackgroundReals(slot.Slot, key) = *slot.Value;
+  KeyBackgroundReals(BackgroundPrecipitationSlot, key) = double(BackgroundSettings.PrecipitationCount);
   CopyColourMapStops<120>(BackgroundColourMap, 30,
                           [&](int b) -> std::uint8_t& { return KeyBackgroundBytes(b, key); });
-  for (int layer = 0; layer <= CloudLayerLast && layer < CloudLayerMax; ++layer) {
-    const CloudLayerRecord& r = CloudLayers[std::size_t(layer)];
-    const double values[12] = {r.CloudHeight,    r.CloudTransparency, r.CloudColour[0], r.CloudColour[1],
-                               r.CloudColour[2], r.CloudAmbient,      r.CloudDensity,   r.CloudCrispness,
-                               r.CloudTurbulence, r.CloudVelocity,    r.CloudStep,      r.CloudScale};
-    for (int value = 0; value < 12; ++value) KeyCloudLayers(value, layer, key) = values[value];
-  }
+  for (int layer = 0; layer <= CloudLayerLast && layer < CloudLayerMax; ++layer)
+    for (int value = 0; value < 12; ++value) KeyCloudLayers(value, layer, key) = CloudKeyValue(layer, value);
 }
 
 void RecordKindKey(int object, int index, int key) {
@@ -87,6 +77,8 @@ void RecordKindKey(int object, int index, int key) {
   const ObjectRecord& record = ObjectRecords[object];
   if (kind == KindLight) {
     RecordLightKey(object, index, key);
+  } else if (kind == KindCamera) {
+    KeyCameraZoom(key) = CameraZoom;
   } else if (kind == KindBackground) {
     RecordBackgroundKey(key);
   } else if (kind <= 110 && record.FireObject != 0) {
@@ -100,7 +92,106 @@ void RecordKindKey(int object, int index, int key) {
   }
 }
 
+// Rows 0..2 of a rotation key.
+std::array<Coords3, 3> KeyRows(int index, int key) {
+  std::array<Coords3, 3> rows;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) rows[r][c] = KeyRotationFrame(c, r, index, key);
+  return rows;
+}
+
+// The turn that carries key `from`'s rows onto key `to`'s, stored as the
+// angle and axis (row 3) of key `to`.
+void StoreTurn(int index, int from, int to) {
+  double angle = 0;
+  Coords3 axis{};
+  TurnBetweenRows(KeyRows(index, from), KeyRows(index, to), angle, axis);
+  KeyRotationAngle(index, to) = angle;
+  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, index, to) = axis[c];
+}
+
 }  // namespace
+
+void TurnBetweenRows(const std::array<Coords3, 3>& from, const std::array<Coords3, 3>& to, double& angle,
+                     Coords3& axis) {
+  FrameAxes a, b;
+  for (int r = 0; r < 3; ++r) {
+    a[r] = {from[r][0], from[r][1], from[r][2]};
+    b[r] = {to[r][0], to[r][1], to[r][2]};
+  }
+  const FrameToFrameResult turn = UsableAxes(a) && UsableAxes(b) ? FrameToFrame(a, b, FrameComputeRotation)
+                                                                  : FrameToFrameResult{};
+  angle = turn.RotationAngle;
+  axis = {turn.RotationAxis.x, turn.RotationAxis.y, turn.RotationAxis.z};
+  if (std::fabs(angle) <= 1e-12) return;
+  // The turn is applied to row vectors (rows times the axis rotation);
+  // keep the sense that carries the first frame onto the second.
+  auto error = [&](double a2) {
+    MatrixTable m;
+    SetArbitraryAxisRotation(axis[0], axis[1], axis[2], a2, m);
+    double e = 0;
+    for (int r = 0; r < 3; ++r) {
+      const Coords3 v = RowTimes(from[r], m);
+      double lf = 0, lt = 0;
+      for (int c = 0; c < 3; ++c) lf += v[c] * v[c], lt += to[r][c] * to[r][c];
+      lf = std::sqrt(lf), lt = std::sqrt(lt);
+      if (lf < 1e-12 || lt < 1e-12) continue;
+      for (int c = 0; c < 3; ++c) e += std::fabs(v[c] / lf - to[r][c] / lt);
+    }
+    return e;
+  };
+  if (error(-angle) < error(angle)) angle = -angle;
+}
+
+void RecordPositionKey(int object, int key) {
+  const int index = object - 1;
+  MatrixTable r;
+  WorldToRestMatrix(object, r);
+  const Coords3& origin = ObjectAxisFrame[object][6];
+  const Coords3& rest = ObjectRestAxisFrame[object][6];
+  const Coords3 local = RowTimes({origin[0] - rest[0], origin[1] - rest[1], origin[2] - rest[2]}, r);
+  for (int c = 0; c < 3; ++c) KeyPosition(c, index, key) = local[c];
+}
+
+void RecordRotationKey(int object, int key, int trackMask, bool movedDirectly, bool newKey) {
+  const int index = object - 1;
+  const bool split = movedDirectly && (trackMask & 2);
+  if (!newKey && !split) return;
+  MatrixTable r;
+  WorldToRestMatrix(object, r);
+  const AxisFrame& frame = ObjectAxisFrame[object];
+  for (int row = 0; row < 3; ++row) {
+    const Coords3 v = RowTimes({frame[2 * row + 1][0] - frame[2 * row][0], frame[2 * row + 1][1] - frame[2 * row][1],
+                                frame[2 * row + 1][2] - frame[2 * row][2]},
+                               r);
+    for (int c = 0; c < 3; ++c) KeyRotationFrame(c, row, index, key) = v[c];
+  }
+  const int count = KeyCount[1][index];
+  if (newKey && key < count && !split && key > 0) {
+    // A key set between two keys lies on the turn of the later one.
+    for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, index, key) = KeyRotationFrame(c, 3, index, key + 1);
+    if (CurrentFrame == 1) {
+      KeyRotationAngle(index, key) = 0;
+    } else {
+      int span = KeyFrame(1, index, key + 1) - KeyFrame(1, index, key - 1);
+      int elapsed = CurrentFrame - KeyFrame(1, index, key - 1);
+      if (key == 1) --span, --elapsed;
+      const double f = span > 0 ? double(elapsed) / span : 1.0;
+      KeyRotationAngle(index, key) = KeyRotationAngle(index, key + 1) * f;
+      KeyRotationAngle(index, key + 1) = KeyRotationAngle(index, key + 1) * (1 - f);
+    }
+  } else {
+    if (key != 0) StoreTurn(index, key - 1, key);
+    if (key < count) StoreTurn(index, key, key + 1);
+  }
+  for (int c = 0; c < 3; ++c) KeyJointAngles(c, index, key) = ObjectJointAngles[object][c];
+}
+
+void RecomputeKeyTurn(int object, int key) {
+  if (object < 1 || object > ObjectCount || object - 1 > KeyObjectIndexMax) return;
+  const int index = object - 1;
+  if (key >= 1 && key <= KeyCount[1][index]) StoreTurn(index, key - 1, key);
+}
 
 void RecordKeyFromObject(int object, int key, int trackMask, int track, bool movedDirectly,
                          bool newKey) {
@@ -109,16 +200,10 @@ void RecordKeyFromObject(int object, int key, int trackMask, int track, bool mov
   const AxisFrame& frame = ObjectAxisFrame[object];
   switch (track) {
     case 0:
-      for (int c = 0; c < 3; ++c) KeyPosition(c, index, key) = frame[6][c];
+      RecordPositionKey(object, key);
       break;
     case 1:
-      // An existing rotation key is rewritten only for an object that was
-      // itself edited with the rotation track in the mask.
-      if (!newKey && !(movedDirectly && (trackMask & 2))) break;
-      for (int row = 0; row < 3; ++row)
-        for (int c = 0; c < 3; ++c)
-          KeyRotationFrame(c, row, index, key) = frame[2 * row + 1][c] - frame[2 * row][c];
-      for (int c = 0; c < 3; ++c) KeyJointAngles(c, index, key) = ObjectJointAngles[object][c];
+      RecordRotationKey(object, key, trackMask, movedDirectly, newKey);
       break;
     case 2:
       for (int axis = 0; axis < 3; ++axis) {

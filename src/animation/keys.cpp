@@ -110,9 +110,10 @@ bool TrackAppliesToObject(int object, int track) {
 
 // ---- Setting keys -----------------------------------------------------------------
 
-void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly) {
-  if (!KeyedObject(object)) return;
+int SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly) {
+  if (!KeyedObject(object)) return 0;
   const int index = object - 1;
+  int keyed = 0;
   for (int t = 0; t < TrackCount; ++t) {
     if (!TrackInMask(t, trackMask) || ExcludedByEditor(t, trackMask)) continue;
     if (!TrackAppliesToObject(object, t)) continue;
@@ -120,6 +121,7 @@ void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly) {
     const int j = SearchKeyAtCurrentFrame(t, index);
     if (ReadKeyHeader(t, index, j).Frame == CurrentFrame) {
       RecordKeyFromObject(object, j, trackMask, t, movedDirectly, false);
+      ++keyed;
       continue;
     }
     // A caller that skipped its room check must not push keys past the
@@ -138,7 +140,9 @@ void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly) {
     if (t == 0) KeyPathSpline(index, inserted) = KeyPathSpline(index, inserted - 1);
     KeyEase(0, t, index, inserted) = 0;
     KeyEase(1, t, index, inserted) = 0;
+    ++keyed;
   }
+  return keyed;
 }
 
 void CopyKeyData(int object, int from, int to, int track) {
@@ -200,22 +204,24 @@ void CopyKeyData(int object, int from, int to, int track) {
   }
 }
 
-void SetKeysForSelection() {
+int SetKeysForSelection() {
   EnsureKeyRoomForSelection(0, false);
-  if (!KeyRoomAvailable) return;
+  if (!KeyRoomAvailable) return 0;
+  int keyed = 0;
   for (int object = 1; object <= ObjectCount; ++object) {
     if (PassedOver(object)) continue;
     bool ancestor = false;
     if (PickedBySelection(object, ancestor)) {
       if (!ancestor || ForceTrackChildren == 1 || ForceTrackTree == 1)
-        SetKeysAtCurrentFrame(object, 0, !ancestor);
+        keyed += SetKeysAtCurrentFrame(object, 0, !ancestor);
     } else if (ForceTrackTree != 0 && IsGroupSelected(object)) {
-      SetKeysAtCurrentFrame(object, 0, false);
+      keyed += SetKeysAtCurrentFrame(object, 0, false);
     }
   }
   // The toolbars of the edit and rotate modes show key states.
   const int mode = RunningEditorMode();
   if (mode == 1 || mode == 4) ModeRefreshRequest = 1;
+  return keyed;
 }
 
 // ---- Room checks --------------------------------------------------------------------

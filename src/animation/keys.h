@@ -15,6 +15,7 @@
 // object tracks / recording
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/scene.h"
@@ -58,14 +59,15 @@ int FirstKeyAtOrAfter(int track, int objectIndex, int frame);
 // CurrentFrame or inserts one there, recording the object's state. The
 // caller makes room first with the same mask; a track that still has no
 // room for a new key is left unkeyed rather than written past the arrays.
+// Returns the number of keys set or updated.
 // movedDirectly: the object itself, not only an ancestor, was edited.
-void SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly);
+int SetKeysAtCurrentFrame(int object, int trackMask, bool movedDirectly);
 // Copies every value of key `from` of the track onto key `to` of the same
 // object and track, both ease values included, the frame excluded.
 void CopyKeyData(int object, int from, int to, int track);
 // The time bar's set-key command: keys the forced tracks of every object
-// that the selection rule picks.
-void SetKeysForSelection();
+// that the selection rule picks. Returns the number of keys set or updated.
+int SetKeysForSelection();
 
 // ---- Room checks -------------------------------------------------------------------
 
@@ -95,11 +97,21 @@ void ClearObjectTrack(int object, int track);
 // 4 the scale is carried into every later key (cleared at reset).
 inline std::int32_t KeyCarryFlags = 0;
 
-// Stores the object's state into key k of track t (least form: centre,
-// axis vectors and their lengths, joint angles, on/off switch, deformer
-// values and layer masks; light, fire and background values stay as they
-// are until their recording lands). newKey: k was just inserted.
+// Stores the object's state into key k of track t. newKey: k was just
+// inserted. The carry bits are not applied yet: no edit sets them.
 void RecordKeyFromObject(int object, int key, int trackMask, int track, bool movedDirectly,
                          bool newKey);
+// Track 0: the live origin in rest-frame coordinates.
+void RecordPositionKey(int object, int key);
+// Track 1: the live axes in rest-frame coordinates and the turns to and
+// from the neighbouring keys (a key inserted between two splits the later
+// key's turn by time), then the joint angles.
+void RecordRotationKey(int object, int key, int trackMask, bool movedDirectly, bool newKey);
+// Stores the turn from key - 1 to key again (after keys were removed).
+void RecomputeKeyTurn(int object, int key);
+// The axis and angle (radians) of the turn that carries the rows `from`
+// onto `to`, for rows taken as row vectors times SetArbitraryAxisRotation.
+void TurnBetweenRows(const std::array<Coords3, 3>& from, const std::array<Coords3, 3>& to, double& angle,
+                     Coords3& axis);
 
 }  // namespace hv

@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
+#include "app/time_bar_hooks.h"
 #include "app/toolbars.h"
 #include "app/redraw.h"
 #include "app/toolbars.h"
@@ -186,6 +187,7 @@ void InstallAppHooks() {
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
   AnimationHookTable.timeBarFollowFrame = ShowTimeBarFrameState;
+  InstallTimeBarHooks();
   PersistHookTable.openDialogHost = OpenDialogHost;
   PersistHookTable.closeDialogHost = CloseDialogHost;
   PersistHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int)) {

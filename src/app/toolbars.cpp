@@ -453,10 +453,10 @@ void BuildTimeBarGadgets() {
               GetFreeRadioGroupNumber(MainWindow), LanguageTexts[11]);
   const int playGroup = GetFreeRadioGroupNumber(MainWindow);
   TableButton(TimeBarCommand(11), play.Left + 45, rows.buttonY, 14, 22,
-              image | (TimeBarPlayMode == 1 ? ButtonStyleChecked : 0), playGroup,
+              image | (PlayMode == 1 ? ButtonStyleChecked : 0), playGroup,
               LanguageTexts[12]);
   TableButton(TimeBarCommand(12), play.Left + 59, rows.buttonY, 14, 22,
-              image | (TimeBarPlayMode == 2 ? ButtonStyleChecked : 0), playGroup,
+              image | (PlayMode == 2 ? ButtonStyleChecked : 0), playGroup,
               LanguageTexts[13]);
 
   FrameField = CreateTextFieldGadget(MainWindow, FrameFieldCommand, 0, 0, 5, 5, frame.Left + 89,
@@ -519,6 +519,7 @@ void ShowTimeBarFrameState() {
     if (on) SetScrollValue(NaviFrameSlider, CurrentFrame);
     EnableWindow(NaviFrameSlider, on);
   }
+  if (GadgetIdInRange(FrameField) && GadgetInUse[FrameField] != 0) SetFieldGadgetText(FrameField, std::to_string(CurrentFrame));
   const int mode = on ? AnimationButton : ModellingButton;
   if (GadgetIdInRange(mode) && GadgetInUse[mode] != 0 && GadgetChecked[mode] != 1) SelectRadioGadget(mode, 1);
 }

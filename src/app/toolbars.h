@@ -83,8 +83,6 @@ inline WindowId NaviFrameSlider = 0;
 // once the toolbar is built: the project settings' ViewScale under the name
 // the toolbar knows it by.
 inline double& AxisViewZoom = ViewScale;
-// Which play-mode button of the time bar is on: 0, 1 (1110) or 2 (1111).
-inline std::int16_t TimeBarPlayMode = 0;
 
 // The list entry for a zoom: the first whose value is not below it, the
 // last when none is.

@@ -295,7 +295,7 @@ void ReadSettingsBlock() {
     } else if (tag == ">ANM_END_FRAME") {
       RenderEndFrame = std::max(ReadIntLine(), 1);
     } else if (tag == ">ANM_FRAMESPERSECOND") {
-      FramesPerSecond = Word(ReadIntLine(), 1, 32767);
+      FramesPerSecond = Word(ReadIntLine(), 1, 50);
     } else if (tag == ">ANM_MOTIONBLUR_FRAMES") {
       MotionBlurFrames = Word(ReadIntLine(), 1, MaxMotionBlurFrames);
     } else if (tag == ">ANM_MOTIONBLUR_INBETWEENS") {

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "animation/time_bar.h"
+
 namespace hv {
 
 // The last code read with glGetError.
 inline std::int32_t LastOpenGLError = 0;
-// While set, a shaded view that takes longer than a quarter second to draw
-// is drawn in a cheaper mode instead.
-inline std::uint8_t InteractiveRedraw = 0;
+// While InteractiveRedraw (animation/time_bar.h) is set, a shaded view that
+// takes longer than a quarter second to draw is drawn in a cheaper mode.
 
 // Whether the viewports draw through OpenGL (the settings file keeps it).
 inline std::uint8_t OpenGlOn = 0;               // ">OPENGL_ON"

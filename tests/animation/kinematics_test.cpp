@@ -1,0 +1,141 @@
+// Forward and inverse kinematics: limits, the search reaching its target,
+// keys at a frame and the refusal beyond the world bound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim_fixture.h"
+#include "animation/kinematics.h"
+#include "ui/alerts.h"
+
+namespace hv::testing {
+namespace {
+
+class Kinematics : public AnimTest {
+ public:
+  void SetUp() override {
+    AnimTest::SetUp();
+    upper_ = Cube("upper", 0, 10);
+    lower_ = Cube("lower", 0, 10);
+    MakeChildOfRowAbove(lower_);
+    // The lower joint sits at the upper one's end, one arm's length along x.
+    MoveFrame(lower_, {20, 0, 0});
+    for (int p = ObjectFirstPoint[lower_]; p <= ObjectLastPoint[lower_]; ++p) PointX[p] += 20, PointFrame0X[p] += 20;
+    StoreObjectBaseState(lower_);
+    ResetObjectTracks(lower_);
+    for (int o : {upper_, lower_}) ObjectJointLimits[o] = {-180, 180, -180, 180, -180, 180};
+    Select(upper_);
+    Select(lower_);
+  }
+  int upper_ = 0, lower_ = 0;
+  static double Distance(const Coords3& a, const Coords3& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  }
+};
+
+TEST_F(Kinematics, StepsAreClippedToTheLimits) {
+  struct Case {
+    double angle, lo, hi, step;
+    bool ok;
+    double clipped;
+  };
+  const Case cases[] = {
+      {26, -30, 30, 10, true, 4},   {30, -30, 30, 5, false, 0},  {30, -30, 30, -5, true, -5},
+      {-28, -30, 30, -7.5, true, -2}, {-30, -30, 30, -1, false, 0}, {170, -180, 180, 10, true, 10},
+      {0, 0, 0, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    ObjectJointAngles[upper_][0] = c.angle;
+    ObjectJointLimits[upper_][0] = c.lo;
+    ObjectJointLimits[upper_][1] = c.hi;
+    double clipped = 99;
+    EXPECT_EQ(ClipKinStep(upper_, 0, c.step, clipped), c.ok) << c.angle << " + " << c.step;
+    if (c.ok) EXPECT_DOUBLE_EQ(clipped, c.clipped) << c.angle << " + " << c.step;
+  }
+  EXPECT_EQ(KinStepValue(-6), -10);
+  EXPECT_EQ(KinStepValue(4), 5);
+  EXPECT_EQ(KinStepValue(5), 7.5);
+}
+
+TEST_F(Kinematics, AJointLimitedOnTwoAxesTurnsOnlyAboutTheThird) {
+  ObjectJointLimits[lower_] = {0, 0, -180, 180, 0, 0};
+  KinEffector = {35, 5, 5};
+  const Coords3 target = {25, 5, 20};
+  ASSERT_EQ(RunForwardKinematics(lower_, target), 1);
+  EXPECT_EQ(ObjectJointAngles[lower_][0], 0);
+  EXPECT_EQ(ObjectJointAngles[lower_][2], 0);
+  EXPECT_NE(ObjectJointAngles[lower_][1], 0);
+  EXPECT_LE(std::fabs(ObjectJointAngles[lower_][1]), 10);
+  // A locked joint is never turned by FK.
+  ObjectKinLock[lower_] = 1;
+  EXPECT_EQ(RunForwardKinematics(lower_, {25, 5, 30}), 0);
+}
+
+TEST_F(Kinematics, AnInverseChainReachesItsTarget) {
+  const int tip = ObjectLastPoint[lower_];  // (30, 10, 10)
+  const Coords3 target = {12, 24, 10};
+  ASSERT_LT(Distance(target, ObjectAxisFrame[upper_][6]), 28);  // within reach
+  // The dragged point is the tip itself at every event.
+  for (int event = 0; event < 60; ++event) {
+    KinEffector = Point(tip);
+    RunInverseKinematics(lower_, target);
+  }
+  EXPECT_LT(Distance(Point(tip), target), 1.0);
+  // Both joints took part, and the lower joint kept its place on the upper.
+  EXPECT_NE(ObjectJointAngles[upper_], (std::array<double, 3>{}));
+  EXPECT_NE(ObjectJointAngles[lower_], (std::array<double, 3>{}));
+  // At frame 0 the base state follows.
+  EXPECT_EQ(PointFrame0X[tip], PointX[tip]);
+  // An unselected parent ends the chain at the current object.
+  Select(upper_, false);
+  const auto upperAngles = ObjectJointAngles[upper_];
+  KinEffector = Point(tip);
+  for (int event = 0; event < 5; ++event) RunInverseKinematics(lower_, {12, -10, 10});
+  EXPECT_EQ(ObjectJointAngles[upper_], upperAngles);
+}
+
+TEST_F(Kinematics, AtAFrameTheJointsAreKeyedAndTheChildrenFollow) {
+  CurrentFrame = 12;
+  EvaluateAnimationAtCurrentFrame();
+  const int tip = ObjectLastPoint[lower_];
+  KinEffector = Point(tip);
+  const Coords3 target = {25, 20, 10};
+  for (int event = 0; event < 10; ++event) {
+    KinEffector = Point(tip);
+    RunInverseKinematics(lower_, target);
+  }
+  EXPECT_EQ(KeyCount[1][std::size_t(upper_ - 1)], 1);
+  EXPECT_EQ(KeyFrame(1, upper_ - 1, 1), 12);
+  EXPECT_LT(Distance(Point(tip), target), Distance(Frame0Point(tip), target));
+  // Evaluating the frame again gives the same pose from the keys.
+  const Coords3 posed = Point(tip);
+  GoTo(12);
+  ExpectNear(Point(tip), posed, 1e-6, "from the keys");
+  GoTo(0);
+  ExpectNear(Point(tip), Frame0Point(tip), 0, "frame 0");
+}
+
+TEST_F(Kinematics, AStepBeyondTheWorldBoundIsRefusedWhole) {
+  const int far = AddCube("far", 8388000, 8388004, 3000000, 3000004, 0, 4);
+  ResetObjectTracks(far);
+  // The far cube hangs from the upper joint: turning it about z brings its
+  // x beyond the bound.
+  ObjectTreeDepth[0][ListPositionOfObject(far)] = 1;
+  ObjectTreeDepth[1][ListPositionOfObject(far)] = ObjectTreeDepth[1][ListPositionOfObject(lower_)] + 1;
+  ObjectJointLimits[upper_] = {0, 0, 0, 0, -180, 180};
+  const Coords3 pivot = ObjectAxisFrame[upper_][6];
+  const int p = ObjectFirstPoint[far];
+  const double a = 10 * M_PI / 180;
+  const double x = PointX[p] - pivot[0], y = PointY[p] - pivot[1];
+  const Coords3 target = {pivot[0] + std::cos(a) * x + std::sin(a) * y, pivot[1] - std::sin(a) * x + std::cos(a) * y, PointZ[p]};
+  KinEffector = Point(p);
+  const Coords3 before = Point(p);
+  const int alerts = AlertQueueCount;
+  EXPECT_EQ(RunForwardKinematics(upper_, target), 0);
+  EXPECT_GT(AlertQueueCount, alerts);
+  ExpectNear(Point(p), before, 1e-6, "unchanged");
+  EXPECT_EQ(ObjectJointAngles[upper_], (std::array<double, 3>{}));
+}
+
+}  // namespace
+}  // namespace hv::testing
