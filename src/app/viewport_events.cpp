@@ -23,6 +23,8 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/hit_tests.h"
+#include "edit/material_layer_choice.h"
 #include "edit/mode_refresh.h"
 #include "edit/viewport_mouse.h"
 #include "generators/profile_viewport.h"
@@ -193,7 +195,6 @@ void ViewportMouseDown(WindowId window, int button, int shift, float x, float y)
   IgnoreFirstMove = 255;
   BothButtonDrag = 0;
   BothButtonsPressed = 0;
-  LastSubPick = SubPickRecord{};
 
   if (button == (ButtonLeft | ButtonRight)) {
     ViewportPressActive = IsCameraViewWindow(window) ? 255 : 0;
@@ -450,13 +451,9 @@ namespace {
 // The middle button with the wheel: the last point or facet click again,
 // the next candidate in depth in the wheel's direction.
 void RepeatSubPickInDepth(int delta) {
-  if (LastSubPick.kind == 0) return;
-  SubPickDirection = delta > 0 ? 1 : -1;
-  const SubPickRecord pick = LastSubPick;
-  if (pick.kind == 1) pick.added ? PickPointAtClick(pick) : UnpickPointAtClick(pick);
-  else pick.added ? PickFacetAtClick(pick) : UnpickFacetAtClick(pick);
-  SubPickDirection = 0;
-  if (!ChangeMade) return;
+  if (!StepLastPickInDepth(delta)) return;
+  ChangeMade = 255;
+  EditRefreshPending = 1;
   ModeRefreshRequest = 255;
   RefreshCurrentMode();
   RedrawAllMarked();

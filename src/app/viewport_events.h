@@ -45,9 +45,8 @@ enum NavigateOpCode : int {
 
 // ---- Other state ------------------------------------------------------------------
 
-// The mouse in the client coordinates of the window last read (ReadMouse).
-inline std::int16_t MouseX = 0;
-inline std::int16_t MouseY = 0;
+// The mouse in the client coordinates of the window last read (ReadMouse),
+// MouseX and MouseY, is the toolkit's gesture state (ui/gesture_state.h).
 // A viewport has the keyboard focus (FocusedViewportWindow, app/layouts.h,
 // is the one that has or last had it).
 inline std::uint8_t ViewportFocused = 0;

@@ -15,6 +15,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/hit_tests.h"
 #include "edit/viewport_mouse.h"
 #include "frame_fixture.h"
 #include "persist/camera_block.h"
@@ -372,7 +373,7 @@ TEST_F(ViewportEventsTest, TheWheelOverAnotherViewportFocusesItFirst) {
 }
 
 TEST_F(ViewportEventsTest, TheMiddleButtonWheelNeedsARememberedPick) {
-  LastSubPick = SubPickRecord{};
+  LastPickedPoint = LastPickedFacet = 0;
   ClearUndoHistory();
   ModeRefreshRequest = 0;
   ViewportMouseWheel(Window(Axis), WheelMiddleAlone, 120);
