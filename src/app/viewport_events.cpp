@@ -6,6 +6,7 @@
 #include "app/viewport_events.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "animation/animation_modes.h"
@@ -127,6 +128,11 @@ void ReadMouse(WindowId window) {
   GetMousePositionInWindow(window, &x, &y);
   MouseX = std::int16_t(std::clamp(x, -32768, 32767));
   MouseY = std::int16_t(std::clamp(y, -32768, 32767));
+}
+
+void TakeEventMouse(float x, float y) {
+  MouseX = std::int16_t(std::clamp(int(std::lround(x)), -32768, 32767));
+  MouseY = std::int16_t(std::clamp(int(std::lround(y)), -32768, 32767));
 }
 
 void ResetViewportDragState() {
@@ -257,18 +263,24 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
   }
   if (InProfileEditor()) {
     if (AlertQueueCount == 0 && ViewportPressActive) {
-      ReadMouse(window);
+      TakeEventMouse(x, y);
       MoveProfilePointToMouse();
     }
     return;
   }
   if (ViewportPlaybackActive || RenderBusy || AlertQueueCount > 0) return;
+  // A band or an axis-frame drag runs its own loop: it follows the moves
+  // through the mouse words only.
+  if (BandLoopActive) {
+    TakeEventMouse(x, y);
+    return;
+  }
   const int kind = ViewKindOf(window);
   if (kind < 0) return;
   const bool camera = kind == 0;
 
   if (BothButtonDrag) {
-    ReadMouse(window);
+    TakeEventMouse(x, y);
     if (camera) {
       const std::int16_t kept = CameraNavigationKind;
       CameraNavigationKind = 2;  // orbit
@@ -300,7 +312,7 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
     if (camera && (NavigateOp == NavigateReplace || NavigateOp == NavigateDepth)) {
       // A depth navigation ends as a drag and opens no menu at its release.
       if (NavigateOp == NavigateDepth) BothButtonDrag = 255;
-      ReadMouse(window);
+      TakeEventMouse(x, y);
       HandleCameraModeMouse(window);
       return;
     }
@@ -309,7 +321,7 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
     if (StateIn({1, 3, 4}) && ViewportPressActive && SelectionMode != 0 && AnySubSelection == 0 &&
         LayerEditing == 0)
       return;
-    ReadMouse(window);
+    TakeEventMouse(x, y);
     if (EditorMode == ModeCamera && !camera && ViewportPressActive) DragMoved = 255;
     else CallModeHandler(window);
     return;
@@ -320,7 +332,7 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
       (NavigateOp == NavigateRemove || NavigateOp == NavigateAdd) &&
       StateIn({1, 2, 3, 4, 6, 7, 9, 10})) {
     DragMoved = 255;
-    ReadMouse(window);
+    TakeEventMouse(x, y);
     PickObjectAtMouse(window);
   }
 }

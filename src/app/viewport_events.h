@@ -85,6 +85,8 @@ void ExViewport_MouseMove(int button, int shift, float x, float y);
 WindowId ViewportWindowOf(int index);
 // Reads the cursor in the window's client coordinates into MouseX, MouseY.
 void ReadMouse(WindowId window);
+// The position of the mouse event being handled into MouseX, MouseY.
+void TakeEventMouse(float x, float y);
 
 // Starts, continues and ends a gesture; the window is a viewport's or the
 // profile editor's control.

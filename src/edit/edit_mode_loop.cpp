@@ -84,13 +84,19 @@ void BuildEditToolbar(bool build) {
   ToolColumn c;
   if (!c.Ready()) return;
   const bool objects = EditModeVariant == 2;
-  LoadLanguageSection(objects ? 4 : 6, 1, 20);
-  c.Heading(Text(1));
+  // The line numbers of the two bars' sections: 4 the objects page, 6 the
+  // view-centre bar (which has no axis choice, object axes or drop).
+  struct Lines {
+    int heading, selection, objects, facets, points, lockGroup, lock, position, apply;
+  };
+  const Lines n = objects ? Lines{1, 2, 3, 4, 5, 10, 11, 14, 15} : Lines{1, 2, 3, 4, 5, 6, 7, 10, 11};
+  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 19 : 11);
+  c.Heading(Text(n.heading));
   const int selection = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(2), UiLineHeightFor(2));
-  EditToolbar.selectionButtons[0] = c.RadioButton(7, Text(3), selection, SelectionMode == 0 && AxisEditing == 0);
-  EditToolbar.selectionButtons[1] = c.RadioButton(4, Text(4), selection, SelectionMode == 2);
-  EditToolbar.selectionButtons[2] = c.RadioButton(8, Text(5), selection, SelectionMode == 1);
+  c.Group(Text(n.selection), UiLineHeightFor(2));
+  EditToolbar.selectionButtons[0] = c.RadioButton(7, Text(n.objects), selection, SelectionMode == 0 && AxisEditing == 0);
+  EditToolbar.selectionButtons[1] = c.RadioButton(4, Text(n.facets), selection, SelectionMode == 2);
+  EditToolbar.selectionButtons[2] = c.RadioButton(8, Text(n.points), selection, SelectionMode == 1);
   if (objects) EditToolbar.selectionButtons[3] = c.RadioButton(18, Text(6), selection, AxisEditing == 1);
   if (objects) {
     const int axes = GetFreeRadioGroupNumber(c.Window());
@@ -99,13 +105,13 @@ void BuildEditToolbar(bool build) {
                                c.RadioButton(21, Text(9), axes, AxisSystem == 1)};
   }
   const int locks = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(10), UiLineHeightFor(1));
+  c.Group(Text(n.lockGroup), UiLineHeightFor(1));
   for (int k = 0; k < 3; ++k)
-    EditToolbar.lockButtons[std::size_t(k)] = c.RadioButton(50 + k, Text(11 + k), locks, AxisLock == k);
-  c.Group(Text(14), UiLineHeightFor(3));
+    EditToolbar.lockButtons[std::size_t(k)] = c.RadioButton(50 + k, Text(n.lock + k), locks, AxisLock == k);
+  c.Group(Text(n.position), UiLineHeightFor(4));
   CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
                         c.NumberField(31, "&Z", 0, 1, 1.0)};
-  EditToolbar.applyButton = c.PushButton(27, Text(15));
+  EditToolbar.applyButton = c.PushButton(27, Text(n.apply));
   if (objects) {
     c.Group(Text(16), UiLineHeightFor(2));
     EditToolbar.dropButton = c.PushButton(16, Text(17));

@@ -21,6 +21,7 @@
 #include "persist/view_combos.h"
 #include "platform/system.h"
 #include "ui/gadget_input.h"
+#include "render/render_control.h"
 #include "ui/gesture_state.h"
 #include "ui/hooks.h"
 #include "ui/language.h"
@@ -274,10 +275,7 @@ bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, doubl
       px = MouseX;
       py = MouseY;
       if (DispatchedMouseButtons() == 0 || !WindowExists(window)) break;
-      PumpEvents();
-      const PointI at = ScreenToClient(window, CursorPosition());
-      MouseX = std::int16_t(std::clamp(at.x, -32768, 32767));
-      MouseY = std::int16_t(std::clamp(at.y, -32768, 32767));
+      PumpEvents();  // its moves leave the pointer in MouseX, MouseY
       if (DispatchedMouseButtons() != 0) SleepMs(5);
     }
     BandLoopActive = 0;
@@ -292,7 +290,8 @@ bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, doubl
 // ---- The handlers ---------------------------------------------------------------------
 
 void HandleEditModeMouse(WindowId window) {
-  if (BandLoopActive) return;
+  // While a render runs the scene is in camera space: no edits then.
+  if (BandLoopActive || RenderBusy) return;
   const bool target = ViewportPressActive && NavigateOp == 0 && !SubPickClickCall;
   if (target && HasEditTarget != 0) {
     if (EditModeVariant == 2) {
@@ -342,7 +341,8 @@ void HandleEditModeMouse(WindowId window) {
 }
 
 void HandleCameraModeMouse(WindowId window) {
-  if (BandLoopActive) return;
+  // While a render runs the scene is in camera space: no edits then.
+  if (BandLoopActive || RenderBusy) return;
   const int kind = ViewKindOfWindow(window);
   const bool depth = NavigateOp == 6;
   const bool navigate = kind == 0 && (BothButtonDrag || (ViewportPressActive && (NavigateOp == 0 || depth) &&

@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/alerts.h"
+#include "render/render_control.h"
 #include "ui/gesture_state.h"
 #include "ui/hooks.h"
 #include "ui/language.h"
@@ -302,7 +303,8 @@ void ApplyPickToObject(int kind, int object) {
 }
 
 void PickObjectAtMouse(WindowId window) {
-  if (BandLoopActive) return;
+  // While a render runs the scene is in camera space: no edits then.
+  if (BandLoopActive || RenderBusy) return;
   const int a0 = Active();
   const int n0 = a0 != 0 ? SelectedCount() : 0;
   const int v = FindViewportByWindow(window);
@@ -387,9 +389,10 @@ std::array<std::int32_t, 4> RunBandLoop(WindowId window) {
   // The band is the gesture from here on: its release makes no click.
   DragMoved = 255;
   for (;;) {
-    const PointI at = ScreenToClient(window, CursorPosition());
-    const int x = std::clamp(at.x, reg.XMin, std::max(reg.XMin, reg.XMax));
-    const int y = std::clamp(at.y, reg.YMin, std::max(reg.YMin, reg.YMax));
+    // The moves that the pump below dispatches leave the pointer in the
+    // mouse words.
+    const int x = std::clamp<int>(MouseX, reg.XMin, std::max(reg.XMin, reg.XMax));
+    const int y = std::clamp<int>(MouseY, reg.YMin, std::max(reg.YMin, reg.YMax));
     if (!drawn || x != lx || y != ly) {
       if (drawn) DrawBand(dc, x0, y0, lx, ly);
       DrawBand(dc, x0, y0, x, y);
