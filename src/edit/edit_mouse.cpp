@@ -275,7 +275,9 @@ bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, doubl
       px = MouseX;
       py = MouseY;
       if (DispatchedMouseButtons() == 0 || !WindowExists(window)) break;
-      PumpEvents();  // its moves leave the pointer in MouseX, MouseY
+      const bool delivered = PumpEvents();  // its moves leave the pointer in MouseX, MouseY
+      // Without a desktop nothing arrives that was not queued already.
+      if (!delivered && !WindowBackendRunning()) break;
       if (DispatchedMouseButtons() != 0) SleepMs(5);
     }
     BandLoopActive = 0;

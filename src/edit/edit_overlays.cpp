@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "core/selection.h"
 #include "edit/edit_mode.h"
 #include "edit/object_pick.h"
 #include "edit/viewport_mouse.h"

@@ -401,7 +401,9 @@ std::array<std::int32_t, 4> RunBandLoop(WindowId window) {
       drawn = true;
     }
     if (DispatchedMouseButtons() == 0 || !WindowExists(window)) break;
-    PumpEvents();
+    const bool delivered = PumpEvents();
+    // Without a desktop nothing arrives that was not queued already.
+    if (!delivered && !WindowBackendRunning()) break;
     if (DispatchedMouseButtons() != 0) SleepMs(5);
   }
   if (drawn && WindowExists(window)) DrawBand(dc, x0, y0, lx, ly);

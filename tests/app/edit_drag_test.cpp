@@ -7,6 +7,9 @@
 
 #include "app/modes.h"
 #include "app/viewport_events.h"
+#include "animation/keys.h"
+#include "core/capacity.h"
+#include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "core/tree_rows.h"
@@ -117,15 +120,36 @@ class EditDragTest : public testing::FrameTest {
   static WindowId Window() { return ViewportRecords[Axis].Window; }
   // The pixel of a world point of view kind 1.
   std::pair<float, float> At(double x, double y) const { return {float(cx_ + x), float(cy_ - y)}; }
-  // The whole gesture is queued before it is delivered, as a fast hand
-  // gives it: a band's own loop then sees the moves that follow its start.
+  // A drag as the desktop delivers it, one event at a time.
   void Gesture(std::vector<std::pair<float, float>> path, int shift = 0) {
     InjectMouse(Window(), MousePress, ButtonLeft, shift, path[0].first, path[0].second);
-    for (std::size_t i = 0; i < path.size(); ++i)
-      InjectMouse(Window(), MouseMotion, 0, shift, path[i].first, path[i].second);
-    InjectMouse(Window(), MouseRelease, ButtonLeft, 0, path.back().first, path.back().second);
-    for (int n = 0; n < 100 && PumpEvents(); ++n) {
+    PumpEvents();
+    for (const auto& p : path) {
+      InjectMouse(Window(), MouseMotion, 0, shift, p.first, p.second);
+      PumpEvents();
     }
+    InjectMouse(Window(), MouseRelease, ButtonLeft, 0, path.back().first, path.back().second);
+    PumpEvents();
+  }
+  // A band: the press, the first move (where the band starts and its own
+  // loop takes over), then, from a timer that fires inside that loop, the
+  // move to the far corner and the release.
+  void Band(std::pair<float, float> press, std::pair<float, float> start, std::pair<float, float> end, int shift) {
+    InjectMouse(Window(), MousePress, ButtonLeft, shift, press.first, press.second);
+    PumpEvents();
+    FormEvents events;
+    events.timer = [this, end, shift](int) {
+      KillTimer(MainWindow, 7);
+      InjectMouse(Window(), MouseMotion, 0, shift, end.first, end.second);
+      InjectMouse(Window(), MouseRelease, ButtonLeft, 0, end.first, end.second);
+    };
+    SetFormEvents(MainFormNumber, events);
+    SetTimer(MainWindow, 7, 0);
+    InjectMouse(Window(), MouseMotion, 0, shift, start.first, start.second);
+    for (int n = 0; n < 20 && PumpEvents(); ++n) {
+    }
+    KillTimer(MainWindow, 7);
+    SetFormEvents(MainFormNumber, FormEvents{});
   }
   static std::size_t Steps() { return UndoTitleList().size(); }
   int cx_ = 0, cy_ = 0;
@@ -187,13 +211,13 @@ TEST_F(EditDragTest, AClickPicksTheObjectUnderThePointer) {
 TEST_F(EditDragTest, CtrlAndShiftBandsAddAndRemoveByCentre) {
   const int a = AddBox(-100, -60, -20, 20);
   const int b = AddBox(60, 100, -20, 20);
-  Gesture({At(-120, 40), At(-110, 30), At(0, -40)}, CtrlKey);
+  Band(At(-120, 40), At(-110, 30), At(0, -40), CtrlKey);
   EXPECT_EQ(ObjectSelectedInGroup[a][1], 1);
   EXPECT_EQ(ObjectSelectedInGroup[b][1], 0);
   EXPECT_EQ(Steps(), 1u);
-  Gesture({At(-120, 40), At(-110, 30), At(120, -40)}, CtrlKey);
+  Band(At(-120, 40), At(-110, 30), At(120, -40), CtrlKey);
   EXPECT_EQ(ObjectSelectedInGroup[b][1], 1);
-  Gesture({At(-120, 40), At(-110, 30), At(0, -40)}, ShiftKey);
+  Band(At(-120, 40), At(-110, 30), At(0, -40), ShiftKey);
   EXPECT_EQ(ObjectSelectedInGroup[a][1], 0);
   EXPECT_EQ(ObjectSelectedInGroup[b][1], 1);
   EXPECT_EQ(Steps(), 3u);

@@ -283,7 +283,8 @@ TEST_F(ViewportEventsTest, BothButtonsDragTheViewsAndRecordOnlyWhenMoved) {
   Press(Camera, ButtonLeft);
   Press(Camera, ButtonRight);
   Move(Camera, 10, 10);
-  Move(Camera, 50, 20);
+  Move(Camera, 50, 20);  // the first step only takes the position
+  Move(Camera, 60, 20);
   EXPECT_EQ(CameraNavigationKind, 0);
   Release(Camera, ButtonRight);
   EXPECT_EQ(LastUndoTitle(), GeneralTexts[19]);

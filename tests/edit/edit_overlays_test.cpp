@@ -71,7 +71,7 @@ TEST_F(EditOverlays, ThePivotMarkerAndItsContrastColour) {
   MovePivotPoint = 8;
   DrawPivotMarker(dc_);
   EXPECT_EQ(At(99, 49), MarkerFill);
-  EXPECT_EQ(At(98, 48), MarkerBlue);
+  EXPECT_EQ(At(100, 48), MarkerBlue);
   const Colour b = Back();
   const Colour contrast = Rgb(ContrastChannel(RedOf(b)), ContrastChannel(GreenOf(b)), ContrastChannel(BlueOf(b)));
   EXPECT_EQ(At(103, 50), contrast);

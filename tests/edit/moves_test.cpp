@@ -76,6 +76,7 @@ TEST_F(Moves, AParentMovesItsHiddenChildButNotItsShownOne) {
   MakeChildOfRowAbove(shown);
   const int hidden = AddCube("hidden", 40, 50);
   MakeChildOfRowAbove(hidden);
+  ObjectTreeDepth[0][std::size_t(ListPositionOfObject(hidden))] = 1;  // a second child of the parent
   ObjectShownInGroup[hidden][1] = 0;
   Select(parent);
   PendingOffset = {5, 0, 0};
@@ -115,7 +116,7 @@ TEST_F(Moves, ARefusedMoveClearsItsPendingOffset) {
   Select(m);
   // The key arrays are full at an animation frame and cannot grow.
   CurrentFrame = 5;
-  KeyCount[0][std::size_t(m - 1)] = std::int16_t(KeyCapacity - 1);
+  KeyCount[0][std::size_t(m - 1)] = KeyCapacity;
   SetAvailableMemoryOverride(0);
   PendingOffset = {7, 0, 0};
   EXPECT_FALSE(MoveSelectionByDelta());

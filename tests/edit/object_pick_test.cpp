@@ -42,11 +42,12 @@ TEST_F(ObjectPick, TheBoxIsTheFallbackOnlyWhenNoFacetIsHit) {
   const int frame = AddMesh("frame", {{-20, -20, 0}, {20, -20, 0}, {20, -18, 0}, {-20, 20, 0}, {-18, 20, 0}},
                             {{0, 1, 2}, {0, 3, 4}});
   PickViewType = 1;
-  auto hits = CollectPickHits(1, false, 100, 50);  // the middle: no facet
+  // Off the cube's diagonals: a point on an edge line is on no facet.
+  auto hits = CollectPickHits(1, false, 101, 50);  // the middle: no facet
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].object, frame);
   const int solid = AddCube("solid", -5, 5, -5, 5, 20, 30);
-  hits = CollectPickHits(1, false, 100, 50);
+  hits = CollectPickHits(1, false, 101, 50);
   ASSERT_EQ(hits.size(), 1u);  // a facet is hit: boxes are not considered
   EXPECT_EQ(hits[0].object, solid);
 }

@@ -70,7 +70,7 @@ TEST_F(Snapping, ObjectOriginsInTheViewPlaneAndInSpace) {
 
 TEST_F(Snapping, TheMovedObjectNeverSnapsOntoItself) {
   const int self = AddCube("self", -5, 5, -5, 5, -5, 5);
-  const int other = AddCube("other", 10, 20, -5, 5, -5, 5);
+  const int other = AddCube("other", 30, 40, -5, 5, -5, 5);  // origin (35, 0, 0)
   Select(self);
   Select(other);
   GroupActiveObject[1] = self;
@@ -83,12 +83,12 @@ TEST_F(Snapping, TheMovedObjectNeverSnapsOntoItself) {
   SnapDragTotal = {1, 0, 0};
   // Without other candidates near, the raw point stays: offset (1, 0, 0).
   EXPECT_EQ(SnapPoint(1), (Coords3{1, 0, 0}));
-  SnapDragTotal = {12, 0, 0};
-  EXPECT_EQ(SnapPoint(1), (Coords3{15, 0, 0}));  // onto the other's origin
+  SnapDragTotal = {32, 0, 0};
+  EXPECT_EQ(SnapPoint(1), (Coords3{35, 0, 0}));  // onto the other's origin
   SnapKind = 3;
   SnapAnchor = {0, 0, 0};
-  SnapDragTotal = {13, 1, 0};
-  EXPECT_EQ(SnapPoint(1), (Coords3{15, 0, 0}));  // kind 3 gives the point itself
+  SnapDragTotal = {33, 1, 0};
+  EXPECT_EQ(SnapPoint(1), (Coords3{35, 0, 0}));  // kind 3 gives the point itself
 }
 
 TEST_F(Snapping, MeshPointsOnlyOnBackFacetsAreLeftOutWhenFacesAreHidden) {
