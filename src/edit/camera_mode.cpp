@@ -145,7 +145,7 @@ void BuildCameraToolbar(bool build) {
   LoadLanguageSection(19, 1, 21);
   c.Heading(Text(1));
   const int selection = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(2), UiLineHeightFor(2));
+  c.Group(Text(2), UiLineHeightFor(3));
   CameraToolbar.selectionButtons = {c.RadioButton(25, Text(3), selection, SelectionMode == 0),
                                     c.RadioButton(22, Text(4), selection, SelectionMode == 2),
                                     c.RadioButton(23, Text(5), selection, SelectionMode == 1)};
@@ -168,7 +168,7 @@ void BuildCameraToolbar(bool build) {
   c.Group(Text(18), UiLineHeightFor(1));
   CameraToolbar.zoomField = c.NumberField(35, Text(18), CameraZoom, 0, NavigationStep);
   CameraZoomField = CameraToolbar.zoomField;
-  c.Group(Text(19), UiLineHeightFor(2));
+  c.Group(Text(19), UiLineHeightFor(2) + 8);
   CameraToolbar.aimButton = c.PushButton(38, Text(20));
   CameraToolbar.moveButton = c.PushButton(39, Text(21));
   g_gadgets = c.Made();

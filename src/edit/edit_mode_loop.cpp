@@ -93,27 +93,27 @@ void BuildEditToolbar(bool build) {
   LoadLanguageSection(objects ? 4 : 6, 1, objects ? 19 : 11);
   c.Heading(Text(n.heading));
   const int selection = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(n.selection), UiLineHeightFor(2));
+  c.Group(Text(n.selection), UiLineHeightFor(objects ? 4 : 3));
   EditToolbar.selectionButtons[0] = c.RadioButton(7, Text(n.objects), selection, SelectionMode == 0 && AxisEditing == 0);
   EditToolbar.selectionButtons[1] = c.RadioButton(4, Text(n.facets), selection, SelectionMode == 2);
   EditToolbar.selectionButtons[2] = c.RadioButton(8, Text(n.points), selection, SelectionMode == 1);
   if (objects) EditToolbar.selectionButtons[3] = c.RadioButton(18, Text(6), selection, AxisEditing == 1);
   if (objects) {
     const int axes = GetFreeRadioGroupNumber(c.Window());
-    c.Group(Text(7), UiLineHeightFor(1));
+    c.Group(Text(7), UiLineHeightFor(2));
     EditToolbar.axisButtons = {c.RadioButton(20, Text(8), axes, AxisSystem == 0),
                                c.RadioButton(21, Text(9), axes, AxisSystem == 1)};
   }
   const int locks = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(n.lockGroup), UiLineHeightFor(1));
+  c.Group(Text(n.lockGroup), UiLineHeightFor(3));
   for (int k = 0; k < 3; ++k)
     EditToolbar.lockButtons[std::size_t(k)] = c.RadioButton(50 + k, Text(n.lock + k), locks, AxisLock == k);
-  c.Group(Text(n.position), UiLineHeightFor(4));
+  c.Group(Text(n.position), UiLineHeightFor(4) + 4);
   CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
                         c.NumberField(31, "&Z", 0, 1, 1.0)};
   EditToolbar.applyButton = c.PushButton(27, Text(n.apply));
   if (objects) {
-    c.Group(Text(16), UiLineHeightFor(2));
+    c.Group(Text(16), UiLineHeightFor(3) + 4);
     EditToolbar.dropButton = c.PushButton(16, Text(17));
     const int drops = GetFreeRadioGroupNumber(c.Window());
     EditToolbar.dropCombo = c.RadioButton(60, Text(18), drops, DropChoice == 0);

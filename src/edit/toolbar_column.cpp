@@ -43,7 +43,8 @@ void ToolColumn::Group(std::string_view caption, int innerHeight) {
 int ToolColumn::RadioButton(int command, std::string_view caption, int group, bool checked) {
   if (!Ready()) return 0;
   const int w = GetGadgetTextWidth(window_, caption) + UiLineHeight + 3;
-  if (rowX_ + w > width_ - UiCharWidth && rowX_ > x_ + UiCharWidth) EndRow();
+  // One choice a row: the column is too narrow for two captions.
+  EndRow();
   const int id = Keep(CreateButtonGadget(window_, command, rowX_, y_, w, UiLineHeight + 2, caption,
                                          ButtonStyleRadio | (checked ? ButtonStyleChecked : 0), group, "", ""));
   rowX_ += w + 2;
@@ -69,7 +70,7 @@ int ToolColumn::NumberField(int command, std::string_view caption, double value,
 int ToolColumn::PushButton(int command, std::string_view caption) {
   EndRow();
   if (!Ready()) return 0;
-  const int id = Keep(CreateButtonGadget(window_, command, x_ + UiCharWidth, y_, 14 * UiCharWidth,
+  const int id = Keep(CreateButtonGadget(window_, command, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
                                          UiLineHeight + 4, caption, ButtonStylePush, 0, "", ""));
   y_ += UiLineHeight + 8;
   return id;

@@ -24,7 +24,7 @@ class ToolColumn {
   void Heading(std::string_view text);
   // A framed group of the given inner height; its gadgets follow.
   void Group(std::string_view caption, int innerHeight);
-  // A radio button of a row (text caption, one line high); rows wrap.
+  // A radio button on a row of its own (text caption, one line high).
   int RadioButton(int command, std::string_view caption, int group, bool checked);
   void EndRow();
   int NumberField(int command, std::string_view caption, double value, int decimals, double step);
