@@ -21,8 +21,10 @@
 #include "app/toolbars.h"
 #include "app/redraw.h"
 #include "app/toolbars.h"
+#include "app/viewport_events.h"
 #include "core/hooks.h"
 #include "edit/edit_mode.h"
+#include "edit/hooks.h"
 #include "edit/install.h"
 #include "edit/mode_refresh.h"
 #include "environment/install.h"
@@ -210,6 +212,10 @@ void InstallAppHooks() {
   };
   LandscapeHookTable.takeCloseRequest = [] { return TakeDialogCloseRequest(DialogHostWindow); };
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  EditHookTable.mainWindow = [] { return MainWindow; };
+  EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
+  EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };
+  EditHookTable.viewportWheel = [](int keys, int delta) { ViewportMouseWheel(0, keys, delta); };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }

@@ -291,6 +291,7 @@ void RunFrameModeLoop(const ModeLoopHooks& hooks) {
     }
 
     if (first && hooks.firstPass) hooks.firstPass();
+    if (hooks.pass) hooks.pass();
   }
 }
 

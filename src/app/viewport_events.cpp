@@ -6,6 +6,7 @@
 #include "app/viewport_events.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "animation/animation_modes.h"
@@ -23,6 +24,8 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/hit_tests.h"
+#include "edit/material_layer_choice.h"
 #include "edit/mode_refresh.h"
 #include "edit/viewport_mouse.h"
 #include "generators/profile_viewport.h"
@@ -127,6 +130,11 @@ void ReadMouse(WindowId window) {
   MouseY = std::int16_t(std::clamp(y, -32768, 32767));
 }
 
+void TakeEventMouse(float x, float y) {
+  MouseX = std::int16_t(std::clamp(int(std::lround(x)), -32768, 32767));
+  MouseY = std::int16_t(std::clamp(int(std::lround(y)), -32768, 32767));
+}
+
 void ResetViewportDragState() {
   g_pressWindow = 0;
   DragMoved = 0;
@@ -193,7 +201,6 @@ void ViewportMouseDown(WindowId window, int button, int shift, float x, float y)
   IgnoreFirstMove = 255;
   BothButtonDrag = 0;
   BothButtonsPressed = 0;
-  LastSubPick = SubPickRecord{};
 
   if (button == (ButtonLeft | ButtonRight)) {
     ViewportPressActive = IsCameraViewWindow(window) ? 255 : 0;
@@ -256,18 +263,24 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
   }
   if (InProfileEditor()) {
     if (AlertQueueCount == 0 && ViewportPressActive) {
-      ReadMouse(window);
+      TakeEventMouse(x, y);
       MoveProfilePointToMouse();
     }
     return;
   }
   if (ViewportPlaybackActive || RenderBusy || AlertQueueCount > 0) return;
+  // A band or an axis-frame drag runs its own loop: it follows the moves
+  // through the mouse words only.
+  if (BandLoopActive) {
+    TakeEventMouse(x, y);
+    return;
+  }
   const int kind = ViewKindOf(window);
   if (kind < 0) return;
   const bool camera = kind == 0;
 
   if (BothButtonDrag) {
-    ReadMouse(window);
+    TakeEventMouse(x, y);
     if (camera) {
       const std::int16_t kept = CameraNavigationKind;
       CameraNavigationKind = 2;  // orbit
@@ -299,7 +312,7 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
     if (camera && (NavigateOp == NavigateReplace || NavigateOp == NavigateDepth)) {
       // A depth navigation ends as a drag and opens no menu at its release.
       if (NavigateOp == NavigateDepth) BothButtonDrag = 255;
-      ReadMouse(window);
+      TakeEventMouse(x, y);
       HandleCameraModeMouse(window);
       return;
     }
@@ -308,7 +321,7 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
     if (StateIn({1, 3, 4}) && ViewportPressActive && SelectionMode != 0 && AnySubSelection == 0 &&
         LayerEditing == 0)
       return;
-    ReadMouse(window);
+    TakeEventMouse(x, y);
     if (EditorMode == ModeCamera && !camera && ViewportPressActive) DragMoved = 255;
     else CallModeHandler(window);
     return;
@@ -319,7 +332,7 @@ void ViewportMouseMove(WindowId window, int, float x, float y) {
       (NavigateOp == NavigateRemove || NavigateOp == NavigateAdd) &&
       StateIn({1, 2, 3, 4, 6, 7, 9, 10})) {
     DragMoved = 255;
-    ReadMouse(window);
+    TakeEventMouse(x, y);
     PickObjectAtMouse(window);
   }
 }
@@ -450,13 +463,9 @@ namespace {
 // The middle button with the wheel: the last point or facet click again,
 // the next candidate in depth in the wheel's direction.
 void RepeatSubPickInDepth(int delta) {
-  if (LastSubPick.kind == 0) return;
-  SubPickDirection = delta > 0 ? 1 : -1;
-  const SubPickRecord pick = LastSubPick;
-  if (pick.kind == 1) pick.added ? PickPointAtClick(pick) : UnpickPointAtClick(pick);
-  else pick.added ? PickFacetAtClick(pick) : UnpickFacetAtClick(pick);
-  SubPickDirection = 0;
-  if (!ChangeMade) return;
+  if (!StepLastPickInDepth(delta)) return;
+  ChangeMade = 255;
+  EditRefreshPending = 1;
   ModeRefreshRequest = 255;
   RefreshCurrentMode();
   RedrawAllMarked();

@@ -45,9 +45,8 @@ enum NavigateOpCode : int {
 
 // ---- Other state ------------------------------------------------------------------
 
-// The mouse in the client coordinates of the window last read (ReadMouse).
-inline std::int16_t MouseX = 0;
-inline std::int16_t MouseY = 0;
+// The mouse in the client coordinates of the window last read (ReadMouse),
+// MouseX and MouseY, is the toolkit's gesture state (ui/gesture_state.h).
 // A viewport has the keyboard focus (FocusedViewportWindow, app/layouts.h,
 // is the one that has or last had it).
 inline std::uint8_t ViewportFocused = 0;
@@ -86,6 +85,8 @@ void ExViewport_MouseMove(int button, int shift, float x, float y);
 WindowId ViewportWindowOf(int index);
 // Reads the cursor in the window's client coordinates into MouseX, MouseY.
 void ReadMouse(WindowId window);
+// The position of the mouse event being handled into MouseX, MouseY.
+void TakeEventMouse(float x, float y);
 
 // Starts, continues and ends a gesture; the window is a viewport's or the
 // profile editor's control.

@@ -6,9 +6,22 @@
 #include <array>
 #include <cstdint>
 
+#include "edit/move_selection.h"     // the moves of the selection
+#include "edit/selection_bounds.h"   // its bounds, pivot and fields
 #include "viewport/viewport_records.h"
 
 namespace hv {
+
+// The main loop's states as the modes below the frame compare them with
+// RunningEditorMode() (ui/hooks.h).
+constexpr int StateEditObjects = 1;
+constexpr int StateEditViews = 2;
+constexpr int StateScaleTool = 3;
+constexpr int StateRotateTool = 4;
+constexpr int StateCamera = 6;
+constexpr int StateMeshEdit = 7;
+constexpr int StateDeform = 9;
+constexpr int StateBones = 10;
 
 // The centre of the axis views (ViewCentre) is the viewport records'.
 // 2: the view-centre commands move the selection; 1: they move the view.
@@ -24,7 +37,7 @@ inline std::int32_t HasEditTarget = 0;
 // Set by the selection-bounds computation when something is selected.
 inline std::int32_t SelectionPresent = 0;
 // Bounds (min x, max x, min y, max y, min z, max z) and centre of the
-// current selection.
+// current selection as last stored; they never include PendingOffset.
 inline std::array<double, 6> SelectionBounds{};
 inline std::array<double, 3> SelectionCentre{};
 
@@ -32,20 +45,10 @@ inline std::array<double, 3> SelectionCentre{};
 // a bounds scan over several objects.
 void ResetBoundsAccumulator();
 
-// Recomputes SelectionBounds and SelectionCentre: over the selected points
-// (display coordinates) when points or facets are selected and SelectionMode
-// is not 0, else over the selected objects of the current group that have a
-// place (not the background, ambient or parallel lights).
-void UpdateSelectionBounds();
-
-// Variant 2: moves the selected objects by ViewCentre minus the selection
-// centre, reduced so that the selection stays within +-WorldHalfLimit.
-// Variant 1: moves ViewCentre onto the selection centre, kept within the
-// same bound.
-void AlignSelectionWithViewCentre();
-
 // Centre of the bounding box of the selected points of the selected meshes
-// and patches, or of the selected objects; false when nothing is selected.
+// and patches, or of the selected objects' display boxes (without the
+// camera, the ambient and parallel lights and the background); false when
+// nothing counts.
 bool ComputeSelectionCentre(double& x, double& y, double& z);
 
 // Turns the view camera so that it looks at the point: heading
@@ -53,7 +56,7 @@ bool ComputeSelectionCentre(double& x, double& y, double& z);
 void AimCameraAt(double x, double y, double z);
 
 // Records keys at the current frame for the camera (and with the hierarchy
-// option its subtree) when animating; the track mask names the tracks.
+// option its top-level tree); the track mask names the tracks.
 void SetCameraKeys(int trackMask);
 
 }  // namespace hv

@@ -7,8 +7,10 @@
 #include "core/state_owners.h"
 #include "edit/delete_command.h"
 #include "edit/edit_mode.h"
+#include "edit/edit_overlays.h"
 #include "edit/subdivision_cache.h"
 #include "persist/hooks.h"
+#include "viewport/hooks.h"
 
 namespace hv {
 
@@ -30,6 +32,7 @@ void ResetForRead() {
 
 void InstallEditHooks() {
   Hooks.RunDeleteCommand = RunDeleteCommand;
+  ViewportHookTable.drawEditOverlays = DrawEditOverlays;
   PersistHookTable.toolsOnMaterialLayer = [] { return LayerEditing != 0; };
   StateOwner owner;
   owner.Name = "edit";

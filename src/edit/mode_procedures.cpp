@@ -1,6 +1,8 @@
 // The least form of the editing modes (mode_procedures.h).
 #include "edit/mode_procedures.h"
 
+#include "edit/camera_mode.h"
+#include "edit/edit_mode_loop.h"
 #include "ui/mode_loop.h"
 
 namespace hv {
@@ -20,8 +22,6 @@ void RunLeastModeLoop(bool renderAfterUndo) {
 
 }  // namespace
 
-void RunEditMode() { RunLeastModeLoop(false); }
-void RunCameraMode() { RunLeastModeLoop(false); }
 void RunScaleTool() { RunLeastModeLoop(false); }
 void RunRotateTool() { RunLeastModeLoop(false); }
 

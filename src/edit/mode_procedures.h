@@ -3,15 +3,16 @@
 // tools (3, 4) and point and facet editing (7), and the boolean commands
 // of the viewport pop-up menu.
 //
-// This is the least form until the modes are built: each runs the frame's
-// loop protocol (ui/mode_loop.h) and leaves on a mode change; the boolean
-// commands do nothing.
+// The edit and camera modes are edit_mode_loop.h's and camera_mode.h's; the
+// scale, rotate and point-and-facet tools run the frame's loop protocol
+// (ui/mode_loop.h) and leave on a mode change until their own panels come.
 #pragma once
+
+#include "edit/camera_mode.h"     // RunCameraMode
+#include "edit/edit_mode_loop.h"  // RunEditMode
 
 namespace hv {
 
-void RunEditMode();
-void RunCameraMode();
 void RunScaleTool();
 void RunRotateTool();
 // Remembers the state it came from unless that was 7.

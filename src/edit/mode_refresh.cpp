@@ -1,13 +1,17 @@
-// Mode refreshes. The modes' panels do not exist yet, so there is nothing to
-// bring in line; the modes fill these in with their toolbars.
+// Mode refreshes (mode_refresh.h).
 #include "edit/mode_refresh.h"
+
+#include "edit/camera_mode.h"
+#include "edit/material_layer_choice.h"
 
 namespace hv {
 
-void RefreshEditMode() {}
-void RefreshCameraMode() {}
-void RefreshScaleTool() {}
-void RefreshRotateTool() {}
-void RefreshMeshEditMode() {}
+void RefreshEditMode() { RefreshEditModeNow(); }
+void RefreshCameraMode() { RefreshCameraModeNow(); }
+// The scale, rotate and point-and-facet tools bring their panels in line
+// with their own modes; the selection they work on is refreshed here.
+void RefreshScaleTool() { UpdateSelectionBoundsForTools(); }
+void RefreshRotateTool() { UpdateSelectionBoundsForTools(); }
+void RefreshMeshEditMode() { UpdateSelectionBoundsForTools(); }
 
 }  // namespace hv

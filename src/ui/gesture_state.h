@@ -48,4 +48,10 @@ inline std::string PendingUndoTitle;
 // release.
 inline std::uint8_t CameraRedrawPending = 0;
 
+// The mouse in the client coordinates of the viewport last read (the
+// frame's ReadMouse), and where the mode's previous drag step had it.
+inline std::int16_t MouseX = 0;
+inline std::int16_t MouseY = 0;
+inline std::int16_t PrevMouseX = 0;
+inline std::int16_t PrevMouseY = 0;
 }  // namespace hv

@@ -38,6 +38,9 @@ struct ModeLoopHooks {
   // pass's commands are done when ModeRefreshRequest or a dropped file's
   // refresh request is set (both are cleared first).
   std::function<void()> refresh = nullptr;
+  // Run at the end of every pass that did not end the loop: the mode's own
+  // keys and its actions that wait for the mouse buttons to be released.
+  std::function<void()> pass = nullptr;
 };
 
 // The state the running mode was entered from (the frame sets it before it

@@ -3,11 +3,16 @@
 // tests run without the program around it. Main thread only.
 #pragma once
 
+#include "platform/surface.h"
+
 namespace hv {
 
 struct ViewportHooks {
   // Writes the settings file (after OpenGL was switched off by a failure).
   void (*saveSettingsFile)() = nullptr;
+  // The editing modes' overlays over a viewport window just drawn (its
+  // number and the window's device context).
+  void (*drawEditOverlays)(int viewport, Handle dc) = nullptr;
 };
 
 inline ViewportHooks ViewportHookTable;

@@ -28,6 +28,7 @@
 #include "viewport/gl_draw.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
+#include "viewport/hooks.h"
 #include "viewport/overlays.h"
 #include "viewport/raster.h"
 #include "viewport/view_state.h"
@@ -319,6 +320,7 @@ void DrawViewport(WindowId window) {
     DeleteObject(brush);
   }
   DrawWindowOverlays(v, window);
+  if (ProgramBusy == 0 && ViewportHookTable.drawEditOverlays) ViewportHookTable.drawEditOverlays(v, WindowDc(window));
   if (ProgramBusy == 0) CheckOpenGLError();
 }
 

@@ -15,6 +15,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/hit_tests.h"
 #include "edit/viewport_mouse.h"
 #include "frame_fixture.h"
 #include "persist/camera_block.h"
@@ -282,7 +283,8 @@ TEST_F(ViewportEventsTest, BothButtonsDragTheViewsAndRecordOnlyWhenMoved) {
   Press(Camera, ButtonLeft);
   Press(Camera, ButtonRight);
   Move(Camera, 10, 10);
-  Move(Camera, 50, 20);
+  Move(Camera, 50, 20);  // the first step only takes the position
+  Move(Camera, 60, 20);
   EXPECT_EQ(CameraNavigationKind, 0);
   Release(Camera, ButtonRight);
   EXPECT_EQ(LastUndoTitle(), GeneralTexts[19]);
@@ -372,7 +374,7 @@ TEST_F(ViewportEventsTest, TheWheelOverAnotherViewportFocusesItFirst) {
 }
 
 TEST_F(ViewportEventsTest, TheMiddleButtonWheelNeedsARememberedPick) {
-  LastSubPick = SubPickRecord{};
+  LastPickedPoint = LastPickedFacet = 0;
   ClearUndoHistory();
   ModeRefreshRequest = 0;
   ViewportMouseWheel(Window(Axis), WheelMiddleAlone, 120);

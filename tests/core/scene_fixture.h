@@ -117,6 +117,7 @@ class SceneTest : public ::testing::Test {
       ComputeObjectBounds(n);
       ObjectBox[n] = {ObjectBoundsMinX, ObjectBoundsMaxX, ObjectBoundsMinY,
                       ObjectBoundsMaxY, ObjectBoundsMinZ, ObjectBoundsMaxZ};
+      ObjectBoxDisplay[n] = ObjectBox[n];
       const Coords3 centre{(ObjectBoundsMinX + ObjectBoundsMaxX) / 2, (ObjectBoundsMinY + ObjectBoundsMaxY) / 2,
                            (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2};
       ObjectCentre[n] = ObjectCentre0[n] = ObjectCentreDisplay[n] = centre;

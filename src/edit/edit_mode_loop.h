@@ -1,0 +1,46 @@
+// The edit mode (main-loop states 1 and 2): the mode procedure, its
+// toolbars (state 1 the objects page, state 2 the view-centre bar), the
+// command handler with the coordinate fields and Apply, and the actions
+// that wait until the mouse buttons are released.
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace hv {
+
+// The axis choice kept per page and state.
+inline std::int32_t EditAxisSystemSaved = 0;
+inline std::int16_t EditWorldLockSaved = 0;
+inline std::int16_t EditObjectLockSaved = 0;
+inline std::int16_t ViewEditLockSaved = 0;
+// A coordinate field changed: its undo step (and the layer's offset) wait
+// for the mouse buttons.
+inline std::uint8_t EditFieldUndoPending = 0;
+
+// The gadget ids of the running edit toolbar (0 while not built).
+struct EditToolbarIds {
+  std::array<int, 4> selectionButtons{};  // 7, 4, 8, 18
+  std::array<int, 2> axisButtons{};       // 20, 21
+  std::array<int, 3> lockButtons{};       // 50..52
+  int applyButton = 0;
+  int dropButton = 0;
+  int dropCombo = 0;
+};
+inline EditToolbarIds EditToolbar;
+
+void RunEditMode();
+void BuildEditToolbar(bool build);
+void UpdateEditToolbarState();
+// The command handler (ids of the toolbars, 111, 1195, 1196).
+void EditModeCommand(int command);
+// The coordinate fields (23, 25, 31) and Apply (27).
+void CoordinateFieldCommand(int command);
+void ApplyCommand();
+// Sets AxisSystem and AxisLock from the values kept for the state.
+void RestoreAxisLockForMode();
+// The actions a pass runs once no mouse button is down.
+void EditButtonUpActions();
+
+}  // namespace hv

@@ -1,0 +1,34 @@
+// The edit mode's drags: the move of the selection (or of the current
+// material layer's placement) by the mouse under the axis system, the axis
+// lock and snapping, and the move of the active object's own axis frame.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/scene.h"
+#include "platform/window.h"
+
+namespace hv {
+
+// The view kind of the viewport the move drag started in.
+inline std::int16_t DragViewKind = 0;
+// The keyed-object warning of the axis-frame move is shown once a run.
+inline std::uint8_t KeyedAxisWarningPending = 1;
+
+// The offset of one mouse step (pixels right, down) under the axis system
+// and lock: own axes (the active object's unit axes, or the given layer
+// axes) or the world axes of the view kind.
+Coords3 DragStepOffset(int viewKind, double dxPixels, double dyPixels, bool ownAxes,
+                       const std::array<Coords3, 3>& axes);
+// One step of the move drag (the first call of a drag only records the
+// position).
+void DragMoveSelection(WindowId window);
+// command 0: the interactive drag (a loop of its own until the buttons are
+// released); 23, 25, 31 (the X, Y, Z fields) and 27 (Apply) move the frame
+// so that its origin goes to the point. False when refused.
+bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, double z);
+// The active object's unit axes (x, y, z).
+std::array<Coords3, 3> ActiveObjectUnitAxes();
+
+}  // namespace hv

@@ -1,0 +1,382 @@
+// The edit overlays (edit_overlays.h).
+#include "edit/edit_overlays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "core/selection.h"
+#include "edit/edit_mode.h"
+#include "edit/object_pick.h"
+#include "edit/viewport_mouse.h"
+#include "persist/view_combos.h"
+#include "render/render_control.h"
+#include "ui/hooks.h"
+#include "ui/interface_scheme.h"
+#include "viewport/axis_projection.h"
+#include "viewport/camera_projection.h"
+#include "viewport/display_options.h"
+#include "viewport/object_colours.h"
+#include "viewport/opengl.h"
+#include "viewport/raster.h"
+#include "viewport/view_state.h"
+#include "viewport/viewport_records.h"
+
+namespace hv {
+
+namespace {
+
+int g_viewport = 0;
+bool Camera() { return ViewportRecords[std::size_t(g_viewport)].ViewKind == 0; }
+
+int ActiveObject() {
+  const int a = GroupActiveObject[std::size_t(std::clamp<int>(CurrentObjectGroup, 0, ObjectGroupCount))];
+  return a >= 1 && a <= ObjectCount ? a : 0;
+}
+
+Colour InterfaceColour(int n) {
+  const auto& c = InterfaceColourBytes[std::size_t(n)];
+  return Rgb(c[0], c[1], c[2]);
+}
+Colour SelectedObjectColour() { return InterfaceColour(2); }
+Colour SelectedPointerColour() { return InterfaceColour(6); }
+Colour BackgroundColour() {
+  const ColourBytes w = WindowColourBytes();
+  return Rgb(w[0], w[1], w[2]);
+}
+
+// One pen (and mix mode) for a stroke, restored afterwards.
+class Stroke {
+ public:
+  Stroke(Handle dc, int style, int width, Colour colour, bool inverted = false) : dc_(dc) {
+    pen_ = CreatePen(style, width, colour);
+    old_ = SelectObject(dc, pen_);
+    if (inverted) mix_ = SetMixMode(dc, MixNot);
+    if (style == PenDot) back_ = SetBackgroundMode(dc, Transparent);
+  }
+  ~Stroke() {
+    if (mix_) SetMixMode(dc_, mix_);
+    if (back_) SetBackgroundMode(dc_, back_);
+    SelectObject(dc_, old_);
+    DeleteObject(pen_);
+  }
+  void Line(int x1, int y1, int x2, int y2) const {
+    CurrentDrawDc = dc_;
+    DrawClippedLine(x1, y1, x2, y2);
+  }
+  void CameraLine(const Coords3& a, const Coords3& b) const {
+    std::int32_t x1, y1, x2, y2;
+    if (ProjectClippedCameraLine(a[0], a[1], a[2], b[0], b[1], b[2], x1, y1, x2, y2)) Line(x1, y1, x2, y2);
+  }
+
+ private:
+  Handle dc_, pen_, old_;
+  int mix_ = 0, back_ = 0;
+};
+
+std::pair<int, int> Screen(const Coords3& p) {
+  double sx = 0, sy = 0;
+  ProjectToAxisView(p[0], p[1], p[2], sx, sy);
+  return {int(std::lround(sx)), int(std::lround(sy))};
+}
+
+Coords3 Add(const Coords3& a, const Coords3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Coords3 Sub(const Coords3& a, const Coords3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Coords3 Scale(const Coords3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+Coords3 Offset() { return {PendingOffset[0], PendingOffset[1], PendingOffset[2]}; }
+
+// Faces (corners in drawing order, their edges) of the shared corner order.
+constexpr int FaceCorners[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {1, 5, 6, 2}, {4, 0, 3, 7}, {0, 4, 5, 1}, {3, 2, 6, 7}};
+constexpr int FaceEdges[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {9, 5, 10, 1}, {8, 3, 11, 7}, {8, 4, 9, 0}, {2, 10, 6, 11}};
+// Ticks per corner: the corner, its X, Y, Z edges, and which tick vectors
+// are negated before the call.
+struct TickCall {
+  int corner, ex, ey, ez;
+  bool nx, ny, nz;
+};
+constexpr TickCall TickCalls[8] = {{0, 0, 3, 8, false, false, false}, {1, 0, 1, 9, true, false, false},
+                                   {2, 2, 1, 10, false, true, false}, {3, 2, 3, 11, true, false, false},
+                                   {4, 4, 7, 8, false, true, true},   {5, 4, 5, 9, true, false, false},
+                                   {6, 6, 5, 10, false, true, false}, {7, 6, 7, 11, true, false, false}};
+
+// The box of eight world corners: faces turned to the viewer dotted, then
+// the ticks of the drawn edges. extents: the box's size for the ticks.
+void DrawBoxCorners(Handle dc, const std::array<Coords3, 8>& world, const Coords3& extents, bool cameraView) {
+  std::array<Coords3, 8> c{};
+  std::array<std::pair<int, int>, 8> s{};
+  for (int i = 0; i < 8; ++i) {
+    if (cameraView) c[std::size_t(i)] = WorldToCamera(world[std::size_t(i)]);
+    else s[std::size_t(i)] = Screen(world[std::size_t(i)]);
+  }
+  int mask = 0;
+  {
+    Stroke pen(dc, PenDot, 1, SelectedObjectColour());
+    for (int f = 0; f < 6; ++f) {
+      const int* k = FaceCorners[f];
+      double v = 0;
+      if (cameraView) {
+        auto r = [&](int i, int a) { return std::round(c[std::size_t(k[i])][std::size_t(a)]); };
+        v = (r(1, 0) - r(0, 0)) * (r(2, 1) - r(1, 1)) - (r(2, 0) - r(1, 0)) * (r(1, 1) - r(0, 1));
+        if (!(v < 0)) continue;
+      } else {
+        auto r = [&](int i) { return s[std::size_t(k[i])]; };
+        v = double(r(1).first - r(0).first) * (r(2).second - r(1).second) -
+            double(r(2).first - r(1).first) * (r(1).second - r(0).second);
+        if (!(v > 0)) continue;
+      }
+      for (int e = 0; e < 4; ++e) {
+        const int edge = FaceEdges[f][e];
+        if (mask & (1 << edge)) continue;
+        const int a = k[e], b = k[(e + 1) % 4];
+        if (cameraView) {
+          std::int32_t x1, y1, x2, y2;
+          if (!ProjectClippedCameraLine(c[std::size_t(a)][0], c[std::size_t(a)][1], c[std::size_t(a)][2],
+                                        c[std::size_t(b)][0], c[std::size_t(b)][1], c[std::size_t(b)][2], x1, y1, x2, y2))
+            continue;
+          pen.Line(x1, y1, x2, y2);
+        } else {
+          pen.Line(s[std::size_t(a)].first, s[std::size_t(a)].second, s[std::size_t(b)].first, s[std::size_t(b)].second);
+        }
+        mask |= 1 << edge;
+      }
+    }
+  }
+  if (!(std::abs(extents[0]) > 1e-9 && std::abs(extents[1]) > 1e-9 && std::abs(extents[2]) > 1e-9)) return;
+  const double t = std::min({extents[0], extents[1], extents[2]}) / 5;
+  const std::array<Coords3, 8>& base = world;
+  Coords3 tx = Scale(Sub(base[1], base[0]), t / extents[0]);
+  Coords3 ty = Scale(Sub(base[3], base[0]), t / extents[1]);
+  Coords3 tz = Scale(Sub(base[4], base[0]), t / extents[2]);
+  Stroke pen(dc, PenSolid, 1, SelectedPointerColour());
+  for (const TickCall& call : TickCalls) {
+    if (call.nx) tx = Scale(tx, -1);
+    if (call.ny) ty = Scale(ty, -1);
+    if (call.nz) tz = Scale(tz, -1);
+    const Coords3& p = base[std::size_t(call.corner)];
+    const int edges[3] = {call.ex, call.ey, call.ez};
+    const Coords3* ticks[3] = {&tx, &ty, &tz};
+    for (int k = 0; k < 3; ++k) {
+      if (!(mask & (1 << edges[k]))) continue;
+      const Coords3 q = Add(p, *ticks[k]);
+      if (cameraView) {
+        pen.CameraLine(WorldToCamera(p), WorldToCamera(q));
+      } else {
+        const auto a = Screen(p), b = Screen(q);
+        pen.Line(a.first, a.second, b.first, b.second);
+      }
+    }
+  }
+}
+
+bool BoxWanted() { return HasEditTarget == 1 && ActiveObject() != 0; }
+
+Bounds6 SelectionBoxBounds() {
+  const int mode = RunningEditorMode();
+  if (SelectionMode == 0 && (mode == StateEditObjects || mode == StateCamera)) return ObjectBox[ActiveObject()];
+  return SelectionBounds;
+}
+
+void DrawLabel(Handle dc, const std::pair<int, int>& end, const std::pair<int, int>& other, const char* letter,
+               Colour colour) {
+  const int c = std::min(UiCharWidth, UiLineHeight);
+  const int x = other.first < end.first ? end.first + 2 : end.first - c - 2;
+  const int y = end.second - c / 2;
+  const int back = SetBackgroundMode(dc, Transparent);
+  const Colour old = SetTextColour(dc, BackgroundColour());
+  TextOut(dc, x + 1, y + 1, letter);
+  SetTextColour(dc, colour);
+  TextOut(dc, x, y, letter);
+  SetTextColour(dc, old);
+  SetBackgroundMode(dc, back);
+}
+
+}  // namespace
+
+int ContrastChannel(int c) { return c <= 185 ? c + 70 : c - 70; }
+
+void PrepareOverlayProjection(int v) {
+  g_viewport = v;
+  CurrentViewport = std::int16_t(v);
+  CurrentViewKind = ViewportRecords[std::size_t(v)].ViewKind;
+  if (Camera()) {
+    ComputeViewMatrices();
+    SetupViewportProjection(v);
+  } else {
+    SetAxisViewOrigin(v);
+  }
+}
+
+void DrawSelectionBox(Handle dc) {
+  if (!BoxWanted()) return;
+  Bounds6 b = SelectionBoxBounds();
+  if (Camera()) {
+    for (int k = 0; k < 3; ++k) {
+      b[std::size_t(2 * k)] -= 1;
+      b[std::size_t(2 * k + 1)] += 1;
+    }
+    const auto corners = BoxCorners(b);
+    DrawBoxCorners(dc, corners, {b[1] - b[0], b[3] - b[2], b[5] - b[4]}, true);
+    return;
+  }
+  const Coords3 o = Offset();
+  const auto lo = Screen({b[0] + o[0], b[2] + o[1], b[4] + o[2]});
+  const auto hi = Screen({b[1] + o[0], b[3] + o[1], b[5] + o[2]});
+  const int left = std::min(lo.first, hi.first) - 1, right = std::max(lo.first, hi.first) + 1;
+  const int top = std::min(lo.second, hi.second) - 1, bottom = std::max(lo.second, hi.second) + 1;
+  {
+    Stroke pen(dc, PenDot, 1, SelectedObjectColour());
+    pen.Line(left, top, right, top);
+    pen.Line(right, top, right, bottom);
+    pen.Line(right, bottom, left, bottom);
+    pen.Line(left, bottom, left, top);
+  }
+  const int w = std::max(2, std::min(right - left, bottom - top) / 5);
+  Stroke pen(dc, PenSolid, 1, SelectedPointerColour());
+  pen.Line(left, std::min(top + w, bottom), left, top);
+  pen.Line(left, top, std::min(left + w, right), top);
+  pen.Line(left, std::max(bottom - w, top), left, bottom);
+  pen.Line(left, bottom, std::min(left + w, right), bottom);
+  pen.Line(right, std::min(top + w, bottom), right, top);
+  pen.Line(right, top, std::max(right - w, left), top);
+  pen.Line(right, std::max(bottom - w, top), right, bottom);
+  pen.Line(right, bottom, std::max(right - w, left), bottom);
+}
+
+void DrawRotatedBox(Handle dc) {
+  if (!BoxWanted()) return;
+  std::array<Coords3, 8> corners = RotatedBoxCorners;
+  if (RunningEditorMode() == StateEditObjects)
+    for (Coords3& c : corners) c = Add(c, Offset());
+  const Bounds6& e = ObjectAxesBounds;
+  DrawBoxCorners(dc, corners, {e[1] - e[0], e[3] - e[2], e[5] - e[4]}, Camera());
+}
+
+void DrawPivotMarker(Handle dc) {
+  if (HasEditTarget != 1) return;
+  const Coords3 p = ComputeMovePivot();
+  int x = 0, y = 0;
+  if (Camera()) {
+    const Coords3 c = WorldToCamera(p);
+    std::int32_t sx, sy;
+    if (!ProjectCameraPoint(c[0], c[1], c[2], sx, sy)) return;
+    x = sx;
+    y = sy;
+  } else {
+    std::tie(x, y) = Screen(p);
+  }
+  {
+    Stroke pen(dc, PenSolid, 1, MarkerBlue);
+    pen.Line(x - 2, y - 2, x + 2, y - 2);
+    pen.Line(x + 2, y - 2, x + 2, y + 2);
+    pen.Line(x + 2, y + 2, x - 2, y + 2);
+    pen.Line(x - 2, y + 2, x - 2, y - 2);
+  }
+  const Handle brush = CreateSolidBrush(MarkerFill);
+  FillRect(dc, RectI{x - 1, y - 1, x + 2, y + 2}, brush);
+  DeleteObject(brush);
+  {
+    Stroke pen(dc, PenSolid, 1, MarkerBlue);
+    pen.Line(x, y + 1, x + 2, y - 1);
+    pen.Line(x - 1, y + 1, x + 2, y - 2);
+  }
+  const Colour b = BackgroundColour();
+  const Colour contrast = Rgb(ContrastChannel(RedOf(b)), ContrastChannel(GreenOf(b)), ContrastChannel(BlueOf(b)));
+  Stroke pen(dc, PenSolid, 1, contrast);
+  const int px[9] = {-3, -3, -1, 1, 3, 3, 1, -1, -3}, py[9] = {1, -1, -3, -3, -1, 1, 3, 3, 1};
+  for (int i = 0; i < 8; ++i) pen.Line(x + px[i], y + py[i], x + px[i + 1], y + py[i + 1]);
+}
+
+void DrawCrosshair(Handle dc, const Coords3& point) {
+  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
+  if (Camera()) {
+    const Coords3 d = Sub(point, ViewPosition);
+    const Coords3 c = WorldToCamera(point);
+    const double v = c[2] / ProjectionFocalFactor * std::min(RegionWidth(r), RegionHeight(r)) / 2;
+    const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
+    for (int k = 0; k < 3; ++k) {
+      Coords3 a = point, b = point;
+      a[std::size_t(k)] -= v;
+      b[std::size_t(k)] += v;
+      Stroke pen(dc, PenSolid, 1, colours[k]);
+      pen.CameraLine(WorldToCamera(a), WorldToCamera(b));
+    }
+    (void)d;
+    return;
+  }
+  const auto [x, y] = Screen(point);
+  const int kind = CurrentViewKind;
+  const Colour horizontal = (kind == 3 || kind == 6) ? AxisColourZ : AxisColourX;
+  const Colour vertical = (kind == 2 || kind == 5) ? AxisColourZ : AxisColourY;
+  {
+    Stroke pen(dc, PenSolid, 1, horizontal);
+    if (r.XMin < x - 16) pen.Line(r.XMin, y, x - 16, y);
+    if (x + 16 < r.XMax + 1) pen.Line(x + 17, y, r.XMax + 1, y);
+  }
+  { Stroke(dc, PenSolid, 1, horizontal, true).Line(x - 16, y, x + 17, y); }
+  {
+    Stroke pen(dc, PenSolid, 1, vertical);
+    if (r.YMin < y - 16) pen.Line(x, r.YMin, x, y - 16);
+    if (y + 16 < r.YMax) pen.Line(x, y + 17, x, r.YMax);
+  }
+  { Stroke(dc, PenSolid, 1, vertical, true).Line(x, y - 16, x, y + 17); }
+}
+
+void DrawCurrentObjectAxes(Handle dc) {
+  const int a = ActiveObject();
+  if (a == 0 || !(AxisSystem == 1 || (RunningEditorMode() == StateEditObjects && AxisEditing == 1))) return;
+  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
+  const double size = std::min(RegionWidth(r), RegionHeight(r)) / 3.75;
+  const AxisFrame& f = ObjectAxisFrame[a];
+  const Coords3 o = f[6];
+  const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
+  const char* letters[3] = {"X", "Y", "Z"};
+  const double depth = Camera() ? WorldToCamera(o)[2] : 0;
+  const double length = Camera() ? size * depth / ProjectionFocalFactor : size / ViewScale;
+  for (int k = 0; k < 3; ++k) {
+    Coords3 u = Sub(f[std::size_t(2 * k)], o);
+    const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (l <= 0) continue;
+    u = Scale(u, length / l);
+    const Coords3 n = Add(o, u), p = Sub(o, u);
+    if (Camera()) {
+      std::int32_t x1, y1, x2, y2;
+      const Coords3 cn = WorldToCamera(n), cp = WorldToCamera(p), co = WorldToCamera(o);
+      if (!ProjectClippedCameraLine(cn[0], cn[1], cn[2], cp[0], cp[1], cp[2], x1, y1, x2, y2)) continue;
+      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(x1, y1, x2, y2); }
+      { Stroke(dc, PenSolid, 1, colours[k]).CameraLine(co, cp); }
+      { Stroke(dc, PenDot, 1, colours[k]).CameraLine(co, cn); }
+      std::int32_t px, py;
+      if (ProjectCameraPoint(cp[0], cp[1], cp[2], px, py)) DrawLabel(dc, {x2, y2}, {x1, y1}, letters[k], colours[k]);
+    } else {
+      const auto sn = Screen(n), sp = Screen(p), so = Screen(o);
+      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(sn.first, sn.second, sp.first, sp.second); }
+      { Stroke(dc, PenSolid, 1, colours[k]).Line(so.first, so.second, sp.first, sp.second); }
+      { Stroke(dc, PenDot, 1, colours[k]).Line(so.first, so.second, sn.first, sn.second); }
+      DrawLabel(dc, sp, sn, letters[k], colours[k]);
+    }
+  }
+}
+
+void DrawEditOverlays(int v, Handle dc) {
+  if (RenderBusy || SuppressEditOverlays || ProgramBusy || dc == 0 || v < 1 || v > ViewportRecordMax) return;
+  const int mode = RunningEditorMode();
+  if (mode != StateEditObjects && mode != StateScaleTool && mode != StateRotateTool) return;
+  const Handle kept = CurrentDrawDc;
+  PrepareOverlayProjection(v);
+  if (mode == StateEditObjects && LayerEditing == 0) {
+    if (!(ShowAsBox == 1 && InteractiveRedraw && KinematicsMode != 0) && AxisEditing != 1) {
+      if (AxisSystem == 1 && ActiveObject() != 0) DrawRotatedBox(dc);
+      else DrawSelectionBox(dc);
+    }
+    if (KinematicsMode == 0 && ActiveObject() != 0 && (AxisSystem == 1 || AxisEditing == 1)) DrawCurrentObjectAxes(dc);
+    if (AxisEditing != 1) DrawPivotMarker(dc);
+  } else if ((mode == StateScaleTool || mode == StateRotateTool) && LayerEditing == 0 && HasEditTarget == 1) {
+    if (AxisSystem == 1) DrawCurrentObjectAxes(dc);
+    else DrawCrosshair(dc, ToolPivot);
+    if (mode == StateRotateTool || AxisSystem == 1) DrawRotatedBox(dc);
+    else DrawSelectionBox(dc);
+  }
+  CurrentDrawDc = kept;
+}
+
+}  // namespace hv

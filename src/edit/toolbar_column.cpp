@@ -1,0 +1,92 @@
+// The tool column's layout helper (toolbar_column.h).
+#include "edit/toolbar_column.h"
+
+#include "core/numbers.h"
+#include "edit/hooks.h"
+#include "ui/buttons.h"
+#include "ui/fields.h"
+#include "ui/gadgets.h"
+#include "ui/interface_scheme.h"
+#include "ui/static_gadgets.h"
+
+namespace hv {
+
+ToolColumn::ToolColumn() : window_(EditMainWindow()) {
+  width_ = EditToolColumnWidth();
+  if (width_ <= 0) width_ = 19 * UiCharWidth;
+  x_ = UiCharWidth / 2;
+  y_ = EditToolColumnTop() + 4;
+}
+
+int ToolColumn::Keep(int id) {
+  if (id != 0) made_.push_back(id);
+  return id;
+}
+
+void ToolColumn::Heading(std::string_view text) {
+  if (!Ready()) return;
+  const int h = UiLineHeight * 3 / 2 + 6;
+  Keep(CreateLabelGadget(window_, 0, y_, width_, h, text, AlignCentre, LabelStyleFramed));
+  y_ += h + 3;
+}
+
+void ToolColumn::Group(std::string_view caption, int innerHeight) {
+  EndRow();
+  if (!Ready()) return;
+  const int h = UiLineHeight + 3 + innerHeight + 6;
+  Keep(CreateLabelGadget(window_, x_, y_, width_ - UiCharWidth, h, caption, AlignLeft, LabelStyleGroupBox));
+  y_ += UiLineHeight + 3;
+  rowX_ = x_ + UiCharWidth;
+  rowHeight_ = 0;
+}
+
+int ToolColumn::RadioButton(int command, std::string_view caption, int group, bool checked) {
+  if (!Ready()) return 0;
+  const int w = GetGadgetTextWidth(window_, caption) + UiLineHeight + 3;
+  // One choice a row: the column is too narrow for two captions.
+  EndRow();
+  const int id = Keep(CreateButtonGadget(window_, command, rowX_, y_, w, UiLineHeight + 2, caption,
+                                         ButtonStyleRadio | (checked ? ButtonStyleChecked : 0), group, "", ""));
+  rowX_ += w + 2;
+  rowHeight_ = UiLineHeight + 4;
+  return id;
+}
+
+void ToolColumn::EndRow() {
+  y_ += rowHeight_;
+  rowHeight_ = 0;
+  rowX_ = x_ + UiCharWidth;
+}
+
+int ToolColumn::NumberField(int command, std::string_view caption, double value, int decimals, double step) {
+  EndRow();
+  if (!Ready()) return 0;
+  const int id = Keep(CreateNumberFieldGadget(window_, command, 1, 10, x_ + UiCharWidth, y_,
+                                              width_ - 3 * UiCharWidth, caption, FormatReal(value, decimals), step));
+  y_ += UiLineHeight + 4;
+  return id;
+}
+
+int ToolColumn::PushButton(int command, std::string_view caption) {
+  EndRow();
+  if (!Ready()) return 0;
+  const int id = Keep(CreateButtonGadget(window_, command, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
+                                         UiLineHeight + 4, caption, ButtonStylePush, 0, "", ""));
+  y_ += UiLineHeight + 8;
+  return id;
+}
+
+int ToolColumn::Text(std::string_view text) {
+  EndRow();
+  if (!Ready()) return 0;
+  const int id = Keep(CreateTextGadget(window_, x_ + UiCharWidth, y_, text));
+  y_ += UiLineHeight + 2;
+  return id;
+}
+
+void DeleteGadgets(std::vector<int>& ids) {
+  for (int id : ids) DeleteGadget(id);
+  ids.clear();
+}
+
+}  // namespace hv

@@ -1,0 +1,46 @@
+// Placing the editing modes' gadgets in the tool column of the main
+// window: framed groups stacked from the top, rows of buttons, fields.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window.h"
+#include "ui/interface_scheme.h"
+
+namespace hv {
+
+// The inner height of a group of n rows of fields or buttons.
+inline int UiLineHeightFor(int rows) { return rows * (UiLineHeight + 4); }
+
+class ToolColumn {
+ public:
+  // Starts at the column's top; does nothing without a main window.
+  ToolColumn();
+  bool Ready() const { return window_ != 0; }
+  WindowId Window() const { return window_; }
+  // The column's heading in the caption colours.
+  void Heading(std::string_view text);
+  // A framed group of the given inner height; its gadgets follow.
+  void Group(std::string_view caption, int innerHeight);
+  // A radio button on a row of its own (text caption, one line high).
+  int RadioButton(int command, std::string_view caption, int group, bool checked);
+  void EndRow();
+  int NumberField(int command, std::string_view caption, double value, int decimals, double step);
+  int PushButton(int command, std::string_view caption);
+  int Text(std::string_view text);
+  // Every gadget it made, for the builder's delete.
+  const std::vector<int>& Made() const { return made_; }
+
+ private:
+  int Keep(int id);
+  WindowId window_ = 0;
+  int x_ = 0, y_ = 0, width_ = 0, rowX_ = 0, rowHeight_ = 0;
+  std::vector<int> made_;
+};
+
+// Deletes the gadgets and empties the list.
+void DeleteGadgets(std::vector<int>& ids);
+
+}  // namespace hv

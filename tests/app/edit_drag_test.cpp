@@ -1,0 +1,243 @@
+// The edit mode's mouse through the windowing layer's input: a plain drag
+// moves the selection (with and without grid snapping), a click picks the
+// object under the pointer, Ctrl and Shift bands add and remove, and the
+// mouse does nothing while a render runs; each gesture records one undo
+// step at most.
+#include <gtest/gtest.h>
+
+#include "app/modes.h"
+#include "app/viewport_events.h"
+#include "animation/keys.h"
+#include "core/capacity.h"
+#include "core/objects.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "core/tree_rows.h"
+#include "edit/edit_mode.h"
+#include "edit/viewport_mouse.h"
+#include "frame_fixture.h"
+#include "persist/scene_reset.h"
+#include "persist/undo.h"
+#include "persist/view_combos.h"
+#include "platform/system.h"
+#include "render/render_control.h"
+#include "scenetree/hierarchy.h"
+#include "ui/alerts.h"
+#include "viewport/display_options.h"
+#include "viewport/raster.h"
+
+namespace hv {
+namespace {
+
+constexpr int Axis = 2;  // viewport 2 shows view kind 1
+
+class EditDragTest : public testing::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    SetAvailableMemoryOverride(std::int64_t{1} << 31);
+    InstallViewportEvents();
+    MakeLayout(11);
+    ASSERT_GE(ViewportCount, 2);
+    ViewportRecords[Axis].ViewKind = 1;
+    ClearScene();
+    CreateDefaultSceneObjects();
+    ClearUndoHistory();
+    UndoCount = UndoCurrent = 0;
+    EditorMode = ModeEditObjects;
+    EditModeVariant = 2;
+    SelectionMode = 0;
+    LayerEditing = KinematicsMode = AxisEditing = 0;
+    AxisSystem = 0;
+    AxisLock = 0;
+    ShowAsBox = 0;
+    SnapOn = 0;
+    RenderBusy = 0;
+    AlertQueueCount = 0;
+    ViewCentre = {0, 0, 0};
+    ViewScale = 1;
+    PendingOffset = {0, 0, 0};
+    ResetViewportDragState();
+    const SizeI c = ClientSize(Window());
+    DrawRegion[Axis] = DrawRegionRecord{0, c.width - 1, 0, c.height - 1, c.width / 2, c.height / 2};
+    cx_ = c.width / 2;
+    cy_ = c.height / 2;
+  }
+  void TearDown() override {
+    SnapOn = 0;
+    RenderBusy = 0;
+    SetAvailableMemoryOverride(std::nullopt);
+    FrameTest::TearDown();
+  }
+
+  // A cube of the given x and y extent (z -10 .. 10), appended with its row.
+  static int AddBox(double x0, double x1, double y0, double y1) {
+    const int before = ObjectCount;
+    std::vector<Coords3> points;
+    EXPECT_TRUE(EnsureGeometryCapacity(8, 12));
+    const int n = before + 1;
+    ResetObjectSlot(n);
+    ObjectCount = n;
+    ObjectKind[n] = KindMesh;
+    ObjectName[n] = "box" + std::to_string(n);
+    ObjectPointCount[n] = 8;
+    ObjectFirstPoint[n] = ObjectLastPoint[n - 1] + 1;
+    ObjectLastPoint[n] = ObjectFirstPoint[n] + 7;
+    ObjectFacetCount[n] = 12;
+    ObjectFirstFacet[n] = ObjectLastFacet[n - 1] + 1;
+    ObjectLastFacet[n] = ObjectFirstFacet[n] + 11;
+    for (int i = 0; i < 8; ++i) {
+      const int p = ObjectFirstPoint[n] + i;
+      PointX[p] = PointFrame0X[p] = PointDisplayX[p] = i & 1 ? x1 : x0;
+      PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = i & 2 ? y1 : y0;
+      PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = i & 4 ? 10 : -10;
+      PointFlags[p] = 0;
+    }
+    const int f[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 7, 5}, {4, 6, 7}, {0, 4, 5}, {0, 5, 1},
+                          {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+    for (int i = 0; i < 12; ++i) {
+      const int k = ObjectFirstFacet[n] + i;
+      FacetV1[k] = ObjectFirstPoint[n] + f[i][0];
+      FacetV2[k] = ObjectFirstPoint[n] + f[i][1];
+      FacetV3[k] = ObjectFirstPoint[n] + f[i][2];
+      FacetFlags[k] = 0;
+    }
+    ObjectBox[n] = ObjectBoxDisplay[n] = {x0, x1, y0, y1, -10, 10};
+    const Coords3 centre{(x0 + x1) / 2, (y0 + y1) / 2, 0};
+    ObjectCentre[n] = ObjectCentre0[n] = ObjectCentreDisplay[n] = centre;
+    AxisFrame frame{};
+    for (auto& p : frame) p = centre;
+    ObjectAxisFrame[n] = ObjectAxisFrame0[n] = ObjectAxisFrameDisplay[n] = frame;
+    ObjectShownInGroup[n][CurrentObjectGroup] = 1;
+    AppendHierarchyRow();
+    return n;
+  }
+  static void Select(int o, bool on = true) {
+    ObjectSelectedInGroup[o][CurrentObjectGroup] = on ? 1 : 0;
+    if (on) GroupActiveObject[CurrentObjectGroup] = o;
+    UpdateSelectionBounds();
+  }
+  static WindowId Window() { return ViewportRecords[Axis].Window; }
+  // The pixel of a world point of view kind 1.
+  std::pair<float, float> At(double x, double y) const { return {float(cx_ + x), float(cy_ - y)}; }
+  // A drag as the desktop delivers it, one event at a time.
+  void Gesture(std::vector<std::pair<float, float>> path, int shift = 0) {
+    InjectMouse(Window(), MousePress, ButtonLeft, shift, path[0].first, path[0].second);
+    PumpEvents();
+    for (const auto& p : path) {
+      InjectMouse(Window(), MouseMotion, 0, shift, p.first, p.second);
+      PumpEvents();
+    }
+    InjectMouse(Window(), MouseRelease, ButtonLeft, 0, path.back().first, path.back().second);
+    PumpEvents();
+  }
+  // A band: the press, the first move (where the band starts and its own
+  // loop takes over), then, from a timer that fires inside that loop, the
+  // move to the far corner and the release.
+  void Band(std::pair<float, float> press, std::pair<float, float> start, std::pair<float, float> end, int shift) {
+    InjectMouse(Window(), MousePress, ButtonLeft, shift, press.first, press.second);
+    PumpEvents();
+    FormEvents events;
+    events.timer = [this, end, shift](int) {
+      KillTimer(MainWindow, 7);
+      InjectMouse(Window(), MouseMotion, 0, shift, end.first, end.second);
+      InjectMouse(Window(), MouseRelease, ButtonLeft, 0, end.first, end.second);
+    };
+    SetFormEvents(MainFormNumber, events);
+    SetTimer(MainWindow, 7, 0);
+    InjectMouse(Window(), MouseMotion, 0, shift, start.first, start.second);
+    for (int n = 0; n < 20 && PumpEvents(); ++n) {
+    }
+    KillTimer(MainWindow, 7);
+    SetFormEvents(MainFormNumber, FormEvents{});
+  }
+  static std::size_t Steps() { return UndoTitleList().size(); }
+  int cx_ = 0, cy_ = 0;
+};
+
+TEST_F(EditDragTest, APlainDragMovesTheSelectionByTheMouseStepsAndRecordsOneStep) {
+  const int box = AddBox(-10, 10, -10, 10);
+  Select(box);
+  ViewScale = 2;
+  Gesture({At(0, 0), At(5, 0), At(25, 0), At(45, -20)});
+  // Two handled steps after the first: 40 pixels right and 20 down at 2
+  // pixels a unit.
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 20);
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][1], -10);
+  EXPECT_DOUBLE_EQ(PointFrame0X[ObjectFirstPoint[box]], 10);
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[6]);
+  EXPECT_EQ(PendingOffset, (std::array<double, 3>{0, 0, 0}));
+}
+
+TEST_F(EditDragTest, SnappingPullsTheMovePivotOntoTheGrid) {
+  const int box = AddBox(-10, 10, -10, 10);
+  Select(box);
+  SnapOn = 1;
+  SnapMode = 0;
+  GridWidth = 100;
+  Gesture({At(0, 0), At(1, 0), At(81, 0), At(91, 3)});
+  // The raw move of (90, 3) puts the centre near the crossing (100, 0).
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 100);
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][1], 0);
+  // Off the radius it follows the mouse again.
+  Gesture({At(100, 0), At(101, 0), At(141, 0)});
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 140);
+  EXPECT_EQ(Steps(), 2u);
+}
+
+TEST_F(EditDragTest, AClickPicksTheObjectUnderThePointer) {
+  const int left = AddBox(-100, -60, -20, 20);
+  const int right = AddBox(60, 100, -20, 20);
+  Select(left);
+  const auto p = At(80, 0);
+  InjectMouse(Window(), MousePress, ButtonLeft, 0, p.first, p.second);
+  PumpEvents();
+  InjectMouse(Window(), MouseRelease, ButtonLeft, 0, p.first, p.second);
+  PumpEvents();
+  EXPECT_EQ(ObjectSelectedInGroup[right][1], 1);
+  EXPECT_EQ(ObjectSelectedInGroup[left][1], 0);
+  EXPECT_EQ(GroupActiveObject[1], right);
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[77]);
+  // The same click again changes nothing and records nothing.
+  InjectMouse(Window(), MousePress, ButtonLeft, 0, p.first, p.second);
+  PumpEvents();
+  InjectMouse(Window(), MouseRelease, ButtonLeft, 0, p.first, p.second);
+  PumpEvents();
+  EXPECT_EQ(Steps(), 1u);
+}
+
+TEST_F(EditDragTest, CtrlAndShiftBandsAddAndRemoveByCentre) {
+  const int a = AddBox(-100, -60, -20, 20);
+  const int b = AddBox(60, 100, -20, 20);
+  Band(At(-120, 40), At(-110, 30), At(0, -40), CtrlKey);
+  EXPECT_EQ(ObjectSelectedInGroup[a][1], 1);
+  EXPECT_EQ(ObjectSelectedInGroup[b][1], 0);
+  EXPECT_EQ(Steps(), 1u);
+  Band(At(-120, 40), At(-110, 30), At(120, -40), CtrlKey);
+  EXPECT_EQ(ObjectSelectedInGroup[b][1], 1);
+  Band(At(-120, 40), At(-110, 30), At(0, -40), ShiftKey);
+  EXPECT_EQ(ObjectSelectedInGroup[a][1], 0);
+  EXPECT_EQ(ObjectSelectedInGroup[b][1], 1);
+  EXPECT_EQ(Steps(), 3u);
+}
+
+TEST_F(EditDragTest, TheMouseDoesNothingWhileARenderRuns) {
+  const int box = AddBox(-10, 10, -10, 10);
+  Select(box);
+  RenderBusy = 255;
+  Gesture({At(0, 0), At(5, 0), At(45, 0), At(85, 0)});
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 0);
+  // The handlers themselves refuse too, whoever calls them.
+  ViewportPressActive = 255;
+  FirstDragStep = 0;
+  MouseX = std::int16_t(cx_ + 50);
+  HandleEditModeMouse(Window());
+  PickObjectAtMouse(Window());
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 0);
+  EXPECT_EQ(Steps(), 0u);
+}
+
+}  // namespace
+}  // namespace hv
