@@ -1,13 +1,9 @@
-// The least form of the generator dialogs (generator_dialogs.h).
+// The NURBS editing commands of the viewport pop-up (generator_dialogs.h).
 #include "generators/generator_dialogs.h"
 
 namespace hv {
 
-void RunPrimitiveDialog(int) {}
 void RunTextToolDialog() {}
-void RunNurbsDialog() {}
-void RunFormulaSurfaceDialog() {}
-void ClearFormula() {}
 void SetNurbsSubdivision(int) {}
 void ConvertNurbsToMesh() {}
 void AddNurbsRowOrColumn(int) {}
