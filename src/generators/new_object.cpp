@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "animation/evaluation.h"
 #include "animation/keys.h"
@@ -212,8 +213,23 @@ std::string ProposedObjectName() {
       default: base = "Object"; break;
     }
   }
-  std::vector<std::string> names(ObjectName.begin() + 1, ObjectName.begin() + n);
-  return MakeUniqueName(base, names);
+  std::vector<std::string> names(ObjectName.begin(), ObjectName.begin() + n);
+  return MakeUniqueName(base, n - 1, names);
+}
+
+std::string MakeUniqueName(const std::string& name, int count, const std::vector<std::string>& list) {
+  const int last = std::min<int>(count, int(list.size()) - 1);
+  std::unordered_set<std::string> taken;
+  for (int i = 1; i <= last; ++i) taken.insert(list[std::size_t(i)]);
+  if (!taken.count(name)) return name;
+  std::size_t end = name.size();
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  while (end > 0 && name[end - 1] == ' ') --end;
+  const std::string stem = name.substr(0, end);
+  for (int k = 1;; ++k) {
+    std::string candidate = stem + " " + std::to_string(k);
+    if (!taken.count(candidate)) return candidate;
+  }
 }
 
 void FinishNewObject() {
@@ -236,9 +252,9 @@ std::string SpacesToUnderscores(std::string text) {
 
 std::string MakeUniqueGroupName(int object, const std::string& name) {
   const int count = ObjectRecords[object].NamedGroupCount;
-  std::vector<std::string> names;
+  std::vector<std::string> names(1);
   for (int g = 1; g < count && g <= NamedGroupMax; ++g) names.push_back(ObjectGroupNames[object][g - 1]);
-  return MakeUniqueName(name, names);
+  return MakeUniqueName(name, int(names.size()) - 1, names);
 }
 
 void SelectAndRecordNewObject() {

@@ -74,6 +74,10 @@ void FinishNewObject();
 void InitNewObjectAttributes(int mode);
 // The attribute defaults of object n (kind from ProfileCreatorKind).
 void SetObjectDefaults(int n);
+// The name unchanged when no entry of list[1..count] equals it; otherwise
+// its trailing digits (and blanks) dropped and the first free " 1", " 2",
+// ... appended: a second Sphere is Sphere 1. Texts compare exactly.
+std::string MakeUniqueName(const std::string& name, int count, const std::vector<std::string>& list);
 // The name FinishNewObject proposes for object ObjectCount.
 std::string ProposedObjectName();
 // Every blank replaced by "_" (the exporters' object and material names).

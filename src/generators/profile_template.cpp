@@ -2,7 +2,10 @@
 #include "generators/profile_template.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "generators/profile_store.h"
@@ -34,11 +37,34 @@ struct TemplateData {
   std::vector<int> sizes;
 };
 
-// An integer line that must lie within low..high (the file is refused otherwise).
+// A number that is the whole text (decimal, "." as the point); the file
+// is refused otherwise.
+double CheckedNumber(std::string_view text) {
+  const std::string copy(text);
+  if (copy.empty() || copy.size() > 40) FailFileRead();
+  for (char c : copy)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+      FailFileRead();
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value)) FailFileRead();
+  return value;
+}
+
+// An integer line that must lie within low..high.
 int CheckedInt(int low, int high) {
-  const double value = ReadRealLine();
-  if (!std::isfinite(value) || value != std::floor(value) || value < low || value > high) FailFileRead();
+  const double value = CheckedNumber(ReadLineView());
+  if (value != std::floor(value) || value < low || value > high) FailFileRead();
   return int(value);
+}
+
+// A line of two reals joined by ";".
+void CheckedPair(double& x, double& y) {
+  const std::string line(ReadLineView());
+  const std::size_t split = line.find(';');
+  if (split == std::string::npos) FailFileRead();
+  x = CheckedNumber(std::string_view(line).substr(0, split));
+  y = CheckedNumber(std::string_view(line).substr(split + 1));
 }
 
 void ReadTemplateBody(TemplateData& data) {
@@ -56,8 +82,8 @@ void ReadTemplateBody(TemplateData& data) {
       for (int i = 1; i <= data.points; ++i) {
         if (tag == ">TMP_POINTSTART") {
           double x = 0, y = 0;
-          ReadRealPairLine(x, y);
-          if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9) FailFileRead();
+          CheckedPair(x, y);
+          if (std::fabs(x) > 1e9 || std::fabs(y) > 1e9) FailFileRead();
           data.x[std::size_t(i)] = x;
           data.y[std::size_t(i)] = y;
         } else if (tag == ">TMP_LINEFLAGSTART") {
@@ -171,7 +197,7 @@ bool ReadProfileTemplate() {
   const bool read = CatchFileReadFailure([&] {
     if (ReadTextLine() != ProfileTemplateMagic) FailFileRead();
     if (ReadTextLine() != "VERSION") FailFileRead();
-    ReadRealLine();
+    CheckedNumber(ReadLineView());
     if (ReadTextLine() != "DATE") FailFileRead();
     ReadTextLine();
     ReadTemplateBody(data);

@@ -43,7 +43,7 @@ TEST_F(TemplateTest, TriangleWritesItsTables) {
   ProfilePointKind[2] = 1;
   ProfileSplineSteps[2] = 5;
   EXPECT_EQ(Written(), Lines({"TARQ3D-TEMPLATE", "VERSION", "12.01", "DATE", "today", ">TMP_POINTS", "3",
-                              ">TMP_POINTSTART", "0;0", "0;10", "10;0", ">TMP_LINEFLAGSTART", "0", "1", "0",
+                              ">TMP_POINTSTART", "0.0;0.0", "0.0;10.0", "10.0;0.0", ">TMP_LINEFLAGSTART", "0", "1", "0",
                               ">TMP_BSPLINENOSTART", "0", "5", "0", ">TMP_POLYNO", "1", ">TMP_LAYER", "1",
                               ">TMP_POLYPOINTS", "3", ">EOF"}));
 }
