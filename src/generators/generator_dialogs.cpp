@@ -3,7 +3,6 @@
 
 namespace hv {
 
-void RunTextToolDialog() {}
 void SetNurbsSubdivision(int) {}
 void ConvertNurbsToMesh() {}
 void AddNurbsRowOrColumn(int) {}

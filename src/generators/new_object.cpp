@@ -240,6 +240,12 @@ void FinishNewObject() {
   InitNewObjectAttributes(0);
   ObjectShownInGroup[n][CurrentObjectGroup] = ObjectKind[n] == KindBackground ? 0 : 1;
   if (!PreviewSceneBuild) UndoStepPending = 0xff;
+  NameNewObject();
+}
+
+void NameNewObject() {
+  const int n = ObjectCount;
+  if (n < 1 || n > MaxObjectCount) return;
   ObjectName[n] = ProposedObjectName();
   if (QuietObjectCreation || TextBuildActive || ObjectKind[n] >= KindLight) return;
   RunNameWindow(n);

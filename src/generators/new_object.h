@@ -70,6 +70,9 @@ void SetNewObjectBoxAndAxes();
 // Defaults, visibility, hierarchy row, animation base, undo request and the
 // name of object ObjectCount.
 void FinishNewObject();
+// The naming step of the finishing alone: the proposed name of object
+// ObjectCount and, unless creation is quiet, the name window.
+void NameNewObject();
 // mode 0 a generated object, 1 completed by its caller, 11 imported.
 void InitNewObjectAttributes(int mode);
 // The attribute defaults of object n (kind from ProfileCreatorKind).
