@@ -53,6 +53,21 @@ bool ConfirmCrossingBevel() {
 
 }  // namespace
 
+void BeginProfileBuild() {
+  if (!ProfileBuildFromEditor) return;
+  SaveVariantProfile();
+  FlattenProfileSplines();
+}
+
+void EndProfileBuild() {
+  if (ProfileBuildFromEditor) {
+    RestoreVariantProfile();
+  } else {
+    RestoreBuildProfile();
+  }
+  ProfileBuildOk = 0;
+}
+
 void SaveBuildProfile() {
   CommitProfilePolygon();
   for (int p = 1; p <= ProfileTotalPoints && p <= ProfilePointBound; ++p) {
@@ -286,10 +301,7 @@ void BuildExtrusionRings() {
 void BuildExtrudedObject() {
   BevelInsetIgnored = 0;
   if (!(ProfilePointCount > 2 || ProfileCreatorKind != 0)) return;
-  if (ProfileBuildFromEditor) {
-    SaveVariantProfile();
-    FlattenProfileSplines();
-  }
+  BeginProfileBuild();
   SaveBuildProfile();
   ProfileBuildOk = 0;
   const bool capped = ProfileFrontCap == 1 || ProfileBackCap == 1;
@@ -361,12 +373,7 @@ void BuildExtrudedObject() {
     }
     if (!ImportBuildActive) FinishNewObject();
   }
-  if (ProfileBuildFromEditor) {
-    RestoreVariantProfile();
-  } else {
-    RestoreBuildProfile();
-  }
-  ProfileBuildOk = 0;
+  EndProfileBuild();
 }
 
 }  // namespace hv

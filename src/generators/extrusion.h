@@ -11,6 +11,11 @@ namespace hv {
 // parameters (profile_store.h); ObjectCount tells the caller whether it did.
 void BuildExtrudedObject();
 
+// The first and last steps every builder shares: an editor build keeps
+// the variant's copy and flattens its splines first, and the profile is
+// given back at the end (the editor's through its copy).
+void BeginProfileBuild();
+void EndProfileBuild();
 void SaveBuildProfile();
 void RestoreBuildProfile();
 // The editor's copy of its variant's profile (ProfileEditorVariant).

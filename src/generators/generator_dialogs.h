@@ -1,8 +1,5 @@
 // The object generators as the menus and pop-ups call them: the primitive
 // dialog, the 3D text tool, NURBS patches and formula surfaces.
-//
-// Not built yet: the text tool does not open and the NURBS pop-up
-// commands change nothing.
 #pragma once
 
 namespace hv {

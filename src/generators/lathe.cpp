@@ -165,10 +165,7 @@ void WeldAxisPoints() {
 void BuildLatheObject() {
   if (ProfilePointCount <= 1) return;
   const NoBevels noBevels;
-  if (ProfileBuildFromEditor) {
-    SaveVariantProfile();
-    FlattenProfileSplines();
-  }
+  BeginProfileBuild();
   SaveBuildProfile();
   ProfileBuildOk = 0;
   const bool capped = ProfileFrontCap == 1 || ProfileBackCap == 1;
@@ -207,12 +204,7 @@ void BuildLatheObject() {
       ReportInvalidProfile();
     }
   }
-  if (ProfileBuildFromEditor) {
-    RestoreVariantProfile();
-  } else {
-    RestoreBuildProfile();
-  }
-  ProfileBuildOk = 0;
+  EndProfileBuild();
 }
 
 }  // namespace hv

@@ -34,6 +34,33 @@ bool IsEar(const Reals& x, const Reals& y, int a, int m, int c, int n, double to
   return true;
 }
 
+
+// Ear clipping without wrap-around, restarting at the first triple after
+// every ear: the rule of the winding test, the caps and the nesting test.
+// onEar(m, c, a) sees the ear's corners before m is removed (remove(m)
+// takes it out of every array); returns the ears clipped.
+template <class Reals, class OnEar, class Remove>
+int ClipEarsInOrder(const Reals& x, const Reals& y, int n, double tolerance, const OnEar& onEar, const Remove& remove) {
+  int clipped = 0;
+  bool stuck = false;
+  while (n >= 3 && !stuck) {
+    for (int a = 1, m = 2, c = 3;; ++a, ++m, ++c) {
+      if (IsEar(x, y, a, m, c, n, tolerance, nullptr)) {
+        onEar(m, c, a);
+        remove(m, n);
+        --n;
+        ++clipped;
+        break;
+      }
+      if (c >= n) {
+        stuck = true;
+        break;
+      }
+    }
+  }
+  return clipped;
+}
+
 }  // namespace
 
 bool RemoveCollinearPoints() {
@@ -72,26 +99,10 @@ bool RemoveCollinearPoints() {
 }
 
 bool HasPositiveWinding(int n) {
-  int clipped = 0, remaining = n;
-  bool stuck = false;
-  while (remaining >= 3 && !stuck) {
-    int a = 1, m = 2, c = 3;
-    for (;;) {
-      if (IsEar(ProfileX, ProfileY, a, m, c, remaining, 0.0, nullptr)) {
-        ++clipped;
-        RemoveAt(ProfileX, m, remaining);
-        RemoveAt(ProfileY, m, remaining);
-        --remaining;
-        break;
-      }
-      if (c < remaining) {
-        ++a, ++m, ++c;
-      } else {
-        stuck = true;
-        break;
-      }
-    }
-  }
+  const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [](int m, int count) {
+    RemoveAt(ProfileX, m, count);
+    RemoveAt(ProfileY, m, count);
+  });
   return clipped == n - 2;
 }
 
@@ -264,79 +275,50 @@ bool IsInnerCapEdge(int i, int j, int a, int b) {
 }
 
 void TriangulateCap(bool front) {
-  int n = ProfilePointCount;
   // The map keeps each vertex's place in the outline before clipping; the
-  // point count below is the outline's, which the edge test compares with.
+  // point count the edge test compares with is the outline's.
+  const int n = ProfilePointCount;
   for (int v = 1; v <= n; ++v) CapVertexMap[v] = v;
   CapTriangleCount = 0;
   const std::int32_t backOffset =
       std::int32_t(std::lround(double(ProfileWorkCounts[1]) * ObjectSegments[ObjectCount]));
-  bool stuck = false;
-  while (n >= 3 && !stuck) {
-    int a = 1, m = 2, c = 3;
-    for (;;) {
-      if (IsEar(ProfileX, ProfileY, a, m, c, n, 0.0001, nullptr)) {
-        ++CapTriangleCount;
-        const int A = FindRingPointIndex(front, m);
-        const int B = FindRingPointIndex(front, c);
-        const int C = FindRingPointIndex(front, a);
-        const int f = BuildCursor;
-        std::uint8_t edges = 0;
-        if (front) {
-          if (IsInnerCapEdge(m, c, A, B)) edges |= 1;
-          if (IsInnerCapEdge(c, a, B, C)) edges |= 2;
-          if (IsInnerCapEdge(a, m, C, A)) edges |= 4;
-          WriteNewFacet(f, A + NewPointBase, B + NewPointBase, C + NewPointBase, edges);
-        } else {
-          if (IsInnerCapEdge(m, c, A, B)) edges |= 2;
-          if (IsInnerCapEdge(c, a, B, C)) edges |= 1;
-          if (IsInnerCapEdge(a, m, C, A)) edges |= 4;
-          const std::int32_t base = NewPointBase + backOffset;
-          WriteNewFacet(f, C + base, B + base, A + base, edges);
-        }
-        ++BuildCursor;
-        RemoveAt(ProfileX, m, n);
-        RemoveAt(ProfileY, m, n);
-        RemoveAt(CapVertexMap, m, n);
-        --n;
-        break;
-      }
-      if (c < n) {
-        ++a, ++m, ++c;
-      } else {
-        stuck = true;
-        break;
-      }
+  auto onEar = [&](int m, int c, int a) {
+    ++CapTriangleCount;
+    const int A = FindRingPointIndex(front, m);
+    const int B = FindRingPointIndex(front, c);
+    const int C = FindRingPointIndex(front, a);
+    std::uint8_t edges = 0;
+    if (IsInnerCapEdge(m, c, A, B)) edges |= front ? 1 : 2;
+    if (IsInnerCapEdge(c, a, B, C)) edges |= front ? 2 : 1;
+    if (IsInnerCapEdge(a, m, C, A)) edges |= 4;
+    if (front) {
+      WriteNewFacet(BuildCursor, A + NewPointBase, B + NewPointBase, C + NewPointBase, edges);
+    } else {
+      const std::int32_t base = NewPointBase + backOffset;
+      WriteNewFacet(BuildCursor, C + base, B + base, A + base, edges);
     }
-  }
+    ++BuildCursor;
+  };
+  ClipEarsInOrder(ProfileX, ProfileY, n, 0.0001, onEar, [](int m, int count) {
+    RemoveAt(ProfileX, m, count);
+    RemoveAt(ProfileY, m, count);
+    RemoveAt(CapVertexMap, m, count);
+  });
 }
 
 std::vector<std::array<int, 3>> EarClipPolygon(const std::vector<double>& x, const std::vector<double>& y) {
-  std::vector<double> px(x.size() + 1), py(y.size() + 1);
-  std::vector<int> index(x.size() + 1);
-  int n = int(std::min(x.size(), y.size()));
-  for (int i = 1; i <= n; ++i) px[i] = x[i - 1], py[i] = y[i - 1], index[i] = i - 1;
+  const int n = int(std::min(x.size(), y.size()));
+  std::vector<double> px(std::size_t(n) + 1), py(std::size_t(n) + 1);
+  std::vector<int> index(std::size_t(n) + 1);
+  for (int i = 1; i <= n; ++i) px[std::size_t(i)] = x[std::size_t(i - 1)], py[std::size_t(i)] = y[std::size_t(i - 1)], index[std::size_t(i)] = i - 1;
   std::vector<std::array<int, 3>> triangles;
-  bool stuck = false;
-  while (n >= 3 && !stuck) {
-    int a = 1, m = 2, c = 3;
-    for (;;) {
-      if (IsEar(px, py, a, m, c, n, 0.0001, nullptr)) {
-        triangles.push_back({index[m], index[c], index[a]});
-        RemoveAt(px, m, n);
-        RemoveAt(py, m, n);
-        RemoveAt(index, m, n);
-        --n;
-        break;
-      }
-      if (c < n) {
-        ++a, ++m, ++c;
-      } else {
-        stuck = true;
-        break;
-      }
-    }
-  }
+  ClipEarsInOrder(px, py, n, 0.0001,
+                  [&](int m, int c, int a) { triangles.push_back({index[std::size_t(m)], index[std::size_t(c)], index[std::size_t(a)]}); },
+                  [&](int m, int count) {
+                    RemoveAt(px, m, count);
+                    RemoveAt(py, m, count);
+                    RemoveAt(index, m, count);
+                  });
   return triangles;
 }
 

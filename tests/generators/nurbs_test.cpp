@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "generator_fixture.h"
+#include "generators/generator_dialogs.h"
 #include "generators/nurbs.h"
+#include "generators/primitives.h"
 #include "ui/alerts.h"
 
 namespace hv::testing {
@@ -142,6 +144,78 @@ TEST_F(NurbsTest, LayoutsThatDoNotMatchThePointsAreNotAddressed) {
     TessellateNurbsObject(1);  // must not write outside the object
   }
   ObjectNurbs[1] = good;
+}
+
+
+// The patch first, a box after it: every command must move the box along.
+class NurbsCommandTest : public NurbsTest {
+ public:
+  void SetUp() override {
+    NurbsTest::SetUp();
+    CreateNurbsObject();
+    CreateBoxObject(10, 20, 30);
+    GroupActiveObject[std::size_t(CurrentObjectGroup)] = 1;
+    boxPoints_ = Snapshot(2);
+  }
+  static std::vector<std::array<double, 3>> Snapshot(int n) {
+    std::vector<std::array<double, 3>> points;
+    for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) points.push_back({PointX[p], PointFrame0Y[p], PointDisplayZ[p]});
+    return points;
+  }
+  static std::vector<std::array<double, 3>> Controls(int n) {
+    std::vector<std::array<double, 3>> points;
+    for (int k = 1; k <= ObjectNurbs[n].Columns; ++k)
+      for (int j = 1; j <= ObjectNurbs[n].Rows; ++j) {
+        const int p = GetNurbsGridPointIndex(n, k, j);
+        points.push_back({PointX[p], PointY[p], PointZ[p]});
+      }
+    return points;
+  }
+  void ExpectBoxIntact() {
+    EXPECT_EQ(Snapshot(2), boxPoints_);
+    ExpectConsistentRanges();
+    ExpectClosedMesh(2);
+  }
+  std::vector<std::array<double, 3>> boxPoints_;
+};
+
+TEST_F(NurbsCommandTest, ResolutionChangeKeepsControlPointsAndMovesLaterObjects) {
+  const auto controls = Controls(1);
+  SetNurbsSubdivision(3);
+  EXPECT_EQ(ObjectPointCount[1], 169);
+  EXPECT_EQ(ObjectNurbs[1].Resolution, 3);
+  EXPECT_EQ(Controls(1), controls);
+  ExpectBoxIntact();
+  SetNurbsSubdivision(0);
+  EXPECT_EQ(ObjectPointCount[1], 16);
+  EXPECT_EQ(Controls(1), controls);
+  ExpectBoxIntact();
+}
+
+TEST_F(NurbsCommandTest, AddedBorderLinesAreRemovedExactly) {
+  const auto controls = Controls(1);
+  for (const auto& [add, remove] : {std::pair{240, 244}, std::pair{241, 245}, std::pair{242, 246}, std::pair{243, 247}}) {
+    AddNurbsRowOrColumn(add);
+    EXPECT_EQ(ObjectPointCount[1], add <= 241 ? 130 : 130);
+    ExpectBoxIntact();
+    RemoveNurbsRowOrColumn(remove);
+    EXPECT_EQ(ObjectPointCount[1], 100);
+    EXPECT_EQ(Controls(1), controls) << add;
+    ExpectBoxIntact();
+  }
+  // A column added before column 1 lies one mean spacing beyond it.
+  const double spacing = PointX[GetNurbsGridPointIndex(1, 2, 1)] - PointX[GetNurbsGridPointIndex(1, 1, 1)];
+  AddNurbsRowOrColumn(240);
+  EXPECT_NEAR(PointX[GetNurbsGridPointIndex(1, 2, 1)] - PointX[GetNurbsGridPointIndex(1, 1, 1)], spacing, 1e-9);
+}
+
+TEST_F(NurbsCommandTest, ThreeLinesAreTheLeastAndConversionKeepsTheMesh) {
+  RemoveNurbsRowOrColumn(244);
+  EXPECT_EQ(ObjectNurbs[1].Columns, 3);
+  RemoveNurbsRowOrColumn(245);
+  EXPECT_EQ(ObjectNurbs[1].Columns, 3);
+  EXPECT_EQ(AlertQueueCount, 1);
+  ExpectBoxIntact();
 }
 
 }  // namespace
