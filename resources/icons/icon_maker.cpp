@@ -789,6 +789,31 @@ std::vector<Picture> AllPictures() {
     for (double x : {5.0, 12.0, 19.0}) KeyDiamond(c, x, 10, 3.6, Yellow);
     for (double x : {5.0, 12.0, 19.0}) Line(c, x, 14, x, 18, Ink, 1.0);
   }));
+  // The pictures of the primitive and NURBS dialogs, 50 x 50.
+  auto primitive = [&](const char* name, Drawer d) { add(Button(name, 50, 50, std::move(d))); };
+  primitive("ASPHERE.BMP", [](Canvas& c) { Sphere(c, 12, 12, 10, Blue); });
+  primitive("ADISC.BMP", [](Canvas& c) { ShadedEllipse(c, 12, 12, 10.5, 4.5, Orange); });
+  primitive("ACYLCLOSE.BMP", [](Canvas& c) { Revolved(c, 12, 5, 20, [](double) { return 7.0; }, Blue, true); });
+  primitive("ACYLOPEN.BMP", [](Canvas& c) {
+    Revolved(c, 12, 5, 20, [](double) { return 7.5; }, Green, false);
+    Ellipse(c, 12, 5, 7.5, 2.6, Scale(Green, 0.45));
+  });
+  primitive("BOX.BMP", [](Canvas& c) { WireCube(c, 4, 5, 13, Blue, 1.4); });
+  primitive("AELLIPSOID.BMP", [](Canvas& c) { ShadedEllipse(c, 12, 12, 10.5, 7, Purple); });
+  primitive("ACONE.BMP", [](Canvas& c) { Revolved(c, 12, 3, 20, [](double t) { return 0.2 + 8 * t; }, Orange, false); });
+  primitive("ATCONE.BMP", [](Canvas& c) { Revolved(c, 12, 5, 20, [](double t) { return 3.5 + 5 * t; }, Orange, true); });
+  primitive("ATORUS.BMP", [](Canvas& c) {
+    ShadedEllipse(c, 12, 12, 10.5, 6, Red);
+    Ellipse(c, 12, 11.5, 4.2, 1.8, Paper);
+  });
+  primitive("AHYPERBO.BMP", [](Canvas& c) {
+    Revolved(c, 12, 4, 20, [](double t) { return 4 + 4.5 * std::abs(2 * t - 1); }, Sky, true);
+  });
+  primitive("ANURBS.BMP", [](Canvas& c) { Patch(c, 2, 3, 22, 21, Blue, 1.4); });
+  primitive("BILLB.BMP", [](Canvas& c) {
+    Rect(c, 10.5, 14, 13.5, 21, Brown);
+    Sphere(c, 12, 9, 7, Green);
+  });
   add(Button("modell.bmp", 24, 24, [](Canvas& c) { WireCube(c, 3, 4, 12, Blue, 1.3); }));
   add(Button("anim.bmp", 24, 24, [](Canvas& c) {
     FilmStrip(c, 1, 4, 23, 20);

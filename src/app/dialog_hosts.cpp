@@ -16,6 +16,7 @@
 #include "core/draw_utils.h"
 #include "environment/editor_hosts.h"
 #include "generators/profile_viewport.h"
+#include "generators/text_tool_dialog.h"
 #include "landscape/landscape_preview.h"
 #include "materials/material_library.h"
 #include "persist/project_library.h"
@@ -119,6 +120,10 @@ void Win_4_Paint(const RectI& update) {
       case AnimKeyEditorDialogId:
         PaintAnimEditorFrame(DialogHostWindow);
         DrawWindowGadgets(DialogHostWindow);
+        break;
+      case TextToolDialogId:
+        DrawWindowGadgets(DialogHostWindow);
+        PaintTextToolPreview(dc);
         break;
       default:
         DrawWindowGadgets(DialogHostWindow);

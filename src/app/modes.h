@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/requests.h"
+#include "generators/profile_store.h"
 #include "ui/mode_loop.h"
 
 namespace hv {
@@ -42,8 +43,8 @@ bool InProfileEditor();
 // The mode at the start of the last dispatcher call; the main loop goes back
 // to it after the profile editor.
 inline std::int16_t PreviousEditorMode = 1;
-// 0 in state 5 (extrusion profile), 1 in state 8 (lathe profile).
-inline std::int16_t ProfileEditorVariant = 0;
+// ProfileEditorVariant, 0 in state 5 (extrusion profile) and 1 in state 8
+// (lathe profile), is the profile store's (generators/profile_store.h).
 
 // ---- Handshake words -------------------------------------------------------
 

@@ -33,6 +33,7 @@
 #include "core/scene.h"
 #include "edit/edit_mode.h"
 #include "environment/background.h"
+#include "generators/formula.h"
 #include "generators/generator_dialogs.h"
 #include "landscape/landscape_state.h"
 #include "materials/material_table.h"

@@ -1,8 +1,5 @@
 // The object generators as the menus and pop-ups call them: the primitive
 // dialog, the 3D text tool, NURBS patches and formula surfaces.
-//
-// This is the least form until the generators are built: the dialogs do
-// not open and the NURBS commands change nothing.
 #pragma once
 
 namespace hv {
@@ -13,8 +10,7 @@ void RunPrimitiveDialog(int itemId);
 void RunTextToolDialog();
 void RunNurbsDialog();
 void RunFormulaSurfaceDialog();
-// Clears the formula surface generator's texts, values and input state.
-void ClearFormula();
+// ClearFormula (formula.h) empties the formula surface's formula.
 
 // The highest subdivision level the NURBS pop-up offers (ids 252..267).
 constexpr int NurbsSubdivisionLevelMax = 15;

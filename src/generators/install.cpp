@@ -1,11 +1,24 @@
-// The generators' entries of core's hook table (install.h).
+// The generators' entries of the hook tables below them (install.h).
 #include "generators/install.h"
+
+#include <string>
 
 #include "core/hooks.h"
 #include "generators/group_naming.h"
+#include "generators/text_outlines.h"
+#include "generators/text_tool_dialog.h"
+#include "ui/hooks.h"
 
 namespace hv {
 
-void InstallGeneratorsHooks() { Hooks.NameSelectionGroup = NameSelectionGroup; }
+void InstallGeneratorsHooks() {
+  Hooks.NameSelectionGroup = NameSelectionGroup;
+  // Every keystroke in the text tool's text field redraws the preview.
+  UiHookTable.textToolLiveText = [](const std::string& text) {
+    TextToolText = text.substr(0, TextToolMaxLength);
+    RefreshTextOutlines();
+    RepaintTextToolPreview();
+  };
+}
 
 }  // namespace hv

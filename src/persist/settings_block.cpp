@@ -13,6 +13,7 @@
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
 #include "persist/view_combos.h"
+#include "platform/files.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "ui/hooks.h"
@@ -283,7 +284,10 @@ void ReadSettingsBlock() {
     } else if (tag == ">SPARKLE_THRESHOLD") {
       SparkleThreshold = ReadRealLine();
     } else if (tag == ">EXTRUDE_BITMAP") {
-      ExtrudeBitmap = ReadTextLine();
+      // The name is joined to the image folders: a file must not steer it
+      // to another folder, so only the bare name is taken.
+      const std::string name = FileNameOf(ReadTextLine());
+      if (!name.empty() && name != "." && name != "..") ExtrudeBitmap = name;
     } else if (tag == ">ANM_FRAME_NO") {
       LastFrame = Word(ReadIntLine(), 1, 9999);
     } else if (tag == ">ANM_FRAME_POINTER") {

@@ -157,7 +157,7 @@ TEST_F(ObjectCommandsTest, GroupingLinksTheSelectionBelowANewGroupObject) {
   ASSERT_EQ(ObjectCount, 6);
   const int group = 6;
   EXPECT_EQ(ObjectRecords[group].IsNullObject, 1);
-  EXPECT_EQ(ObjectName[group], "Group1");
+  EXPECT_EQ(ObjectName[group], "Group 1");
   EXPECT_EQ(ParentOfObject(a), group);
   EXPECT_EQ(ParentOfObject(b), group);
   EXPECT_EQ(ParentOfObject(bChild), b);

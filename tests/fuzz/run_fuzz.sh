@@ -25,6 +25,7 @@ while getopts "t:j:" option; do
 done
 shift $((OPTIND - 1))
 all=(project settings log landscape language bmp pcx tga png jpg tif)
+all=(project settings log language template formula bmp pcx tga png jpg tif)
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 

@@ -279,5 +279,18 @@ TEST_F(SettingsBlockTest, ABlockWithoutItsEndTagEndsAtTheFirstObject) {
   EXPECT_EQ(ShadowsOn, 1);
 }
 
+TEST_F(SettingsBlockTest, BackgroundPictureNameLosesItsFolder) {
+  const struct {
+    const char* stored;
+    const char* taken;
+  } cases[] = {{"wood.tga", "wood.tga"}, {"../../etc/passwd", "passwd"}, {"/tmp/x.bmp", "x.bmp"},
+               {"C:\\pics\\a.png", "a.png"}, {"..", "test.tga"}, {"dir/", "test.tga"}};
+  for (const auto& c : cases) {
+    ExtrudeBitmap = "test.tga";
+    Read(Block({">EXTRUDE_BITMAP", c.stored}));
+    EXPECT_EQ(ExtrudeBitmap, c.taken) << c.stored;
+  }
+}
+
 }  // namespace
 }  // namespace hv::testing

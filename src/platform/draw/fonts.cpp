@@ -29,6 +29,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "platform/draw/font_local.h"
+#include "platform/glyph_outline.h"
 
 namespace hv {
 namespace draw {
@@ -344,6 +345,126 @@ TextMetrics GetTextMetrics(Handle dc) {
   m.averageCharWidth = f->averageWidth;
   m.maxCharWidth = f->maxWidth;
   return m;
+}
+
+
+// ---- Glyph outlines ------------------------------------------------------------
+
+namespace {
+
+// Loads the unhinted outline of a byte's glyph into the face's slot; false
+// when the face has no outline for it.
+bool LoadOutline(FontInstance* instance, unsigned char byte) {
+  FT_Face face = instance->face;
+  FT_Activate_Size(instance->size);
+  const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(CodePageToUnicode(byte)));
+  if (index == 0 && byte != ' ') return false;
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return false;
+  return face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+}
+
+void PutU16(std::vector<std::uint8_t>& out, unsigned value) {
+  out.push_back(std::uint8_t(value & 0xff));
+  out.push_back(std::uint8_t(value >> 8 & 0xff));
+}
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  PutU16(out, value & 0xffff);
+  PutU16(out, value >> 16);
+}
+// A 26.6 coordinate as 16.16.
+void PutFixed(std::vector<std::uint8_t>& out, FT_Pos value) { PutU32(out, std::uint32_t(std::int32_t(value * 1024))); }
+void PutPoint(std::vector<std::uint8_t>& out, FT_Vector v) {
+  PutFixed(out, v.x);
+  PutFixed(out, v.y);
+}
+
+FT_Vector Midpoint(FT_Vector a, FT_Vector b) { return FT_Vector{(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+// One contour as a head and its curve records: runs of on-curve points as
+// line records, conic controls up to the next on-curve point (their
+// midpoints implied) as spline records. The closing line back to the start
+// is implied; cubic controls (fonts of other formats) count as line points.
+void WriteContour(const FT_Outline& outline, int first, int last, std::vector<std::uint8_t>& out) {
+  const int n = last - first + 1;
+  if (n < 1) return;
+  auto point = [&](int k) { return outline.points[first + (k % n + n) % n]; };
+  auto onCurve = [&](int k) { return FT_CURVE_TAG(outline.tags[first + (k % n + n) % n]) != FT_CURVE_TAG_CONIC; };
+  int start = 0;
+  while (start < n && !onCurve(start)) ++start;
+  // The points after the start in order, then the start again as the end.
+  std::vector<std::pair<FT_Vector, bool>> sequence;
+  FT_Vector startPoint;
+  if (start == n) {
+    startPoint = Midpoint(point(n - 1), point(0));
+    for (int k = 0; k < n; ++k) sequence.push_back({point(k), false});
+  } else {
+    startPoint = point(start);
+    for (int step = 1; step < n; ++step) sequence.push_back({point(start + step), onCurve(start + step)});
+  }
+  sequence.push_back({startPoint, true});
+  const std::size_t head = out.size();
+  PutU32(out, 0);
+  PutU32(out, 24);
+  PutPoint(out, startPoint);
+  std::vector<FT_Vector> run;
+  bool runIsSpline = false;
+  auto flush = [&] {
+    if (run.empty()) return;
+    PutU16(out, runIsSpline ? 2u : 1u);
+    PutU16(out, unsigned(run.size()));
+    for (const FT_Vector& v : run) PutPoint(out, v);
+    run.clear();
+  };
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    const auto& [v, on] = sequence[i];
+    const bool closing = i + 1 == sequence.size();
+    if (on) {
+      if (runIsSpline) {
+        run.push_back(v);
+        flush();
+        runIsSpline = false;
+      } else if (!closing) {
+        run.push_back(v);
+      }
+    } else {
+      if (!runIsSpline) flush();
+      runIsSpline = true;
+      run.push_back(v);
+    }
+  }
+  flush();
+  const std::uint32_t size = std::uint32_t(out.size() - head);
+  for (int b = 0; b < 4; ++b) out[head + std::size_t(b)] = std::uint8_t(size >> (8 * b) & 0xff);
+}
+
+}  // namespace
+
+std::int32_t GetGlyphOutlineNative(Handle font, unsigned char byte, std::vector<std::uint8_t>* buffer) {
+  std::lock_guard guard(GetTable().lock);
+  buffer->clear();
+  Font* f = FindFont(font);
+  FontInstance* instance = f ? ResolveFont(f) : nullptr;
+  if (!instance || !LoadOutline(instance, byte)) return -1;
+  const FT_Outline& outline = instance->face->glyph->outline;
+  int first = 0;
+  for (int c = 0; c < outline.n_contours; ++c) {
+    const int last = outline.contours[c];
+    WriteContour(outline, first, last, *buffer);
+    first = last + 1;
+  }
+  return std::int32_t(buffer->size());
+}
+
+bool GetCharAbcWidths(Handle font, unsigned char byte, CharWidthsAbc* widths) {
+  std::lock_guard guard(GetTable().lock);
+  Font* f = FindFont(font);
+  FontInstance* instance = f ? ResolveFont(f) : nullptr;
+  if (!instance || !LoadOutline(instance, byte)) return false;
+  const FT_Glyph_Metrics& m = instance->face->glyph->metrics;
+  widths->a = int(std::lround(m.horiBearingX / 64.0));
+  widths->b = int(std::lround(m.width / 64.0));
+  widths->c = int(std::lround(m.horiAdvance / 64.0)) - widths->a - widths->b;
+  return true;
 }
 
 }  // namespace hv

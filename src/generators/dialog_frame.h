@@ -1,0 +1,22 @@
+// What the generator dialogs share: their host window, loop and close
+// through the frame's dialog hosts (persist/hooks.h), and the number texts
+// they show.
+#pragma once
+
+#include <string>
+
+namespace hv {
+
+// Opens dialog host window 4 for the dialog id with the title and content
+// size (the caption and frame are added); false when it did not open.
+bool OpenGeneratorDialog(int dialogId, const std::string& title, int width, int contentHeight);
+// Runs its loop until the handler returns false or the close box is pressed.
+void RunGeneratorDialog(int helpContext, bool (*handle)(int message, int command));
+void CloseGeneratorDialog(int dialogId);
+// A value with two decimals, trailing zeros dropped ("50", "2.5").
+std::string TrimmedNumber(double value);
+// The refresh after a dialog made an object: the new object the only
+// selected one, one undo step, views and hierarchy redrawn.
+void FinishGeneratorDialog();
+
+}  // namespace hv

@@ -1,0 +1,379 @@
+// The extrusion builder (extrusion.h).
+#include "generators/extrusion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/bounds.h"
+#include "core/capacity.h"
+#include "core/objects.h"
+#include "core/scene.h"
+#include "generators/new_object.h"
+#include "generators/profile_store.h"
+#include "generators/spring.h"
+#include "generators/triangulation.h"
+#include "platform/dialogs.h"
+#include "ui/language.h"
+#include "ui/pointer.h"
+#include "ui/reports.h"
+
+namespace hv {
+
+namespace {
+
+constexpr int BevelQuestionSection = 237;
+
+SavedProfile& VariantCopy() { return ProfileEditorVariant == 0 ? ProfileSavedExtrusion : ProfileSavedLathe; }
+
+// Reloads the current polygon from the stored points.
+void ReloadCurrentPolygon(bool withKinds) {
+  const int c = ProfileCurrentPolygon;
+  int i = 0;
+  for (int p = ProfilePolygonFirst[c]; p <= ProfilePolygonLast[c] && i < ProfilePointBound; ++p) {
+    ++i;
+    ProfileX[i] = ProfileAllX[p];
+    ProfileY[i] = ProfileAllY[p];
+    if (withKinds) {
+      ProfilePointKind[i] = ProfileAllPointKind[p];
+      ProfileSplineSteps[i] = ProfileAllSplineSteps[p];
+    }
+  }
+}
+
+bool SpringMode() { return ExtrusionSweepMode == 1; }
+
+// Asks whether to build although the bevel inset crosses itself.
+bool ConfirmCrossingBevel() {
+  SetMousePointer(PointerNormal);
+  LoadLanguageSection(BevelQuestionSection, 1, 4);
+  const int answer = AlertBox(LanguageTexts[3] + "|" + LanguageTexts[4], {LanguageTexts[1], LanguageTexts[2]}, 1);
+  if (answer == 1) SetMousePointer(PointerBusy);
+  return answer == 1;
+}
+
+}  // namespace
+
+void BeginProfileBuild() {
+  if (!ProfileBuildFromEditor) return;
+  SaveVariantProfile();
+  FlattenProfileSplines();
+}
+
+void EndProfileBuild() {
+  if (ProfileBuildFromEditor) {
+    RestoreVariantProfile();
+  } else {
+    RestoreBuildProfile();
+  }
+  ProfileBuildOk = 0;
+}
+
+void SaveBuildProfile() {
+  CommitProfilePolygon();
+  for (int p = 1; p <= ProfileTotalPoints && p <= ProfilePointBound; ++p) {
+    ProfileWorkX[p] = ProfileAllX[p];
+    ProfileWorkY[p] = ProfileAllY[p];
+    ProfileWorkBytes[0][p] = ProfileAllPointKind[p];
+    ProfileWorkBytes[1][p] = ProfileAllSplineSteps[p];
+  }
+  for (int i = 0; i <= ProfileLastPolygon; ++i) {
+    ProfileWorkFirst[i] = ProfilePolygonFirst[i];
+    ProfileWorkLast[i] = ProfilePolygonLast[i];
+  }
+  ProfileWorkCounts = {ProfilePointCount, ProfileTotalPoints, ProfileLastPolygon, ProfileCurrentPolygon};
+}
+
+void RestoreBuildProfile() {
+  ProfilePointCount = ProfileWorkCounts[0];
+  ProfileTotalPoints = ProfileWorkCounts[1];
+  ProfileLastPolygon = std::int16_t(ProfileWorkCounts[2]);
+  ProfileCurrentPolygon = std::int16_t(ProfileWorkCounts[3]);
+  for (int p = 1; p <= ProfileTotalPoints && p <= ProfilePointBound; ++p) {
+    ProfileAllX[p] = ProfileWorkX[p];
+    ProfileAllY[p] = ProfileWorkY[p];
+    ProfileAllPointKind[p] = ProfileWorkBytes[0][p];
+    ProfileAllSplineSteps[p] = ProfileWorkBytes[1][p];
+  }
+  for (int i = 0; i <= ProfileLastPolygon; ++i) {
+    ProfilePolygonFirst[i] = ProfileWorkFirst[i];
+    ProfilePolygonLast[i] = ProfileWorkLast[i];
+  }
+  if (ProfilePointCount > 0) ReloadCurrentPolygon(true);
+}
+
+void SaveVariantProfile() {
+  SavedProfile& copy = VariantCopy();
+  copy.Header[9] = ProfileOpen;
+  copy.Header[10] = ProfileFrontCap;
+  copy.Header[11] = ProfileBackCap;
+  if (ProfileEditorVariant == 0) {
+    copy.Header[3] = ExtrusionFrontBevel;
+    copy.Header[4] = ExtrusionBackBevel;
+  }
+  // The copy holds the editor's profile, which stays below the curve-point
+  // limit; a larger one is not kept rather than overrunning the copy.
+  if (ProfileTotalPoints < 1 || ProfileTotalPoints > ProfileCurvePointLimit) {
+    copy.Header[7] = 0;
+    return;
+  }
+  CommitProfilePolygon();
+  for (int p = 1; p <= ProfileTotalPoints; ++p) {
+    copy.Points[0][p] = ProfileAllX[p];
+    copy.Points[1][p] = ProfileAllY[p];
+    copy.Kinds[0][p] = ProfileAllPointKind[p];
+    copy.Kinds[1][p] = ProfileAllSplineSteps[p];
+  }
+  for (int i = 0; i <= ProfileLastPolygon; ++i) {
+    copy.First[i] = ProfilePolygonFirst[i];
+    copy.Last[i] = ProfilePolygonLast[i];
+  }
+  copy.Header[0] = std::int16_t(ProfilePointCount);
+  copy.Header[2] = std::int16_t(ProfileCurrentPoint);
+  copy.Header[7] = std::int16_t(ProfileTotalPoints);
+  copy.Header[8] = ProfileLastPolygon;
+  copy.Header[1] = ProfileCurrentPolygon;
+}
+
+void RestoreVariantProfile() {
+  const SavedProfile& copy = VariantCopy();
+  ProfileOpen = copy.Header[9];
+  ProfileFrontCap = copy.Header[10];
+  ProfileBackCap = copy.Header[11];
+  if (ProfileEditorVariant == 0) {
+    ExtrusionFrontBevel = copy.Header[3];
+    ExtrusionBackBevel = copy.Header[4];
+  }
+  if (copy.Header[7] <= 0) return;
+  ProfilePointCount = copy.Header[0];
+  ProfileCurrentPoint = copy.Header[2];
+  ProfileTotalPoints = copy.Header[7];
+  ProfileLastPolygon = copy.Header[8];
+  ProfileCurrentPolygon = copy.Header[1];
+  for (int p = 1; p <= ProfileTotalPoints; ++p) {
+    ProfileAllX[p] = copy.Points[0][p];
+    ProfileAllY[p] = copy.Points[1][p];
+    ProfileAllPointKind[p] = copy.Kinds[0][p];
+    ProfileAllSplineSteps[p] = copy.Kinds[1][p];
+  }
+  for (int i = 0; i <= ProfileLastPolygon; ++i) {
+    ProfilePolygonFirst[i] = copy.First[i];
+    ProfilePolygonLast[i] = copy.Last[i];
+  }
+  ReloadCurrentPolygon(true);
+}
+
+void InsetProfile(bool compute) {
+  if (!compute) {
+    for (int p = 1; p <= ProfileTotalPoints; ++p) {
+      ProfileAllX[p] = ProfileInsetPoints[0][p];
+      ProfileAllY[p] = ProfileInsetPoints[1][p];
+    }
+    ReloadCurrentPolygon(false);
+    return;
+  }
+  std::array<double, 2> inset{};
+  for (int polygon = 0; polygon <= ProfileLastPolygon; ++polygon) {
+    const int first = ProfilePolygonFirst[polygon], last = ProfilePolygonLast[polygon];
+    for (int p = first; p <= last; ++p) {
+      const int prev = p == first ? last : p - 1;
+      const int next = p == last ? first : p + 1;
+      double u1x = ProfileAllX[prev] - ProfileAllX[p], u1y = ProfileAllY[prev] - ProfileAllY[p];
+      double u2x = ProfileAllX[next] - ProfileAllX[p], u2y = ProfileAllY[next] - ProfileAllY[p];
+      const double l1 = std::hypot(u1x, u1y), l2 = std::hypot(u2x, u2y);
+      if (l1 > 1e-9) u1x /= l1, u1y /= l1;
+      if (l2 > 1e-9) u2x /= l2, u2y /= l2;
+      double bx = u1x + u2x, by = u1y + u2y;
+      const double lb = std::hypot(bx, by);
+      if (lb > 1e-9) bx *= ExtrusionBevelDepth / lb, by *= ExtrusionBevelDepth / lb;
+      const double cross = u1x * u2y - u2x * u1y;
+      inset = cross > 0 ? std::array<double, 2>{ProfileAllX[p] + bx, ProfileAllY[p] + by}
+                        : std::array<double, 2>{ProfileAllX[p] - bx, ProfileAllY[p] - by};
+      ProfileInsetPoints[0][p] = inset[0];
+      ProfileInsetPoints[1][p] = inset[1];
+    }
+  }
+  for (int p = 1; p <= ProfileTotalPoints; ++p) {
+    ProfileAllX[p] = ProfileInsetPoints[0][p];
+    ProfileAllY[p] = ProfileInsetPoints[1][p];
+  }
+  ReloadCurrentPolygon(false);
+}
+
+bool ReserveBuildCapacity() {
+  const double t = ProfileTotalPoints, h = ProfileLastPolygon;
+  double points = 0;
+  if (ProfileEditorVariant == 0) {
+    points = SpringMode() ? std::round(t * (double(SpringTurns) * SpringSegments + 1))
+                          : t * (ExtrusionSegments + ExtrusionFrontBevel + ExtrusionBackBevel + 1);
+  } else {
+    points = LatheAngle >= 360 ? t * LatheSegments : t * (LatheSegments + 1);
+  }
+  const double facets = ProfileEditorVariant == 0 ? 2 * points - 4 + 4 * h : 2 * points + 4 * h;
+  if (ObjectReadFromFile || CapacityReserved) return true;
+  if (points > 2e9 || facets > 2e9 ||
+      !EnsureGeometryCapacity(std::int32_t(points), std::int32_t(std::max(0.0, facets)))) {
+    ReportOutOfMemory();
+    return false;
+  }
+  return true;
+}
+
+void SetExtrusionBounds() {
+  OpenRunningBounds();
+  for (int p = 1; p <= ProfileTotalPoints; ++p) WidenRunningBounds(ProfileAllX[p], ProfileAllY[p], 0);
+  const int bevels = ExtrusionFrontBevel + ExtrusionBackBevel;
+  const double h = (ExtrusionSegments * ExtrusionDepth + bevels * ExtrusionBevelDepth) / 2;
+  ObjectBoundsMinZ = -h;
+  ObjectBoundsMaxZ = h;
+}
+
+void BuildExtrusionRings() {
+  const int n = ObjectCount;
+  const int T = ProfileTotalPoints;
+  const int S = ObjectSegments[n];
+  for (int i = 0; i <= ProfileLastPolygon; ++i) {
+    const int first = ProfilePolygonFirst[i];
+    const int count = ProfileOpen == 1 ? ProfilePointCount - 1 : ProfilePolygonLast[i] - first + 1;
+    const int last = first + count - 1;
+    for (int r = 1; r <= S; ++r) {
+      for (int k = first; k <= last; ++k) {
+        const int a = (r - 1) * T + k, b = r * T + k;
+        const bool closing = k == ProfilePolygonLast[i];
+        const int c = closing ? (r - 1) * T + first : a + 1;
+        const int d = closing ? r * T + first : b + 1;
+        WriteNewFacet(BuildCursor++, a + NewPointBase, b + NewPointBase, c + NewPointBase, 2);
+        WriteNewFacet(BuildCursor++, b + NewPointBase, d + NewPointBase, c + NewPointBase, 4);
+      }
+    }
+  }
+  if (!ImportBuildActive) {
+    const bool open = (ProfileOpen == 1 && (ExtrusionSegments > 0 || SpringMode())) || ProfileFrontCap == 0 ||
+                      ProfileBackCap == 0 || S == 0;
+    ObjectOpen[n] = open ? 1 : 0;
+    ObjectLastFacet[n] = BuildCursor - 1;
+    ObjectFacetCount[n] = ObjectLastFacet[n] - ObjectFirstFacet[n] + 1;
+  } else {
+    ObjectFacetCount[n] = BuildCursor - ObjectFirstFacet[n];
+    ObjectLastFacet[n] = BuildCursor - 1;
+  }
+  if (!ImportBuildActive) ObjectFirstPoint[n] = LastPointBefore(n) + 1;
+  BuildCursor = ImportBuildActive ? ObjectLastPoint[n] + 1 : ObjectFirstPoint[n];
+  const int start = BuildCursor;
+  if (SpringMode()) {
+    SweepProfileAlongHelix();
+    return;
+  }
+  const Coords3 centre = ObjectCentre[n];
+  double z = ObjectBoundsMinZ;
+  for (int r = 0; r <= S; ++r) {
+    const double theta = double(std::lround(ExtrusionTwist * r) % 360) * M_PI / 180;
+    const double cosT = std::cos(theta), sinT = std::sin(theta);
+    const bool bevelRing = (r == 0 && ExtrusionFrontBevel == 1) || (r == S && ExtrusionBackBevel == 1);
+    for (int k = 1; k <= T; ++k) {
+      double ex = (bevelRing ? ProfileInsetPoints[0][k] : ProfileAllX[k]) - centre[0];
+      double ey = (bevelRing ? ProfileInsetPoints[1][k] : ProfileAllY[k]) - centre[1];
+      if (ExtrusionSegments >= 1 && S > 0) {
+        ex -= r * (ex - ex * ExtrusionScale) / S;
+        ey -= r * (ey - ey * ExtrusionScale) / S;
+      }
+      if (ExtrusionTwist != 0) {
+        const double tx = cosT * ex + sinT * ey, ty = -sinT * ex + cosT * ey;
+        ex = tx, ey = ty;
+      }
+      const int p = BuildCursor++;
+      PointX[p] = PointFrame0X[p] = PointDisplayX[p] = centre[0] + ex;
+      PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = centre[1] + ey;
+      PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = z;
+      PointFlags[p] = 0;
+    }
+    const bool bevelStep = (r == 0 && ExtrusionFrontBevel == 1) || (r == S - 1 && ExtrusionBackBevel == 1);
+    z += bevelStep ? ExtrusionBevelDepth : ExtrusionDepth;
+  }
+  const int written = BuildCursor - start;
+  if (ImportBuildActive) {
+    ObjectPointCount[n] += written;
+  } else {
+    ObjectPointCount[n] = written;
+  }
+  ObjectLastPoint[n] = ObjectFirstPoint[n] + ObjectPointCount[n] - 1;
+}
+
+void BuildExtrudedObject() {
+  BevelInsetIgnored = 0;
+  if (!(ProfilePointCount > 2 || ProfileCreatorKind != 0)) return;
+  BeginProfileBuild();
+  SaveBuildProfile();
+  ProfileBuildOk = 0;
+  const bool capped = ProfileFrontCap == 1 || ProfileBackCap == 1;
+  const bool bevelled = ExtrusionFrontBevel == 1 || ExtrusionBackBevel == 1;
+  const bool reserved = ImportBuildActive || ReserveBuildCapacity();
+  if (reserved && ObjectCount >= MaxObjectCount && !ImportBuildActive) ReportOutOfMemory();
+  if (reserved && (ObjectCount < MaxObjectCount || ImportBuildActive)) {
+    ProfileBuildOk = 1;
+    if (ProfileCreatorKind == 0) {
+      if ((bevelled || TextBuildActive) && RemoveCollinearPoints()) SaveBuildProfile();
+      OrientProfilePolygons();
+      if (ProfileReversed) SaveBuildProfile();
+      if (capped) {
+        if (ProfileLastPolygon > 0 && !BridgeHoles()) ProfileBuildOk = 0;
+        if (ProfileBuildOk == 1 && !TextBuildActive) CheckProfileOutline();
+      }
+      if (ProfileBuildOk == 1 && bevelled) {
+        RestoreBuildProfile();
+        InsetProfile(true);
+        bool insetValid = ProfileLastPolygon == 0 || BridgeHoles();
+        if (insetValid) {
+          CheckProfileOutline();
+          insetValid = ProfileBuildOk == 1;
+        }
+        ProfileBuildOk = 1;
+        if (!insetValid) {
+          BevelInsetIgnored = 255;
+          if (!TextBuildActive && !ConfirmCrossingBevel()) ProfileBuildOk = 0;
+        }
+      } else if (ProfileBuildOk == 0) {
+        if (ImportBuildActive && ExtrusionSegments > 0) {
+          ProfileFrontCap = ProfileBackCap = 0;
+          ProfileBuildOk = 1;
+        } else {
+          ReportInvalidProfile();
+        }
+      }
+    }
+  }
+  if (ProfileBuildOk == 1) {
+    if (!ImportBuildActive) {
+      const int n = ++ObjectCount;
+      ResetObjectSlot(n);
+      ObjectSegments[n] = SpringMode() ? std::int32_t(std::lround(double(SpringTurns) * SpringSegments))
+                                       : ExtrusionSegments + ExtrusionFrontBevel + ExtrusionBackBevel;
+      ObjectFirstFacet[n] = LastFacetBefore(n) + 1;
+      NewPointBase = LastPointBefore(n);
+      BuildCursor = ObjectFirstFacet[n];
+    }
+    if (ProfileFrontCap == 1) {
+      RestoreBuildProfile();
+      if (ExtrusionFrontBevel == 1 && !BevelInsetIgnored) InsetProfile(false);
+      if (ProfileLastPolygon > 0) BridgeHoles();
+      TriangulateCap(true);
+    }
+    if (ProfileBackCap == 1 && (ExtrusionSegments > 0 || SpringMode())) {
+      RestoreBuildProfile();
+      if (ExtrusionBackBevel == 1 && !BevelInsetIgnored) InsetProfile(false);
+      if (ProfileLastPolygon > 0) BridgeHoles();
+      TriangulateCap(false);
+    }
+    RestoreBuildProfile();
+    SetExtrusionBounds();
+    if (!ImportBuildActive || SpringMode()) SetNewObjectBoxAndAxes();
+    BuildExtrusionRings();
+    if (!SpringMode() && ExtrusionTwist != 0) {
+      ComputeObjectBounds(ObjectCount);
+      SetNewObjectBoxAndAxes();
+    }
+    if (!ImportBuildActive) FinishNewObject();
+  }
+  EndProfileBuild();
+}
+
+}  // namespace hv

@@ -1,0 +1,253 @@
+// NURBS patches (nurbs.h).
+#include "generators/nurbs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/bounds.h"
+#include "core/capacity.h"
+#include "core/objects.h"
+#include "core/scene.h"
+#include "generators/new_object.h"
+#include "generators/profile_store.h"
+#include "ui/alerts.h"
+#include "ui/reports.h"
+#include "viewport/axis_projection.h"
+
+namespace hv {
+
+namespace {
+
+NurbsCounts CountsOf(int object) {
+  const ObjectNurbsRecord& r = ObjectNurbs[object];
+  return ComputeNurbsCounts(r.Columns, r.Rows, r.Resolution, r.Type);
+}
+
+struct CatmullRomSpan {
+  double p0, p1, p2, p3;
+  double At(double t) const { return CatmullRomValue(t, t * t, t * t * t, p0, p1, p2, p3); }
+};
+
+// Fills the s points between two control points along one coordinate set:
+// index(i) gives the point of step i (0 = P1, s + 1 = P2).
+template <class IndexOf>
+void FillSpan(int s, std::int32_t q0, std::int32_t q1, std::int32_t q2, std::int32_t q3, const IndexOf& index) {
+  const CatmullRomSpan x{PointX[q0], PointX[q1], PointX[q2], PointX[q3]};
+  const CatmullRomSpan y{PointY[q0], PointY[q1], PointY[q2], PointY[q3]};
+  const CatmullRomSpan z{PointZ[q0], PointZ[q1], PointZ[q2], PointZ[q3]};
+  const double dt = 1.0 / (s + 1);
+  double t = 0;
+  for (int i = 1; i <= s; ++i) {
+    t += dt;
+    const std::int32_t p = index(i);
+    PointX[p] = x.At(t);
+    PointY[p] = y.At(t);
+    PointZ[p] = z.At(t);
+    PointFlags[p] = 0;
+  }
+}
+
+}  // namespace
+
+NurbsCounts ComputeNurbsCounts(int c, int r, int s, int type) {
+  NurbsCounts counts;
+  counts.LineLength = s * (r - 1) + r;
+  if (type == 0) {
+    counts.Lines = c + s * (c - 1);
+    counts.Facets = (counts.Lines - 1) * (counts.LineLength - 1) * 2;
+  } else {
+    counts.Lines = c + c * s;
+    counts.Facets = counts.Lines * (counts.LineLength - 1) * 2;
+  }
+  counts.Points = counts.Lines * counts.LineLength;
+  return counts;
+}
+
+bool NurbsLayoutValid(int object) {
+  if (object < 1 || object > ObjectCount) return false;
+  const ObjectNurbsRecord& r = ObjectNurbs[object];
+  if (r.Columns < 3 || r.Rows < 3 || r.Resolution > NurbsMaxResolution || r.Type > 1) return false;
+  return CountsOf(object).Points == ObjectPointCount[object];
+}
+
+std::int32_t GetNurbsGridPointIndex(int object, int column, int row) {
+  const ObjectNurbsRecord& r = ObjectNurbs[object];
+  const int s = r.Resolution;
+  const std::int32_t L = CountsOf(object).LineLength;
+  return ObjectFirstPoint[object] + (column - 1) * (s + 1) * L + (row - 1) * (s + 1);
+}
+
+bool IsNurbsControlPoint(int object, std::int32_t point) {
+  const int s = ObjectNurbs[object].Resolution;
+  if (s == 0) return true;
+  const std::int32_t L = CountsOf(object).LineLength;
+  const std::int32_t o = point - ObjectFirstPoint[object];
+  return (o / L) % (s + 1) == 0 && (o % L) % (s + 1) == 0;
+}
+
+bool GetNurbsPointRowColumn(int object, std::int32_t point, std::int16_t* column, std::int16_t* row) {
+  const int s = ObjectNurbs[object].Resolution;
+  const std::int32_t L = CountsOf(object).LineLength;
+  const std::int32_t o = point - ObjectFirstPoint[object];
+  const std::int32_t line = o / L, position = o % L;
+  if (line % (s + 1) != 0 || position % (s + 1) != 0) return false;
+  *column = std::int16_t(line / (s + 1) + 1);
+  *row = std::int16_t(position / (s + 1) + 1);
+  return true;
+}
+
+int WritePatchFacets(int firstFacet, std::int32_t firstPoint, int lines, int lineLength, bool closed) {
+  const int L = lineLength;
+  const int cells = closed ? lines : lines - 1;
+  auto P = [&](int a, int b) { return firstPoint + (a - 1) * L + (b - 1); };
+  int f = firstFacet;
+  for (int a = 1; a <= cells; ++a) {
+    const int a2 = closed && a == cells ? 1 : a + 1;
+    const bool lastColumn = a == cells;
+    for (int b = 1; b <= L - 1; ++b) {
+      const bool lastPosition = b + 1 == L;
+      std::uint8_t second = 7;
+      if (lastPosition && lastColumn) second = 4;
+      else if (lastPosition) second = 6;
+      else if (lastColumn) second = 5;
+      WriteNewFacet(f++, P(a, b + 1), P(a2, b), P(a, b), 1);
+      WriteNewFacet(f++, P(a, b + 1), P(a2, b + 1), P(a2, b), second);
+    }
+  }
+  return f - firstFacet;
+}
+
+void BuildNurbsPolygons(int object) {
+  const NurbsCounts counts = CountsOf(object);
+  const bool closed = ObjectNurbs[object].Type == 1;
+  ObjectSegments[object] = closed ? counts.Lines : counts.Lines - 1;
+  WritePatchFacets(ObjectFirstFacet[object], ObjectFirstPoint[object], counts.Lines, counts.LineLength, closed);
+}
+
+void ComputeNurbsCornerUV(int object, std::int32_t facet, std::int32_t point, float* u, float* v) {
+  const ObjectNurbsRecord& r = ObjectNurbs[object];
+  const NurbsCounts counts = CountsOf(object);
+  const int s = r.Resolution;
+  const int G = r.Type == 0 ? (r.Columns - 1) * (s + 1) + 1 : r.Columns * (s + 1);
+  const int L = counts.LineLength;
+  const std::int32_t o = point - ObjectFirstPoint[object];
+  int a = o / L + 1;
+  const int b = o % L + 1;
+  if (a == 1 && facet - ObjectFirstFacet[object] > 2 * (L - 1)) a = G;
+  *u = float(G > 1 ? double(a - 1) / (G - 1) : 0);
+  *v = float(L > 1 ? 1 - double(b - 1) / (L - 1) : 0);
+}
+
+void ComputeNurbsUV(int object) {
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+    const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    for (int c = 0; c < 3; ++c) {
+      float u = 0, v = 0;
+      ComputeNurbsCornerUV(object, f, corners[c], &u, &v);
+      FacetUvA[std::size_t(2 * c)][f] = FacetUvB[std::size_t(2 * c)][f] = u;
+      FacetUvA[std::size_t(2 * c + 1)][f] = FacetUvB[std::size_t(2 * c + 1)][f] = v;
+    }
+  }
+}
+
+void CreateNurbsObject() {
+  const int c = NurbsNewColumns, r = NurbsNewRows, s = NurbsNewResolution, type = NurbsNewClosed;
+  const NurbsCounts counts = ComputeNurbsCounts(c, r, s, type);
+  // The per-object arrays end at object 5000.
+  if (ObjectCount >= MaxObjectCount || !EnsureGeometryCapacity(counts.Points, counts.Facets)) {
+    ReportOutOfMemory();
+    LastErrorCode = 0;
+    return;
+  }
+  const int n = ++ObjectCount;
+  ResetObjectSlot(n);
+  ObjectOpen[n] = 1;
+  const int N = counts.Lines, L = counts.LineLength;
+  ObjectSegments[n] = type == 1 ? N : N - 1;
+  ObjectFirstPoint[n] = LastPointBefore(n) + 1;
+  ObjectPointCount[n] = N * L;
+  ObjectNurbs[n] = {std::int16_t(c), std::int16_t(r), std::uint8_t(s), std::uint8_t(type)};
+  const double D = std::min(400.0, std::max((r - 1) * 50.0, (c - 1) * 50.0));
+  const double R = D / 4;
+  const double h = D / (std::max(N, L) - 1);
+  std::int32_t p = ObjectFirstPoint[n];
+  for (int a = 1; a <= N; ++a)
+    for (int b = 1; b <= L; ++b, ++p) WriteNewPoint(p, a * h, b * h, 0);
+  ObjectLastPoint[n] = ObjectFirstPoint[n] + N * L - 1;
+  if (type == 1) {
+    for (int j = 1; j <= r; ++j) {
+      double angle = 0;
+      for (int k = 1; k <= c; ++k) {
+        const std::int32_t q = GetNurbsGridPointIndex(n, k, j);
+        PointX[q] = std::cos(angle * M_PI / 180) * R;
+        PointZ[q] = std::sin(angle * M_PI / 180) * R;
+        angle += 360.0 / c;
+      }
+    }
+    TessellateNurbsObject(n);
+  }
+  ComputeObjectBounds(n);
+  const double cx = (ObjectBoundsMinX + ObjectBoundsMaxX) / 2;
+  const double cy = (ObjectBoundsMinY + ObjectBoundsMaxY) / 2;
+  const double cz = (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2;
+  for (std::int32_t q = ObjectFirstPoint[n]; q <= ObjectLastPoint[n]; ++q) {
+    PointX[q] = PointFrame0X[q] = PointDisplayX[q] = PointX[q] - cx;
+    PointY[q] = PointFrame0Y[q] = PointDisplayY[q] = PointY[q] - cy;
+    PointZ[q] = PointFrame0Z[q] = PointDisplayZ[q] = PointZ[q] - cz;
+  }
+  ObjectBoundsMinX -= cx, ObjectBoundsMaxX -= cx;
+  ObjectBoundsMinY -= cy, ObjectBoundsMaxY -= cy;
+  ObjectBoundsMinZ -= cz, ObjectBoundsMaxZ -= cz;
+  SetNewObjectBoxAndAxes();
+  ObjectFirstFacet[n] = LastFacetBefore(n) + 1;
+  BuildNurbsPolygons(n);
+  ObjectFacetCount[n] = 2 * (L - 1) * ObjectSegments[n];
+  ObjectLastFacet[n] = ObjectFirstFacet[n] + ObjectFacetCount[n] - 1;
+  ProfileCreatorKind = KindNurbsPatch;
+  FinishNewObject();
+  ProfileCreatorKind = 0;
+  ObjectRecords[n].SmoothAngle = 60;
+  ComputeNurbsUV(n);
+  ObjectUvFlags[n] = 0xffffffffu;
+}
+
+void TessellateNurbsObject(int object) {
+  const ObjectNurbsRecord& rec = ObjectNurbs[object];
+  const int s = rec.Resolution;
+  if (s == 0 || rec.Type > 1 || !NurbsLayoutValid(object)) return;
+  const int c = rec.Columns, r = rec.Rows;
+  const NurbsCounts counts = CountsOf(object);
+  const std::int32_t L = counts.LineLength;
+  const std::int32_t first = ObjectFirstPoint[object];
+  // Along each control column line.
+  for (int k = 1; k <= c; ++k) {
+    for (int j = 1; j <= r - 1; ++j) {
+      const std::int32_t p1 = GetNurbsGridPointIndex(object, k, j);
+      const std::int32_t p2 = GetNurbsGridPointIndex(object, k, j + 1);
+      const std::int32_t p0 = j == 1 ? p1 : GetNurbsGridPointIndex(object, k, j - 1);
+      const std::int32_t p3 = j + 1 == r ? p2 : GetNurbsGridPointIndex(object, k, j + 2);
+      FillSpan(s, p0, p1, p2, p3, [&](int i) { return p1 + i; });
+    }
+  }
+  // Across the lines, at every position.
+  const bool closed = rec.Type == 1;
+  auto lineOf = [&](int k) { return std::int32_t((k - 1) * (s + 1)); };  // 0-based line of column k
+  auto wrap = [&](int k) { return ((k - 1) % c + c) % c + 1; };
+  for (std::int32_t b = 0; b < L; ++b) {
+    auto Q = [&](int k) { return first + lineOf(k) * L + b; };
+    const int spans = closed ? c : c - 1;
+    for (int k = 1; k <= spans; ++k) {
+      std::int32_t q0, q1, q2, q3;
+      if (closed) {
+        q0 = Q(wrap(k - 1)), q1 = Q(k), q2 = Q(wrap(k + 1)), q3 = Q(wrap(k + 2));
+      } else {
+        q1 = Q(k), q2 = Q(k + 1);
+        q0 = k == 1 ? q1 : Q(k - 1);
+        q3 = k + 1 == c ? q2 : Q(k + 2);
+      }
+      FillSpan(s, q0, q1, q2, q3, [&](int i) { return q1 + i * L; });
+    }
+  }
+}
+
+}  // namespace hv

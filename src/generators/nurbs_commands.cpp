@@ -1,0 +1,222 @@
+// The NURBS commands of the viewport pop-up (generator_dialogs.h): a new
+// resolution, a border line added or removed, the conversion to a mesh.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "animation/evaluation.h"
+#include "core/bounds.h"
+#include "core/capacity.h"
+#include "core/objects.h"
+#include "core/scene.h"
+#include "generators/generator_dialogs.h"
+#include "generators/geometry_shift.h"
+#include "generators/new_object.h"
+#include "generators/nurbs.h"
+#include "persist/undo.h"
+#include "platform/dialogs.h"
+#include "ui/alerts.h"
+#include "ui/language.h"
+#include "ui/pointer.h"
+#include "ui/reports.h"
+
+namespace hv {
+
+namespace {
+
+struct ControlPoint {
+  double x = 0, y = 0, z = 0;
+  std::uint32_t flags = 0;
+};
+
+int ActivePatch() {
+  const int n = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+  return n >= 1 && n <= ObjectCount && ObjectKind[n] == KindNurbsPatch && NurbsLayoutValid(n) ? n : 0;
+}
+
+// The control points, column 1..c outside and row 1..r inside.
+std::vector<ControlPoint> CopyControlPoints(int n) {
+  const ObjectNurbsRecord& r = ObjectNurbs[n];
+  std::vector<ControlPoint> list;
+  for (int k = 1; k <= r.Columns; ++k)
+    for (int j = 1; j <= r.Rows; ++j) {
+      const std::int32_t p = GetNurbsGridPointIndex(n, k, j);
+      list.push_back({PointX[p], PointY[p], PointZ[p], PointFlags[p]});
+    }
+  return list;
+}
+
+void PutControlPoint(int n, int column, int row, const ControlPoint& point) {
+  const std::int32_t p = GetNurbsGridPointIndex(n, column, row);
+  PointX[p] = point.x, PointY[p] = point.y, PointZ[p] = point.z;
+  PointFlags[p] = point.flags;
+}
+
+// The patch after its layout changed: in-between points, facets, texture
+// coordinates, bounds and the frame-0 copy.
+void RebuildPatch(int n) {
+  const ObjectNurbsRecord& r = ObjectNurbs[n];
+  const NurbsCounts counts = ComputeNurbsCounts(r.Columns, r.Rows, r.Resolution, r.Type);
+  for (std::int32_t p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p)
+    if (!IsNurbsControlPoint(n, p)) PointFlags[p] = 0;
+  TessellateNurbsObject(n);
+  BuildNurbsPolygons(n);
+  ObjectFacetCount[n] = counts.Facets;
+  ComputeNurbsUV(n);
+  ComputeObjectBounds(n);
+  ObjectBox[n] = {ObjectBoundsMinX, ObjectBoundsMaxX, ObjectBoundsMinY, ObjectBoundsMaxY, ObjectBoundsMinZ, ObjectBoundsMaxZ};
+  for (std::int32_t p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
+    PointFrame0X[p] = PointDisplayX[p] = PointX[p];
+    PointFrame0Y[p] = PointDisplayY[p] = PointY[p];
+    PointFrame0Z[p] = PointDisplayZ[p] = PointZ[p];
+  }
+  StoreObjectBaseState(n);
+  ObjectChanged[n] = 1;
+}
+
+// Resizes the patch's ranges to the layout's counts; false (reported) when
+// there is no room.
+bool ResizePatch(int n, const NurbsCounts& counts) {
+  const std::int32_t dP = counts.Points - ObjectPointCount[n];
+  const std::int32_t dF = counts.Facets - ObjectFacetCount[n];
+  if ((dP > 0 || dF > 0) && !EnsureGeometryCapacity(std::max(dP, 0), std::max(dF, 0))) {
+    ReportOperationOutOfMemory();
+    return false;
+  }
+  ResizeObjectGeometry(n, dP, dF);
+  return true;
+}
+
+void Record(int title) {
+  RefreshAfterEdit();
+  PushUndoStep(GeneralTexts[std::size_t(title)]);
+}
+
+}  // namespace
+
+void SetNurbsSubdivision(int level) {
+  const int n = ActivePatch();
+  if (n == 0 || level < 0 || level > NurbsMaxResolution || ObjectNurbs[n].Resolution == level) return;
+  SetMousePointer(PointerBusy);
+  LastErrorCode = 0;
+  ObjectNurbsRecord layout = ObjectNurbs[n];
+  const std::vector<ControlPoint> controls = CopyControlPoints(n);
+  layout.Resolution = std::uint8_t(level);
+  const NurbsCounts counts = ComputeNurbsCounts(layout.Columns, layout.Rows, layout.Resolution, layout.Type);
+  if (ResizePatch(n, counts)) {
+    ObjectNurbs[n] = layout;
+    ObjectSegments[n] = layout.Type == 1 ? counts.Lines : counts.Lines - 1;
+    std::size_t i = 0;
+    for (int k = 1; k <= layout.Columns; ++k)
+      for (int j = 1; j <= layout.Rows; ++j) PutControlPoint(n, k, j, controls[i++]);
+    for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) FacetFlags[f] = 0;
+    RebuildPatch(n);
+    EnsureGeometryCapacity(0, 0);
+    Record(66);
+  }
+  LastErrorCode = 0;
+  SetMousePointer(PointerNormal);
+}
+
+void AddNurbsRowOrColumn(int id) {
+  const int n = ActivePatch();
+  if (n == 0 || id < 240 || id > 243) return;
+  if (id == 240 && ObjectNurbs[n].Type == 1) return;
+  SetMousePointer(PointerBusy);
+  LastErrorCode = 0;
+  const ObjectNurbsRecord old = ObjectNurbs[n];
+  const int c = old.Columns, r = old.Rows;
+  const std::vector<ControlPoint> controls = CopyControlPoints(n);
+  auto P = [&](int k, int j) { return controls[std::size_t((k - 1) * r + (j - 1))]; };
+  // The mean step across the border line.
+  double d[3] = {0, 0, 0};
+  const int count = id <= 241 ? r : c;
+  for (int i = 1; i <= count; ++i) {
+    ControlPoint a, b;
+    if (id == 240) a = P(1, i), b = P(2, i);
+    if (id == 241) a = P(c, i), b = P(c - 1, i);
+    if (id == 242) a = P(i, r), b = P(i, r - 1);
+    if (id == 243) a = P(i, 1), b = P(i, 2);
+    d[0] += (a.x - b.x) / count, d[1] += (a.y - b.y) / count, d[2] += (a.z - b.z) / count;
+  }
+  ObjectNurbsRecord layout = old;
+  if (id <= 241) ++layout.Columns;
+  else ++layout.Rows;
+  const NurbsCounts counts = ComputeNurbsCounts(layout.Columns, layout.Rows, layout.Resolution, layout.Type);
+  if (ResizePatch(n, counts)) {
+    ObjectNurbs[n] = layout;
+    ObjectSegments[n] = layout.Type == 1 ? counts.Lines : counts.Lines - 1;
+    auto moved = [&](ControlPoint p) {
+      p.x += d[0], p.y += d[1], p.z += d[2];
+      p.flags = 0;
+      return p;
+    };
+    for (int k = 1; k <= c; ++k)
+      for (int j = 1; j <= r; ++j) {
+        const int column = id == 240 ? k + 1 : k, row = id == 243 ? j + 1 : j;
+        PutControlPoint(n, column, row, P(k, j));
+      }
+    for (int i = 1; i <= count; ++i) {
+      if (id == 240) PutControlPoint(n, 1, i, moved(P(1, i)));
+      if (id == 241) PutControlPoint(n, c + 1, i, moved(P(c, i)));
+      if (id == 242) PutControlPoint(n, i, r + 1, moved(P(i, r)));
+      if (id == 243) PutControlPoint(n, i, 1, moved(P(i, 1)));
+    }
+    for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) FacetFlags[f] = 0;
+    RebuildPatch(n);
+    Record(64);
+  }
+  LastErrorCode = 0;
+  SetMousePointer(PointerNormal);
+}
+
+void RemoveNurbsRowOrColumn(int id) {
+  const int n = ActivePatch();
+  if (n == 0 || id < 244 || id > 247) return;
+  if (id == 244 && ObjectNurbs[n].Type == 1) return;
+  const ObjectNurbsRecord old = ObjectNurbs[n];
+  ObjectNurbsRecord layout = old;
+  if (id <= 245) --layout.Columns;
+  else --layout.Rows;
+  if (layout.Columns < 3 || layout.Rows < 3) {
+    ReportPatchTooSmall();
+    LastErrorCode = 0;
+    return;
+  }
+  SetMousePointer(PointerBusy);
+  LastErrorCode = 0;
+  const int c = old.Columns, r = old.Rows;
+  const std::vector<ControlPoint> controls = CopyControlPoints(n);
+  const NurbsCounts counts = ComputeNurbsCounts(layout.Columns, layout.Rows, layout.Resolution, layout.Type);
+  ResizePatch(n, counts);
+  ObjectNurbs[n] = layout;
+  ObjectSegments[n] = layout.Type == 1 ? counts.Lines : counts.Lines - 1;
+  for (int k = 1; k <= c; ++k)
+    for (int j = 1; j <= r; ++j) {
+      if ((id == 244 && k == 1) || (id == 245 && k == c) || (id == 246 && j == r) || (id == 247 && j == 1)) continue;
+      const int column = id == 244 ? k - 1 : k, row = id == 247 ? j - 1 : j;
+      PutControlPoint(n, column, row, controls[std::size_t((k - 1) * r + (j - 1))]);
+    }
+  for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) FacetFlags[f] = 0;
+  RebuildPatch(n);
+  EnsureGeometryCapacity(0, 0);
+  Record(64);
+  LastErrorCode = 0;
+  SetMousePointer(PointerNormal);
+}
+
+void ConvertNurbsToMesh() {
+  const int n = ActivePatch();
+  if (n == 0) return;
+  SetMousePointer(PointerNormal);
+  LoadLanguageSection(243, 1, 7);
+  std::string text;
+  for (int i = 1; i <= 5; ++i) text += LanguageTexts[std::size_t(i)];
+  if (AlertBox(text, {LanguageTexts[6], LanguageTexts[7]}, 1) == 1) {
+    ObjectKind[n] = KindMesh;
+    Record(67);
+  }
+  LastErrorCode = 0;
+}
+
+}  // namespace hv

@@ -1,0 +1,282 @@
+// The extrusion, lathe and spring builders: counts, bounds and closedness
+// of the meshes they make, and their refusals.
+#include <cmath>
+
+#include "generator_fixture.h"
+#include "generators/spring.h"
+#include "ui/alerts.h"
+
+namespace hv::testing {
+namespace {
+
+class BuilderTest : public GeneratorTest {};
+
+struct ExtrusionCase {
+  const char* name;
+  int segments;
+  int frontBevel, backBevel;
+  int frontCap, backCap;
+  int points, facets;
+  double minZ, maxZ;
+  bool open;
+};
+
+TEST_F(BuilderTest, ExtrudedSquareCountsBoundsAndClosedness) {
+  const ExtrusionCase cases[] = {
+      {"one segment, both caps", 1, 0, 0, 1, 1, 8, 12, -5, 5, false},
+      {"flat", 0, 0, 0, 1, 1, 4, 2, 0, 0, true},
+      {"three segments, no back cap", 3, 0, 0, 1, 0, 16, 2 + 24, -15, 15, true},
+      {"both bevels", 1, 1, 1, 1, 1, 16, 4 + 24, -10, 10, false},
+  };
+  for (const ExtrusionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScene();
+    QuietObjectCreation = 255;
+    ResetBuilderParameters();
+    SetProfile({Square(20)});
+    ExtrusionSegments = c.segments;
+    ExtrusionFrontBevel = std::int16_t(c.frontBevel);
+    ExtrusionBackBevel = std::int16_t(c.backBevel);
+    ProfileFrontCap = std::int16_t(c.frontCap);
+    ProfileBackCap = std::int16_t(c.backCap);
+    BuildExtrudedObject();
+    ASSERT_EQ(ObjectCount, 1);
+    EXPECT_EQ(ObjectPointCount[1], c.points);
+    EXPECT_EQ(ObjectFacetCount[1], c.facets);
+    EXPECT_DOUBLE_EQ(ObjectBox[1][4], c.minZ);
+    EXPECT_DOUBLE_EQ(ObjectBox[1][5], c.maxZ);
+    EXPECT_EQ(ObjectOpen[1] != 0, c.open);
+    EXPECT_EQ(ObjectSegments[1], c.segments + c.frontBevel + c.backBevel);
+    ExpectSoundFacets(1);
+    if (!c.open) ExpectClosedMesh(1);
+    ExpectConsistentRanges();
+    // The store is given back as it was.
+    EXPECT_EQ(ProfileTotalPoints, 4);
+    EXPECT_EQ(ProfilePointCount, 4);
+  }
+}
+
+TEST_F(BuilderTest, BevelRingsHoldTheInsetPointsAtTheirDepths) {
+  SetProfile({Square(20)});
+  ExtrusionFrontBevel = ExtrusionBackBevel = 1;
+  ExtrusionDepth = 10;
+  ExtrusionBevelDepth = 5;
+  BuildExtrudedObject();
+  ASSERT_EQ(ObjectCount, 1);
+  const int first = ObjectFirstPoint[1];
+  const double depths[4] = {-10, -5, 5, 10};
+  for (int ring = 0; ring < 4; ++ring) EXPECT_DOUBLE_EQ(PointZ[first + 4 * ring], depths[ring]) << ring;
+  // The bevelled rings are smaller: a corner moves in by 5 / sqrt(2) per axis.
+  const double inset = 20 - 5 / std::sqrt(2.0);
+  EXPECT_NEAR(std::fabs(PointX[first]), inset, 1e-9);
+  EXPECT_NEAR(std::fabs(PointX[first + 4]), 20, 1e-9);
+  EXPECT_NEAR(std::fabs(PointX[first + 12]), inset, 1e-9);
+}
+
+TEST_F(BuilderTest, TwistTurnsRingsByWholeDegreesAndTaperShrinksTheLast) {
+  SetProfile({Square(10, 30, 0)});  // centred away from the origin
+  ExtrusionSegments = 3;
+  ExtrusionTwist = 10;
+  BuildExtrudedObject();
+  ASSERT_EQ(ObjectCount, 1);
+  const int first = ObjectFirstPoint[1];
+  for (int ring = 0; ring <= 3; ++ring) {
+    const double ex = PointX[first + 4 * ring] - 30, ey = PointY[first + 4 * ring];
+    const double turned = std::atan2(-ey, ex) * 180 / M_PI - std::atan2(-10.0, -10.0) * 180 / M_PI;
+    EXPECT_NEAR(std::remainder(turned - 10 * ring, 360), 0, 1e-6) << ring;
+  }
+
+  ClearScene();
+  QuietObjectCreation = 255;
+  ResetBuilderParameters();
+  SetProfile({Square(10, 30, 0)});
+  ExtrusionSegments = 2;
+  ExtrusionScale = 0.5;
+  BuildExtrudedObject();
+  const int last = ObjectFirstPoint[1] + 8;
+  EXPECT_DOUBLE_EQ(PointX[last], 30 - 5.0);
+  EXPECT_DOUBLE_EQ(PointY[last], 5.0);
+}
+
+TEST_F(BuilderTest, OpenProfileHasNoClosingWall) {
+  SetProfile({{{0, 0}, {10, 10}, {20, 0}}});
+  ProfileOpen = 1;
+  ProfileFrontCap = ProfileBackCap = 0;
+  BuildExtrudedObject();
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(ObjectFacetCount[1], 4);  // two edges, two facets each
+  EXPECT_NE(ObjectOpen[1], 0);
+}
+
+TEST_F(BuilderTest, ProfileWithHoleGetsBridgedCapsAndSeparateWalls) {
+  SetProfile({Square(20), Reversed(Square(5))});
+  BuildExtrudedObject();
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(ObjectPointCount[1], 16);
+  // Each cap: an outline of 4 + 4 + 2 vertices gives 8 triangles; walls
+  // run around both polygons.
+  EXPECT_EQ(ObjectFacetCount[1], 2 * 8 + 2 * 4 + 2 * 4);
+  ExpectSoundFacets(1);
+  ExpectClosedMesh(1);
+  // Outline edges of the cap stay visible, diagonals and bridges are hidden.
+  int visible = 0;
+  for (int f = ObjectFirstFacet[1]; f < ObjectFirstFacet[1] + 8; ++f)
+    for (int bit = 0; bit < 3; ++bit) visible += (FacetEdgeLines[f] >> bit & 1) == 0;
+  EXPECT_EQ(visible, 8);
+}
+
+TEST_F(BuilderTest, CrossingOutlineAndUnreachableHoleAreInvalidProfiles) {
+  const std::vector<std::vector<Polygon>> invalid = {
+      {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}},          // figure eight
+      {Square(20), Reversed(Square(8, 18, 0))},         // hole across the outline
+  };
+  for (const auto& profile : invalid) {
+    ClearScene();
+    QuietObjectCreation = 255;
+    ResetBuilderParameters();
+    SetProfile(profile);
+    BuildExtrudedObject();
+    EXPECT_EQ(ObjectCount, 0);
+    EXPECT_EQ(AlertQueueCount, 1);
+    EXPECT_EQ(ProfileBuildOk, 0);
+  }
+}
+
+TEST_F(BuilderTest, NoRoomBuildsNothingAndSaysSo) {
+  SetProfile({Square(20)});
+  SetAvailableMemoryOverride(1);
+  BuildExtrudedObject();
+  SetAvailableMemoryOverride(std::int64_t{1} << 30);
+  EXPECT_EQ(ObjectCount, 0);
+  EXPECT_EQ(AlertQueueCount, 1);
+  EXPECT_EQ(ProfileBuildOk, 0);
+  EXPECT_TRUE(ReserveBuildCapacity());  // room again
+}
+
+struct LatheCase {
+  const char* name;
+  Polygon profile;
+  double angle;
+  int frontCap, backCap;
+  int points, facets;
+  bool open;
+};
+
+TEST_F(BuilderTest, LatheCountsWeldsAndClosedness) {
+  Polygon halfCircle;
+  for (int i = 0; i <= 6; ++i) {
+    const double t = (90 - i * 30) * M_PI / 180;
+    halfCircle.push_back({i == 0 || i == 6 ? 0 : 50 * std::cos(t), 50 * std::sin(t)});
+  }
+  const LatheCase cases[] = {
+      {"sphere", halfCircle, 360, 0, 0, 5 * 10 + 2, 2 * 10 + 4 * 2 * 10, false},
+      {"ring body", Square(10, 50, 0), 360, 0, 0, 40, 80, false},
+      {"half turn with caps", Square(10, 50, 0), 180, 1, 1, 44, 84, false},
+      {"half turn, back cap", Square(10, 50, 0), 180, 0, 1, 44, 82, true},
+  };
+  for (const LatheCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScene();
+    QuietObjectCreation = 255;
+    ResetBuilderParameters();
+    ProfileEditorVariant = 1;
+    SetProfile({c.profile});
+    LatheAngle = c.angle;
+    ProfileFrontCap = std::int16_t(c.frontCap);
+    ProfileBackCap = std::int16_t(c.backCap);
+    BuildLatheObject();
+    ASSERT_EQ(ObjectCount, 1);
+    EXPECT_EQ(ObjectPointCount[1], c.points);
+    EXPECT_EQ(ObjectFacetCount[1], c.facets);
+    EXPECT_EQ(ObjectOpen[1] != 0, c.open);
+    EXPECT_EQ(ObjectSegments[1], 10);
+    ExpectSoundFacets(1);
+    if (!c.open) ExpectClosedMesh(1);
+  }
+}
+
+TEST_F(BuilderTest, LatheRingsFollowThePartialAngle) {
+  ProfileEditorVariant = 1;
+  SetProfile({Square(10, 50, 0)});
+  LatheAngle = 90;
+  LatheSegments = 3;
+  ProfileFrontCap = ProfileBackCap = 0;
+  BuildLatheObject();
+  ASSERT_EQ(ObjectCount, 1);
+  for (int ring = 0; ring <= 3; ++ring) {
+    const int p = ObjectFirstPoint[1] + 4 * ring;
+    EXPECT_NEAR(std::atan2(PointZ[p], PointX[p]) * 180 / M_PI, 30.0 * ring, 1e-9);
+  }
+}
+
+TEST_F(BuilderTest, MiddleAxisPointIsNudgedOffTheAxisAndNotWelded) {
+  ProfileEditorVariant = 1;
+  SetProfile({{{0, 50}, {40, 25}, {0, 0}, {40, -25}, {0, -50}}});
+  ProfileOpen = 1;
+  BuildLatheObject();
+  ASSERT_EQ(ObjectCount, 1);
+  // Two poles welded, the middle point's ten ring copies kept.
+  EXPECT_EQ(ObjectPointCount[1], 2 + 2 * 10 + 10);
+  EXPECT_EQ(AxisPointCount, 3);
+  EXPECT_DOUBLE_EQ(ProfileAllX[3], 0.0001);
+}
+
+TEST_F(BuilderTest, PatternWavesMoveTheChosenRange) {
+  ProfileEditorVariant = 1;
+  SetProfile({Square(10, 50, 0)});
+  PatternLatheActive = 1;
+  PatternMode = 0;
+  PatternPeriod = 3;
+  PatternAmplitude = 10;
+  PatternRange = {1, 4};
+  BuildLatheObject();
+  PatternLatheActive = 0;
+  ASSERT_EQ(ObjectCount, 1);
+  const double expected[5] = {0, 8.660254, 8.660254, 0, 8.660254};
+  for (int ring = 0; ring < 5; ++ring) {
+    const int p = ObjectFirstPoint[1] + 4 * ring;
+    EXPECT_NEAR(std::hypot(PointX[p], PointZ[p]) - 40, expected[ring], 1e-5) << ring;
+  }
+}
+
+TEST_F(BuilderTest, SpringWithDefaultsHasItsSectionAndCaps) {
+  BuildSpringObject();
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(ObjectPointCount[1], 51);
+  EXPECT_EQ(ObjectFacetCount[1], 16 * 3 * 2 + 2);
+  const int first = ObjectFirstPoint[1];
+  EXPECT_DOUBLE_EQ(PointY[first], 25);
+  EXPECT_NEAR(PointY[first + 1], 25 - 5 * std::sin(120 * M_PI / 180), 1e-9);
+  EXPECT_NEAR(PointY[first + 48], 25 - 50, 1e-9);
+  EXPECT_EQ(ObjectRecords[1].SmoothAngle, 80);
+  ExpectSoundFacets(1);
+  ExpectClosedMesh(1);
+}
+
+TEST_F(BuilderTest, SpringModeSweepsTheProfileAlongTheHelix) {
+  SetProfile({Square(5)});
+  ExtrusionSweepMode = 1;
+  BuildExtrudedObject();
+  ExtrusionSweepMode = 0;
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(ObjectPointCount[1], 4 * 17);
+  const int first = ObjectFirstPoint[1];
+  EXPECT_DOUBLE_EQ(PointY[first], PointY[first + 4]);  // the first step does not drop
+  EXPECT_NEAR(PointY[first + 4 * 16], PointY[first] - (50 - 50.0 / 16), 1e-9);
+  ExpectSoundFacets(1);
+}
+
+TEST_F(BuilderTest, BuildersRefuseTheObjectAfterTheLast) {
+  ObjectCount = MaxObjectCount;
+  ObjectLastPoint[MaxObjectCount] = ObjectLastPoint[0];
+  SetProfile({Square(10, 50, 0)});
+  BuildExtrudedObject();
+  BuildLatheObject();
+  BuildSpringObject();
+  EXPECT_EQ(ObjectCount, MaxObjectCount);
+  EXPECT_GE(AlertQueueCount, 1);
+  ObjectCount = 0;
+}
+
+}  // namespace
+}  // namespace hv::testing

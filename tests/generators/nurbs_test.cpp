@@ -1,0 +1,222 @@
+// NURBS patch layout, creation and tessellation.
+#include <cmath>
+
+#include "generator_fixture.h"
+#include "generators/generator_dialogs.h"
+#include "generators/nurbs.h"
+#include "generators/primitives.h"
+#include "ui/alerts.h"
+
+namespace hv::testing {
+namespace {
+
+class NurbsTest : public GeneratorTest {
+ public:
+  void SetUp() override {
+    GeneratorTest::SetUp();
+    NurbsNewColumns = NurbsNewRows = 4;
+    NurbsNewResolution = 2;
+    NurbsNewClosed = 0;
+  }
+};
+
+TEST_F(NurbsTest, CountsTable) {
+  const struct {
+    int c, r, s, type;
+    int lines, length, points, facets;
+  } cases[] = {
+      {4, 4, 2, 0, 10, 10, 100, 162},
+      {4, 4, 2, 1, 12, 10, 120, 216},
+      {20, 20, 15, 0, 305, 305, 93025, 184832},
+      {3, 20, 0, 0, 3, 20, 60, 76},
+      {3, 3, 0, 1, 3, 3, 9, 12},
+  };
+  for (const auto& c : cases) {
+    const NurbsCounts counts = ComputeNurbsCounts(c.c, c.r, c.s, c.type);
+    EXPECT_EQ(counts.Lines, c.lines);
+    EXPECT_EQ(counts.LineLength, c.length);
+    EXPECT_EQ(counts.Points, c.points);
+    EXPECT_EQ(counts.Facets, c.facets);
+  }
+}
+
+TEST_F(NurbsTest, OpenPatchLayoutIndicesAndUv) {
+  CreateNurbsObject();
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(ObjectKind[1], KindNurbsPatch);
+  EXPECT_EQ(ObjectName[1], "NURBS");
+  EXPECT_EQ(ObjectPointCount[1], 100);
+  EXPECT_EQ(ObjectFacetCount[1], 162);
+  EXPECT_EQ(ObjectSegments[1], 9);
+  const int first = ObjectFirstPoint[1];
+  EXPECT_EQ(GetNurbsGridPointIndex(1, 2, 3), first + 36);
+  std::int16_t column = 0, row = 0;
+  EXPECT_TRUE(GetNurbsPointRowColumn(1, first + 36, &column, &row));
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(row, 3);
+  column = row = 7;
+  EXPECT_FALSE(GetNurbsPointRowColumn(1, first + 37, &column, &row));
+  EXPECT_EQ(column, 7);
+  EXPECT_TRUE(IsNurbsControlPoint(1, first));
+  EXPECT_FALSE(IsNurbsControlPoint(1, first + 1));
+  // Centred on the origin.
+  EXPECT_NEAR(ObjectBox[1][0] + ObjectBox[1][1], 0, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][2] + ObjectBox[1][3], 0, 1e-9);
+  ExpectSoundFacets(1);
+  // u runs 0..1 over the lines, v 1..0 over the positions.
+  float u = 0, v = 0;
+  ComputeNurbsCornerUV(1, ObjectFirstFacet[1], first, &u, &v);
+  EXPECT_FLOAT_EQ(u, 0);
+  EXPECT_FLOAT_EQ(v, 1);
+  ComputeNurbsCornerUV(1, ObjectLastFacet[1], ObjectLastPoint[1], &u, &v);
+  EXPECT_FLOAT_EQ(u, 1);
+  EXPECT_FLOAT_EQ(v, 0);
+  // The wireframe hides every diagonal.
+  for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; f += 2) EXPECT_EQ(FacetEdgeLines[f], 1);
+}
+
+TEST_F(NurbsTest, ClosedPatchIsATubeAboutTheYAxis) {
+  NurbsNewClosed = 1;
+  CreateNurbsObject();
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(ObjectPointCount[1], 120);
+  EXPECT_EQ(ObjectFacetCount[1], 216);
+  EXPECT_EQ(ObjectSegments[1], 12);
+  for (int k = 1; k <= 4; ++k) {
+    const int p = GetNurbsGridPointIndex(1, k, 1);
+    EXPECT_NEAR(std::hypot(PointX[p] + 0, PointZ[p]), 37.5, 1.0) << k;
+  }
+  const int p1 = GetNurbsGridPointIndex(1, 1, 2), p2 = GetNurbsGridPointIndex(1, 2, 2);
+  EXPECT_NEAR(std::atan2(PointZ[p2], PointX[p2]) - std::atan2(PointZ[p1], PointX[p1]), M_PI / 2, 0.05);
+  ExpectSoundFacets(1);
+}
+
+TEST_F(NurbsTest, TessellationInterpolatesAndKeepsControlPoints) {
+  NurbsNewColumns = 4;
+  NurbsNewRows = 4;
+  NurbsNewResolution = 2;
+  CreateNurbsObject();
+  ASSERT_EQ(ObjectCount, 1);
+  // Control values 0, 1, 2, 3 along column 1: the first span's in-between
+  // points take 0.259 and 0.630 because P0 repeats the end.
+  for (int j = 1; j <= 4; ++j) {
+    const int p = GetNurbsGridPointIndex(1, 1, j);
+    PointY[p] = j - 1;
+  }
+  const int control = GetNurbsGridPointIndex(1, 1, 2);
+  TessellateNurbsObject(1);
+  const int first = GetNurbsGridPointIndex(1, 1, 1);
+  EXPECT_NEAR(PointY[first + 1], 0.259259, 1e-5);
+  EXPECT_NEAR(PointY[first + 2], 0.629630, 1e-5);
+  EXPECT_DOUBLE_EQ(PointY[control], 1);
+  // A middle span is linear.
+  EXPECT_NEAR(PointY[control + 1], 1 + 1.0 / 3, 1e-9);
+}
+
+TEST_F(NurbsTest, ResolutionZeroIsAllControlPoints) {
+  NurbsNewResolution = 0;
+  CreateNurbsObject();
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(GetNurbsGridPointIndex(1, 2, 3), ObjectFirstPoint[1] + 4 + 2);
+  for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p) EXPECT_TRUE(IsNurbsControlPoint(1, p));
+  const double before = PointX[ObjectFirstPoint[1] + 1];
+  TessellateNurbsObject(1);
+  EXPECT_DOUBLE_EQ(PointX[ObjectFirstPoint[1] + 1], before);
+}
+
+TEST_F(NurbsTest, TheObjectAfterTheLastIsRefused) {
+  ObjectCount = MaxObjectCount;
+  CreateNurbsObject();
+  EXPECT_EQ(ObjectCount, MaxObjectCount);
+  EXPECT_EQ(AlertQueueCount, 1);
+  EXPECT_EQ(LastErrorCode, 0u);
+  ObjectCount = 0;
+}
+
+TEST_F(NurbsTest, LayoutsThatDoNotMatchThePointsAreNotAddressed) {
+  CreateNurbsObject();
+  ASSERT_TRUE(NurbsLayoutValid(1));
+  const ObjectNurbsRecord good = ObjectNurbs[1];
+  const ObjectNurbsRecord bad[] = {{2, 4, 2, 0}, {4, 4, 16, 0}, {4, 4, 2, 2}, {5, 4, 2, 0}};
+  for (const ObjectNurbsRecord& layout : bad) {
+    ObjectNurbs[1] = layout;
+    EXPECT_FALSE(NurbsLayoutValid(1));
+    TessellateNurbsObject(1);  // must not write outside the object
+  }
+  ObjectNurbs[1] = good;
+}
+
+
+// The patch first, a box after it: every command must move the box along.
+class NurbsCommandTest : public NurbsTest {
+ public:
+  void SetUp() override {
+    NurbsTest::SetUp();
+    CreateNurbsObject();
+    CreateBoxObject(10, 20, 30);
+    GroupActiveObject[std::size_t(CurrentObjectGroup)] = 1;
+    boxPoints_ = Snapshot(2);
+  }
+  static std::vector<std::array<double, 3>> Snapshot(int n) {
+    std::vector<std::array<double, 3>> points;
+    for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) points.push_back({PointX[p], PointFrame0Y[p], PointDisplayZ[p]});
+    return points;
+  }
+  static std::vector<std::array<double, 3>> Controls(int n) {
+    std::vector<std::array<double, 3>> points;
+    for (int k = 1; k <= ObjectNurbs[n].Columns; ++k)
+      for (int j = 1; j <= ObjectNurbs[n].Rows; ++j) {
+        const int p = GetNurbsGridPointIndex(n, k, j);
+        points.push_back({PointX[p], PointY[p], PointZ[p]});
+      }
+    return points;
+  }
+  void ExpectBoxIntact() {
+    EXPECT_EQ(Snapshot(2), boxPoints_);
+    ExpectConsistentRanges();
+    ExpectClosedMesh(2);
+  }
+  std::vector<std::array<double, 3>> boxPoints_;
+};
+
+TEST_F(NurbsCommandTest, ResolutionChangeKeepsControlPointsAndMovesLaterObjects) {
+  const auto controls = Controls(1);
+  SetNurbsSubdivision(3);
+  EXPECT_EQ(ObjectPointCount[1], 169);
+  EXPECT_EQ(ObjectNurbs[1].Resolution, 3);
+  EXPECT_EQ(Controls(1), controls);
+  ExpectBoxIntact();
+  SetNurbsSubdivision(0);
+  EXPECT_EQ(ObjectPointCount[1], 16);
+  EXPECT_EQ(Controls(1), controls);
+  ExpectBoxIntact();
+}
+
+TEST_F(NurbsCommandTest, AddedBorderLinesAreRemovedExactly) {
+  const auto controls = Controls(1);
+  for (const auto& [add, remove] : {std::pair{240, 244}, std::pair{241, 245}, std::pair{242, 246}, std::pair{243, 247}}) {
+    AddNurbsRowOrColumn(add);
+    EXPECT_EQ(ObjectPointCount[1], add <= 241 ? 130 : 130);
+    ExpectBoxIntact();
+    RemoveNurbsRowOrColumn(remove);
+    EXPECT_EQ(ObjectPointCount[1], 100);
+    EXPECT_EQ(Controls(1), controls) << add;
+    ExpectBoxIntact();
+  }
+  // A column added before column 1 lies one mean spacing beyond it.
+  const double spacing = PointX[GetNurbsGridPointIndex(1, 2, 1)] - PointX[GetNurbsGridPointIndex(1, 1, 1)];
+  AddNurbsRowOrColumn(240);
+  EXPECT_NEAR(PointX[GetNurbsGridPointIndex(1, 2, 1)] - PointX[GetNurbsGridPointIndex(1, 1, 1)], spacing, 1e-9);
+}
+
+TEST_F(NurbsCommandTest, ThreeLinesAreTheLeastAndConversionKeepsTheMesh) {
+  RemoveNurbsRowOrColumn(244);
+  EXPECT_EQ(ObjectNurbs[1].Columns, 3);
+  RemoveNurbsRowOrColumn(245);
+  EXPECT_EQ(ObjectNurbs[1].Columns, 3);
+  EXPECT_EQ(AlertQueueCount, 1);
+  ExpectBoxIntact();
+}
+
+}  // namespace
+}  // namespace hv::testing
