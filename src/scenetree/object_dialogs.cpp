@@ -8,8 +8,6 @@
 
 namespace hv {
 
-void ShowObjectPropertiesDialog() {}
-void ShowParticleSystemsDialog() {}
 
 void HideHierarchyBox() {
   if (AusBoxFrame != 0 && WindowExists(AusBoxFrame)) ShowControl(AusBoxFrame, false);
