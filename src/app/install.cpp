@@ -10,6 +10,7 @@
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
 #include "edit/subdivision_cache.h"
+#include "edit/viewport_mouse.h"
 #include "scenetree/object_properties.h"
 #include "app/layouts.h"
 #include "app/main_loop.h"
@@ -148,6 +149,9 @@ void InstallAppHooks() {
   Hooks.PostPaintToShadedViewports = PostPaintToShadedViewports;
   Hooks.RefreshRunningMode = RefreshRunningMode;
   Hooks.BoneModeRunning = [] { return EditorMode == ModeBones; };
+  Hooks.KeepActiveObject = [] {
+    return EditorMode == ModeBones || (EditorMode == 1 && KinematicsMode == 2 && LayerEditing == 0);
+  };
   Hooks.GroupSelectionRule = GroupSelectionRule;
   UiHookTable.editorMode = CurrentEditorMode;
   UiHookTable.focusedViewportWindow = CurrentViewportWindow;

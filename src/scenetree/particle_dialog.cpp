@@ -241,14 +241,14 @@ void HandleFixedNumber(int command, double entered) {
   const std::size_t s = S();
   auto& a = A();
   switch (command) {
-    case ParticleCount: {
+    case ParticleEmitCount: {
       const int limit = std::max(MaxParticles3D, MaxParticles2D);
       a.EmissionCount[s] = WholeIn(entered, 1, limit);
       ShowWhole(command, a.EmissionCount[s]);
-      KeepVarianceBelow(a.EmissionCountVariance[s], a.EmissionCount[s], ParticleCountVariance);
+      KeepVarianceBelow(a.EmissionCountVariance[s], a.EmissionCount[s], ParticleEmitCountVariance);
       break;
     }
-    case ParticleCountVariance:
+    case ParticleEmitCountVariance:
       a.EmissionCountVariance[s] = WholeIn(entered, 0, a.EmissionCount[s] - 1);
       ShowWhole(command, a.EmissionCountVariance[s]);
       break;
@@ -450,8 +450,8 @@ void BuildParticleDialog() {
   y += pitch;
   CreateTextGadget(DialogHostWindow, x, y + 3, g_texts[10]);
   y += pitch - 4;
-  Number(ParticleCount, x, y, 8, g_texts[11], 1);
-  Number(ParticleCountVariance, 19 * c, y, 8, "\xB1 ", 1);
+  Number(ParticleEmitCount, x, y, 8, g_texts[11], 1);
+  Number(ParticleEmitCountVariance, 19 * c, y, 8, "\xB1 ", 1);
   y += pitch + 8;
   // Timing.
   Frame(c, y, 32 * c, 5 * pitch + l + 4, g_texts[12]);

@@ -492,7 +492,7 @@ void RefreshParticleDialog(int full) {
     }
     ShowParticleCheck(ParticleTwoD, r.TwoD != 0);
     const std::pair<int, long long> wholes[] = {
-        {ParticleCount, a.EmissionCount[s]},          {ParticleCountVariance, a.EmissionCountVariance[s]},
+        {ParticleEmitCount, a.EmissionCount[s]},          {ParticleEmitCountVariance, a.EmissionCountVariance[s]},
         {ParticleStartFrame, a.StartFrame[s]},        {ParticleEndFrame, a.EndFrame[s]},
         {ParticleInterval, a.EmissionInterval[s]},    {ParticleIntervalVariance, a.EmissionIntervalVariance[s]},
         {ParticleSpread, a.EmissionSpread[s]},        {ParticleSpreadVariance, a.EmissionSpreadVariance[s]},

@@ -174,7 +174,8 @@ void ShowObjectHeader() {
 namespace {
 
 void BuildFlagsPage() {
-  LoadLanguageSection(289, 1, 14);
+  // Lines 1-14, then the aim lines 15-17 and the photon-map lines 18-22.
+  LoadLanguageSection(289, 1, 22);
   std::array<std::string, 15> a{};
   for (int n = 1; n <= 14; ++n) a[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   Heading(0, a[1]);
@@ -188,7 +189,6 @@ void BuildFlagsPage() {
   Number(PropertiesPointSphereRadius, PageLeft() + 20 * C(), 13, 5, "", "0.0", 0.1);
   Check(PropertiesPointSpheresOn, 13, a[14]);
   Separator(14);
-  LoadLanguageSection(289, 15, 22);
   const auto b = [](int n) { return LanguageTexts[std::size_t(14 + n)]; };
   Check(PropertiesAimOn, 15, b(1));
   g_noTarget = b(2);
@@ -234,8 +234,9 @@ void BuildAnchorsPage() {
 }
 
 void BuildSubdivisionPage() {
-  LoadLanguageSection(293, 1, 6);
-  const auto t = [](int n) { return LanguageTexts[std::size_t(n)]; };
+  // The page's six lines follow the two of the read-only message there.
+  LoadLanguageSection(293, 1, 8);
+  const auto t = [](int n) { return LanguageTexts[std::size_t(2 + n)]; };
   Heading(0, t(1));
   Check(PropertiesSubdivisionOn, 1, t(2));
   Check(PropertiesHardEdges, 2, t(3));

@@ -147,13 +147,13 @@ TEST_F(ParticleDialogTest, SystemsWithoutAMeshAsReferenceAreShownOffAndCannotBeS
 TEST_F(ParticleDialogTest, FixedValuesClampAndKeepTheirPartnersInOrder) {
   OpenWith(1);
   auto& a = ParticleSystemArrays;
-  Enter(ParticleCount, 0);
+  Enter(ParticleEmitCount, 0);
   EXPECT_EQ(a.EmissionCount[1], 1);
-  Enter(ParticleCount, 20);
+  Enter(ParticleEmitCount, 20);
   a.EmissionCountVariance[1] = 7;
-  Enter(ParticleCount, 5);
+  Enter(ParticleEmitCount, 5);
   EXPECT_EQ(a.EmissionCountVariance[1], 4);
-  Enter(ParticleCountVariance, 9);
+  Enter(ParticleEmitCountVariance, 9);
   EXPECT_EQ(a.EmissionCountVariance[1], 4);
   Enter(ParticleEndFrame, 50);
   Enter(ParticleStartFrame, 80);
