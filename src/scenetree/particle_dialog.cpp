@@ -443,7 +443,7 @@ void BuildParticleDialog() {
   Frame(c, y, 32 * c, 4 * pitch + l, g_texts[7]);
   y += l + 4;
   CreateTextGadget(DialogHostWindow, x, y + 3, g_texts[8]);
-  Keep(ParticleReference, CreateButtonGadget(DialogHostWindow, ParticleReference, 12 * c, y, 20 * c, l + 6, "",
+  Keep(ParticleReference, CreateButtonGadget(DialogHostWindow, ParticleReference, 14 * c, y, 18 * c, l + 6, "",
                                              ButtonStylePush, 0, "", ""));
   y += pitch;
   Check(ParticleTwoD, x, y, g_texts[9]);
@@ -451,7 +451,7 @@ void BuildParticleDialog() {
   CreateTextGadget(DialogHostWindow, x, y + 3, g_texts[10]);
   y += pitch - 4;
   Number(ParticleEmitCount, x, y, 8, g_texts[11], 1);
-  Number(ParticleEmitCountVariance, 19 * c, y, 8, "\xB1 ", 1);
+  Number(ParticleEmitCountVariance, 19 * c, y, 7, "\xB1 ", 1);
   y += pitch + 8;
   // Timing.
   Frame(c, y, 32 * c, 5 * pitch + l + 4, g_texts[12]);
@@ -468,8 +468,8 @@ void BuildParticleDialog() {
   for (const auto& row : rows) {
     y += pitch;
     CreateTextGadget(DialogHostWindow, x, y + 3, g_texts[std::size_t(row.text)]);
-    Number(row.value, 11 * c, y, 4, g_texts[std::size_t(row.text + 1)], 1);
-    Number(row.variance, 25 * c, y, 4, "\xB1", 1);
+    Number(row.value, 12 * c, y, 4, g_texts[std::size_t(row.text + 1)], 1);
+    Number(row.variance, 24 * c + c / 2, y, 4, "\xB1", 1);
   }
   y += pitch + 8;
   // Seed and mapping.

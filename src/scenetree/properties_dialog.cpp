@@ -81,7 +81,9 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-int Row(int n) { return PageTop() + L() + n * (L() + 6); }
+int Row(int n) { return PageTop() + L() / 2 + n * (L() + 5); }
+// The flags page, the longest, has 24 rows.
+constexpr int PageRows = 24;
 
 int Check(int command, int row, const std::string& caption) {
   const int id = CreateButtonGadget(DialogHostWindow, command, PageLeft() + C(), Row(row), 0, L() + 4, caption,
@@ -166,7 +168,7 @@ void ShowObjectHeader() {
   }
   for (int n = 1; n <= 4; ++n)
     if (g_header[std::size_t(n)] != 0)
-      SetTextGadgetTextInPlace(g_header[std::size_t(n)], lines[std::size_t(n)].empty() ? " " : lines[std::size_t(n)]);
+      SetTextGadgetTextAndSize(g_header[std::size_t(n)], lines[std::size_t(n)].empty() ? " " : lines[std::size_t(n)]);
 }
 
 // ---- Pages ---------------------------------------------------------------------------------------
@@ -465,7 +467,9 @@ void ShowObjectPropertiesDialog() {
   std::array<std::string, 6> texts{};
   for (int n = 1; n <= 5; ++n) texts[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   const int width = 42 * c + 240 + 6;
-  const int height = TreeDialogFrameHeight() + sh + boxHeight + 7 * l + 4 * (l / 2) + 18;
+  // At least the height the longest page needs below its tabs.
+  const int content = std::max(sh + boxHeight + 7 * l + 4 * (l / 2) + 18, Row(PageRows) + 2 * l + 18);
+  const int height = TreeDialogFrameHeight() + content;
   if (SceneTreeHookTable.openDialogHost(DialogHostWindow, PropertiesDialogId, texts[1], width, height,
                                         MainWindowNumber) == 0) {
     CurrentDialogId = 0;
@@ -480,13 +484,13 @@ void ShowObjectPropertiesDialog() {
   g_pageStatics.clear();
   PropertiesDialogPage = std::int16_t(std::clamp<int>(PropertiesDialogPage, 1, 4));
   // The left column: box 2 and the header.
-  CreateLabelGadget(DialogHostWindow, c, l / 2, 238 + 2 * c, boxHeight + sh + 6 * l + 8, "", AlignLeft,
+  CreateLabelGadget(DialogHostWindow, c, l / 2, 238 + 2 * c, content - l - 12, "", AlignLeft,
                     LabelStyleFramed);
   CreateDialogHierarchyBox(2, DialogHostWindow, 2 * c, l, boxWidth, boxHeight, 18, DialogObject);
   const int headerTop = l + boxHeight + sh + 4;
-  CreateTextBoxGadget(DialogHostWindow, 2 * c, headerTop, 238, "");
+  CreateLabelGadget(DialogHostWindow, 2 * c, headerTop, 238, 5 * l, "", AlignLeft, LabelStyleFramed);
   for (int n = 1; n <= 4; ++n)
-    g_header[std::size_t(n)] = CreateTintedTextGadget(DialogHostWindow, 2 * c + 4, headerTop + 2 + (n - 1) * (l + 2), " ");
+    g_header[std::size_t(n)] = CreateTintedTextGadget(DialogHostWindow, 2 * c + 6, headerTop + l / 2 + (n - 1) * (l + 2), " ");
   // The tabs, the page frame and the close button.
   const int group = GetFreeRadioGroupNumber(DialogHostWindow);
   const int tabs[] = {PropertiesTabFlags, PropertiesTabSubdivision, PropertiesTabJoint, PropertiesTabAnchors};
