@@ -2,6 +2,7 @@
 
 #include "animation/bones.h"
 #include "animation/evaluation.h"
+#include "animation/keys.h"
 #include "scenetree/hooks.h"
 
 namespace hv {
@@ -9,6 +10,7 @@ namespace hv {
 void InstallAnimationTreeHooks() {
   SceneTreeHookTable.updateBoneSkinFlags = UpdateBoneSkinFlags;
   SceneTreeHookTable.stepCurrentFrame = StepCurrentFrame;
+  SceneTreeHookTable.recordKindDataBaseKey = [](int object) { RecordKeyFromObject(object, 0, 1 << 3, 3, false, false); };
 }
 
 }  // namespace hv

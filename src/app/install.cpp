@@ -12,6 +12,9 @@
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
 #include "app/help.h"
+#include "edit/subdivision_cache.h"
+#include "edit/viewport_mouse.h"
+#include "scenetree/object_properties.h"
 #include "app/layouts.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -127,6 +130,7 @@ void OpenObjectEditorFromTree(int object) {
   if (kind == KindLight || ObjectRecords[std::size_t(object)].FireObject != 0) item = MenuItemLightEditor;
   else if (kind == KindCamera) item = MenuItemRenderSettings;
   else if (kind == KindBackground) item = MenuItemBackgroundEditor;
+  if (item == MenuItemObjectProperties) DialogTargetObject = object;
   PendingMenuCommandId = item;
   MenuCommandPending = 0xFF;
 }
@@ -176,6 +180,9 @@ void InstallAppHooks() {
   Hooks.PostPaintToShadedViewports = PostPaintToShadedViewports;
   Hooks.RefreshRunningMode = RefreshRunningMode;
   Hooks.BoneModeRunning = [] { return EditorMode == ModeBones; };
+  Hooks.KeepActiveObject = [] {
+    return EditorMode == ModeBones || (EditorMode == 1 && KinematicsMode == 2 && LayerEditing == 0);
+  };
   Hooks.GroupSelectionRule = GroupSelectionRule;
   UiHookTable.editorMode = CurrentEditorMode;
   UiHookTable.focusedViewportWindow = CurrentViewportWindow;
@@ -186,6 +193,18 @@ void InstallAppHooks() {
   SceneTreeHookTable.layerEditing = [] { return LayerEditing != 0; };
   SceneTreeHookTable.openObjectEditor = OpenObjectEditorFromTree;
   SceneTreeHookTable.showStatistics = ShowSidePanelStatistics;
+  SceneTreeHookTable.openDialogHost = OpenDialogHost;
+  SceneTreeHookTable.closeDialogHost = CloseDialogHost;
+  SceneTreeHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int), bool (*onClose)()) {
+    if (onClose) RunDialogHostLoop(host, helpContext, handle, onClose);
+    else RunDialogHostLoop(host, helpContext, handle);
+  };
+  SceneTreeHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
+  SceneTreeHookTable.redrawFlaggedViewports = [] {
+    SetAllViewportRedrawFlags(true);
+    PostPaintToFlaggedViewports();
+  };
+  SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
   AnimationHookTable.timeBarFollowFrame = ShowTimeBarFrameState;

@@ -42,6 +42,10 @@ struct CoreHooks {
   // Whether the bone mode runs: the group commands then act on the skin of
   // an active bone. Null: false.
   bool (*BoneModeRunning)() = nullptr;
+  // True while the bone mode or the inverse-kinematics edit mode runs: the
+  // active object then stays what it is rather than its top selected
+  // ancestor.
+  bool (*KeepActiveObject)() = nullptr;
   // Which objects a selection group may select from now: 0 none, 1 the
   // selected objects, 2 only the active object, replacing, in facet mode.
   // Null: 1.

@@ -2,6 +2,7 @@
 #include "core/tree_rows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/hooks.h"
@@ -58,17 +59,48 @@ void RemoveBackupHierarchyRow(int position) {
   BackupTreeCount = count - 1;
 }
 
-void EnsureActiveObject(int object) {
+int TopSelectedAncestor(int object) {
+  int top = 0;
+  for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent))
+    if (Selected(parent)) top = parent;
+  return top;
+}
+
+bool EnsureActiveObject(int near) {
   const int group = CurrentObjectGroup;
-  if (GroupActiveObject[group] != 0) return;
-  int best = 0;
-  for (int candidate = 1; candidate <= ObjectCount; ++candidate) {
-    if (!Selected(candidate)) continue;
-    // Ambient and parallel lights and the background are never active.
-    if (ObjectKind[candidate] == KindBackground || CallIsAmbientOrParallelLight(candidate)) continue;
-    if (best == 0 || (object != 0 && std::abs(candidate - object) < std::abs(best - object))) best = candidate;
+  bool changed = false;
+  int active = GroupActiveObject[group];
+  if (active == 0) {
+    const bool measured = near >= 1 && near <= ObjectCount;
+    double nearest = 1000000.0;
+    for (int candidate = 1; candidate <= ObjectCount; ++candidate) {
+      if (!Selected(candidate)) continue;
+      if (ObjectKind[candidate] == KindBackground || CallIsAmbientOrParallelLight(candidate)) continue;
+      if (!measured) {
+        active = candidate;
+        break;
+      }
+      const Coords3& a = ObjectCentre[std::size_t(candidate)];
+      const Coords3& b = ObjectCentre[std::size_t(near)];
+      const double distance = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                        (a[2] - b[2]) * (a[2] - b[2]));
+      if (distance < nearest) {
+        nearest = distance;
+        active = candidate;
+      }
+    }
+    changed = active != 0;
   }
-  GroupActiveObject[group] = best;
+  const bool kept = Hooks.KeepActiveObject && Hooks.KeepActiveObject();
+  if (active != 0 && !kept) {
+    const int top = TopSelectedAncestor(active);
+    if (top != 0 && top != active) {
+      active = top;
+      changed = true;
+    }
+  }
+  GroupActiveObject[group] = active;
+  return changed;
 }
 
 }  // namespace hv

@@ -33,9 +33,16 @@ bool IsAncestorSelected(int object);
 // (never touches TreeBlockCount).
 void RemoveBackupHierarchyRow(int position);
 
-// When the current group has no active object, makes the selected object
-// nearest to `object`, or the first selected one, active.
-void EnsureActiveObject(int object);
+// The highest selected ancestor of the object (0 for none).
+int TopSelectedAncestor(int object);
+// Makes sure the current group has an active object: without one, the
+// selected object whose centre is nearest to `near`'s (or, near 0, the
+// first selected one; never an ambient or parallel light or the
+// background); then, unless the bone mode or the inverse-kinematics edit
+// mode keeps it (CoreHooks::KeepActiveObject), the active object gives way
+// to its top selected ancestor. True when the active object was set or
+// replaced.
+bool EnsureActiveObject(int near);
 
 // Removes row `position` of `count` from a set of row arrays: its children
 // move up a level, later rows move up, and (renumber) higher object numbers

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/particle_systems.h"
+
 namespace hv {
 
 // ---- Image -------------------------------------------------------------------
@@ -81,7 +83,8 @@ inline std::int16_t SparkleOn = 0;               // ">SPARKLE_ON"
 inline std::int16_t SparkleSize = 40;            // ">SPARKLE_HEIGHT"
 inline double SparkleThreshold = 0.8;            // ">SPARKLE_THRESHOLD"
 inline std::int16_t LensFlaresOn = 1;            // ">LENSREFLECTION_ON"
-inline std::int16_t ParticleSystemOn = 0;        // ">PARTICLESYSTEM_ON"
+// ParticleSystemOn (">PARTICLESYSTEM_ON") is the particle systems' own
+// (core/particle_systems.h).
 inline std::int16_t SmoothShadingOn = 1;         // ">OBINTERPOL_ON"
 inline std::int16_t HighlightsOn = 1;            // ">OBSHINE_ON"
 inline std::int16_t TexturesOn = 1;              // ">OBTEXTURE_ON"

@@ -96,13 +96,6 @@ int TopLevelTreeEnd(int position) {
   return last;
 }
 
-int TopSelectedAncestor(int object) {
-  int top = 0;
-  for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent))
-    if (ObjectSelectedInGroup[parent][CurrentObjectGroup] == 1) top = parent;
-  return top;
-}
-
 bool ReinsertMarkedTrees(int after) {
   const int first = MarkedRows.First, last = MarkedRows.Last;
   const int n = ObjectCount;

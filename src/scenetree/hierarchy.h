@@ -41,8 +41,6 @@ void RemoveHierarchyRow(int position);
 int FindHierarchyRow(int depth, int key);
 // The last position of the top-level tree that holds the position.
 int TopLevelTreeEnd(int position);
-// The highest selected ancestor of the object (0 for none).
-int TopSelectedAncestor(int object);
 
 // Row clicks of hierarchy box `box` (hierarchy_input.cpp). Operation 0
 // plain, 1 Shift, 2 Shift+Ctrl, 4 Ctrl act on the selection; 8 marks the

@@ -147,8 +147,23 @@ void UpdateHierarchyHScroll(int box) {
   HierarchyContentWidth[b] = std::int16_t(std::min(widest, 32767));
   const WindowId frame = HierarchyFrame(box);
   const int frameWidth = frame != 0 && WindowExists(frame) ? ControlRect(frame).Width() : widest;
-  if (widest <= frameWidth) HierarchyHScroll[b] = 0;
-  else HierarchyHScroll[b] = std::int16_t(std::clamp<int>(HierarchyHScroll[b], 0, widest - frameWidth));
+  const WindowId bar = AusBoxHScroll[b];
+  const bool hasBar = bar != 0 && WindowExists(bar);
+  if (widest <= frameWidth) {
+    HierarchyHScroll[b] = 0;
+    if (hasBar && ControlVisible(bar)) ShowControl(bar, false);
+    return;
+  }
+  HierarchyHScroll[b] = std::int16_t(std::clamp<int>(HierarchyHScroll[b], 0, widest - frameWidth));
+  if (!hasBar) return;
+  ScrollSettings settings;
+  settings.minimum = 0;
+  settings.smallStep = c;
+  settings.largeStep = 2 * c;
+  settings.maximum = settings.largeStep + (widest - frameWidth) - 1;
+  settings.value = HierarchyHScroll[b];
+  SetScrollSettings(bar, settings);
+  if (!ControlVisible(bar)) ShowControl(bar, true);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------

@@ -39,6 +39,8 @@ inline PerBox<std::int16_t> HierarchyLastRow{-1, -1, -1, -1, -1};
 // frame in AusBoxFrame, side_panel_box.h); 0 while the box does not exist.
 inline PerBox<WindowId> HierarchyBoxFrames{};
 inline PerBox<WindowId> AusBoxVScroll{};
+// The horizontal scroll bar below each frame (box 3 has none).
+inline PerBox<WindowId> AusBoxHScroll{};
 
 // Bit k (1..4) of ObjectFlagBits: box k shows the object's named-group rows
 // collapsed to the first one.

@@ -3,6 +3,7 @@
 // Contents: helpers / hit test / selection operations / row clicks /
 // rename / event subs / row drag and drop / rubber band
 #include "scenetree/hierarchy_input.h"
+#include "scenetree/object_properties.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -457,6 +458,8 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
     ApplyHierarchyRowClick(1, HierarchyClickOp, ObjectTreeDepth[0][std::size_t(p)],
                            ObjectTreeDepth[1][std::size_t(p)], hit.Group, false);
     UpdateSubSelectionFlag();
+  } else if (box == 2 && CurrentDialogId == PropertiesDialogId) {
+    SelectObjectInPropertiesDialog(p);
   } else if (box == 4) {
     if (PickerRowEnabled == nullptr || PickerRowEnabled(hit.Object)) {
       PickerChoice = hit.Object;
@@ -552,6 +555,14 @@ void AusBoxFrame_MouseWheel(int box, int delta) {
   if (first == HierarchyVScroll[b]) return;
   HierarchyVScroll[b] = std::int16_t(first);
   if (AusBoxVScroll[b] != 0 && WindowExists(AusBoxVScroll[b])) SetScrollValue(AusBoxVScroll[b], first);
+  DrawHierarchyBox(box);
+}
+
+void AusBoxHScroll_HScroll(int box, int value) {
+  if (PreviewRenderFlag != 0 || box < 1 || box > HierarchyBoxCount || box == 3) return;
+  const auto b = std::size_t(box);
+  if (value == HierarchyHScroll[b]) return;
+  HierarchyHScroll[b] = std::int16_t(value);
   DrawHierarchyBox(box);
 }
 

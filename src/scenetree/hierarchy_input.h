@@ -57,6 +57,8 @@ void AusBoxFrame_MouseWheel(int box, int delta);
 void AusBoxFrame_MouseMove(int box, int button, int shift, float x, float y);
 // The vertical scroll bar of the box moved to `value`.
 void AusBoxVScroll_VScroll(int box, int value);
+// The horizontal scroll bar of the box moved to `value` (pixels).
+void AusBoxHScroll_HScroll(int box, int value);
 
 // ---- Hit test and clicks ------------------------------------------------------------
 

@@ -1,4 +1,5 @@
-// The least form of the scene tree's dialogs (object_dialogs.h).
+// Hiding, showing and releasing the side panel's box (object_dialogs.h);
+// the dialogs live in properties_dialog.cpp and particle_dialog.cpp.
 #include "scenetree/object_dialogs.h"
 
 #include "platform/controls.h"
@@ -8,12 +9,11 @@
 
 namespace hv {
 
-void ShowObjectPropertiesDialog() {}
-void ShowParticleSystemsDialog() {}
 
 void HideHierarchyBox() {
   if (AusBoxFrame != 0 && WindowExists(AusBoxFrame)) ShowControl(AusBoxFrame, false);
   if (AusBoxVScroll[1] != 0 && WindowExists(AusBoxVScroll[1])) ShowControl(AusBoxVScroll[1], false);
+  if (AusBoxHScroll[1] != 0 && WindowExists(AusBoxHScroll[1])) ShowControl(AusBoxHScroll[1], false);
 }
 
 void ShowHierarchyBox() {
@@ -25,8 +25,10 @@ void ShowHierarchyBox() {
 void ReleaseHierarchyBox() {
   if (AusBoxFrame != 0 && WindowExists(AusBoxFrame)) DestroyControl(AusBoxFrame);
   if (AusBoxVScroll[1] != 0 && WindowExists(AusBoxVScroll[1])) DestroyControl(AusBoxVScroll[1]);
+  if (AusBoxHScroll[1] != 0 && WindowExists(AusBoxHScroll[1])) DestroyControl(AusBoxHScroll[1]);
   AusBoxFrame = 0;
   AusBoxVScroll[1] = 0;
+  AusBoxHScroll[1] = 0;
   ReleaseHierarchyIcons();
 }
 

@@ -1,9 +1,6 @@
 // The scene tree's dialogs and its side-panel box as the application frame
 // calls them: object properties, particle systems, and hiding the
 // hierarchy box around the full-window profile editor.
-//
-// This is the least form until they are built: the dialogs do not open
-// and the box is only hidden and shown again.
 #pragma once
 
 namespace hv {

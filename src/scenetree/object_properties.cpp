@@ -8,6 +8,10 @@
 #include "core/hooks.h"
 #include "core/requests.h"
 #include "core/scene.h"
+#include "core/tree_rows.h"
+#include "environment/lights.h"
+#include "scenetree/hooks.h"
+#include "scenetree/object_picker.h"
 
 namespace hv {
 
@@ -76,6 +80,14 @@ std::string ApplyPropertiesCommand(int object, int command, const PropertiesInpu
                                               ? &ObjectRecord::HiddenInViewportRender
                                               : &ObjectRecord::HiddenInFinalRender;
       r.*field = Flag(input.Checked);
+      // A fire object and its light child are hidden together.
+      const int position = ListPositionOfObject(object);
+      int partner = 0;
+      if (r.IsFireChild != 0) partner = ParentOfObject(object);
+      else if (r.FireObject != 0 && position >= 1 && position < ObjectCount &&
+               ObjectTreeDepth[0][std::size_t(position + 1)] == ObjectTreeDepth[0][std::size_t(position)] + 1)
+        partner = ObjectTreeOrder[std::size_t(position + 1)];
+      if (partner >= 1 && partner <= ObjectCount) ObjectRecords[std::size_t(partner)].*field = r.*field;
       if (command == PropertiesHideInViewports) PropertiesRedrawViews = true;
       break;
     }
@@ -126,8 +138,20 @@ std::string ApplyPropertiesCommand(int object, int command, const PropertiesInpu
       return input.Text;
     case PropertiesSubdivisionOn:
       r.SubdivisionOn = Flag(input.Checked);
+      if (r.SubdivisionOn == 0 && r.SubdivisionCachedLevels != 0 && SceneTreeHookTable.freeSubdivisionCache)
+        SceneTreeHookTable.freeSubdivisionCache(object);
       ObjectChanged[std::size_t(object)] = 1;
       PropertiesRedrawViews = true;
+      break;
+    case PropertiesAreaLight:
+      r.AreaLightOn = Flag(input.Checked);
+      if (r.AreaLightOn != 0) {
+        auto& feelers = LightRecords[std::size_t(object)].ShadowFeelers;
+        const int cap = feelers < 2 ? 500 : std::min<int>(feelers, 500);
+        feelers = std::int16_t(std::min<int>(ObjectPointCount[std::size_t(object)], cap));
+        if (SceneTreeHookTable.recordKindDataBaseKey) SceneTreeHookTable.recordKindDataBaseKey(object);
+      }
+      PropertiesRepaintShaded = true;
       break;
     case PropertiesRenderLevel:
     case PropertiesEditorLevel: {
@@ -139,16 +163,33 @@ std::string ApplyPropertiesCommand(int object, int command, const PropertiesInpu
         r.SubdivisionEditLevel = std::uint8_t(level);
       }
       Changed();
+      if (r.SubdivisionCachedLevels != 0 && r.SubdivisionOn != 0) {
+        if (SceneTreeHookTable.freeSubdivisionCache) SceneTreeHookTable.freeSubdivisionCache(object);
+        ObjectChanged[std::size_t(object)] = 1;
+      }
       return Fixed(level, 0);
     }
     case PropertiesHardEdges:
       r.SubdivisionHardEdges = Flag(input.Checked);
       PropertiesRedrawViews = true;
+      if (r.SubdivisionCachedLevels != 0 && r.SubdivisionOn != 0) ObjectChanged[std::size_t(object)] = 1;
       break;
     default: return "";
   }
   Changed();
   return "";
+}
+
+bool SetPropertiesAimTarget(int object, int picked) {
+  if (object < 1 || object > ObjectCount || picked == object || !IsPlaceableObject(picked)) return false;
+  ObjectRecord& r = ObjectRecords[std::size_t(object)];
+  r.AimTarget = picked;
+  Changed();
+  if (r.AimOn != 0) {
+    ObjectChanged[std::size_t(object)] = 1;
+    PropertiesRedrawViews = true;
+  }
+  return true;
 }
 
 void EndPropertiesEdit() {

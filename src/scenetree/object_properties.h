@@ -5,6 +5,7 @@
 // are the frame's; these are the values behind them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace hv {
@@ -37,7 +38,20 @@ enum PropertiesCommand : int {
   PropertiesNoPhotonMap = 315,
   PropertiesCausticFocus = 319,
   PropertiesAnchor0 = 229, PropertiesAnchor1 = 230, PropertiesAnchor2 = 231,
+  PropertiesAimTarget = 37,
+  PropertiesAreaLight = 320,
+  PropertiesTabFlags = 13, PropertiesTabSubdivision = 26, PropertiesTabJoint = 14, PropertiesTabAnchors = 15,
 };
+
+constexpr int PropertiesDialogId = 53;
+constexpr int PropertiesHelpContext = 94;
+
+// The object a double click in the side panel names for the dialog
+// (0 none); the opening takes it and clears it.
+inline std::int32_t DialogTargetObject = 0;
+// The page shown: 1 flags, 2 joint, 3 anchors, 4 subdivision; kept
+// between openings.
+inline std::int16_t PropertiesDialogPage = 1;
 
 // What a command's field holds: its number, its check state, its text.
 struct PropertiesInput {
@@ -50,12 +64,27 @@ struct PropertiesInput {
 inline bool PropertiesRedrawViews = false;
 inline bool PropertiesRepaintShaded = false;
 
+// Opens, runs and closes the dialog (object_dialogs.h declares it too).
+void ShowObjectPropertiesDialog();
+// Box 2's row click: the dialog shows the object at that list position.
+void SelectObjectInPropertiesDialog(int position);
+// Fills the four header lines for DialogObject.
+void ShowObjectHeader();
+// Shows the dialog object's values on the page shown, with the enabling
+// rules of its kind.
+void RefreshPropertiesDialog();
+// One command of the dialog's loop; false ends it.
+bool HandlePropertiesCommand(int command);
+
 // Opens an edit session on the object: keeps SceneModified and clears it.
 void BeginPropertiesEdit();
 // Stores one command's input into the object; every stored change sets
 // SceneModified. Returns the text the field shows afterwards ("" for
 // check boxes and buttons).
 std::string ApplyPropertiesCommand(int object, int command, const PropertiesInput& input);
+// Makes `picked` the object's aim target when it is another placeable
+// object; true when it was taken.
+bool SetPropertiesAimTarget(int object, int picked);
 // Ends the session: one undo step (general text 68) when something was
 // stored, else SceneModified as it was at opening.
 void EndPropertiesEdit();

@@ -45,6 +45,23 @@ void PlaceScrollBar(const HierarchyBoxPlace& place) {
     SetControlEvents(bar, std::move(events));
   }
   MoveControl(bar, place.left + place.width, place.top, width, place.height);
+  // The horizontal bar below the frame, in the room the side panel leaves
+  // for it.
+  WindowId& across = AusBoxHScroll[1];
+  const int height = GetSystemMetric(MetricHScrollHeight) + 2;
+  if (across == 0 || !WindowExists(across)) {
+    across = CreateControl(host, ControlHScroll, "AusBoxHScroll", 1, place.left, place.top + place.height,
+                           place.width, height, ControlHidden);
+    if (across == 0) return;
+    ControlEvents events;
+    events.scroll = [](int value) {
+      AusBoxHScroll_HScroll(1, value);
+      if (AusBoxFrame != 0 && WindowExists(AusBoxFrame)) SetFocus(AusBoxFrame);
+    };
+    events.scrolling = [](int value) { AusBoxHScroll_HScroll(1, value); };
+    SetControlEvents(across, std::move(events));
+  }
+  MoveControl(across, place.left, place.top + place.height, place.width, height);
 }
 
 void AttachFrameEvents() {

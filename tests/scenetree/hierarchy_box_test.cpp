@@ -3,6 +3,7 @@
 #include "tree_fixture.h"
 
 #include "platform/system.h"
+#include "scenetree/object_picker.h"
 #include "scenetree/row_decorations.h"
 
 namespace hv::testing {
@@ -166,6 +167,30 @@ TEST_F(BoxTest, GroupRowsAreDisabledAtAnAnimationFrameAndLoseThePick) {
   PickedGroup = 1;
   EXPECT_FALSE(IsGroupRowEnabled(1, 1));
   EXPECT_EQ(PickedGroupObject, 0);
+}
+
+TEST_F(BoxTest, ADialogBoxRangesItsHorizontalBarByTheWidestRowAndScrollsWithIt) {
+  BuildTree({{"a rather long object name for a narrow box", 0}, {"b", 0}});
+  const WindowId form = OpenForm(8, "Picker", 0, 0, 400, 300, FormMainStyle, 0, 0);
+  CreateDialogHierarchyBox(4, form, 0, 0, 60, 5 * HierarchyRowPitch() + 6, 5, 0);
+  ASSERT_NE(HierarchyBoxFrames[4], 0u);
+  ASSERT_NE(AusBoxHScroll[4], 0u);
+  EXPECT_TRUE(ControlVisible(AusBoxHScroll[4]));
+  EXPECT_FALSE(ControlVisible(AusBoxVScroll[4])) << "two rows fit the page";
+  const ScrollSettings bar = GetScrollSettings(AusBoxHScroll[4]);
+  const int frameWidth = ControlRect(HierarchyBoxFrames[4]).Width();
+  EXPECT_EQ(bar.largeStep, 2 * UiCharWidth);
+  EXPECT_EQ(bar.maximum, bar.largeStep + (HierarchyContentWidth[4] - frameWidth) - 1);
+  AusBoxHScroll_HScroll(4, 10);
+  EXPECT_EQ(HierarchyHScroll[4], 10);
+  // A short name fits: the bar goes and the box is no longer scrolled.
+  ObjectName[1] = "a";
+  UpdateHierarchyHScroll(4);
+  EXPECT_FALSE(ControlVisible(AusBoxHScroll[4]));
+  EXPECT_EQ(HierarchyHScroll[4], 0);
+  DestroyDialogHierarchyBox(4);
+  EXPECT_EQ(HierarchyBoxFrames[4], 0u);
+  EXPECT_EQ(AusBoxHScroll[4], 0u);
 }
 
 }  // namespace

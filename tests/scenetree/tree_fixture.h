@@ -63,6 +63,7 @@ class TreeTest : public ::testing::Test {
     HierarchyHScroll = {};
     AusBoxFrame = 0;
     AusBoxVScroll = {};
+    AusBoxHScroll = {};
     UiLineHeight = 15;
     UiCharWidth = 8;
     ClearTree();
@@ -74,6 +75,7 @@ class TreeTest : public ::testing::Test {
     SceneTreeHookTable = SceneTreeHooks{};
     AusBoxFrame = 0;
     AusBoxVScroll = {};
+    AusBoxHScroll = {};
     ResetWindowing();
   }
 
