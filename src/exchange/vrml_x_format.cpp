@@ -134,7 +134,6 @@ void WriteVrmlShape(ExchangeWriter& out, int n, double ambient, int fallback, Ex
   out.Line("coord Coordinate {point [");
   std::string line;
   for (std::size_t k = 0; k < count && !out.Failed(); ++k) {
-    if (!line.empty()) line += ' ';
     AppendExportNumber(line, table.x[k] / 100, 8);
     line += ' ';
     AppendExportNumber(line, table.y[k] / 100, 8);
@@ -168,7 +167,6 @@ void WriteVrmlShape(ExchangeWriter& out, int n, double ambient, int fallback, Ex
     out.Line("point [");
     line.clear();
     for (std::size_t k = 0; k < count && !out.Failed(); ++k) {
-      if (!line.empty()) line += ' ';
       AppendExportNumber(line, table.u[k] + su, 6);
       line += ' ';
       AppendExportNumber(line, sv - table.v[k], 6);
