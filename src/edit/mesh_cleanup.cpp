@@ -147,7 +147,6 @@ void MarkEdgesByAngle(int object, double cosine) {
     n[0] = nx;
     n[1] = ny;
     n[2] = nz;
-    FacetEdgeLines[f] = 0;
   }
   // Edge (low corner, high corner) -> the first facet and its edge bit.
   std::unordered_map<std::uint64_t, std::uint64_t> edges;

@@ -19,8 +19,8 @@ void RemoveUnusedPoints(int object);
 
 // Edge marks by the angle between neighbouring facets: an edge shared by two
 // facets whose plane normals meet at an angle whose cosine is at least
-// `cosine` is hidden (its bit set in FacetEdgeLines of both facets); every
-// other edge is drawn (its bit cleared).
+// `cosine` is hidden (its bit set in FacetEdgeLines of both facets). Edges
+// hidden already stay hidden (a file may hide edges of its own).
 void MarkEdgesByAngle(int object, double cosine);
 
 }  // namespace hv

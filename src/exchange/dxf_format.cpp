@@ -598,6 +598,31 @@ struct Builder {
   }
 };
 
+// True when the entity makes geometry (checked before the scene changes).
+bool MakesGeometry(const DxfEntity& e) {
+  const auto& p = e.p;
+  if (e.type == "LINE") return e.thickness != 0 && (p[0] != p[1] || p[4] != p[5] || p[8] != p[9]);
+  if (e.type == "ARC") return e.thickness != 0;
+  if (e.type == "CIRCLE") return true;
+  if (e.type == "3DFACE" || e.type == "TRACE" || e.type == "SOLID") {
+    int distinct = 0;
+    for (int k = 0; k < 4; ++k) {
+      bool seen = false;
+      for (int j = 0; j < k; ++j) seen = seen || (p[std::size_t(k)] == p[std::size_t(j)] && p[std::size_t(4 + k)] == p[std::size_t(4 + j)] && p[std::size_t(8 + k)] == p[std::size_t(8 + j)]);
+      if (!seen) ++distinct;
+    }
+    return distinct >= 3;
+  }
+  if (e.type != "POLYLINE" || (e.flags & 8)) return false;
+  if (e.flags & 16) return e.m >= 1 && e.nCount >= 1 && std::int64_t(e.m) * e.nCount <= MeshVertexMax && (e.m > 1 || e.nCount > 1);
+  if (e.flags & 64) {
+    for (const DxfVertex& v : e.vertices)
+      if (v.flags == 128 && v.indexCount >= 3) return true;
+    return false;
+  }
+  return e.vertices.size() >= ((e.flags & 1) ? 3u : 2u) && ((e.flags & 1) || e.thickness != 0);
+}
+
 bool ImportDxf(ImportRun& run) {
   ExchangeLineReader first(run.bytes);
   std::string line;
@@ -607,7 +632,7 @@ bool ImportDxf(ImportRun& run) {
     return true;
   }
   DxfReader reader(ReadGroups(run.bytes));
-  if (!reader.Read() || reader.entities_.empty()) return false;
+  if (!reader.Read() || std::none_of(reader.entities_.begin(), reader.entities_.end(), MakesGeometry)) return false;
   BeginImportIntoScene(run);
   Builder builder;
   std::vector<int> colours;  // per new object
