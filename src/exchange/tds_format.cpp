@@ -12,6 +12,7 @@
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "edit/mesh_cleanup.h"
 #include "environment/light_angles.h"
 #include "environment/lights.h"
 #include "exchange/exchange_frame.h"
@@ -388,6 +389,15 @@ bool BuildTdsObject(const TdsObject& o, const TdsFile& file, const std::vector<B
   }
   ObjectUvFlags[n] = uv ? 0xFFFFFFFFu : 0u;
   if (o.smooth) ObjectRecords[n].SmoothShading = 1;
+  // Files whose faces mark no edge visible (some writers leave the flags 0)
+  // would show nothing in the wireframe views: their edges follow the
+  // angles between the facets instead.
+  bool anyEdge = false;
+  for (int f = firstFacet; f <= ObjectLastFacet[n] && !anyEdge; ++f) anyEdge = FacetEdgeLines[f] != 7;
+  if (!anyEdge) {
+    for (int f = firstFacet; f <= ObjectLastFacet[n]; ++f) FacetEdgeLines[f] = 0;
+    MarkEdgesByAngle(n, 0.9999984769132877);
+  }
   int slot = -1;
   for (const TdsFaceList& list : o.faceLists) {
     if (slot >= NamedGroupMax || list.faces.empty()) continue;

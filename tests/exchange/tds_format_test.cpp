@@ -3,6 +3,7 @@
 // unchanged.
 #include <gtest/gtest.h>
 
+#include <assimp/cexport.h>
 #include <assimp/cimport.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -12,6 +13,7 @@
 
 #include "environment/lights.h"
 #include "exchange/export_common.h"
+#include "exchange/obj_format.h"
 #include "exchange/tds_format.h"
 #include "exchange_fixture.h"
 #include "materials/layers.h"
@@ -175,6 +177,48 @@ TEST_F(TdsExport, AssimpReadsTheExport) {
   EXPECT_EQ(faces, unsigned(ObjectFacetCount[n]));
   EXPECT_EQ(vertices, 3 * faces);  // assimp unshares the corners
   aiReleaseImport(scene);
+}
+
+// Files that assimp writes: a cube of two materials as 3DS and as OBJ.
+TEST_F(Tds, FilesAssimpWritesImport) {
+  PutFile(Path("cube.mtl"), "newmtl Red\nKd 1 0 0\nnewmtl Blue\nKd 0 0 1\n");
+  PutFile(Path("cube.obj"),
+          "mtllib cube.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+          "usemtl Red\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nusemtl Blue\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
+  const aiScene* scene = aiImportFile(Path("cube.obj").c_str(), aiProcess_Triangulate);
+  ASSERT_NE(scene, nullptr);
+  ASSERT_EQ(aiExportScene(scene, "3ds", Path("assimp.3ds").c_str(), 0), aiReturn_SUCCESS);
+  ASSERT_EQ(aiExportScene(scene, "obj", Path("assimp.obj").c_str(), 0), aiReturn_SUCCESS);
+  aiReleaseImport(scene);
+  for (const char* name : {"assimp.3ds", "assimp.obj"}) {
+    SCOPED_TRACE(name);
+    ClearScene();
+    CreateDefaultSceneObjects();
+    const int start = ObjectCount;
+    CurrentFilePath = Path(name);
+    ReplaceScene = 0;
+    AlertQueueCount = 0;
+    if (std::string(name).find("3ds") != std::string::npos) Import3dsFile();
+    else ImportObjFile();
+    int facets = 0;
+    double minX = 1e9, maxX = -1e9;
+    bool red = false, blue = false;
+    for (int n = start + 1; n <= ObjectCount; ++n) {
+      facets += ObjectFacetCount[n];
+      for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
+        minX = std::min(minX, PointX[p]);
+        maxX = std::max(maxX, PointX[p]);
+      }
+    }
+    for (int m = 1; m <= MaterialCount; ++m) {
+      red = red || (MaterialColour1[std::size_t(m)] == std::array<double, 3>{1, 0, 0});
+      blue = blue || (MaterialColour1[std::size_t(m)] == std::array<double, 3>{0, 0, 1});
+    }
+    EXPECT_EQ(facets, 12);
+    EXPECT_NEAR(maxX - minX, 1.0, 1e-6);
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(blue);
+  }
 }
 
 // Every 3DS file of assimp's corpus imports or is refused with a message,
