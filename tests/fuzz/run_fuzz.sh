@@ -26,6 +26,7 @@ done
 shift $((OPTIND - 1))
 all=(project settings log landscape language bmp pcx tga png jpg tif)
 all=(project settings log language template formula bmp pcx tga png jpg tif)
+all=(project settings log language bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
@@ -50,6 +51,13 @@ seed() {
     settings) "$tree/tests/fuzz/make_settings_seeds" "$folder" ;;
     log) "$tree/tests/fuzz/make_log_seeds" "$folder" ;;
     language) cp resources/lang/*.txt "$folder/" ;;
+    obj | mtl | 3ds | dxf | raw)
+      # The fixtures and assimp's corpus; a leading byte picks open or merge.
+      local file
+      while IFS= read -r -d '' file; do
+        { printf '\0'; cat "$file"; } >"$folder/$(basename "$file")"
+      done < <(find tests/data /usr/share/assimp/models -iname "*.$target" -size -2M -print0 2>/dev/null)
+      ;;
     *) find tests/data -iname "*.$target" -exec cp {} "$folder/" \; ;;
   esac
   find tests/data -path "*/fuzz/$target/*" -type f -exec cp {} "$folder/" \;

@@ -21,12 +21,10 @@
 #include <string>
 #include <vector>
 
+// The DXF colour table lives with the exchange formats that read it.
+#include "exchange/dxf_colours.h"
+
 namespace hv {
-
-// ---- DXF colours -----------------------------------------------------------
-
-// [component 0..2][colour number 0..255]: red, green, blue in 0..1.
-inline std::array<std::array<double, 256>, 3> DxfColourTable{};
 
 // ---- Cosine and noise weights ----------------------------------------------
 
@@ -101,9 +99,6 @@ inline std::array<std::uint8_t, 64> GridCellOrder{};
 
 // ---- Builders --------------------------------------------------------------
 
-// The DXF colour table: the seven named colours, 24 hues in five
-// brightness steps with their pale twins, and six greys.
-void BuildDxfColourTable();
 // The tables of the evaluator start-up: cosine table, octave weights,
 // formula names, colour maps, masks, kernels and sample offsets.
 void BuildEvaluatorTables();

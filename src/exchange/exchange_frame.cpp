@@ -1,0 +1,508 @@
+// The exchange frame (exchange_frame.h).
+#include "exchange/exchange_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "animation/animation_modes.h"
+#include "animation/evaluation.h"
+#include "animation/keys.h"
+#include "core/bounds.h"
+#include "core/capacity.h"
+#include "core/numbers.h"
+#include "core/objects.h"
+#include "core/requests.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "edit/mesh_cleanup.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "persist/file_checks.h"
+#include "persist/project_blocks.h"
+#include "persist/project_file.h"
+#include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
+#include "persist/undo.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "raytrace/texture_maps.h"
+#include "scenetree/hierarchy.h"
+#include "scenetree/hierarchy_box.h"
+#include "ui/alerts.h"
+#include "ui/gadgets.h"
+#include "ui/language.h"
+#include "ui/pointer.h"
+#include "ui/reports.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
+
+namespace hv {
+
+// ---- Reading lines -----------------------------------------------------------
+
+bool ExchangeLineReader::Next(std::string& line) {
+  const std::size_t size = bytes_.size();
+  if (position_ >= size) {
+    line.clear();
+    return false;
+  }
+  const char* data = bytes_.data();
+  std::size_t end = position_;
+  while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
+  line.assign(data + position_, end - position_);
+  for (char& c : line)
+    if (c == '\t') c = ' ';
+  position_ = end;
+  if (position_ < size) {
+    ++position_;  // the CR or LF
+    if (position_ < size && (data[position_] == '\r' || data[position_] == '\n')) ++position_;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t a = 0, b = text.size();
+  while (a < b && text[a] == ' ') ++a;
+  while (b > a && text[b - 1] == ' ') --b;
+  return text.substr(a, b - a);
+}
+
+double ParseExchangeNumber(std::string_view text) { return ParseLenientNumber(text); }
+
+// ---- Import procedure ------------------------------------------------------------
+
+namespace {
+
+void StoreAllBaseStates() {
+  for (int object = 1; object <= ObjectCount; ++object) StoreObjectBaseState(object);
+}
+
+}  // namespace
+
+bool LoadImportFile(ImportRun& run) {
+  run.savedFrame = CurrentFrame;
+  run.replace = ReplaceScene != 0;
+  CurrentFrame = 0;
+  const std::string path = CurrentFilePath;
+  if (ValidateFilePath(path, false, false) != 1) {
+    AbandonImport(run);
+    return false;
+  }
+  if (!FileExists(path)) {
+    ReportFileError();
+    AbandonImport(run);
+    return false;
+  }
+  SetMousePointer(PointerBusy);
+  if (!OpenFileForReading(1, path)) {
+    CloseDataFile(1);
+    AbandonImport(run);
+    return false;
+  }
+  run.bytes.resize(std::size_t(DataFileLength()));
+  bool ok = CatchFileReadFailure([&] {
+    if (!run.bytes.empty()) ReadBlockBytes(run.bytes.data(), run.bytes.size());
+  });
+  CloseDataFile(1);
+  if (!ok) {
+    ReportFileError();
+    AbandonImport(run);
+    return false;
+  }
+  ImportFolder = FolderOf(path);
+  return true;
+}
+
+void BeginImportIntoScene(ImportRun& run) {
+  if (run.replace) {
+    ClearScene();
+    CreateDefaultSceneObjects();
+  }
+  run.modifiedBefore = SceneModified;
+  ImportStartCount = ObjectCount;
+  ImportActive = 1;
+  run.started = true;
+}
+
+void EndImport(ImportRun& run, bool setModified) {
+  ImportActive = 0;
+  EnsureGeometryCapacity(0, 0);
+  if (run.replace) {
+    StoreAllBaseStates();
+  } else {
+    for (int p = ImportStartCount + 1; p <= ObjectCount; ++p) StoreObjectBaseState(ObjectTreeOrder[std::size_t(p)]);
+    CurrentFrame = run.savedFrame;
+  }
+  UpdateFrameSlider();
+  StepCurrentFrame(0);
+  ModeRefreshRequest = 1;
+  SetAllViewportRedrawFlags(true);
+  RedrawAllViewports();
+  if (run.replace) {
+    PushUndoStep(GeneralTexts[78]);
+    SceneModified = 0;
+  } else {
+    PushUndoStep(GeneralTexts[43]);
+    SceneModified = setModified ? 0xff : run.modifiedBefore;
+  }
+  if (MaterialCount == 0) AddMaterial(0);
+  LoadSceneTextureMaps();
+  RefreshHierarchyBox();
+  SetMousePointer(PointerNormal);
+  run.bytes.clear();
+  run.bytes.shrink_to_fit();
+}
+
+void AbandonImport(ImportRun& run) {
+  ImportActive = 0;
+  CurrentFrame = run.savedFrame;
+  if (MaterialCount == 0) AddMaterial(0);
+  SetMousePointer(PointerNormal);
+}
+
+void ReportImportFileRefused(const std::string& format) {
+  LoadLanguageSection(341, 1, 2);
+  QueueAlert(LanguageTexts[1] + format + LanguageTexts[2]);
+}
+
+bool ObjectIsEmpty(int n) { return ObjectPointCount[n] < 2 || ObjectFacetCount[n] < 1; }
+
+void DropLastImportedObject() {
+  const int n = ObjectCount;
+  if (n < 1) return;
+  RemoveHierarchyRow(ListPositionOfObject(n));
+  RemoveObjectReferences(n);
+}
+
+bool StartImportedObject(const std::string& name) {
+  if (ObjectCount > ImportStartCount && ObjectIsEmpty(ObjectCount)) DropLastImportedObject();
+  if (ObjectCount >= MaxObjectCount) {
+    ReportOutOfMemory();
+    return false;
+  }
+  const int previous = ObjectCount;
+  const int n = previous + 1;
+  ResetObjectSlot(n);
+  ObjectCount = n;
+  ObjectKind[n] = KindMesh;
+  ObjectChanged[n] = 1;
+  ObjectName[n] = name;
+  ObjectFirstPoint[n] = ObjectLastPoint[previous] + 1;
+  ObjectLastPoint[n] = ObjectFirstPoint[n] - 1;
+  ObjectPointCount[n] = 0;
+  ObjectFirstFacet[n] = ObjectLastFacet[previous] + 1;
+  ObjectLastFacet[n] = ObjectFirstFacet[n] - 1;
+  ObjectFacetCount[n] = 0;
+  AppendHierarchyRow();
+  return true;
+}
+
+int AppendImportedPoint(double x, double y, double z) {
+  const int n = ObjectCount;
+  const int p = ++ObjectLastPoint[n];
+  ++ObjectPointCount[n];
+  PointX[p] = PointFrame0X[p] = PointDisplayX[p] = x;
+  PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = y;
+  PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = z;
+  PointFlags[p] = 0;
+  return p;
+}
+
+int AppendImportedFacet(int a, int b, int c, std::uint8_t edges) {
+  const int n = ObjectCount;
+  const int f = ++ObjectLastFacet[n];
+  ++ObjectFacetCount[n];
+  FacetV1[f] = a;
+  FacetV2[f] = b;
+  FacetV3[f] = c;
+  FacetEdgeLines[f] = edges;
+  FacetSmoothOff[f] = 0;
+  FacetFlags[f] = 0;
+  for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][std::size_t(f)] = FacetUvB[std::size_t(k)][std::size_t(f)] = 0;
+  return f;
+}
+
+void SetNewObjectBoxAndAxes(int n) {
+  const ObjectBounds b = ObjectPointBounds(n);
+  ObjectBox[n] = {b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ};
+  const Coords3 centre = {(b.MinX + b.MaxX) / 2, (b.MinY + b.MaxY) / 2, (b.MinZ + b.MaxZ) / 2};
+  ObjectCentre[n] = centre;
+  const double extent = std::max({b.MaxX - b.MinX, b.MaxY - b.MinY, b.MaxZ - b.MinZ});
+  const double half = std::nearbyint(std::nearbyint(0.2 * extent) + 1);
+  AxisFrame frame{};
+  for (int k = 0; k < 7; ++k) frame[std::size_t(k)] = centre;
+  for (int axis = 0; axis < 3; ++axis) {
+    frame[std::size_t(2 * axis)][std::size_t(axis)] -= half;
+    frame[std::size_t(2 * axis + 1)][std::size_t(axis)] += half;
+  }
+  ObjectAxisFrame[n] = frame;
+  ObjectOwnAxis[n] = frame;
+  ObjectRestAxisFrame[n] = AxisFrame{};
+  ObjectBoxFrame[n] = {Coords3{b.MinX, b.MaxY, b.MinZ}, Coords3{b.MaxX - b.MinX, 0, 0},
+                       Coords3{0, b.MinY - b.MaxY, 0}, Coords3{0, 0, b.MaxZ - b.MinZ}};
+}
+
+void RefreshImportedObject(int n) {
+  SetNewObjectBoxAndAxes(n);
+  ResetObjectSubSelection(n);
+}
+
+void ShowImportedObject(int n) {
+  InitObjectAnimation(n);
+  ObjectShownInGroup[n][std::size_t(CurrentObjectGroup)] = 1;
+}
+
+void FinishImportedObjects() {
+  int a = ImportStartCount + 1;
+  while (a <= ObjectCount) {
+    if (ObjectUvFlags[a] != 0)
+      RemoveDegenerateFacets(a);
+    else
+      WeldObjectPoints(a);
+    RemoveUnusedPoints(a);
+    PruneSelectionGroups(a, false);
+    if (ObjectIsEmpty(a)) {
+      RemoveHierarchyRow(ListPositionOfObject(a));
+      RemoveObjectReferences(a);
+      continue;
+    }
+    SetNewObjectBoxAndAxes(a);
+    ShowImportedObject(a);
+    ++a;
+  }
+}
+
+void FitObjectsToWindow(int first, int last) {
+  if (first < 1 || last < first || ObjectLastPoint[last] < ObjectFirstPoint[first]) return;
+  const int p0 = ObjectFirstPoint[first], p1 = ObjectLastPoint[last];
+  double mn[3] = {PointX[p0], PointY[p0], PointZ[p0]};
+  double mx[3] = {mn[0], mn[1], mn[2]};
+  for (int p = p0; p <= p1; ++p) {
+    const double v[3] = {PointX[p], PointY[p], PointZ[p]};
+    for (int k = 0; k < 3; ++k) {
+      if (v[k] < mn[k]) mn[k] = v[k];
+      else if (v[k] > mx[k]) mx[k] = v[k];
+    }
+  }
+  double ext[3];
+  for (int k = 0; k < 3; ++k) {
+    ext[k] = mx[k] - mn[k];
+    if (std::fabs(ext[k]) < 0.001) ext[k] = 1;
+  }
+  double s = std::min(GetSystemMetric(MetricScreenWidth), GetSystemMetric(MetricScreenHeight));
+  if (s <= 0) s = 500;
+  for (int v = 1; v <= ViewportCount && v <= ViewportRecordMax; ++v) {
+    const ViewportRecord& view = ViewportRecords[std::size_t(v)];
+    if (view.ViewKind == 0 || view.Window == 0 || view.ClientWidth <= 0 || view.ClientHeight <= 0) continue;
+    s = std::min({s, double(view.ClientWidth), double(view.ClientHeight)});
+  }
+  const double k = std::min({s / ext[0], s / ext[1], s / ext[2]});
+  const double o[3] = {-(mn[0] + ext[0] / 2), -(mn[1] + ext[1] / 2), -(mn[2] + ext[2] / 2)};
+  for (int p = p0; p <= p1; ++p) {
+    PointX[p] = (PointX[p] + o[0]) * k;
+    PointY[p] = (PointY[p] + o[1]) * k;
+    PointZ[p] = (PointZ[p] + o[2]) * k;
+  }
+}
+
+void ShowImportProgress(const std::string& text) {
+  if (ImportProgressLabel > 0) SetGadgetCaption(ImportProgressLabel, text);
+}
+
+void ApplyImportScaling() {
+  if (ImportScaleToWindow != 1 || ObjectCount <= ImportStartCount) return;
+  ShowImportProgress(LanguageCode == "D" ? "Skalierung auf Fensterma\xdf" "e" : "Scaling To Window Dimension");
+  FitObjectsToWindow(ImportStartCount + 1, ObjectCount);
+}
+
+void SwapObjectYZ(int n) {
+  for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
+    const double y = PointY[p];
+    PointY[p] = -PointZ[p];
+    PointZ[p] = y;
+  }
+  RefreshImportedObject(n);
+}
+
+std::string ResolveImportedFile(std::string_view name) {
+  std::string text(TrimBlanks(name));
+  if (text.empty() || text.find("://") != std::string::npos) return "";
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  // Only names inside the imported file's folder: an absolute name, or one
+  // that climbs out with "..", is looked for by its file name beside it.
+  bool inside = text[0] != '/' && !(text.size() >= 2 && text[1] == ':');
+  std::size_t at = 0;
+  while (inside && at <= text.size()) {
+    std::size_t end = text.find('/', at);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(at, end - at, "..") == 0) inside = false;
+    at = end + 1;
+  }
+  const std::string relative = inside ? text : FileNameOf(text);
+  if (relative.empty()) return "";
+  const std::string path = ResolvePath(ImportFolder + relative);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return "";
+  return path;
+}
+
+// ---- Export procedure ---------------------------------------------------------------
+
+bool ExportChoosesObject(int object, int mode) {
+  if (ObjectKind[object] >= KindLight) return false;
+  return mode != 2 || ObjectShownInGroup[object][std::size_t(CurrentObjectGroup)] == 1;
+}
+
+namespace {
+constexpr std::size_t FlushBytes = std::size_t(1) << 20;
+}
+
+ExchangeWriter::~ExchangeWriter() {
+  if (open_ && !toMemory_) CloseDataFile(1);
+}
+
+bool ExchangeWriter::Open(const std::string& path) {
+  failed_ = false;
+  if (ValidateFilePath(path, true, false) != 1) return false;
+  SetMousePointer(PointerBusy);
+  budget_ = GetWriteBudget(path);
+  WriteErrorFlag = 0;
+  WriteBudget = budget_;
+  if (!OpenDataFileForWriting(path)) {
+    SetMousePointer(PointerNormal);
+    return false;
+  }
+  open_ = true;
+  toMemory_ = false;
+  return true;
+}
+
+void ExchangeWriter::OpenMemory(std::int64_t budget) {
+  failed_ = false;
+  budget_ = budget;
+  open_ = true;
+  toMemory_ = true;
+  buffer_.clear();
+  written_ = flushed_ = 0;
+}
+
+void ExchangeWriter::Flush() {
+  if (buffer_.empty()) return;
+  if (toMemory_) {
+    memory_ += buffer_;
+  } else {
+    WriteBlockBytes(buffer_.data(), buffer_.size());
+    if (WriteErrorFlag) failed_ = true;
+  }
+  flushed_ += buffer_.size();
+  buffer_.clear();
+}
+
+void ExchangeWriter::Line(std::string_view text) {
+  if (failed_ || !open_) return;
+  const std::int64_t n = std::int64_t(text.size()) + 2;
+  budget_ -= n;
+  if (budget_ <= 0) {
+    failed_ = true;
+    return;
+  }
+  buffer_.append(text);
+  buffer_ += "\r\n";
+  written_ += std::size_t(n);
+  if (buffer_.size() >= FlushBytes) Flush();
+}
+
+void ExchangeWriter::IntLine(std::int64_t value) {
+  std::string text = std::to_string(value);
+  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
+  Line(text);
+}
+
+void ExchangeWriter::RealLine(double value) { Line(FormatReal(value, 10)); }
+
+bool ExchangeWriter::Charge(std::int64_t n, bool allowZero) {
+  if (failed_ || !open_) return false;
+  budget_ -= n;
+  if (allowZero ? budget_ < 0 : budget_ <= 0) failed_ = true;
+  return !failed_;
+}
+
+void ExchangeWriter::Bytes(const void* data, std::size_t size, bool allowZero) {
+  if (Charge(std::int64_t(size), allowZero)) UnchargedBytes(data, size);
+}
+
+void ExchangeWriter::UnchargedBytes(const void* data, std::size_t size) {
+  if (failed_ || !open_) return;
+  buffer_.append(static_cast<const char*>(data), size);
+  written_ += size;
+  if (buffer_.size() >= FlushBytes) Flush();
+}
+
+bool ExchangeWriter::Finish() {
+  if (!open_) return false;
+  if (!failed_) Flush();
+  open_ = false;
+  if (toMemory_) return !failed_;
+  if (failed_) {
+    CloseDataFile(1);
+    ReportDiskSpaceExhausted();
+    return false;
+  }
+  const bool committed = CommitDataFile();
+  CloseDataFile(1);
+  if (!committed) {
+    if (WriteFailure == WriteFailureDiskFull || WriteFailure == WriteFailureBudget)
+      ReportDiskSpaceExhausted();
+    else
+      ReportFileError();
+  }
+  return committed;
+}
+
+std::string SpacesToUnderscores(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == ' ') c = '_';
+  return out;
+}
+
+std::string EscapeQuotedText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) continue;
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool SlotIsFacetGroup(int object, int slot) {
+  if (slot == 0) return true;
+  return slot <= ObjectRecords[object].NamedGroupCount && ((ObjectGroupBits[object] >> slot) & 1u) != 0;
+}
+
+int ExportSlotMaterial(int object, int slot) {
+  const void* block = ObjectMaterialLayers[object][std::size_t(slot)];
+  if (block == nullptr) return 0;
+  const int layers = MaterialLayerCount(block);
+  for (int k = layers - 1; k >= 0; --k) {
+    const int m = GetMaterialLayerEntry(block, k).Material;
+    if (m < 1 || m > MaterialCount) continue;
+    const MaterialRecord& record = MaterialRecords[std::size_t(m)];
+    if (record.Kind == 0) return m;
+    if (MaterialBitmapMapping[std::size_t(m)].Projection == 4 &&
+        MaterialBitmaps[std::size_t(m)][BitmapColour].On && ((ObjectUvFlags[object] >> slot) & 1u) != 0)
+      return m;
+  }
+  return 0;
+}
+
+}  // namespace hv

@@ -1,0 +1,199 @@
+// DXF: layer names and colours of the export, the export read back by us
+// and by ezdxf, entities that ezdxf writes, meshes with bad counts and
+// indices, and refused files that keep the scene.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "exchange/dxf_colours.h"
+#include "exchange/dxf_format.h"
+#include "exchange_fixture.h"
+#include "materials/layers.h"
+
+namespace hv::testing {
+namespace {
+
+class Dxf : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    BuildDxfColourTable();
+    DxfCircleSegments = 15;
+  }
+  // Runs a Python script with ezdxf; its printed output. Skips without it.
+  std::string Ezdxf(const std::string& script) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null") != 0) return "no ezdxf";
+    const std::string file = Path("script.py");
+    PutFile(file, script);
+    const std::string command = "/usr/bin/python3 " + file + " > " + Path("script.out") + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << FileBytes(Path("script.out"));
+    return FileBytes(Path("script.out"));
+  }
+  // Imports the text (replacing the scene); the new mesh objects' facet
+  // counts by name.
+  std::map<std::string, int> ImportText(const std::string& text) {
+    ReplaceScene = 255;
+    EXPECT_TRUE(ImportDxfBytes(text));
+    std::map<std::string, int> facets;
+    for (int n = 1; n <= ObjectCount; ++n)
+      if (ObjectKind[n] == KindMesh) facets[ObjectName[n]] = ObjectFacetCount[n];
+    return facets;
+  }
+};
+
+TEST_F(Dxf, LayerNamesAndColours) {
+  const int a = AddTetra("Wall", 0);
+  AddTetra("box 1", 0);
+  const int c = AddTetra("Wall", 0);
+  AddTetra(std::string(30, 'q'), 0);
+  const auto names = MakeDxfLayerNames();
+  EXPECT_EQ(names[std::size_t(a)], "WALL" + std::string(21, '_') + std::to_string(a));
+  EXPECT_EQ(names[std::size_t(a + 1)], "BOX_1");
+  EXPECT_EQ(names[std::size_t(c)], "WALL");
+  EXPECT_EQ(names[std::size_t(c + 1)], std::string(25, 'Q'));
+  const struct {
+    double r, g, b;
+    int number;
+  } colours[] = {{1, 0, 0, 1}, {1, 1, 1, 7}, {0.5, 0.5, 0.5, 251}, {0, 0, 0, 18}};
+  for (const auto& k : colours) EXPECT_EQ(NearestDxfColour(k.r, k.g, k.b), k.number);
+  EXPECT_DOUBLE_EQ(DxfColourTable[1][23], 0.40625);
+  EXPECT_DOUBLE_EQ(DxfColourTable[2][249], 0.09375);
+}
+
+TEST_F(Dxf, ExportReadsBackAndEzdxfReadsIt) {
+  const int n = AddMesh("part", {{1, 2, 3}, {4, 2, 3}, {1, 6, 3}}, {{1, 2, 3}});
+  FacetEdgeLines[ObjectFirstFacet[n]] = 4;
+  AddTetra("second", 10);
+  StepCurrentFrame(0);
+  CurrentFilePath = Path("out.dxf");
+  ExportDxfFile(1);
+  const std::string text = FileBytes(Path("out.dxf"));
+  EXPECT_NE(text.find(" 10\r\n1.0\r\n 20\r\n3.0\r\n 30\r\n2.0\r\n"), std::string::npos);
+  EXPECT_NE(text.find(" 70\r\n    12\r\n"), std::string::npos);  // third edge hidden: 4 + 8
+  const std::string peer = Ezdxf(
+      "import ezdxf\n"
+      "doc = ezdxf.readfile('" + Path("out.dxf") + "')\n"
+      "faces = {}\n"
+      "for e in doc.modelspace().query('3DFACE'):\n"
+      "    faces[e.dxf.layer] = faces.get(e.dxf.layer, 0) + 1\n"
+      "print(sorted(faces.items()), doc.layers.get('SECOND').dxf.color)\n");
+  if (peer != "no ezdxf") EXPECT_EQ(peer, "[('PART', 1), ('SECOND', 4)] 7\n");
+  const auto facets = ImportText(text);
+  EXPECT_EQ(facets.at("PART"), 1);
+  EXPECT_EQ(facets.at("SECOND"), 4);
+  const int back = ObjectNamed("PART");
+  EXPECT_EQ(FacetPositions(back)[0], (std::array<double, 9>{1, 2, 3, 4, 2, 3, 1, 6, 3}));
+}
+
+TEST_F(Dxf, EntitiesThatEzdxfWrites) {
+  const std::string out = Ezdxf(
+      "import ezdxf\n"
+      "doc = ezdxf.new('R12')\n"
+      "doc.layers.new('RED', dxfattribs={'color': 1})\n"
+      "msp = doc.modelspace()\n"
+      "msp.add_line((0, 0), (10, 0), dxfattribs={'layer': 'RED', 'thickness': 2})\n"
+      "msp.add_line((0, 0), (10, 5), dxfattribs={'layer': 'RED'})\n"
+      "msp.add_circle((0, 0), 3, dxfattribs={'layer': 'DISC'})\n"
+      "msp.add_circle((0, 0), 3, dxfattribs={'layer': 'CYL', 'thickness': 4})\n"
+      "msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], dxfattribs={'layer': 'FACE'})\n"
+      "msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={'layer': 'SOLID'})\n"
+      "msp.add_polyline2d([(0, 0), (4, 0), (4, 4), (0, 4)], close=True, dxfattribs={'layer': 'SQUARE'})\n"
+      "m = msp.add_polymesh(size=(3, 4), dxfattribs={'layer': 'GRID'})\n"
+      "for i in range(3):\n"
+      "    for j in range(4):\n"
+      "        m.set_mesh_vertex((i, j), (i, j, 0.1 * i * j))\n"
+      "f = msp.add_polyface(dxfattribs={'layer': 'PFACE'})\n"
+      "f.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])\n"
+      "doc.saveas('" + Path("peer.dxf") + "')\n");
+  if (out == "no ezdxf") GTEST_SKIP() << "python3-ezdxf is not installed";
+  const auto facets = ImportText(FileBytes(Path("peer.dxf")));
+  EXPECT_EQ(facets.at("RED"), 2);         // the thick line; the thin one makes nothing
+  EXPECT_EQ(facets.at("DISC"), 15);
+  EXPECT_EQ(facets.at("CYL"), 60);
+  EXPECT_EQ(facets.at("FACE"), 2);
+  EXPECT_EQ(facets.at("SOLID"), 2);
+  EXPECT_EQ(facets.at("SQUARE"), 2);
+  EXPECT_EQ(facets.at("GRID"), 12);
+  EXPECT_EQ(facets.at("PFACE"), 2);
+  // One material per colour: the red layer's object is red.
+  const int red = ObjectNamed("RED");
+  const int m = GetMaterialLayerEntry(ObjectMaterialLayers[red][0], 0).Material;
+  EXPECT_DOUBLE_EQ(MaterialColour1[std::size_t(m)][0], 1.0);
+  EXPECT_DOUBLE_EQ(MaterialColour1[std::size_t(m)][1], 0.0);
+}
+
+std::string Entities(const std::string& body) {
+  return "  0\nSECTION\n  2\nENTITIES\n" + body + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+std::string PolygonMesh(int m, int n, int flags, int vertices) {
+  std::string text = "  0\nPOLYLINE\n  8\nM\n 70\n" + std::to_string(16 + flags) + "\n 71\n" + std::to_string(m) +
+                     "\n 72\n" + std::to_string(n) + "\n";
+  for (int k = 0; k < vertices; ++k)
+    text += "  0\nVERTEX\n  8\nM\n 10\n" + std::to_string(k % n) + "\n 20\n" + std::to_string(k / n) + "\n 30\n" +
+            std::to_string(k % 3) + "\n 70\n64\n";
+  return text + "  0\nSEQEND\n";
+}
+
+TEST_F(Dxf, PolygonMeshCounts) {
+  const struct {
+    int m, n, flags, vertices, facets;
+  } cases[] = {{3, 4, 0, 12, 12}, {3, 4, 1, 12, 18}, {3, 4, 33, 12, 24}, {3, 4, 0, 11, 0},
+               {3, 4, 0, 40, 12},   // extra vertices are not stored
+               {0, 4, 0, 4, 0},     {-3, -4, 0, 12, 0}, {30000, 30000, 0, 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m) + "x" + std::to_string(c.n) + " flags " + std::to_string(c.flags));
+    const std::string text = Entities(PolygonMesh(c.m, c.n, c.flags, c.vertices));
+    ReplaceScene = 255;
+    const bool read = ImportDxfBytes(text);
+    const int n = ObjectNamed("M");
+    if (c.facets == 0) {
+      EXPECT_FALSE(read && n != 0);
+      continue;
+    }
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(ObjectFacetCount[n], c.facets);
+  }
+}
+
+TEST_F(Dxf, PolyfaceIndicesOutsideTheMeshAreRefused) {
+  std::string body = "  0\nPOLYLINE\n  8\nP\n 70\n64\n";
+  for (int k = 0; k < 4; ++k)
+    body += "  0\nVERTEX\n 10\n" + std::to_string(k % 2) + "\n 20\n" + std::to_string(k / 2) + "\n 30\n0\n 70\n192\n";
+  body += "  0\nVERTEX\n 70\n128\n 71\n1\n 72\n2\n 73\n9\n";    // beyond the vertices
+  body += "  0\nVERTEX\n 70\n128\n 71\n0\n 72\n2\n 73\n3\n";    // index 0
+  body += "  0\nVERTEX\n 70\n128\n 71\n-1\n 72\n2\n 73\n4\n 74\n3\n";
+  body += "  0\nSEQEND\n";
+  const auto facets = ImportText(Entities(body));
+  ASSERT_EQ(facets.at("P"), 2);
+  const int f = ObjectFirstFacet[ObjectNamed("P")];
+  EXPECT_EQ(FacetEdgeLines[f] & 1, 1);  // the edge from vertex 1 hidden
+}
+
+TEST_F(Dxf, ColoursOutsideTheTableTakeWhite) {
+  const auto facets = ImportText(Entities(
+      "  0\n3DFACE\n  8\nX\n 62\n300\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n 12\n0\n 22\n1\n 32\n0\n 13\n0\n 23\n1\n 33\n0\n"));
+  ASSERT_EQ(facets.at("X"), 1);
+  const int m = GetMaterialLayerEntry(ObjectMaterialLayers[ObjectNamed("X")][0], 0).Material;
+  EXPECT_EQ(MaterialColour1[std::size_t(m)], (std::array<double, 3>{1, 1, 1}));
+}
+
+TEST_F(Dxf, RefusedFilesKeepTheScene) {
+  AddTetra("Keep", 0);
+  const auto before = State();
+  for (const std::string& text : {std::string("AutoCAD Binary DXF\r\n\x1a\0garbage", 28), std::string(""),
+                                  std::string("  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n"),
+                                  Entities("  0\nLINE\n 10\n0\n 11\n5\n")}) {
+    AlertQueueCount = 0;
+    ReplaceScene = 255;
+    ImportDxfBytes(text);
+    ExpectUnchanged(before);
+    EXPECT_NE(ObjectNamed("Keep"), 0);
+  }
+}
+
+}  // namespace
+}  // namespace hv::testing

@@ -1,0 +1,155 @@
+// RAW text in and out, binary STL out (read back by assimp), and the
+// frame's line reader and writer budget that both rely on.
+#include <gtest/gtest.h>
+
+#include <assimp/cimport.h>
+#include <assimp/scene.h>
+
+#include <cstring>
+
+#include "exchange/export_common.h"
+#include "exchange/raw_stl_format.h"
+#include "exchange_fixture.h"
+
+namespace hv::testing {
+namespace {
+
+TEST(ExchangeLines, LineEndsAndTheLastLine) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\n\nb\n", {"a", "b"}},          // LF LF ends one line
+      {"a\n\rb", {"a", "b"}},            // the last line has no line end
+      {"a\r\r\rb", {"a", "", "b"}},
+      {"x\ty", {"x y"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ExchangeLineReader reader(c.bytes);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.Next(line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST(ExchangeWriterBudget, ALineThatUsesUpTheBudgetFails) {
+  ExchangeWriter out;
+  out.OpenMemory(8);
+  out.Line("abcd");  // 6 bytes: 2 left
+  EXPECT_FALSE(out.Failed());
+  out.Line("");      // 2 bytes would leave 0
+  EXPECT_TRUE(out.Failed());
+  out.Line("x");
+  EXPECT_FALSE(out.Finish());
+}
+
+TEST(ExchangeText, QuotedTextIsEscaped) {
+  EXPECT_EQ(EscapeQuotedText("a\"b\\c\nd"), "a\\\"b\\\\cd");
+  EXPECT_EQ(SpacesToUnderscores("my box 1"), "my_box_1");
+}
+
+TEST(RawLines, TokensCountUpToNine) {
+  double v[9];
+  EXPECT_EQ(ParseRawLine("   ", v), -1);
+  EXPECT_EQ(ParseRawLine("Box", v), 1);
+  EXPECT_EQ(ParseRawLine("1 2 3 4 5 6", v), 6);
+  EXPECT_EQ(ParseRawLine("1 2 3  4 5 6 7 8 9 10", v), 9);
+  EXPECT_DOUBLE_EQ(v[8], 9);
+}
+
+using Raw = ExchangeTest;
+
+TEST_F(Raw, NamesTrianglesAndTheWeld) {
+  ReplaceScene = 255;
+  ASSERT_TRUE(ImportRawBytes("0 0 0 1 0 0 0 1 0\n1 0 0 1 1 0 0 1 0\n"
+                             "Second\nThird\n0 0 0 1 0 0 1 0 0\n5 5 5 6 5 5 5 6 5\n"
+                             "1 2 3 4 5 6\n0 0 0 0 0 1 0 1 0 99",
+                             "file"));
+  const int first = ObjectNamed("file"), third = ObjectNamed("Third"), six = ObjectNamed("1 2 3 4 5 6");
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(ObjectNamed("Second"), 0);  // stayed empty
+  ASSERT_NE(third, 0);
+  ASSERT_NE(six, 0);
+  // Two triangles sharing an edge share its two points.
+  EXPECT_EQ(ObjectFacetCount[first], 2);
+  EXPECT_EQ(ObjectPointCount[first], 4);
+  // A degenerate triangle is skipped.
+  EXPECT_EQ(ObjectFacetCount[third], 1);
+  // The last line counts though it has no line end.
+  EXPECT_EQ(ObjectFacetCount[six], 1);
+  EXPECT_TRUE(ObjectOpen[first]);
+  EXPECT_EQ(SceneModified, 0);
+}
+
+TEST_F(Raw, FileWithoutTrianglesIsRefused) {
+  const auto before = State();
+  ReplaceScene = 255;
+  EXPECT_FALSE(ImportRawBytes("just\nnames\n", "file"));
+  ExpectUnchanged(before);
+}
+
+TEST_F(Raw, ExportReadsBack) {
+  AddMesh("Box", {{0, 1.5, -2}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
+  AddTetra("Last", 10);
+  StepCurrentFrame(0);
+  ExchangeWriter out;
+  out.OpenMemory();
+  WriteRawExport(out, 1);
+  ASSERT_TRUE(out.Finish());
+  const std::string text = out.TakeMemory();
+  EXPECT_EQ(text.rfind("Box\r\n0.0 1.5 -2.0 1.0 0.0 0.0 0.0 1.0 0.0\r\n\r\nLast\r\n", 0), 0u) << text;
+  ReplaceScene = 255;
+  ASSERT_TRUE(ImportRawBytes(text, "x"));
+  EXPECT_EQ(ObjectFacetCount[ObjectNamed("Box")], 1);
+  EXPECT_EQ(ObjectFacetCount[ObjectNamed("Last")], 4);
+}
+
+using Stl = ExchangeTest;
+
+TEST_F(Stl, RecordsNormalsAndLeftOutObjects) {
+  AddMesh("tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
+  AddMesh("line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{1, 2, 3}});
+  const int fire = AddTetra("fire", 5);
+  ObjectRecords[fire].FireObject = 1;
+  const int helper = AddTetra("helper", 9);
+  ObjectRecords[helper].IsNullObject = 1;
+  StepCurrentFrame(0);
+  ExchangeWriter out;
+  out.OpenMemory();
+  WriteStlExport(out, 1);
+  ASSERT_TRUE(out.Finish());
+  const std::string bytes = out.TakeMemory();
+  ASSERT_EQ(bytes.size(), 84u + 2 * 50);
+  EXPECT_EQ(bytes.substr(0, 25), "Halvestra STL-File-Export");
+  EXPECT_EQ(bytes[25], '\0');
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  EXPECT_EQ(LoadU32(b + 80), 2u);
+  EXPECT_FLOAT_EQ(LoadF32(b + 84 + 8), 1.0f);        // (0, 0, 1)
+  EXPECT_FLOAT_EQ(LoadF32(b + 84 + 50), 0.0f);       // collinear: (0, 0, 0)
+  EXPECT_FLOAT_EQ(LoadF32(b + 84 + 50 + 8), 0.0f);
+  EXPECT_FLOAT_EQ(LoadF32(b + 84 + 12 + 12), 1.0f);  // corner 2 x
+}
+
+TEST_F(Stl, OnlyLightsGiveAnEmptyFileAndAssimpReadsAMesh) {
+  ExchangeWriter empty;
+  empty.OpenMemory();
+  WriteStlExport(empty, 1);
+  ASSERT_TRUE(empty.Finish());
+  EXPECT_EQ(empty.TakeMemory().size(), 84u);
+  AddTetra("t", 0);
+  StepCurrentFrame(0);
+  CurrentFilePath = Path("peer.stl");
+  ExportStlFile(1);
+  const aiScene* scene = aiImportFile(Path("peer.stl").c_str(), 0);
+  ASSERT_NE(scene, nullptr) << aiGetErrorString();
+  ASSERT_EQ(scene->mNumMeshes, 1u);
+  EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 4u);
+  aiReleaseImport(scene);
+}
+
+}  // namespace
+}  // namespace hv::testing
