@@ -197,6 +197,10 @@ bool HitRowHideIcon(int box, int x, int y) {
       CallPushUndoStep(CallGeneralText(UndoSelectionText));
     }
     DrawHierarchyBox(box);
+    // The properties dialog's flags page shows the object's two boxes.
+    if (box == 2 && CurrentDialogId == PropertiesDialogId && PropertiesDialogPage == 1 &&
+        row.RowObject == DialogObject)
+      RefreshPropertiesDialog();
     return true;
   }
   return false;

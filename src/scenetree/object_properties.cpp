@@ -180,6 +180,20 @@ std::string ApplyPropertiesCommand(int object, int command, const PropertiesInpu
   return "";
 }
 
+bool ResolveAreaLightKeys(int object, bool deleteKeys) {
+  if (object < 1 || object > ObjectCount) return false;
+  ObjectRecord& r = ObjectRecords[std::size_t(object)];
+  if (!deleteKeys) {
+    r.AreaLightOn = 1;
+    return false;
+  }
+  KeyCount[3][std::size_t(object - 1)] = 0;
+  r.ShownTrackMask &= ~(1 << 3);
+  r.SelectedTrackMask &= ~(1 << 3);
+  Changed();
+  return true;
+}
+
 bool SetPropertiesAimTarget(int object, int picked) {
   if (object < 1 || object > ObjectCount || picked == object || !IsPlaceableObject(picked)) return false;
   ObjectRecord& r = ObjectRecords[std::size_t(object)];

@@ -82,6 +82,10 @@ void BeginPropertiesEdit();
 // SceneModified. Returns the text the field shows afterwards ("" for
 // check boxes and buttons).
 std::string ApplyPropertiesCommand(int object, int command, const PropertiesInput& input);
+// After the area light was switched off on an object with kind-data keys
+// (track 3): deleteKeys drops those keys, else the area light goes on
+// again. True when the keys went.
+bool ResolveAreaLightKeys(int object, bool deleteKeys);
 // Makes `picked` the object's aim target when it is another placeable
 // object; true when it was taken.
 bool SetPropertiesAimTarget(int object, int picked);

@@ -17,6 +17,7 @@
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/system.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
@@ -420,6 +421,13 @@ bool HandlePropertiesCommand(int command) {
   input.Text = GadgetResultText;
   if (const int id = Gadget(command); id != 0) input.Checked = GadgetChecked[std::size_t(id)] == 1 ? 1 : 0;
   const std::string shown = ApplyPropertiesCommand(o, command, input);
+  if (command == PropertiesAreaLight && input.Checked == 0 && KeyCount[3][std::size_t(o - 1)] > 0) {
+    // Its keys would animate an area light that is no more: ask first.
+    LoadLanguageSection(273, 1, 2);
+    const std::string question = LanguageTexts[1], keep = LanguageTexts[2];
+    const bool drop = AlertBox(question, {AlertButtonText, keep}, 1) == 1;
+    if (!ResolveAreaLightKeys(o, drop)) ShowCheck(PropertiesAreaLight, true);
+  }
   if (!shown.empty() || command == PropertiesAnchor0 || command == PropertiesAnchor1 || command == PropertiesAnchor2)
     ShowField(command, shown);
   switch (command) {

@@ -18,12 +18,14 @@
 #include "render/particles.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
+#include "scenetree/hierarchy_input.h"
 #include "scenetree/object_dialogs.h"
 #include "scenetree/object_picker.h"
 #include "scenetree/object_properties.h"
 #include "scenetree/particle_dialog.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
+#include "ui/interface_scheme.h"
 
 namespace hv {
 namespace {
@@ -169,6 +171,22 @@ TEST_F(ObjectDialogsTest, ThePickerReturnsNothingWhenClosedAndOffersOnlyMeshesTo
   EXPECT_GE(passes, 1) << "the picker ran its loop";
   EXPECT_EQ(PickerChoice, 0);
   EXPECT_EQ(HierarchyBoxFrames[4], 0u);
+}
+
+TEST_F(ObjectDialogsTest, AHideIconClearedInTheDialogsBoxShowsInItsCheckBox) {
+  const int mesh = AddObject("mesh", KindMesh);
+  ObjectRecords[std::size_t(mesh)].HiddenInViewportRender = 1;
+  DialogTargetObject = mesh;
+  test::WithDialogIn(DialogHostWindow, ShowObjectPropertiesDialog, [&] {
+    EXPECT_TRUE(Checked(PropertiesHideInViewports));
+    const DrawnRow& row = ObjectTreeRows[2][0];
+    ASSERT_EQ(row.RowObject, mesh);
+    const int pitch = HierarchyRowPitch();
+    const int top = row.RowTop + (pitch > 16 ? (pitch - 16) / 2 : 0);
+    EXPECT_TRUE(HitRowHideIcon(2, row.NameEnd + UiCharWidth + 2, top + 3));
+    EXPECT_FALSE(Checked(PropertiesHideInViewports));
+  });
+  EXPECT_EQ(ObjectRecords[std::size_t(mesh)].HiddenInViewportRender, 0);
 }
 
 }  // namespace

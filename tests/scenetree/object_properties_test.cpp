@@ -78,5 +78,56 @@ TEST_F(PropertiesTest, EveryStoredChangeIsOneUndoStepAtClosingTheAimFlagToo) {
   EXPECT_EQ(ObjectAnchorTexts[1][1], "http://example.org");
 }
 
+TEST_F(PropertiesTest, AnAreaLightTakesItsFeelersFromItsPointsAndAsksBeforeItsKeysGo) {
+  BuildTree({{"panel", 0}});
+  struct Case {
+    int points, feelers, expected;
+  } cases[] = {{800, 1, 500}, {10, 20, 10}, {900, 300, 300}};
+  PropertiesInput on;
+  on.Checked = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    ObjectPointCount[1] = c.points;
+    LightRecords[1].ShadowFeelers = std::int16_t(c.feelers);
+    ApplyPropertiesCommand(1, PropertiesAreaLight, on);
+    EXPECT_EQ(LightRecords[1].ShadowFeelers, c.expected);
+  }
+  KeyCount[3][0] = 2;
+  ApplyPropertiesCommand(1, PropertiesAreaLight, PropertiesInput{});
+  EXPECT_FALSE(ResolveAreaLightKeys(1, false));
+  EXPECT_EQ(ObjectRecords[1].AreaLightOn, 1) << "kept on with its keys";
+  EXPECT_EQ(KeyCount[3][0], 2);
+  ApplyPropertiesCommand(1, PropertiesAreaLight, PropertiesInput{});
+  EXPECT_TRUE(ResolveAreaLightKeys(1, true));
+  EXPECT_EQ(ObjectRecords[1].AreaLightOn, 0);
+  EXPECT_EQ(KeyCount[3][0], 0);
+  ObjectPointCount[1] = 0;
+}
+
+TEST_F(PropertiesTest, AFireObjectAndItsLightAreHiddenTogether) {
+  BuildTree({{"fire", 0}, {"flame light", 1}, {"other", 0}});
+  ObjectRecords[1].FireObject = 1;
+  ObjectRecords[2].IsFireChild = 1;
+  PropertiesInput on;
+  on.Checked = 1;
+  ApplyPropertiesCommand(1, PropertiesHideInRender, on);
+  EXPECT_EQ(ObjectRecords[2].HiddenInFinalRender, 1);
+  ApplyPropertiesCommand(2, PropertiesHideInViewports, on);
+  EXPECT_EQ(ObjectRecords[1].HiddenInViewportRender, 1);
+  EXPECT_EQ(ObjectRecords[3].HiddenInViewportRender, 0);
+}
+
+TEST_F(PropertiesTest, AnAimTargetMustBeAnotherPlaceableObject) {
+  BuildTree({{"spot", 0}, {"box", 0}, {"ambient", 0}});
+  ObjectKind[3] = KindLight;
+  LightMode[3] = LightAmbient;
+  EXPECT_FALSE(SetPropertiesAimTarget(1, 1));
+  EXPECT_FALSE(SetPropertiesAimTarget(1, 3));
+  EXPECT_FALSE(SetPropertiesAimTarget(1, 0));
+  EXPECT_TRUE(SetPropertiesAimTarget(1, 2));
+  EXPECT_EQ(ObjectRecords[1].AimTarget, 2);
+  EXPECT_NE(SceneModified, 0);
+}
+
 }  // namespace
 }  // namespace hv::testing
