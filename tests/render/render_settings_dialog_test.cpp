@@ -6,6 +6,7 @@
 #include "app/dialog_hosts.h"
 #include "persist/persist_local.h"
 #include "persist/scene_reset.h"
+#include "core/requests.h"
 #include "render/render_settings_dialog.h"
 #include "render_fixture.h"
 #include "ui/gadget_input.h"
