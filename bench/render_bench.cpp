@@ -53,6 +53,13 @@ constexpr double MeshRadius = 300;
 const Coords3 SunDirection{-4, -6, 3};
 const Coords3 LampPosition{600, 800, 400};
 
+// The 200,000-facet ball, its facets turned outwards.
+MeshData BigMesh() {
+  MeshData mesh = SphereMesh(MeshCentre, MeshRadius, MeshRings, MeshSegments);
+  for (auto& f : mesh.facets) std::swap(f[1], f[2]);
+  return mesh;
+}
+
 std::vector<Ball> Balls() {
   std::vector<Ball> balls;
   for (int i = 0; i < 10; ++i)
@@ -78,7 +85,7 @@ void BuildScene(int threads) {
   CameraImageDistance = 2000;
   CameraZoom = 100;
   BackgroundObject = 0;
-  GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -20000, 20000, -2000, 40000)), {0.7, 0.7, 0.65});
+  GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -20000, 20000, 10, 40000)), {0.7, 0.7, 0.65});
   for (const Ball& b : Balls()) {
     const int o = AddAnalytic(KindSphere, CubeAround(b.centre, b.radius));
     GiveMaterial(o, b.colour, [&](MaterialRecord& r) {
@@ -92,7 +99,7 @@ void BuildScene(int threads) {
       }
     });
   }
-  GiveMaterial(AddObject(KindMesh, SphereMesh(MeshCentre, MeshRadius, MeshRings, MeshSegments)), {0.3, 0.6, 0.9});
+  GiveMaterial(AddObject(KindMesh, BigMesh()), {0.3, 0.6, 0.9});
   AddLight(LightParallel, {}, SunDirection, {0.8, 0.8, 0.8});
   const int lamp = AddLight(LightLamp, LampPosition, {}, {0.6, 0.6, 0.5});
   LightRecords[lamp].LightMaxDistance = 100000;
@@ -137,7 +144,7 @@ void WritePov(const std::string& path, int w, int h) {
   pov << "light_source { " << Vec(far) << " rgb 0.8 parallel point_at <0,0,0> }\n";
   pov << "light_source { " << Vec(LampPosition) << " rgb <0.6,0.6,0.5> }\n";
   pov << "#default { finish { ambient 0.15 diffuse 0.85 } }\n";
-  pov << "plane { y, -100 pigment { rgb <0.7,0.7,0.65> } }\n";
+  pov << "box { <-20000,-100.001,10>, <20000,-100,40000> pigment { rgb <0.7,0.7,0.65> } }\n";
   for (const Ball& b : Balls()) {
     pov << "sphere { " << Vec(b.centre) << ", " << b.radius << " ";
     if (b.kind == 2)
@@ -148,7 +155,7 @@ void WritePov(const std::string& path, int w, int h) {
       pov << "pigment { rgb " << Vec(b.colour) << " } }\n";
   }
   // The same facets as the tracer's mesh, corner for corner.
-  const MeshData mesh = SphereMesh(MeshCentre, MeshRadius, MeshRings, MeshSegments);
+  const MeshData mesh = BigMesh();
   pov << "mesh2 { vertex_vectors { " << mesh.points.size();
   for (const Coords3& p : mesh.points) pov << ",\n" << Vec(p);
   pov << " }\nface_indices { " << mesh.facets.size();

@@ -561,7 +561,16 @@ void CheckRenderAbortAndShowLine(int row) {
   UpdateRenderStatus();
 }
 
-void CheckRenderAbort() { CheckRenderAbortAndShowLine(RenderProgressRow); }
+void CheckRenderAbort() {
+  // The tracer reports every few pixels; pumping the events that often
+  // would cost more than the tracing. A person notices nothing under
+  // 15 ms.
+  static double lastPump = -1;
+  const double now = TimerSeconds();
+  if (lastPump >= 0 && now >= lastPump && now - lastPump < 0.015) return;
+  lastPump = now;
+  CheckRenderAbortAndShowLine(RenderProgressRow);
+}
 
 void ShowRenderBuffer(int row, bool drawLine, int count) {
   if (PreviewRenderFlag) return;
