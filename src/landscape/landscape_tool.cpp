@@ -31,6 +31,7 @@
 #include "persist/hooks.h"
 #include "persist/project_browser.h"
 #include "persist/project_library.h"
+#include "persist/settings_file.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -842,6 +843,7 @@ void SetLandscapeFolder(const std::string& folder) {
   LibraryBrowsers[LibraryLandscapes].Folder = folder;
   PutRecentLibraryFolder(LibraryLandscapes, folder);
   FolderChanged();
+  SaveSettingsFile(0);
 }
 
 void ChooseLandscapeFolder() {
