@@ -518,7 +518,11 @@ void BuildTerrainPage() {
   const int ground = AddCheck(80, 22, &AddGroundPlane, 0, y, Effect::Store);
   SetGadgetEnabled(ground, 0);
   y += RowPitch();
-  AddCheck(20, 23, &FitCameraToLandscape, 0, y, Effect::Store);
+  // Placing the camera needs the camera-move services of the edit modes;
+  // the check box stays off until they exist.
+  FitCameraToLandscape = 0;
+  const int camera = AddCheck(20, 23, &FitCameraToLandscape, 0, y, Effect::Store);
+  SetGadgetEnabled(camera, 0);
   y += RowPitch();
   const int pedestal = AddCheck(8, 24, &p.PEDESTAL, 0, y);
   if (p.CLIP || p.FORMATION) SetGadgetEnabled(pedestal, 0);
