@@ -31,6 +31,7 @@
 #include "persist/hooks.h"
 #include "persist/project_browser.h"
 #include "persist/project_library.h"
+#include "persist/settings_file.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -517,7 +518,11 @@ void BuildTerrainPage() {
   const int ground = AddCheck(80, 22, &AddGroundPlane, 0, y, Effect::Store);
   SetGadgetEnabled(ground, 0);
   y += RowPitch();
-  AddCheck(20, 23, &FitCameraToLandscape, 0, y, Effect::Store);
+  // Placing the camera needs the camera-move services of the edit modes;
+  // the check box stays off until they exist.
+  FitCameraToLandscape = 0;
+  const int camera = AddCheck(20, 23, &FitCameraToLandscape, 0, y, Effect::Store);
+  SetGadgetEnabled(camera, 0);
   y += RowPitch();
   const int pedestal = AddCheck(8, 24, &p.PEDESTAL, 0, y);
   if (p.CLIP || p.FORMATION) SetGadgetEnabled(pedestal, 0);
@@ -842,6 +847,7 @@ void SetLandscapeFolder(const std::string& folder) {
   LibraryBrowsers[LibraryLandscapes].Folder = folder;
   PutRecentLibraryFolder(LibraryLandscapes, folder);
   FolderChanged();
+  SaveSettingsFile(0);
 }
 
 void ChooseLandscapeFolder() {
