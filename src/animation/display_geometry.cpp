@@ -60,10 +60,7 @@ void ResetDisplayGeometry(int object) {
     PointDisplayZ[p] = PointZ[p];
   }
   ObjectCentreDisplay[object] = ObjectCentre[object];
-  if (object == CurrentCamera) {
-    CameraAngleDisplay = {CameraAngle1, CameraAngle2, CameraAngle3};
-    CameraRotationDisplay = CameraRotation;
-  }
+
   if (ObjectKind[object] == KindLight && (LightMode[object] == LightParallel || LightMode[object] == LightSpot)) {
     LightDirectionDisplay[object] = LightDirection[object];
     LightObjectReals[object][LightAngle1Display] = LightObjectReals[object][LightAngle1];
@@ -72,6 +69,8 @@ void ResetDisplayGeometry(int object) {
   ObjectBoxDisplay[object] = ObjectBox[object];
   ObjectBoxFrameDisplay[object] = ObjectBoxFrame[object];
   ObjectAxisFrameDisplay[object] = ObjectAxisFrame[object];
+  // The camera's display angles and view rotation from its display frame.
+  if (object == CurrentCamera && ObjectKind[object] == KindCamera) ReadDerivedCameraAngles();
 }
 
 void TranslateDisplayObject(int object, const Coords3& d) {

@@ -45,7 +45,17 @@ bool Analytic(int object) { return ObjectKind[object] >= 1 && ObjectKind[object]
 // the camera and the background only move.
 bool IsShapePreservingTransform(int object) { return ObjectKind[object] <= 110; }
 
+// An object that the evaluation left where it was modelled keeps the angles
+// it has (they may be finer than its frame says).
+bool AtBaseFrame(int object) {
+  for (int k = 0; k < 7; ++k)
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(ObjectAxisFrame[object][k][c] - ObjectAxisFrame0[object][k][c]) > 1e-9) return false;
+  return true;
+}
+
 void ReReadAngles(int object) {
+  if (CurrentFrame > 0 && AtBaseFrame(object)) return;
   if (object == CurrentCamera && ObjectKind[object] == KindCamera) ReadCameraAngles();
   if (ObjectKind[object] == KindLight && LightMode[object] == LightSpot) ReadLightAngles(object, 0);
 }
@@ -72,7 +82,9 @@ void ApplyObjectTransform(int o, double angle, const MatrixTable& m, const Coord
     const Coords3 q = rigid ? Plus(p0, d) : Moved(p0, m, from, to);
     PointX[p] = q[0], PointY[p] = q[1], PointZ[p] = q[2];
   }
-  if (Analytic(o)) {
+  // Lights and the camera are where their centre is: it moves with them.
+  if (ObjectKind[o] > 110) ObjectCentre[o] = turn ? Moved(ObjectCentre0[o], m, from, to) : Plus(ObjectCentre0[o], d);
+  if (Analytic(o) || ObjectKind[o] > 110) {
     const BoxFrame& b0 = ObjectBoxFrame0[o];
     BoxFrame& b = ObjectBoxFrame[o];
     b[0] = turn ? Moved(b0[0], m, from, to) : Plus(b0[0], d);
@@ -237,10 +249,10 @@ void RebuildObjectBoxFromPoints(int o) {
   const ObjectBounds b = ObjectPointBounds(o);
   if (b.Empty) return;
   const int kind = ObjectKind[o];
-  if (kind == KindMesh || kind == KindNurbsPatch || kind > 110)
+  if (kind == KindMesh || kind == KindNurbsPatch)
     ObjectBoxFrame[o] = {Coords3{b.MinX, b.MaxY, b.MinZ}, Coords3{0, b.MinY - b.MaxY, 0}, Coords3{b.MaxX - b.MinX, 0, 0},
                          Coords3{0, 0, b.MaxZ - b.MinZ}};
-  ObjectCentre[o] = {(b.MinX + b.MaxX) / 2, (b.MinY + b.MaxY) / 2, (b.MinZ + b.MaxZ) / 2};
+  if (kind <= 110) ObjectCentre[o] = {(b.MinX + b.MaxX) / 2, (b.MinY + b.MaxY) / 2, (b.MinZ + b.MaxZ) / 2};
   ObjectBox[o] = {b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ};
 }
 
@@ -316,10 +328,13 @@ void RecordBaseKeys(int object) {
 void StepCurrentFrame(int delta) {
   const int frame = static_cast<std::int16_t>(CurrentFrame + delta);
   if (frame < 0 || frame > 9999) return;
-  // Leaving the modelling state: key 0 of the transform tracks is the base
-  // state as the edits at frame 0 left it.
+  // Leaving the modelling state: what the edits at frame 0 left is the base
+  // state (as the project writer takes it), and key 0 of every track.
   if (CurrentFrame == 0 && frame > 0)
-    for (int o = 1; o <= ObjectCount; ++o) RecordBaseKeys(o);
+    for (int o = 1; o <= ObjectCount; ++o) {
+      StoreObjectBaseState(o);
+      RecordBaseKeys(o);
+    }
   CurrentFrame = frame;
   if (CurrentFrame > LastFrame) {
     LastFrame = static_cast<std::int16_t>(CurrentFrame);

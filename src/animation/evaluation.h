@@ -41,8 +41,9 @@ void RestoreObjectBaseState(int object);
 void EvaluateAnimationAtCurrentFrame();
 // The hierarchy pass: placement, skinning and scale (frames above 0).
 void EvaluateTransformTracks();
-// Bounds, centre, box and (meshes, patches, kinds above 110) box frame from
-// the object's points.
+// Bounds, box, centre and (meshes, patches) box frame from the object's
+// points; lights and the camera keep the centre and box frame that the
+// placement carried with them.
 void RebuildObjectBoxFromPoints(int object);
 
 // Records key 0 of every track but on/off from the object's state (at

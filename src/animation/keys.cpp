@@ -78,10 +78,15 @@ bool PassedOver(int object) {
 
 int FirstKeyAtOrAfter(int track, int objectIndex, int frame) {
   if (track < 0 || track >= TrackCount || objectIndex < 0 || objectIndex > KeyObjectIndexMax) return 0;
-  const int last = KeyCount[track][objectIndex];
-  int j = 0;
-  while (j < last && ReadKeyHeader(track, objectIndex, j).Frame < frame) ++j;
-  return j;
+  // Frames ascend within a track: a binary search finds the same key as a
+  // walk from key 0.
+  int lo = 0, hi = KeyCount[track][objectIndex];
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (ReadKeyHeader(track, objectIndex, mid).Frame < frame) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 // ---- Applicability --------------------------------------------------------------

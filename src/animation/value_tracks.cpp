@@ -38,6 +38,15 @@ void ColourWord(std::uint32_t a, std::uint32_t b, double t, std::array<float, 3>
   }
 }
 
+// The colour words of a light key (word 1, the halo, only for lights) and
+// the falloff distance.
+void BlendLightWords(LightRecord& l, const KindKey& ka, const KindKey& kb, double t, bool halo) {
+  ColourWord(ka.Colours[0], kb.Colours[0], t, l.LightColour);
+  if (halo) ColourWord(ka.Colours[1], kb.Colours[1], t, l.HaloColour);
+  ColourWord(ka.Colours[2], kb.Colours[2], t, l.SecondColour);
+  l.LightMaxDistance = Integer<std::int32_t>(std::int32_t(ka.Colours[3]), std::int32_t(kb.Colours[3]), t);
+}
+
 // The key pair's ease factor with the frame-1 rule.
 double EaseOf(int track, int object, int& a, int& b) {
   const KeyPair k = CompleteKeyPair(track, object - 1, CurrentFrame, a, b);
@@ -106,10 +115,7 @@ void EvaluateLightTrack(int object, int a, int b) {
   const KindKey& ka = ReadKindKey(object - 1, a);
   const KindKey& kb = ReadKindKey(object - 1, b);
   LightRecord& l = LightRecords[object];
-  ColourWord(ka.Colours[0], kb.Colours[0], t, l.LightColour);
-  ColourWord(ka.Colours[1], kb.Colours[1], t, l.HaloColour);
-  ColourWord(ka.Colours[2], kb.Colours[2], t, l.SecondColour);
-  l.LightMaxDistance = Integer<std::int32_t>(std::int32_t(ka.Colours[3]), std::int32_t(kb.Colours[3]), t);
+  BlendLightWords(l, ka, kb, t, true);
   l.GlobalScale = Real(ka.Reals[3], kb.Reals[3], t);
   std::int16_t* shorts[7] = {&l.HaloRadius, &l.StarSize, &l.RingRadius, &l.RingWidth, &l.FlareSpotSize, nullptr,
                              &l.LightRadius};
@@ -143,10 +149,7 @@ void EvaluateAreaLightTrack(int object, int a, int b) {
   const double t = EaseOf(3, object, a, b);
   const KindKey& ka = ReadKindKey(object - 1, a);
   const KindKey& kb = ReadKindKey(object - 1, b);
-  LightRecord& l = LightRecords[object];
-  ColourWord(ka.Colours[0], kb.Colours[0], t, l.LightColour);
-  ColourWord(ka.Colours[2], kb.Colours[2], t, l.SecondColour);
-  l.LightMaxDistance = Integer<std::int32_t>(std::int32_t(ka.Colours[3]), std::int32_t(kb.Colours[3]), t);
+  BlendLightWords(LightRecords[object], ka, kb, t, false);
 }
 
 void EvaluateFireColourMapTrack(int object, int a, int b) {

@@ -72,6 +72,18 @@ TEST_F(ValueTracks, CameraZoomAndLightValuesFollowTheKeys) {
   EXPECT_EQ(LightRecords[lamp].LightMaxDistance, 11);  // 11 + round(0.5) = 11
 }
 
+TEST_F(ValueTracks, AColourMapFromAFileFitsItsKey) {
+  const int lamp = AddLight("ambient", 0);
+  for (int count : {30, 0}) {
+    ObjectColourMap[lamp].fill(7);
+    ObjectColourMap[lamp][0] = static_cast<std::uint8_t>(count);
+    ResetObjectTracks(lamp);
+    const KindKey& key = ReadKindKey(lamp - 1, 0);
+    EXPECT_EQ(key.Block[0], count == 0 ? 1 : 10) << count;
+    EXPECT_EQ(key.Block[39], count == 0 ? 0 : 7) << count;
+  }
+}
+
 TEST_F(ValueTracks, JointDeformerAndLayerTracks) {
   const int cube = Cube("cube", 0, 10);
   const int index = cube - 1;
