@@ -158,6 +158,18 @@ void RecordPick(int s) {
   }
 }
 
+// The in-plane point lies outside the facet's in-plane box (axis views):
+// the cheap test before the projection.
+bool OutsideFacetBox(int f, double h, double v) {
+  static const GeometryArray<double>* coords[3] = {&PointDisplayX, &PointDisplayY, &PointDisplayZ};
+  const ViewAxes a = AxesOfViewKind(PickViewType);
+  const GeometryArray<double>& ph = *coords[a.horizontal];
+  const GeometryArray<double>& pv = *coords[a.vertical];
+  const int i1 = FacetV1[f], i2 = FacetV2[f], i3 = FacetV3[f];
+  return (h < ph[i1] && h < ph[i2] && h < ph[i3]) || (h > ph[i1] && h > ph[i2] && h > ph[i3]) ||
+         (v < pv[i1] && v < pv[i2] && v < pv[i3]) || (v > pv[i1] && v > pv[i2] && v > pv[i3]);
+}
+
 // The nearest candidate of a facet test in the current view: axis views by
 // the triangle under (h, v), the camera view by the pick ray.
 struct FacetSearch {
@@ -179,6 +191,7 @@ struct FacetSearch {
       if (RayHitFacet(f, ray[0], ray[1], ray[2], best)) found = f;
       return;
     }
+    if (OutsideFacetBox(f, h, v)) return;
     Tri t;
     if (!ProjectFacet(f, t) || !Inside(t, h, v)) return;
     const double key = s * (t.a[2] + t.b[2] + t.c[2]) / 3;
