@@ -155,9 +155,16 @@ bool CastVerticalRayAtObject(int object, const Coords3& origin, double dy, doubl
 
 void CastDropRays(int source, int target, int direction, double& best) {
   const double dy = -direction;
+  if (ObjectLastFacet[target] < ObjectFirstFacet[target]) return;
+  // A vertical ray outside the target's x-z box cannot meet it.
+  const Bounds6& box = ObjectBoxDisplay[target];
   std::vector<Coords3> points;
-  for (int p = ObjectFirstPoint[source]; p <= ObjectLastPoint[source]; ++p)
-    if (!AnySubSelection || (PointFlags[p] & 1u) != 0) points.push_back({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+  for (int p = ObjectFirstPoint[source]; p <= ObjectLastPoint[source]; ++p) {
+    if (AnySubSelection && (PointFlags[p] & 1u) == 0) continue;
+    const double x = PointDisplayX[p], z = PointDisplayZ[p];
+    if (x < box[0] - 1e-7 || x > box[1] + 1e-7 || z < box[4] - 1e-7 || z > box[5] + 1e-7) continue;
+    points.push_back({x, PointDisplayY[p], z});
+  }
   if (points.empty()) return;
   const int facets = ObjectLastFacet[target] - ObjectFirstFacet[target] + 1;
   if (points.size() > 64 || facets < 256) {
