@@ -155,13 +155,55 @@ bool CastVerticalRayAtObject(int object, const Coords3& origin, double dy, doubl
 
 void CastDropRays(int source, int target, int direction, double& best) {
   const double dy = -direction;
+  if (ObjectLastFacet[target] < ObjectFirstFacet[target]) return;
+  // A vertical ray outside the target's x-z box cannot meet it.
+  const Bounds6& box = ObjectBoxDisplay[target];
+  std::vector<Coords3> points;
   for (int p = ObjectFirstPoint[source]; p <= ObjectLastPoint[source]; ++p) {
     if (AnySubSelection && (PointFlags[p] & 1u) == 0) continue;
-    double nearest = best;
-    if (CastVerticalRayAtObject(target, {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]}, dy, nearest) &&
-        nearest < best)
-      best = nearest - 0.001;
+    const double x = PointDisplayX[p], z = PointDisplayZ[p];
+    if (x < box[0] - 1e-7 || x > box[1] + 1e-7 || z < box[4] - 1e-7 || z > box[5] + 1e-7) continue;
+    points.push_back({x, PointDisplayY[p], z});
   }
+  if (points.empty()) return;
+  const int facets = ObjectLastFacet[target] - ObjectFirstFacet[target] + 1;
+  if (points.size() > 64 || facets < 256) {
+    for (const Coords3& origin : points) {
+      double nearest = best;
+      if (CastVerticalRayAtObject(target, origin, dy, nearest) && nearest < best) best = nearest - 0.001;
+    }
+    return;
+  }
+  // A few rays against a large target: one pass over its facets, each
+  // tested only when its x-z box meets the rays' x-z extent.
+  double x0 = 1e300, x1 = -1e300, z0 = 1e300, z1 = -1e300;
+  for (const Coords3& o : points) {
+    x0 = std::min(x0, o[0]);
+    x1 = std::max(x1, o[0]);
+    z0 = std::min(z0, o[2]);
+    z1 = std::max(z1, o[2]);
+  }
+  std::vector<double> nearest(points.size(), best);
+  for (int f = ObjectFirstFacet[target]; f <= ObjectLastFacet[target]; ++f) {
+    const int a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
+    const double fx0 = std::min({PointDisplayX[a], PointDisplayX[b], PointDisplayX[c]});
+    if (fx0 > x1) continue;
+    const double fx1 = std::max({PointDisplayX[a], PointDisplayX[b], PointDisplayX[c]});
+    if (fx1 < x0) continue;
+    const double fz0 = std::min({PointDisplayZ[a], PointDisplayZ[b], PointDisplayZ[c]});
+    if (fz0 > z1) continue;
+    const double fz1 = std::max({PointDisplayZ[a], PointDisplayZ[b], PointDisplayZ[c]});
+    if (fz1 < z0) continue;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const Coords3& o = points[i];
+      double y = 0;
+      if (o[0] < fx0 || o[0] > fx1 || o[2] < fz0 || o[2] > fz1 || !FacetHeightAt(f, o[0], o[2], y)) continue;
+      const double t = (y - o[1]) * dy;
+      if (t > 0.00001 && t < nearest[i]) nearest[i] = t;
+    }
+  }
+  for (double t : nearest)
+    if (t < best) best = t - 0.001;
 }
 
 void DropSelectionOntoObjects() {

@@ -172,7 +172,7 @@ bool BoxWanted() { return HasEditTarget == 1 && ActiveObject() != 0; }
 
 Bounds6 SelectionBoxBounds() {
   const int mode = RunningEditorMode();
-  if (SelectionMode == 0 && (mode == StateEditObjects || mode == StateCamera)) return ObjectBox[ActiveObject()];
+  if (SelectionMode == 0 && (mode == StateEditObjects || mode == StateCamera)) return ObjectEditBox(ActiveObject());
   return SelectionBounds;
 }
 

@@ -118,6 +118,36 @@ bool FacetCentroidForPick(int f, Coords3& out) {
   return ProjectPositionForPick(x, y, z, out);
 }
 
+// The nearest point of a point click: the smallest squared distance, of
+// two equally near ones the one nearer the viewer; during a wheel step the
+// nearest in the wheel's direction.
+struct PointSearch {
+  bool wheel;
+  int s;
+  double k0, limit, tie;
+  double distance = 1e8, key = -1e8;
+  int best = 0, object = 0;
+  void Consider(int p, int o, const Coords3& q, double h, double v) {
+    const double d = (q[0] - h) * (q[0] - h) + (q[1] - v) * (q[1] - v);
+    if (d >= limit) return;
+    const double k = s * q[2];
+    if (wheel) {
+      const double f = d + (k - k0) * (k - k0);
+      if (f < distance && InWheelDirection(k, k0)) Take(p, o, f, key);
+    } else if (std::abs(d - distance) >= tie) {
+      if (d < distance) Take(p, o, d, k);
+    } else if (k > key) {
+      Take(p, o, distance, k);
+    }
+  }
+  void Take(int p, int o, double d, double k) {
+    best = p;
+    object = o;
+    distance = d;
+    key = k;
+  }
+};
+
 void RecordPick(int s) {
   if (Camera()) {
     LastPickDepthSign = -1;
@@ -126,6 +156,18 @@ void RecordPick(int s) {
     LastPickDepthSign = s;
     LastPickViewType = PickViewType;
   }
+}
+
+// The in-plane point lies outside the facet's in-plane box (axis views):
+// the cheap test before the projection.
+bool OutsideFacetBox(int f, double h, double v) {
+  static const GeometryArray<double>* coords[3] = {&PointDisplayX, &PointDisplayY, &PointDisplayZ};
+  const ViewAxes a = AxesOfViewKind(PickViewType);
+  const GeometryArray<double>& ph = *coords[a.horizontal];
+  const GeometryArray<double>& pv = *coords[a.vertical];
+  const int i1 = FacetV1[f], i2 = FacetV2[f], i3 = FacetV3[f];
+  return (h < ph[i1] && h < ph[i2] && h < ph[i3]) || (h > ph[i1] && h > ph[i2] && h > ph[i3]) ||
+         (v < pv[i1] && v < pv[i2] && v < pv[i3]) || (v > pv[i1] && v > pv[i2] && v > pv[i3]);
 }
 
 // The nearest candidate of a facet test in the current view: axis views by
@@ -149,6 +191,7 @@ struct FacetSearch {
       if (RayHitFacet(f, ray[0], ray[1], ray[2], best)) found = f;
       return;
     }
+    if (OutsideFacetBox(f, h, v)) return;
     Tri t;
     if (!ProjectFacet(f, t) || !Inside(t, h, v)) return;
     const double key = s * (t.a[2] + t.b[2] + t.c[2]) / 3;
@@ -273,9 +316,7 @@ void PickPointAtClick(bool add, int s, double h, double v) {
     v = last[1];
     k0 = s * last[2];
   }
-  const double limit = Limit(), tie = Tie();
-  double bestDistance = 1e8, bestKey = -1e8;
-  int best = 0, bestObject = 0;
+  PointSearch search{wheel, s, k0, Limit(), Tie()};
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!TakesPart(o, true, wheel)) continue;
     bool keep = false;
@@ -287,31 +328,11 @@ void PickPointAtClick(bool add, int s, double h, double v) {
       }
       Coords3 q;
       if (Hidden(o) || !ProjectPointForPick(p, q)) continue;
-      const double dist = (q[0] - h) * (q[0] - h) + (q[1] - v) * (q[1] - v);
-      if (dist >= limit) continue;
-      const double key = s * q[2];
-      if (wheel) {
-        const double f = dist + (key - k0) * (key - k0);
-        if (f < bestDistance && InWheelDirection(key, k0)) {
-          bestDistance = f;
-          best = p;
-          bestObject = o;
-        }
-      } else if (std::abs(dist - bestDistance) >= tie) {
-        if (dist < bestDistance) {
-          bestDistance = dist;
-          bestKey = key;
-          best = p;
-          bestObject = o;
-        }
-      } else if (key > bestKey) {
-        bestKey = key;
-        best = p;
-        bestObject = o;
-      }
+      search.Consider(p, o, q, h, v);
     }
     KeepSelection(o, keep);
   }
+  const int best = search.best, bestObject = search.object;
   if (best == 0) return;
   if (Refusable(bestObject)) {
     Refuse();
@@ -336,7 +357,6 @@ void PickPointAtClick(bool add, int s, double h, double v) {
 }
 
 void UnpickPointAtClick(int s, double h, double v) {
-  const double limit = Limit(), tie = Tie();
   Coords3 last{};
   const bool wheel = WheelStepping && LastPickedPoint > 0;
   double k0 = 0;
@@ -348,8 +368,8 @@ void UnpickPointAtClick(int s, double h, double v) {
       k0 = s * last[2];
     }
   }
-  int total = 0, best = 0, bestObject = 0;
-  double bestDistance = 1e8, bestKey = -1e8;
+  int total = 0;
+  PointSearch search{wheel, s, k0, Limit(), Tie()};
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!TakesPart(o, false, false)) continue;
     ObjectWorkMark[o] = 0;
@@ -360,32 +380,12 @@ void UnpickPointAtClick(int s, double h, double v) {
       ++total;
       Coords3 q;
       if ((wheel && p == LastPickedPoint) || !ProjectPointForPick(p, q)) continue;
-      const double dist = (q[0] - h) * (q[0] - h) + (q[1] - v) * (q[1] - v);
-      if (dist >= limit) continue;
-      const double key = s * q[2];
-      if (wheel) {
-        const double f = dist + (key - k0) * (key - k0);
-        if (f < bestDistance && InWheelDirection(key, k0)) {
-          bestDistance = f;
-          best = p;
-          bestObject = o;
-        }
-      } else if (std::abs(dist - bestDistance) >= tie) {
-        if (dist < bestDistance) {
-          bestDistance = dist;
-          bestKey = key;
-          best = p;
-          bestObject = o;
-        }
-      } else if (key > bestKey) {
-        bestKey = key;
-        best = p;
-        bestObject = o;
-      }
+      search.Consider(p, o, q, h, v);
     }
     KeepSelection(o, counted > 0);
     if (counted == 1) ObjectWorkMark[o] = 1;
   }
+  const int best = search.best, bestObject = search.object;
   if (best != 0) {
     SetSel(PointFlags[best], false);
     --total;

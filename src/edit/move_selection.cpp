@@ -37,6 +37,20 @@ bool HasNoPlace(int object) {
   return ObjectKind[object] == KindBackground || IsAmbientOrParallelLight(object);
 }
 
+// A point with its display and (at frame 0) its modelling copy.
+void MovePoint(int p, const Coords3& d, bool base) {
+  PointX[p] += d[0];
+  PointY[p] += d[1];
+  PointZ[p] += d[2];
+  PointDisplayX[p] += d[0];
+  PointDisplayY[p] += d[1];
+  PointDisplayZ[p] += d[2];
+  if (!base) return;
+  PointFrame0X[p] += d[0];
+  PointFrame0Y[p] += d[1];
+  PointFrame0Z[p] += d[2];
+}
+
 Coords3 Offset() { return {PendingOffset[0], PendingOffset[1], PendingOffset[2]}; }
 
 }  // namespace
@@ -67,19 +81,7 @@ void MoveObjectByDelta(int object, bool whole, bool root) {
     Shift(ObjectCentreDisplay[object], d);
     Shift(ObjectBoxFrame[object][0], d);
     Shift(ObjectBoxFrameDisplay[object][0], d);
-    for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) {
-      PointX[p] += d[0];
-      PointY[p] += d[1];
-      PointZ[p] += d[2];
-      PointDisplayX[p] += d[0];
-      PointDisplayY[p] += d[1];
-      PointDisplayZ[p] += d[2];
-      if (base) {
-        PointFrame0X[p] += d[0];
-        PointFrame0Y[p] += d[1];
-        PointFrame0Z[p] += d[2];
-      }
-    }
+    for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) MovePoint(p, d, base);
     for (Coords3& c : ObjectAxisFrame[object]) Shift(c, d);
     for (Coords3& c : ObjectAxisFrameDisplay[object]) Shift(c, d);
     if (!root)
@@ -97,17 +99,7 @@ void MoveObjectByDelta(int object, bool whole, bool root) {
   bool moved = false;
   for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) {
     if ((PointFlags[p] & 1u) == 0) continue;
-    PointX[p] += d[0];
-    PointY[p] += d[1];
-    PointZ[p] += d[2];
-    PointDisplayX[p] += d[0];
-    PointDisplayY[p] += d[1];
-    PointDisplayZ[p] += d[2];
-    if (base) {
-      PointFrame0X[p] += d[0];
-      PointFrame0Y[p] += d[1];
-      PointFrame0Z[p] += d[2];
-    }
+    MovePoint(p, d, base);
     moved = true;
   }
   if (!moved) return;

@@ -138,7 +138,21 @@ bool HitTestFacetsInAxisView(int object, double x, double y, double z, double& d
   const int s = AxesOfViewKind(PickViewType).depthSign;
   double best = -1e8;
   bool hit = false;
+  const ViewAxes axes = AxesOfViewKind(PickViewType);
+  const Bounds6& box = ObjectBoxDisplay[object];
+  const int hx = axes.horizontal, vx = axes.vertical;
+  if (p < box[std::size_t(2 * hx)] || p > box[std::size_t(2 * hx + 1)] || q < box[std::size_t(2 * vx)] ||
+      q > box[std::size_t(2 * vx + 1)])
+    return false;  // no facet can hold a point outside the object's box
+  const GeometryArray<double>* coords[3] = {&PointDisplayX, &PointDisplayY, &PointDisplayZ};
+  const GeometryArray<double>& ph = *coords[hx];
+  const GeometryArray<double>& pv = *coords[vx];
   for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+    const int i1 = FacetV1[f], i2 = FacetV2[f], i3 = FacetV3[f];
+    // The facet's in-plane box first: most facets lie elsewhere.
+    if ((p < ph[i1] && p < ph[i2] && p < ph[i3]) || (p > ph[i1] && p > ph[i2] && p > ph[i3]) ||
+        (q < pv[i1] && q < pv[i2] && q < pv[i3]) || (q > pv[i1] && q > pv[i2] && q > pv[i3]))
+      continue;
     Coords3 a, b, c;
     ProjectPointForPick(FacetV1[f], a);
     ProjectPointForPick(FacetV2[f], b);

@@ -115,6 +115,16 @@ void BuildObjectAxesCorners(const Axes3& axes, bool turnBack) {
 
 }  // namespace
 
+Bounds6 ObjectEditBox(int object) {
+  const Bounds6& b = ObjectBox[object];
+  const Coords3& c = ObjectCentre[object];
+  const bool unset = ObjectPointCount[object] == 0 && b[0] == b[1] && b[2] == b[3] && b[4] == b[5] &&
+                     (b[0] != c[0] || b[2] != c[1] || b[4] != c[2]);
+  if (!unset) return b;
+  const double h = ObjectKind[object] == KindCamera ? 15 : 0;
+  return {c[0] - h, c[0] + h, c[1] - h, c[1] + h, c[2] - h, c[2] + h};
+}
+
 int CornerOfBoxPoint(int boxPoint) {
   static constexpr int corners[8] = {0, 1, 3, 2, 4, 5, 7, 6};
   return boxPoint >= 0 && boxPoint < 8 ? corners[boxPoint] : 0;
@@ -137,13 +147,13 @@ bool SelectedObjectsBounds(Bounds6& box) {
     if (object < 1 || object > ObjectCount || !Chosen(object)) continue;
     const int depth = ObjectTreeDepth[0][std::size_t(p)];
     if (!HasNoPlace(object)) {
-      r.AddBox(ObjectBox[object]);
+      r.AddBox(ObjectEditBox(object));
       HasEditTarget = 1;
     }
     int q = p + 1;
     for (; q <= ObjectCount && ObjectTreeDepth[0][std::size_t(q)] > depth; ++q) {
       const int child = ObjectTreeOrder[std::size_t(q)];
-      if (child >= 1 && child <= ObjectCount && !HasNoPlace(child)) r.AddBox(ObjectBox[child]);
+      if (child >= 1 && child <= ObjectCount && !HasNoPlace(child)) r.AddBox(ObjectEditBox(child));
     }
     p = q - 1;
   }
@@ -168,7 +178,7 @@ void ComputeSelectionBounds() {
       if (SelectedObjectsBounds(b)) running.AddBox(b);
     } else if (a != 0) {
       HasEditTarget = 1;
-      running.AddBox(ObjectBox[a]);
+      running.AddBox(ObjectEditBox(a));
     }
     if (HasEditTarget && SelectionMode != 0) SubSelectionTarget = 1;
   } else {
@@ -256,7 +266,7 @@ Coords3 ComputeMovePivot() {
     } else if (SelectionMode != 0) {
       p = SelectionReference;
     } else {
-      p = BoxPointOf(ObjectBox[a], 8);
+      p = BoxPointOf(ObjectEditBox(a), 8);
     }
   } else if (SelectionMode != 0) {
     // The displayed box already carries the pending offset.
@@ -266,7 +276,7 @@ Coords3 ComputeMovePivot() {
     p = MovePivotPoint >= 0 && MovePivotPoint <= 7 ? BoxPointOf(box, MovePivotPoint) : DisplayedSelectionReference;
     addOffset = false;
   } else {
-    p = BoxPointOf(ObjectBox[a], MovePivotPoint);
+    p = BoxPointOf(ObjectEditBox(a), MovePivotPoint);
   }
   if (addOffset)
     for (int k = 0; k < 3; ++k) p[std::size_t(k)] += PendingOffset[std::size_t(k)];

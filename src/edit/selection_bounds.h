@@ -51,6 +51,10 @@ inline std::uint8_t ToolPivotHeld = 0;
 // Per object: 1 for objects with selected points during the last scan.
 inline PerObject<std::int16_t> ObjectWorkMark{};
 
+// The object's box; an object without points whose box was never set
+// (a lamp, the camera's own marker) gets the box of its centre, the camera
+// a 30-unit cube around it.
+Bounds6 ObjectEditBox(int object);
 // The corner of the arrays that a box point 0..7 names.
 int CornerOfBoxPoint(int boxPoint);
 // Box point 0..8 of an axis-aligned box (min x, max x, min y, max y, min z,
