@@ -75,8 +75,9 @@ void BuildFormulaDialogGadgets() {
     int style = ButtonStylePush;
     if (key.id == 29 || key.id == 30)
       style = ButtonStyleRadio | ((key.id == 30) == (FormulaDegrees == 1) ? ButtonStyleChecked : 0);
-    CreateButtonGadget(window, key.id, x, y, key.width * cw, lh + 6, key.caption, style, style & ButtonStyleRadio ? group : 0,
-                       "", "");
+    const int id = CreateButtonGadget(window, key.id, x, y, key.width * cw, lh + 6, key.caption, style,
+                                      style & ButtonStyleRadio ? group : 0, "", "");
+    if (id != 0 && (style & ButtonStyleChecked)) SelectRadioGadget(id, 0);
   }
   const int gridLeft = 20 * cw;
   CreateLabelGadget(window, gridLeft, padTop, 22 * cw, 10 * lh, "", AlignLeft, LabelStyleFramed);

@@ -65,6 +65,10 @@ void RunNameWindow(int n) {
   const std::string proposed = ObjectName[n];
   const int field = CreateTextFieldGadget(window, NameFieldCommand, 0, label, 20, 20, 0, 1, y + 4 * lh,
                                           LanguageTexts[5], proposed, GadgetKindTextField, CharSetAny);
+  // The name is edited at once, without a loop of the host's own: the host
+  // is shown here.
+  ShowForm(PromptHostWindow);
+  ActivateForm(PromptHostWindow);
   ObjectName[n].clear();
   for (int tries = 0; ObjectName[n].empty(); ++tries) {
     ObjectName[n] = field != 0 ? EditFieldGadgetText(window, field) : proposed;

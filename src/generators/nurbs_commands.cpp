@@ -9,6 +9,7 @@
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "core/selection.h"
 #include "generators/generator_dialogs.h"
 #include "generators/geometry_shift.h"
 #include "generators/new_object.h"
@@ -87,6 +88,51 @@ bool ResizePatch(int n, const NurbsCounts& counts) {
   return true;
 }
 
+// The control cell of a facet of the patch, numbered cell column x
+// (rows - 1) + cell row.
+int ControlCellOf(int n, std::int32_t facet) {
+  const ObjectNurbsRecord& r = ObjectNurbs[n];
+  const NurbsCounts counts = ComputeNurbsCounts(r.Columns, r.Rows, r.Resolution, r.Type);
+  const std::int32_t offset = facet - ObjectFirstFacet[n];
+  const std::int32_t strip = 2 * (counts.LineLength - 1);
+  const int column = int(offset / strip) / (r.Resolution + 1);
+  const int row = int(offset % strip / 2) / (r.Resolution + 1);
+  return column * (r.Rows - 1) + row;
+}
+
+// Per group (0 the selection, g the named facet group g) the control
+// cells in which any facet carries the group's bit.
+using CellSelection = std::vector<std::vector<std::uint8_t>>;
+CellSelection SaveNurbsCellSelection(int n) {
+  const int groups = ObjectRecords[n].NamedGroupCount;
+  const int cells = ObjectNurbs[n].Columns * (ObjectNurbs[n].Rows - 1);
+  CellSelection table(std::size_t(groups) + 1, std::vector<std::uint8_t>(std::size_t(cells), 0));
+  for (int g = 0; g <= groups; ++g) {
+    const bool takesPart = g == 0 ? AnySubSelection == 1 && SelectionMode == 2 : (ObjectGroupBits[n] >> g & 1) != 0;
+    if (!takesPart) continue;
+    for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+      const int cell = ControlCellOf(n, f);
+      if ((FacetFlags[f] >> g & 1) && cell >= 0 && cell < cells) table[std::size_t(g)][std::size_t(cell)] = 1;
+    }
+  }
+  return table;
+}
+
+// The saved cells carry their bits on all their facets and corners again.
+void RestoreNurbsCellSelection(int n, const CellSelection& table) {
+  for (std::size_t g = 0; g < table.size(); ++g) {
+    for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+      const int cell = ControlCellOf(n, f);
+      if (cell < 0 || std::size_t(cell) >= table[g].size() || !table[g][std::size_t(cell)]) continue;
+      const std::uint32_t bit = 1u << g;
+      FacetFlags[f] |= bit;
+      PointFlags[FacetV1[f]] |= bit;
+      PointFlags[FacetV2[f]] |= bit;
+      PointFlags[FacetV3[f]] |= bit;
+    }
+  }
+}
+
 void Record(int title) {
   RefreshAfterEdit();
   PushUndoStep(GeneralTexts[std::size_t(title)]);
@@ -103,6 +149,7 @@ void SetNurbsSubdivision(int level) {
   const std::vector<ControlPoint> controls = CopyControlPoints(n);
   layout.Resolution = std::uint8_t(level);
   const NurbsCounts counts = ComputeNurbsCounts(layout.Columns, layout.Rows, layout.Resolution, layout.Type);
+  const CellSelection cells = SaveNurbsCellSelection(n);
   if (ResizePatch(n, counts)) {
     ObjectNurbs[n] = layout;
     ObjectSegments[n] = layout.Type == 1 ? counts.Lines : counts.Lines - 1;
@@ -111,6 +158,7 @@ void SetNurbsSubdivision(int level) {
       for (int j = 1; j <= layout.Rows; ++j) PutControlPoint(n, k, j, controls[i++]);
     for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) FacetFlags[f] = 0;
     RebuildPatch(n);
+    RestoreNurbsCellSelection(n, cells);
     EnsureGeometryCapacity(0, 0);
     Record(66);
   }

@@ -5,6 +5,7 @@
 #include "generators/generator_dialogs.h"
 #include "generators/nurbs.h"
 #include "generators/primitives.h"
+#include "core/selection.h"
 #include "ui/alerts.h"
 
 namespace hv::testing {
@@ -186,6 +187,18 @@ TEST_F(NurbsCommandTest, ResolutionChangeKeepsControlPointsAndMovesLaterObjects)
   EXPECT_EQ(ObjectNurbs[1].Resolution, 3);
   EXPECT_EQ(Controls(1), controls);
   ExpectBoxIntact();
+  // A facet selected in control cell (0, 0) selects the whole cell after
+  // the change, and nothing else.
+  AnySubSelection = 1;
+  SelectionMode = 2;
+  FacetFlags[ObjectFirstFacet[1]] |= 1;
+  SetNurbsSubdivision(4);
+  int selected = 0;
+  for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) selected += FacetFlags[f] & 1;
+  EXPECT_EQ(selected, 2 * 5 * 5);
+  EXPECT_EQ(FacetFlags[ObjectFirstFacet[1]] & 1, 1u);
+  AnySubSelection = 0;
+  SelectionMode = 0;
   SetNurbsSubdivision(0);
   EXPECT_EQ(ObjectPointCount[1], 16);
   EXPECT_EQ(Controls(1), controls);
