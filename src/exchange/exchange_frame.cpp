@@ -118,6 +118,13 @@ bool LoadImportFile(ImportRun& run) {
   return true;
 }
 
+void LoadImportBytes(ImportRun& run, std::string_view bytes) {
+  run.savedFrame = CurrentFrame;
+  run.replace = ReplaceScene != 0;
+  CurrentFrame = 0;
+  run.bytes.assign(bytes);
+}
+
 void BeginImportIntoScene(ImportRun& run) {
   if (run.replace) {
     ClearScene();
