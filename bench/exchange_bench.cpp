@@ -30,9 +30,10 @@ using namespace hv;
 using Clock = std::chrono::steady_clock;
 
 // Seconds per iteration of each benchmark, for the ratios.
+// Kept for the whole run: the printer reads it while statics are destroyed.
 std::map<std::string, double>& Times() {
-  static std::map<std::string, double> times;
-  return times;
+  static auto* times = new std::map<std::string, double>;
+  return *times;
 }
 
 struct RatioPrinter {

@@ -702,10 +702,7 @@ void ImportDxfFile() {
 
 bool ImportDxfBytes(std::string_view bytes) {
   ImportRun run;
-  run.savedFrame = CurrentFrame;
-  run.replace = ReplaceScene != 0;
-  CurrentFrame = 0;
-  run.bytes.assign(bytes);
+  LoadImportBytes(run, bytes);
   if (ImportDxf(run)) return true;
   AbandonImport(run);
   return false;

@@ -99,23 +99,33 @@ bool LoadImportFile(ImportRun& run) {
     return false;
   }
   SetMousePointer(PointerBusy);
-  if (!OpenFileForReading(1, path)) {
-    CloseDataFile(1);
-    AbandonImport(run);
-    return false;
+  // The whole file at once, straight into the run's buffer.
+  int error = FileOk;
+  const Channel channel = OpenFile(path, FileMode::Read, &error);
+  const std::int64_t size = channel != 0 ? FileLength(channel) : -1;
+  bool ok = channel != 0 && size >= 0;
+  if (ok) {
+    run.bytes.resize(std::size_t(size));
+    ok = ReadBytes(channel, run.bytes.data(), run.bytes.size()) == run.bytes.size();
   }
-  run.bytes.resize(std::size_t(DataFileLength()));
-  bool ok = CatchFileReadFailure([&] {
-    if (!run.bytes.empty()) ReadBlockBytes(run.bytes.data(), run.bytes.size());
-  });
-  CloseDataFile(1);
+  if (channel != 0) CloseFile(channel);
   if (!ok) {
-    ReportFileError();
+    if (error == FileAccessDenied)
+      ReportAccessDenied();
+    else
+      ReportFileError();
     AbandonImport(run);
     return false;
   }
   ImportFolder = FolderOf(path);
   return true;
+}
+
+void LoadImportBytes(ImportRun& run, std::string_view bytes) {
+  run.savedFrame = CurrentFrame;
+  run.replace = ReplaceScene != 0;
+  CurrentFrame = 0;
+  run.bytes.assign(bytes);
 }
 
 void BeginImportIntoScene(ImportRun& run) {

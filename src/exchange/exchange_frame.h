@@ -74,6 +74,8 @@ struct ImportRun {
 // (CurrentFilePath), reads the whole file. False (frame restored, nothing
 // changed, the checks reported) when the file cannot be read.
 bool LoadImportFile(ImportRun& run);
+// The same for bytes already in memory (the tests' and the fuzzers' way in).
+void LoadImportBytes(ImportRun& run, std::string_view bytes);
 // Step 4 and 5, once the file has been checked: replaces the scene
 // (ClearScene and the default objects) when ReplaceScene is set, sets
 // ImportStartCount and the importing flag.

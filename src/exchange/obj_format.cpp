@@ -618,10 +618,7 @@ void ImportObjFile() {
 
 bool ImportObjBytes(std::string_view bytes) {
   ImportRun run;
-  run.savedFrame = CurrentFrame;
-  run.replace = ReplaceScene != 0;
-  CurrentFrame = 0;
-  run.bytes.assign(bytes);
+  LoadImportBytes(run, bytes);
   return ImportObj(run, false);
 }
 

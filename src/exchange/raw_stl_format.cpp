@@ -150,10 +150,7 @@ void ReadRawFile() {
 
 bool ImportRawBytes(std::string_view bytes, const std::string& firstName) {
   ImportRun run;
-  run.savedFrame = CurrentFrame;
-  run.replace = ReplaceScene != 0;
-  CurrentFrame = 0;
-  run.bytes.assign(bytes);
+  LoadImportBytes(run, bytes);
   if (ImportRaw(run, firstName)) return true;
   AbandonImport(run);
   return false;

@@ -561,10 +561,7 @@ void Import3dsFile() {
 
 bool Import3dsBytes(std::string_view bytes) {
   ImportRun run;
-  run.savedFrame = CurrentFrame;
-  run.replace = ReplaceScene != 0;
-  CurrentFrame = 0;
-  run.bytes.assign(bytes);
+  LoadImportBytes(run, bytes);
   if (Import3ds(run)) return true;
   AbandonImport(run);
   return false;

@@ -5,11 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "exchange/dxf_colours.h"
 #include "exchange/dxf_format.h"
+#include "exchange/obj_format.h"
+#include "exchange/raw_stl_format.h"
+#include "exchange/tds_format.h"
 #include "exchange_fixture.h"
 #include "materials/layers.h"
 
@@ -193,6 +197,62 @@ TEST_F(Dxf, RefusedFilesKeepTheScene) {
     ExpectUnchanged(before);
     EXPECT_NE(ObjectNamed("Keep"), 0);
   }
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// Files of assimp's model corpus written by other programs: every DXF and
+// RAW file imports, and assimp's invalid files of our formats are refused
+// with a message and leave the scene as it was.
+TEST_F(Dxf, CorpusFilesImportAndInvalidOnesAreRefused) {
+  const std::filesystem::path models = "/usr/share/assimp/models";
+  if (!std::filesystem::exists(models)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  int read = 0;
+  for (const char* folder : {"DXF", "RAW"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(models / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".dxf" && ext != ".raw") continue;
+      SCOPED_TRACE(entry.path().string());
+      ClearScene();
+      CreateDefaultSceneObjects();
+      const int start = ObjectCount;
+      ReplaceScene = 0;
+      const std::string bytes = FileBytes(entry.path().string());
+      const bool ok = ext == ".dxf" ? ImportDxfBytes(bytes) : ImportRawBytes(bytes, "corpus");
+      // wuson.dxf keeps its mesh in a block definition that only an INSERT
+      // places; block definitions are not read, so it holds nothing to build.
+      EXPECT_EQ(ok, entry.path().filename() != "wuson.dxf");
+      if (!ok) continue;
+      int facets = 0;
+      for (int n = start + 1; n <= ObjectCount; ++n) facets += ObjectFacetCount[n];
+      EXPECT_GT(facets, 0);
+      ++read;
+    }
+  }
+  EXPECT_GE(read, 5);
+  AddTetra("Keep", 0);
+  const auto before = State();
+  for (const char* name : {"empty.3ds", "empty.obj", "empty.raw"}) {
+    SCOPED_TRACE(name);
+    AlertQueueCount = 0;
+    CurrentFilePath = (models / "invalid" / name).string();
+    ReplaceScene = 255;
+    const std::string n = name;
+    if (n.find(".3ds") != std::string::npos) Import3dsFile();
+    else if (n.find(".raw") != std::string::npos) ReadRawFile();
+    else ImportObjFile();
+    ExpectUnchanged(before);
+    EXPECT_EQ(AlertQueueCount, 1);
+  }
+  // Faces naming vertex 0 or 12 of 8 are left out; the others are read.
+  CurrentFilePath = (models / "invalid" / "malformed.obj").string();
+  ReplaceScene = 0;
+  ImportObjFile();
+  EXPECT_EQ(ObjectFacetCount[ObjectCount], 7);
 }
 
 }  // namespace

@@ -45,6 +45,28 @@ class ExchangeTest : public ProjectTest {
     return out;
   }
 
+  // A tetrahedron of four facets with texture coordinates of its own
+  // (step per corner value), the modelling state shown.
+  static int AddTexturedTetra(const std::string& name, float step) {
+    const int n = AddMesh(name, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}},
+                          {{1, 2, 3}, {1, 4, 2}, {2, 4, 3}, {1, 3, 4}});
+    ObjectUvFlags[n] = 1;
+    for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f)
+      for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][std::size_t(f)] = step * float(k + f);
+    return n;
+  }
+
+  // The own texture coordinates of the object's facets.
+  static std::vector<std::array<float, 6>> FacetUvs(int object) {
+    std::vector<std::array<float, 6>> uv;
+    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+      std::array<float, 6> u{};
+      for (int k = 0; k < 6; ++k) u[std::size_t(k)] = FacetUvA[std::size_t(k)][std::size_t(f)];
+      uv.push_back(u);
+    }
+    return uv;
+  }
+
   // The object of that name (0 when none).
   static int ObjectNamed(const std::string& name) {
     for (int n = 1; n <= ObjectCount; ++n)

@@ -231,11 +231,7 @@ class ObjExport : public ExchangeTest {
  protected:
   // A box-like mesh with texture coordinates and a point group on one facet.
   int MakeMesh() {
-    const int n = AddMesh("my box", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}},
-                          {{1, 2, 3}, {1, 4, 2}, {2, 4, 3}, {1, 3, 4}});
-    ObjectUvFlags[n] = 1;
-    for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f)
-      for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][std::size_t(f)] = 0.1f * float(k + f);
+    const int n = AddTexturedTetra("my box", 0.1f);
     ObjectRecords[n].NamedGroupCount = 1;
     ObjectGroupNames[n][0] = "points";
     FacetFlags[ObjectFirstFacet[n] + 1] = 2;  // only a point group's bit
@@ -247,12 +243,7 @@ TEST_F(ObjExport, ReadBackKeepsPositionsWindingAndTextureCoordinates) {
   const int n = MakeMesh();
   StepCurrentFrame(0);
   const auto facets = FacetPositions(n);
-  std::vector<std::array<float, 6>> uv;
-  for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
-    std::array<float, 6> u{};
-    for (int k = 0; k < 6; ++k) u[std::size_t(k)] = FacetUvA[std::size_t(k)][std::size_t(f)];
-    uv.push_back(u);
-  }
+  const auto uv = FacetUvs(n);
   CurrentFilePath = Path("out.obj");
   ExportObjFile(1);
   ASSERT_TRUE(std::filesystem::exists(Path("out.mtl")));

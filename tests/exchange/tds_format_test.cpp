@@ -123,11 +123,7 @@ TEST_F(Tds, FaceMaterialListsMakeSlotsAndGroups) {
 class TdsExport : public ExchangeTest {
  protected:
   int MakeMesh() {
-    const int n = AddMesh("a long object name", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}},
-                          {{1, 2, 3}, {1, 4, 2}, {2, 4, 3}, {1, 3, 4}});
-    ObjectUvFlags[n] = 1;
-    for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f)
-      for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][std::size_t(f)] = 0.125f * float(k + f);
+    const int n = AddTexturedTetra("a long object name", 0.125f);
     FacetEdgeLines[ObjectFirstFacet[n]] = 5;
     StepCurrentFrame(0);
     return n;
@@ -138,12 +134,7 @@ TEST_F(TdsExport, ReadBackKeepsPositionsEdgesAndTextureCoordinates) {
   const int n = MakeMesh();
   MaterialColour1[1] = {1.5, 0.5, -1};  // clamped when written
   const auto facets = FacetPositions(n);
-  std::vector<std::array<float, 6>> uv;
-  for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
-    std::array<float, 6> u{};
-    for (int k = 0; k < 6; ++k) u[std::size_t(k)] = FacetUvA[std::size_t(k)][std::size_t(f)];
-    uv.push_back(u);
-  }
+  const auto uv = FacetUvs(n);
   const std::string bytes = Build3dsFile(1);
   ReplaceScene = 255;
   ASSERT_TRUE(Import3dsBytes(bytes));
