@@ -364,8 +364,7 @@ void TraceImage() {
   BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
   RenderSetupPhase = 255;
   UpdateRenderStatus();
-  for (auto& level : ShadowBlockerCache)
-    for (auto& object : level) object.fill(0);
+  ClearShadowBlockerCache();
   CopyRenderSettingsToTrace();
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
   GroupSmallObjectsForRender();
