@@ -299,10 +299,12 @@ void FitObjectsToWindow(int first, int last) {
       else if (v[k] > mx[k]) mx[k] = v[k];
     }
   }
-  double ext[3];
+  // A flat extent counts as 1 for the scale; the centre is the true one, so
+  // a flat object stays flat at 0.
+  double ext[3], size[3];
   for (int k = 0; k < 3; ++k) {
     ext[k] = mx[k] - mn[k];
-    if (std::fabs(ext[k]) < 0.001) ext[k] = 1;
+    size[k] = std::fabs(ext[k]) < 0.001 ? 1 : ext[k];
   }
   double s = std::min(GetSystemMetric(MetricScreenWidth), GetSystemMetric(MetricScreenHeight));
   if (s <= 0) s = 500;
@@ -311,7 +313,7 @@ void FitObjectsToWindow(int first, int last) {
     if (view.ViewKind == 0 || view.Window == 0 || view.ClientWidth <= 0 || view.ClientHeight <= 0) continue;
     s = std::min({s, double(view.ClientWidth), double(view.ClientHeight)});
   }
-  const double k = std::min({s / ext[0], s / ext[1], s / ext[2]});
+  const double k = std::min({s / size[0], s / size[1], s / size[2]});
   const double o[3] = {-(mn[0] + ext[0] / 2), -(mn[1] + ext[1] / 2), -(mn[2] + ext[2] / 2)};
   for (int p = p0; p <= p1; ++p) {
     PointX[p] = (PointX[p] + o[0]) * k;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "core/bounds.h"
 #include "exchange/export_common.h"
 #include "exchange/raw_stl_format.h"
 #include "exchange_fixture.h"
@@ -149,6 +150,39 @@ TEST_F(Stl, OnlyLightsGiveAnEmptyFileAndAssimpReadsAMesh) {
   ASSERT_EQ(scene->mNumMeshes, 1u);
   EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 4u);
   aiReleaseImport(scene);
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+#include "viewport/viewport_records.h"
+
+namespace hv::testing {
+namespace {
+
+using FitToWindow = ExchangeTest;
+
+// An object 2 wide and 1 high fills the smallest viewport (500 pixels):
+// 500 by 250, centred on the origin; a flat z stays 0.
+TEST_F(FitToWindow, LargestExtentBecomesTheSmallestViewport) {
+  const int n = AddMesh("flat", {{1, 1, 7}, {3, 1, 7}, {1, 2, 7}}, {{1, 2, 3}});
+  const auto saved = ViewportRecords;
+  const auto savedCount = ViewportCount;
+  ViewportCount = 1;
+  ViewportRecords[1].ViewKind = 1;
+  ViewportRecords[1].Window = 1;
+  ViewportRecords[1].ClientWidth = 500;
+  ViewportRecords[1].ClientHeight = 700;
+  FitObjectsToWindow(n, n);
+  ViewportRecords = saved;
+  ViewportCount = savedCount;
+  const ObjectBounds b = ObjectPointBounds(n);
+  EXPECT_DOUBLE_EQ(b.MinX, -250);
+  EXPECT_DOUBLE_EQ(b.MaxX, 250);
+  EXPECT_DOUBLE_EQ(b.MinY, -125);
+  EXPECT_DOUBLE_EQ(b.MaxY, 125);
+  EXPECT_DOUBLE_EQ(b.MinZ, 0);
+  EXPECT_DOUBLE_EQ(b.MaxZ, 0);
 }
 
 }  // namespace

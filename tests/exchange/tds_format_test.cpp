@@ -11,6 +11,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/objects.h"
+#include "core/tree_rows.h"
 #include "environment/lights.h"
 #include "exchange/export_common.h"
 #include "exchange/obj_format.h"
@@ -154,6 +156,21 @@ TEST_F(TdsExport, ReadBackKeepsPositionsEdgesAndTextureCoordinates) {
     if (MaterialColour1[std::size_t(m)][0] == 1.0 && std::fabs(MaterialColour1[std::size_t(m)][1] - 128 / 255.0) < 1e-9)
       found = MaterialColour1[std::size_t(m)][2] == 0.0;
   EXPECT_TRUE(found);
+}
+
+// Without an ambient light the ambient colour chunk is black.
+TEST_F(TdsExport, AmbientColourWithoutAnAmbientLightIsBlack) {
+  for (int n = ObjectCount; n >= 1; --n)
+    if (ObjectKind[n] == KindLight && LightMode[n] == LightAmbient) {
+      RemoveHierarchyRow(ListPositionOfObject(n));
+      RemoveObjectReferences(n);
+    }
+  MakeMesh();
+  const std::string bytes = Build3dsFile(1);
+  const std::string ambient = std::string("\x00\x21\x0f\x00\x00\x00\x11\x00\x09\x00\x00\x00", 12);
+  const std::size_t at = bytes.find(ambient);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.substr(at + 12, 3), std::string(3, '\0'));
 }
 
 TEST_F(TdsExport, AssimpReadsTheExport) {
