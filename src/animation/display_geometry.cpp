@@ -47,11 +47,6 @@ void StoreDisplayBounds(int object) {
 
 }  // namespace
 
-bool IsPlaceableObject(int object) {
-  if (!ValidObject(object)) return false;
-  return !IsAmbientOrParallelLight(object) && ObjectKind[object] != KindBackground;
-}
-
 void ResetDisplayGeometry(int object) {
   if (!ValidObject(object)) return;
   for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) {

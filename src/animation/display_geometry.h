@@ -8,6 +8,8 @@
 // Main thread only.
 #pragma once
 
+#include "scenetree/object_picker.h"  // IsPlaceableObject
+
 #include "core/maths.h"
 #include "core/scene.h"
 
@@ -31,8 +33,5 @@ void AimSubtree(int position, int object, int target);
 // o towards the target's display pivot; the identity when the horizontal
 // parts are too short.
 Matrix3x3 ComputeAimRotation(int object, int target, const Coords3& o, const Coords3& d);
-// False outside 1..ObjectCount, for ambient and parallel lights and for the
-// background.
-bool IsPlaceableObject(int object);
 
 }  // namespace hv
