@@ -98,7 +98,7 @@ ClipResult DrawSegment() {
 
 void MarkObject(ClipResult result) {
   if (CurrentDrawObject < 1 || CurrentDrawObject >= ObjectSlotCount) return;
-  std::uint8_t& flag = ObjectRenderFlag[std::size_t(CurrentDrawObject)];
+  std::int16_t& flag = ObjectRenderFlag[std::size_t(CurrentDrawObject)];
   if (result == ClipResult::Clipped) flag = 16;
   else if (result == ClipResult::Inside && flag == 0) flag = 1;
 }

@@ -208,7 +208,7 @@ void DrawWireframeView() {
     if (ObjectRecords[object].InvisibleToCamera != 0 || ObjectRecords[object].HiddenInViewportRender != 0) continue;
     if ((view.BonesHidden != 0 && IsBoneObject(o)) || (view.SkinHidden != 0 && IsSkinObject(o))) continue;
     CurrentDrawObject = std::int16_t(o);
-    const std::uint8_t classification = ObjectRenderFlag[object];
+    const std::int16_t classification = ObjectRenderFlag[object];
     const bool hidden = IsObjectHiddenAtFrame(o);
     const bool ghost = RunningEditorMode() == BoneEditorMode && !IsBoneObject(o) && !IsSkinObject(o);
     const bool selected = group >= 1 && group <= ObjectGroupCount && ObjectSelectedInGroup[object][std::size_t(group)] == 1;

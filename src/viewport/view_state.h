@@ -13,6 +13,7 @@
 
 #include "core/scene.h"
 #include "platform/surface.h"
+#include "raytrace/ray_context.h"
 #include "viewport/raster.h"
 
 namespace hv {
@@ -48,9 +49,10 @@ inline std::uint8_t ToolOverlaysOff = 0;         // the mouse handler overlays i
 
 // ---- Marks of the view -----------------------------------------------------------
 
-// Per object: 0 not drawn in the view; axis views 16 drawn; camera views 1
-// wholly inside the view cone, 16 crossing its border, 8 drawn untested.
-inline PerObject<std::uint8_t> ObjectRenderFlag{};
+// Per object, ObjectRenderFlag (the tracer's, raytrace/ray_context.h): 0 not
+// drawn in the view; axis views 16 drawn; camera views 1 wholly inside the
+// view cone, 16 crossing its border, 8 drawn untested. One array for both:
+// the ray-traced frame culls by what the camera view marked.
 
 // Per point (indexed like the point arrays, grown by EnsureViewPointCapacity):
 // the projected screen position and depth of the points of the objects drawn

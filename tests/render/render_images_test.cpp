@@ -104,6 +104,19 @@ void SphereOnPlane() {
   AddLight(LightAmbient, {}, {}, {0.15, 0.15, 0.15});
 }
 
+// The camera view's culling marks and the tracer's are one array: a
+// background object listed before the floor (as every project has it)
+// leaves the floor in the image, pixel for pixel.
+TEST_F(RenderImagesTest, ObjectsListedBeforeTheFloorLeaveItInTheImage) {
+  NewScene(1);
+  SphereOnPlane();
+  const auto plain = Render();
+  NewScene(1);
+  AddBackground();
+  SphereOnPlane();
+  EXPECT_EQ(Render(), plain);
+}
+
 TEST_F(RenderImagesTest, SphereOnAPlaneWithItsShadow) {
   NewScene(2);
   SphereOnPlane();
