@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <new>
 #include <thread>
@@ -27,12 +29,25 @@ namespace {
 std::array<std::thread, MaxRenderThreads + 1> Workers;
 std::array<std::atomic<bool>, MaxRenderThreads + 1> RunBits{};
 std::array<std::atomic<bool>, MaxRenderThreads + 1> ExitBits{};
+// Workers that find no row job spin briefly, then sleep on WorkerWake, which
+// the main thread advances with each job and at the end; it sleeps in turn
+// on BusyWorkers until the last worker of the job is done. Spinning alone
+// would take the cores from the threads still tracing on a loaded machine.
+std::atomic<std::uint32_t> WorkerWake{0};
+std::atomic<int> BusyWorkers{0};
+constexpr int SpinTries = 64;
+
+void WakeWorkers() {
+  WorkerWake.fetch_add(1, std::memory_order_release);
+  WorkerWake.notify_all();
+}
 // Threads 2..ThreadsInUse are running workers.
 int ThreadsInUse = 1;
 int LastWorkers = 0;
 
 void EndWorkers(int last) {
   for (int i = last; i >= 2; --i) ExitBits[i].store(true, std::memory_order_release);
+  WakeWorkers();
   for (int i = 2; i <= last; ++i) {
     if (Workers[i].joinable()) Workers[i].join();
     ExitBits[i].store(false, std::memory_order_relaxed);
@@ -256,20 +271,31 @@ int RunningRenderWorkers() { return ThreadsInUse - 1; }
 int LastRenderWorkerCount() { return LastWorkers; }
 
 void RenderRowMainThread() {
+  BusyWorkers.store(ThreadsInUse - 1, std::memory_order_relaxed);
   for (int i = 2; i <= ThreadsInUse; ++i) RunBits[i].store(true, std::memory_order_release);
+  if (ThreadsInUse > 1) WakeWorkers();
   RowWork(1);
-  for (int i = 2; i <= ThreadsInUse; ++i)
-    while (RunBits[i].load(std::memory_order_acquire)) std::this_thread::yield();
+  for (int tries = 0;; ++tries) {
+    const int busy = BusyWorkers.load(std::memory_order_acquire);
+    if (busy == 0) break;
+    if (tries < SpinTries) std::this_thread::yield();
+    else BusyWorkers.wait(busy, std::memory_order_acquire);
+  }
 }
 
 int RenderWorkerThread(int thread) {
   for (;;) {
+    const std::uint32_t seen = WorkerWake.load(std::memory_order_acquire);
     if (RunBits[thread].load(std::memory_order_acquire)) {
       RowWork(thread);
       RunBits[thread].store(false, std::memory_order_release);
+      if (BusyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) BusyWorkers.notify_one();
+      continue;
     }
     if (ExitBits[thread].load(std::memory_order_acquire)) return 77;
-    std::this_thread::yield();
+    for (int tries = 0; tries < SpinTries && WorkerWake.load(std::memory_order_acquire) == seen; ++tries)
+      std::this_thread::yield();
+    WorkerWake.wait(seen, std::memory_order_acquire);
   }
 }
 
