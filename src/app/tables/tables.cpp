@@ -14,6 +14,7 @@
 #include "core/curves.h"
 #include "environment/background.h"
 #include "platform/random.h"
+#include "raytrace/shading.h"
 
 namespace hv {
 
@@ -178,20 +179,8 @@ void BuildKernels() {
 }
 
 // ---- Sample offsets --------------------------------------------------------
-
-constexpr std::array<std::array<std::int16_t, 2>, SampleOffsetCount> SampleOffsetList = {{
-    {0, 0},   {0, 2},   {2, 0},   {0, -2},  {-2, 0},  {0, 5},   {5, 0},   {0, -5},  {-5, 0},
-    {-2, 2},  {2, -2},  {2, 2},   {-2, -2}, {-5, -2}, {-2, 5},  {5, 2},   {2, -5},  {-2, -5},
-    {-5, 2},  {2, 5},   {5, -2},  {-3, 3},  {3, -3},  {3, 3},   {-3, -3}, {4, 1},   {-4, -1},
-    {-1, 4},  {1, -4},  {4, -1},  {1, 4},   {-4, 1},  {-1, -4}, {-1, 1},  {1, -1},  {1, 1},
-    {-1, -1}, {-3, 0},  {0, 3},   {3, 0},   {0, -3},  {4, -3},  {-3, 4},  {-3, -4}, {3, 4},
-    {3, -4},  {4, 3},   {-4, -3}, {-4, 3},  {-4, 0},  {0, 4},   {4, 0},   {0, -4},  {4, -2},
-    {-2, 3},  {-3, -2}, {-4, 2},  {2, 4},   {2, -4},  {-2, -3}, {2, 3},   {1, -5},  {4, 2},
-    {1, 5},   {-3, 1},  {3, -2},  {5, 1},   {-5, -1}, {-2, -1}, {-1, -5}, {-5, 1},  {-1, 5},
-    {5, -1},  {-1, 2},  {2, -3},  {3, 2},   {3, -1},  {-1, -3}, {-4, -2}, {-2, -4}, {1, -3},
-    {2, 1},   {3, 1},   {2, -1},  {1, -2},  {-2, 1},  {-1, 3},  {1, 3},   {-3, 2},  {1, 2},
-    {1, 0},   {0, 1},   {-1, 0},  {0, -1},  {-1, -2}, {-2, 4},  {-3, -1},
-}};
+// The soft-shadow sample offsets are the tracer's (SoftShadowOffsets); the
+// table here keeps them 1-based by axis for the callers above the tracer.
 
 // A permutation of 0..n-1 drawn number by number: a value drawn before is
 // drawn again.
@@ -232,8 +221,8 @@ void BuildEvaluatorTables() {
   BuildEffectMasks();
   BuildKernels();
   for (int i = 0; i < SampleOffsetCount; ++i) {
-    SampleOffsets[0][i + 1] = SampleOffsetList[i][0];
-    SampleOffsets[1][i + 1] = SampleOffsetList[i][1];
+    SampleOffsets[0][i + 1] = SoftShadowOffsets[std::size_t(i)][0];
+    SampleOffsets[1][i + 1] = SoftShadowOffsets[std::size_t(i)][1];
   }
 }
 
