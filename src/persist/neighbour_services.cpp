@@ -60,6 +60,10 @@ int NewDefaultCamera() {
       ObjectOwnAxis[camera][std::size_t(point)][std::size_t(c)] += place[std::size_t(c)];
     }
   ObjectCentre[camera] = place;
+  // The views and the tracer look from the display copies; a new camera
+  // shows where it stands before any frame has been evaluated.
+  ObjectCentreDisplay[camera] = place;
+  ObjectAxisFrameDisplay[camera] = ObjectAxisFrame[camera];
   AppendHierarchyRow();
   InitObjectKeys(camera);
   UpdateCameraRotation();

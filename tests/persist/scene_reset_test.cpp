@@ -102,5 +102,17 @@ TEST_F(SceneReset, AnOldFireObjectMovesOntoItsLamp) {
   EXPECT_DOUBLE_EQ(ObjectOwnAxis[fire][0][1], before + offset);
 }
 
+// A new scene's camera looks from (0, 100, -1000) at once: the views and the
+// tracer read its display copies, which no frame has been evaluated into yet.
+TEST_F(SceneReset, TheNewCameraStandsWhereItsDisplayCopiesSay) {
+  ClearScene();
+  CreateDefaultSceneObjects();
+  ASSERT_GT(CurrentCamera, 0);
+  const Coords3 expected{0, 100, -1000};
+  EXPECT_EQ(ObjectCentre[CurrentCamera], expected);
+  EXPECT_EQ(ObjectCentreDisplay[CurrentCamera], expected);
+  EXPECT_EQ(ObjectAxisFrameDisplay[CurrentCamera], ObjectAxisFrame[CurrentCamera]);
+}
+
 }  // namespace
 }  // namespace hv::testing
