@@ -42,7 +42,7 @@ enum FormulaCommand : int {
 
 std::array<int, 101> g_gadget{};
 
-struct KeySpec {
+struct KeypadKey {
   int id;
   const char* caption;
   int column;  // in character widths from the keypad's left
@@ -51,7 +51,7 @@ struct KeySpec {
 };
 
 // Function keys in three columns, then the pad.
-const std::array<KeySpec, 35> Keys = {{
+const std::array<KeypadKey, 35> Keys = {{
     {0, "log", 2, 0, 4},  {1, " ln", 8, 0, 4},  {2, "sqr", 14, 0, 4},  {3, "sin", 2, 1, 4},  {4, "cos", 8, 1, 4},
     {5, "tan", 14, 1, 4}, {6, "neg", 2, 2, 4},  {7, "abs", 8, 2, 4},   {8, "sgn", 14, 2, 4}, {42, "Floor", 2, 3, 5},
     {43, "Ceil", 8, 3, 5}, {9, "(", 2, 5, 2},   {10, ")", 5, 5, 2},    {11, "x", 8, 5, 2},   {12, "z", 11, 5, 2},
@@ -69,7 +69,7 @@ void BuildFormulaDialogGadgets() {
   const int padTop = 4 * lh;
   CreateLabelGadget(window, cw, padTop, 18 * cw, 16 * lh, "", AlignLeft, LabelStyleFramed);
   const int group = GetFreeRadioGroupNumber(window);
-  for (const KeySpec& key : Keys) {
+  for (const KeypadKey& key : Keys) {
     if (key.id < 0) continue;
     const int x = cw + (key.column - 1) * cw, y = padTop + lh / 2 + int(key.row * 1.5 * lh);
     int style = ButtonStylePush;

@@ -33,27 +33,27 @@ constexpr int SliderCommand = 4;
 constexpr int CancelCommand = 20;
 constexpr int CreateCommand = 21;
 
-struct FieldSpec {
+struct FieldLayout {
   int command = 0;  // 0: no field
   int line = 0;
   double value = 0;
 };
-struct SliderSpec {
+struct SliderLayout {
   int line = 0;  // 0: no slider
   int minimum = 0, maximum = 0, start = 0;
 };
-struct PrimitiveSpec {
+struct PrimitiveLayout {
   int id;
   int section;
   int lines;
   int width;
   const char* picture;
   const char* disabled;
-  std::array<FieldSpec, 3> fields;
-  SliderSpec slider;
+  std::array<FieldLayout, 3> fields;
+  SliderLayout slider;
 };
 
-const std::array<PrimitiveSpec, 14> Primitives = {{
+const std::array<PrimitiveLayout, 14> Primitives = {{
     {130, 208, 4, 39, "ASPHERE.BMP", "DASPHERE.BMP", {{{1, 4, 50}, {}, {}}}, {}},
     {131, 209, 4, 39, "ADISC.BMP", "DADISC.BMP", {{{1, 4, 50}, {}, {}}}, {}},
     {132, 210, 5, 39, "ACYLCLOSE.BMP", "DACYLCLOSE.BMP", {{{1, 4, 20}, {3, 5, 100}, {}}}, {}},
@@ -70,9 +70,9 @@ const std::array<PrimitiveSpec, 14> Primitives = {{
     {126, 220, 5, 30, "AHYPERBO.BMP", "DAHYPERBO.BMP", {{{1, 2, 60}, {2, 3, 40}, {3, 4, 100}}}, {5, 4, 50, 12}},
 }};
 
-const PrimitiveSpec* SpecOf(int id) {
-  for (const PrimitiveSpec& spec : Primitives)
-    if (spec.id == id) return &spec;
+const PrimitiveLayout* LayoutOf(int id) {
+  for (const PrimitiveLayout& layout : Primitives)
+    if (layout.id == id) return &layout;
   return nullptr;
 }
 
@@ -102,19 +102,19 @@ void ShowPrimitiveCounts() {
                                                         g_values[1], g_values[2]));
 }
 
-void BuildPrimitiveDialog(const PrimitiveSpec& spec, int windowWidth) {
+void BuildPrimitiveDialog(const PrimitiveLayout& layout, int windowWidth) {
   const WindowId window = DialogHostWindow;
   const int cw = UiCharWidth, lh = UiLineHeight;
   const int frameWidth = windowWidth - 6 - 2 * cw;
-  const int extra = ExtraHeight(spec.id);
-  const std::string caption = Analytic(spec.id) ? LanguageTexts[2] + LanguageTexts[3] : "";
+  const int extra = ExtraHeight(layout.id);
+  const std::string caption = Analytic(layout.id) ? LanguageTexts[2] + LanguageTexts[3] : "";
   CreateLabelGadget(window, cw, lh, frameWidth, extra, caption, AlignLeft, LabelStyleFramed);
-  const int top = lh + (Analytic(spec.id) ? 2 * lh : lh);
+  const int top = lh + (Analytic(layout.id) ? 2 * lh : lh);
   const int pictureX = 2 * cw;
-  CreatePictureGadget(window, pictureX, top, 50, 50, spec.picture, spec.disabled);
+  CreatePictureGadget(window, pictureX, top, 50, 50, layout.picture, layout.disabled);
   const int column = pictureX + 60;
   int y = top;
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldLayout& field : layout.fields) {
     if (field.command == 0) continue;
     g_values[std::size_t(field.command)] = field.value;
     g_fieldGadget[std::size_t(field.command)] =
@@ -122,12 +122,12 @@ void BuildPrimitiveDialog(const PrimitiveSpec& spec, int windowWidth) {
                                 LanguageTexts[std::size_t(field.line)], TrimmedNumber(field.value), 1);
     y += lh + 4;
   }
-  if (spec.slider.line != 0) {
+  if (layout.slider.line != 0) {
     const int sliderY = std::max(y, top + 50) + lh / 2;
-    CreateTextBoxGadget(window, pictureX, sliderY, frameWidth - 2 * cw, LanguageTexts[std::size_t(spec.slider.line)]);
-    g_sliderValue = spec.slider.start;
-    g_slider = CreateSliderGadget(window, SliderCommand, column + 6 * cw, sliderY, (spec.id == 129 ? 21 : 18) * cw - 6 * cw,
-                                  lh, spec.slider.minimum, spec.slider.maximum, g_sliderValue, 1, 0);
+    CreateTextBoxGadget(window, pictureX, sliderY, frameWidth - 2 * cw, LanguageTexts[std::size_t(layout.slider.line)]);
+    g_sliderValue = layout.slider.start;
+    g_slider = CreateSliderGadget(window, SliderCommand, column + 6 * cw, sliderY, (layout.id == 129 ? 21 : 18) * cw - 6 * cw,
+                                  lh, layout.slider.minimum, layout.slider.maximum, g_sliderValue, 1, 0);
     g_counts = CreateTextGadget(window, pictureX, sliderY + lh + lh / 2, "");
     ShowPrimitiveCounts();
   }
@@ -222,16 +222,16 @@ void CreatePrimitive(int id, double f1, double f2, double f3, int s) {
 }
 
 void RunPrimitiveDialog(int itemId) {
-  const PrimitiveSpec* spec = SpecOf(itemId);
-  if (spec == nullptr) return;
+  const PrimitiveLayout* layout = LayoutOf(itemId);
+  if (layout == nullptr) return;
   GadgetLastEdited = 0;
   PrimitiveDialogId = std::int16_t(itemId);
-  LoadLanguageSection(spec->section, 1, spec->lines);
-  const int width = UiCharWidth * spec->width + 6;
+  LoadLanguageSection(layout->section, 1, layout->lines);
+  const int width = UiCharWidth * layout->width + 6;
   const int height = 4 * UiLineHeight + 6 + ExtraHeight(itemId);
   g_values = {}, g_fieldGadget = {}, g_slider = g_counts = 0, g_sliderValue = 0, g_created = false;
   if (!OpenGeneratorDialog(PrimitiveDialogNumber, LanguageTexts[1], width, height)) return;
-  BuildPrimitiveDialog(*spec, width);
+  BuildPrimitiveDialog(*layout, width);
   RunGeneratorDialog(Analytic(itemId) ? 35 : 79, HandlePrimitiveDialogCommand);
   CloseGeneratorDialog(PrimitiveDialogNumber);
   g_slider = g_counts = 0;
