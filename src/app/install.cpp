@@ -23,7 +23,6 @@
 #include "app/time_bar_hooks.h"
 #include "app/toolbars.h"
 #include "app/redraw.h"
-#include "app/toolbars.h"
 #include "app/viewport_events.h"
 #include "core/hooks.h"
 #include "edit/edit_mode.h"
@@ -43,7 +42,6 @@
 #include "raytrace/texture_maps.h"
 #include "persist/file_dialogs.h"
 #include "persist/project_file.h"
-#include "persist/project_paths.h"
 #include "platform/menus.h"
 #include "render/hooks.h"
 #include "render/install.h"
@@ -221,7 +219,6 @@ void InstallAppHooks() {
   RenderHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
   RenderHookTable.askImageSavePath = AskImageSavePath;
   RenderHookTable.enableMainMenu = EnableMainMenuForRender;
-  TextureSearchFolders = &BitmapPaths;
   RenderHookTable.projectName = [] { return ProjectName; };
   RenderHookTable.imageReady = [](const std::uint8_t* rgb, int width, int height) {
     SceneRenderDone = 1;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "raytrace/render_buffers.h"
 #include "core/particle_systems.h"
+#include "raytrace/render_buffers.h"
 
 namespace hv {
 
