@@ -21,12 +21,15 @@
 #include "materials/material_table.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
+#include "platform/system.h"
+#include "platform/window.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"
+#include "ui/key_record.h"
 #include "ui/language.h"
 #include "ui/reports.h"
 #include "ui/static_gadgets.h"
@@ -80,6 +83,7 @@ int Rounded(const std::string& value) {
 
 struct DxfVertex {
   double x = 0, y = 0, z = 0, bulge = 0;
+  double startWidth = -1, endWidth = -1;  // -1: not given
   int flags = 0;
   int index[4] = {0, 0, 0, 0};
   int indexCount = 0;
@@ -91,7 +95,8 @@ struct DxfEntity {
   double thickness = 0;
   double n[3] = {0, 0, 1};
   std::array<double, 12> p{};  // groups 10..13, 20..23, 30..33 as x0..x3, y0..y3, z0..z3
-  double radius = 0, a0 = 0, a1 = 0;
+  double radius = 0, a0 = 0, a1 = 0;  // group 40 is a polyline's default start width
+  double endWidth = 0;                  // group 41: a polyline's default end width
   int flags = 0, m = 0, nCount = 0;
   std::vector<DxfVertex> vertices;
 };
@@ -177,9 +182,13 @@ class DxfReader {
       else if (c == 40) e.radius = Number(group.value);
       else if (c == 50) e.a0 = Number(group.value);
       else if (c == 51) e.a1 = Number(group.value);
+      else if (c == 41) e.endWidth = Number(group.value);
       else if (c == 70) e.flags = Rounded(group.value);
-      else if (c == 71) e.m = Rounded(group.value);
-      else if (c == 72) e.nCount = Rounded(group.value);
+      // The vertex counts of a mesh; the smooth-surface densities replace them.
+      else if (c == 71 && e.m == 0) e.m = Rounded(group.value);
+      else if (c == 72 && e.nCount == 0) e.nCount = Rounded(group.value);
+      else if (c == 73) e.m = Rounded(group.value);
+      else if (c == 74) e.nCount = Rounded(group.value);
     }
   }
 
@@ -195,6 +204,8 @@ class DxfReader {
             case 10: v.x = Number(h.value); break;
             case 20: v.y = Number(h.value); break;
             case 30: v.z = Number(h.value); break;
+            case 40: v.startWidth = Number(h.value); break;
+            case 41: v.endWidth = Number(h.value); break;
             case 42: v.bulge = Number(h.value); break;
             case 70: v.flags = Rounded(h.value); break;
             case 71: case 72: case 73: case 74:
@@ -469,7 +480,8 @@ struct Builder {
       stored.push_back(&v);
     }
     if (stored.size() != std::size_t(m) * std::size_t(n)) return;
-    const bool closedM = e.flags & 1, closedN = e.flags & 32;
+    const int flags = PolylineFlags(e.flags);
+    const bool closedM = flags & 1, closedN = flags & 32;
     const int rows = closedM ? m : m - 1, columns = closedN ? n : n - 1;
     if (!Room(m * n, 2 * std::max(rows, 0) * std::max(columns, 0))) return;
     const int base = ObjectLastPoint[ObjectCount];
@@ -527,14 +539,21 @@ struct Builder {
     }
   }
 
-  // A bulge arc from P to Q: the points after P (P itself is added by the
-  // caller), counter-clockwise for a positive bulge.
-  static void BulgePoints(const std::array<double, 2>& p, const std::array<double, 2>& q, double b,
-                          std::vector<std::array<double, 2>>& out) {
+  // One point of a 2D polyline's profile with the widths of the segment
+  // that leaves it. join: 0 a vertex, -1 the first or last point of a bulge
+  // arc, 1 an inner arc point.
+  struct ProfilePoint {
+    double x = 0, y = 0, startWidth = 0, endWidth = 0;
+    int join = 0;
+  };
+
+  // A bulge arc from P to Q added to the profile, P itself first; false when
+  // the profile would pass its capacity.
+  static bool AddBulgeArc(const ProfilePoint& p, const ProfilePoint& q, double b, std::vector<ProfilePoint>& out) {
     b = std::clamp(b, -1.0, 1.0);
-    const double dx = q[0] - p[0], dy = q[1] - p[1];
+    const double dx = q.x - p.x, dy = q.y - p.y;
     const double d = std::sqrt(dx * dx + dy * dy);
-    if (d == 0 || b == 0) return;
+    if (d == 0) return true;
     const double theta = 4 * std::atan(b);
     const double r = d / (2 * std::sin(theta / 2));
     const double s = d * b / 2;
@@ -543,45 +562,260 @@ struct Builder {
       ux = -ux;
       uy = -uy;
     }
-    const double cx = (p[0] + q[0]) / 2 + (std::fabs(r) - std::fabs(s)) * ux;
-    const double cy = (p[1] + q[1]) / 2 + (std::fabs(r) - std::fabs(s)) * uy;
-    const double px = p[0] - cx, py = p[1] - cy, qx = q[0] - cx, qy = q[1] - cy;
+    const double cx = (p.x + q.x) / 2 + (std::fabs(r) - std::fabs(s)) * ux;
+    const double cy = (p.y + q.y) / 2 + (std::fabs(r) - std::fabs(s)) * uy;
+    const double px = p.x - cx, py = p.y - cy, qx = q.x - cx, qy = q.y - cy;
     const double lp = std::sqrt(px * px + py * py), lq = std::sqrt(qx * qx + qy * qy);
-    double cosine = lp > 0 && lq > 0 ? (px * qx + py * qy) / (lp * lq) : 1;
-    const double alpha = std::fabs(cosine) > 0.99999999 ? (cosine >= 0 ? 0 : M_PI) : std::acos(cosine);
-    const int m = std::max(1, int(std::floor(DxfCircleSegments * alpha / (2 * M_PI) + 0.5)));
+    const double cosine = lp > 0 && lq > 0 ? std::clamp((px * qx + py * qy) / (lp * lq), -1.0, 1.0) : 1;
+    const double alpha = std::acos(cosine);
+    // Half up, with room for the rounding of the angle: a half circle of
+    // 15 segments per circle is 8 segments.
+    const int m = std::max(1, int(std::floor(DxfCircleSegments * alpha / (2 * M_PI) + 0.5 + 1e-9)));
+    if (out.size() + std::size_t(m) > ProfileMax) return false;
     const double direction = b > 0 ? 1 : -1;
-    for (int j = 1; j < m; ++j) {
+    const double step = (p.endWidth - p.startWidth) / m;
+    for (int j = 0; j < m; ++j) {
       const double a = direction * j * alpha / m;
-      out.push_back({cx + px * std::cos(a) - py * std::sin(a), cy + px * std::sin(a) + py * std::cos(a)});
+      ProfilePoint point;
+      point.x = cx + px * std::cos(a) - py * std::sin(a);
+      point.y = cy + px * std::sin(a) + py * std::cos(a);
+      point.startWidth = p.startWidth + j * step;
+      point.endWidth = p.startWidth + (j + 1) * step;
+      point.join = j == 0 || j == m - 1 ? -1 : 1;
+      out.push_back(point);
+    }
+    return true;
+  }
+
+  // Where the line through a along u meets the line through b along v; a
+  // itself when the two are (nearly) parallel.
+  static std::array<double, 2> Meet(const std::array<double, 2>& a, const std::array<double, 2>& u,
+                                    const std::array<double, 2>& b, const std::array<double, 2>& v) {
+    const double det = u[0] * v[1] - u[1] * v[0];
+    if (std::fabs(det) <= 1e-9) return a;
+    const double s = ((b[0] - a[0]) * v[1] - (b[1] - a[1]) * v[0]) / det;
+    return {a[0] + s * u[0], a[1] + s * u[1]};
+  }
+
+  // The outline of a wide polyline: its left and its right side, one point
+  // list each, of equal length. False when a side passes its capacity.
+  static bool WideOutline(const std::vector<ProfilePoint>& pr, bool closed, std::vector<std::array<double, 2>>& left,
+                          std::vector<std::array<double, 2>>& right) {
+    const int c = int(pr.size());
+    struct Offsets {
+      std::array<double, 2> startLeft, startRight, endLeft, endRight, direction;
+    };
+    std::vector<Offsets> seg(static_cast<std::size_t>(c));
+    for (int j = 0; j < c; ++j) {
+      const ProfilePoint& a = pr[std::size_t(j)];
+      const ProfilePoint& b = pr[std::size_t((j + 1) % c)];
+      double dx = b.x - a.x, dy = b.y - a.y;
+      const double l = std::sqrt(dx * dx + dy * dy);
+      if (l > 0) {
+        dx /= l;
+        dy /= l;
+      }
+      const double h1 = std::max(a.startWidth, 0.1) / 2, h2 = std::max(a.endWidth, 0.1) / 2;
+      Offsets& o = seg[std::size_t(j)];
+      o.direction = {dx, dy};
+      o.startLeft = {a.x - dy * h1, a.y + dx * h1};
+      o.startRight = {a.x + dy * h1, a.y - dx * h1};
+      o.endLeft = {b.x - dy * h2, b.y + dx * h2};
+      o.endRight = {b.x + dy * h2, b.y - dx * h2};
+    }
+    constexpr std::size_t SideMax = ProfileMax / 2;
+    for (int j = 0; j < c; ++j) {
+      if (!closed && j == 0) {
+        left.push_back(seg[0].startLeft);
+        right.push_back(seg[0].startRight);
+      } else if (!closed && j == c - 1) {
+        left.push_back(seg[std::size_t(c - 2)].endLeft);
+        right.push_back(seg[std::size_t(c - 2)].endRight);
+      } else {
+        const ProfilePoint& p = pr[std::size_t(j)];
+        const ProfilePoint& prev = pr[std::size_t((j + c - 1) % c)];
+        const ProfilePoint& next = pr[std::size_t((j + 1) % c)];
+        const Offsets& in = seg[std::size_t((j + c - 1) % c)];
+        const Offsets& out = seg[std::size_t(j)];
+        const double ax = prev.x - p.x, ay = prev.y - p.y, bx = next.x - p.x, by = next.y - p.y;
+        const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
+        const double cosine = la > 0 && lb > 0 ? std::clamp((ax * bx + ay * by) / (la * lb), -1.0, 1.0) : -1;
+        const double beta = std::acos(cosine) * 180 / M_PI;
+        if (p.join == 1 || (p.join != -1 && beta < 152)) {
+          left.push_back(Meet(in.startLeft, in.direction, out.startLeft, out.direction));
+          right.push_back(Meet(in.startRight, in.direction, out.startRight, out.direction));
+        } else {
+          std::array<double, 2> bisector = {la > 0 && lb > 0 ? bx / lb + ax / la : 0, la > 0 && lb > 0 ? by / lb + ay / la : 0};
+          if (std::fabs(bisector[0]) < 0.001 && std::fabs(bisector[1]) < 0.001) bisector = {ay, -ax};
+          const std::array<double, 2> at = {p.x, p.y};
+          const auto l1 = Meet(in.startLeft, in.direction, at, bisector), r1 = Meet(in.startRight, in.direction, at, bisector);
+          const auto l2 = Meet(out.startLeft, out.direction, at, bisector), r2 = Meet(out.startRight, out.direction, at, bisector);
+          left.push_back(l1);
+          right.push_back(r1);
+          auto near = [](const std::array<double, 2>& u, const std::array<double, 2>& v) {
+            return std::fabs(u[0] - v[0]) <= 0.01 && std::fabs(u[1] - v[1]) <= 0.01;
+          };
+          if (!near(l1, l2) && !near(r1, r2)) {
+            left.push_back(l2);
+            right.push_back(r2);
+          }
+        }
+      }
+      if (left.size() > SideMax) return false;
+    }
+    return true;
+  }
+
+  static double SignedArea(const std::vector<std::array<double, 2>>& ring) {
+    double a = 0;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const auto& p = ring[k];
+      const auto& q = ring[(k + 1) % ring.size()];
+      a += p[0] * q[1] - q[0] * p[1];
+    }
+    return a / 2;
+  }
+
+  // A flat band between two point rows of equal length (quads from each
+  // pair of neighbours), at height z, with a second face at z + t and walls
+  // when t is not 0. Open: the band's outline runs along a, across its end,
+  // back along b; its walls go all round. Ring: a and b are closed rings and
+  // each gets its walls.
+  void Band(const std::vector<std::array<double, 2>>& a, const std::vector<std::array<double, 2>>& b, bool ring,
+            double z, double t) {
+    const int m = int(a.size());
+    if (m < 2 || int(b.size()) != m) return;
+    const int quads = ring ? m : m - 1;
+    const int layers = t != 0 ? 2 : 1;
+    const int wallEdges = 2 * m;  // open: along both sides and across both ends
+    if (!Room(layers * 2 * m, layers * 2 * quads + (t != 0 ? 2 * wallEdges : 0))) return;
+    std::vector<int> low(std::size_t(2 * m)), high(std::size_t(2 * m));
+    for (int k = 0; k < m; ++k) {
+      low[std::size_t(k)] = Point(a[std::size_t(k)][0], a[std::size_t(k)][1], z);
+      low[std::size_t(m + k)] = Point(b[std::size_t(k)][0], b[std::size_t(k)][1], z);
+    }
+    if (t != 0)
+      for (int k = 0; k < 2 * m; ++k) high[std::size_t(k)] = Point(PointX[low[std::size_t(k)]], PointY[low[std::size_t(k)]], z + t);
+    for (int k = 0; k < quads; ++k) {
+      const int k1 = (k + 1) % m;
+      const int p0 = k, p1 = k1, p2 = m + k1, p3 = m + k;
+      AppendImportedFacet(low[std::size_t(p0)], low[std::size_t(p1)], low[std::size_t(p2)], 4);
+      AppendImportedFacet(low[std::size_t(p0)], low[std::size_t(p2)], low[std::size_t(p3)], 1);
+      if (t != 0) {
+        AppendImportedFacet(high[std::size_t(p0)], high[std::size_t(p2)], high[std::size_t(p1)], 1);
+        AppendImportedFacet(high[std::size_t(p0)], high[std::size_t(p3)], high[std::size_t(p2)], 4);
+      }
+    }
+    if (t == 0) return;
+    auto wall = [&](int from, int to) {
+      AppendImportedFacet(low[std::size_t(from)], low[std::size_t(to)], high[std::size_t(from)], 4);
+      AppendImportedFacet(low[std::size_t(to)], high[std::size_t(to)], high[std::size_t(from)], 1);
+    };
+    if (ring) {
+      for (int k = 0; k < m; ++k) wall(k, (k + 1) % m);          // along a
+      for (int k = 0; k < m; ++k) wall(m + (k + 1) % m, m + k);  // along b, the other way
+    } else {
+      for (int k = 0; k + 1 < m; ++k) wall(k, k + 1);
+      wall(m - 1, 2 * m - 1);
+      for (int k = m - 1; k > 0; --k) wall(m + k, m + k - 1);
+      wall(m, 0);
     }
   }
 
-  void Polyline2d(const DxfEntity& e, double t) {
-    const bool closed = e.flags & 1;
-    std::vector<std::array<double, 2>> profile;
-    const std::size_t count = std::min(e.vertices.size(), ProfileMax);
-    for (std::size_t k = 0; k < count; ++k) {
-      const DxfVertex& v = e.vertices[k];
-      const std::array<double, 2> p = {v.x, v.y};
-      if (!profile.empty() && profile.back() == p) continue;
-      profile.push_back(p);
-      const bool last = k + 1 == count;
-      if (v.bulge != 0 && (!last || closed)) {
-        const DxfVertex& next = e.vertices[last ? 0 : k + 1];
-        BulgePoints(p, {next.x, next.y}, v.bulge, profile);
+  void Polyline2d(const DxfEntity& e, bool closed, double t) {
+    // The vertices with their widths: the first takes the polyline's
+    // defaults, a later one its own or what the one before it ends with.
+    std::vector<ProfilePoint> vertices;
+    std::vector<double> bulges;
+    bool wide = false;
+    for (const DxfVertex& v : e.vertices) {
+      if (v.flags == 16) continue;  // a spline frame control point
+      if (vertices.size() == ProfileMax) {
+        closed = false;
+        break;
       }
-      if (profile.size() > ProfileMax) {
+      ProfilePoint p;
+      p.x = v.x;
+      p.y = v.y;
+      if (vertices.empty()) {
+        p.startWidth = e.radius;
+        p.endWidth = e.endWidth;
+        wide = wide || p.startWidth != 0 || p.endWidth != 0;
+      } else {
+        wide = wide || v.startWidth > 0 || v.endWidth > 0;
+        p.startWidth = v.startWidth > 0 ? v.startWidth : vertices.back().endWidth;
+        p.endWidth = v.endWidth > 0 ? v.endWidth : p.startWidth;
+      }
+      vertices.push_back(p);
+      bulges.push_back(v.bulge);
+    }
+    const std::size_t k = vertices.size();
+    if (k < 2 || (!closed && !wide && t == 0)) return;
+    std::vector<ProfilePoint> profile;
+    for (std::size_t i = 0; i < k; ++i) {
+      const ProfilePoint& p = vertices[i];
+      const bool follower = i + 1 < k || closed;
+      if (bulges[i] != 0 && follower) {
+        if (!AddBulgeArc(p, vertices[(i + 1) % k], bulges[i], profile)) {
+          stop = true;
+          return;
+        }
+        continue;
+      }
+      if (!profile.empty() && profile.back().x == p.x && profile.back().y == p.y) continue;
+      if (profile.size() == ProfileMax) {
         stop = true;
         return;
       }
+      profile.push_back(p);
     }
-    if (closed && profile.size() > 1 && profile.front() == profile.back()) profile.pop_back();
-    if (profile.size() < 2 || (closed ? profile.size() < 3 : t == 0)) return;
+    if (closed && profile.size() > 1 && profile.front().x == profile.back().x && profile.front().y == profile.back().y)
+      profile.pop_back();
+    if (closed && !profile.empty() && (profile.front().join == -1 || profile.back().join == -1))
+      profile.front().join = profile.back().join = -1;
+    if (profile.size() < 2) return;
     const int first = ObjectLastPoint[ObjectCount] + 1;
-    Prism(profile, e.p[8], t, closed);
+    if (!wide) {
+      if (closed && profile.size() < 3) return;
+      std::vector<std::array<double, 2>> ring;
+      for (const ProfilePoint& p : profile) ring.push_back({p.x, p.y});
+      Prism(ring, e.p[8], t, closed);
+    } else {
+      std::vector<std::array<double, 2>> left, right;
+      if (!WideOutline(profile, closed, left, right)) {
+        stop = true;
+        return;
+      }
+      if (closed) {
+        // The outer ring first; a ring winding counter-clockwise has the
+        // inside on its left.
+        if (SignedArea(left) > 0) std::swap(left, right);
+        if (SignedArea(left) < 0) {
+          std::reverse(left.begin(), left.end());
+          std::reverse(right.begin(), right.end());
+        }
+      } else if (SignedArea([&] {
+                   auto outline = left;
+                   outline.insert(outline.end(), right.rbegin(), right.rend());
+                   return outline;
+                 }()) < 0) {
+        std::swap(left, right);
+      }
+      Band(left, right, closed, e.p[8], t);
+    }
     ApplyObjectAxes(e, first);
   }
+
+  // What a polyline holds, by its flags with the 128 taken off once.
+  enum class PolylineKind { None, Flat, Polyface, Mesh };
+  static PolylineKind KindOfPolyline(int flags) {
+    const int f = flags >= 128 ? flags - 128 : flags;
+    if (f >= 0 && f <= 5) return PolylineKind::Flat;
+    if (f == 64) return PolylineKind::Polyface;
+    if ((f >= 16 && f <= 63) || f >= 65) return PolylineKind::Mesh;
+    return PolylineKind::None;
+  }
+  static int PolylineFlags(int flags) { return flags >= 128 ? flags - 128 : flags; }
 
   void Entity(const DxfEntity& e) {
     const double t = -e.thickness;
@@ -591,9 +825,12 @@ struct Builder {
     else if (e.type == "TRACE" || e.type == "SOLID") TraceOrSolid(e, t);
     else if (e.type == "3DFACE") Face3d(e);
     else if (e.type == "POLYLINE") {
-      if (e.flags & 16) PolygonMesh(e);
-      else if (e.flags & 64) PolyfaceMesh(e);
-      else if (!(e.flags & 8)) Polyline2d(e, t);
+      switch (KindOfPolyline(e.flags)) {
+        case PolylineKind::Mesh: PolygonMesh(e); break;
+        case PolylineKind::Polyface: PolyfaceMesh(e); break;
+        case PolylineKind::Flat: Polyline2d(e, PolylineFlags(e.flags) & 1, t); break;
+        case PolylineKind::None: break;
+      }
     }
   }
 };
@@ -613,14 +850,34 @@ bool MakesGeometry(const DxfEntity& e) {
     }
     return distinct >= 3;
   }
-  if (e.type != "POLYLINE" || (e.flags & 8)) return false;
-  if (e.flags & 16) return e.m >= 1 && e.nCount >= 1 && std::int64_t(e.m) * e.nCount <= MeshVertexMax && (e.m > 1 || e.nCount > 1);
-  if (e.flags & 64) {
-    for (const DxfVertex& v : e.vertices)
-      if (v.flags == 128 && v.indexCount >= 3) return true;
-    return false;
+  if (e.type != "POLYLINE") return false;
+  switch (Builder::KindOfPolyline(e.flags)) {
+    case Builder::PolylineKind::Mesh:
+      return e.m >= 1 && e.nCount >= 1 && std::int64_t(e.m) * e.nCount <= MeshVertexMax && (e.m > 1 || e.nCount > 1);
+    case Builder::PolylineKind::Polyface:
+      for (const DxfVertex& v : e.vertices)
+        if (v.flags == 128 && v.indexCount >= 3) return true;
+      return false;
+    case Builder::PolylineKind::Flat: {
+      const bool closed = Builder::PolylineFlags(e.flags) & 1;
+      bool wide = e.radius != 0 || e.endWidth != 0;
+      for (const DxfVertex& v : e.vertices) wide = wide || v.startWidth > 0 || v.endWidth > 0;
+      return e.vertices.size() >= 2 && (closed || wide || e.thickness != 0);
+    }
+    case Builder::PolylineKind::None:
+      break;
   }
-  return e.vertices.size() >= ((e.flags & 1) ? 3u : 2u) && ((e.flags & 1) || e.thickness != 0);
+  return false;
+}
+
+// Lets waiting window events through; true when Esc was typed, which ends
+// the reading (what was built so far stays).
+bool EscapePressedWhileReading() {
+  ClearKeyRecord();
+  PumpEvents();
+  const bool escape = KeyMessage == MessageChar && KeyCode == VkEscape;
+  ClearKeyRecord();
+  return escape;
 }
 
 bool ImportDxf(ImportRun& run) {
@@ -636,6 +893,7 @@ bool ImportDxf(ImportRun& run) {
   BeginImportIntoScene(run);
   Builder builder;
   std::vector<int> colours;  // per new object
+  std::uint32_t lastPump = TickMs();
   for (const DxfLayer& layer : reader.layers_) {
     for (std::size_t g = 0; g < layer.colours.size() && !builder.stop; ++g) {
       if (ObjectCount >= MaxObjectCount) {
@@ -652,7 +910,13 @@ bool ImportDxf(ImportRun& run) {
       for (std::size_t k : layer.entities[g]) {
         if (builder.stop) break;
         builder.Entity(reader.entities_[k]);
+        if (TickMs() - lastPump >= 15u) {
+          builder.stop = builder.stop || EscapePressedWhileReading();
+          lastPump = TickMs();
+        }
       }
+      builder.stop = builder.stop || EscapePressedWhileReading();
+      lastPump = TickMs();
       WeldObjectPoints(ObjectCount);
       RemoveUnusedPoints(ObjectCount);
       if (ObjectIsEmpty(ObjectCount)) {

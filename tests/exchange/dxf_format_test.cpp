@@ -3,6 +3,7 @@
 // indices, and refused files that keep the scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "exchange/tds_format.h"
 #include "exchange_fixture.h"
 #include "materials/layers.h"
+#include "platform/testing.h"
+#include "ui/key_record.h"
 
 namespace hv::testing {
 namespace {
@@ -161,6 +164,129 @@ TEST_F(Dxf, PolygonMeshCounts) {
     ASSERT_NE(n, 0);
     EXPECT_EQ(ObjectFacetCount[n], c.facets);
   }
+}
+
+// A 2D polyline on layer L: its flags, extra header groups, and per vertex
+// x, y, bulge and (when not negative) start and end width.
+struct FlatVertex {
+  double x, y, bulge = 0, startWidth = -1, endWidth = -1;
+};
+std::string FlatPolyline(int flags, const std::string& header, const std::vector<FlatVertex>& vertices) {
+  auto number = [](double v) { return std::to_string(v); };
+  std::string text = "  0\nPOLYLINE\n  8\nL\n 66\n1\n 70\n" + std::to_string(flags) + "\n" + header;
+  for (const FlatVertex& v : vertices) {
+    text += "  0\nVERTEX\n  8\nL\n 10\n" + number(v.x) + "\n 20\n" + number(v.y) + "\n";
+    if (v.bulge != 0) text += " 42\n" + number(v.bulge) + "\n";
+    if (v.startWidth >= 0) text += " 40\n" + number(v.startWidth) + "\n";
+    if (v.endWidth >= 0) text += " 41\n" + number(v.endWidth) + "\n";
+  }
+  return text + "  0\nSEQEND\n";
+}
+
+// The summed area of an object's facets, and its bounds.
+double FacetArea(int object) {
+  double area = 0;
+  for (const auto& f : ExchangeTest::FacetPositions(object)) {
+    const double a[3] = {f[3] - f[0], f[4] - f[1], f[5] - f[2]}, b[3] = {f[6] - f[0], f[7] - f[1], f[8] - f[2]};
+    const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    area += std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / 2;
+  }
+  return area;
+}
+std::array<double, 6> Bounds(int object) {
+  std::array<double, 6> b = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
+  for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) {
+    const double v[3] = {PointX[p], PointY[p], PointZ[p]};
+    for (int k = 0; k < 3; ++k) {
+      b[std::size_t(k)] = std::min(b[std::size_t(k)], v[k]);
+      b[std::size_t(k + 3)] = std::max(b[std::size_t(k + 3)], v[k]);
+    }
+  }
+  return b;
+}
+bool HasPoint(int object, double x, double y, double z) {
+  for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p)
+    if (std::fabs(PointX[p] - x) < 1e-6 && std::fabs(PointY[p] - y) < 1e-6 && std::fabs(PointZ[p] - z) < 1e-6) return true;
+  return false;
+}
+
+// File (x, y) of a flat polyline is (x, 0, y) in the program after the axis
+// swap; a thickness T runs along +y.
+TEST_F(Dxf, FlatPolylinesWithThicknessBulgesAndWidths) {
+  const std::vector<FlatVertex> square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const struct {
+    const char* what;
+    int flags;
+    std::string header;
+    std::vector<FlatVertex> vertices;
+    int facets;        // 0: nothing made
+    double area;       // summed facet area, or -1 to skip
+    std::array<double, 6> bounds;
+  } cases[] = {
+      {"closed square", 1, "", square, 2, 16, {0, 0, 0, 4, 0, 4}},
+      {"closed square, thickness 3", 1, " 39\n3\n", square, 12, 2 * 16 + 4 * 12, {0, 0, 0, 4, 3, 4}},
+      {"flags 129 is closed", 129, "", square, 2, 16, {0, 0, 0, 4, 0, 4}},
+      {"open, no width or thickness", 0, "", square, 0, -1, {}},
+      {"open wall, thickness 5", 0, " 39\n5\n", {{0, 0}, {4, 0}, {4, 4}}, 4, 40, {0, 0, 0, 4, 5, 4}},
+      {"3D polyline", 8, " 39\n5\n", square, 0, -1, {}},
+      {"3D polyline with 128", 136, " 39\n5\n", square, 0, -1, {}},
+      {"open, default width 2", 0, " 40\n2\n 41\n2\n", {{0, 0}, {10, 0}}, 2, 20, {0, 0, -1, 10, 0, 1}},
+      {"a width below 0.1 is widened", 0, " 40\n0.04\n 41\n0.04\n", {{0, 0}, {10, 0}}, 2, 1, {0, 0, -0.05, 10, 0, 0.05}},
+      {"vertex widths after the first", 0, "", {{0, 0}, {10, 0, 0, 2, 2}, {20, 0}}, 6, 21, {0, 0, -1, 20, 0, 1}},
+      {"closed ring of width 1", 1, " 40\n1\n 41\n1\n", square, 8, 25 - 9, {-0.5, 0, -0.5, 4.5, 0, 4.5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplaceScene = 255;
+    const bool read = ImportDxfBytes(Entities(FlatPolyline(c.flags, c.header, c.vertices)));
+    const int n = read ? ObjectNamed("L") : 0;
+    if (c.facets == 0) {
+      EXPECT_EQ(n, 0);
+      continue;
+    }
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(ObjectFacetCount[n], c.facets);
+    EXPECT_NEAR(FacetArea(n), c.area, 1e-6);
+    const auto b = Bounds(n);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[std::size_t(k)], c.bounds[std::size_t(k)], 1e-6) << "bound " << k;
+  }
+}
+
+TEST_F(Dxf, BulgesRunRoundTheirCentreOnTheRightSide) {
+  // (0, 0) to (2, 0) with bulge 1 is a half circle about (1, 0) in 8
+  // segments of 15 per circle, through (1, -1); bulge -1 through (1, 1); a
+  // bulge of 2 is taken as 1.
+  const struct {
+    double bulge, throughY;
+  } cases[] = {{1, -1}, {-1, 1}, {2, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bulge);
+    ReplaceScene = 255;
+    ASSERT_TRUE(ImportDxfBytes(Entities(FlatPolyline(1, "", {{0, 0, c.bulge}, {2, 0}}))));
+    const int n = ObjectNamed("L");
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(ObjectPointCount[n], 9);  // the arc's 8 starts and the second vertex
+    EXPECT_TRUE(HasPoint(n, 1, 0, c.throughY));
+    EXPECT_NEAR(FacetArea(n), M_PI / 2, 0.05);
+  }
+}
+
+TEST_F(Dxf, EscEndsTheReadingAndKeepsWhatWasBuilt) {
+  std::string body;
+  for (const char* layer : {"A", "B", "C"})
+    body += std::string("  0\n3DFACE\n  8\n") + layer +
+            "\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n 12\n0\n 22\n1\n 32\n0\n 13\n0\n 23\n1\n 33\n0\n";
+  // The import dialog has the keyboard while the file is read.
+  OpenForm(4, "import", 0, 0, 300, 200, FormDialogStyle, 0, 0);
+  ShowForm(4);
+  ActivateForm(4);
+  InstallKeyPreview();
+  EXPECT_EQ(ImportText(Entities(body)).size(), 3u);
+  InjectKey(VkEscape);
+  const auto facets = ImportText(Entities(body));
+  EXPECT_EQ(facets.size(), 1u);
+  EXPECT_EQ(facets.count("A"), 1u);
+  ResetWindowing();
 }
 
 TEST_F(Dxf, PolyfaceIndicesOutsideTheMeshAreRefused) {
