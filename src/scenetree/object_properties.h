@@ -70,6 +70,8 @@ void ShowObjectPropertiesDialog();
 void SelectObjectInPropertiesDialog(int position);
 // Fills the four header lines for DialogObject.
 void ShowObjectHeader();
+// The header's kind name of an object ("parallel light (sun)").
+std::string ObjectKindText(int object);
 // Shows the dialog object's values on the page shown, with the enabling
 // rules of its kind.
 void RefreshPropertiesDialog();

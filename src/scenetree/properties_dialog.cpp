@@ -120,6 +120,35 @@ bool GridPlane(int o) { return KindOf(o) == 5; }
 
 // ---- Header ------------------------------------------------------------------------------------
 
+std::string ObjectKindText(int o) {
+  if (!Valid(o)) return "";
+  LoadLanguageSection(290, 1, 26);
+  const auto t = [](int n) { return LanguageTexts[std::size_t(n)]; };
+  const ObjectRecord& r = Rec(o);
+  const int kind = KindOf(o);
+  int name = 0;
+  if (kind == KindMesh || kind == 7) {
+    if (r.BoneKind != 0) name = 9;
+    else if (r.IsNullObject != 0) name = 8;
+    else if (r.SubdivisionOn != 0) name = 20;
+    else if (kind == 7) name = 7;
+    else name = 1;
+  } else if (kind == 5) name = 2;
+  else if (kind == 1) name = 3;
+  else if (kind == 2) name = 4;
+  else if (kind == 3 || kind == 4 || kind == 6) name = r.FireObject != 0 ? 6 : 5;
+  else if (kind == KindLight) {
+    const int mode = LightMode[std::size_t(o)];
+    name = mode == LightAmbient ? 10 : mode == LightParallel ? 11 : mode == 2 ? (r.IsFireChild != 0 ? 13 : 12) : 14;
+  } else if (kind == KindBackground) name = 15;
+  else if (kind == KindCamera) name = 16;
+  std::string kindText = name != 0 ? t(2 + name) : "";
+  if (name == 11 && LightRecords[std::size_t(o)].LightIsSun != 0) kindText += " " + t(2 + 19);
+  if (r.IsSkin != 0) kindText += " " + t(2 + 18);
+  if (r.AreaLightOn != 0) kindText += " " + t(2 + 17);
+  return kindText;
+}
+
 void ShowObjectHeader() {
   const int o = DialogObject;
   std::array<std::string, 5> lines{};
@@ -129,25 +158,7 @@ void ShowObjectHeader() {
     const ObjectRecord& r = Rec(o);
     const int kind = KindOf(o);
     lines[1] = t(1) + " " + ObjectName[std::size_t(o)];
-    int name = 0;
-    if (kind == KindMesh || kind == 7) {
-      if (r.BoneKind != 0) name = 9;
-      else if (r.IsNullObject != 0) name = 8;
-      else if (r.SubdivisionOn != 0) name = 20;
-      else if (kind == 7) name = 7;
-      else name = 1;
-    } else if (kind == 5) name = 2;
-    else if (kind == 1) name = 3;
-    else if (kind == 2) name = 4;
-    else if (kind == 3 || kind == 4 || kind == 6) name = r.FireObject != 0 ? 6 : 5;
-    else if (kind == KindLight) {
-      const int mode = LightMode[std::size_t(o)];
-      name = mode == LightAmbient ? 10 : mode == LightParallel ? 11 : mode == 2 ? (r.IsFireChild != 0 ? 13 : 12) : 14;
-    } else if (kind == KindBackground) name = 15;
-    else if (kind == KindCamera) name = 16;
-    std::string kindText = name != 0 ? t(2 + name) : "";
-    if (r.IsSkin != 0) kindText += " " + t(2 + 18);
-    if (r.AreaLightOn != 0) kindText += " " + t(2 + 17);
+    const std::string kindText = ObjectKindText(o);
     lines[2] = t(2) + " " + kindText;
     const bool counted = kind < KindLight;
     std::string points = "-", facets = "-";

@@ -2,7 +2,9 @@
 // partner rule, and the session's undo step and changed flag.
 #include "tree_fixture.h"
 
+#include "environment/lights.h"
 #include "scenetree/object_properties.h"
+#include "ui/language.h"
 
 namespace hv::testing {
 namespace {
@@ -127,6 +129,36 @@ TEST_F(PropertiesTest, AnAimTargetMustBeAnotherPlaceableObject) {
   EXPECT_TRUE(SetPropertiesAimTarget(1, 2));
   EXPECT_EQ(ObjectRecords[1].AimTarget, 2);
   EXPECT_NE(SceneModified, 0);
+}
+
+TEST_F(PropertiesTest, TheHeaderNamesTheKindWithTheSunAndSkinAndAreaNotes) {
+  if (LanguageFilePath.empty()) {
+    LanguageFilePath = LanguageFileOf("GB");
+    ReadLanguageIndex();
+  }
+  BuildTree({{"light", 0}});
+  ObjectKind[1] = KindLight;
+  const struct {
+    int mode;
+    std::uint8_t sun, skin, area;
+    const char* text;
+  } cases[] = {
+      {LightParallel, 0, 0, 0, "parallel light"},
+      {LightParallel, 1, 0, 0, "parallel light (sun)"},
+      {LightAmbient, 1, 0, 0, "ambient light"},  // only a parallel light is the sun
+      {3, 0, 0, 1, "spot light (area light)"},
+      {2, 0, 1, 1, "lamp (skin) (area light)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    LightMode[1] = std::int16_t(c.mode);
+    LightRecords[1].LightIsSun = c.sun;
+    ObjectRecords[1].IsSkin = c.skin;
+    ObjectRecords[1].AreaLightOn = c.area;
+    EXPECT_EQ(ObjectKindText(1), c.text);
+  }
+  LightRecords[1] = {};
+  ObjectRecords[1] = {};
 }
 
 }  // namespace
