@@ -17,6 +17,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "scenetree/hierarchy_box.h"
+#include "scenetree/object_pick.h"
 #include "ui/alerts.h"
 #include "render/render_control.h"
 #include "ui/gesture_state.h"
@@ -292,14 +293,7 @@ void ApplyPickToObject(int kind, int object) {
   if (object < 1 || object > ObjectCount) return;
   switch (kind) {
     case 0:
-      for (int o = 1; o <= ObjectCount; ++o) {
-        SelectedFlag(o) = 0;
-        ClearObjectSubSelection(o);
-        ObjectHasSubSelection[o] = 0;
-      }
-      ObjectShownInGroup[object][CurrentObjectGroup] = 1;
-      SelectedFlag(object) = 1;
-      Active() = HasNoPlace(object) ? 0 : object;
+      ApplyObjectPick(2, 0, object);
       SelectShownDescendants(object);
       break;
     case 1:
@@ -367,8 +361,8 @@ void PickObjectAtMouse(WindowId window) {
     switch (op) {
       case 0: ApplyPickToObject(0, h.object); break;
       case 2:
-        ApplyPickToObject(1, h.object);
-        if (!HasNoPlace(h.object)) Active() = h.object;
+        ApplyObjectPick(1, 2, h.object);
+        ApplyFireChildRule(h.object);
         break;
       case 1: if (SelectedFlag(h.object) == 1) ApplyPickToObject(2, h.object); break;
       case 4: if (SelectedFlag(h.object) == 0) ApplyPickToObject(1, h.object); break;
