@@ -46,6 +46,7 @@
 #include "render/hooks.h"
 #include "render/install.h"
 #include "scenetree/hierarchy_box.h"
+#include "scenetree/object_picker.h"
 #include "scenetree/hooks.h"
 #include "scenetree/install.h"
 #include "ui/gadget_host.h"
@@ -220,6 +221,10 @@ void InstallAppHooks() {
   RenderHookTable.askImageSavePath = AskImageSavePath;
   RenderHookTable.enableMainMenu = EnableMainMenuForRender;
   RenderHookTable.projectName = [] { return ProjectName; };
+  RenderHookTable.pickObject = [] {
+    PickObjectInHierarchyWindow();
+    return int(PickerChoice);
+  };
   RenderHookTable.imageReady = [](const std::uint8_t* rgb, int width, int height) {
     SceneRenderDone = 1;
     RenderImagePixels = rgb;
