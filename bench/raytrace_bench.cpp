@@ -3,9 +3,8 @@
 // shadow rays per second at 1, 2, 4 and 8 threads. The last benchmark
 // reports the ratios (ours / Embree) of what ran before it.
 //
-// Our shadow rays are nearest-hit casts towards the light (the shadow
-// dispatcher stops at any blocker; the nearest-hit cast is the upper bound of
-// its cost); Embree's are occlusion queries.
+// Our shadow rays go through the renderer's own shadow caster, which stops
+// at the first blocker; Embree's are occlusion queries.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
@@ -30,6 +29,7 @@
 #include "raytrace/render_scene.h"
 #include "raytrace/render_setup.h"
 #include "raytrace/scene_cast.h"
+#include "raytrace/shadow_rays.h"
 
 namespace hv {
 namespace {
@@ -179,10 +179,16 @@ void BM_OurShadowRays(benchmark::State& state) {
   for (auto _ : state)
     RunParallel(threads, static_cast<int>(ShadowRays.size()), [&](int t, int i) {
       const ShadowRay& r = ShadowRays[static_cast<std::size_t>(i)];
-      RayContexts[t].SkipObject = r.object;
-      CastSecondaryRay(t, r.origin, r.direction);
-      if (RayContexts[t].HitFlag && RayContexts[t].NearestDistance < r.distance)
-        ++blocked[static_cast<std::size_t>(t)].value;
+      RayContext& c = RayContexts[t];
+      c.SkipObject = r.object;
+      c.ShadowBlocked = 0;
+      c.ShadowFilterRecorded = 0;
+      c.ShadowFilterCount = 0;
+      c.RayLevel = 0;
+      c.CausticShadowMask = 0;
+      c.ShadowLight = 0;
+      CastShadowRay(t, 0, r.distance, r.origin, r.direction);
+      if (c.ShadowBlocked != 0) ++blocked[static_cast<std::size_t>(t)].value;
     });
   const double rays = static_cast<double>(state.iterations()) * ShadowRays.size();
   state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
