@@ -8,6 +8,7 @@
 
 #include "core/scene.h"
 #include "platform/system.h"
+#include "raytrace/ray_context.h"
 #include "viewport/facet_shading.h"
 #include "viewport/opengl.h"
 #include "viewport/polygon_fill.h"
@@ -212,9 +213,7 @@ std::uint8_t DrawShaded(bool camera) {
   StartWorkers();
   const FacetShader shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
   for (std::int32_t object = 1; object <= ObjectCount && !ShadedStop.load(); ++object) {
-    const bool drawn = ObjectFacetCount[object] > 0 && ObjectKind[object] >= 0 &&
-                       (!camera || CameraViewShowsObject(object));
-    if (drawn) {
+    if (ShadedObjectDrawn(object, r, camera)) {
       PrepareObject(object, r);
       RunJob(shader, ObjectFirstFacet[object], ObjectLastFacet[object]);
     }
@@ -226,6 +225,19 @@ std::uint8_t DrawShaded(bool camera) {
 }
 
 }  // namespace
+
+bool ShadedObjectDrawn(std::int32_t object, const ViewportRecord& view, bool camera) {
+  if (object < 1 || object >= ObjectSlotCount || ObjectFacetCount[object] <= 0) return false;
+  // The view's preparation marked what it shows; lights, the camera and
+  // the background have no surface of their own to shade.
+  if (ObjectRenderFlag[object] == 0 || ObjectKind[object] < 0 || ObjectKind[object] >= KindLight) return false;
+  const ObjectRecord& record = ObjectRecords[object];
+  if (record.BoneKind != 0 && view.BonesHidden != 0) return false;
+  if (record.IsSkin != 0 && view.SkinHidden != 0) return false;
+  if (!camera) return true;
+  if (record.InvisibleToCamera != 0 || record.HiddenInViewportRender != 0) return false;
+  return CameraViewShowsObject(object);
+}
 
 bool CameraViewShowsObject(std::int32_t object) {
   const std::int32_t first = ObjectFirstPoint[object], last = ObjectLastPoint[object];

@@ -17,6 +17,8 @@
 #include <functional>
 #include <thread>
 
+#include "viewport/viewport_records.h"
+
 namespace hv {
 
 // ---- Results for the redraw ------------------------------------------------------
@@ -77,5 +79,10 @@ void RunAxisFacetJob();
 // behind the near plane or beyond one side of the view cone, always when
 // its box holds the eye.
 bool CameraViewShowsObject(std::int32_t object);
+// Whether a shaded draw of the view shades the object's facets: the view's
+// preparation marked it (ObjectRenderFlag), it is a surface (not a light,
+// the camera or the background), bones and skins the view hides are left
+// out, and a camera view also leaves out what the camera must not see.
+bool ShadedObjectDrawn(std::int32_t object, const ViewportRecord& view, bool camera);
 
 }  // namespace hv

@@ -11,6 +11,7 @@
 
 #include "core/capacity.h"
 #include "core/scene.h"
+#include "raytrace/ray_context.h"
 
 namespace hv::shade_scene {
 
@@ -37,6 +38,7 @@ inline void AddObject(const Mesh& mesh, bool open = false) {
   ObjectKind[object] = 0;
   ObjectOpen[object] = open ? 1 : 0;
   ObjectRecords[object] = ObjectRecord{};
+  ObjectRenderFlag[object] = 16;  // as the view's preparation marks what it shows
   ObjectFirstPoint[object] = firstPoint;
   ObjectPointCount[object] = std::int32_t(mesh.Points.size());
   ObjectLastPoint[object] = firstPoint + std::int32_t(mesh.Points.size()) - 1;

@@ -123,6 +123,30 @@ TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
   EXPECT_EQ(Covered(), 96 * 72 - 96);  // all but the region's last row
 }
 
+TEST_F(ShadedView, OnlySurfacesTheViewMarkedAreShaded) {
+  // A light's symbol mesh, the background's box and the camera hold the
+  // eye or fill the view, but they are no surfaces; nor is an object the
+  // view's preparation left unmarked, or one the camera must not see.
+  struct Case {
+    int kind;
+    std::int16_t flag;
+    std::uint8_t invisible;
+    bool shaded;
+  } cases[] = {{0, 16, 0, true},          {KindLight, 16, 0, false}, {KindCamera, 16, 0, false},
+               {KindBackground, 16, 0, false}, {0, 0, 0, false},     {0, 16, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    BeginScene(100, 100);
+    AddObject(Cube({0, 0, 0}, 20), true);  // around the eye: fills the view
+    ObjectKind[1] = c.kind;
+    ObjectRenderFlag[1] = c.flag;
+    ObjectRecords[1].InvisibleToCamera = c.invisible;
+    EXPECT_EQ(ShadedObjectDrawn(1, ViewportRecords[1], true), c.shaded);
+    Draw(1, 2, true, 0);
+    EXPECT_EQ(Covered() > 0, c.shaded);
+  }
+}
+
 std::atomic<std::int64_t> ClockMs{0};
 std::int64_t ClockStep = 300;
 
