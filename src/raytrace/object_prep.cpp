@@ -49,6 +49,22 @@ void SortCornersByPoint(int object) {
   CornerList.swap(SortedCorners);
 }
 
+// Whether a facet takes part in a viewport's smoothing: it faces the
+// viewer of the view kind (every facet of an open object, and every one
+// for the render and the world-space views).
+bool FacesViewer(int o, int viewKind, double nx, double ny, double nz, double d) {
+  if (viewKind < 0 || ObjectOpen[o] != 0) return true;
+  switch (viewKind) {
+    case 1: return nz < 0;
+    case 2: return -ny < 0;
+    case 3: return -nx < 0;
+    case 4: return -nz < 0;
+    case 5: return ny < 0;
+    case 6: return nx < 0;
+    default: return d < 0;  // the camera view: points in camera space, the eye at the origin
+  }
+}
+
 void AddToCorner(int f, int point, double x, double y, double z) {
   const int corner = FacetV1[f] == point ? 0 : FacetV2[f] == point ? 1 : 2;
   FacetCornerNormals[3 * corner][f] += static_cast<float>(x);
@@ -56,12 +72,12 @@ void AddToCorner(int f, int point, double x, double y, double z) {
   FacetCornerNormals[3 * corner + 2][f] += static_cast<float>(z);
 }
 
-}  // namespace
-
-void PrepareObjectForRender(int o) {
+// Planes of every facet of the object; with `smooths`, the corner normals
+// of the facets that take part (all of them for a negative view kind,
+// else those facing the viewer of that view kind).
+void PrepareFacets(int o, bool smooths, int viewKind) {
   const ObjectRecord& record = ObjectRecords[o];
   const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
-  const bool smooths = ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
   CornerList.clear();
   for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
     double nx = 0, ny = 0, nz = 0, d = 0;
@@ -70,7 +86,7 @@ void PrepareObjectForRender(int o) {
     FacetNormalY[f] = ny;
     FacetNormalZ[f] = nz;
     FacetPlaneOffset[f] = d;
-    if (!smooths) continue;
+    if (!smooths || !FacesViewer(o, viewKind, nx, ny, nz, d)) continue;
     FacetSmoothOff[f] &= static_cast<std::uint8_t>(~2u);
     if (FacetSmoothOff[f] != 0) continue;
     FacetSmoothOff[f] = 2;
@@ -115,12 +131,49 @@ void PrepareObjectForRender(int o) {
   }
 }
 
-int ObjectPrepWorkerThread(int) {
-  TakeObjects();
+// ---- The viewport loop ------------------------------------------------------------------
+
+ViewportPrepView PreparedView;
+std::atomic<bool> ViewportTooComplex{false};
+
+bool ViewportSkips(int o) {
+  const ObjectRecord& r = ObjectRecords[o];
+  if (ObjectRenderFlag[o] == 0 || r.HiddenInViewportRender != 0) return true;
+  if (r.IsSkin != 0 && PreparedView.SkinsHidden) return true;
+  if (r.BoneKind != 0 && PreparedView.BonesHidden) return true;
+  return PreparedView.ViewKind == 0 && r.InvisibleToCamera != 0;
+}
+
+bool SmoothsInViewport(int o) {
+  const ObjectRecord& r = ObjectRecords[o];
+  return ObjectKind[o] < KindLight && r.SmoothShading && Trace.SmoothShadingOn && r.CmpMatOn == 0 &&
+         r.SubdivisionOn == 0;
+}
+
+void TakeViewportObjects() {
+  std::int64_t smoothFacets = 0;  // this thread's own total
+  const bool budget = PreparedView.Interactive && PreparedView.DisplayMode == 4;
+  while (WorkCounter.load() <= WorkCounterEnd && !ViewportTooComplex.load(std::memory_order_relaxed)) {
+    const std::int32_t k = WorkCounter.fetch_add(1);
+    if (k > WorkCounterEnd || ViewportSkips(k)) continue;
+    if (budget && ObjectRecords[k].SmoothShading && Trace.SmoothShadingOn) {
+      smoothFacets += ObjectFacetCount[k];
+      if (smoothFacets > ViewportSmoothFacetBudget) ViewportTooComplex.store(true);
+    }
+    if (ViewportTooComplex.load(std::memory_order_relaxed)) break;
+    PrepareObjectForViewport(k, PreparedView.ViewKind);
+  }
+}
+
+int ViewportPrepWorkerThread(int) {
+  TakeViewportObjects();
   return 77;
 }
 
-void PrepareObjectsParallel() {
+// Runs `take` on the main thread and on up to RenderWorkerCount - 1
+// workers over objects 1..ObjectCount; a worker that cannot be made leaves
+// the rest of the run to the threads that exist.
+void RunObjectLoop(int (*worker)(int), void (*take)()) {
   WorkCounter.store(1);
   WorkCounterEnd = ObjectCount;
   std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
@@ -128,7 +181,7 @@ void PrepareObjectsParallel() {
   if (Trace.MultiThreadOn) {
     const int n = std::min({RenderWorkerCount, ObjectCount, MaxRenderThreads});
     for (int i = 2; i <= n; ++i) {
-      handles[i] = StartThread(ObjectPrepWorkerThread, i);
+      handles[i] = StartThread(worker, i);
       if (handles[i] == 0) {
         Trace.MultiThreadOn = 0;
         break;
@@ -136,12 +189,35 @@ void PrepareObjectsParallel() {
       last = i;
     }
   }
-  TakeObjects();
+  take();
   for (int i = 2; i <= last; ++i) {
     if (handles[i] == 0) continue;
     CloseThread(handles[i]);
     handles[i] = 0;
   }
 }
+
+}  // namespace
+
+void PrepareObjectForRender(int o) {
+  const ObjectRecord& record = ObjectRecords[o];
+  PrepareFacets(o, ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn, -1);
+}
+
+void PrepareObjectForViewport(int o, int viewKind) { PrepareFacets(o, SmoothsInViewport(o), viewKind); }
+
+bool PrepareObjectsForViewport(const ViewportPrepView& view) {
+  PreparedView = view;
+  ViewportTooComplex.store(false);
+  RunObjectLoop(ViewportPrepWorkerThread, TakeViewportObjects);
+  return ViewportTooComplex.load();
+}
+
+int ObjectPrepWorkerThread(int) {
+  TakeObjects();
+  return 77;
+}
+
+void PrepareObjectsParallel() { RunObjectLoop(ObjectPrepWorkerThread, TakeObjects); }
 
 }  // namespace hv

@@ -26,4 +26,23 @@ int ObjectPrepWorkerThread(int thread);
 // without a joined non-coplanar neighbour, shaded flat).
 void PrepareObjectForRender(int object);
 
+// What the viewport loop needs to know of the view it prepares for.
+struct ViewportPrepView {
+  int ViewKind = 0;          // 0 the camera view (points in camera space), 1..6 the axis views,
+                             // -1 every facet counts as facing (world space for OpenGL)
+  bool Interactive = false;  // a drag is in progress: the smooth-facet budget applies
+  int DisplayMode = 0;
+  bool SkinsHidden = false;
+  bool BonesHidden = false;
+};
+// Smooth facets a view of display mode 4 may prepare during a drag before
+// it is drawn in a cheaper mode.
+constexpr std::int32_t ViewportSmoothFacetBudget = 200000;
+// Prepares the objects the view marked in ObjectRenderFlag: planes, and for
+// smooth objects the corner normals of the facets that face the viewer.
+// True when a drag's budget was passed; the preparation then stops early.
+bool PrepareObjectsForViewport(const ViewportPrepView& view);
+// The per-object step of that loop.
+void PrepareObjectForViewport(int object, int viewKind);
+
 }  // namespace hv

@@ -23,6 +23,7 @@
 #include "viewport/overlays.h"
 #include "viewport/preview_lighting.h"
 #include "viewport/view_state.h"
+#include "viewport/viewport_draw.h"
 #include "viewport/viewport_records.h"
 
 namespace hv {
@@ -156,6 +157,7 @@ void DrawAxisShadedGl() {
   GlClearDepth();
   FillGlViewBackground(true);
   if (lit) CollectPreviewLights(false);
+  PrepareObjectsForViewport(PrepView(view, CurrentViewKind, false));
   const Coords3 towardsViewer = AxisViewTowardsViewer(CurrentViewKind);
   const int group = CurrentObjectGroup;
   for (int o = 1; o <= ObjectCount; ++o) {
@@ -213,6 +215,8 @@ void DrawOpenGlPreview() {
   GlClearDepth();
   FillGlViewBackground(false);
   GlPointSize(3);
+  // World-space normals: OpenGL turns them with the camera.
+  PrepareObjectsForViewport(PrepView(view, -1, false));
   TransformDrawnPointsToCamera();
   if (lit) CollectPreviewLights(true);
   for (int o = 1; o <= ObjectCount; ++o) {

@@ -13,6 +13,7 @@
 #include "platform/controls.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
+#include "raytrace/object_prep.h"
 #include "ui/interface_scheme.h"
 #include "ui/pointer.h"
 #include "viewport/axis_projection.h"
@@ -111,27 +112,50 @@ std::array<double, 3> AxisKindDirection(int kind) {
   }
 }
 
+}  // namespace
+
+ViewportPrepView PrepView(const ViewportRecord& view, int kind, bool interactive) {
+  ViewportPrepView v;
+  v.ViewKind = kind;
+  v.Interactive = interactive;
+  v.DisplayMode = view.DisplayMode;
+  v.SkinsHidden = view.SkinHidden != 0;
+  v.BonesHidden = view.BonesHidden != 0;
+  return v;
+}
+
+namespace {
+
 // The threaded shading of display modes 2..4 without OpenGL; true when a
 // slow drag gave it up and the view is drawn again in a cheaper mode.
 bool DrawShadedSoftware(bool camera) {
   ShadedLighting = ShadedLightingOfPreview;
   ShadedBaseColour = ShadedBaseColourOfPreview;
   DrawShadedBackground = DrawShadedViewBackground;
-  const int mode = ViewportRecords[std::size_t(CurrentViewport)].DisplayMode;
+  const ViewportRecord& view = ViewportRecords[std::size_t(CurrentViewport)];
+  const int mode = view.DisplayMode;
+  // Planes and corner normals of what the view shows; during a drag a view
+  // with too many smooth facets is drawn again in a cheaper mode.
+  auto prepare = [&](int kind) {
+    if (!PrepareObjectsForViewport(PrepView(view, kind, InteractiveRedraw != 0))) return false;
+    FallbackShadedBits.fetch_or(1u << std::clamp<int>(CurrentViewport, 0, 31));
+    FallbackPending.store(1);
+    return true;
+  };
   std::uint8_t stopped = 0;
   if (camera) {
     if (mode >= 3) CollectPreviewLights(true);
     TransformDrawnPointsToCamera();
     ShadedProjection = {ProjectionFocalFactor, ProjectionCentreX, ProjectionCentreY};
     SwapDrawnPointsWithCameraSpace();
-    stopped = DrawShadedViewThreaded();
+    stopped = prepare(0) ? 255 : DrawShadedViewThreaded();
     SwapDrawnPointsWithCameraSpace();
   } else {
     if (mode >= 3) CollectPreviewLights(false);
     ShadedAxisProjection = {std::int16_t(CurrentViewKind), ViewScale, AxisViewOriginX, AxisViewOriginY,
                             AxisViewOriginZ};
     AxisViewDirection = AxisKindDirection(CurrentViewKind);
-    stopped = DrawShadedAxisViewThreaded();
+    stopped = prepare(CurrentViewKind) ? 255 : DrawShadedAxisViewThreaded();
   }
   // The shading's fall-back marks become the redraw's.
   ViewportReducedBits |= FallbackShadedBits.exchange(0);

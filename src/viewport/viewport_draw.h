@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/window.h"
+#include "raytrace/object_prep.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 
@@ -18,5 +20,9 @@ void DrawViewport(WindowId window);
 // bitmap) as a marked redraw does, without showing it: the frame of
 // DrawViewport, also used by the tests' pictures.
 void RenderViewportImage(int v);
+
+// What the object preparation needs of the view (kind 0 the camera view in
+// camera space, 1..6 the axis views, -1 world space for OpenGL's camera).
+ViewportPrepView PrepView(const ViewportRecord& view, int kind, bool interactive);
 
 }  // namespace hv

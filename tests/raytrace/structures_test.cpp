@@ -316,6 +316,61 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
   for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) EXPECT_EQ(FacetSmoothOff[f], 0);
 }
 
+TEST(ObjectPreparation, AViewPreparesWhatItMarkedAndStopsADragOverTheBudget) {
+  testing::ResetTraceScene(1);
+  const int shown = AddObject(KindMesh, testing::SphereMesh({0, 0, 800}, 100, 8, 10));
+  const int unmarked = AddObject(KindMesh, testing::SphereMesh({300, 0, 800}, 100, 8, 10));
+  ObjectRenderFlag[shown] = 16;
+  ObjectRenderFlag[unmarked] = 0;
+  auto clear = [] {
+    for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
+      FacetSmoothOff[f] = 0;
+      FacetPlaneOffset[f] = 0;
+      for (int k = 0; k < 9; ++k) FacetCornerNormals[k][f] = 0;
+    }
+  };
+  clear();
+  ViewportPrepView camera;
+  camera.ViewKind = 0;  // points in camera space, the eye at the origin
+  EXPECT_FALSE(PrepareObjectsForViewport(camera));
+  // Only the facets facing the eye took part in the smoothing (and a
+  // sphere's front facets all have smooth neighbours); the far side and the
+  // unmarked object were left as they were.
+  int front = 0, back = 0;
+  for (int f = ObjectFirstFacet[shown]; f <= ObjectLastFacet[shown]; ++f) {
+    if (std::hypot(FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]) < 1e-6) continue;  // at a pole
+    const bool facing = FacetPlaneOffset[f] < 0;
+    front += facing;
+    back += !facing;
+    const double length = std::hypot(FacetCornerNormals[0][f], FacetCornerNormals[1][f], FacetCornerNormals[2][f]);
+    if (facing) EXPECT_GT(length, 0.5) << f;
+    else EXPECT_EQ(length, 0.0) << f;
+  }
+  EXPECT_GT(front, 0);
+  EXPECT_GT(back, 0);
+  for (int f = ObjectFirstFacet[unmarked]; f <= ObjectLastFacet[unmarked]; ++f)
+    EXPECT_EQ(FacetCornerNormals[0][f], 0.0f);
+
+  // During a drag in display mode 4 the smooth facets are counted: three
+  // objects of 72,000 pass 200,000 at the third, which is not prepared.
+  testing::ResetTraceScene(1);
+  for (int k = 0; k < 3; ++k) {
+    const int n = AddObject(KindMesh, testing::SphereMesh({k * 300.0, 0, 800}, 100, 200, 180));
+    ObjectRenderFlag[n] = 16;
+  }
+  clear();
+  ASSERT_EQ(ObjectFacetCount[1], 72000);
+  ViewportPrepView drag = camera;
+  drag.Interactive = true;
+  drag.DisplayMode = 4;
+  const int middle = ObjectFirstFacet[3] + ObjectFacetCount[3] / 2;  // not at a pole
+  EXPECT_TRUE(PrepareObjectsForViewport(drag));
+  EXPECT_EQ(FacetPlaneOffset[middle], 0.0);
+  drag.DisplayMode = 3;  // flat shading: no budget
+  EXPECT_FALSE(PrepareObjectsForViewport(drag));
+  EXPECT_NE(FacetPlaneOffset[middle], 0.0);
+}
+
 // ---- Random tables ---------------------------------------------------------
 
 TEST(RandomTables, SameSeedSameColumnsAndNoStaleSlots) {

@@ -94,17 +94,8 @@ class ViewportPicturesTest : public testing::SceneTest {
     for (int s = 0; s < segments; ++s) facets.push_back({last, ring(bands - 1, s), ring(bands - 1, s + 1)});
     sphere = AddMesh("sphere", points, facets);
     SetDisplayBox(sphere);
-    // Corner normals as the render preparation leaves them: radial on the
-    // sphere, none (the facet's own) on the cube.
-    for (int f = ObjectFirstFacet[cube]; f <= ObjectLastFacet[sphere]; ++f) {
-      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-      for (int k = 0; k < 3; ++k) {
-        const Coords3 r{PointDisplayX[corners[k]] - 180, PointDisplayY[corners[k]] - 60, PointDisplayZ[corners[k]] - 40};
-        const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-        for (int j = 0; j < 3; ++j)
-          FacetCornerNormals[3 * k + j][f] = f >= ObjectFirstFacet[sphere] ? float(r[j] / length) : 0.0f;
-      }
-    }
+    // The views prepare their own corner normals: the sphere's facets are
+    // joined within its smoothing angle, the cube's faces stay flat.
     ObjectSelectedInGroup[sphere][CurrentObjectGroup] = 1;
     lamp = AddLight("lamp", LightLamp);
     ObjectCentreDisplay[lamp] = {-150, 150, -120};
