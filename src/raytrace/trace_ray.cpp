@@ -6,6 +6,7 @@
 
 #include "environment/background.h"
 #include "environment/lights.h"
+#include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"
 #include "raytrace/hit_material.h"
 #include "raytrace/ray_context.h"
@@ -193,6 +194,7 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
     Coords3 q{}, v{};
     if (VolumetricLightAlongRayCall(t, distance, lightDistance, origin, q, d, v)) {
       c.HitFlag = 1;
+      if (GroundFogActive || AtmosphereActive) AttenuateThroughAtmosphere(t, lightDistance, origin, q, v);
       for (int i = 0; i < 3; ++i) sum[i] += v[i];
     }
   }
