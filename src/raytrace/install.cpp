@@ -7,6 +7,7 @@
 #include "core/state_owners.h"
 #include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"
+#include "raytrace/fire_volumes.h"
 #include "raytrace/hit_material.h"
 #include "raytrace/primitives.h"
 #include "raytrace/render_driver.h"
@@ -27,6 +28,7 @@ void InstallRaytraceHooks() {
   ShadeSkyCall = ShadeSky;
   IntegrateAirCall = IntegrateAir;
   VolumetricLightAlongRayCall = VolumetricLightAlongRay;
+  CollectFireIntervalsCall = CollectFireIntervals;
   RenderEffects.DrawStarField = DrawStarField;
   StateOwner owner;
   owner.Name = "raytrace";

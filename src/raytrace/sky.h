@@ -26,7 +26,7 @@ void ShadeSky(int thread, int px, int py, double opacity, const Coords3& origin,
 // The noise factor of the gradient (1 when the sky turbulence is off).
 double SkyTurbulence(double x, double y, double z);
 // Distance to the cloud shell of unit height along a direction of height
-// y (0..1): 15 at the zenith, about 277.3 at the horizon.
+// y (0..1): 15 at the zenith, about 276.7 at the horizon.
 double CloudShellDistance(double y);
 // True when the ray meets the camera-facing disc of squared radius r2
 // around centre.

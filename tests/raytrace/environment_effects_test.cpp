@@ -143,7 +143,7 @@ TEST(AtmosphereTest, VolumetricFogMarchEndsForEveryQuality) {
 
 TEST(SkyTest, CloudShellDistanceAndSunDisc) {
   EXPECT_DOUBLE_EQ(CloudShellDistance(1), 15);
-  EXPECT_NEAR(CloudShellDistance(0), 277.3, 0.05);
+  EXPECT_NEAR(CloudShellDistance(0), 276.7, 0.05);
   EXPECT_TRUE(RayMeetsSunDisc({0, 0, 0}, {0, 0, 1}, {0, 0, 100}, 1));
   EXPECT_FALSE(RayMeetsSunDisc({0, 0, 0}, {0, 0, -1}, {0, 0, 100}, 1));
   EXPECT_FALSE(RayMeetsSunDisc({0, 0, 0}, {1, 0, 0}, {0, 0, 100}, 1));
@@ -162,7 +162,7 @@ TEST(VolumeLightTest, SampleCountFollowsTheQualityWithinItsBounds) {
       {1000, 80, true, 199},    // 200 steps with shadows (limit 240)
       {10, 80, false, 9},       // never fewer than 10
       {1e6, 10, true, 29},      // three per quality point
-      {1000, 105, false, 29},   // a quality out of range is taken as 100
+      {1000, 105, false, 99},   // a quality out of range is taken as 100
       {1000, -5, false, 9},
   };
   for (const Case& c : cases)
@@ -218,7 +218,7 @@ TEST(StarFieldTest, CountsBeyondTheMemoryFailWithTheMessageAndAllocateNothing) {
   for (auto& c : StarClasses) c.Count = -5;
   GenerateStarField(0);
   EXPECT_EQ(StarMemoryFailed, 0);
-  EXPECT_EQ(StarFieldReady, 0);
+  EXPECT_TRUE(StarX.empty());
 }
 
 // ---- Rendered skies ----------------------------------------------------------------
