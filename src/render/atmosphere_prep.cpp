@@ -13,6 +13,7 @@
 #include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"
 #include "raytrace/face_clip.h"
+#include "raytrace/lattice_noise.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
 #include "raytrace/render_lights.h"
@@ -66,6 +67,8 @@ void PrepareAtmosphere() {
   VolumeLightQuality = VolumetricQuality;
   OpenVolumetricConeMeshes();
   if (BackgroundShownForRender == 0) return;
+  // The sky, the clouds and the fog read the noise tables from every thread.
+  EnsureLatticeNoiseTables();
   const BackgroundValues& b = BackgroundSettings;
   const double halfField = FieldRenderActive ? 2.0 : 1.0;
   if (BackgroundMode == 1 || BackgroundMode == 2) {
