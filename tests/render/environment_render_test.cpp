@@ -12,8 +12,10 @@
 #include "persist/scene_reset.h"
 #include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"
+#include "raytrace/render_lights.h"
 #include "raytrace/stars.h"
 #include "render/image_output.h"
+#include "app/tables/tables.h"
 #include "render_fixture.h"
 
 namespace hv::testing {
@@ -103,6 +105,36 @@ TEST_F(EnvironmentRenderTest, NightSkyShowsStarsOnlyWhenTheFieldIsOn) {
   EXPECT_GT(lit(), 30);
   // The field is released after the render.
   EXPECT_TRUE(StarX.empty());
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// The sun straight ahead, a little above the horizon, over the cloud layer
+// of the default sky: its disc shows and the clouds break up the sky.
+TEST_F(EnvironmentRenderTest, SunInViewShowsItsDiscAndTheCloudsVaryTheSky) {
+  BuildNoiseTables();
+  BackgroundSettings.AtmosphereOn = 0;
+  int sun = 0;
+  for (int n = 1; n <= RenderLightCount; ++n)
+    if (LightRecords[RenderLightList[std::size_t(n)]].LightIsSun) sun = RenderLightList[std::size_t(n)];
+  ASSERT_GT(sun, 0);
+  LightObjectReals[sun][LightAngle1] = LightObjectReals[sun][LightAngle1Display] = -5;
+  LightObjectReals[sun][LightAngle2] = LightObjectReals[sun][LightAngle2Display] = -90;
+  LightDirection[sun] = LightDirectionDisplay[sun] = {0, 0.05, -0.9987};
+  Render("sky_sun_clouds");
+  int white = 0;
+  double lo = 1e9, hi = 0;
+  for (std::size_t i = 0; i + 2 < RenderBuffer.size(); i += 3) {
+    const int sum = RenderBuffer[i] + RenderBuffer[i + 1] + RenderBuffer[i + 2];
+    white += sum >= 760;
+    lo = std::min<double>(lo, sum), hi = std::max<double>(hi, sum);
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(hi - lo, 60);
 }
 
 }  // namespace
