@@ -57,7 +57,9 @@ void ClearScene() {
 
 void CreateDefaultSceneObjects() {
   NewDefaultCamera();
-  NewBackgroundObject();
+  // A new scene's background takes part in its renders: the sky shows.
+  if (const int background = NewBackgroundObject(); background != 0 && !CreateForFileRead)
+    ObjectShownInGroup[background][std::size_t(CurrentObjectGroup)] = 1;
   NewLightObject(LightAmbient);
   const int sun = NewLightObject(LightParallel);
   if (sun != 0) {

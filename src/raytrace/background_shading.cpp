@@ -11,15 +11,6 @@
 
 namespace hv {
 
-void BlendAtmosphereColour(double opacity, Coords3& c, const Coords3& air) {
-  const double a = std::clamp(opacity, 0.0, 1.0);
-  if (a >= 0.9961) {
-    c = air;
-    return;
-  }
-  for (int i = 0; i < 3; ++i) c[i] = c[i] * (1 - a) + air[i] * a;
-}
-
 Coords3 ShadeGradientBackground(int px, int py) {
   const double a = BackgroundGradientAngle;
   const int xm = View.DrawRegion[1], ym = View.DrawRegion[3];

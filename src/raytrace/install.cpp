@@ -5,11 +5,18 @@
 
 #include "core/hooks.h"
 #include "core/state_owners.h"
+#include "raytrace/atmosphere.h"
+#include "raytrace/background_shading.h"
+#include "raytrace/fire_volumes.h"
 #include "raytrace/hit_material.h"
 #include "raytrace/primitives.h"
 #include "raytrace/render_driver.h"
 #include "raytrace/render_scene.h"
+#include "raytrace/sky.h"
+#include "raytrace/stars.h"
 #include "raytrace/texture_maps.h"
+#include "raytrace/trace_ray.h"
+#include "raytrace/volume_light.h"
 
 namespace hv {
 
@@ -18,6 +25,11 @@ void InstallRaytraceHooks() {
   RenderImageCall = RenderImage;
   IsHitFullyTransparent = IsHitFullyTransparentAtHit;
   IsShadowHitTransparent = IsShadowHitTransparentAtHit;
+  ShadeSkyCall = ShadeSky;
+  IntegrateAirCall = IntegrateAir;
+  VolumetricLightAlongRayCall = VolumetricLightAlongRay;
+  CollectFireIntervalsCall = CollectFireIntervals;
+  RenderEffects.DrawStarField = DrawStarField;
   StateOwner owner;
   owner.Name = "raytrace";
   owner.ResetForProject = FreeSceneTextureMaps;

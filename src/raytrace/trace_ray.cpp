@@ -6,7 +6,9 @@
 
 #include "environment/background.h"
 #include "environment/lights.h"
+#include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"
+#include "raytrace/fire_volumes.h"
 #include "raytrace/hit_material.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
@@ -77,8 +79,12 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
     face = c.HitFace;
   }
   const double distance = c.NearestDistance;
+  int fires = 0;
   if (FireObjectsPresent && CollectFireIntervalsCall != nullptr)
-    CollectFireIntervalsCall(t, origin, distance, p, d, c.HitFlag == 1);
+    fires = CollectFireIntervalsCall(t, origin, distance, p, d, c.HitFlag == 1);
+  Coords3 fireLight{};
+  double fireTransmittance = 1;
+  if (fires > 0) ComposeFireIntervals(t, fires, fireLight, fireTransmittance);
   ++c.RayLevel;
   Coords3 sum{};
   if (c.HitFlag) {
@@ -193,8 +199,13 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
     Coords3 q{}, v{};
     if (VolumetricLightAlongRayCall(t, distance, lightDistance, origin, q, d, v)) {
       c.HitFlag = 1;
+      if (GroundFogActive || AtmosphereActive) AttenuateThroughAtmosphere(t, lightDistance, origin, q, v);
       for (int i = 0; i < 3; ++i) sum[i] += v[i];
     }
+  }
+  if (fires > 0) {
+    c.HitFlag = 1;
+    for (int i = 0; i < 3; ++i) sum[i] = fireLight[i] + fireTransmittance * sum[i];
   }
   if (c.HitFlag == 1)
     c.Colour = {std::min(sum[0], 1.0), std::min(sum[1], 1.0), std::min(sum[2], 1.0)};

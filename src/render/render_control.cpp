@@ -27,6 +27,8 @@
 #include "raytrace/render_setup.h"
 #include "raytrace/small_object_grid.h"
 #include "raytrace/texture_maps.h"
+#include "raytrace/stars.h"
+#include "render/atmosphere_prep.h"
 #include "render/hooks.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
@@ -366,9 +368,16 @@ void TraceImage() {
   UpdateRenderStatus();
   ClearShadowBlockerCache();
   CopyRenderSettingsToTrace();
+  // Stars that do not fit in memory render nothing (the message is queued).
+  GenerateStarField(0);
+  if (StarMemoryFailed != 0) {
+    GenerateStarField(2);
+    return;
+  }
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
   GroupSmallObjectsForRender();
   TransformSceneToCamera();
+  PrepareAtmosphere();
   PrepareSceneForRender();
   RenderSetupPhase = 0;
   RenderTracePhase = 255;
@@ -378,6 +387,7 @@ void TraceImage() {
   SmallObjectGroupOn = 0;
   TransformSceneToWorld();
   BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
+  GenerateStarField(2);
   EnsureGeometryCapacity(0, 0);
 }
 

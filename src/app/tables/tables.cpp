@@ -14,6 +14,7 @@
 #include "core/curves.h"
 #include "environment/background.h"
 #include "platform/random.h"
+#include "raytrace/lattice_noise.h"
 #include "raytrace/shading.h"
 
 namespace hv {
@@ -313,6 +314,12 @@ void BuildNoiseTables() {
     layers[i].Frequency = CloudLayers[i].CloudFrequency;
   }
   BuildNoiseTableRows(last, layers.data(), BackgroundSettings.ColourRangeTextureRandom);
+  // The sky's lattice noise reads the cloud and turbulence columns.
+  EnsureLatticeNoiseTables();
+  for (int p = 0; p < CloudNoisePositions && p < int(NoiseValues.size()); ++p) {
+    for (int i = 0; i <= last; ++i) NoiseValues[p][i] = CloudNoiseTable[p][i];
+    NoiseValues[p][SkyTurbulenceSlot] = CloudNoiseTable[p][TurbulenceNoiseRow];
+  }
 }
 
 }  // namespace hv

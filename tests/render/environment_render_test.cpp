@@ -1,0 +1,141 @@
+// Whole renders of the default scene's sky through the render control: the
+// preparation of the air and the suns, the sky with its cloud layer and
+// sun, the ground fog and a night sky with stars. With HV_LOOK_DIR set the
+// images are also written there to be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "environment/background.h"
+#include "environment/lights.h"
+#include "persist/scene_reset.h"
+#include "raytrace/atmosphere.h"
+#include "raytrace/background_shading.h"
+#include "raytrace/render_lights.h"
+#include "raytrace/stars.h"
+#include "render/image_output.h"
+#include "app/tables/tables.h"
+#include "render_fixture.h"
+
+namespace hv::testing {
+namespace {
+
+class EnvironmentRenderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    RenderHeadless = 1;
+    ClearScene();
+    CreateDefaultSceneObjects();
+    AlertQueueCount = 0;
+    RenderWidth = W;
+    RenderHeight = H;
+  }
+  void TearDown() override {
+    RenderHeadless = 0;
+    ClearScene();
+    RenderTest::TearDown();
+  }
+  void Render(const char* name) {
+    RenderRequest = RenderRayTraceImage;
+    DispatchRenderRequest();
+    ASSERT_EQ(RenderBufferWidth, W);
+    if (const char* dir = std::getenv("HV_LOOK_DIR")) {
+      ImageSavePath = std::string(dir) + "/" + name + ".png";
+      WriteImageFile(RenderBufferWidth, RenderBufferHeight, 24, false, false);
+    }
+  }
+  // Mean of one image row, all three channels.
+  static double RowMean(int y, int channel) {
+    double sum = 0;
+    for (int x = 0; x < W; ++x) sum += RenderBuffer[(std::size_t(y) * W + x) * 3 + channel];
+    return sum / W;
+  }
+  static constexpr int W = 160, H = 120;
+};
+
+TEST_F(EnvironmentRenderTest, DefaultSkyIsNotBlackAndFogVeilsTheHorizon) {
+  ASSERT_EQ(BackgroundMode, 2);
+  Render("sky_default");
+  const double top = RowMean(0, 0) + RowMean(0, 1) + RowMean(0, 2);
+  EXPECT_GT(top, 60);
+  // The render asked for no fog: none was prepared.
+  BackgroundSettings.AtmosphereOn = 0;
+  BackgroundSettings.GroundFogOn = 0;
+  Render("sky_clear");
+  EXPECT_EQ(GroundFogActive, 0);
+  EXPECT_EQ(AtmosphereActive, 0);
+  const double clearMid = RowMean(H / 2 + 4, 0);
+  // Ground fog up to above the camera: the lower half turns the haze colour.
+  BackgroundSettings.GroundFogOn = 1;
+  BackgroundSettings.GroundFogHeight = 100000;
+  BackgroundSettings.GroundFogDensity = 5;
+  BackgroundSettings.HazeColour = {1, 0, 0};
+  BackgroundSettings.FogShadeOn = 0;
+  Render("sky_fog");
+  EXPECT_EQ(GroundFogActive, 1);
+  const int y = H - 1;
+  EXPECT_GT(RowMean(y, 0), 240);
+  EXPECT_LT(RowMean(y, 1), 15);
+  EXPECT_NE(clearMid, RowMean(H / 2 + 4, 0));
+}
+
+TEST_F(EnvironmentRenderTest, NightSkyShowsStarsOnlyWhenTheFieldIsOn) {
+  BackgroundColourMap = {};
+  BackgroundColourMap[0] = 1;  // one black stop
+  BackgroundMode = 1;
+  BackgroundSettings.AtmosphereOn = 0;
+  BackgroundSettings.GroundFogOn = 0;
+  for (int n = 1; n <= RenderLightCount; ++n)
+    LightRecords[RenderLightList[std::size_t(n)]].LightIsSun = 0;
+  BackgroundSettings.StarsOn = 0;
+  Render("night_no_stars");
+  auto lit = [] {
+    int n = 0;
+    for (std::size_t i = 0; i < RenderBuffer.size(); ++i) n += RenderBuffer[i] > 40;
+    return n;
+  };
+  EXPECT_EQ(lit(), 0);
+  BackgroundSettings.StarsOn = 1;
+  BackgroundSettings.StarIntensity = 1;
+  BackgroundSettings.StarRandom = 0.3;
+  for (auto& c : StarClasses) c = StarClassRecord{1, 50000, {0.9, 0.9, 1.0}, 0.15};
+  Render("night_stars");
+  EXPECT_GT(lit(), 30);
+  // The field is released after the render.
+  EXPECT_TRUE(StarX.empty());
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// The sun straight ahead, a little above the horizon, over the cloud layer
+// of the default sky: its disc shows and the clouds break up the sky.
+TEST_F(EnvironmentRenderTest, SunInViewShowsItsDiscAndTheCloudsVaryTheSky) {
+  BuildNoiseTables();
+  BackgroundSettings.AtmosphereOn = 0;
+  int sun = 0;
+  for (int n = 1; n <= RenderLightCount; ++n)
+    if (LightRecords[RenderLightList[std::size_t(n)]].LightIsSun) sun = RenderLightList[std::size_t(n)];
+  ASSERT_GT(sun, 0);
+  LightObjectReals[sun][LightAngle1] = LightObjectReals[sun][LightAngle1Display] = -5;
+  LightObjectReals[sun][LightAngle2] = LightObjectReals[sun][LightAngle2Display] = -90;
+  LightDirection[sun] = LightDirectionDisplay[sun] = {0, 0.05, -0.9987};
+  Render("sky_sun_clouds");
+  int white = 0;
+  double lo = 1e9, hi = 0;
+  for (std::size_t i = 0; i + 2 < RenderBuffer.size(); i += 3) {
+    const int sum = RenderBuffer[i] + RenderBuffer[i + 1] + RenderBuffer[i + 2];
+    white += sum >= 760;
+    lo = std::min<double>(lo, sum), hi = std::max<double>(hi, sum);
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(hi - lo, 60);
+}
+
+}  // namespace
+}  // namespace hv::testing
