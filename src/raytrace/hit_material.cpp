@@ -147,9 +147,7 @@ void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object
   c.Gleam = (ObjectRecords[object].AreaLightOn || !m.GleamOn) ? 0.0 : double{m.Gleaming};
   const std::size_t k = static_cast<std::size_t>(material);
   c.SurfaceColour = k < MaterialColour1.size() ? MaterialColour1[k] : Coords3{1, 1, 1};
-  const bool pattern = Trace.TexturesOn != 0 && k < MaterialTextureKind.size() &&
-                       MaterialTextureKind[k] != 0;
-  if (pattern && VolumePatternCall != nullptr)
+  if (Trace.TexturesOn != 0 && VolumePatternCall != nullptr)
     VolumePatternCall(thread, entry, object, facet, sourceFacet, material, full, distance, point,
                       normal, facing);
 }
@@ -169,6 +167,7 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
   const int sourceFacet = facet;
   c.HitOnFacet = IsFacetObject(object) ? -1 : 0;
   const int slot = MaterialSlot(object, materialObject, facet, c.HitOnFacet != 0);
+  c.MaterialSlotInUse = slot;
   if (ObjectRecords[object].CmpMatOn) full = false;
   const void* block = ObjectMaterialLayers[materialObject][static_cast<std::size_t>(slot)];
   const int layers = MaterialLayerCount(block);

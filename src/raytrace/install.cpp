@@ -5,10 +5,18 @@
 
 #include "core/hooks.h"
 #include "core/state_owners.h"
+#include "raytrace/depth_of_field.h"
+#include "raytrace/halo.h"
 #include "raytrace/hit_material.h"
+#include "raytrace/lens_flares.h"
+#include "raytrace/light_images.h"
 #include "raytrace/primitives.h"
+#include "raytrace/procedural_textures.h"
 #include "raytrace/render_driver.h"
 #include "raytrace/render_scene.h"
+#include "raytrace/shading.h"
+#include "raytrace/sparkles.h"
+#include "raytrace/texture_layers.h"
 #include "raytrace/texture_maps.h"
 
 namespace hv {
@@ -18,6 +26,13 @@ void InstallRaytraceHooks() {
   RenderImageCall = RenderImage;
   IsHitFullyTransparent = IsHitFullyTransparentAtHit;
   IsShadowHitTransparent = IsShadowHitTransparentAtHit;
+  EvaluateBitmapLayerCall = EvaluateBitmapLayer;
+  VolumePatternCall = EvaluateVolumePatterns;
+  LightColourAtPointCall = GetLightColourAtPoint;
+  RenderEffects.ApplyObjectHalo = ApplyObjectHalo;
+  RenderEffects.ApplyDepthOfField = ApplyDepthOfField;
+  RenderEffects.DrawSparkles = DrawSparkles;
+  RenderEffects.DrawLensFlares = DrawLensFlares;
   StateOwner owner;
   owner.Name = "raytrace";
   owner.ResetForProject = FreeSceneTextureMaps;
