@@ -56,7 +56,8 @@ void EvaluateLandscapeLayers(int thread, int object, int material, double, doubl
   const int slot = m.RandomColumn;
   const LoadedMatrix& view = CurrentMatrix;
   const double worldY = point[0] * view.m21 + point[1] * view.m22 + point[2] * view.m23 + ViewCameraPosY;
-  const double low = ObjectBox[object][2], high = ObjectBox[object][3];
+  // The object's world height range as drawn at this frame.
+  const double low = ObjectBoxDisplay[object][2], high = ObjectBoxDisplay[object][3];
   double relative = 0;
   if (high != low) relative = worldY > high ? 1 : (worldY < low ? 0 : (worldY - low) / (high - low));
   const double scale = ctx.LayerScale != 0 ? ctx.LayerScale : 1;
