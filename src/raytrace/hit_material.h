@@ -26,6 +26,9 @@ bool IsShadowHitTransparentAtHit(int thread, int object, int facet, double dista
 // TexturePoint, RestNormal and, for facet hits, the corner weights.
 void ComputeTextureSpacePoint(int thread, int object, int facet, int sourceFacet, bool full,
                               const Coords3& point, const Coords3& normal, double facing);
+// The material's own transparency (with index and Fresnel factor),
+// reflection, highlight and gleam as the render switches allow them.
+void SetMaterialPlainValues(int thread, int material, int object);
 // The plain values of a volume material and its colour (patterns,
 // landscape layers and bump through VolumePatternCall while textures are
 // on).

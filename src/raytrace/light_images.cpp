@@ -6,6 +6,7 @@
 #include "environment/lights.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/render_lights.h"
+#include "raytrace/texture_layers.h"
 
 namespace hv {
 
@@ -54,24 +55,9 @@ Coords3 SampleLightImageTexel(const std::uint8_t* pixels, int width, int ix, int
 
 Coords3 SampleLightImageBilinear(const std::uint8_t* pixels, int width, int height, int ix,
                                  int iy, double fx, double fy, bool tile) {
-  auto neighbour = [tile](int at, double f, int size, double& weight) {
-    int n;
-    if (f >= 0.5) weight = 1.5 - f, n = at + 1;
-    else weight = 0.5 + f, n = at - 1;
-    if (n < 0 || n >= size) n = tile ? WrapIndex(n, size) : at;
-    return n;
-  };
-  double w = 1, v = 1;
-  const int nx = neighbour(ix, fx, width, w);
-  const int ny = neighbour(iy, fy, height, v);
-  auto texel = [&](int x, int y) { return pixels + (static_cast<std::size_t>(y) * width + x) * 3; };
-  double c[3];
-  for (int k = 0; k < 3; ++k) c[k] = texel(ix, iy)[k];
-  if (w != 1)
-    for (int k = 0; k < 3; ++k) c[k] = std::nearbyint(w * c[k] + (1 - w) * texel(nx, iy)[k]);
-  if (v != 1)
-    for (int k = 0; k < 3; ++k) c[k] = std::nearbyint(v * c[k] + (1 - v) * texel(ix, ny)[k]);
-  return {c[0] / 255, c[1] / 255, c[2] / 255};
+  int rgb[3];
+  BlendRgbNeighbours(pixels, width, height, ix, iy, fx, fy, tile, rgb);
+  return {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
 }
 
 bool LookupLightImage(int light, double u, double v, Coords3& texel) {

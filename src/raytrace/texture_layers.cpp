@@ -330,40 +330,53 @@ void SampleBitmapBox(BitmapLookup& lookup, int channel, int ix, int iy, bool blu
                 static_cast<int>(sum[2] / count));
 }
 
+namespace {
+
+// The neighbour of `at` along one axis and the texel's own weight.
+int BlendNeighbour(int at, double f, int size, bool tile, double& weight) {
+  int n;
+  if (f >= 0.5) weight = 1.5 - f, n = at + 1;
+  else weight = 0.5 + f, n = at - 1;
+  if (n < 0 || n >= size) n = tile ? WrapIndex(n, size) : at;
+  return n;
+}
+
+}  // namespace
+
+void BlendRgbNeighbours(const std::uint8_t* pixels, int width, int height, int x, int y,
+                        double fx, double fy, bool tile, int rgb[3]) {
+  double w = 1, v = 1;
+  const int nx = BlendNeighbour(x, fx, width, tile, w);
+  const int ny = BlendNeighbour(y, fy, height, tile, v);
+  auto texel = [&](int tx, int ty) { return pixels + (static_cast<std::size_t>(ty) * width + tx) * 3; };
+  double c[3];
+  for (int k = 0; k < 3; ++k) c[k] = texel(x, y)[k];
+  if (w != 1)
+    for (int k = 0; k < 3; ++k) c[k] = std::nearbyint(w * c[k] + (1 - w) * texel(nx, y)[k]);
+  if (v != 1)
+    for (int k = 0; k < 3; ++k) c[k] = std::nearbyint(v * c[k] + (1 - v) * texel(x, ny)[k]);
+  for (int k = 0; k < 3; ++k) rgb[k] = static_cast<int>(c[k]);
+}
+
 void SampleBitmapBilinear(BitmapLookup& lookup, int channel, int ix, int iy, double fx,
                           double fy) {
   const MaterialBitmapChannel& image = Channel(lookup.Material, channel);
   const bool tiling = Mapping(lookup.Material).TilingOn != 0;
   const int W = image.Width, H = image.Height;
-  const int bpp = image.BytesPerPixel == 1 ? 1 : 3;
-  auto neighbour = [tiling](int at, double f, int size, double& weight) {
-    int n;
-    if (f >= 0.5) weight = 1.5 - f, n = at + 1;
-    else weight = 0.5 + f, n = at - 1;
-    if (n < 0 || n >= size) n = tiling ? WrapIndex(n, size) : at;
-    return n;
-  };
-  double w = 1, v = 1;
-  const int nx = neighbour(ix, fx, W, w);
-  const int ny = neighbour(iy, fy, H, v);
-  auto texel = [&](int x, int y) {
-    return image.Pixels + (static_cast<std::size_t>(y) * W + x) * bpp;
-  };
-  if (bpp == 1) {
-    double value = texel(ix, iy)[0] / 255.0;
-    if (w != 1) value = w * value + (1 - w) * texel(nx, iy)[0] / 255.0;
-    if (v != 1) value = v * value + (1 - v) * texel(ix, ny)[0] / 255.0;
-    lookup.TexelValue = value;
+  if (image.BytesPerPixel != 1) {
+    int rgb[3];
+    BlendRgbNeighbours(image.Pixels, W, H, ix, iy, fx, fy, tiling, rgb);
+    StoreColour(lookup, channel, rgb[0], rgb[1], rgb[2]);
     return;
   }
-  double col[3];
-  for (int k = 0; k < 3; ++k) col[k] = texel(ix, iy)[k];
-  if (w != 1)
-    for (int k = 0; k < 3; ++k) col[k] = std::nearbyint(w * col[k] + (1 - w) * texel(nx, iy)[k]);
-  if (v != 1)
-    for (int k = 0; k < 3; ++k) col[k] = std::nearbyint(v * col[k] + (1 - v) * texel(ix, ny)[k]);
-  StoreColour(lookup, channel, static_cast<int>(col[0]), static_cast<int>(col[1]),
-              static_cast<int>(col[2]));
+  double w = 1, v = 1;
+  const int nx = BlendNeighbour(ix, fx, W, tiling, w);
+  const int ny = BlendNeighbour(iy, fy, H, tiling, v);
+  auto texel = [&](int x, int y) { return image.Pixels[static_cast<std::size_t>(y) * W + x] / 255.0; };
+  double value = texel(ix, iy);
+  if (w != 1) value = w * value + (1 - w) * texel(nx, iy);
+  if (v != 1) value = v * value + (1 - v) * texel(ix, ny);
+  lookup.TexelValue = value;
 }
 
 // ---- Layer -------------------------------------------------------------------------
@@ -429,18 +442,8 @@ void EvaluateBitmapLayer(int thread, const MaterialLayerEntry& entry, int object
   if (channels[BitmapColour].On) {
     if (!LookupBitmapLayer(lookup, BitmapColour, a, b, cc)) return;
     c.BitmapChannelUsed = c.ColourMapUsed = 1;
+    SetMaterialPlainValues(thread, material, object);
     c.SurfaceColour = lookup.TexelColour;
-    c.Transparency = 0;
-    if (Trace.TransparencyOn && m.TransparentOn) {
-      c.Transparency = m.Transparency;
-      c.RefractionIndex = m.Density;
-      c.FresnelFactor = m.FresnelReflectance;
-    }
-    c.Reflection = (m.ReflectionOn && Trace.ReflectionOn) ? double{m.Reflection} : 0.0;
-    c.HighlightExponent = 26 - 25 * double{m.Shininess};
-    c.ReflectionAmount = m.Reflection;
-    c.HighlightColour = {m.SpecularColour[0], m.SpecularColour[1], m.SpecularColour[2]};
-    c.Gleam = (m.GleamOn && !ObjectRecords[object].AreaLightOn) ? double{m.Gleaming} : 0.0;
   }
   if (channels[BitmapBump].On && full) {
     double nA = alongRow(0, normal), nB = alongRow(1, normal), nC = alongRow(2, normal);

@@ -10,6 +10,8 @@
 // runs.
 #pragma once
 
+#include <cstdint>
+
 #include "core/scene.h"
 #include "materials/layers.h"
 
@@ -61,6 +63,13 @@ void SampleBitmapBox(BitmapLookup& lookup, int channel, int ix, int iy, bool blu
 // fractions of the position.
 void SampleBitmapBilinear(BitmapLookup& lookup, int channel, int ix, int iy, double fx,
                           double fy);
+// The two-neighbour blend of an RGB texel (x, y) by the fractions of its
+// position: the horizontal neighbour weighs 1.5 - f (f >= 0.5, the right
+// one) or 0.5 + f (the left one), then the vertical one likewise; at the
+// edge the neighbour wraps when tiling, else it is the texel itself. Each
+// step rounds to whole bytes.
+void BlendRgbNeighbours(const std::uint8_t* pixels, int width, int height, int x, int y,
+                        double fx, double fy, bool tile, int rgb[3]);
 // t - trunc(t) for t > 0, else t - trunc(t) + 1 (0 and negative whole
 // numbers give 1): the wrap of facet texture coordinates.
 double FacetCoordinateFraction(double t);
