@@ -105,6 +105,8 @@ void FillSpans(const GlowPolygon& p, bool rows) {
   if (!LightPreviewDrawing) EffectStopped();
 }
 
+constexpr int MaxStarRaysPerSet = 8192;
+
 // The star's points: 0 centre, 1 tip, 2 base corner, 4 the first base
 // corner, 5..7 the inner points of a ray half.
 struct StarPoints {
@@ -263,7 +265,10 @@ void DrawStarRays(double size, int rays, int iterations, bool random, int seed,
       DrawStarRayHalf(s, widthPercent / 100, cosine);
     }
     t *= 0.94;
+    // Each later set doubles the rays; past this many a set adds nothing
+    // the mask can show, and the loop stays bounded for any count.
     if (i >= 1) u *= 2;
+    if (u > MaxStarRaysPerSet) return;
     if (TraceStopRequested.load()) return;
   }
 }

@@ -185,12 +185,14 @@ bool ProjectBitmapPoint(BitmapLookup& lookup, int channel, double a, double b, d
       uvPosition = true;
       blurred = lookup.DistanceBlurOn && m.MipMapping && image.MipLevels;
       level = lookup.DistanceBlurLevel;
-      return true;
+      return std::isfinite(x) && std::isfinite(y);
     default:
       return false;
   }
   x = u / lookup.TexelSizeA;
   y = -v / lookup.TexelSizeB;
+  // Positions beyond any image (or not numbers) have no texel.
+  if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) return false;
   if (lookup.DistanceBlurOn && m.MipMapping && image.MipLevels) {
     double s = std::max(lookup.TexelSizeA, lookup.TexelSizeB);
     if (Trace.Width < image.Width) s = image.Width * 1.5 / Trace.Width * s;

@@ -63,6 +63,14 @@ TEST(GlowMaskTest, FourRayStarHasEightRaysAndASaturatedCore) {
   for (std::size_t i = 0; i < before.size(); ++i) ASSERT_GE(GlowMask[i], before[i]);
 }
 
+TEST(GlowMaskTest, StarWithTheLargestCountsStaysBounded) {
+  ImageBuffers();
+  // 255 iterations would double the rays 254 times; the sets stop once
+  // they pass what a mask can show.
+  DrawStarRays(40, 255, 255, true, 3, 2, 0, {0, 0, 100});
+  EXPECT_EQ(Mask(W / 2, H / 2), 255);
+}
+
 TEST(GlowMaskTest, StarBehindTheCameraDrawsNothing) {
   ImageBuffers();
   DrawStarRays(40, 4, 2, false, 0, 10, 0, {0, 0, -100});

@@ -176,6 +176,9 @@ TEST_F(BitmapTest, PlanarImageCoversItsSizeAroundTheOrigin) {
   EXPECT_FALSE(LookupBitmapLayer(l, BitmapTransparency, 50, 0, 0));
   EXPECT_FALSE(LookupBitmapLayer(l, BitmapTransparency, 0, 26, 0));
   EXPECT_NEAR(l.TexelValue, 200 / 255.0, 1e-12);
+  // A position that is no number, or far beyond any image, has no texel.
+  EXPECT_FALSE(LookupBitmapLayer(l, BitmapTransparency, std::nan(""), 0, 0));
+  EXPECT_FALSE(LookupBitmapLayer(l, BitmapTransparency, 1e300, 0, 0));
   // Side choice 2 takes only faces whose normal runs against the axis;
   // 8 takes every face; a face edge-on to the axis passes no angle of 89.
   l.NormalC = 1;
