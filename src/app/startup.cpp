@@ -322,7 +322,6 @@ bool InitialiseGlobals() {
   EnsureKeyCapacity(50, -1, 29, false);
   if (ScreenWidth < 1024 || ScreenHeight < 768) ReportLowScreenResolution();
   BuildRandomTables();
-  BuildLatticeNoiseTables();
   BuildConstantTables();
   return true;
 }

@@ -129,6 +129,7 @@ struct MaterialBitmapChannel {
   std::uint8_t On = 0;
   std::uint8_t Sequence = 0;       // an image sequence
   std::uint8_t Invert = 0;         // used by the alpha channel only
+  std::uint8_t MipLevels = 0;      // the five smaller copies follow the image
 };
 enum MaterialBitmapChannelIndex : int {
   BitmapColour = 0,

@@ -127,13 +127,9 @@ void BlendLayer(RayContext& c, const SurfaceValues& below, bool bitmap) {
 
 // ---- Volume layer ------------------------------------------------------------
 
-void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object, int facet,
-                         int sourceFacet, int material, bool full, double distance,
-                         const Coords3& point, const Coords3& normal, double facing) {
+void SetMaterialPlainValues(int thread, int material, int object) {
   RayContext& c = RayContexts[thread];
   const MaterialRecord& m = MaterialRecords[static_cast<std::size_t>(material)];
-  c.BumpPresent = 0;
-  c.DetailWeight = 1;
   c.Transparency = 0;
   if (Trace.TransparencyOn && m.TransparentOn) {
     c.Transparency = m.Transparency;
@@ -145,11 +141,18 @@ void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object
   c.ReflectionAmount = m.Reflection;
   c.HighlightColour = {m.SpecularColour[0], m.SpecularColour[1], m.SpecularColour[2]};
   c.Gleam = (ObjectRecords[object].AreaLightOn || !m.GleamOn) ? 0.0 : double{m.Gleaming};
+}
+
+void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object, int facet,
+                         int sourceFacet, int material, bool full, double distance,
+                         const Coords3& point, const Coords3& normal, double facing) {
+  RayContext& c = RayContexts[thread];
+  c.BumpPresent = 0;
+  c.DetailWeight = 1;
+  SetMaterialPlainValues(thread, material, object);
   const std::size_t k = static_cast<std::size_t>(material);
   c.SurfaceColour = k < MaterialColour1.size() ? MaterialColour1[k] : Coords3{1, 1, 1};
-  const bool pattern = Trace.TexturesOn != 0 && k < MaterialTextureKind.size() &&
-                       MaterialTextureKind[k] != 0;
-  if (pattern && VolumePatternCall != nullptr)
+  if (Trace.TexturesOn != 0 && VolumePatternCall != nullptr)
     VolumePatternCall(thread, entry, object, facet, sourceFacet, material, full, distance, point,
                       normal, facing);
 }
@@ -169,6 +172,7 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
   const int sourceFacet = facet;
   c.HitOnFacet = IsFacetObject(object) ? -1 : 0;
   const int slot = MaterialSlot(object, materialObject, facet, c.HitOnFacet != 0);
+  c.MaterialSlotInUse = slot;
   if (ObjectRecords[object].CmpMatOn) full = false;
   const void* block = ObjectMaterialLayers[materialObject][static_cast<std::size_t>(slot)];
   const int layers = MaterialLayerCount(block);

@@ -26,8 +26,12 @@ bool IsShadowHitTransparentAtHit(int thread, int object, int facet, double dista
 // TexturePoint, RestNormal and, for facet hits, the corner weights.
 void ComputeTextureSpacePoint(int thread, int object, int facet, int sourceFacet, bool full,
                               const Coords3& point, const Coords3& normal, double facing);
-// The plain values of a volume material and its colour (patterns through
-// VolumePatternCall).
+// The material's own transparency (with index and Fresnel factor),
+// reflection, highlight and gleam as the render switches allow them.
+void SetMaterialPlainValues(int thread, int material, int object);
+// The plain values of a volume material and its colour (patterns,
+// landscape layers and bump through VolumePatternCall while textures are
+// on).
 void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object, int facet,
                          int sourceFacet, int material, bool full, double distance,
                          const Coords3& point, const Coords3& normal, double facing);

@@ -8,12 +8,20 @@
 #include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"
 #include "raytrace/fire_volumes.h"
+#include "raytrace/depth_of_field.h"
+#include "raytrace/halo.h"
 #include "raytrace/hit_material.h"
+#include "raytrace/lens_flares.h"
+#include "raytrace/light_images.h"
 #include "raytrace/primitives.h"
+#include "raytrace/procedural_textures.h"
 #include "raytrace/render_driver.h"
 #include "raytrace/render_scene.h"
 #include "raytrace/sky.h"
 #include "raytrace/stars.h"
+#include "raytrace/shading.h"
+#include "raytrace/sparkles.h"
+#include "raytrace/texture_layers.h"
 #include "raytrace/texture_maps.h"
 #include "raytrace/trace_ray.h"
 #include "raytrace/volume_light.h"
@@ -30,6 +38,13 @@ void InstallRaytraceHooks() {
   VolumetricLightAlongRayCall = VolumetricLightAlongRay;
   CollectFireIntervalsCall = CollectFireIntervals;
   RenderEffects.DrawStarField = DrawStarField;
+  EvaluateBitmapLayerCall = EvaluateBitmapLayer;
+  VolumePatternCall = EvaluateVolumePatterns;
+  LightColourAtPointCall = GetLightColourAtPoint;
+  RenderEffects.ApplyObjectHalo = ApplyObjectHalo;
+  RenderEffects.ApplyDepthOfField = ApplyDepthOfField;
+  RenderEffects.DrawSparkles = DrawSparkles;
+  RenderEffects.DrawLensFlares = DrawLensFlares;
   StateOwner owner;
   owner.Name = "raytrace";
   owner.ResetForProject = FreeSceneTextureMaps;

@@ -83,7 +83,7 @@ double OctaveSum(Noise noise, const double p[3], const double s[3], int axis, do
     double q[3];
     for (int c = 0; c < 3; ++c) q[c] = p[c] * f * (c == axis ? 1.0 : s[c]);
     const double n = noise(q[0], q[1], q[2]);
-    sum += o == 1 ? n : LatticeOctaveWeights[o > 12 ? 12 : o] * n;
+    sum += o == 1 ? n : NoiseOctaveWeights[o > 12 ? 12 : o] * n;
     f *= 2;
   }
   return sum * amplitude;
@@ -117,7 +117,7 @@ void BuildLatticeNoiseTables() {
     const float c = static_cast<float>(std::cos(k * 0.01 * std::numbers::pi / 180.0));
     NoiseBlendWeights[k] = (1.0 + c) * 0.5;
   }
-  for (int i = 2; i <= 12; ++i) LatticeOctaveWeights[i] = std::pow(0.5, i - 1);
+  for (int i = 2; i <= 12; ++i) NoiseOctaveWeights[i] = std::pow(0.5, i - 1);
 }
 
 void EnsureLatticeNoiseTables() {

@@ -41,7 +41,7 @@ inline std::array<std::int32_t, 256> SlotPermutation{};
 // the lower lattice corner at fraction k / 18000.
 inline std::vector<double> NoiseBlendWeights;
 // Entry i (2..12) = 0.5^(i - 1); octave 1 has weight 1.
-inline std::array<double, 13> LatticeOctaveWeights{};
+inline std::array<double, 13> NoiseOctaveWeights{};
 
 // Draws both permutations (generator seeded with 99), fills column 11 with
 // 1 - 2r (seeded with 999) and the blend and octave tables. Idempotent:

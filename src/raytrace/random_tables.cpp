@@ -9,6 +9,7 @@
 #include "environment/lights.h"
 #include "materials/material_table.h"
 #include "platform/random.h"
+#include "raytrace/lattice_noise.h"
 #include "raytrace/ray_context.h"
 
 namespace hv {
@@ -57,6 +58,9 @@ void FillColumn(std::int32_t column, double seed) {
 }  // namespace
 
 void BuildRenderRandomTables() {
+  // The noise that reads these columns also needs its own tables, also in
+  // a render that did not pass the program's start-up (a tool's, a test's).
+  EnsureLatticeNoiseTables();
   for (MaterialRecord& record : MaterialRecords) record.RandomColumn = 0;
   for (int o = 0; o <= ObjectCount; ++o) ObjectRecords[o].RandomSlot = 0;
   std::int32_t count = 0;

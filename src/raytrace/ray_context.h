@@ -61,6 +61,14 @@ struct TraceSettings {
   std::uint8_t VolumetricLightOn = 0;
   std::uint8_t SmoothShadingOn = 1;
   std::uint8_t TexturesOn = 1;
+  // Motion blur of an animation render: the in-between steps per frame.
+  std::uint8_t MotionBlurActive = 0;
+  std::int16_t MotionBlurSteps = 0;
+  // The post effects.
+  double DepthOfFieldDistance = 1000;
+  double DepthOfFieldRange = 2.5;
+  double SparkleThreshold = 0.8;
+  std::int16_t SparkleSize = 40;
   // Set while a camera view is drawn into a viewport (no ray-traced frame).
   std::uint8_t RenderIntoViewportFlag = 0;
   // Cleared for the rest of a run when a worker cannot be started.
@@ -166,6 +174,7 @@ struct RayContext {
   double DetailWeight = 1;
   double CornerWeight2 = 0, CornerWeight3 = 0;
   std::int32_t MaterialObject = 0;
+  std::int32_t MaterialSlotInUse = 0;  // the group slot of the evaluation
   std::int32_t HitOnFacet = 0;
   std::int32_t HitOnParticleInstance = 0;
   std::int32_t ParticleDataPoint = 0;

@@ -106,14 +106,14 @@ TextureMapEntry* LoadMap(const std::string& name, int bpp, bool sequence, bool i
   }
   TextureMapEntry entry;
   if (!ReadImageFile(path, entry.Pixels, entry.Width, entry.Height, bpp, invert)) return nullptr;
-  if (mip) BuildMipLevels(entry.Pixels, entry.Width, entry.Height, bpp);
+  const bool levels = mip && BuildMipLevels(entry.Pixels, entry.Width, entry.Height, bpp);
   entry.BytesPerPixel = bpp;
   entry.Name = name;
   entry.FolderIndex = ImageFolderIndex;
   entry.Used = 1;
   entry.Sequence = sequence ? 1 : 0;
   entry.Inverted = invert ? 1 : 0;
-  entry.MipLevels = mip ? 1 : 0;
+  entry.MipLevels = levels ? 1 : 0;
   if (sequence) {
     entry.SequenceStart = start;
     entry.Loop = loop ? 1 : 0;
@@ -158,6 +158,7 @@ void LoadMaterialMaps(int material) {
     channel.Width = e->Width;
     channel.Height = e->Height;
     channel.BytesPerPixel = e->BytesPerPixel;
+    channel.MipLevels = e->MipLevels;
   }
 }
 
@@ -233,7 +234,7 @@ bool ReadImageFile(const std::string& path, std::vector<std::uint8_t>& pixels, i
   return true;
 }
 
-void BuildMipLevels(std::vector<std::uint8_t>& pixels, int width, int height, int bpp) {
+bool BuildMipLevels(std::vector<std::uint8_t>& pixels, int width, int height, int bpp) {
   std::array<std::array<int, 2>, 6> sizes{};
   MipSizes(width, height, sizes);
   std::size_t total = 0;
@@ -241,7 +242,7 @@ void BuildMipLevels(std::vector<std::uint8_t>& pixels, int width, int height, in
   try {
     pixels.resize(total);
   } catch (const std::bad_alloc&) {
-    return;
+    return false;
   }
   std::size_t offset = 0;
   for (int k = 1; k <= 5; ++k) {
@@ -250,9 +251,10 @@ void BuildMipLevels(std::vector<std::uint8_t>& pixels, int width, int height, in
     const std::size_t next = offset + LevelBytes(from[0], from[1], bpp);
     if (!ResizeImageFiltered(pixels.data() + offset, from[0], from[1], pixels.data() + next, to[0],
                              to[1], bpp))
-      return;
+      return true;  // the levels after it stay blank, but they exist
     offset = next;
   }
+  return true;
 }
 
 int ParseTrailingNumber(const std::string& name) {

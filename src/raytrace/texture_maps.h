@@ -75,8 +75,9 @@ bool ResolveImageFile(std::string& name);
 bool ReadImageFile(const std::string& path, std::vector<std::uint8_t>& pixels, int& width,
                    int& height, int bytesPerPixel, bool invert);
 // The five smaller copies after the image (0.66, 0.66, 1/2, 1/4, 1/4 of
-// each side before); the chain stops at the first failure.
-void BuildMipLevels(std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel);
+// each side before); the chain stops at the first failure. False when the
+// block could not grow: the image is then kept without levels.
+bool BuildMipLevels(std::vector<std::uint8_t>& pixels, int width, int height, int bytesPerPixel);
 // The number at the end of a file name before its extension, -1 when the
 // name does not end in a digit.
 int ParseTrailingNumber(const std::string& name);

@@ -2,6 +2,7 @@
 // each frame (render_control.h).
 #include "animation/evaluation.h"
 #include "raytrace/ray_context.h"
+#include "render/render_buffers_control.h"
 #include "render/render_control.h"
 #include "render/render_settings.h"
 #include "ui/gadget_host.h"
@@ -33,6 +34,12 @@ void CopyRenderSettingsToTrace() {
   Trace.VolumetricLightOn = VolumetricLightOn != 0;
   Trace.SmoothShadingOn = SmoothShadingOn != 0;
   Trace.TexturesOn = TexturesOn != 0;
+  Trace.MotionBlurActive = AnimationRenderRunning != 0 && MotionBlurOn != 0;
+  Trace.MotionBlurSteps = MotionBlurSteps;
+  Trace.DepthOfFieldDistance = DepthOfField;
+  Trace.DepthOfFieldRange = DepthOfFieldRange;
+  Trace.SparkleThreshold = SparkleThreshold;
+  Trace.SparkleSize = SparkleSize;
 }
 
 }  // namespace hv

@@ -105,17 +105,17 @@ TEST_F(TablesTest, OctaveWeightsHalveFromTheSecond) {
 }
 
 TEST_F(TablesTest, PermutationsAndTheTextureRowRepeatFromRunToRun) {
-  auto sorted256 = NoisePermutation256;
+  auto sorted256 = SlotPermutation;
   std::sort(sorted256.begin(), sorted256.end());
   for (int i = 0; i < 256; ++i) ASSERT_EQ(sorted256[i], i);
-  auto sorted1024 = NoisePermutation1024;
+  auto sorted1024 = NoisePermutation;
   std::sort(sorted1024.begin(), sorted1024.end());
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(sorted1024[i], i);
 
-  const auto first256 = NoisePermutation256;
+  const auto first256 = SlotPermutation;
   const auto firstRow = CloudNoiseTable;
   BuildRandomTables();
-  EXPECT_EQ(NoisePermutation256, first256);
+  EXPECT_EQ(SlotPermutation, first256);
   float low = 1, high = -1;
   for (int p = 0; p < CloudNoisePositions; ++p) {
     EXPECT_EQ(CloudNoiseTable[p][TextureNoiseRow], firstRow[p][TextureNoiseRow]);

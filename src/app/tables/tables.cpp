@@ -29,9 +29,7 @@ RandomState& TableRandom() {
   return random;
 }
 
-void EnsureNoiseTableSize() {
-  if (CloudNoiseTable.size() != CloudNoisePositions) CloudNoiseTable.assign(CloudNoisePositions, {});
-}
+void EnsureNoiseTableSize() { EnsureLatticeNoiseTables(); }
 
 // ---- Colour-map stops ------------------------------------------------------
 
@@ -143,38 +141,8 @@ void BuildEffectMasks() {
                     0, 0, 1, 1, 1, 0, 0});
 }
 
-void SetKernel(int kernel, double divisor, std::initializer_list<double> cells) {
-  const int size = BlurKernelSizes[kernel];
-  BlurKernels[kernel] = {};
-  auto cell = cells.begin();
-  for (int row = 0; row < size; ++row)
-    for (int column = 0; column < size && cell != cells.end(); ++column)
-      BlurKernels[kernel][row][column] = *cell++ / divisor;
-}
-
 void BuildKernels() {
-  SetKernel(0, 18, {1, 2, 1, 2, 6, 2, 1, 2, 1});
-  SetKernel(1, 144, {2, 3, 4,  3,  2,
-                     3, 4, 12, 4,  3,
-                     4, 12, 32, 12, 4,
-                     3, 4, 12, 4,  3,
-                     2, 3, 4,  3,  2});
-  SetKernel(2, 72, {0, 0, 1, 1, 1,  0, 0,
-                    0, 1, 1, 2, 1,  1, 0,
-                    1, 1, 2, 4, 2,  1, 1,
-                    1, 2, 4, 16, 4, 2, 1,
-                    1, 1, 2, 4, 2,  1, 1,
-                    0, 1, 1, 2, 1,  1, 0,
-                    0, 0, 1, 1, 1,  0, 0});
-  SetKernel(3, 100, {0, 0, 0,   1, 1,  1, 0,   0, 0,
-                     0, 1, 1,   1, 1,  1, 1,   1, 0,
-                     0, 1, 1,   1.5, 2, 1.5, 1, 1, 0,
-                     1, 1, 1.5, 2, 3,  2, 1.5, 1, 1,
-                     1, 1, 2,   3, 20, 3, 2,   1, 1,
-                     1, 1, 1.5, 2, 3,  2, 1.5, 1, 1,
-                     0, 1, 1,   1.5, 2, 1.5, 1, 1, 0,
-                     0, 1, 1,   1, 1,  1, 1,   1, 0,
-                     0, 0, 0,   1, 1,  1, 0,   0, 0});
+  BuildBlurKernels();
   for (int row = 0; row < 5; ++row)
     for (int column = 0; column < 5; ++column) SmoothKernel5[row][column] = BlurKernels[1][row][column];
 }
@@ -182,22 +150,6 @@ void BuildKernels() {
 // ---- Sample offsets --------------------------------------------------------
 // The soft-shadow sample offsets are the tracer's (SoftShadowOffsets); the
 // table here keeps them 1-based by axis for the callers above the tracer.
-
-// A permutation of 0..n-1 drawn number by number: a value drawn before is
-// drawn again.
-template <std::size_t N>
-void DrawPermutation(std::array<std::int16_t, N>& table) {
-  RandomState& random = TableRandom();
-  SeedRandom(random, 99);
-  std::vector<bool> used(N, false);
-  for (std::size_t i = 0; i < N; ++i) {
-    int value;
-    do value = NextRandomInt(random, static_cast<int>(N));
-    while (used[value]);
-    used[value] = true;
-    table[i] = static_cast<std::int16_t>(value);
-  }
-}
 
 // Nearest integer with halves to even, as every rounding of the program.
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
@@ -213,7 +165,6 @@ void BuildEvaluatorTables() {
     CosineTable[k] = static_cast<float>(std::cos(angle * std::numbers::pi / 180.0));
     angle += 0.01;
   }
-  for (int k = 2; k <= 12; ++k) NoiseOctaveWeights[k] = std::pow(0.5, k - 1);
 
   FormulaOperators = "+-*/^";
   FormulaFunctions = "sincostanloglnsqrnegabssgnflrcel";
@@ -229,15 +180,7 @@ void BuildEvaluatorTables() {
 
 // ---- Random tables ---------------------------------------------------------
 
-void BuildRandomTables() {
-  DrawPermutation(NoisePermutation256);
-  DrawPermutation(NoisePermutation1024);
-  EnsureNoiseTableSize();
-  RandomState& random = TableRandom();
-  SeedRandom(random, 999);
-  for (int p = 0; p < CloudNoisePositions; ++p)
-    CloudNoiseTable[p][TextureNoiseRow] = static_cast<float>(1 - 2 * NextRandom(random));
-}
+void BuildRandomTables() { BuildLatticeNoiseTables(); }
 
 // ---- Grid cell tables ------------------------------------------------------
 

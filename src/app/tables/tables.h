@@ -1,8 +1,8 @@
 // Tables filled at start-up that the renderer, the generators, the landscape
 // tool and the exchange formats read for the whole run: DXF colours, the
-// cosine table, noise octave weights, the formula evaluator's names, the
+// cosine table, the formula evaluator's names, the
 // built-in colour maps, the effect masks and blur kernels, the sample
-// offsets of the ray tracer, the noise permutations and random tables, the
+// offsets of the ray tracer, the
 // cell tables of the 4 x 4 x 4 grid, and the cloud noise table.
 //
 // A library of its own without the windowing layer, so that the Qt-free
@@ -23,6 +23,8 @@
 
 // The DXF colour table lives with the exchange formats that read it.
 #include "exchange/dxf_colours.h"
+#include "raytrace/depth_of_field.h"
+#include "raytrace/lattice_noise.h"
 
 namespace hv {
 
@@ -31,8 +33,8 @@ namespace hv {
 // Entry k = cos(k x 0.01 degrees), k = 0..36000.
 constexpr int CosineTableSize = 36001;
 inline std::vector<float> CosineTable;
-// Entry k = 0.5^(k - 1) for k = 2..12; entries 0 and 1 are not set here.
-inline std::array<double, 13> NoiseOctaveWeights{};
+// The octave weights of the noise are the tracer's (NoiseOctaveWeights,
+// raytrace/lattice_noise.h), built with its tables.
 
 // ---- Formula names ---------------------------------------------------------
 
@@ -58,10 +60,8 @@ inline std::array<std::vector<std::uint8_t>, BuiltInColourMapCount + 1> BuiltInC
 // [column 0..6][row 0..6][mask 0..3]; a mask of w columns and h rows fills
 // columns 0..w-1 and rows 0..h-1 of its layer.
 inline std::array<std::array<std::array<std::uint8_t, 4>, 7>, 7> EffectMasks{};
-// Kernels 0..3 of sizes 3, 5, 7 and 9, [kernel][row][column]; each sums
-// to 1. Cells outside a kernel's size are 0.
-constexpr std::array<int, 4> BlurKernelSizes = {3, 5, 7, 9};
-inline std::array<std::array<std::array<double, 9>, 9>, 4> BlurKernels{};
+// The blur kernels are the depth of field's (BlurKernels,
+// raytrace/depth_of_field.h).
 // The 5 x 5 kernel again, [row][column], for smoothing alpha channels.
 inline std::array<std::array<double, 5>, 5> SmoothKernel5{};
 
@@ -79,11 +79,12 @@ constexpr int CloudLayerRowMax = 9;           // rows 0..9: cloud layers
 constexpr int LandscapeNoiseRow = 10;
 constexpr int TextureNoiseRow = 11;           // 1 - 2r, seed 999
 constexpr int TurbulenceNoiseRow = 12;        // colour-range turbulence
-// [position 0..1023][row 0..12]; -1 in a cloud row marks a hole.
-inline std::vector<std::array<float, CloudNoiseRows>> CloudNoiseTable;
-// Permutations of 0..255 and of 0..1023 for the noise functions.
-inline std::array<std::int16_t, 256> NoisePermutation256{};
-inline std::array<std::int16_t, 1024> NoisePermutation1024{};
+// [position 0..1023][row 0..12]; -1 in a cloud row marks a hole. The
+// rows are the columns the lattice noise reads: the same table under the
+// name its builders here use. Its permutations are the noise's own
+// (NoisePermutation, SlotPermutation).
+static_assert(CloudNoiseRows == NoiseColumnCount && CloudNoisePositions == NoiseMask + 1);
+inline std::vector<std::array<float, CloudNoiseRows>>& CloudNoiseTable = NoiseValues;
 
 // ---- Grid cell tables ------------------------------------------------------
 // Cells of the ray tracer's 4 x 4 x 4 grid: cell (x, y, z) is x + 4y + 16z.
@@ -102,9 +103,9 @@ inline std::array<std::uint8_t, 64> GridCellOrder{};
 // The tables of the evaluator start-up: cosine table, octave weights,
 // formula names, colour maps, masks, kernels and sample offsets.
 void BuildEvaluatorTables();
-// The permutations and the texture noise row, drawn from a generator of
-// their own seeded with 99 (each permutation) and 999 (the row), so that
-// every run has the same tables and no other random use disturbs them.
+// The noise's permutations and its texture row (BuildLatticeNoiseTables:
+// generators of their own seeded with 99 and 999, so that every run has
+// the same tables and no other random use disturbs them).
 void BuildRandomTables();
 // The constant tables of the global start-up: the grid cell tables and the
 // formula calculator's key captions.
