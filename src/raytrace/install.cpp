@@ -6,9 +6,13 @@
 #include "core/hooks.h"
 #include "core/state_owners.h"
 #include "raytrace/hit_material.h"
+#include "raytrace/photon_gather.h"
+#include "raytrace/photon_map.h"
+#include "raytrace/photon_shooting.h"
 #include "raytrace/primitives.h"
 #include "raytrace/render_driver.h"
 #include "raytrace/render_scene.h"
+#include "raytrace/shading.h"
 #include "raytrace/texture_maps.h"
 
 namespace hv {
@@ -18,10 +22,17 @@ void InstallRaytraceHooks() {
   RenderImageCall = RenderImage;
   IsHitFullyTransparent = IsHitFullyTransparentAtHit;
   IsShadowHitTransparent = IsShadowHitTransparentAtHit;
+  RenderEffects.BuildPhotonMaps = BuildPhotonMaps;
+  GatherPhotonsCall = GatherPhotons;
+  PhotonLightContributionCall = PhotonLightContribution;
   StateOwner owner;
   owner.Name = "raytrace";
-  owner.ResetForProject = FreeSceneTextureMaps;
-  owner.ResetForProgram = FreeSceneTextureMaps;
+  owner.ResetForProject = [] {
+    FreeSceneTextureMaps();
+    ErasePhotonMaps();
+    FreePhotonGatherArrays();
+  };
+  owner.ResetForProgram = owner.ResetForProject;
   RegisterStateOwner(owner);
 }
 

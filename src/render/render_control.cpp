@@ -27,6 +27,8 @@
 #include "raytrace/render_setup.h"
 #include "raytrace/small_object_grid.h"
 #include "raytrace/texture_maps.h"
+#include "raytrace/photon_gather.h"
+#include "raytrace/photon_map.h"
 #include "render/hooks.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
@@ -369,6 +371,7 @@ void TraceImage() {
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
   GroupSmallObjectsForRender();
   TransformSceneToCamera();
+  if (PhotonMapsBuilt) TransformPhotonsToCamera();
   PrepareSceneForRender();
   RenderSetupPhase = 0;
   RenderTracePhase = 255;
@@ -376,6 +379,14 @@ void TraceImage() {
   RenderTracePhase = 0;
   if (!TraceStopRequested.load(std::memory_order_relaxed)) RenderScene();
   SmallObjectGroupOn = 0;
+  // Photon maps stay over the frames of an animation only when asked to.
+  if (PhotonMapsBuilt && PhotonMapStatic != 0 && AnimationRenderRunning != 0 &&
+      !TraceStopRequested.load(std::memory_order_relaxed)) {
+    TransformPhotonsToWorld();
+  } else if (PhotonMapsBuilt) {
+    ErasePhotonMaps();
+    FreePhotonGatherArrays();
+  }
   TransformSceneToWorld();
   BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
   EnsureGeometryCapacity(0, 0);
