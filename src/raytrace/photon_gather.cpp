@@ -225,6 +225,19 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
 
 }  // namespace
 
+int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius) {
+  PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
+  PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
+  k = std::min<int>(k, static_cast<int>(b.HeapDistances.size()) - 2);
+  if (k < 1) return 0;
+  const MapSearch search{thread, b, map, k, p};
+  b.FoundCount = 0;
+  b.SearchLimit = radius;
+  b.FoundRadius = -1;
+  search.Walk(0, map.Count);
+  return b.FoundCount;
+}
+
 // ---- Coverage --------------------------------------------------------------------
 
 double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& S) {

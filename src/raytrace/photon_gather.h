@@ -71,6 +71,9 @@ Coords3 PhotonLightContribution(int thread, int light, double visible);
 
 // ---- Search pieces -------------------------------------------------------------------
 
+// The at most k photons of a map nearest to p within radius, into positions
+// 1..count of the thread's heap (no priming); returns the count.
+int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius);
 void BuildPhotonHeap(PhotonGatherBlock& block, int n);
 void SiftDownPhotonHeap(PhotonGatherBlock& block, int node, int n);
 // The covered share of the estimate disc of the accepted photons, S the sum
