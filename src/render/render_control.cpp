@@ -30,6 +30,7 @@
 #include "raytrace/photon_gather.h"
 #include "raytrace/photon_map.h"
 #include "render/hooks.h"
+#include "render/particles.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
 #include "render/render_window.h"
@@ -370,6 +371,8 @@ void TraceImage() {
   CopyRenderSettingsToTrace();
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
   GroupSmallObjectsForRender();
+  // Live sprite particles are drawn after the trace (and move with the scene).
+  if (ParticleSystemOn != 0 && ParticleCount > 0) ParticlesExist = 1;
   TransformSceneToCamera();
   if (PhotonMapsBuilt) TransformPhotonsToCamera();
   PrepareSceneForRender();
