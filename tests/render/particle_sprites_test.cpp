@@ -78,8 +78,9 @@ TEST_F(ParticleSpritesTest, ShapeFourIsOneColumnWiderOnTheRight) {
   EXPECT_EQ(Red(14, 8), 0);
   EXPECT_GT(Red(8, 8), 0);    // x - 2
   EXPECT_EQ(Red(7, 8), 0);
-  EXPECT_EQ(Red(10, 6), 0);   // row y - 2, column 2 is empty
-  EXPECT_GT(Red(10, 10), 0);  // row y + 2, column 3
+  EXPECT_EQ(Red(10, 6), 64);  // row y - 2: level 1 over the two middle columns
+  EXPECT_EQ(Red(9, 6), 0);
+  EXPECT_EQ(Red(12, 10), 0);  // row y + 2 ends at x + 1
 }
 
 // Struct rows: what is drawn and what is not.
