@@ -33,6 +33,7 @@
 #include "render/render_window.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
+#include "viewport/camera_projection.h"
 
 namespace hv {
 void InitInterfaceTables();
@@ -54,8 +55,13 @@ struct Scene {
   int lamp = 0, spot = 0, glass = 0;
 };
 
+// The effect calls InstallAllHooks put in place; the test scene's reset
+// clears them, so each scene gets them back.
+RenderEffectCalls InstalledEffects;
+
 Scene BuildScene(int threads, bool withSpot) {
   ResetRenderScene(threads);
+  RenderEffects = InstalledEffects;
   ErasePhotonMaps();
   CurrentCamera = 0;
   ViewPosition = {0, 0, 0};
@@ -114,11 +120,15 @@ void PlainSettings(int w, int h) {
   ParticleSystemOn = 0;
 }
 
+// The maps are erased after each image: their sizes are taken here.
 double PhotonBuildSeconds = 0;
+int GlobalPhotons = 0, CausticPhotons = 0;
 void TimedPhotonBuild() {
   const auto start = std::chrono::steady_clock::now();
   BuildPhotonMaps();
   PhotonBuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  GlobalPhotons = PhotonMap.Count;
+  CausticPhotons = CausticPhotonMap.Count;
 }
 
 double Render() {
@@ -244,7 +254,8 @@ int main(int argc, char** argv) {
          LightRecords[s.lamp].LensFlareIntensity = 80;
        }},
   };
-  RenderEffects.BuildPhotonMaps = TimedPhotonBuild;
+  InstalledEffects = RenderEffects;
+  if (InstalledEffects.BuildPhotonMaps != nullptr) InstalledEffects.BuildPhotonMaps = TimedPhotonBuild;
 
   BuildScene(threads, true);
   PlainSettings(w, h);
@@ -262,25 +273,25 @@ int main(int argc, char** argv) {
     std::printf("%-18s %9.3fs   cost over plain %+8.3fs  ratio %.2f", e.name, t, t - plain, t / plain);
     if (e.photons)
       std::printf("   (shoot + balance %.3fs, gather and trace %.3fs, %d global / %d caustic photons)",
-                  PhotonBuildSeconds, t - PhotonBuildSeconds, PhotonMap.Count, CausticPhotonMap.Count);
+                  PhotonBuildSeconds, t - PhotonBuildSeconds, GlobalPhotons, CausticPhotons);
     std::printf("\n");
   }
 
   // The caustic scene beside POV-Ray's photon mapping.
-  constexpr int CausticPhotons = 200000;
+  constexpr int ShotPhotons = 200000;
   const Scene caustics = BuildScene(threads, false);
   PlainSettings(w, h);
   PhotonMapOn = CausticMapOn = 1;
-  LightRecords[caustics.lamp].PhotonNumber = CausticPhotons / 10;
+  LightRecords[caustics.lamp].PhotonNumber = ShotPhotons / 10;
   LightRecords[caustics.lamp].CausticPhotonFactor = 10;
   const double ours = Render();
-  const int caustic = CausticPhotonMap.Count;
+  const int caustic = CausticPhotons;
   ImageSavePath = folder + "/effects_bench_caustic_halvestra.png";
   WriteImageFile(RenderBufferWidth, RenderBufferHeight, 24, false, false);
   const std::string pov = folder + "/effects_bench_caustic.pov";
-  WriteCausticPov(pov, w, h, CausticPhotons);
+  WriteCausticPov(pov, w, h, ShotPhotons);
   const double theirs = RenderPov(pov, folder + "/effects_bench_caustic_povray.png", threads, w, h);
-  std::printf("caustic scene (%d photons shot, %d caustic stored): halvestra %.3fs (maps %.3fs)", CausticPhotons,
+  std::printf("caustic scene (%d photons shot, %d caustic stored): halvestra %.3fs (maps %.3fs)", ShotPhotons,
               caustic, ours, PhotonBuildSeconds);
   if (theirs > 0)
     std::printf("   povray %.3fs   povray / halvestra %.2f\n", theirs, theirs / ours);
