@@ -6,8 +6,10 @@
 // scene (a glass sphere over a floor under a lamp) beside POV-Ray 3.7's
 // photon mapping of the same scene written as a .pov file, in the same run.
 //
-//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR]
+//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR] [--show]
 //
+// --show renders only the caustic scene in the render window, with the
+// photon progress window (for looking at it on a desktop).
 // An effect whose code is not in this build prints "not available" in
 // place of a figure.
 #include <chrono>
@@ -17,13 +19,16 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../tests/raytrace/render_fixture.h"
+#include "pov_peer.h"
 #include "app/install.h"
 #include "core/camera_angles.h"
 #include "environment/background.h"
 #include "platform/threads.h"
+#include "platform/window.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/photon_shooting.h"
 #include "raytrace/trace_ray.h"
@@ -34,10 +39,6 @@
 #include "ui/alerts.h"
 #include "ui/language.h"
 #include "viewport/camera_projection.h"
-
-namespace hv {
-void InitInterfaceTables();
-}
 
 namespace {
 
@@ -63,15 +64,7 @@ Scene BuildScene(int threads, bool withSpot) {
   ResetRenderScene(threads);
   RenderEffects = InstalledEffects;
   ErasePhotonMaps();
-  CurrentCamera = 0;
-  ViewPosition = {0, 0, 0};
-  for (MatrixTable& m : CameraRotationDisplay) {
-    m = MatrixTable{};
-    for (int k = 0; k < 4; ++k) m[k][k] = 1;
-  }
-  CameraImageDistance = 2000;
-  CameraZoom = 100;
-  BackgroundObject = 0;
+  UseOriginCamera();
   Scene s;
   GiveMaterial(AddObject(KindMesh, FloorQuad(FloorLevel, -3000, 3000, 200, 5000)), {0.8, 0.8, 0.75});
   s.glass = AddAnalytic(KindSphere, CubeAround(GlassCentre, GlassRadius));
@@ -151,12 +144,6 @@ struct Effect {
   bool photons = false;
 };
 
-std::string Vec(const Coords3& p) {
-  char text[96];
-  std::snprintf(text, sizeof text, "<%.4f,%.4f,%.4f>", p[0], p[1], p[2]);
-  return text;
-}
-
 // The caustic scene for POV-Ray: the same camera, floor, glass and lamp.
 void WriteCausticPov(const std::string& path, int w, int h, int photons) {
   const double angle = 2 * std::atan(w / 2.0 / View.FocalFactor) * 57.29577951308232;
@@ -165,24 +152,21 @@ void WriteCausticPov(const std::string& path, int w, int h, int photons) {
       << "  photons { count " << photons << " autostop 0 jitter 0.4 } }\n";
   pov << "camera { location <0,0,0> look_at <0,0,1> right x*" << double(w) / h << " angle " << angle << " }\n";
   pov << "background { rgb 0 }\n";
-  pov << "light_source { " << Vec(LampPosition) << " rgb 1 fade_distance 1500 fade_power 2 photons { refraction on reflection off } }\n";
+  pov << "light_source { " << PovVector(LampPosition) << " rgb 1 fade_distance 1500 fade_power 2 photons { refraction on reflection off } }\n";
   pov << "#default { finish { ambient 0.1 diffuse 0.9 } }\n";
   pov << "box { <-3000," << FloorLevel - 0.001 << ",200>, <3000," << FloorLevel << ",5000> pigment { rgb <0.8,0.8,0.75> } }\n";
-  pov << "sphere { " << Vec(GlassCentre) << ", " << GlassRadius
+  pov << "sphere { " << PovVector(GlassCentre) << ", " << GlassRadius
       << " pigment { rgbf <1,1,1,0.95> } finish { ambient 0 diffuse 0.05 } interior { ior 1.5 }"
       << " photons { target refraction on reflection off collect off } }\n";
   for (const double x : {-350.0, 350.0})
-    pov << "sphere { " << Vec({x, 0, 1200}) << ", " << GlassRadius << " pigment { rgb <0.8,0.3,0.2> } }\n";
+    pov << "sphere { " << PovVector({x, 0, 1200}) << ", " << GlassRadius << " pigment { rgb <0.8,0.3,0.2> } }\n";
 }
 
 double RenderPov(const std::string& pov, const std::string& out, int threads, int w, int h) {
   const std::string command = "povray -D -V +GA0 +GR0 +GS0 +GW0 +GD0 +W" + std::to_string(w) + " +H" +
                               std::to_string(h) + " -A +WT" + std::to_string(threads) + " +FN +O" + out + " +I" +
                               pov + " > /dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  const int rc = std::system(command.c_str());
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return rc == 0 ? s : -1;
+  return TimeCommand(command);
 }
 
 }  // namespace
@@ -190,6 +174,9 @@ double RenderPov(const std::string& pov, const std::string& out, int threads, in
 int main(int argc, char** argv) {
   int w = 1920, h = 1080, threads = 8;
   std::string keep;
+  bool show = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--show") show = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--width") w = std::atoi(argv[i + 1]);
@@ -197,13 +184,8 @@ int main(int argc, char** argv) {
     else if (a == "--threads") threads = std::atoi(argv[i + 1]);
     else if (a == "--keep") keep = argv[i + 1];
   }
-  RecordMainThread();
-  InitInterfaceTables();
-  InstallAllHooks();
-  LanguageCode = "GB";
-  LanguageFilePath = LanguageFileOf("GB");
-  ReadLanguageIndex();
-  RenderHeadless = 1;
+  StartBenchProgram();
+  RenderHeadless = show ? 0 : 1;
   const std::string folder = keep.empty() ? "/tmp" : keep;
   std::printf("effects over the plain render, %dx%d, %d threads\n", w, h, threads);
 
@@ -257,6 +239,18 @@ int main(int argc, char** argv) {
   InstalledEffects = RenderEffects;
   if (InstalledEffects.BuildPhotonMaps != nullptr) InstalledEffects.BuildPhotonMaps = TimedPhotonBuild;
 
+  if (show) {
+    const Scene s = BuildScene(threads, false);
+    PlainSettings(w, h);
+    PhotonMapOn = CausticMapOn = 1;
+    LightRecords[s.lamp].PhotonNumber = 100000;
+    Render();
+    for (int k = 0; k < 300; ++k) {
+      PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
   BuildScene(threads, true);
   PlainSettings(w, h);
   const double plain = Render();

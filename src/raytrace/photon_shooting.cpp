@@ -94,25 +94,11 @@ void NumberPhotonLights() {
 
 // ---- Samplers ------------------------------------------------------------------
 
-double PhotonHalton2(std::uint32_t i) {
-  double h = 0, w = 0.5;
-  for (; i != 0; i >>= 1, w *= 0.5)
-    if (i & 1) h += w;
-  return h;
-}
-
-double PhotonHalton7(std::uint32_t i) {
-  constexpr double base = 0.142857142;
-  double h = 0, w = base;
-  for (; i != 0; i /= 7, w *= base) h += (i % 7) * w;
-  return h;
-}
-
 Coords3 HaltonSphereDirection(int thread, std::uint32_t index) {
   const Coords3 o = BallPoint(thread, -1);
-  const double z = 2 * PhotonHalton2(index) - 1;
+  const double z = 2 * RadicalInverse2(index) - 1;
   const double s = std::sqrt(std::max(0.0, 1 - z * z));
-  const double phi = 12.566370614359172 * PhotonHalton7(index);
+  const double phi = 12.566370614359172 * RadicalInverse7(index);
   return Normalised({o[0] * 0.005 + s * std::cos(phi), o[1] * 0.005 + s * std::sin(phi), o[2] * 0.005 + z});
 }
 
@@ -120,8 +106,8 @@ Coords3 SpotPhotonDirection(const Coords3& axis) {
   double a = 0, b = 0;
   do {
     const auto i = static_cast<std::uint32_t>(PhotonSequenceIndex.fetch_add(1));
-    a = 2 * PhotonHalton2(i) - 1;
-    b = 2 * PhotonHalton7(i) - 1;
+    a = 2 * RadicalInverse2(i) - 1;
+    b = 2 * RadicalInverse7(i) - 1;
   } while (a * a + b * b > 1);
   Coords3 u, v;
   AxesAcross(axis, u, v);
@@ -134,8 +120,8 @@ void ParallelLightPhotonStart(int thread, const Coords3& d, Coords3& disc, Coord
   double l = 0, h = 0, f = 0, g = 0;
   do {
     const auto i = static_cast<std::uint32_t>(PhotonSequenceIndex.fetch_add(1));
-    l = PhotonHalton2(i);
-    h = PhotonHalton7(i);
+    l = RadicalInverse2(i);
+    h = RadicalInverse7(i);
     f = 2 * l - 1;
     g = 2 * h - 1;
   } while (f * f + g * g > 1);

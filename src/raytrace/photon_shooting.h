@@ -100,8 +100,7 @@ std::string FormatPhotonTime(double seconds);
 
 // ---- Samplers ------------------------------------------------------------------
 
-double PhotonHalton2(std::uint32_t i);
-double PhotonHalton7(std::uint32_t i);
+// (The low-discrepancy numbers are shading.h's RadicalInverse2 and 7.)
 Coords3 HaltonSphereDirection(int thread, std::uint32_t index);
 Coords3 SpotPhotonDirection(const Coords3& axis);
 // Disc point of the parallel light and the start and direction of its photon.
