@@ -6,10 +6,7 @@
 // scene (a glass sphere over a floor under a lamp) beside POV-Ray 3.7's
 // photon mapping of the same scene written as a .pov file, in the same run.
 //
-//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR] [--show]
-//
-// --show renders only the caustic scene in the render window, with the
-// photon progress window (for looking at it on a desktop).
+//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR]
 // An effect whose code is not in this build prints "not available" in
 // place of a figure.
 #include <chrono>
@@ -19,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../tests/raytrace/render_fixture.h"
@@ -28,7 +24,6 @@
 #include "core/camera_angles.h"
 #include "environment/background.h"
 #include "platform/threads.h"
-#include "platform/window.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/photon_shooting.h"
 #include "raytrace/trace_ray.h"
@@ -174,9 +169,6 @@ double RenderPov(const std::string& pov, const std::string& out, int threads, in
 int main(int argc, char** argv) {
   int w = 1920, h = 1080, threads = 8;
   std::string keep;
-  bool show = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "--show") show = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--width") w = std::atoi(argv[i + 1]);
@@ -185,7 +177,7 @@ int main(int argc, char** argv) {
     else if (a == "--keep") keep = argv[i + 1];
   }
   StartBenchProgram();
-  RenderHeadless = show ? 0 : 1;
+  RenderHeadless = 1;
   const std::string folder = keep.empty() ? "/tmp" : keep;
   std::printf("effects over the plain render, %dx%d, %d threads\n", w, h, threads);
 
@@ -239,18 +231,6 @@ int main(int argc, char** argv) {
   InstalledEffects = RenderEffects;
   if (InstalledEffects.BuildPhotonMaps != nullptr) InstalledEffects.BuildPhotonMaps = TimedPhotonBuild;
 
-  if (show) {
-    const Scene s = BuildScene(threads, false);
-    PlainSettings(w, h);
-    PhotonMapOn = CausticMapOn = 1;
-    LightRecords[s.lamp].PhotonNumber = 100000;
-    Render();
-    for (int k = 0; k < 300; ++k) {
-      PumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
   BuildScene(threads, true);
   PlainSettings(w, h);
   const double plain = Render();
