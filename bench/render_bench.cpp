@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "../tests/raytrace/render_fixture.h"
+#include "pov_peer.h"
 #include "app/install.h"
 #include "core/camera_angles.h"
 #include "platform/imaging.h"
@@ -30,10 +31,6 @@
 #include "ui/alerts.h"
 #include "ui/language.h"
 #include "viewport/camera_projection.h"
-
-namespace hv {
-void InitInterfaceTables();
-}
 
 namespace {
 
@@ -76,15 +73,7 @@ void BuildScene(int threads) {
   ResetRenderScene(threads);
   ShowRenderBufferCall = nullptr;
   CheckRenderAbortCall = nullptr;
-  CurrentCamera = 0;
-  ViewPosition = {0, 0, 0};
-  for (MatrixTable& m : CameraRotationDisplay) {
-    m = MatrixTable{};
-    for (int k = 0; k < 4; ++k) m[k][k] = 1;
-  }
-  CameraImageDistance = 2000;
-  CameraZoom = 100;
-  BackgroundObject = 0;
+  UseOriginCamera();
   GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -20000, 20000, 10, 40000)), {0.7, 0.7, 0.65});
   for (const Ball& b : Balls()) {
     const int o = AddAnalytic(KindSphere, CubeAround(b.centre, b.radius));
@@ -125,12 +114,6 @@ double RenderOurs(int threads, int w, int h) {
   return s;
 }
 
-std::string Vec(const Coords3& p) {
-  char text[96];
-  std::snprintf(text, sizeof text, "<%.4f,%.4f,%.4f>", p[0], p[1], p[2]);
-  return text;
-}
-
 void WritePov(const std::string& path, int w, int h) {
   std::ofstream pov(path);
   const double focal = ViewScaleFactor(w, h);
@@ -141,23 +124,23 @@ void WritePov(const std::string& path, int w, int h) {
   const double n = std::sqrt(SunDirection[0] * SunDirection[0] + SunDirection[1] * SunDirection[1] +
                              SunDirection[2] * SunDirection[2]);
   const Coords3 far{-SunDirection[0] / n * 1e6, -SunDirection[1] / n * 1e6, -SunDirection[2] / n * 1e6};
-  pov << "light_source { " << Vec(far) << " rgb 0.8 parallel point_at <0,0,0> }\n";
-  pov << "light_source { " << Vec(LampPosition) << " rgb <0.6,0.6,0.5> }\n";
+  pov << "light_source { " << PovVector(far) << " rgb 0.8 parallel point_at <0,0,0> }\n";
+  pov << "light_source { " << PovVector(LampPosition) << " rgb <0.6,0.6,0.5> }\n";
   pov << "#default { finish { ambient 0.15 diffuse 0.85 } }\n";
   pov << "box { <-20000,-100.001,10>, <20000,-100,40000> pigment { rgb <0.7,0.7,0.65> } }\n";
   for (const Ball& b : Balls()) {
-    pov << "sphere { " << Vec(b.centre) << ", " << b.radius << " ";
+    pov << "sphere { " << PovVector(b.centre) << ", " << b.radius << " ";
     if (b.kind == 2)
       pov << "pigment { rgbf <1,1,1,0.9> } finish { ambient 0.15 diffuse 0.1 } interior { ior 1.5 } }\n";
     else if (b.kind == 1)
-      pov << "pigment { rgb " << Vec(b.colour) << " } finish { ambient 0.15 diffuse 0.2 reflection 0.8 } }\n";
+      pov << "pigment { rgb " << PovVector(b.colour) << " } finish { ambient 0.15 diffuse 0.2 reflection 0.8 } }\n";
     else
-      pov << "pigment { rgb " << Vec(b.colour) << " } }\n";
+      pov << "pigment { rgb " << PovVector(b.colour) << " } }\n";
   }
   // The same facets as the tracer's mesh, corner for corner.
   const MeshData mesh = BigMesh();
   pov << "mesh2 { vertex_vectors { " << mesh.points.size();
-  for (const Coords3& p : mesh.points) pov << ",\n" << Vec(p);
+  for (const Coords3& p : mesh.points) pov << ",\n" << PovVector(p);
   pov << " }\nface_indices { " << mesh.facets.size();
   for (const auto& f : mesh.facets) pov << ",\n<" << f[0] << "," << f[1] << "," << f[2] << ">";
   pov << " }\npigment { rgb <0.3,0.6,0.9> } }\n";
@@ -167,10 +150,7 @@ double RenderPov(const std::string& pov, const std::string& out, int threads, in
   const std::string command = "povray -D -V +GA0 +GR0 +GS0 +GW0 +GD0 +W" + std::to_string(w) + " +H" +
                               std::to_string(h) + " +A0.08 +AM2 +R2 +WT" + std::to_string(threads) +
                               " +FN +O" + out + " +I" + pov + " > /dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  const int rc = std::system(command.c_str());
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return rc == 0 ? s : -1;
+  return TimeCommand(command);
 }
 
 }  // namespace
@@ -184,12 +164,7 @@ int main(int argc, char** argv) {
     else if (a == "--height") h = std::atoi(argv[i + 1]);
     else if (a == "--keep") keep = argv[i + 1];
   }
-  RecordMainThread();
-  InitInterfaceTables();
-  InstallAllHooks();
-  LanguageCode = "GB";
-  LanguageFilePath = LanguageFileOf("GB");
-  ReadLanguageIndex();
+  StartBenchProgram();
   RenderHeadless = 1;
   const std::string folder = keep.empty() ? "/tmp" : keep;
   std::printf("reference scene %dx%d, AA on, 100 spheres, %d-facet mesh, 2 lights with shadows\n", w, h,

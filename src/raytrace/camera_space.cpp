@@ -9,6 +9,7 @@
 #include "raytrace/face_clip.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/object_bounds.h"
+#include "raytrace/render_buffers.h"
 #include "environment/lights.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_lights.h"
@@ -133,6 +134,13 @@ void ScalePlaneObject(int o, int mode) {
                               Coords3{0, 0, 0}};
 }
 
+Coords3 WorldPointToCamera(const Coords3& p) { return ToCamera(ForwardMap(), p); }
+Coords3 CameraPointToWorld(const Coords3& p) { return ToWorld(InverseMap(ForwardMap()), p); }
+Coords3 WorldDirectionToCamera(const Coords3& d) { return Apply(ForwardMap(), d[0], d[1], d[2]); }
+Coords3 CameraDirectionToWorld(const Coords3& d) {
+  return Apply(InverseMap(ForwardMap()), d[0], d[1], d[2]);
+}
+
 void TransformSceneToCamera() {
   const RowMap forward = ForwardMap();
   if (ObjectCount < 1) return;
@@ -170,11 +178,14 @@ void TransformSceneToCamera() {
     if (PointsNeeded(j)) MovePoints(j, [&](const Coords3& p) { return ToCamera(forward, p); });
     for (Coords3& p : ObjectAxisFrameDisplay[j]) p = ToCamera(forward, p);
   }
+  if (ParticlesExist && MoveParticlePositionsCall != nullptr) MoveParticlePositionsCall(WorldPointToCamera);
   TransformLightsToCamera(forward);
 }
 
 void TransformSceneToWorld() {
   const RowMap inverse = InverseMap(ForwardMap());
+  if (ObjectCount >= 1 && ParticlesExist && MoveParticlePositionsCall != nullptr)
+    MoveParticlePositionsCall(CameraPointToWorld);
   for (int j = 1; j <= ObjectCount; ++j) {
     if (!IsShownExactly(j)) continue;
     if (PointsNeeded(j)) MovePoints(j, [&](const Coords3& p) { return ToWorld(inverse, p); });

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "core/scene.h"
+
 namespace hv {
 
 // The camera position of the frame, written with the derived geometry.
@@ -23,5 +25,17 @@ void TransformSceneToWorld();
 // A grid plane treated as unbounded: mode 0 stretches its x and z extents
 // to 2^30, mode 1 shrinks them to WorldHalfLimit; other modes do nothing.
 void ScalePlaneObject(int object, int mode);
+
+// One point or direction of the frame into camera space and back, with
+// the rotation CurrentMatrix holds (the stored photons use these).
+Coords3 WorldPointToCamera(const Coords3& p);
+Coords3 CameraPointToWorld(const Coords3& p);
+Coords3 WorldDirectionToCamera(const Coords3& d);
+Coords3 CameraDirectionToWorld(const Coords3& d);
+
+// The live particles belong to the particle engine above the tracer; it
+// installs this to move each position with `move`. The scene moves call it
+// while ParticlesExist is set.
+inline void (*MoveParticlePositionsCall)(Coords3 (*move)(const Coords3&)) = nullptr;
 
 }  // namespace hv

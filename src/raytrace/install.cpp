@@ -13,6 +13,9 @@
 #include "raytrace/hit_material.h"
 #include "raytrace/lens_flares.h"
 #include "raytrace/light_images.h"
+#include "raytrace/photon_gather.h"
+#include "raytrace/photon_map.h"
+#include "raytrace/photon_shooting.h"
 #include "raytrace/primitives.h"
 #include "raytrace/procedural_textures.h"
 #include "raytrace/render_driver.h"
@@ -22,6 +25,7 @@
 #include "raytrace/shading.h"
 #include "raytrace/sparkles.h"
 #include "raytrace/texture_layers.h"
+#include "raytrace/shading.h"
 #include "raytrace/texture_maps.h"
 #include "raytrace/trace_ray.h"
 #include "raytrace/volume_light.h"
@@ -45,10 +49,17 @@ void InstallRaytraceHooks() {
   RenderEffects.ApplyDepthOfField = ApplyDepthOfField;
   RenderEffects.DrawSparkles = DrawSparkles;
   RenderEffects.DrawLensFlares = DrawLensFlares;
+  RenderEffects.BuildPhotonMaps = BuildPhotonMaps;
+  GatherPhotonsCall = GatherPhotons;
+  PhotonLightContributionCall = PhotonLightContribution;
   StateOwner owner;
   owner.Name = "raytrace";
-  owner.ResetForProject = FreeSceneTextureMaps;
-  owner.ResetForProgram = FreeSceneTextureMaps;
+  owner.ResetForProject = [] {
+    FreeSceneTextureMaps();
+    ErasePhotonMaps();
+    FreePhotonGatherArrays();
+  };
+  owner.ResetForProgram = owner.ResetForProject;
   RegisterStateOwner(owner);
 }
 

@@ -2,6 +2,8 @@
 // (install.h).
 #include "render/install.h"
 
+#include <algorithm>
+
 #include "core/scene.h"
 #include "core/state_owners.h"
 #include "materials/layers.h"
@@ -9,7 +11,11 @@
 #include "raytrace/render_lights.h"
 #include "render/render_control.h"
 #include "render/image_output.h"
+#include "raytrace/camera_space.h"
+#include "raytrace/render_driver.h"
+#include "render/particle_sprites.h"
 #include "render/particles.h"
+#include "render/photon_progress.h"
 #include "render/render_window.h"
 #include "render/render_settings.h"
 
@@ -57,6 +63,16 @@ void InstallRenderHooks() {
   CheckRenderAbortCall = CheckRenderAbort;
   SmoothChannelBufferCall = SmoothChannelBuffer;
   CollectRenderLightsCall = CollectLightsForRender;
+  RenderEffects.DrawParticlesIntoImage = [] { DrawParticlesIntoImage(1); };
+  MoveParticlePositionsCall = [](Coords3 (*move)(const Coords3&)) {
+    const int count = std::min<int>(ParticleCount, static_cast<int>(ParticleRecords.size()) - 1);
+    for (int i = 1; i <= count; ++i) {
+      ParticleRecord& p = ParticleRecords[static_cast<std::size_t>(i)];
+      const Coords3 q = move({p.X, p.Y, p.Z});
+      p.X = q[0], p.Y = q[1], p.Z = q[2];
+    }
+  };
+  InstallPhotonProgressWindow();
 }
 
 }  // namespace hv

@@ -29,7 +29,10 @@
 #include "raytrace/texture_maps.h"
 #include "raytrace/stars.h"
 #include "render/atmosphere_prep.h"
+#include "raytrace/photon_gather.h"
+#include "raytrace/photon_map.h"
 #include "render/hooks.h"
+#include "render/particles.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
 #include "render/render_window.h"
@@ -376,8 +379,11 @@ void TraceImage() {
   }
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
   GroupSmallObjectsForRender();
+  // Live sprite particles are drawn after the trace (and move with the scene).
+  if (ParticleSystemOn != 0 && ParticleCount > 0) ParticlesExist = 1;
   TransformSceneToCamera();
   PrepareAtmosphere();
+  if (PhotonMapsBuilt) TransformPhotonsToCamera();
   PrepareSceneForRender();
   RenderSetupPhase = 0;
   RenderTracePhase = 255;
@@ -385,6 +391,14 @@ void TraceImage() {
   RenderTracePhase = 0;
   if (!TraceStopRequested.load(std::memory_order_relaxed)) RenderScene();
   SmallObjectGroupOn = 0;
+  // Photon maps stay over the frames of an animation only when asked to.
+  if (PhotonMapsBuilt && PhotonMapStatic != 0 && AnimationRenderRunning != 0 &&
+      !TraceStopRequested.load(std::memory_order_relaxed)) {
+    TransformPhotonsToWorld();
+  } else if (PhotonMapsBuilt) {
+    ErasePhotonMaps();
+    FreePhotonGatherArrays();
+  }
   TransformSceneToWorld();
   BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
   GenerateStarField(2);

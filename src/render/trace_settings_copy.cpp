@@ -1,6 +1,7 @@
 // The render settings the tracer reads, copied into its Trace word before
 // each frame (render_control.h).
 #include "animation/evaluation.h"
+#include "raytrace/photon_shooting.h"
 #include "raytrace/ray_context.h"
 #include "render/render_buffers_control.h"
 #include "render/render_control.h"
@@ -30,6 +31,8 @@ void CopyRenderSettingsToTrace() {
   Trace.PhotonMapOn = PhotonMapOn != 0;
   Trace.PhotonIlluminationOn = PhotonIlluminationOn != 0;
   Trace.CausticMapOn = CausticMapOn != 0;
+  PhotonGatherCountSetting = PhotonGatherCount;
+  CausticGatherCountSetting = CausticGatherCount;
   Trace.LensFlaresOn = LensFlaresOn != 0;
   Trace.VolumetricLightOn = VolumetricLightOn != 0;
   Trace.SmoothShadingOn = SmoothShadingOn != 0;

@@ -1,0 +1,351 @@
+// Photon gathering (photon_gather.h).
+//
+// Contents: work arrays / heap / one map's search / coverage / per light /
+// entry points
+#include "raytrace/photon_gather.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "environment/lights.h"
+#include "raytrace/photon_map.h"
+#include "raytrace/photon_shooting.h"
+#include "raytrace/render_lights.h"
+
+namespace hv {
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+
+double Dot3(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+// ---- Work arrays -----------------------------------------------------------------
+
+void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, int lights) {
+  const int k = std::max({globalCount, causticCount, 1});
+  const int g = std::max(PhotonGatherRadius[0], PhotonGatherRadius[1]);
+  for (int t = 1; t <= MaxRenderThreads; ++t) {
+    PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(t)];
+    if (t > threads) {
+      b = PhotonGatherBlock{};
+      continue;
+    }
+    b.HeapDistances.assign(static_cast<std::size_t>(k) + 2, 0);
+    b.HeapIndices.assign(static_cast<std::size_t>(k) + 2, 0);
+    b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
+    for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
+    for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
+    b.PhotonPreviousCount.fill(0);
+    b.CausticPreviousCount.fill(0);
+    b.Estimates.assign(static_cast<std::size_t>(std::max(lights, 0)) + 1, PhotonEstimate{});
+    b.Coverage.assign(static_cast<std::size_t>(g + 1) * (g + 1), 0);
+  }
+}
+
+void ClearPhotonGatherHistory() {
+  for (PhotonGatherBlock& b : PhotonGatherArrays) {
+    b.PhotonPreviousCount.fill(0);
+    b.CausticPreviousCount.fill(0);
+  }
+}
+
+void FreePhotonGatherArrays() {
+  for (PhotonGatherBlock& b : PhotonGatherArrays) b = PhotonGatherBlock{};
+}
+
+// ---- Heap ------------------------------------------------------------------------
+
+void SiftDownPhotonHeap(PhotonGatherBlock& b, int j, int n) {
+  auto& d = b.HeapDistances;
+  for (;;) {
+    const int p = j + 1;
+    int child = 2 * p;
+    if (child > n) return;
+    if (child < n && d[static_cast<std::size_t>(child + 1)] > d[static_cast<std::size_t>(child)]) ++child;
+    if (!(d[static_cast<std::size_t>(p)] < d[static_cast<std::size_t>(child)])) return;
+    std::swap(d[static_cast<std::size_t>(p)], d[static_cast<std::size_t>(child)]);
+    std::swap(b.HeapIndices[static_cast<std::size_t>(p)], b.HeapIndices[static_cast<std::size_t>(child)]);
+    j = child - 1;
+  }
+}
+
+void BuildPhotonHeap(PhotonGatherBlock& b, int n) {
+  for (int j = n / 2 - 1; j >= 0; --j) SiftDownPhotonHeap(b, j, n);
+}
+
+// ---- One map's search ------------------------------------------------------------
+
+namespace {
+
+struct MapSearch {
+  int thread;
+  PhotonGatherBlock& block;
+  PhotonMapStore& map;
+  int k;
+  Coords3 p;
+
+  PhotonRecord& At(std::int32_t i) const { return map.Photons[static_cast<std::size_t>(i)]; }
+  std::uint8_t& Mark(std::int32_t i) const { return At(i).PhotonThreadMarks[static_cast<std::size_t>(thread - 1)]; }
+
+  void Consider(std::int32_t i) const {
+    if (Mark(i) != 0) return;
+    const auto& q = At(i).PhotonPosition;
+    const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
+    const double d2 = dx * dx + dy * dy + dz * dz;
+    PhotonGatherBlock& b = block;
+    if (!(d2 < b.SearchLimit * b.SearchLimit)) return;
+    const double d = std::sqrt(d2);
+    if (b.FoundCount < k) {
+      ++b.FoundCount;
+      b.HeapDistances[static_cast<std::size_t>(b.FoundCount)] = d;
+      b.HeapIndices[static_cast<std::size_t>(b.FoundCount)] = i;
+      b.FoundRadius = std::max(b.FoundRadius, d);
+      if (b.FoundCount == k) {
+        BuildPhotonHeap(b, k);
+        b.SearchLimit = b.HeapDistances[1];
+      }
+      return;
+    }
+    b.HeapDistances[1] = d;
+    b.HeapIndices[1] = i;
+    SiftDownPhotonHeap(b, 0, b.FoundCount);
+    b.SearchLimit = b.HeapDistances[1];
+    b.FoundRadius = b.SearchLimit;
+  }
+
+  void Walk(std::int32_t first, std::int32_t count) const {
+    if (count <= PhotonBucketSize) {
+      for (std::int32_t i = first; i < first + count; ++i) Consider(i);
+      return;
+    }
+    const std::int32_t half = count / 2, node = first + half;
+    const int axis = At(node).PhotonSplitAxis;
+    const double e = axis & 1 ? p[0] - At(node).PhotonPosition[0]
+                     : axis & 2 ? p[1] - At(node).PhotonPosition[1]
+                     : axis & 4 ? p[2] - At(node).PhotonPosition[2] : 0.0;
+    if (e > 0) {
+      Walk(node + 1, count - half - 1);
+      if (e <= block.SearchLimit) {
+        Consider(node);
+        Walk(first, half);
+      }
+    } else {
+      Walk(first, half);
+      if (std::fabs(e) <= block.SearchLimit) {
+        Consider(node);
+        Walk(node + 1, count - half - 1);
+      }
+    }
+  }
+};
+
+struct MapChoice {
+  bool caustic;
+  int k;
+  Coords3 n;
+  double planeLimit;
+};
+
+void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth) {
+  PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
+  PhotonMapStore& map = choice.caustic ? CausticPhotonMap : PhotonMap;
+  auto& previous = choice.caustic ? b.CausticPrevious : b.PhotonPrevious;
+  auto& previousCount = choice.caustic ? b.CausticPreviousCount : b.PhotonPreviousCount;
+  const int k = std::min<int>(choice.k, static_cast<int>(b.HeapDistances.size()) - 2);
+  if (k < 1) return;
+  const MapSearch search{thread, b, map, k, p};
+  b.FoundCount = 0;
+  b.SearchLimit = PhotonSearchRadius[choice.caustic ? 1 : 0];
+  b.FoundRadius = -1;
+  const bool listed = depth < PhotonGatherDepths;
+  const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
+  auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
+  for (std::int32_t e = 1; e <= primed; ++e) {
+    search.Consider(list[static_cast<std::size_t>(e)]);
+    search.Mark(list[static_cast<std::size_t>(e)]) = 1;
+  }
+  search.Walk(0, map.Count);
+  for (std::int32_t e = 1; e <= primed; ++e) search.Mark(list[static_cast<std::size_t>(e)]) = 0;
+  if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
+
+  const Coords3& g = RayContexts[thread].GatherNormal;
+  b.SearchLimit = 0;
+  int accepted = 0;
+  Coords3 s{};
+  for (int pos = 1; pos <= b.FoundCount; ++pos) {
+    const std::int32_t i = b.HeapIndices[static_cast<std::size_t>(pos)];
+    const double d = b.HeapDistances[static_cast<std::size_t>(pos)];
+    if (listed && pos < static_cast<int>(list.size())) list[static_cast<std::size_t>(pos)] = i;
+    const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(i)];
+    const double c = -(photon.PhotonDirection[0] * choice.n[0] + photon.PhotonDirection[1] * choice.n[1] +
+                       photon.PhotonDirection[2] * choice.n[2]) / 32767;
+    if (c <= 0) continue;
+    double q = 0, h = 0;
+    if (d > 0) {
+      q = (d / b.FoundRadius) * (d / b.FoundRadius);
+      const Coords3 o{photon.PhotonPosition[0] - p[0], photon.PhotonPosition[1] - p[1],
+                      photon.PhotonPosition[2] - p[2]};
+      h = Dot3(o, g) / d;
+    }
+    if (!(std::fabs(q * q * h) < choice.planeLimit)) continue;
+    for (int a = 0; a < 3; ++a) s[a] += photon.PhotonNormal[a];
+    ++accepted;
+    b.Accepted[static_cast<std::size_t>(accepted)] = {i, c, d};
+    b.SearchLimit = std::max(b.SearchLimit, d);
+  }
+  b.FoundRadius = b.SearchLimit;
+  if (listed) previousCount[static_cast<std::size_t>(depth)] = std::min<std::int32_t>(b.FoundCount, static_cast<std::int32_t>(list.size()) - 1);
+
+  const double R = b.FoundRadius;
+  if (accepted <= 2 || R <= 1e-9) return;
+  const double coverage = PhotonDiscCoverage(thread, choice.caustic, accepted, p, s);
+  if (coverage <= 1e-9) return;
+  const int half = choice.caustic ? 4 : 0;
+  const double area = Pi * R * R * coverage;
+  for (int a = 1; a <= accepted; ++a) {
+    const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
+    const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entry.Index)];
+    const int light = photon.PhotonLight;
+    if (light < 1 || light >= ObjectSlotCount) continue;
+    const std::int32_t slot = PhotonLightIndex[light];
+    if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
+    const double x = -1.953 * entry.Distance * entry.Distance / (2 * R * R);
+    const double w = 0.918 * (1 - (1 - std::pow(2.718281828, x)) * 1.165294576) * (0.1 * entry.Cosine + 0.4) / area;
+    if (w <= 1e-9) continue;
+    const double power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
+    const double f = power * w;
+    PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(slot)];
+    e[static_cast<std::size_t>(half)] += static_cast<float>(f);
+    for (int c = 0; c < 3; ++c) e[static_cast<std::size_t>(half + 1 + c)] += static_cast<float>(photon.PhotonColour[c] * f);
+  }
+}
+
+}  // namespace
+
+int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius) {
+  PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
+  PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
+  k = std::min<int>(k, static_cast<int>(b.HeapDistances.size()) - 2);
+  if (k < 1) return 0;
+  const MapSearch search{thread, b, map, k, p};
+  b.FoundCount = 0;
+  b.SearchLimit = radius;
+  b.FoundRadius = -1;
+  search.Walk(0, map.Count);
+  return b.FoundCount;
+}
+
+// ---- Coverage --------------------------------------------------------------------
+
+double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& S) {
+  PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
+  const PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
+  const int g = PhotonGatherRadius[caustic ? 1 : 0];
+  if (g < 1) return 0;
+  const std::size_t side = static_cast<std::size_t>(g) + 1;
+  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
+  std::fill_n(b.Coverage.begin(), side * side, std::uint8_t{0});
+  auto cell = [&](int x, int y) -> std::uint8_t& { return b.Coverage[static_cast<std::size_t>(y) * side + x]; };
+  const double s = (g - 1) / 2.0;
+  const double A = Pi * s * s;
+  if (A <= 0) return 0;
+  const double t = std::sqrt(A / (accepted * Pi));
+  const int span = static_cast<int>(std::floor(t)) + 1;
+  const double T = (t + 1) * (t + 1);
+  Coords3 e1 = std::fabs(S[1]) < 1.0 / 64 && std::fabs(S[0]) < 1.0 / 64 ? Coords3{-S[2], 0, S[0]}
+                                                                         : Coords3{S[1], -S[0], 0};
+  const double l1 = std::sqrt(Dot3(e1, e1));
+  if (l1 > 1e-9) e1 = {e1[0] / l1, e1[1] / l1, e1[2] / l1};
+  Coords3 e2{S[1] * e1[2] - S[2] * e1[1], S[2] * e1[0] - S[0] * e1[2], S[0] * e1[1] - S[1] * e1[0]};
+  const double l2 = std::sqrt(Dot3(e2, e2));
+  if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
+  const bool flat = Dot3(S, S) == 0;
+  const double scale = s / b.FoundRadius;
+  int count = 0;
+  for (int a = 1; a <= accepted; ++a) {
+    const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
+    const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
+    const int x = std::clamp(static_cast<int>(std::nearbyint(u * scale + s)), 0, g);
+    const int y = std::clamp(static_cast<int>(std::nearbyint(v * scale + s)), 0, g);
+    if (cell(x, y) & 2) continue;
+    cell(x, y) |= 2;
+    for (int i = std::max(x - span, 1); i <= std::min(x + span, g); ++i)
+      for (int j = std::max(y - span, 1); j <= std::min(y + span, g); ++j) {
+        if (cell(i, j) & 1) continue;
+        if ((i - s) * (i - s) + (j - s) * (j - s) >= s * s) {
+          cell(i, j) |= 1;
+        } else if ((i - x) * (i - x) + (j - y) * (j - y) < T) {
+          cell(i, j) |= 1;
+          ++count;
+        }
+      }
+  }
+  return count / A;
+}
+
+// ---- Entry points ------------------------------------------------------------------
+
+namespace {
+
+void FinishHalf(PhotonEstimate& e, int half, const Coords3& light, Coords3& sum) {
+  if (!(e[static_cast<std::size_t>(half)] > 0)) return;
+  Coords3 col{};
+  for (int c = 0; c < 3; ++c) col[c] = std::min<double>(e[static_cast<std::size_t>(half + 1 + c)] / 255.0, light[c]);
+  if (Trace.PhotonIlluminationOn) {
+    for (int c = 0; c < 3; ++c) sum[c] += col[c];
+    return;
+  }
+  e[static_cast<std::size_t>(half)] = std::min(e[static_cast<std::size_t>(half)], 1.0f);
+  for (int c = 0; c < 3; ++c) e[static_cast<std::size_t>(half + 1 + c)] = static_cast<float>(col[c]);
+}
+
+}  // namespace
+
+Coords3 GatherPhotons(int thread, int /*hitObject*/, const Coords3& p, const Coords3& n) {
+  PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
+  Coords3 sum{};
+  if (b.HeapDistances.empty()) return sum;
+  for (PhotonEstimate& e : b.Estimates) e.fill(0);
+  RayContext& ctx = RayContexts[thread];
+  const int depth = std::max(ctx.RayLevel, 0);
+  if (PhotonMap.Count <= 10 && CausticPhotonMap.Count <= 10) return sum;
+  if (PhotonMap.Count > 10) SearchMap(thread, {false, PhotonGatherCountSetting, ctx.GatherNormal, 0.342}, p, depth);
+  if (CausticPhotonMap.Count > 10) SearchMap(thread, {true, CausticGatherCountSetting, n, 0.34}, p, depth);
+  for (int o = 1; o <= ObjectCount; ++o) {
+    const std::int32_t slot = PhotonLightIndex[o];
+    if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
+    const auto& c = LightRecords[o].LightColour;
+    const Coords3 light{c[0], c[1], c[2]};
+    PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(slot)];
+    FinishHalf(e, 0, light, sum);
+    FinishHalf(e, 4, light, sum);
+  }
+  if (Trace.PhotonIlluminationOn)
+    for (int c = 0; c < 3; ++c) sum[c] *= ctx.SurfaceColour[c];
+  return sum;
+}
+
+Coords3 PhotonLightContribution(int thread, int light, double visible) {
+  const PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
+  if (light < 1 || light >= ObjectSlotCount) return {};
+  const std::int32_t slot = PhotonLightIndex[light];
+  if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) return {};
+  const PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(slot)];
+  const Coords3& surface = RayContexts[thread].SurfaceColour;
+  Coords3 r{};
+  if (e[0] > 0) {
+    double w = 1;
+    if (visible > 0) w = std::min((1 - visible) / e[0], 1.0);
+    if (w > 0)
+      for (int c = 0; c < 3; ++c) r[c] = w * e[static_cast<std::size_t>(1 + c)] * surface[c];
+  }
+  if (e[4] > 0)
+    for (int c = 0; c < 3; ++c) r[c] += e[static_cast<std::size_t>(5 + c)] * surface[c];
+  return r;
+}
+
+}  // namespace hv

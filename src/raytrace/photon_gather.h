@@ -1,0 +1,83 @@
+// The photon light at a shaded hit: the k nearest photons of each balanced
+// map around the hit point, kept when they lie on the surface's side and
+// close to its tangent plane, turned into a filtered density estimate per
+// light. The photons found by a thread's last search at the same ray depth
+// prime its next search, so neighbouring hits prune most of the tree.
+//
+// Threads: every render thread gathers for its own hits at once. Each work
+// array has a block per thread; the only writes into the shared maps are
+// the thread mark bytes, each thread writing only its own byte. No lock.
+//
+// Contents: work arrays / entry points / search pieces
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/scene.h"
+#include "raytrace/ray_context.h"
+
+namespace hv {
+
+// ---- Work arrays -----------------------------------------------------------------
+
+constexpr int PhotonGatherDepths = 6;  // depths 0..5 keep a previous list
+
+struct PhotonAcceptedEntry {
+  std::int32_t Index = 0;
+  double Cosine = 0;
+  double Distance = 0;
+};
+
+// Global density, colour r, g, b, caustic density, caustic colour r, g, b.
+using PhotonEstimate = std::array<float, 8>;
+
+struct PhotonGatherBlock {
+  // Positions 1..max(kG, kC); a max-heap on distance once k are held.
+  std::vector<double> HeapDistances;
+  std::vector<std::int32_t> HeapIndices;
+  std::vector<PhotonAcceptedEntry> Accepted;
+  // [depth] lists of photon indices of the last search, entries 1..k.
+  std::array<std::vector<std::int32_t>, PhotonGatherDepths> PhotonPrevious, CausticPrevious;
+  std::array<std::int32_t, PhotonGatherDepths> PhotonPreviousCount{}, CausticPreviousCount{};
+  // Per PhotonLightIndex 1..n.
+  std::vector<PhotonEstimate> Estimates;
+  // The coverage grid, (g + 1) x (g + 1) cells.
+  std::vector<std::uint8_t> Coverage;
+  // Search state.
+  double SearchLimit = 0;
+  double FoundRadius = -1;
+  std::int32_t FoundCount = 0;
+};
+inline std::array<PhotonGatherBlock, MaxRenderThreads + 1> PhotonGatherArrays;
+
+// Sizes every thread's block for the gather counts and the photon lights.
+void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, int lights);
+// Empties every previous list (their indices are stale after a rebalance).
+void ClearPhotonGatherHistory();
+// Frees the blocks.
+void FreePhotonGatherArrays();
+
+// ---- Entry points ------------------------------------------------------------------
+
+// Fills the thread's estimates of every photon light at p (n the shading
+// normal, GatherNormal of the context the geometric one). With photon
+// illumination on it returns their sum times SurfaceColour, else black.
+Coords3 GatherPhotons(int thread, int hitObject, const Coords3& p, const Coords3& n);
+// The photon-map light of one light at the current hit; visible is the
+// share of its unblocked shadow samples.
+Coords3 PhotonLightContribution(int thread, int light, double visible);
+
+// ---- Search pieces -------------------------------------------------------------------
+
+// The at most k photons of a map nearest to p within radius, into positions
+// 1..count of the thread's heap (no priming); returns the count.
+int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius);
+void BuildPhotonHeap(PhotonGatherBlock& block, int n);
+void SiftDownPhotonHeap(PhotonGatherBlock& block, int node, int n);
+// The covered share of the estimate disc of the accepted photons, S the sum
+// of their stored normals.
+double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& s);
+
+}  // namespace hv
