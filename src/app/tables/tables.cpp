@@ -256,13 +256,9 @@ void BuildNoiseTables() {
     layers[i].Seed = CloudLayers[i].CloudSeed;
     layers[i].Frequency = CloudLayers[i].CloudFrequency;
   }
+  // The rows land in the tracer's own noise table (CloudNoiseTable is
+  // NoiseValues), where the sky's lattice noise reads them.
   BuildNoiseTableRows(last, layers.data(), BackgroundSettings.ColourRangeTextureRandom);
-  // The sky's lattice noise reads the cloud and turbulence columns.
-  EnsureLatticeNoiseTables();
-  for (int p = 0; p < CloudNoisePositions && p < int(NoiseValues.size()); ++p) {
-    for (int i = 0; i <= last; ++i) NoiseValues[p][i] = CloudNoiseTable[p][i];
-    NoiseValues[p][SkyTurbulenceSlot] = CloudNoiseTable[p][TurbulenceNoiseRow];
-  }
 }
 
 }  // namespace hv
