@@ -391,6 +391,11 @@ bool RenderMaterialPreview(int object, std::vector<std::uint8_t>& image, int wid
     if (mode > 4 && PreviewQuality >= 3) SoftShadowsOn = 1;
     RenderWidth = std::int16_t(width);
     RenderHeight = std::int16_t(height);
+    // The render window keeps its own image; the preview renders into a
+    // buffer of its size, and the window's image comes back afterwards.
+    RenderBuffer.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+    RenderBufferWidth = width;
+    RenderBufferHeight = height;
     PreviewRenderFlag = 1;
     RenderRequest = RenderRayTraceImage;
     DispatchRenderRequest();
