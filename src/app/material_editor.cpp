@@ -31,6 +31,7 @@
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
 #include "platform/system.h"
@@ -657,7 +658,14 @@ void ShowMaterialEditor() {
   SceneModified = 0;
   ShadedViewsStale = SpecularViewsStale = PreviewRefreshPending = 0;
   ChooseObjectAndMaterial();
-  if (LibraryBrowsers[LibraryMaterials].Folder.empty()) LibraryBrowsers[LibraryMaterials].Folder = ProgramFolder() + "MATERIAL/";
+  // A library folder that is gone (a settings file from elsewhere) falls
+  // back to the one beside the program.
+  std::string& library = LibraryBrowsers[LibraryMaterials].Folder;
+  if (library.empty() || !FolderExists(library)) {
+    library = ProgramFolder();
+    if (!library.empty() && library.back() != '/') library += '/';
+    library += "MATERIAL/";
+  }
   g_gadget.fill(0);
   // The size is known once the controls stand; the host opens large enough
   // and is sized to them.
