@@ -67,21 +67,6 @@ struct BusyPointer {
 
 Colour CellFill(bool shadow) { return shadow ? UiShadowRgb : Colour(0); }
 
-void FillSheetCell(ThumbnailBrowserRecord& browser, int item, Colour colour) {
-  if (browser.Sheet.empty() || item < 1) return;
-  const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
-  const std::size_t stride = std::size_t(browser.SheetWidth) * 3;
-  for (int y = 0; y < browser.CellHeight; ++y) {
-    const std::size_t at = std::size_t(row * browser.CellHeight + y) * stride + std::size_t(column * browser.CellWidth) * 3;
-    if (at + std::size_t(browser.CellWidth) * 3 > browser.Sheet.size()) return;
-    for (int x = 0; x < browser.CellWidth; ++x) {
-      browser.Sheet[at + std::size_t(x) * 3 + 0] = std::uint8_t(RedOf(colour));
-      browser.Sheet[at + std::size_t(x) * 3 + 1] = std::uint8_t(GreenOf(colour));
-      browser.Sheet[at + std::size_t(x) * 3 + 2] = std::uint8_t(BlueOf(colour));
-    }
-  }
-}
-
 // The start of the sheet row of item's cell, or nullptr when the sheet
 // does not hold it.
 std::uint8_t* SheetCellRow(ThumbnailBrowserRecord& browser, int item, int y) {
@@ -217,7 +202,7 @@ bool ReadMaterialThumbnail(const std::string& path, int item) {
   bool copied = false;
   bool old = false;
   int error = 0;
-  FillSheetCell(browser, item, 0);
+  FillBrowserCell(browser, item, 0);
   if (FileExists(path) && !DataFileOpen && LoadDataFileForReading(path, &error)) {
     const ReaderStateScope scope;
     CatchFileReadFailure([&] {
@@ -255,7 +240,7 @@ bool ReadMaterialThumbnail(const std::string& path, int item) {
     });
     CloseDataFile();
   }
-  if (old) FillSheetCell(browser, item, CellFill(true));
+  if (old) FillBrowserCell(browser, item, CellFill(true));
   return copied;
 }
 
