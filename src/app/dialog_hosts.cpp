@@ -18,7 +18,7 @@
 #include "generators/profile_viewport.h"
 #include "generators/text_tool_dialog.h"
 #include "landscape/landscape_preview.h"
-#include "materials/material_library.h"
+#include "app/material_editor.h"
 #include "persist/project_library.h"
 #include "platform/system.h"
 #include "ui/gadget_input.h"

@@ -36,7 +36,7 @@
 #include "generators/group_command.h"
 #include "generators/helper_object.h"
 #include "landscape/landscape_tool.h"
-#include "materials/material_editor.h"
+#include "app/material_editor.h"
 #include "persist/file_checks.h"
 #include "persist/file_commands.h"
 #include "persist/file_dialogs.h"

@@ -18,6 +18,7 @@
 #include "exchange/export_common.h"
 #include "exchange/obj_format.h"
 #include "materials/layers.h"
+#include "materials/material_queries.h"
 #include "materials/material_table.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
@@ -1071,22 +1072,6 @@ int NearestDxfColour(double r, double g, double b) {
   return best;
 }
 
-namespace {
-
-// The colour of an object as the views show it.
-std::array<double, 3> ObjectDisplayColour(int n) {
-  if (ObjectRecords[n].FireObject) return {1, 0.975, 0.75};
-  if (ObjectRecords[n].IsNullObject) return {0.5, 0.8, 0.3};
-  const void* block = ObjectMaterialLayers[n][0];
-  if (block != nullptr && MaterialLayerCount(block) > 0) {
-    const int m = GetMaterialLayerEntry(block, 0).Material;
-    if (m >= 1 && m <= MaterialCount) return MaterialColour1[std::size_t(m)];
-  }
-  return {1, 1, 1};
-}
-
-}  // namespace
-
 void WriteDxfExport(ExchangeWriter& out, int mode) {
   const std::vector<std::string> names = MakeDxfLayerNames();
   int chosen = 0;
@@ -1122,7 +1107,7 @@ void WriteDxfExport(ExchangeWriter& out, int mode) {
   out.Line("CONTINUOUS");
   for (int n = 1; n <= ObjectCount; ++n) {
     if (!ExportChoosesObject(n, mode)) continue;
-    const auto c = ObjectDisplayColour(n);
+    const auto c = GetObjectDisplayColour(n);
     out.Line("  0");
     out.Line("LAYER");
     out.Line("  2");

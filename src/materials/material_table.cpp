@@ -211,4 +211,73 @@ bool ObjectUsesMaterial(int material, int object, bool anyShown) {
   return uses(object);
 }
 
+void CopyMaterialValues(int from, int to) {
+  const std::size_t size = MaterialRecords.size();
+  if (from < 0 || to < 0 || std::size_t(from) >= size || std::size_t(to) >= size || from == to) return;
+  ForEachMaterialArray([&](auto& array) { array[std::size_t(to)] = array[std::size_t(from)]; });
+}
+
+bool DuplicateMaterial(int material) {
+  if (material < 1 || material > MaterialCount) return false;
+  if (!AddMaterial(0)) return false;
+  const int copy = MaterialCount;
+  CopyMaterialValues(material, copy);
+  std::vector<std::string> names(MaterialName.begin() + 1, MaterialName.begin() + copy);
+  MaterialName[std::size_t(copy)] = MakeUniqueName(MaterialName[std::size_t(material)], names);
+  return true;
+}
+
+namespace {
+
+// Calls edit(entry) for every layer of every slot of every object and
+// writes the entry back when it returns true.
+template <class Edit>
+void ForEachMaterialLayer(Edit&& edit) {
+  for (int o = 1; o <= ObjectCount && o < ObjectSlotCount; ++o) {
+    for (int slot = 0; slot < MaterialSlotCount; ++slot) {
+      void* block = ObjectMaterialLayers[std::size_t(o)][std::size_t(slot)];
+      const int layers = MaterialLayerCount(block);
+      for (int k = 0; k < layers; ++k) {
+        MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+        if (edit(entry)) SetMaterialLayerEntry(block, k, entry);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void RemapMaterialReferences(int from, int to) {
+  ForEachMaterialLayer([&](MaterialLayerEntry& entry) {
+    if (entry.Material != from) return false;
+    entry.Material = to;
+    return true;
+  });
+}
+
+void RemoveMaterialFromObject(int object, int material) {
+  if (object < 1 || object >= ObjectSlotCount) return;
+  for (int slot = 0; slot < MaterialSlotCount; ++slot) {
+    // Top first, so that the 1-based numbers of the layers still to look
+    // at do not move.
+    for (int k = MaterialLayerCount(ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)]); k >= 1; --k) {
+      const void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+      if (GetMaterialLayerEntry(block, k - 1).Material == material) RemoveMaterialLayer(object, slot, material, k);
+    }
+  }
+}
+
+void DeleteMaterial(int material, bool removeLayers) {
+  if (material < 1 || material > MaterialCount) return;
+  for (int i = material + 1; i <= MaterialCount; ++i) CopyMaterialValues(i, i - 1);
+  --MaterialCount;
+  if (removeLayers)
+    for (int o = 1; o <= ObjectCount; ++o) RemoveMaterialFromObject(o, material);
+  ForEachMaterialLayer([&](MaterialLayerEntry& entry) {
+    if (entry.Material <= material) return false;
+    --entry.Material;
+    return true;
+  });
+}
+
 }  // namespace hv

@@ -221,5 +221,19 @@ void ClearMaterialTable();
 // anyShown, when any mesh or analytic object shown in the current object
 // group (not a fire object) has such a layer, whatever the object given.
 bool ObjectUsesMaterial(int material, int object, bool anyShown = false);
+// Every per-material value of material `from` (name, thumbnail and icon
+// included) into material `to`; both 0..MaterialCapacity (0 the work slot).
+void CopyMaterialValues(int from, int to);
+// Appends a copy of the material named as its source made unique; false
+// when the table could not grow.
+bool DuplicateMaterial(int material);
+// Deletes material m: the materials above it move down one, with
+// removeLayers every layer naming m goes first, and every layer naming a
+// higher material is renumbered.
+void DeleteMaterial(int material, bool removeLayers);
+// Every layer of every object that names `from` names `to` instead.
+void RemapMaterialReferences(int from, int to);
+// Removes every layer of the object that names the material.
+void RemoveMaterialFromObject(int object, int material);
 
 }  // namespace hv

@@ -28,20 +28,6 @@ bool IsProjectName(const std::string& name) {
   return name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".qzo";
 }
 
-void FillCell(ThumbnailBrowserRecord& browser, int item, Colour colour) {
-  const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
-  const std::size_t stride = std::size_t(browser.SheetWidth) * 3;
-  for (int y = 0; y < browser.CellHeight; ++y) {
-    std::uint8_t* pixel = browser.Sheet.data() + std::size_t(row * browser.CellHeight + y) * stride +
-                          std::size_t(column * browser.CellWidth) * 3;
-    for (int x = 0; x < browser.CellWidth; ++x, pixel += 3) {
-      pixel[0] = std::uint8_t(RedOf(colour));
-      pixel[1] = std::uint8_t(GreenOf(colour));
-      pixel[2] = std::uint8_t(BlueOf(colour));
-    }
-  }
-}
-
 // Reads the header and the lines up to the thumbnail; copies it into the
 // cell when it has the cell's size. Throws on a cut-short or broken file.
 bool CopyThumbnail(ThumbnailBrowserRecord& browser, int item) {
@@ -82,6 +68,23 @@ bool CopyThumbnail(ThumbnailBrowserRecord& browser, int item) {
 
 }  // namespace
 
+// ---- Cells -----------------------------------------------------------------------
+
+void FillBrowserCell(ThumbnailBrowserRecord& browser, int item, Colour colour) {
+  if (browser.Sheet.empty() || item < 1) return;
+  const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
+  const std::size_t stride = std::size_t(browser.SheetWidth) * 3;
+  for (int y = 0; y < browser.CellHeight; ++y) {
+    const std::size_t at = std::size_t(row * browser.CellHeight + y) * stride + std::size_t(column * browser.CellWidth) * 3;
+    if (at + std::size_t(browser.CellWidth) * 3 > browser.Sheet.size()) return;
+    for (int x = 0; x < browser.CellWidth; ++x) {
+      browser.Sheet[at + std::size_t(x) * 3 + 0] = std::uint8_t(RedOf(colour));
+      browser.Sheet[at + std::size_t(x) * 3 + 1] = std::uint8_t(GreenOf(colour));
+      browser.Sheet[at + std::size_t(x) * 3 + 2] = std::uint8_t(BlueOf(colour));
+    }
+  }
+}
+
 // ---- Scan ------------------------------------------------------------------------
 
 std::string ProjectBrowserFolder() {
@@ -111,7 +114,7 @@ bool ReadProjectThumbnail(const std::string& path, int item) {
     UndoMode = undoMode;
     FileVersion = fileVersion;
   }
-  if (!copied) FillCell(browser, item, UiShadowRgb);
+  if (!copied) FillBrowserCell(browser, item, UiShadowRgb);
   return copied;
 }
 

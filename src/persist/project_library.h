@@ -99,6 +99,9 @@ bool ReadProjectThumbnail(const std::string& path, int item);
 // The path of item (1-based) with its name as on disk; "" outside 1..Count.
 std::string ProjectItemPath(int item);
 
+// Fills item's cell of the sheet with one colour (nothing outside the sheet).
+void FillBrowserCell(ThumbnailBrowserRecord& browser, int item, Colour colour);
+
 // ---- Geometry ---------------------------------------------------------------------
 
 // The item under frame point (x, y), 0 for a gap or no item; lineHeight is

@@ -1,0 +1,708 @@
+// The material editor (material_editor.h).
+//
+// Contents: value rows / showing values / value edits / preview / browser /
+// commands / the dialog
+#include "app/material_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "animation/keys.h"
+#include "app/defaults.h"
+#include "app/dialog_hosts.h"
+#include "app/material_preview.h"
+#include "core/hooks.h"
+#include "core/scene.h"
+#include "core/draw_utils.h"
+#include "core/requests.h"
+#include "animation/evaluation.h"
+#include "core/state_owners.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "persist/file_checks.h"
+#include "persist/file_dialogs.h"
+#include "persist/material_file.h"
+#include "persist/project_browser.h"
+#include "persist/project_file.h"
+#include "persist/project_library.h"
+#include "persist/undo.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/imaging.h"
+#include "platform/surface.h"
+#include "platform/system.h"
+#include "raytrace/texture_maps.h"
+#include "render/render_settings.h"
+#include "ui/buttons.h"
+#include "ui/dials_sliders.h"
+#include "ui/fields.h"
+#include "ui/gadget_host.h"
+#include "ui/gadget_input.h"
+#include "ui/gadgets.h"
+#include "ui/interface_scheme.h"
+#include "ui/language.h"
+#include "ui/static_gadgets.h"
+
+namespace hv {
+
+namespace {
+
+constexpr int FrameSection = 57;   // the editor's frame texts
+constexpr int BasicSection = 59;   // the basic page's captions
+constexpr int BrowserSection = 68; // the browser's buttons
+constexpr int HelpContext = 200;
+constexpr int MaxHaloRadius = 25;
+
+// ---- Value rows ------------------------------------------------------------------
+
+// One slider and value field pair of a real of the material record; gate
+// is the switch whose value the row is (the preview follows only while it
+// is on), stale the redraw flag a change sets.
+struct ValueRow {
+  int slider, field;
+  float MaterialRecord::*value;
+  double low, high;
+  std::uint8_t MaterialRecord::*gate;
+  std::uint8_t* stale;
+  int caption;  // entry of the basic page's section
+  int check;    // the check box naming the row, 0 for a plain caption
+};
+const std::array<ValueRow, 6> ValueRows = {{
+    {MeReflectionSlider, MeReflectionField, &MaterialRecord::Reflection, 0, 1, nullptr, &SpecularViewsStale, 5,
+     MeReflectionOn},
+    {MeShininessSlider, MeShininessField, &MaterialRecord::Shininess, 0.01, 1, nullptr, &SpecularViewsStale, 6, 0},
+    {MeRoughnessSlider, MeRoughnessField, &MaterialRecord::Roughness, 0, 1, nullptr, nullptr, 7, 0},
+    {MeTransparencySlider, MeTransparencyField, &MaterialRecord::Transparency, 0.01, 1,
+     &MaterialRecord::TransparentOn, &ShadedViewsStale, 8, MeTransparentOn},
+    {MeDensitySlider, MeDensityField, &MaterialRecord::Density, 1, 9.99, &MaterialRecord::TransparentOn, nullptr, 9,
+     0},
+    {MeGleamingSlider, MeGleamingField, &MaterialRecord::Gleaming, 0.01, 1, &MaterialRecord::GleamOn,
+     &SpecularViewsStale, 10, MeGleamOn},
+}};
+
+struct CheckRow {
+  int command;
+  std::uint8_t MaterialRecord::*flag;
+  std::uint8_t* stale;
+};
+const std::array<CheckRow, 3> CheckRows = {{
+    {MeReflectionOn, &MaterialRecord::ReflectionOn, nullptr},
+    {MeTransparentOn, &MaterialRecord::TransparentOn, &ShadedViewsStale},
+    {MeGleamOn, &MaterialRecord::GleamOn, &SpecularViewsStale},
+}};
+
+// Gadget ids by command while the dialog is open.
+std::array<int, 400> g_gadget{};
+std::array<std::string, 30> g_frameTexts, g_basicTexts, g_browserTexts;
+WindowId g_previewFrame = 0, g_combo = 0, g_scroll = 0;
+bool g_open = false;
+
+int Gadget(int command) {
+  return command > 0 && command < int(g_gadget.size()) ? g_gadget[std::size_t(command)] : 0;
+}
+
+MaterialRecord* Current() {
+  if (CurrentMaterial < 1 || CurrentMaterial > MaterialCount) return nullptr;
+  return &MaterialRecords[std::size_t(CurrentMaterial)];
+}
+
+std::string TwoDecimals(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+const ValueRow* RowOf(int command) {
+  for (const ValueRow& row : ValueRows)
+    if (row.slider == command || row.field == command) return &row;
+  return nullptr;
+}
+
+Colour ToColour(double r, double g, double b) {
+  auto byte = [](double v) { return int(std::clamp(std::lround(v * 255), 0L, 255L)); };
+  return Rgb(byte(r), byte(g), byte(b));
+}
+
+// ---- Showing values ------------------------------------------------------------------
+
+void ShowColourButton(int command, Colour colour) {
+  if (const int id = Gadget(command)) SetGadgetColours(id, std::int32_t(colour), -1, 1);
+}
+
+void ShowMaterialBasicValues() {
+  const MaterialRecord* r = Current();
+  if (r == nullptr || !g_open) return;
+  const std::size_t m = std::size_t(CurrentMaterial);
+  if (const int id = Gadget(MeName)) SetFieldGadgetText(id, MaterialName[m]);
+  const auto& c1 = MaterialColour1[m];
+  ShowColourButton(MeColour1, ToColour(c1[0], c1[1], c1[2]));
+  ShowColourButton(MeSpecular, ToColour(r->SpecularColour[0], r->SpecularColour[1], r->SpecularColour[2]));
+  const auto& halo = MaterialHalo[m];
+  ShowColourButton(MeHaloColour, ToColour(halo.Colour[0], halo.Colour[1], halo.Colour[2]));
+  for (const CheckRow& row : CheckRows)
+    if (const int id = Gadget(row.command)) SetGadgetChecked(id, (r->*row.flag) != 0 ? 1 : 0, 1);
+  if (const int id = Gadget(MeHaloOn)) SetGadgetChecked(id, halo.On != 0 ? 1 : 0, 1);
+  for (const ValueRow& row : ValueRows) {
+    if (const int id = Gadget(row.slider)) SetSliderGadgetValue(id, r->*row.value);
+    if (const int id = Gadget(row.field)) SetFieldGadgetText(id, MaterialFieldText(row.field));
+  }
+  if (const int id = Gadget(MeHaloRadiusSlider)) SetSliderGadgetValue(id, halo.Radius);
+  if (const int id = Gadget(MeHaloRadiusField)) SetFieldGadgetText(id, MaterialFieldText(MeHaloRadiusField));
+}
+
+// ---- Value edits ------------------------------------------------------------------------
+
+bool ChooseColour(std::array<double, 3>& rgb) {
+  Colour colour = ToColour(rgb[0], rgb[1], rgb[2]);
+  std::array<Colour, 16> custom{};
+  std::copy(CustomColours.begin(), CustomColours.end(), custom.begin());
+  if (!ColourDialog(DialogHostWindow, &colour, custom.data())) return false;
+  std::copy(custom.begin(), custom.end(), CustomColours.begin());
+  rgb = {RedOf(colour) / 255.0, GreenOf(colour) / 255.0, BlueOf(colour) / 255.0};
+  return true;
+}
+
+void Changed(std::uint8_t* stale, bool preview) {
+  SceneModified = 255;
+  if (stale != nullptr) *stale = 255;
+  if (preview) PreviewRefreshPending = 255;
+}
+
+}  // namespace
+
+std::string MaterialFieldText(int command) {
+  const MaterialRecord* r = Current();
+  if (r == nullptr) return "";
+  if (command == MeHaloRadiusField) return std::to_string(int(MaterialHalo[std::size_t(CurrentMaterial)].Radius));
+  const ValueRow* row = RowOf(command);
+  return row ? TwoDecimals(r->*row->value) : "";
+}
+
+bool HandleMaterialBasicCommand(int command) {
+  MaterialRecord* r = Current();
+  if (r == nullptr) return false;
+  const std::size_t m = std::size_t(CurrentMaterial);
+  MaterialHaloRecord& halo = MaterialHalo[m];
+  if (const ValueRow* row = RowOf(command)) {
+    float& stored = r->*row->value;
+    const bool preview = row->gate == nullptr || (r->*row->gate) != 0;
+    float value = float(std::isfinite(GadgetResultNumber) ? GadgetResultNumber : stored);
+    if (command == row->slider) {
+      // The slider's own range bounds its number; an equal value does nothing.
+      if (value != stored) {
+        stored = value;
+        Changed(row->stale, preview);
+      }
+    } else if (value != stored) {
+      stored = float(std::clamp(double(value), row->low, row->high));
+      if (const int id = Gadget(row->slider)) SetSliderGadgetValue(id, stored);
+      Changed(row->stale, preview);
+    }
+    if (const int id = Gadget(row->field)) SetFieldGadgetText(id, MaterialFieldText(row->field));
+    return true;
+  }
+  for (const CheckRow& row : CheckRows)
+    if (row.command == command) {
+      const int id = Gadget(command);
+      r->*row.flag = id != 0 && GadgetChecked[id] == 1 ? 1 : 0;
+      Changed(row.stale, true);
+      return true;
+    }
+  switch (command) {
+    case MeHaloOn: {
+      const int id = Gadget(command);
+      halo.On = id != 0 && GadgetChecked[id] == 1 ? 1 : 0;
+      Changed(nullptr, true);
+      return true;
+    }
+    case MeHaloRadiusSlider:
+    case MeHaloRadiusField: {
+      const double entered = std::isfinite(GadgetResultNumber) ? GadgetResultNumber : halo.Radius;
+      const int radius = int(std::clamp(std::nearbyint(entered), 1.0, double(MaxHaloRadius)));
+      if (radius != halo.Radius) {
+        halo.Radius = std::uint8_t(radius);
+        Changed(nullptr, halo.On != 0);
+      }
+      if (const int id = Gadget(MeHaloRadiusSlider)) SetSliderGadgetValue(id, halo.Radius);
+      if (const int id = Gadget(MeHaloRadiusField)) SetFieldGadgetText(id, MaterialFieldText(MeHaloRadiusField));
+      return true;
+    }
+    case MeName: {
+      MaterialName[m] = GadgetResultText;
+      if (MaterialLibraryMode == 0 && m >= 1 && m <= MaterialLibraryNames.size()) {
+        MaterialLibraryNames[m - 1] = GadgetResultText;
+        if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
+      }
+      Changed(nullptr, false);
+      return true;
+    }
+    case MeColour1:
+      if (ChooseColour(MaterialColour1[m])) {
+        ShowMaterialBasicValues();
+        Changed(&ShadedViewsStale, true);
+      }
+      return true;
+    case MeSpecular:
+    case MeHaloColour: {
+      std::array<float, 3>& target = command == MeSpecular ? r->SpecularColour : halo.Colour;
+      std::array<double, 3> rgb{target[0], target[1], target[2]};
+      if (ChooseColour(rgb)) {
+        target = {float(rgb[0]), float(rgb[1]), float(rgb[2])};
+        ShowMaterialBasicValues();
+        Changed(command == MeSpecular ? &ShadedViewsStale : nullptr, command == MeSpecular || halo.On != 0);
+      }
+      return true;
+    }
+    case MeCopyColour: {
+      const auto& c = MaterialColour1[m];
+      r->SpecularColour = {float(c[0]), float(c[1]), float(c[2])};
+      ShowMaterialBasicValues();
+      Changed(&ShadedViewsStale, true);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+namespace {
+
+// ---- Preview -------------------------------------------------------------------------------
+
+void PaintPreview() {
+  const Handle dc = WindowDc(g_previewFrame);
+  if (dc == 0) return;
+  if (PreviewImage.empty() || PreviewRenderFlag) {
+    const SizeI size = ClientSize(g_previewFrame);
+    FillRectangle(dc, Rgb(142, 142, 142), 0, 0, size.width, size.height);
+    return;
+  }
+  DrawRgbCrop(dc, PreviewImage.data(), PreviewImageW, PreviewImageH, 0, 0, 0, 0, PreviewImageW, PreviewImageH);
+}
+
+void UpdatePreview(bool force) {
+  if (!force && !AutoPreview) return;
+  std::vector<std::uint8_t> image;
+  if (RenderMaterialPreview(DialogObject, image, MaterialPreviewWidth, MaterialPreviewHeight)) {
+    PreviewImage = std::move(image);
+    PreviewImageW = MaterialPreviewWidth;
+    PreviewImageH = MaterialPreviewHeight;
+    // The thumbnail and icon come from the sphere, whatever the preview shows.
+    if (MaterialPreviewMode <= 2) MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
+  }
+  if (g_previewFrame != 0) Invalidate(g_previewFrame);
+  if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
+}
+
+// ---- Browser --------------------------------------------------------------------------------
+
+void RefreshBrowser() {
+  ListMaterialBrowser();
+  if (MaterialLibraryMode == 0) MaterialBrowser.Selected = std::max(1, int(CurrentMaterial));
+  UpdateThumbnailBrowserScroll(MaterialBrowser, g_scroll, 5);
+  for (int command : {MeLoad, MeAddFromLibrary})
+    if (const int id = Gadget(command)) SetGadgetEnabled(id, MaterialLibraryMode == 1 && MaterialBrowser.Count > 0);
+  if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
+}
+
+void SwitchToMaterial(int material) {
+  if (material < 1 || material > MaterialCount) return;
+  CurrentMaterial = material;
+  ShowMaterialBasicValues();
+  RefreshBrowser();
+  UpdatePreview(false);
+}
+
+void BrowserMouseDown(int button, int shift, float x, float y) {
+  if (MaterialBrowser.Window != 0) SetFocus(MaterialBrowser.Window);
+  if (button != 1) return;
+  const int item = BrowserItemAt(MaterialBrowser, x, y, UiLineHeight);
+  if (item == 0) return;
+  if (MaterialLibraryMode == 0) {
+    if (item != CurrentMaterial) SwitchToMaterial(item);
+    return;
+  }
+  SelectLibraryItem(item, (shift & 1) != 0, (shift & 2) != 0);
+  if (const int id = Gadget(MeLoad)) SetGadgetEnabled(id, SelectedLibraryItemCount() == 1);
+  Invalidate(MaterialBrowser.Window);
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+void AssignLayer() {
+  if (DialogObject < 1 || DialogObject > ObjectCount) return;
+  if (AddMaterialLayer(DialogObject, CurrentMaterial, DialogSlot, CurrentFrame != 0, true)) {
+    TextureMapsStale = 255;
+    Changed(&ShadedViewsStale, MaterialPreviewMode >= 4);
+  }
+}
+
+void LoadSelectedLibraryFile(int material) {
+  const int item = MaterialBrowser.Selected;
+  const std::string path = MaterialLibraryItemPath(item);
+  if (path.empty()) return;
+  if (LoadMaterialFile(path, material, MaterialLibraryNames[std::size_t(item - 1)])) {
+    MaterialFileName = MaterialLibraryNames[std::size_t(item - 1)];
+    Changed(&ShadedViewsStale, true);
+  }
+}
+
+void SaveToLibrary() {
+  // A material's name is only proposed as the file name: path separators
+  // in it must not lead the file elsewhere.
+  std::string name = MaterialName[std::size_t(CurrentMaterial)];
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\\', '_');
+  const std::string previous = LastDialogPath;
+  LastDialogPath = MaterialLibraryFolderPath() + name + ".mat";
+  LoadLanguageSection(91, 1, 1);
+  ShowFileDialog(4, 1, "MAT", LanguageTexts[1]);
+  LastDialogPath = previous;
+  const std::string path = CurrentFilePath;
+  if (path.empty()) return;
+  if (!WriteMaterialFile(path, CurrentMaterial)) return;
+  const std::size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+  MaterialFileName = path.substr(slash + 1, dot == std::string::npos || dot < slash + 1 ? std::string::npos
+                                                                                          : dot - slash - 1);
+  if (MaterialLibraryMode == 1) RefreshBrowser();
+}
+
+bool HandleCommand(int message, int command) {
+  if (message != GadgetCommandMessage) return true;
+  if (HandleMaterialBasicCommand(command)) {
+    if (PreviewRefreshPending && !DispatchedMouseButtons() != 0) {
+      PreviewRefreshPending = 0;
+      UpdatePreview(false);
+    }
+    return true;
+  }
+  switch (command) {
+    case MeClose: return false;
+    case MeRender: UpdatePreview(true); break;
+    case MeAutoPreview:
+      AutoPreview = GadgetChecked[Gadget(command)] == 1 ? 1 : 0;
+      if (AutoPreview) UpdatePreview(true);
+      break;
+    case MeNewVolume:
+    case MeNewBitmap:
+      if (AddMaterial(command == MeNewBitmap ? 1 : 0)) {
+        SceneModified = 255;
+        SwitchToMaterial(MaterialCount);
+      }
+      break;
+    case MeDuplicate:
+      if (DuplicateMaterial(CurrentMaterial)) {
+        SceneModified = 255;
+        CurrentMaterial = MaterialCount;
+        ShowMaterialBasicValues();
+        RefreshBrowser();
+      }
+      break;
+    case MeDelete: {
+      DeleteMaterial(CurrentMaterial, true);
+      EnsureMaterialCapacity(false, MaterialCount);
+      if (MaterialCount == 0) AddMaterial(0);
+      TextureMapsStale = 255;
+      Changed(&ShadedViewsStale, true);
+      SwitchToMaterial(std::clamp<int>(CurrentMaterial - 1, 1, MaterialCount));
+      break;
+    }
+    case MeAssign: AssignLayer(); UpdatePreview(false); break;
+    case MeProjectTab:
+    case MeLibraryTab:
+      MaterialLibraryMode = command == MeLibraryTab ? 1 : 0;
+      MaterialBrowser.FirstRow = 0;
+      if (MaterialLibraryMode == 1) MaterialBrowser.Selected = 1;
+      RefreshBrowser();
+      break;
+    case MeLoad:
+      if (MaterialLibraryMode == 1 && SelectedLibraryItemCount() == 1) {
+        LoadSelectedLibraryFile(CurrentMaterial);
+        ShowMaterialBasicValues();
+        UpdatePreview(false);
+      }
+      break;
+    case MeAddFromLibrary: {
+      int first = 0;
+      for (std::size_t i = 0; i < MaterialLibrarySelection.size(); ++i) {
+        if (MaterialLibrarySelection[i] != 1 || !AddMaterial(0)) continue;
+        const int added = MaterialCount;
+        if (!LoadMaterialFile(MaterialLibraryItemPath(int(i) + 1), added, MaterialLibraryNames[i])) {
+          DeleteMaterial(added, true);
+          continue;
+        }
+        if (first == 0) first = added;
+      }
+      if (first == 0) break;
+      SceneModified = 255;
+      MaterialLibraryMode = 0;
+      if (const int id = Gadget(MeProjectTab)) SetGadgetChecked(id, 1, 1);
+      SwitchToMaterial(first);
+      break;
+    }
+    case MeSave: SaveToLibrary(); break;
+    default: break;
+  }
+  return true;
+}
+
+// ---- The dialog -----------------------------------------------------------------------------------
+
+bool Editable(int o) {
+  return o >= 1 && o <= ObjectCount && ObjectKind[o] < KindLight && !ObjectRecords[o].FireObject &&
+         !ObjectRecords[o].IsNullObject;
+}
+
+void ChooseObjectAndMaterial() {
+  int candidate = GroupActiveObject[std::size_t(std::clamp<int>(CurrentObjectGroup, 1, ObjectGroupCount))];
+  if (!Editable(candidate)) candidate = Editable(LastMaterialEditorObject) ? LastMaterialEditorObject : 0;
+  if (candidate == 0)
+    for (int o = 1; o <= ObjectCount && candidate == 0; ++o)
+      if (Editable(o)) candidate = o;
+  DialogObject = std::int16_t(candidate);
+  DialogSlot = 0;
+  if (MaterialCount == 0) AddMaterial(0);
+  CurrentMaterial = std::clamp<int>(CurrentMaterial, 1, MaterialCount);
+  if (DialogObject > 0) {
+    const int groups = std::min<int>(ObjectRecords[DialogObject].NamedGroupCount, MaterialSlotCount - 1);
+    for (int slot = 0; slot <= groups; ++slot) {
+      const void* block = ObjectMaterialLayers[DialogObject][std::size_t(slot)];
+      if (MaterialLayerCount(block) == 0) continue;
+      const int m = GetMaterialLayerEntry(block, 0).Material;
+      if (m >= 1 && m <= MaterialCount) CurrentMaterial = m;
+      DialogSlot = slot;
+      break;
+    }
+  }
+}
+
+void LoadTexts(std::array<std::string, 30>& texts, int section, int count) {
+  LoadLanguageSection(section, 1, count);
+  for (int n = 1; n <= count && n < int(texts.size()); ++n) texts[std::size_t(n)] = LanguageTexts[std::size_t(n)];
+}
+
+int Button(int command, int x, int y, int w, int h, const std::string& caption, int style = ButtonStylePush,
+           int group = 0) {
+  const int id = CreateButtonGadget(DialogHostWindow, command, x, y, w, h, caption, style, group, "", "");
+  g_gadget[std::size_t(command)] = id;
+  return id;
+}
+
+// Builds every control; returns the content size.
+SizeI BuildControls() {
+  const WindowId window = DialogHostWindow;
+  const int cw = UiCharWidth, lh = UiLineHeight;
+  // Left column: the preview and its options, the layer commands.
+  g_previewFrame = CreateControl(window, ControlSurface, "MaterialRenderFrame", 0, 2 * cw, lh / 2,
+                                 MaterialPreviewWidth, MaterialPreviewHeight, ControlBorder);
+  ControlEvents frame;
+  frame.paint = [](const RectI&) { PaintPreview(); };
+  SetControlEvents(g_previewFrame, frame);
+  int y = lh / 2 + MaterialPreviewHeight + 6;
+  g_combo = CreateControl(window, ControlCombo, "ComboMatPrevMode", 0, 2 * cw, y, 168 - cw, lh + 8, 0);
+  for (int n = 2; n <= 6; ++n) AddItem(g_combo, g_frameTexts[std::size_t(n)]);
+  const std::array<int, 5> modes = {0, 1, 2, 4, 5};
+  SetSelectedIndex(g_combo, int(std::find(modes.begin(), modes.end(), MaterialPreviewMode) - modes.begin()) % 5);
+  ControlEvents combo;
+  combo.click = [modes] {
+    if (PreviewRenderFlag) return;
+    const int index = std::clamp(SelectedIndex(g_combo), 0, 4);
+    if (modes[std::size_t(index)] == MaterialPreviewMode) return;
+    MaterialPreviewMode = std::int16_t(modes[std::size_t(index)]);
+    UpdatePreview(true);
+  };
+  SetControlEvents(g_combo, combo);
+  y += lh + 12;
+  Button(MeRender, 2 * cw, y, 9 * cw, lh + 4, g_frameTexts[13]);
+  Button(MeAutoPreview, 12 * cw, y + 2, 12 * cw, lh, g_frameTexts[14],
+         ButtonStyleCheckBox | (AutoPreview ? ButtonStyleChecked : 0));
+  if (AutoPreview) SetGadgetChecked(Gadget(MeAutoPreview), 1, 0);
+  y += lh + 12;
+  std::string edited = g_frameTexts[15] + " ";
+  edited += DialogObject > 0 ? ObjectName[DialogObject] : g_frameTexts[16];
+  CreateTextGadget(window, 2 * cw, y, edited);
+  y += lh + 6;
+  Button(MeAssign, 2 * cw, y, MaterialPreviewWidth, lh + 4, g_browserTexts[14]);
+  if (DialogObject == 0) SetGadgetEnabled(Gadget(MeAssign), 0);
+  const int leftBottom = y + lh + 8;
+
+  // Middle column: the basic values.
+  const int L = 4 * cw + MaterialPreviewWidth;
+  y = lh / 2;
+  CreateTintedTextGadget(window, L, y + 2, g_basicTexts[1]);
+  const int nameX = L + GetGadgetTextWidth(window, g_basicTexts[1]) + cw;
+  g_gadget[MeName] = CreateTextFieldGadget(window, MeName, 0, 0, 255, 19, nameX, 0, y, "", "",
+                                           GadgetKindTextField, 0);
+  y += lh + 10;
+  CreateSeparatorGadget(window, L, y, 36 * cw);
+  y += lh / 2;
+  CreateTintedTextGadget(window, L + cw, y, g_basicTexts[2]);
+  CreateTintedTextGadget(window, L + 17 * cw, y, g_basicTexts[3]);
+  y += lh + 2;
+  Button(MeColour1, L + cw, y, 9 * cw, lh + 6, "", ButtonStyleTintedFrame);
+  Button(MeCopyColour, L + 12 * cw, y + 1, lh + 4, lh + 4, g_basicTexts[4]);
+  Button(MeSpecular, L + 17 * cw, y, 9 * cw, lh + 6, "", ButtonStyleTintedFrame);
+  LoadLanguageSection(130, 4, 4);
+  for (int c : {MeColour1, MeSpecular})
+    if (Gadget(c)) GadgetTooltip[Gadget(c)] = LanguageTexts[4];
+  y += lh + 14;
+  for (const ValueRow& row : ValueRows) {
+    if (row.check != 0)
+      Button(row.check, L + 1, y + 2, 10 * cw, lh, g_basicTexts[std::size_t(row.caption)],
+             ButtonStyleCheckBox | ButtonStyleTinted);
+    else
+      CreateTextBoxGadget(window, L, y, 10 * cw, g_basicTexts[std::size_t(row.caption)]);
+    g_gadget[std::size_t(row.slider)] = CreateSliderGadget(window, row.slider, L + 11 * cw, y, 13 * cw, lh + 4,
+                                                           row.low, row.high, row.low, 0.01, 1);
+    g_gadget[std::size_t(row.field)] =
+        CreateTextFieldGadget(window, row.field, 0, 0, 4, 4, L + 25 * cw, 0, y, "", "0.00", GadgetKindValueField, 1);
+    y += lh + 4;
+    if (row.slider == MeRoughnessSlider || row.slider == MeDensitySlider) {
+      y += lh / 2;
+      CreateSeparatorGadget(window, L, y, 36 * cw);
+      y += lh / 2;
+    }
+  }
+  y += lh / 2;
+  CreateSeparatorGadget(window, L, y, 36 * cw);
+  y += lh / 2;
+  Button(MeHaloOn, L, y + 4, 7 * cw, lh, g_basicTexts[11], ButtonStyleCheckBox);
+  Button(MeHaloColour, L + 8 * cw, y, 6 * cw, lh + 6, "", ButtonStyleTintedFrame);
+  y += lh + 8;
+  CreateTextBoxGadget(window, L, y, 10 * cw, g_basicTexts[13]);
+  g_gadget[MeHaloRadiusSlider] =
+      CreateSliderGadget(window, MeHaloRadiusSlider, L + 11 * cw, y, 13 * cw, lh + 4, 1, MaxHaloRadius, 1, 1, 0);
+  g_gadget[MeHaloRadiusField] = CreateTextFieldGadget(window, MeHaloRadiusField, 0, 0, 2, 4, L + 25 * cw, 0, y, "",
+                                                      "1", GadgetKindValueField, 1);
+  const int middleBottom = y + lh + 12;
+
+  // Right column: the browser.
+  const int x1 = L + 38 * cw;
+  const int sx = GetSystemMetric(MetricVScrollWidth) + 2;
+  const int bw = MaterialBrowser.Columns * MaterialBrowser.CellWidth + (MaterialBrowser.Columns + 1) * 10 + sx + 2;
+  Button(MeProjectTab, x1, lh / 2, bw / 2, lh + 5, g_frameTexts[27],
+         ButtonStyleTab | ButtonStyleRadio | (MaterialLibraryMode == 0 ? ButtonStyleChecked : 0), 7);
+  Button(MeLibraryTab, x1 + bw / 2 - 1, lh / 2, bw / 2, lh + 5, g_frameTexts[28],
+         ButtonStyleTab | ButtonStyleRadio | (MaterialLibraryMode == 1 ? ButtonStyleChecked : 0), 7);
+  const int frameTop = lh / 2 + lh + 7;
+  const int frameHeight = MaterialBrowser.Rows * (MaterialBrowser.CellHeight + lh + 7) + 10;
+  MaterialBrowser.Window = CreateControl(window, ControlSurface, "dMatThumbFrame", 0, x1 + 2, frameTop,
+                                         bw - sx - 4, frameHeight, ControlBorder);
+  SetSurfaceBackground(MaterialBrowser.Window, UiFaceRgb);
+  ControlEvents browser;
+  browser.paint = [](const RectI&) { PaintThumbnailSheet(MaterialBrowser, MaterialLibraryNames); };
+  browser.mouseDown = BrowserMouseDown;
+  browser.doubleClick = [](int button, int, float x, float y) {
+    if (button != 1 || MaterialLibraryMode != 1) return;
+    const int item = BrowserItemAt(MaterialBrowser, x, y, UiLineHeight);
+    if (item == 0) return;
+    SelectLibraryItem(item, false, false);
+    LoadSelectedLibraryFile(CurrentMaterial);
+    ShowMaterialBasicValues();
+    UpdatePreview(false);
+  };
+  browser.mouseWheel = [](int, int delta, float, float) {
+    if (!ScrollBrowserByWheel(MaterialBrowser, delta)) return;
+    Invalidate(MaterialBrowser.Window);
+    if (g_scroll != 0) SetScrollValue(g_scroll, MaterialBrowser.FirstRow);
+  };
+  SetControlEvents(MaterialBrowser.Window, browser);
+  g_scroll = CreateControl(window, ControlVScroll, "dMatThumbScroll", 0, x1 + bw - sx - 2, frameTop + 1, sx,
+                           frameHeight - 2, 0);
+  ControlEvents scroll;
+  scroll.scrolling = scroll.scroll = [](int value) {
+    if (value == MaterialBrowser.FirstRow) return;
+    MaterialBrowser.FirstRow = value;
+    Invalidate(MaterialBrowser.Window);
+  };
+  SetControlEvents(g_scroll, scroll);
+  y = frameTop + frameHeight + 6;
+  const int w = (bw - 3 * cw) / 2;
+  const std::array<std::array<int, 2>, 4> rows = {{{MeNewVolume, MeDelete}, {MeNewBitmap, MeDuplicate},
+                                                   {MeLoad, MeSave}, {MeAddFromLibrary, 0}}};
+  const std::array<std::array<int, 2>, 4> captions = {{{8, 9}, {10, 12}, {4, 5}, {6, 0}}};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < 2; ++c)
+      if (rows[r][c] != 0)
+        Button(rows[r][c], x1 + cw + int(c) * (cw + w), y, w, lh + 4, g_browserTexts[std::size_t(captions[r][c])]);
+    y += lh + 8;
+  }
+  const int bottom = std::max({leftBottom, middleBottom, y}) + 4;
+  LoadLanguageSection(130, 1, 1);
+  const int width = x1 + bw + cw;
+  Button(MeClose, cw, bottom, width - 2 * cw, lh + 6, LanguageTexts[1], ButtonStyleDefault);
+  return {width, bottom + lh + 12};
+}
+
+}  // namespace
+
+void SelectRecentMaterialFolder(int item) {
+  if (item < 0 || item >= RecentLibraryFolderSlots) return;
+  const std::string folder = RecentLibraryFolders[LibraryMaterials][std::size_t(item)];
+  if (folder.empty() || !FolderExists(folder)) return;
+  LibraryBrowsers[LibraryMaterials].Folder = folder;
+  PutRecentLibraryFolder(LibraryMaterials, folder);
+  MaterialSubFolder.clear();
+  if (g_open) RefreshBrowser();
+}
+
+void ShowMaterialEditor() {
+  if (g_open) return;
+  LoadTexts(g_frameTexts, FrameSection, 28);
+  LoadTexts(g_basicTexts, BasicSection, 14);
+  LoadTexts(g_browserTexts, BrowserSection, 15);
+  const std::uint8_t modifiedBefore = SceneModified;
+  SceneModified = 0;
+  ShadedViewsStale = SpecularViewsStale = PreviewRefreshPending = 0;
+  ChooseObjectAndMaterial();
+  // A library folder that is gone (a settings file from elsewhere) falls
+  // back to the one beside the program.
+  std::string& library = LibraryBrowsers[LibraryMaterials].Folder;
+  if (library.empty() || !FolderExists(library)) {
+    library = ProgramFolder();
+    if (!library.empty() && library.back() != '/') library += '/';
+    library += "MATERIAL/";
+  }
+  g_gadget.fill(0);
+  // The size is known once the controls stand; the host opens large enough
+  // and is sized to them.
+  const int caption = DialogCaptionAndFrameHeight();
+  const WindowId window = OpenDialogHost(4, MaterialEditorDialogId, g_frameTexts[1], 1200, 640 + caption, MainWindowNumber);
+  if (window == 0) {
+    SceneModified = modifiedBefore;
+    return;
+  }
+  g_open = true;
+  const SizeI size = BuildControls();
+  const RectI placed = GetWindowRect(window);
+  MoveForm(4, placed.left, placed.top, size.width + 6, size.height + caption);
+  ShowMaterialBasicValues();
+  RefreshBrowser();
+  UpdatePreview(true);
+  RunDialogHostLoop(4, HelpContext, HandleCommand);
+  g_open = false;
+  for (WindowId* control : {&g_previewFrame, &g_combo, &g_scroll, &MaterialBrowser.Window})
+    if (*control != 0) {
+      DestroyControl(*control);
+      *control = 0;
+    }
+  MaterialBrowser.Sheet.clear();
+  PreviewImage.clear();
+  CloseDialogHost(4, MaterialEditorDialogId, MainWindowNumber);
+  LastMaterialEditorObject = DialogObject;
+  if (TextureMapsStale) LoadSceneTextureMaps();
+  if (ShadedViewsStale || SpecularViewsStale) {
+    CallSetAllViewportRedrawFlags(true);
+    CallPostPaintToShadedViewports();
+  }
+  CallRefreshHierarchyBox();
+  if (SceneModified)
+    PushUndoStep(GeneralTexts[51]);
+  else
+    SceneModified = modifiedBefore;
+}
+
+}  // namespace hv

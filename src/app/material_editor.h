@@ -1,0 +1,62 @@
+// The material editor: a modal dialog in form 4 (id 13) that edits the
+// material of the selected object with its ray-traced preview, assigns
+// materials as layers, manages the project's materials and exchanges them
+// with the library of ".mat" files through a thumbnail browser. One undo
+// step is recorded when it closes, when anything changed.
+//
+// Contents: state / the dialog / value controls / commands
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hv {
+
+// ---- State ------------------------------------------------------------------------
+
+// The object whose layers the editor works on (0: none) and its slot.
+inline std::int16_t DialogObject = 0;
+inline std::int32_t DialogSlot = 0;
+// The object the editor showed last.
+inline std::int32_t LastMaterialEditorObject = 0;
+// Changes that decide what is redrawn when the editor closes.
+inline std::uint8_t ShadedViewsStale = 0;
+inline std::uint8_t SpecularViewsStale = 0;
+// A value the preview shows changed.
+inline std::uint8_t PreviewRefreshPending = 0;
+
+// Command ids of the editor's controls.
+enum MaterialEditorCommand : int {
+  MeColour1 = 33, MeCopyColour = 34, MeSpecular = 30,
+  MeReflectionOn = 72, MeReflectionSlider = 61, MeReflectionField = 94,
+  MeShininessSlider = 62, MeShininessField = 91,
+  MeRoughnessSlider = 65, MeRoughnessField = 109,
+  MeTransparentOn = 73, MeTransparencySlider = 68, MeTransparencyField = 97,
+  MeDensitySlider = 67, MeDensityField = 100,
+  MeGleamOn = 78, MeGleamingSlider = 85, MeGleamingField = 107,
+  MeHaloOn = 86, MeHaloColour = 59, MeHaloRadiusSlider = 45, MeHaloRadiusField = 96,
+  MeName = 71,
+  MeSave = 52, MeLoad = 53, MeClose = 54, MeRender = 88, MeAutoPreview = 89,
+  MeProjectTab = 333, MeLibraryTab = 334, MeNewVolume = 335, MeDelete = 336, MeDuplicate = 337,
+  MeAssign = 339, MeAddFromLibrary = 341, MeNewBitmap = 342,
+};
+
+// ---- The dialog -----------------------------------------------------------------------
+
+// Opens the editor from the menu, the toolbar or the material-layer choice.
+void ShowMaterialEditor();
+// The recent-folder pop-up choice of the library (row of the folder list).
+void SelectRecentMaterialFolder(int item);
+
+// ---- Value controls -------------------------------------------------------------------
+
+// The edit of one basic-page control, with GadgetResultNumber holding a
+// slider's or field's number (GadgetChecked the check boxes' state): a
+// slider's value is stored as it comes, a typed number clamped to the
+// value's range; sets SceneModified and the preview and redraw flags. True
+// when the command is a basic-page control.
+bool HandleMaterialBasicCommand(int command);
+// The text a value field shows for the stored value.
+std::string MaterialFieldText(int command);
+
+}  // namespace hv

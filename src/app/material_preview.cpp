@@ -1,0 +1,423 @@
+// The material editor's preview (material_preview.h).
+//
+// Contents: fitting / the preview scene / the render
+#include "app/material_preview.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "animation/display_geometry.h"
+#include "animation/evaluation.h"
+#include "core/camera_angles.h"
+#include "core/capacity.h"
+#include "core/objects.h"
+#include "core/scene.h"
+#include "core/requests.h"
+#include "core/state_owners.h"
+#include "environment/lights.h"
+#include "generators/new_object.h"
+#include "generators/primitives.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "persist/scene_reset.h"
+#include "platform/imaging.h"
+#include "raytrace/render_buffers.h"
+#include "render/render_control.h"
+#include "render/render_settings.h"
+#include "ui/gadget_host.h"
+
+namespace hv {
+
+// ---- Fitting ------------------------------------------------------------------------
+
+// Exact copies of everything the fit changes: putting them back cannot
+// drift, however often the preview runs.
+struct PreviewPlacement {
+  std::vector<double> x, y, z, dx, dy, dz;
+  Bounds6 box{}, boxDisplay{};
+  Coords3 centre{}, centreDisplay{};
+  AxisFrame frame{}, frameDisplay{}, ownAxis{};
+  BoxFrame boxFrame{}, boxFrameDisplay{};
+};
+
+PreviewPlacement* FitObjectForPreview(int object) {
+  if (object < 1 || object > ObjectCount) return nullptr;
+  auto* saved = new PreviewPlacement;
+  const std::size_t o = std::size_t(object);
+  const int first = ObjectFirstPoint[o], last = ObjectLastPoint[o];
+  for (int p = first; p <= last; ++p) {
+    saved->x.push_back(PointX[p]);
+    saved->y.push_back(PointY[p]);
+    saved->z.push_back(PointZ[p]);
+    saved->dx.push_back(PointDisplayX[p]);
+    saved->dy.push_back(PointDisplayY[p]);
+    saved->dz.push_back(PointDisplayZ[p]);
+  }
+  saved->box = ObjectBox[o];
+  saved->boxDisplay = ObjectBoxDisplay[o];
+  saved->centre = ObjectCentre[o];
+  saved->centreDisplay = ObjectCentreDisplay[o];
+  saved->frame = ObjectAxisFrame[o];
+  saved->frameDisplay = ObjectAxisFrameDisplay[o];
+  saved->ownAxis = ObjectOwnAxis[o];
+  saved->boxFrame = ObjectBoxFrame[o];
+  saved->boxFrameDisplay = ObjectBoxFrameDisplay[o];
+
+  const Bounds6& b = ObjectBox[o];
+  const double extent = std::max({b[1] - b[0], b[3] - b[2], b[5] - b[4]});
+  // A grid plane, and an object without extent, keep their size: dividing
+  // by a zero extent would collapse the real object on the way back.
+  const double s = ObjectKind[o] == KindGridPlane || !(extent > 1e-9) ? 1.0 : 120.0 / extent;
+  double c = (b[3] - b[2]) * s / 2;
+  if (std::fabs(c) < 1) c += 1;
+  c -= 49.9;
+  const Coords3 centre = ObjectCentre[o];
+  const Coords3 target{0, c, 0};
+  auto map = [&](double& x, double& y, double& z) {
+    x = (x - centre[0]) * s + target[0];
+    y = (y - centre[1]) * s + target[1];
+    z = (z - centre[2]) * s + target[2];
+  };
+  for (int p = first; p <= last; ++p) {
+    map(PointX[p], PointY[p], PointZ[p]);
+    map(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]);
+  }
+  for (AxisFrame* frame : {&ObjectAxisFrame[o], &ObjectAxisFrameDisplay[o], &ObjectOwnAxis[o]})
+    for (Coords3& point : *frame) map(point[0], point[1], point[2]);
+  for (Bounds6* box : {&ObjectBox[o], &ObjectBoxDisplay[o]}) {
+    Bounds6& k = *box;
+    double x0 = k[0], y0 = k[2], z0 = k[4], x1 = k[1], y1 = k[3], z1 = k[5];
+    map(x0, y0, z0);
+    map(x1, y1, z1);
+    k = {x0, x1, y0, y1, z0, z1};
+  }
+  for (BoxFrame* frame : {&ObjectBoxFrame[o], &ObjectBoxFrameDisplay[o]}) {
+    Coords3& corner = (*frame)[0];
+    map(corner[0], corner[1], corner[2]);
+    for (int k = 1; k < 4; ++k)
+      for (double& v : (*frame)[std::size_t(k)]) v *= s;
+  }
+  ObjectCentre[o] = ObjectCentreDisplay[o] = target;
+  return saved;
+}
+
+void RestoreObjectAfterPreview(int object, PreviewPlacement* saved) {
+  if (saved == nullptr) return;
+  if (object >= 1 && object <= ObjectCount) {
+    const std::size_t o = std::size_t(object);
+    const int first = ObjectFirstPoint[o];
+    for (std::size_t i = 0; i < saved->x.size(); ++i) {
+      const std::size_t p = std::size_t(first) + i;
+      PointX[p] = saved->x[i];
+      PointY[p] = saved->y[i];
+      PointZ[p] = saved->z[i];
+      PointDisplayX[p] = saved->dx[i];
+      PointDisplayY[p] = saved->dy[i];
+      PointDisplayZ[p] = saved->dz[i];
+    }
+    ObjectBox[o] = saved->box;
+    ObjectBoxDisplay[o] = saved->boxDisplay;
+    ObjectCentre[o] = saved->centre;
+    ObjectCentreDisplay[o] = saved->centreDisplay;
+    ObjectAxisFrame[o] = saved->frame;
+    ObjectAxisFrameDisplay[o] = saved->frameDisplay;
+    ObjectOwnAxis[o] = saved->ownAxis;
+    ObjectBoxFrame[o] = saved->boxFrame;
+    ObjectBoxFrameDisplay[o] = saved->boxFrameDisplay;
+  }
+  delete saved;
+}
+
+// ---- The preview scene ----------------------------------------------------------------
+
+namespace {
+
+// What the preview scene added, so that its removal drops exactly that.
+struct PreviewScene {
+  int objectsBefore = 0;
+  int materialsBefore = 0;
+  int lightsBefore = 0;
+  std::int16_t currentLight = 0;
+  std::int32_t currentLightEntry = 0;
+  int previewObject = 0;  // a real object (mode 4) or one of the scene's
+  bool ownObject = false;
+  std::uint8_t savedProjection = 0;
+};
+
+int AddPreviewMaterial() {
+  if (!AddMaterial(0)) return 0;
+  return MaterialCount;
+}
+
+void StandOnFloor(int object, double lift) {
+  if (object < 1 || object > ObjectCount) return;
+  for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) PointY[p] += lift;
+  ObjectBox[object][2] += lift;
+  ObjectBox[object][3] += lift;
+  ObjectCentre[object][1] += lift;
+  for (Coords3& point : ObjectAxisFrame[object]) point[1] += lift;
+  for (Coords3& point : ObjectOwnAxis[object]) point[1] += lift;
+  ObjectBoxFrame[object][0][1] += lift;
+}
+
+// Appends the floor, the sky plane, the sun and the preview object; false
+// (with nothing added) when the scene has no room.
+bool BuildPreviewScene(PreviewScene& scene, int mode, int editedObject) {
+  scene.objectsBefore = ObjectCount;
+  scene.materialsBefore = MaterialCount;
+  scene.lightsBefore = RenderLightCount;
+  scene.currentLight = CurrentLight;
+  scene.currentLightEntry = CurrentLightListEntry;
+  if (ObjectCount >= MaxObjectCount - 3 || !EnsureGeometryCapacity(431, 734)) return false;
+  const double gridHeight = GridPlaneHeight;
+  QuietObjectCreation = 255;
+  PreviewSceneBuild = 255;
+  CapacityReserved = 255;
+  auto plane = [&](double height, const char* name) {
+    GridPlaneHeight = height;
+    const int before = ObjectCount;
+    CreateGridPlaneObject(7, 7);
+    if (ObjectCount == before) return 0;
+    ObjectName[ObjectCount] = name;
+    return ObjectCount;
+  };
+  const int floor = plane(mode == 4 && editedObject > 0 && ObjectKind[editedObject] == KindGridPlane ? -75 : -50,
+                          "PreviewPlane");
+  if (const int m = floor ? AddPreviewMaterial() : 0) {
+    MaterialColour1[m] = {1, 0.97, 0.94};
+    MaterialColour2[m] = {0.9, 0.87, 0.84};
+    MaterialTextureKind[m] = 1;
+    MaterialTextureBytes[m][1] = 1;
+    MaterialTextureParams[m][7] = MaterialTextureParams[m][8] = MaterialTextureParams[m][9] = 100;
+    MaterialTextureParams[m][10] = MaterialTextureParams[m][11] = 0;
+    MaterialRecords[m].ColourInterpolationOn = 1;
+    MaterialRecords[m].ColourInterpolationDistance = 0.025f;
+    MaterialRecords[m].TextureSmoothing = 0;
+    AddMaterialLayer(floor, m, 0, true, false);
+  }
+  const int sky = plane(1000, "PreviewPlane2");
+  if (const int m = sky ? AddPreviewMaterial() : 0) {
+    ObjectRecords[sky].ShadowOff = 1;
+    MaterialColour1[m] = {1, 1, 1};
+    MaterialColour2[m] = {0.3, 0.4, 0.9};
+    MaterialTextureKind[m] = 1;
+    MaterialTextureBytes[m][1] = 6;
+    MaterialTextureBytes[m][2] = 1;
+    MaterialTextureParams[m][3] = 0.97;
+    MaterialTextureParams[m][4] = 0.01;
+    MaterialRecords[m].RandomNoiseIterations = 4;
+    MaterialRecords[m].GleamOn = 1;
+    MaterialRecords[m].Gleaming = 1.0f;
+    MaterialRecords[m].BumpSmoothing = 60;
+    AddMaterialLayer(sky, m, 0, true, false);
+  }
+  GridPlaneHeight = gridHeight;
+  if (const int light = CreateLightObject(LightParallel)) {
+    ObjectName[light] = "PreviewLight";
+    auto& reals = LightObjectReals[light];
+    reals[LightAngle1] = reals[LightAngle1Display] = -40;
+    reals[LightAngle2] = reals[LightAngle2Display] = 60;
+    SetLightDirection(light, -40, 60);
+    SetDerivedLightDirection(light, -40, 60);
+  }
+  const int before = ObjectCount;
+  if (mode == 0) CreateAnalyticSphere(60);
+  if (mode == 1) CreateBoxObject(100, 100, 100);
+  if (mode == 2) CreateAnalyticCylinder(50, 50, 110);
+  QuietObjectCreation = 0;
+  PreviewSceneBuild = 0;
+  CapacityReserved = 0;
+  if (mode <= 3 && ObjectCount > before) {
+    scene.previewObject = ObjectCount;
+    scene.ownObject = true;
+    ObjectName[ObjectCount] = "PreviewObject";
+    StandOnFloor(ObjectCount, mode == 0 ? 10 : mode == 2 ? 5.1 : 0);
+    ObjectRecords[ObjectCount].TextureReferenceObject = 0;
+    // The preview objects have no UV coordinates: a UV-mapped bitmap shows
+    // with the nearest projection for the preview.
+    const std::size_t current = std::size_t(CurrentMaterial);
+    scene.savedProjection = MaterialBitmapMapping[current].Projection;
+    if (scene.savedProjection == 4) MaterialBitmapMapping[current].Projection = 3;
+    AddMaterialLayer(ObjectCount, CurrentMaterial, 0, true, false);
+  } else if (mode == 4) {
+    scene.previewObject = editedObject;
+  }
+  for (int o = scene.objectsBefore + 1; o <= ObjectCount; ++o) {
+    StoreObjectBaseState(o);
+    ResetDisplayGeometry(o);
+  }
+  return true;
+}
+
+// Drops what BuildPreviewScene added, and nothing else.
+void RemovePreviewScene(const PreviewScene& scene) {
+  if (scene.ownObject) MaterialBitmapMapping[std::size_t(CurrentMaterial)].Projection = scene.savedProjection;
+  for (int o = ObjectCount; o > scene.objectsBefore; --o) {
+    // The object's own layer block goes with it, so that the next object
+    // made at this number starts without layers.
+    FreeObjectMaterialLayers(o);
+    ObjectChanged[o] = 0;
+    ResetObjectSlot(o);
+  }
+  ObjectCount = scene.objectsBefore;
+  // Only materials this preview appended are dropped; no real layer names
+  // them (they were the last ones).
+  MaterialCount = std::min(MaterialCount, scene.materialsBefore);
+  RenderLightCount = scene.lightsBefore;
+  CurrentLight = scene.currentLight;
+  CurrentLightListEntry = scene.currentLightEntry;
+}
+
+}  // namespace
+
+// ---- The render ---------------------------------------------------------------------------
+
+namespace {
+
+// The render settings the preview fixes, saved and put back as they were.
+struct SavedSettings {
+  std::array<std::int16_t*, 20> words{&ShadowsOn, &SoftShadowsOn, &ReflectionOn, &ReflectionDepth,
+                                      &TransparencyOn, &TransparencyDepth, &AntiAliasOn, &AntiAliasDepth,
+                                      &PhotonMapOn, &VolumetricLightOn, &DepthOfFieldOn, &DepthOfFieldAnim,
+                                      &SparkleOn, &LensFlaresOn, &SmoothShadingOn, &HighlightsOn,
+                                      &TexturesOn, &ObjectHaloOn, &RenderWidth, &RenderHeight};
+  std::array<std::int16_t, 20> values{};
+  SavedSettings() {
+    for (std::size_t i = 0; i < words.size(); ++i) values[i] = *words[i];
+  }
+  ~SavedSettings() {
+    for (std::size_t i = 0; i < words.size(); ++i) *words[i] = values[i];
+  }
+};
+
+struct SavedCamera {
+  int camera = CurrentCamera;
+  AxisFrame frame{}, frameDisplay{}, ownAxis{};
+  Coords3 centre{}, centreDisplay{};
+  double angle1 = CameraAngle1, angle2 = CameraAngle2, angle3 = CameraAngle3, zoom = CameraZoom;
+  std::array<double, 3> angleDisplay = CameraAngleDisplay;
+  std::array<MatrixTable, 3> rotation = CameraRotation, rotationDisplay = CameraRotationDisplay;
+  SavedCamera() {
+    if (camera < 1 || camera > ObjectCount) return;
+    frame = ObjectAxisFrame[camera];
+    frameDisplay = ObjectAxisFrameDisplay[camera];
+    ownAxis = ObjectOwnAxis[camera];
+    centre = ObjectCentre[camera];
+    centreDisplay = ObjectCentreDisplay[camera];
+  }
+  ~SavedCamera() {
+    CameraAngle1 = angle1;
+    CameraAngle2 = angle2;
+    CameraAngle3 = angle3;
+    CameraZoom = zoom;
+    CameraAngleDisplay = angleDisplay;
+    CameraRotation = rotation;
+    CameraRotationDisplay = rotationDisplay;
+    if (camera < 1 || camera > ObjectCount) return;
+    ObjectAxisFrame[camera] = frame;
+    ObjectAxisFrameDisplay[camera] = frameDisplay;
+    ObjectOwnAxis[camera] = ownAxis;
+    ObjectCentre[camera] = centre;
+    ObjectCentreDisplay[camera] = centreDisplay;
+  }
+};
+
+void PlacePreviewCamera() {
+  const int camera = CurrentCamera;
+  if (camera < 1 || camera > ObjectCount) return;
+  const Coords3 place{-250, 250, -500};
+  CameraAngle1 = -std::atan2(225.0, 500.0) * 57.29577951308232;
+  CameraAngle2 = std::atan2(-250.0, 500.0) * 57.29577951308232;
+  CameraAngle3 = 0;
+  CameraZoom = 100;
+  ObjectAxisFrame[camera][6] = place;
+  SetCameraAxesFromAngles();
+  ObjectCentre[camera] = ObjectCentreDisplay[camera] = place;
+  ObjectAxisFrameDisplay[camera] = ObjectAxisFrame[camera];
+  ObjectOwnAxis[camera] = ObjectAxisFrame[camera];
+  CameraAngleDisplay = {CameraAngle1, CameraAngle2, CameraAngle3};
+  UpdateCameraRotation();
+  CameraRotationDisplay = CameraRotation;
+}
+
+}  // namespace
+
+bool RenderMaterialPreview(int object, std::vector<std::uint8_t>& image, int width, int height) {
+  if (width < 1 || height < 1 || CurrentMaterial < 1 || CurrentMaterial > MaterialCount) return false;
+  const int mode = MaterialPreviewMode;
+  const std::uint8_t modified = SceneModified, undoPending = UndoStepPending;
+  const std::size_t group = std::size_t(std::clamp<int>(CurrentObjectGroup, 1, ObjectGroupCount));
+  PreviewScene scene;
+  if (!BuildPreviewScene(scene, mode, object)) {
+    RemovePreviewScene(scene);
+    return false;
+  }
+  PreviewPlacement* fitted = mode == 4 && object > 0 ? FitObjectForPreview(object) : nullptr;
+  const SavedSettings settings;
+  std::vector<std::uint8_t> shown(std::size_t(ObjectCount) + 1, 0);
+  std::vector<std::array<float, 3>> ambient(std::size_t(ObjectCount) + 1);
+  for (int o = 1; o <= ObjectCount; ++o) shown[std::size_t(o)] = ObjectShownInGroup[o][group];
+  std::vector<std::uint8_t> keptImage = RenderBuffer;
+  const std::int32_t keptWidth = RenderBufferWidth, keptHeight = RenderBufferHeight;
+  {
+    const SavedCamera camera;
+    if (mode <= 4) {
+      for (int o = 1; o <= ObjectCount; ++o) {
+        const bool ambientLight = ObjectKind[o] == KindLight && LightMode[o] == LightAmbient;
+        const bool preview = o > scene.objectsBefore || o == scene.previewObject;
+        ObjectShownInGroup[o][group] = ambientLight || preview ? 1 : 0;
+        if (ambientLight && o <= scene.objectsBefore) {
+          ambient[std::size_t(o)] = LightRecords[o].LightColour;
+          LightRecords[o].LightColour = {0.25f, 0.25f, 0.25f};
+        }
+      }
+      PlacePreviewCamera();
+      VolumetricLightOn = SparkleOn = LensFlaresOn = 0;
+      SoftShadowsOn = 0;
+    }
+    PhotonMapOn = DepthOfFieldOn = DepthOfFieldAnim = 0;
+    SmoothShadingOn = HighlightsOn = ObjectHaloOn = TransparencyOn = ReflectionOn = TexturesOn = 1;
+    ReflectionDepth = 1;
+    TransparencyDepth = 9;
+    AntiAliasDepth = 1;
+    switch (PreviewQuality) {
+      case 0: ShadowsOn = 0; AntiAliasOn = 1; AntiAliasDepth = -1; ReflectionOn = 0; break;
+      case 1: ShadowsOn = 0; AntiAliasOn = 0; break;
+      case 3: ShadowsOn = 1; AntiAliasOn = 0; break;
+      case 4: ShadowsOn = 1; AntiAliasOn = 1; break;
+      default: ShadowsOn = 1; AntiAliasOn = 0; break;
+    }
+    if (mode > 4 && PreviewQuality >= 3) SoftShadowsOn = 1;
+    RenderWidth = std::int16_t(width);
+    RenderHeight = std::int16_t(height);
+    // The render window keeps its own image; the preview renders into a
+    // buffer of its size, and the window's image comes back afterwards.
+    RenderBuffer.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+    RenderBufferWidth = width;
+    RenderBufferHeight = height;
+    PreviewRenderFlag = 1;
+    RenderRequest = RenderRayTraceImage;
+    DispatchRenderRequest();
+    PreviewRenderFlag = 0;
+    RenderRequest = 0;
+  }
+  const bool rendered = RenderBufferWidth == width && RenderBufferHeight == height &&
+                        RenderBuffer.size() >= std::size_t(width) * std::size_t(height) * 3;
+  if (rendered) image.assign(RenderBuffer.begin(), RenderBuffer.begin() + std::ptrdiff_t(width) * height * 3);
+  RenderBuffer = std::move(keptImage);
+  RenderBufferWidth = keptWidth;
+  RenderBufferHeight = keptHeight;
+  for (int o = 1; o <= scene.objectsBefore; ++o) {
+    ObjectShownInGroup[o][group] = shown[std::size_t(o)];
+    if (mode <= 4 && ObjectKind[o] == KindLight && LightMode[o] == LightAmbient)
+      LightRecords[o].LightColour = ambient[std::size_t(o)];
+  }
+  RestoreObjectAfterPreview(object, fitted);
+  RemovePreviewScene(scene);
+  SceneModified = modified;
+  UndoStepPending = undoPending;
+  return rendered;
+}
+
+}  // namespace hv
