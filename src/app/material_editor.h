@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <string>
 
+#include "scenetree/hierarchy_box.h"
+
 namespace hv {
 
 // ---- State ------------------------------------------------------------------------
 
-// The object whose layers the editor works on (0: none) and its slot.
-inline std::int16_t DialogObject = 0;
+// The object whose layers the editor works on is the dialogs' DialogObject
+// (0: none); this is its slot.
 inline std::int32_t DialogSlot = 0;
 // The object the editor showed last.
 inline std::int32_t LastMaterialEditorObject = 0;

@@ -38,7 +38,6 @@ namespace {
 void DeleteCriticalSections() {
   PhotonProjectionLock.reset();
   PhotonStoreLock.reset();
-  SkyVisibilityLock.reset();
   PointVisibilityLock.reset();
 }
 

@@ -157,7 +157,6 @@ void ReadScreenSize() {
 void CreateCriticalSections() {
   PhotonProjectionLock = std::make_unique<std::mutex>();
   PhotonStoreLock = std::make_unique<std::mutex>();
-  SkyVisibilityLock = std::make_unique<std::mutex>();
   PointVisibilityLock = std::make_unique<std::mutex>();
   MultiThreadOn = RenderWorkerCount > 1 ? 255 : 0;
   const int n = RenderWorkerCount;

@@ -92,13 +92,12 @@ inline std::string UntitledProjectText;
 
 // ---- Locks and worker tables -------------------------------------------------
 // Made last before the main loop, deleted first at exit. They guard the
-// photon projection-map cells, the photon store, the per-light sky
-// visibility counts and the per-point visibility marks of the shaded views;
+// photon projection-map cells, the photon store (the sky's per-light
+// visibility counts have their own lock in raytrace/sky.h) and the per-point visibility marks of the shaded views;
 // nothing else that workers write is shared.
 
 inline std::unique_ptr<std::mutex> PhotonProjectionLock;
 inline std::unique_ptr<std::mutex> PhotonStoreLock;
-inline std::unique_ptr<std::mutex> SkyVisibilityLock;
 inline std::unique_ptr<std::mutex> PointVisibilityLock;
 
 // One pool of workers that stay for a whole operation: per worker (1..n,

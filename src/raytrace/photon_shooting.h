@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/scene.h"
+#include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
 
 namespace hv {
@@ -39,7 +40,6 @@ inline PhotonLightKindValue PhotonLightKind = PhotonLightKindValue::None;
 inline std::uint8_t CausticsActive = 0;
 inline std::uint8_t PhotonShootingActive = 0;
 inline std::int32_t PhotonBudget = 0;
-inline std::atomic<std::int32_t> WorkCounter{1};
 inline std::atomic<std::int32_t> PhotonSequenceIndex{0};
 inline std::atomic<std::int32_t> PhotonBounceSequenceIndex{0};
 inline std::atomic<std::int32_t> PhotonProgressCounter{0};
