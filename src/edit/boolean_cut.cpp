@@ -185,6 +185,15 @@ bool RetriangulateWorkFacet(BooleanWorkCopy& copy, const Vector3& l, const Vecto
     return false;
   }
 
+  ReplaceWorkFacet(copy, facet, crossing, crossPoint, crossP);
+  return true;
+}
+
+void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], const Vector3 crossPoint[3],
+                      const double crossP[3]) {
+  const BooleanWorkFacet old = copy.facets[std::size_t(facet)];
+  const int crossings = int(crossing[0]) + int(crossing[1]) + int(crossing[2]);
+  const int single = crossing[0] ? 0 : crossing[1] ? 1 : 2;
   copy.facets[std::size_t(facet)].removed = true;
   --copy.aliveFacets;
   // New points in edge order; id[e] their numbers.
@@ -260,7 +269,6 @@ bool RetriangulateWorkFacet(BooleanWorkCopy& copy, const Vector3& l, const Vecto
     append(N1, V2, N3);
     append(V3, N3, V2);
   }
-  return true;
 }
 
 bool CutWorkFacet(const std::array<Vector3, 3>& t, BooleanWorkCopy& copy, int facet) {

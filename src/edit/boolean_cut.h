@@ -62,6 +62,12 @@ bool CutLineCrossesEdge(const Vector3& l, const Vector3& c, const Vector3& q, co
 // Splits work facet `facet` of the copy along the line into two or three
 // facets; true when it was replaced.
 bool RetriangulateWorkFacet(BooleanWorkCopy& copy, const Vector3& l, const Vector3& c, int facet);
+// Replaces work facet `facet` by the two facets of a single crossing (its
+// line through the opposite corner) or the three of two crossings of the
+// edges e (0: V1-V2, 1: V2-V3, 2: V3-V1) at crossPoint[e], edge parameter
+// crossP[e]; new points are appended in edge order.
+void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], const Vector3 crossPoint[3],
+                      const double crossP[3]);
 // The facet with corners t1 t2 t3 (of the other operand, as it stands in
 // the scene) cuts work facet `facet` of the copy; true when it replaced it.
 bool CutWorkFacet(const std::array<Vector3, 3>& cutter, BooleanWorkCopy& copy, int facet);

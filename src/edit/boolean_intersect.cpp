@@ -150,6 +150,71 @@ bool CutPass(int cutter, BooleanWorkCopy& copy, const Box& region, bool cutterIs
   return true;
 }
 
+// Whether p lies inside the edge q .. r (off both ends by more than the
+// weld distance, off the line by at most 1e-6); its edge parameter.
+bool PointInsideEdge(const Vector3& p, const Vector3& q, const Vector3& r, double& t) {
+  const Vector3 e{r[0] - q[0], r[1] - q[1], r[2] - q[2]};
+  const double length2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  if (length2 <= 0) return false;
+  t = ((p[0] - q[0]) * e[0] + (p[1] - q[1]) * e[1] + (p[2] - q[2]) * e[2]) / length2;
+  const double length = std::sqrt(length2);
+  if (t * length <= 0.00001 || (1 - t) * length <= 0.00001) return false;
+  double off = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double d = p[k] - (q[k] + t * e[k]);
+    off += d * d;
+  }
+  return off <= 1e-12;
+}
+
+// A split follows its line through the whole facet, so it leaves a new
+// point inside the edge it shares with a neighbour the line did not cut,
+// and a point of the curve of one operand may lie inside an edge of the
+// other. Each such point splits the facets whose edge holds it (the two
+// facets of the split through the opposite corner), so that the weld can
+// stitch one closed surface along every edge.
+void SplitEdgesAtPoints(BooleanWorkCopy& copy, const std::vector<Vector3>& points) {
+  if (points.empty() || copy.aliveFacets == 0) return;
+  Box whole;
+  for (std::size_t i = 1; i < copy.points.size(); ++i) whole.Add(copy.points[i]);
+  WorkFacetGrid grid(copy, whole, copy.aliveFacets);
+  std::vector<std::int32_t> candidates;
+  for (const Vector3& p : points) {
+    Box around;
+    around.Add({p[0] - 1e-6, p[1] - 1e-6, p[2] - 1e-6});
+    around.Add({p[0] + 1e-6, p[1] + 1e-6, p[2] + 1e-6});
+    grid.Candidates(around, copy.FacetSlots() + 1, candidates);
+    for (std::int32_t k : candidates) {
+      const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
+      if (w.removed) continue;
+      for (int e = 0; e < 3; ++e) {
+        double t = 0;
+        if (!PointInsideEdge(p, copy.points[std::size_t(w.corners[std::size_t(e)])],
+                             copy.points[std::size_t(w.corners[std::size_t((e + 1) % 3)])], t))
+          continue;
+        bool crossing[3] = {false, false, false};
+        Vector3 at[3]{};
+        double param[3] = {0, 0, 0};
+        crossing[e] = true;
+        at[e] = p;
+        param[e] = t;
+        const int before = copy.FacetSlots();
+        ReplaceWorkFacet(copy, k, crossing, at, param);
+        for (int added = before + 1; added <= copy.FacetSlots(); ++added) grid.Add(added);
+        break;
+      }
+    }
+  }
+}
+
+std::vector<Vector3> NewPoints(const BooleanWorkCopy& a, const BooleanWorkCopy& b) {
+  std::vector<Vector3> out;
+  for (const BooleanWorkCopy* copy : {&a, &b})
+    for (std::int32_t i = ObjectPointCount[copy->owner] + 1; i <= copy->PointCount(); ++i)
+      out.push_back(copy->points[std::size_t(i)]);
+  return out;
+}
+
 // Whether one operand holds the other: the centre of the first facet of
 // each, tested against the other by the inside rays.
 bool OperandsNested(int a, int b) {
@@ -227,6 +292,11 @@ void IntersectMeshes(int a, int b) {
   bool cancelled = false;
   if (boxA.Overlaps(boxB)) {
     cancelled = !CutPass(a, BooleanWorkB, region, true) || !CutPass(b, BooleanWorkA, region, false);
+  }
+  if (!cancelled) {
+    const std::vector<Vector3> added = NewPoints(BooleanWorkA, BooleanWorkB);
+    SplitEdgesAtPoints(BooleanWorkA, added);
+    SplitEdgesAtPoints(BooleanWorkB, added);
   }
   auto release = [] {
     BooleanWorkA = BooleanWorkCopy{};
