@@ -241,6 +241,22 @@ TEST_F(BooleanCommandTest, OverlappingBoxesGiveExactSolids) {
   }
 }
 
+TEST_F(BooleanCommandTest, BoxesSharingFacePlanes) {
+  // B = [5,15] x [3,13] x [0,10] shares the planes z = 0 and z = 10 with A.
+  const Solid cases[] = {{"union", Union, 1650, 0}, {"a minus b", AMinusB, 650, 0}, {"intersection", Intersection, 350, 0}};
+  for (const Solid& c : cases) {
+    ClearScene();
+    const int a = AddBox("A", 0, 10, 0, 10, 0, 10);
+    const int b = AddBox("B", 5, 15, 3, 13, 0, 10);
+    SelectOperands(a, b);
+    RunBooleanCommand(c.command);
+    ASSERT_EQ(ObjectCount, 1) << c.name;
+    EXPECT_NEAR(Volume(1), c.volume, 1e-6) << c.name;
+    ExpectClosedAndOriented(1);
+    ExpectNoDegenerateFacet(1);
+  }
+}
+
 TEST_F(BooleanCommandTest, BoxAndSphereMatchTheAnalyticSolids) {
   // A sphere of radius 30 whose centre lies 10 outside the box face z = 50:
   // the cap inside the box is 20 deep.
