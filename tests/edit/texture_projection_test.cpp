@@ -8,7 +8,10 @@
 
 #include "../core/scene_fixture.h"
 #include "core/facet_uv.h"
+#include "edit/material_layer_choice.h"
 #include "edit/texture_projection.h"
+#include "edit/texture_projection_panel.h"
+#include "persist/undo.h"
 
 namespace hv::testing {
 namespace {
@@ -120,6 +123,48 @@ TEST_F(TextureProjectionTest, GroupMappingsUseTheirOwnSet) {
   EXPECT_EQ(ObjectUvFlags[o], 2u);
   EXPECT_EQ(FacetUvA[0][ObjectFirstFacet[o]], 0.75f);  // the object's own set untouched
   EXPECT_NEAR(FacetUvB[5][ObjectFirstFacet[o]], 0.98f, 1e-6);
+}
+
+TEST_F(TextureProjectionTest, PanelCommands) {
+  // Cylindrical layout 2 does not exist for the other types: it becomes 1,
+  // and stays 1 when the type goes back to cylindrical.
+  SetUvProjectionType(2);
+  HandleUVPanelCommand(UvVariantCommand0 + 2, 0, false);
+  EXPECT_EQ(UvProjectionVariant, 2);
+  SetUvProjectionType(0);
+  EXPECT_EQ(UvProjectionVariant, 1);
+  SetUvProjectionType(2);
+  EXPECT_EQ(UvProjectionVariant, 1);
+  // Typed template sizes are kept within 32..12000.
+  struct Size {
+    double typed;
+    int kept;
+  } sizes[] = {{5, 32}, {640.4, 640}, {99999, 12000}, {std::nan(""), 32}};
+  for (const Size& c : sizes) EXPECT_EQ(SetUvTemplateSize(true, c.typed), c.kept) << c.typed;
+  // Apply maps the active mesh with one undo step; Remove clears the bit of
+  // the current layer's group slot before the picked group's.
+  const int o = BoxWithFacet();
+  GroupActiveObject[std::size_t(CurrentObjectGroup)] = o;
+  EXPECT_TRUE(UvCanApply());
+  EXPECT_FALSE(UvHasMapping());
+  HandleUVPanelCommand(UvApplyCommand, 0, false);
+  EXPECT_EQ(ObjectUvFlags[o], 1u);
+  EXPECT_TRUE(UvCanRemove());
+  EXPECT_EQ(UndoCount, 1);
+  ObjectUvFlags[o] = 0x7;
+  PickedGroupObject = o;
+  PickedGroup = 1;
+  CurrentLayerObject = {o, 2, 1};
+  HandleUVPanelCommand(UvRemoveCommand, 0, false);
+  EXPECT_EQ(ObjectUvFlags[o], 0x3u);
+  CurrentLayerObject = {0, 0, 0};
+  HandleUVPanelCommand(UvRemoveCommand, 0, false);
+  EXPECT_EQ(ObjectUvFlags[o], 0x1u);
+  PickedGroupObject = PickedGroup = 0;
+  // A NURBS patch keeps its mapping.
+  ObjectKind[o] = KindNurbsPatch;
+  EXPECT_FALSE(UvCanApply());
+  EXPECT_FALSE(UvCanRemove());
 }
 
 TEST(FacetUvCopies, MoveRawWordsAndChosenCorners) {
