@@ -20,6 +20,7 @@
 #include "core/state_owners.h"
 #include "edit/boolean_commands.h"
 #include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
 #include "persist/undo.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
@@ -129,6 +130,7 @@ int main() {
   ClearScene();
   ObjectCount = 0;
   EnsureGeometryCapacity(-1, 0);
+  EnsureKeyCapacity(50, -1, 29, false);
   const int oa = AddToScene("A", a);
   const int ob = AddToScene("B", b);
   GroupActiveObject[std::size_t(CurrentObjectGroup)] = oa;

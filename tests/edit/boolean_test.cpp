@@ -8,6 +8,7 @@
 #include "edit/boolean_cut.h"
 #include "edit/boolean_intersect.h"
 #include "edit/boolean_progress.h"
+#include "edit/mesh_cleanup.h"
 #include "platform/dialogs.h"
 
 namespace hv::testing {
@@ -194,6 +195,21 @@ TEST_F(BooleanTest, NestedOperandsAreFoundWithoutAMessage) {
   ClassifyFacetsInside(inner, outer);
   for (int f = ObjectFirstFacet[inner]; f <= ObjectLastFacet[inner]; ++f) EXPECT_EQ(PointMark[f], 1);
   for (int f = ObjectFirstFacet[outer]; f <= ObjectLastFacet[outer]; ++f) EXPECT_EQ(PointMark[f], 0);
+}
+
+TEST_F(BooleanTest, WeldBeforeALaterObjectMovesOnlyItsPoints) {
+  // Two coincident corners in the first object; the second must keep its
+  // points, and nothing past the last object's end is read.
+  const int a = AddMesh("a", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 1, 2}, {0, 3, 2}});
+  const int b = AddBox("b", 5, 6, 5, 6, 5, 6);
+  const double x = PointX[ObjectLastPoint[b]];
+  WeldObjectPoints(a);
+  EXPECT_EQ(ObjectPointCount[a], 3);
+  EXPECT_EQ(ObjectFirstPoint[b], 4);
+  EXPECT_EQ(ObjectLastPoint[b], 11);
+  EXPECT_EQ(PointX[ObjectLastPoint[b]], x);
+  ExpectConsistentRanges();
+  EXPECT_NEAR(Volume(b), 1, 1e-12);
 }
 
 // ---- Classification ----------------------------------------------------------
