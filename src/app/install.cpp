@@ -234,6 +234,7 @@ void InstallAppHooks() {
   LandscapeHookTable.takeCloseRequest = [] { return TakeDialogCloseRequest(DialogHostWindow); };
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   EditHookTable.mainWindow = [] { return MainWindow; };
+  EditHookTable.dialogWindow = [] { return CurrentDialogWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };
   EditHookTable.viewportWheel = [](int keys, int delta) { ViewportMouseWheel(0, keys, delta); };

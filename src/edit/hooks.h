@@ -14,6 +14,8 @@ struct EditHooks {
   WindowId (*mainWindow)() = nullptr;
   int (*toolColumnTop)() = nullptr;
   int (*toolColumnWidth)() = nullptr;
+  // The open tool window (dialog host), 0 when none.
+  WindowId (*dialogWindow)() = nullptr;
   // The viewports' wheel handler (no viewport: the mode's own wheel step).
   void (*viewportWheel)(int keys, int delta) = nullptr;
 };
@@ -21,6 +23,7 @@ struct EditHooks {
 inline EditHooks EditHookTable;
 
 inline WindowId EditMainWindow() { return EditHookTable.mainWindow ? EditHookTable.mainWindow() : WindowId(0); }
+inline WindowId EditDialogWindow() { return EditHookTable.dialogWindow ? EditHookTable.dialogWindow() : WindowId(0); }
 inline int EditToolColumnTop() { return EditHookTable.toolColumnTop ? EditHookTable.toolColumnTop() : 0; }
 inline int EditToolColumnWidth() {
   return EditHookTable.toolColumnWidth ? EditHookTable.toolColumnWidth() : 0;

@@ -51,9 +51,10 @@ void CompactPoints(int object, const std::vector<std::uint8_t>& keep) {
     FacetV3[f] = remap[std::size_t(FacetV3[f] - first)];
   }
   if (removed == 0) return;
+  // The later objects' points, not yet moved: up to the last object's end.
+  const int end = ObjectLastPoint[ObjectCount];
   ObjectPointCount[object] -= removed;
   ObjectLastPoint[object] -= removed;
-  const int end = ObjectLastPoint[ObjectCount] + removed;
   for (int p = last + 1; p <= end; ++p) CopyPoint(p - removed, p);
   for (int later = object + 1; later <= ObjectCount; ++later) {
     ObjectFirstPoint[later] -= removed;

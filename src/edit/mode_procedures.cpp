@@ -30,6 +30,4 @@ void RunMeshEditMode() {
   RunLeastModeLoop(true);
 }
 
-void RunBooleanCommand(int) {}
-
 }  // namespace hv

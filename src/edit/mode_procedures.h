@@ -9,6 +9,7 @@
 #pragma once
 
 #include "edit/camera_mode.h"     // RunCameraMode
+#include "edit/boolean_commands.h"  // RunBooleanCommand
 #include "edit/edit_mode_loop.h"  // RunEditMode
 
 namespace hv {
@@ -17,9 +18,6 @@ void RunScaleTool();
 void RunRotateTool();
 // Remembers the state it came from unless that was 7.
 void RunMeshEditMode();
-// The pop-up ids 224..229: checks the two objects, asks, and runs the
-// boolean operation.
-void RunBooleanCommand(int id);
 
 // The state point and facet editing was entered from.
 inline int MeshEditReturnMode = 1;

@@ -11,7 +11,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "generators/generator_dialogs.h"
-#include "generators/geometry_shift.h"
+#include "core/geometry_shift.h"
 #include "generators/new_object.h"
 #include "generators/nurbs.h"
 #include "persist/undo.h"

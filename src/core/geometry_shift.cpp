@@ -1,5 +1,5 @@
 // Resizing an object's ranges (geometry_shift.h).
-#include "generators/geometry_shift.h"
+#include "core/geometry_shift.h"
 
 #include <cstring>
 

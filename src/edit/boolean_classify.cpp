@@ -1,0 +1,188 @@
+// Inside classification (boolean_classify.h).
+//
+// The rays run along the axes, so the other object's facets are binned once
+// per axis into a grid over the two coordinates the ray keeps fixed; a ray
+// tests only the facets of its cell, in facet order, which keeps the rule
+// that of two hits at the same distance the first facet wins.
+#include "edit/boolean_classify.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/capacity.h"
+#include "core/scene.h"
+#include "edit/boolean_progress.h"
+#include "raytrace/face_clip.h"
+
+namespace hv {
+
+namespace {
+
+// A grid over coordinates (i, j) of facet index lists.
+struct AxisGrid {
+  int i = 0, j = 1;
+  double min[2]{}, size[2]{};
+  int cells[2]{1, 1};
+  std::vector<std::vector<std::int32_t>> lists;
+
+  int Cell(double value, int k) const {
+    const int c = int(std::floor((value - min[k]) / size[k]));
+    return std::clamp(c, 0, cells[k] - 1);
+  }
+};
+
+struct ObjectRays {
+  std::vector<ClassifyFacet> facets;
+  AxisGrid grids[3];  // by ray axis: 0 rays along x, 1 along y, 2 along z
+};
+
+void BuildObjectRays(ObjectRays& rays, int o) {
+  rays.facets.clear();
+  const int first = ObjectFirstFacet[o], last = ObjectLastFacet[o];
+  rays.facets.reserve(std::size_t(std::max(0, last - first + 1)));
+  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  for (int f = first; f <= last; ++f) {
+    ClassifyFacet g;
+    ComputeFacePlaneAlt(f, g.n[0], g.n[1], g.n[2], g.d);
+    g.corners = SceneFacetCorners(f);
+    for (const Vector3& p : g.corners)
+      for (int k = 0; k < 3; ++k) {
+        lo[std::size_t(k)] = std::min(lo[std::size_t(k)], p[std::size_t(k)]);
+        hi[std::size_t(k)] = std::max(hi[std::size_t(k)], p[std::size_t(k)]);
+      }
+    rays.facets.push_back(g);
+  }
+  const double count = double(rays.facets.size());
+  const int perAxis = std::clamp(int(std::sqrt(count / 2.0)), 1, 1024);
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisGrid& grid = rays.grids[axis];
+    grid.i = (axis + 1) % 3;
+    grid.j = (axis + 2) % 3;
+    for (int k = 0; k < 2; ++k) {
+      const int c = k == 0 ? grid.i : grid.j;
+      const double extent = rays.facets.empty() ? 1.0 : hi[std::size_t(c)] - lo[std::size_t(c)];
+      grid.cells[k] = perAxis;
+      grid.min[k] = rays.facets.empty() ? 0 : lo[std::size_t(c)];
+      grid.size[k] = extent > 0 ? extent / perAxis : 1.0;
+    }
+    grid.lists.assign(std::size_t(grid.cells[0]) * std::size_t(grid.cells[1]), {});
+    for (std::size_t g = 0; g < rays.facets.size(); ++g) {
+      const auto& corners = rays.facets[g].corners;
+      double fmin[2], fmax[2];
+      for (int k = 0; k < 2; ++k) {
+        const std::size_t c = std::size_t(k == 0 ? grid.i : grid.j);
+        fmin[k] = std::min({corners[0][c], corners[1][c], corners[2][c]});
+        fmax[k] = std::max({corners[0][c], corners[1][c], corners[2][c]});
+        const double pad = (fmax[k] - fmin[k]) * 1e-5 + 1e-9;
+        fmin[k] -= pad;
+        fmax[k] += pad;
+      }
+      const int i0 = grid.Cell(fmin[0], 0), i1 = grid.Cell(fmax[0], 0);
+      const int j0 = grid.Cell(fmin[1], 1), j1 = grid.Cell(fmax[1], 1);
+      for (int ci = i0; ci <= i1; ++ci)
+        for (int cj = j0; cj <= j1; ++cj)
+          grid.lists[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj)].push_back(std::int32_t(g));
+    }
+  }
+}
+
+// The six rays: 1 inside, 0 outside.
+bool CastRays(const ObjectRays& rays, const Vector3& c) {
+  static constexpr int Axis[6] = {1, 1, 0, 0, 2, 2};
+  static constexpr int Sign[6] = {1, -1, 1, -1, 1, -1};
+  int hits = 0;
+  for (int r = 0; r < 6; ++r) {
+    const int axis = Axis[r], sign = Sign[r];
+    const AxisGrid& grid = rays.grids[axis];
+    const int ci = grid.Cell(c[std::size_t(grid.i)], 0), cj = grid.Cell(c[std::size_t(grid.j)], 1);
+    double nearest = 1e8;
+    double hitDen = 0;
+    bool hit = false;
+    for (std::int32_t g : grid.lists[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj)]) {
+      const ClassifyFacet& facet = rays.facets[std::size_t(g)];
+      const double den = sign * facet.n[std::size_t(axis)];
+      if (std::fabs(den) <= 1e-8) continue;
+      if (RayHitsFacet(c, axis, sign, den, nearest, facet)) {
+        hit = true;
+        hitDen = den;
+      }
+    }
+    if (!hit) continue;
+    ++hits;
+    if (hitDen < 0) return false;
+  }
+  return hits > 0;
+}
+
+}  // namespace
+
+bool RayHitsFacet(const Vector3& c, int axis, int sign, double den, double& nearest, const ClassifyFacet& g) {
+  const double t = (g.d - (g.n[0] * c[0] + g.n[1] * c[1] + g.n[2] * c[2])) / den;
+  if (!(t >= 0.00001 && t < nearest)) return false;
+  Vector3 h = c;
+  h[std::size_t(axis)] += sign * t;
+  int i = 0, j = 1;
+  if (std::fabs(g.n[2]) > 0.00001) {
+    i = 0, j = 1;
+  } else if (std::fabs(g.n[0]) > 0.00001) {
+    i = 1, j = 2;
+  } else if (std::fabs(g.n[1]) > 0.00001) {
+    i = 2, j = 0;
+  } else {
+    return false;
+  }
+  const Vector3 &v1 = g.corners[0], &v2 = g.corners[1], &v3 = g.corners[2];
+  const double ai = v2[std::size_t(i)] - v1[std::size_t(i)], aj = v2[std::size_t(j)] - v1[std::size_t(j)];
+  const double bi = v3[std::size_t(i)] - v1[std::size_t(i)], bj = v3[std::size_t(j)] - v1[std::size_t(j)];
+  const double hi = h[std::size_t(i)] - v1[std::size_t(i)], hj = h[std::size_t(j)] - v1[std::size_t(j)];
+  const double det = ai * bj - aj * bi;
+  if (det == 0) return false;
+  const double alpha = (hi * bj - hj * bi) / det;
+  const double beta = (ai * hj - aj * hi) / det;
+  if (!(beta >= -0.000001 && beta <= 1.000001 && alpha >= -0.000001 && alpha <= 1.000001 - beta)) return false;
+  nearest = t;
+  return true;
+}
+
+bool PointInsideObject(const Vector3& c, int o) {
+  ObjectRays rays;
+  BuildObjectRays(rays, o);
+  return CastRays(rays, c);
+}
+
+bool ClassifyFacetsAgainst(int x, int o) {
+  ObjectRays rays;
+  BuildObjectRays(rays, o);
+  SetBooleanStep(BooleanStepTexts[1] + ObjectName[o], ObjectFacetCount[x]);
+  if (BooleanStepObserver) BooleanStepObserver(1);
+  if (BooleanCancelRequested != 0) return false;
+  const Bounds6& box = ObjectBox[o];
+  int counter = 0;
+  for (int f = ObjectFirstFacet[x]; f <= ObjectLastFacet[x]; ++f) {
+    const auto corners = SceneFacetCorners(f);
+    Vector3 c{};
+    for (int k = 0; k < 3; ++k)
+      c[std::size_t(k)] = (corners[0][std::size_t(k)] + corners[1][std::size_t(k)] + corners[2][std::size_t(k)]) / 3;
+    bool outsideBox = false;
+    for (int k = 0; k < 3; ++k)
+      if (c[std::size_t(k)] < box[std::size_t(2 * k)] - 0.001 || c[std::size_t(k)] > box[std::size_t(2 * k + 1)] + 0.001)
+        outsideBox = true;
+    if (!outsideBox && CastRays(rays, c)) PointMark[f] = 1;
+    ++counter;
+    if (counter % 10 == 0 && PollBooleanProgress(counter)) return false;
+  }
+  return true;
+}
+
+void ClassifyFacetsInside(int a, int b) {
+  // The marks are read per facet: make sure the work arrays reach the
+  // facet count, not only the point count.
+  const int top = ObjectLastFacet[ObjectCount];
+  if (GeometryWorkCapacity() < top && !EnsureGeometryCapacity(0, 0)) return;
+  for (int f = 0; f <= top && f < int(PointMark.size()); ++f) PointMark[f] = 0;
+  if (!ClassifyFacetsAgainst(a, b)) return;
+  ClassifyFacetsAgainst(b, a);
+}
+
+}  // namespace hv

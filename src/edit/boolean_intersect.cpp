@@ -1,0 +1,342 @@
+// Mesh intersection (boolean_intersect.h).
+//
+// Every facet of one operand is tested against the work facets of the
+// other that existed when its turn came. Only facets whose boxes overlap
+// can cross, so the work facets are kept in a uniform grid over the common
+// box of the operands and each cutter facet tests the facets of the cells
+// its box covers; the result is the same as testing every pair.
+#include "edit/boolean_intersect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/bounds.h"
+#include "core/capacity.h"
+#include "core/geometry_shift.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "edit/boolean_classify.h"
+#include "edit/boolean_progress.h"
+#include "edit/move_selection.h"
+#include "persist/project_state.h"
+#include "ui/reports.h"
+
+namespace hv {
+
+namespace {
+
+struct Box {
+  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  void Add(const Vector3& p) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  bool Overlaps(const Box& o) const {
+    for (std::size_t k = 0; k < 3; ++k)
+      if (hi[k] < o.lo[k] || o.hi[k] < lo[k]) return false;
+    return true;
+  }
+};
+
+Box FacetBox(const std::array<Vector3, 3>& corners) {
+  Box b;
+  for (const Vector3& p : corners) b.Add(p);
+  return b;
+}
+
+// The work facets of one copy binned by their boxes over the common box.
+class WorkFacetGrid {
+ public:
+  WorkFacetGrid(const BooleanWorkCopy& copy, const Box& region, std::int32_t expected) : copy_(copy), region_(region) {
+    const double cells = std::max(8.0, double(expected));
+    Vector3 extent{};
+    double volume = 1;
+    int flat = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      extent[k] = std::max(region.hi[k] - region.lo[k], 0.0);
+      if (extent[k] > 0) volume *= extent[k];
+      else ++flat;
+    }
+    const double side = flat == 3 ? 1 : std::pow(volume / cells, 1.0 / double(3 - flat));
+    for (std::size_t k = 0; k < 3; ++k) {
+      dims_[k] = extent[k] > 0 && side > 0 ? std::clamp(int(extent[k] / side), 1, 256) : 1;
+      size_[k] = extent[k] > 0 ? extent[k] / dims_[k] : 1;
+    }
+    lists_.resize(std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]));
+    for (int k = 1; k <= copy.FacetSlots(); ++k) Add(k);
+  }
+
+  // Bins work facet k when its box meets the common box.
+  void Add(int k) {
+    const BooleanWorkFacet& w = copy_.facets[std::size_t(k)];
+    const Box b = FacetBox({copy_.points[std::size_t(w.corners[0])], copy_.points[std::size_t(w.corners[1])],
+                            copy_.points[std::size_t(w.corners[2])]});
+    int lo[3], hi[3];
+    if (!Range(b, lo, hi)) return;
+    for (int i = lo[0]; i <= hi[0]; ++i)
+      for (int j = lo[1]; j <= hi[1]; ++j)
+        for (int m = lo[2]; m <= hi[2]; ++m) lists_[Index(i, j, m)].push_back(k);
+  }
+
+  // The alive work facets below `end` whose cells meet the box, ascending.
+  void Candidates(const Box& b, int end, std::vector<std::int32_t>& out) {
+    out.clear();
+    int lo[3], hi[3];
+    if (!Range(b, lo, hi)) return;
+    ++stamp_;
+    if (seen_.size() < copy_.facets.size()) seen_.resize(copy_.facets.size() + 64, 0);
+    for (int i = lo[0]; i <= hi[0]; ++i)
+      for (int j = lo[1]; j <= hi[1]; ++j)
+        for (int m = lo[2]; m <= hi[2]; ++m)
+          for (std::int32_t k : lists_[Index(i, j, m)]) {
+            if (k >= end || seen_[std::size_t(k)] == stamp_ || copy_.facets[std::size_t(k)].removed) continue;
+            seen_[std::size_t(k)] = stamp_;
+            out.push_back(k);
+          }
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  bool Range(const Box& b, int lo[3], int hi[3]) const {
+    const double pad = 1e-7;
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (b.hi[k] < region_.lo[k] - pad || b.lo[k] > region_.hi[k] + pad) return false;
+      lo[k] = std::clamp(int(std::floor((b.lo[k] - region_.lo[k]) / size_[k])), 0, dims_[k] - 1);
+      hi[k] = std::clamp(int(std::floor((b.hi[k] - region_.lo[k]) / size_[k])), 0, dims_[k] - 1);
+    }
+    return true;
+  }
+  std::size_t Index(int i, int j, int m) const {
+    return (std::size_t(i) * std::size_t(dims_[1]) + std::size_t(j)) * std::size_t(dims_[2]) + std::size_t(m);
+  }
+
+  const BooleanWorkCopy& copy_;
+  Box region_;
+  int dims_[3]{1, 1, 1};
+  double size_[3]{1, 1, 1};
+  std::vector<std::vector<std::int32_t>> lists_;
+  std::vector<std::uint32_t> seen_;
+  std::uint32_t stamp_ = 0;
+};
+
+Box ObjectPointBox(int object) {
+  Box b;
+  for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) b.Add({PointX[p], PointY[p], PointZ[p]});
+  return b;
+}
+
+// One pass: every scene facet of `cutter` cuts the work copy. False when
+// cancelled.
+bool CutPass(int cutter, BooleanWorkCopy& copy, const Box& region, bool cutterIsA) {
+  SetBooleanStep(BooleanStepTexts[0] + ObjectName[cutter], ObjectFacetCount[cutter]);
+  if (BooleanStepObserver) BooleanStepObserver(0);
+  WorkFacetGrid grid(copy, region, copy.aliveFacets + ObjectFacetCount[cutter]);
+  std::vector<std::int32_t> candidates;
+  const int first = ObjectFirstFacet[cutter];
+  for (int f = first; f <= ObjectLastFacet[cutter]; ++f) {
+    const std::array<Vector3, 3> t = SceneFacetCorners(f);
+    grid.Candidates(FacetBox(t), copy.FacetSlots() + 1, candidates);
+    for (std::int32_t k : candidates) {
+      const int before = copy.FacetSlots();
+      const bool replaced = cutterIsA ? CutWorkFacetB(f, k) : CutWorkFacetA(k, f);
+      if (!replaced) continue;
+      for (int added = before + 1; added <= copy.FacetSlots(); ++added) grid.Add(added);
+    }
+    if (f % 10 == 0 && PollBooleanProgress(f - first)) return false;
+  }
+  return true;
+}
+
+// Whether p lies inside the edge q .. r (off both ends by more than the
+// weld distance, off the line by at most 1e-6); its edge parameter.
+bool PointInsideEdge(const Vector3& p, const Vector3& q, const Vector3& r, double& t) {
+  const Vector3 e{r[0] - q[0], r[1] - q[1], r[2] - q[2]};
+  const double length2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  if (length2 <= 0) return false;
+  t = ((p[0] - q[0]) * e[0] + (p[1] - q[1]) * e[1] + (p[2] - q[2]) * e[2]) / length2;
+  const double length = std::sqrt(length2);
+  if (t * length <= 0.00001 || (1 - t) * length <= 0.00001) return false;
+  double off = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double d = p[k] - (q[k] + t * e[k]);
+    off += d * d;
+  }
+  return off <= 1e-12;
+}
+
+// A split follows its line through the whole facet, so it leaves a new
+// point inside the edge it shares with a neighbour the line did not cut,
+// and a point of the curve of one operand may lie inside an edge of the
+// other. Each such point splits the facets whose edge holds it (the two
+// facets of the split through the opposite corner), so that the weld can
+// stitch one closed surface along every edge.
+void SplitEdgesAtPoints(BooleanWorkCopy& copy, const std::vector<Vector3>& points) {
+  if (points.empty() || copy.aliveFacets == 0) return;
+  Box whole;
+  for (std::size_t i = 1; i < copy.points.size(); ++i) whole.Add(copy.points[i]);
+  WorkFacetGrid grid(copy, whole, copy.aliveFacets);
+  std::vector<std::int32_t> candidates;
+  for (const Vector3& p : points) {
+    Box around;
+    around.Add({p[0] - 1e-6, p[1] - 1e-6, p[2] - 1e-6});
+    around.Add({p[0] + 1e-6, p[1] + 1e-6, p[2] + 1e-6});
+    grid.Candidates(around, copy.FacetSlots() + 1, candidates);
+    for (std::int32_t k : candidates) {
+      const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
+      if (w.removed) continue;
+      for (int e = 0; e < 3; ++e) {
+        double t = 0;
+        if (!PointInsideEdge(p, copy.points[std::size_t(w.corners[std::size_t(e)])],
+                             copy.points[std::size_t(w.corners[std::size_t((e + 1) % 3)])], t))
+          continue;
+        bool crossing[3] = {false, false, false};
+        Vector3 at[3]{};
+        double param[3] = {0, 0, 0};
+        crossing[e] = true;
+        at[e] = p;
+        param[e] = t;
+        const int before = copy.FacetSlots();
+        ReplaceWorkFacet(copy, k, crossing, at, param);
+        for (int added = before + 1; added <= copy.FacetSlots(); ++added) grid.Add(added);
+        break;
+      }
+    }
+  }
+}
+
+std::vector<Vector3> NewPoints(const BooleanWorkCopy& a, const BooleanWorkCopy& b) {
+  std::vector<Vector3> out;
+  for (const BooleanWorkCopy* copy : {&a, &b})
+    for (std::int32_t i = ObjectPointCount[copy->owner] + 1; i <= copy->PointCount(); ++i)
+      out.push_back(copy->points[std::size_t(i)]);
+  return out;
+}
+
+// Whether one operand holds the other: the centre of the first facet of
+// each, tested against the other by the inside rays.
+bool OperandsNested(int a, int b) {
+  auto centreInside = [](int x, int o) {
+    if (ObjectFacetCount[x] < 1 || ObjectFacetCount[o] < 1) return false;
+    const auto corners = SceneFacetCorners(ObjectFirstFacet[x]);
+    Vector3 c{};
+    for (std::size_t k = 0; k < 3; ++k) c[k] = (corners[0][k] + corners[1][k] + corners[2][k]) / 3;
+    return PointInsideObject(c, o);
+  };
+  return centreInside(a, b) || centreInside(b, a);
+}
+
+}  // namespace
+
+bool CutWorkFacetB(int facetOfA, int k) { return CutWorkFacet(SceneFacetCorners(facetOfA), BooleanWorkB, k); }
+bool CutWorkFacetA(int k, int facetOfB) { return CutWorkFacet(SceneFacetCorners(facetOfB), BooleanWorkA, k); }
+bool RetriangulateWorkFacetA(const Vector3& l, const Vector3& c, int k) {
+  return RetriangulateWorkFacet(BooleanWorkA, l, c, k);
+}
+bool RetriangulateWorkFacetB(const Vector3& l, const Vector3& c, int k) {
+  return RetriangulateWorkFacet(BooleanWorkB, l, c, k);
+}
+
+void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
+  const int x = copy.owner;
+  const std::int32_t dp = copy.PointCount() - ObjectPointCount[x];
+  const std::int32_t df = copy.aliveFacets - ObjectFacetCount[x];
+  const std::int32_t oldPoints = ObjectPointCount[x];
+  ResizeObjectGeometry(x, dp, df);
+  const std::int32_t firstPoint = ObjectFirstPoint[x];
+  for (std::int32_t i = 1; i <= copy.PointCount(); ++i) {
+    const std::int32_t p = firstPoint + i - 1;
+    const Vector3& v = copy.points[std::size_t(i)];
+    PointX[p] = v[0];
+    PointY[p] = v[1];
+    PointZ[p] = v[2];
+    PointFlags[p] = copy.pointFlags[std::size_t(i)];
+    if (i <= oldPoints) continue;
+    PointFrame0X[p] = PointDisplayX[p] = v[0];
+    PointFrame0Y[p] = PointDisplayY[p] = v[1];
+    PointFrame0Z[p] = PointDisplayZ[p] = v[2];
+  }
+  std::int32_t f = ObjectFirstFacet[x];
+  for (int k = 1; k <= copy.FacetSlots(); ++k) {
+    const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
+    if (w.removed) continue;
+    FacetV1[f] = w.corners[0] + firstPoint - 1;
+    FacetV2[f] = w.corners[1] + firstPoint - 1;
+    FacetV3[f] = w.corners[2] + firstPoint - 1;
+    FacetEdgeLines[f] = w.edgeLines;
+    FacetSmoothOff[f] = w.smoothOff;
+    FacetFlags[f] = w.flags;
+    for (std::size_t u = 0; u < 6; ++u) {
+      FacetUvA[u][f] = w.uv[u];
+      FacetUvB[u][f] = w.uv[u + 6];
+    }
+    ++f;
+  }
+  ComputeObjectBounds(x);
+  StoreObjectBoundingBox(x);
+}
+
+void IntersectMeshes(int a, int b) {
+  BooleanCutMade = 0;
+  BooleanNestedOperands = 0;
+  BuildBooleanWorkCopy(BooleanWorkA, a);
+  BuildBooleanWorkCopy(BooleanWorkB, b);
+  const Box boxA = ObjectPointBox(a), boxB = ObjectPointBox(b);
+  Box region;
+  for (std::size_t k = 0; k < 3; ++k) {
+    region.lo[k] = std::max(boxA.lo[k], boxB.lo[k]);
+    region.hi[k] = std::min(boxA.hi[k], boxB.hi[k]);
+  }
+  bool cancelled = false;
+  if (boxA.Overlaps(boxB)) {
+    cancelled = !CutPass(a, BooleanWorkB, region, true) || !CutPass(b, BooleanWorkA, region, false);
+  }
+  if (!cancelled) {
+    const std::vector<Vector3> added = NewPoints(BooleanWorkA, BooleanWorkB);
+    SplitEdgesAtPoints(BooleanWorkA, added);
+    SplitEdgesAtPoints(BooleanWorkB, added);
+  }
+  auto release = [] {
+    BooleanWorkA = BooleanWorkCopy{};
+    BooleanWorkB = BooleanWorkCopy{};
+  };
+  if (cancelled) {
+    CloseBooleanProgress();
+    release();
+    return;
+  }
+  const std::int32_t newPoints = (BooleanWorkA.PointCount() - ObjectPointCount[a]) +
+                                 (BooleanWorkB.PointCount() - ObjectPointCount[b]);
+  const std::int32_t newFacets = (BooleanWorkA.aliveFacets - ObjectFacetCount[a]) +
+                                 (BooleanWorkB.aliveFacets - ObjectFacetCount[b]);
+  if (newPoints < 1 || newFacets < 1) {
+    release();
+    if (boxA.Overlaps(boxB) && OperandsNested(a, b)) {
+      BooleanNestedOperands = 255;
+    } else {
+      CloseBooleanProgress();
+      ReportBooleanNoIntersection();
+    }
+    ClearSubSelection(false);
+    return;
+  }
+  if (!EnsureGeometryCapacity(newPoints, newFacets)) {
+    CloseBooleanProgress();
+    ReportOutOfMemory();
+    release();
+    ClearSubSelection(false);
+    return;
+  }
+  BooleanCutMade = 255;
+  for (const BooleanWorkCopy* copy : {&BooleanWorkA, &BooleanWorkB}) {
+    if (copy->PointCount() > ObjectPointCount[copy->owner] && copy->aliveFacets > ObjectFacetCount[copy->owner])
+      WriteBackWorkCopy(*copy);
+  }
+  SceneModified = 1;
+  release();
+  ClearSubSelection(false);
+}
+
+}  // namespace hv

@@ -1,0 +1,49 @@
+// The state and the progress window of a running boolean command: the
+// form "Boolprogress" with its bar BP_Progress, its label BP_Action and the
+// button Bool_Cancel. The cut and the classification name their step in
+// the label and poll the Cancel button every ten facets.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hv {
+
+// 255 from the start to the end of RunBooleanCommand.
+inline std::uint8_t BooleanRunning = 0;
+// Set by the Cancel button; cleared at the end of RunBooleanCommand.
+inline std::uint8_t BooleanCancelRequested = 0;
+// 255 once IntersectMeshes has written cut geometry back to the scene.
+inline std::uint8_t BooleanCutMade = 0;
+// 255 when IntersectMeshes found no crossing but one operand encloses the
+// other: the classification and deletion then work on the whole operands.
+inline std::uint8_t BooleanNestedOperands = 0;
+
+constexpr int BooleanProgressForm = 903;
+
+// The texts of language section 235 loaded when the window opened: [0] the
+// cut, [1] the classification.
+inline std::string BooleanStepTexts[2];
+
+// Opens the progress window of command id (225..229) for A and B and
+// disables the window behind it.
+void OpenBooleanProgress(int id, int a, int b);
+// Re-enables the window that OpenBooleanProgress disabled and closes the
+// form (nothing when it is not open).
+void CloseBooleanProgress();
+// The window title of command id: its section 234 line and the quoted names.
+std::string BooleanProgressTitle(int id, const std::string& a, const std::string& b);
+// Shows the step text in BP_Action and sets the bar's maximum.
+void SetBooleanStep(const std::string& text, int maximum);
+// Test seam: told of every step as it starts (0 a cut pass, 1 a
+// classification pass), as a user watching the label would be.
+inline void (*BooleanStepObserver)(int step) = nullptr;
+// Sets the bar, lets the interface process pending events and returns
+// whether the user asked to cancel.
+bool PollBooleanProgress(int value);
+// The Cancel button.
+void Bool_Cancel_Click();
+
+}  // namespace hv
