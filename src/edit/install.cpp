@@ -9,18 +9,21 @@
 #include "edit/edit_mode.h"
 #include "edit/edit_overlays.h"
 #include "edit/subdivision_cache.h"
+#include "animation/hooks.h"
 #include "persist/hooks.h"
+#include "render/hooks.h"
+#include "scenetree/hooks.h"
+#include "ui/reports.h"
 #include "viewport/hooks.h"
 
 namespace hv {
 
 namespace {
 
-void ResetSlot(int slot) { ObjectSubdivCache[slot] = {}; }
+void ResetSlot(int slot) { ObjectSubdivCache[std::size_t(slot)].reset(); }
 void ReleaseSlot(int slot) { FreeSubdivisionCache(slot); }
 void MoveSlot(int from, int to) {
-  ObjectSubdivCache[to] = ObjectSubdivCache[from];
-  ObjectSubdivCache[from] = {};
+  ObjectSubdivCache[std::size_t(to)] = std::move(ObjectSubdivCache[std::size_t(from)]);
 }
 
 void ResetForRead() {
@@ -34,6 +37,15 @@ void InstallEditHooks() {
   Hooks.RunDeleteCommand = RunDeleteCommand;
   ViewportHookTable.drawEditOverlays = DrawEditOverlays;
   PersistHookTable.toolsOnMaterialLayer = [] { return LayerEditing != 0; };
+  AnimationHookTable.refreshSubdivision = RefreshSubdivisionAfterChange;
+  SceneTreeHookTable.shownMeshCounts = ShownMeshCounts;
+  SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
+  RenderHookTable.swapInSubdividedMeshes = [] {
+    if (SwapInSubdividedMeshes(false, false)) return true;
+    ReportOperationOutOfMemory();
+    return false;
+  };
+  RenderHookTable.restoreEditableMeshes = [] { EndSubdividedSwap(false); };
   StateOwner owner;
   owner.Name = "edit";
   owner.ResetSlot = ResetSlot;
