@@ -618,5 +618,18 @@ TEST_F(MeshModelling, DisconnectGivesTheRestTheirOwnPoints) {
   EXPECT_FALSE(DisconnectFacets());
 }
 
+TEST_F(MeshModelling, DisconnectWithoutRoomReportsAndChangesNothing) {
+  const int g = AddGrid("g", 2);
+  Select(g);
+  SelectionMode = 2;
+  SelectFacets(g, {0});
+  AlertQueueCount = 0;
+  SetAvailableMemoryOverride(0);
+  EXPECT_FALSE(DisconnectFacets());
+  SetAvailableMemoryOverride(std::int64_t{1} << 30);
+  EXPECT_EQ(ObjectPointCount[g], 9);
+  EXPECT_EQ(AlertQueueCount, 1);
+}
+
 }  // namespace
 }  // namespace hv::testing
