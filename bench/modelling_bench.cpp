@@ -32,6 +32,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
+void ReportTimes(benchmark::State& state, double ours, double peer, std::int64_t passes) {
+  state.counters["ours_ms"] = ours / double(passes);
+  state.counters["peer_ms"] = peer / double(passes);
+  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+
 struct Mesh {
   std::vector<Vec3d> points;
   std::vector<std::array<int, 3>> facets;
@@ -184,9 +190,7 @@ void BM_LoopSubdivision100kFacets(benchmark::State& state) {
     ++passes;
     state.ResumeTiming();
   }
-  state.counters["ours_ms"] = ours / double(passes);
-  state.counters["peer_ms"] = peer / double(passes);
-  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  ReportTimes(state, ours, peer, passes);
 }
 BENCHMARK(BM_LoopSubdivision100kFacets)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -248,9 +252,7 @@ void BM_Weld1MPoints(benchmark::State& state) {
     ++passes;
     state.ResumeTiming();
   }
-  state.counters["ours_ms"] = ours / double(passes);
-  state.counters["peer_ms"] = peer / double(passes);
-  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  ReportTimes(state, ours, peer, passes);
 }
 BENCHMARK(BM_Weld1MPoints)->Unit(benchmark::kMillisecond)->Iterations(2);
 
