@@ -110,7 +110,7 @@ Mesh PeerLoopLevel(const Mesh& in) {
   const int n = int(in.points.size());
   std::unordered_map<std::uint64_t, int> edgeOf;
   std::vector<std::array<int, 4>> edges;  // a, b, opposite 1, opposite 2
-  std::vector<std::vector<int>> ring(std::size_t(n));
+  std::vector<std::vector<int>> ring(static_cast<std::size_t>(n));
   auto key = [](int a, int b) { return (std::uint64_t(std::min(a, b)) << 32) | std::uint32_t(std::max(a, b)); };
   std::vector<std::array<int, 3>> facetEdges(in.facets.size());
   for (std::size_t f = 0; f < in.facets.size(); ++f)
