@@ -6,6 +6,7 @@
 
 #include "animation/animation_modes.h"
 #include "animation/deform.h"
+#include "animation/hooks.h"
 #include "core/bounds.h"
 #include "core/frames.h"
 #include "core/camera_angles.h"
@@ -177,6 +178,9 @@ void UpdateDerivedGeometry(int flags) {
         if (ObjectChanged[o] == 2 && (ObjectKind[o] == KindMesh || ObjectKind[o] == KindNurbsPatch))
           StoreDisplayBounds(o);
     }
+    if (AnimationHookTable.refreshSubdivision)
+      for (int o = 1; o <= ObjectCount; ++o)
+        if (ObjectChanged[o] != 0 && ObjectRecords[o].SubdivisionOn != 0) AnimationHookTable.refreshSubdivision(o);
     for (int o = 1; o <= ObjectCount; ++o) ObjectChanged[o] = 0;
   }
   LastDerivedSelectionMode = static_cast<std::int16_t>(mode);

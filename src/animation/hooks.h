@@ -33,6 +33,9 @@ struct AnimationHooks {
   // The render range the time bar plays (1109).
   int (*renderStartFrame)() = nullptr;
   int (*renderEndFrame)() = nullptr;
+  // The derived-geometry pass changed the object's display points: its
+  // subdivision cache follows (built when it has none).
+  void (*refreshSubdivision)(int object) = nullptr;
 };
 
 

@@ -2,6 +2,8 @@
 // table (install.h).
 #include "edit/install.h"
 
+#include <algorithm>
+
 #include "core/hooks.h"
 #include "core/scene.h"
 #include "core/state_owners.h"
@@ -9,18 +11,21 @@
 #include "edit/edit_mode.h"
 #include "edit/edit_overlays.h"
 #include "edit/subdivision_cache.h"
+#include "animation/hooks.h"
 #include "persist/hooks.h"
+#include "render/hooks.h"
+#include "scenetree/hooks.h"
+#include "ui/reports.h"
 #include "viewport/hooks.h"
 
 namespace hv {
 
 namespace {
 
-void ResetSlot(int slot) { ObjectSubdivCache[slot] = {}; }
+void ResetSlot(int slot) { ObjectSubdivCache[std::size_t(slot)].reset(); }
 void ReleaseSlot(int slot) { FreeSubdivisionCache(slot); }
 void MoveSlot(int from, int to) {
-  ObjectSubdivCache[to] = ObjectSubdivCache[from];
-  ObjectSubdivCache[from] = {};
+  ObjectSubdivCache[std::size_t(to)] = std::move(ObjectSubdivCache[std::size_t(from)]);
 }
 
 void ResetForRead() {
@@ -34,6 +39,27 @@ void InstallEditHooks() {
   Hooks.RunDeleteCommand = RunDeleteCommand;
   ViewportHookTable.drawEditOverlays = DrawEditOverlays;
   PersistHookTable.toolsOnMaterialLayer = [] { return LayerEditing != 0; };
+  AnimationHookTable.refreshSubdivision = RefreshSubdivisionAfterChange;
+  ViewportHookTable.cachedViewportMesh = [](int object, CachedMeshView* mesh) {
+    if (ObjectRecords[std::size_t(object)].SubdivisionOn == 0 || !ObjectSubdivCache[std::size_t(object)]) return false;
+    const int level = std::min<int>(ViewportSubdivisionLevels(object), ObjectRecords[std::size_t(object)].SubdivisionCachedLevels);
+    const SubdivisionCacheLevel& l = ObjectSubdivCache[std::size_t(object)]->Levels[std::size_t(level)];
+    static_assert(sizeof(Vec3d) == 3 * sizeof(double) && sizeof(WorkFacet) % sizeof(std::int32_t) == 0);
+    mesh->PointCount = int(l.Points.size());
+    mesh->Xyz = l.Points.empty() ? nullptr : &l.Points[0].X;
+    mesh->FacetCount = int(l.Facets.size());
+    mesh->Corners = l.Facets.empty() ? nullptr : l.Facets[0].Corner.data();
+    mesh->FacetStride = int(sizeof(WorkFacet) / sizeof(std::int32_t));
+    return true;
+  };
+  SceneTreeHookTable.shownMeshCounts = ShownMeshCounts;
+  SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
+  RenderHookTable.swapInSubdividedMeshes = [] {
+    if (SwapInSubdividedMeshes(false, false)) return true;
+    ReportOperationOutOfMemory();
+    return false;
+  };
+  RenderHookTable.restoreEditableMeshes = [] { EndSubdividedSwap(false); };
   StateOwner owner;
   owner.Name = "edit";
   owner.ResetSlot = ResetSlot;

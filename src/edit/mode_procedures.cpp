@@ -3,6 +3,7 @@
 
 #include "edit/camera_mode.h"
 #include "edit/edit_mode_loop.h"
+#include "edit/mesh_edit_mode.h"
 #include "ui/mode_loop.h"
 
 namespace hv {
@@ -25,9 +26,6 @@ void RunLeastModeLoop(bool renderAfterUndo) {
 void RunScaleTool() { RunLeastModeLoop(false); }
 void RunRotateTool() { RunLeastModeLoop(false); }
 
-void RunMeshEditMode() {
-  if (ModeEnteredFrom != 7) MeshEditReturnMode = ModeEnteredFrom;
-  RunLeastModeLoop(true);
-}
+void RunMeshEditMode() { RunMeshEditModeWithPanel(); }
 
 }  // namespace hv

@@ -11,7 +11,15 @@ namespace hv {
 bool RunFormatImporter(FileAction action);
 // Runs the exporter of the action with the save mode (1 the whole scene,
 // 2 the shown objects); false for an action of no mesh format.
+// Subdivided meshes are swapped in for the write (3DS: the highest level
+// whose counts fit its 16-bit fields).
 bool RunFormatExporter(FileAction action, int mode);
+// The same without the swap.
+bool RunSwappedExporter(FileAction action, int mode);
+// The swap around an export: false when there was no room (reported; the
+// editable meshes are written).
+bool BeginExportSwap(bool limit);
+void EndExportSwap();
 
 // Fills the project files' importer and exporter hooks with the two above.
 void InstallExchangeFileHooks();

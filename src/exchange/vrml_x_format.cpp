@@ -1,5 +1,6 @@
 // VRML 2.0 and DirectX text exports (vrml_x_format.h).
 #include "exchange/vrml_x_format.h"
+#include "exchange/file_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,7 +268,9 @@ void WriteVrmlExport(ExchangeWriter& out) {
 void WriteVrmlFile() {
   ExchangeWriter out;
   if (!out.Open(CurrentFilePath)) return;
+  BeginExportSwap(false);
   WriteVrmlExport(out);
+  EndExportSwap();
   out.Finish();
 }
 

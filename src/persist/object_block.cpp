@@ -1137,10 +1137,11 @@ bool ReadMeshObjectTag(const std::string& tag) {
     case Tag::NullObject: record.IsNullObject = 1; break;
     case Tag::Subdivision: record.SubdivisionOn = 1; break;
     case Tag::SubdivisionHardEdges: record.SubdivisionHardEdges = ByteOf(ReadIntLine()); break;
-    // Levels name cached meshes 0..5.
-    case Tag::SubdivisionLevel: record.SubdivisionEditLevel = std::uint8_t(std::clamp(ReadIntLine(), 0, 5)); break;
+    // Level counts name cached levels 1..5: a count of 0 would render the
+    // editable mesh in place of a subdivided one.
+    case Tag::SubdivisionLevel: record.SubdivisionEditLevel = std::uint8_t(std::clamp(ReadIntLine(), 1, 5)); break;
     case Tag::SubdivisionViewLevel:
-      record.SubdivisionRenderLevel = std::uint8_t(std::clamp(ReadIntLine(), 0, 5));
+      record.SubdivisionRenderLevel = std::uint8_t(std::clamp(ReadIntLine(), 1, 5));
       break;
     case Tag::Closed: ObjectOpen[object] = 0; break;
     case Tag::Smooth: record.SmoothShading = 1; break;

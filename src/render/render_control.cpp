@@ -421,6 +421,7 @@ void RenderSingleImage() {
     OpenRenderWindow();
     UpdateRenderMenuState();
   }
+  if (RenderHookTable.swapInSubdividedMeshes) RenderHookTable.swapInSubdividedMeshes();
   if (!RenderBuffer.empty()) {
     SetupRenderProjection();
     // The camera's turn at the current frame, then the view through it.
@@ -440,6 +441,7 @@ void RenderSingleImage() {
   RenderBusy = 0;
   if (PreviewRenderFlag == 0) ShowRenderProgress();
   if (traced) FreeRenderTrees();
+  if (RenderHookTable.restoreEditableMeshes) RenderHookTable.restoreEditableMeshes();
   FreeRenderRandomTables();
   if (PreviewRenderFlag == 0) UpdateRenderMenuState();
   // The tracer stops itself when a structure cannot get memory: the image

@@ -232,11 +232,13 @@ void CountStatistics() {
     const bool selected = Selected(o);
     if (selected) ++s.SelectedObjects;
     if (ObjectKind[std::size_t(o)] >= KindLight && ObjectRecords[std::size_t(o)].FireObject == 0) continue;
-    s.Points += ObjectPointCount[std::size_t(o)];
-    s.Facets += ObjectFacetCount[std::size_t(o)];
+    int points = 0, facets = 0;
+    ShownMeshCountsOf(o, &points, &facets);
+    s.Points += points;
+    s.Facets += facets;
     if (selected) {
-      s.SelectedPoints += ObjectPointCount[std::size_t(o)];
-      s.SelectedFacets += ObjectFacetCount[std::size_t(o)];
+      s.SelectedPoints += points;
+      s.SelectedFacets += facets;
     }
   }
   s.Objects = ObjectCount;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/scene.h"
 #include "platform/window.h"
 
 namespace hv {
@@ -54,11 +55,23 @@ struct SceneTreeHooks {
   void (*redrawFlaggedViewports)() = nullptr;
   // Frees an object's cached subdivision levels (the mesh modelling's).
   void (*freeSubdivisionCache)(int object) = nullptr;
+  // The point and facet counts an object shows: those of its cached
+  // subdivision level when it has one (null: its own counts).
+  void (*shownMeshCounts)(int object, int* points, int* facets) = nullptr;
   // Stores the object's values as key 0 of its kind-data track (track 3).
   void (*recordKindDataBaseKey)(int object) = nullptr;
 };
 
 inline SceneTreeHooks SceneTreeHookTable;
+
+inline void ShownMeshCountsOf(int object, int* points, int* facets) {
+  if (SceneTreeHookTable.shownMeshCounts) {
+    SceneTreeHookTable.shownMeshCounts(object, points, facets);
+    return;
+  }
+  *points = ObjectPointCount[std::size_t(object)];
+  *facets = ObjectFacetCount[std::size_t(object)];
+}
 
 }  // namespace hv
 

@@ -163,8 +163,10 @@ void ShowObjectHeader() {
     const bool counted = kind < KindLight;
     std::string points = "-", facets = "-";
     if (counted) {
-      points = std::to_string(ObjectPointCount[std::size_t(o)]);
-      facets = std::to_string(ObjectFacetCount[std::size_t(o)]);
+      int pointCount = 0, facetCount = 0;
+      ShownMeshCountsOf(o, &pointCount, &facetCount);
+      points = std::to_string(pointCount);
+      facets = std::to_string(facetCount);
     }
     lines[3] = t(23) + " " + points + "   ::   " + t(24) + " " + facets;
     const bool groupsShown = (kind == KindMesh || kind == 7) && r.BoneKind == 0 && r.IsNullObject == 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "animation/evaluation.h"
 #include "core/selection.h"
@@ -18,6 +19,7 @@
 #include "viewport/backgrounds.h"
 #include "viewport/display_options.h"
 #include "viewport/gl_draw.h"
+#include "viewport/hooks.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/raster.h"
@@ -79,6 +81,33 @@ struct WireSink {
     RasterRectOutlineDepth(x - half, y - half, x + half, y + half, PointScreenDepth[p] + DepthBias);
   }
 };
+
+// The subdivided level of an object that is not being edited: its points
+// projected into a scratch list, every side of every facet drawn clipped.
+void DrawCachedMesh(const WireSink& sink, const CachedMeshView& mesh) {
+  struct Screen {
+    std::int32_t x = 0, y = 0, depth = 0;
+  };
+  std::vector<Screen> screen(std::size_t(std::max(0, mesh.PointCount)));
+  for (std::size_t p = 0; p < screen.size(); ++p)
+    ProjectToAxisViewRounded(mesh.Xyz[3 * p], mesh.Xyz[3 * p + 1], mesh.Xyz[3 * p + 2], screen[p].x, screen[p].y,
+                             screen[p].depth);
+  if (sink.gl) GlBegin(GlPrimitive::Lines);
+  for (int f = 0; f < mesh.FacetCount; ++f) {
+    const std::int32_t* c = mesh.Corners + std::size_t(f) * std::size_t(mesh.FacetStride);
+    for (int s = 0; s < 3; ++s) {
+      const Screen& a = screen[std::size_t(c[s])];
+      const Screen& b = screen[std::size_t(c[(s + 1) % 3])];
+      if (sink.gl) {
+        GlVertex(a.x, -a.y, a.depth);
+        GlVertex(b.x, -b.y, b.depth);
+      } else {
+        RasterLineDepth(a.x, a.y, a.depth, b.x, b.y, b.depth, 2);
+      }
+    }
+  }
+  if (sink.gl) GlEnd();
+}
 
 struct FacetCorners {
   int a = 0, b = 0, c = 0;
@@ -274,6 +303,9 @@ void DrawAxisWireframe(bool gl) {
         if (normals) DrawFacetNormal(sink, c, normalColour, normalBytes);
       }
     }
+    CachedMeshView cached;
+    if (!ownFacets && ViewportHookTable.cachedViewportMesh && ViewportHookTable.cachedViewportMesh(object, &cached))
+      DrawCachedMesh(sink, cached);
     const bool markers = !hidden && !other && !IsBoneObject(o) &&
                          (ObjectKind[object] == KindMesh || ObjectKind[object] == KindNurbsPatch);
     if (markers) DrawPointMarkers(sink, o, marks, subsel);

@@ -3,9 +3,21 @@
 // tests run without the program around it. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/surface.h"
 
 namespace hv {
+
+// A mesh the display draws in place of an object's own: points as x, y, z
+// triples, facets as three point numbers (from 0) every FacetStride values.
+struct CachedMeshView {
+  int PointCount = 0;
+  const double* Xyz = nullptr;
+  int FacetCount = 0;
+  const std::int32_t* Corners = nullptr;
+  int FacetStride = 3;
+};
 
 struct ViewportHooks {
   // Writes the settings file (after OpenGL was switched off by a failure).
@@ -13,6 +25,9 @@ struct ViewportHooks {
   // The editing modes' overlays over a viewport window just drawn (its
   // number and the window's device context).
   void (*drawEditOverlays)(int viewport, Handle dc) = nullptr;
+  // The subdivided mesh the viewports show for an object with subdivision
+  // on (its cached viewport level); false when it has none.
+  bool (*cachedViewportMesh)(int object, CachedMeshView* mesh) = nullptr;
 };
 
 inline ViewportHooks ViewportHookTable;

@@ -324,7 +324,7 @@ TEST_F(ObjectsTest, DeleteCompactsGeometryAndResetsVacatedSlots) {
     objects.push_back(AddCube("c" + std::to_string(i), 10 * i, 10 * i + 1));
     ObjectMaterialLayers[i][0] = AllocateMaterialLayerBlock(1);
     ObjectLayerOffBits[i][0] = i;
-    ObjectSubdivCache[i][1].PointBlock = HeapAlloc(16, true);
+    ObjectSubdivCache[i] = std::make_unique<SubdivisionCache>();
     ObjectRecords[i].SubdivisionOn = 1;
     KeyCount[0][i - 1] = static_cast<std::int16_t>(i);
     KeyPosition(0, i - 1, 1) = i;

@@ -193,11 +193,10 @@ class SceneTest : public ::testing::Test {
         EXPECT_LE(slot, ObjectCount) << "a vacated slot holds a layer block";
         EXPECT_TRUE(seen.insert(block).second) << "layer block shared, slot " << slot;
       }
-      for (const SubdivisionCacheLevel& level : ObjectSubdivCache[slot])
-        if (level.PointBlock) {
-          EXPECT_LE(slot, ObjectCount);
-          EXPECT_TRUE(seen.insert(level.PointBlock).second) << "cache shared, slot " << slot;
-        }
+      if (const SubdivisionCache* cache = ObjectSubdivCache[slot].get()) {
+        EXPECT_LE(slot, ObjectCount);
+        EXPECT_TRUE(seen.insert(cache).second) << "cache shared, slot " << slot;
+      }
       if (const std::int32_t bone = ObjectRecords[slot].BonePointList) {
         EXPECT_LE(slot, ObjectCount);
         EXPECT_TRUE(bones.insert(bone).second) << "bone block shared, slot " << slot;

@@ -143,6 +143,30 @@ TEST_F(ObjectBlocks, AbsentTagsGiveTheReadersDefaults) {
   EXPECT_EQ(ObjectTreeOrder[ObjectCount], bare);
 }
 
+TEST_F(ObjectBlocks, SubdivisionLevelCountsAreClampedToOneToFive) {
+  const struct {
+    const char* edit;
+    const char* view;
+    int editLevel, viewLevel;
+  } cases[] = {{"0", "9", 1, 5}, {"-3", "300", 1, 5}, {"3", "1", 3, 1}};
+  for (const auto& c : cases) {
+    ClearScene();
+    CreateDefaultSceneObjects();
+    AddTetra("Sub", 0);
+    std::string file = Save();
+    const std::string tags = std::string(">SDO\n\r>SDOL\n\r") + c.edit + "\n\r>SDOLV\n\r" + c.view + "\n\r";
+    file.insert(file.find(">END_OBJECT\n\r"), tags);
+    Open(file);
+    ASSERT_TRUE(LastProjectReadOk);
+    int object = 0;
+    for (int o = 1; o <= ObjectCount; ++o)
+      if (ObjectName[o] == "Sub") object = o;
+    ASSERT_NE(object, 0);
+    EXPECT_EQ(ObjectRecords[object].SubdivisionEditLevel, c.editLevel) << c.edit;
+    EXPECT_EQ(ObjectRecords[object].SubdivisionRenderLevel, c.viewLevel) << c.view;
+  }
+}
+
 TEST_F(ObjectBlocks, BoneTagsBeforeThePointsLeaveNoBlockBehind) {
   // Found by fuzzing: the points reset the object's attributes, and the
   // bone point block read before them was dropped without being freed.

@@ -1,0 +1,275 @@
+// Removal and insertion of points and facets (facet_removal.h).
+#include "edit/facet_removal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "animation/bones.h"
+#include "core/bounds.h"
+#include "core/capacity.h"
+#include "core/objects.h"
+#include "core/requests.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "core/tree_rows.h"
+#include "edit/geometry_shift.h"
+#include "edit/mesh_edit_state.h"
+#include "edit/move_selection.h"
+#include "edit/subdivision_cache.h"
+#include "environment/lights.h"
+#include "persist/undo.h"
+#include "scenetree/hierarchy.h"
+#include "scenetree/hierarchy_box.h"
+#include "ui/alerts.h"
+#include "ui/language.h"
+#include "ui/pointer.h"
+#include "ui/reports.h"
+#include "viewport/viewport_redraw.h"
+
+namespace hv {
+
+namespace {
+
+void DeleteWholeObject(int object) {
+  RemoveHierarchyRow(ListPositionOfObject(object));
+  RemoveObjectReferences(object);
+  TextureMapsStale = 1;
+  EnsureActiveObject(0);
+  UpdateBoneSkinFlags();
+}
+
+void LimitAreaLightSamples(int object) {
+  if (ObjectRecords[object].AreaLightOn == 0) return;
+  std::int16_t& feelers = LightRecords[object].ShadowFeelers;
+  feelers = std::int16_t(std::min<int>({feelers, ObjectPointCount[object], 500}));
+  if (feelers < 1) feelers = 1;
+}
+
+// Removes the object's facets whose mark (indexed from its first facet) is
+// set, then its points with bit 0 of PointFlags set; fixes every range and
+// corner after them.
+void RemoveMarked(int object, const std::vector<std::uint8_t>& facetGoes) {
+  const int firstFacet = ObjectFirstFacet[object];
+  const int lastFacet = ObjectLastFacet[object];
+  int next = firstFacet;
+  for (int f = firstFacet; f <= lastFacet; ++f)
+    if (!facetGoes[std::size_t(f - firstFacet)]) CopyFacetRecord(next++, f);
+  const int n = lastFacet + 1 - next;
+  ShiftLaterObjects(object, 0, -n);
+  ObjectFacetCount[object] -= n;
+  ObjectLastFacet[object] -= n;
+
+  const int firstPoint = ObjectFirstPoint[object];
+  const int lastPoint = ObjectLastPoint[object];
+  std::vector<std::int32_t> removedBefore(std::size_t(lastPoint - firstPoint + 1), 0);
+  int removed = 0;
+  for (int p = firstPoint; p <= lastPoint; ++p) {
+    if ((PointFlags[p] & 1u) != 0) {
+      PointFlags[p] = 0;
+      ++removed;
+    } else {
+      CopyPointRecord(p - removed, p);
+    }
+    removedBefore[std::size_t(p - firstPoint)] = removed;
+  }
+  ShiftLaterObjects(object, -removed, 0);
+  ObjectPointCount[object] -= removed;
+  ObjectLastPoint[object] -= removed;
+  if (removed != 0)
+    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+      FacetV1[f] -= removedBefore[std::size_t(FacetV1[f] - firstPoint)];
+      FacetV2[f] -= removedBefore[std::size_t(FacetV2[f] - firstPoint)];
+      FacetV3[f] -= removedBefore[std::size_t(FacetV3[f] - firstPoint)];
+    }
+  ComputeObjectBounds(object);
+  StoreObjectBoundingBox(object);
+  PruneSelectionGroups(object, false);
+  LimitAreaLightSamples(object);
+  if (BooleanRunning == 0) FreeSubdivisionCache(object);
+  ObjectChanged[object] = 1;
+}
+
+bool Selected(int p) { return (PointFlags[p] & 1u) != 0; }
+
+// Shared frame of both engines: visits the chosen objects with a
+// sub-selection from the last down; `mark` fills the facet marks of a plain
+// mesh and returns how many go.
+template <class Mark>
+void RemoveOverObjects(Mark mark, bool clearUsedCorners) {
+  if (AnySubSelection != 1) return;
+  for (int object = ObjectCount; object >= 1; --object) {
+    if (!IsChosenObject(object) || ObjectHasSubSelection[object] == 0) continue;
+    if (ObjectKind[object] == KindNurbsPatch) {
+      ClearObjectSubSelection(object);
+      continue;
+    }
+    if (!IsPlainMesh(object)) continue;
+    const int first = ObjectFirstFacet[object];
+    std::vector<std::uint8_t> goes(std::size_t(std::max(0, ObjectFacetCount[object])), 0);
+    int n = 0;
+    for (int f = first; f <= ObjectLastFacet[object]; ++f)
+      if (mark(f)) {
+        goes[std::size_t(f - first)] = 1;
+        ++n;
+      }
+    if (n == ObjectFacetCount[object]) {
+      DeleteWholeObject(object);
+      continue;
+    }
+    if (clearUsedCorners)
+      for (int f = first; f <= ObjectLastFacet[object]; ++f)
+        if (!goes[std::size_t(f - first)]) {
+          PointFlags[FacetV1[f]] &= ~1u;
+          PointFlags[FacetV2[f]] &= ~1u;
+          PointFlags[FacetV3[f]] &= ~1u;
+        }
+    RemoveMarked(object, goes);
+  }
+  EnsureGeometryCapacity(0, 0);
+}
+
+}  // namespace
+
+void RemoveSelectedPoints(bool quiet) {
+  if (AnySubSelection != 1) return;
+  RemoveOverObjects([](int f) { return Selected(FacetV1[f]) || Selected(FacetV2[f]) || Selected(FacetV3[f]); },
+                    false);
+  ClearSubSelection(!quiet);
+}
+
+void RemoveFacetsAndUnusedPoints(bool redraw, int) {
+  if (AnySubSelection != 1) return;
+  if (SelectionMode == 2)
+    RemoveOverObjects([](int f) { return (FacetFlags[f] & 1u) != 0; }, true);
+  else
+    RemoveOverObjects([](int f) { return Selected(FacetV1[f]) && Selected(FacetV2[f]) && Selected(FacetV3[f]); },
+                      true);
+  ClearSubSelection(redraw);
+}
+
+void RemoveIsolatedPoints() {
+  std::vector<std::pair<int, std::vector<std::uint8_t>>> unused;
+  bool any = false;
+  for (int object = 1; object <= ObjectCount; ++object) {
+    if (!IsChosenObject(object) || !IsPlainMesh(object)) continue;
+    const int first = ObjectFirstPoint[object];
+    std::vector<std::uint8_t> marks(std::size_t(std::max(0, ObjectPointCount[object])), 1);
+    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+      marks[std::size_t(FacetV1[f] - first)] = 0;
+      marks[std::size_t(FacetV2[f] - first)] = 0;
+      marks[std::size_t(FacetV3[f] - first)] = 0;
+    }
+    if (std::find(marks.begin(), marks.end(), 1) != marks.end()) any = true;
+    unused.emplace_back(object, std::move(marks));
+  }
+  if (!any) return;
+  SetMousePointer(PointerBusy);
+  const int before = ObjectCount;
+  ClearSubSelection(false);
+  for (const auto& [object, marks] : unused) {
+    bool got = false;
+    for (std::size_t k = 0; k < marks.size(); ++k)
+      if (marks[k]) {
+        PointFlags[ObjectFirstPoint[object] + int(k)] |= 1u;
+        got = true;
+      }
+    if (got) {
+      ObjectHasSubSelection[object] = 1;
+      AnySubSelection = 1;
+    }
+  }
+  const std::int16_t mode = SelectionMode;
+  SelectionMode = 1;
+  RemoveSelectedPoints(true);
+  SelectionMode = mode;
+  SetMousePointer(PointerNormal);
+  FinishMeshCommand(before, 92);
+}
+
+void FinishMeshCommand(int objectsBefore, int title) {
+  SceneModified = 1;
+  if (ObjectCount == objectsBefore) DrawHierarchyBox(1);
+  else RefreshHierarchyBox();
+  RefreshAfterEdit();
+  PushUndoStep(GeneralTexts[std::size_t(ObjectCount == objectsBefore ? title : 46)]);
+}
+
+bool InsertPointAtCursor() {
+  const int b = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+  if (b < 1 || b > ObjectCount || !IsPlainMesh(b)) return false;
+  SetMousePointer(PointerBusy);
+  PointEditActive = 1;
+  if (!EnsureGeometryCapacity(1, 0)) {
+    PointEditActive = 0;
+    ReportOutOfMemory();
+    LastErrorCode = 0;
+    SetMousePointer(PointerNormal);
+    return false;
+  }
+  if (ObjectRecords[b].SubdivisionOn != 0) FreeSubdivisionCache(b);
+  if (b < ObjectCount) {
+    PickedPointId = PickedFacetId = 0;
+    ShiftLaterObjects(b, 1, 0);
+  }
+  ++ObjectPointCount[b];
+  const int p = ++ObjectLastPoint[b];
+  SetPointEverywhere(p, CursorPoint[0], CursorPoint[1], CursorPoint[2]);
+  PointFlags[p] = 0;
+  if (ObjectRecords[b].AreaLightOn != 0) {
+    std::int16_t& feelers = LightRecords[b].ShadowFeelers;
+    feelers = std::int16_t(std::min<int>({feelers + 1, ObjectPointCount[b], 500}));
+  }
+  ComputeObjectBounds(b);
+  StoreObjectBoundingBox(b);
+  ObjectChanged[b] = 1;
+  PointEditActive = 0;
+  SetMousePointer(PointerNormal);
+  return true;
+}
+
+void MakeFacetFromPoints() {
+  const int b = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+  if (b < 1 || b > ObjectCount || !IsPlainMesh(b) || ObjectHasSubSelection[b] == 0) return;
+  SetMousePointer(PointerBusy);
+  int corners[3] = {0, 0, 0};
+  int count = 0;
+  for (int p = ObjectFirstPoint[b]; p <= ObjectLastPoint[b]; ++p)
+    if (Selected(p)) {
+      if (count < 3) corners[count] = p;
+      ++count;
+    }
+  if (count != 3) {
+    SetMousePointer(PointerNormal);
+    return;
+  }
+  PointEditActive = 1;
+  if (!EnsureGeometryCapacity(0, 1)) {
+    ReportOutOfMemory();
+    LastErrorCode = 0;
+  } else {
+    if (ObjectRecords[b].SubdivisionOn != 0) FreeSubdivisionCache(b);
+    ShiftLaterObjects(b, 0, 1);
+    ++ObjectFacetCount[b];
+    const int f = ++ObjectLastFacet[b];
+    FacetV1[f] = corners[0];
+    FacetV2[f] = corners[1];
+    FacetV3[f] = corners[2];
+    FacetEdgeLines[f] = 0;
+    FacetSmoothOff[f] = 0;
+    FacetFlags[f] = 0;
+    for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][f] = FacetUvB[std::size_t(k)][f] = 0.0f;
+    ObjectOpen[b] = 1;
+    FlipFacetEdge(b, f);
+    ObjectChanged[b] = 1;
+    SceneModified = 1;
+    PushUndoStep(GeneralTexts[42]);
+  }
+  PointEditActive = 0;
+  ClearSubSelection(true);
+  AnySubSelection = 0;
+  SetAllViewportRedrawFlags(true);
+  SetMousePointer(PointerNormal);
+}
+
+}  // namespace hv
