@@ -1,4 +1,4 @@
-// Resizing an object's ranges (geometry_shift.h).
+// Record moves, range shifts and resizes (geometry_shift.h).
 #include "core/geometry_shift.h"
 
 #include <cstring>
@@ -9,53 +9,78 @@ namespace hv {
 
 namespace {
 
-// Moves elements from..to (inclusive) by delta places; memmove handles the
-// overlap in either direction.
-template <class Array>
-void Move(Array& array, std::int32_t from, std::int32_t to, std::int32_t delta) {
-  if (to < from || delta == 0) return;
-  std::memmove(array.data() + from + delta, array.data() + from, sizeof(array[0]) * std::size_t(to - from + 1));
+template <class T>
+void MoveBlock(GeometryArray<T>& a, int to, int from, int count) {
+  if (count > 0 && to != from) std::memmove(&a[std::size_t(to)], &a[std::size_t(from)], std::size_t(count) * sizeof(T));
+}
+
+void MovePoints(int to, int from, int count) {
+  for (auto* a : {&PointX, &PointY, &PointZ, &PointFrame0X, &PointFrame0Y, &PointFrame0Z, &PointDisplayX,
+                  &PointDisplayY, &PointDisplayZ})
+    MoveBlock(*a, to, from, count);
+  MoveBlock(PointFlags, to, from, count);
+}
+
+void MoveFacets(int to, int from, int count) {
+  MoveBlock(FacetV1, to, from, count);
+  MoveBlock(FacetV2, to, from, count);
+  MoveBlock(FacetV3, to, from, count);
+  MoveBlock(FacetEdgeLines, to, from, count);
+  MoveBlock(FacetSmoothOff, to, from, count);
+  MoveBlock(FacetFlags, to, from, count);
+  for (int k = 0; k < 6; ++k) {
+    MoveBlock(FacetUvA[std::size_t(k)], to, from, count);
+    MoveBlock(FacetUvB[std::size_t(k)], to, from, count);
+  }
 }
 
 }  // namespace
 
+void CopyPointRecord(int to, int from) {
+  if (to != from) MovePoints(to, from, 1);
+}
+
+void CopyFacetRecord(int to, int from) {
+  if (to != from) MoveFacets(to, from, 1);
+}
+
+void SetPointEverywhere(int p, double x, double y, double z) {
+  PointX[p] = PointFrame0X[p] = PointDisplayX[p] = x;
+  PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = y;
+  PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = z;
+}
+
+void ShiftLaterObjects(int object, std::int32_t points, std::int32_t facets) {
+  if (object >= ObjectCount || object < 0 || (points == 0 && facets == 0)) return;
+  const int next = object + 1;
+  const int firstPoint = ObjectFirstPoint[next];
+  const int pointCount = ObjectLastPoint[ObjectCount] - firstPoint + 1;
+  const int firstFacet = ObjectFirstFacet[next];
+  const int facetCount = ObjectLastFacet[ObjectCount] - firstFacet + 1;
+  MovePoints(firstPoint + points, firstPoint, pointCount);
+  MoveFacets(firstFacet + facets, firstFacet, facetCount);
+  if (points != 0)
+    for (int f = firstFacet + facets, end = f + facetCount; f < end; ++f) {
+      FacetV1[f] += points;
+      FacetV2[f] += points;
+      FacetV3[f] += points;
+    }
+  for (int o = next; o <= ObjectCount; ++o) {
+    ObjectFirstPoint[o] += points;
+    ObjectLastPoint[o] += points;
+    ObjectFirstFacet[o] += facets;
+    ObjectLastFacet[o] += facets;
+  }
+}
+
+
 void ResizeObjectGeometry(int n, std::int32_t dP, std::int32_t dF) {
   if (n < 1 || n > ObjectCount) return;
-  const std::int32_t lastPoint = ObjectLastPoint[ObjectCount];
-  const std::int32_t lastFacet = ObjectLastFacet[ObjectCount];
-  const std::int32_t laterPoint = ObjectLastPoint[n] + 1;
-  const std::int32_t laterFacet = ObjectLastFacet[n] + 1;
-  if (dP != 0 && n < ObjectCount) {
-    for (auto* array : {&PointX, &PointY, &PointZ, &PointFrame0X, &PointFrame0Y, &PointFrame0Z, &PointDisplayX,
-                        &PointDisplayY, &PointDisplayZ})
-      Move(*array, laterPoint, lastPoint, dP);
-    Move(PointFlags, laterPoint, lastPoint, dP);
-  }
-  if (dF != 0 && n < ObjectCount) {
-    for (auto* array : {&FacetV1, &FacetV2, &FacetV3}) Move(*array, laterFacet, lastFacet, dF);
-    for (auto* array : {&FacetEdgeLines, &FacetSmoothOff}) Move(*array, laterFacet, lastFacet, dF);
-    Move(FacetFlags, laterFacet, lastFacet, dF);
-    for (int k = 0; k < 6; ++k) {
-      Move(FacetUvA[std::size_t(k)], laterFacet, lastFacet, dF);
-      Move(FacetUvB[std::size_t(k)], laterFacet, lastFacet, dF);
-    }
-  }
+  ShiftLaterObjects(n, dP, dF);
   ObjectPointCount[n] += dP;
   ObjectLastPoint[n] += dP;
   ObjectFacetCount[n] += dF;
   ObjectLastFacet[n] += dF;
-  for (int later = n + 1; later <= ObjectCount; ++later) {
-    ObjectFirstPoint[later] += dP;
-    ObjectLastPoint[later] += dP;
-    ObjectFirstFacet[later] += dF;
-    ObjectLastFacet[later] += dF;
-    if (dP == 0) continue;
-    for (std::int32_t f = ObjectFirstFacet[later]; f <= ObjectLastFacet[later]; ++f) {
-      FacetV1[f] += dP;
-      FacetV2[f] += dP;
-      FacetV3[f] += dP;
-    }
-  }
 }
 
 }  // namespace hv

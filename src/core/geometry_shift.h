@@ -1,11 +1,30 @@
-// Growing or shrinking one object's point and facet ranges in place: every
-// later object's points and facets move with all their per-point and
-// per-facet arrays, and their ranges and facet corners follow.
+// Moving whole point and facet records and growing or shrinking one
+// object's point and facet ranges in place. Every mesh tool that changes an
+// object's counts goes through these, so each per-point array (current,
+// frame-0 and display coordinates, flags) and each per-facet array
+// (corners, edge lines, smoothing, flags, both texture-coordinate sets)
+// moves together, and the later objects' ranges and corners follow. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
 
 namespace hv {
+
+// Copies every per-point value of point `from` onto point `to`.
+void CopyPointRecord(int to, int from);
+// Copies every per-facet value of facet `from` onto facet `to` (corners as
+// they are).
+void CopyFacetRecord(int to, int from);
+// Writes the point's coordinates into its current, frame-0 and display
+// copies.
+void SetPointEverywhere(int p, double x, double y, double z);
+
+// Moves the points of the objects after `object` by `points` slots and their
+// facets by `facets` slots (either may be negative), adds `points` to their
+// corners and both to their ranges. Room for a growth must be reserved
+// first (EnsureGeometryCapacity). The object's own ranges are not touched.
+void ShiftLaterObjects(int object, std::int32_t points, std::int32_t facets);
 
 // Object n gains dP points and dF facets at the end of its ranges (negative
 // values: it loses its last ones). The caller has reserved the room

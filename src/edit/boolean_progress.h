@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "edit/mesh_edit_state.h"
+
 namespace hv {
 
-// 255 from the start to the end of RunBooleanCommand.
-inline std::uint8_t BooleanRunning = 0;
+// BooleanRunning (mesh_edit_state.h) is 255 from the start to the end of
+// RunBooleanCommand.
 // Set by the Cancel button; cleared at the end of RunBooleanCommand.
 inline std::uint8_t BooleanCancelRequested = 0;
 // 255 once IntersectMeshes has written cut geometry back to the scene.

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "core/capacity.h"
+#include "core/geometry_shift.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/geometry_shift.h"
 #include "edit/mesh_edit_state.h"
 #include "edit/subdivision_cache.h"
 #include "environment/lights.h"

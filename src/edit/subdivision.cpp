@@ -7,11 +7,11 @@
 
 #include "core/bounds.h"
 #include "core/capacity.h"
+#include "core/geometry_shift.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/hooks.h"
-#include "edit/geometry_shift.h"
 #include "edit/mesh_cracks.h"
 #include "edit/mesh_edit_state.h"
 #include "edit/move_selection.h"
