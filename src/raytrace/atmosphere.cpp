@@ -240,10 +240,10 @@ double FogNoise(int slot, const Coords3& q, int octaves, double& weightSum) {
   double s = Air().VolumeScale * 0.01;
   double n = SlotNoise3DLinear(slot, q[0] * s, q[1] * s, q[2] * s);
   weightSum = 1;
-  for (int i = 2; i <= octaves && i < int(LatticeOctaveWeights.size()); ++i) {
+  for (int i = 2; i <= octaves && i < int(NoiseOctaveWeights.size()); ++i) {
     s *= 3.5;
-    n += SlotNoise3DLinear(slot, q[0] * s, q[1] * s, q[2] * s) * LatticeOctaveWeights[i];
-    weightSum += LatticeOctaveWeights[i];
+    n += SlotNoise3DLinear(slot, q[0] * s, q[1] * s, q[2] * s) * NoiseOctaveWeights[i];
+    weightSum += NoiseOctaveWeights[i];
   }
   return n / weightSum;
 }
@@ -316,7 +316,7 @@ void VolumetricFog(int thread, bool lightsOn, double length, const Coords3& worl
             double s = Air().VolumeScale * 0.01, na = 0;
             for (int o = 1; o <= 3; ++o, s *= 3.5)
               na += SlotNoise3DLinear(slot, m[0] * s, m[1] * s, m[2] * s) *
-                    (o == 1 ? 1.0 : LatticeOctaveWeights[o]);
+                    (o == 1 ? 1.0 : NoiseOctaveWeights[o]);
             g[a] = (na / 1.75 + 1) / 2 - brightness;
           }
           const Coords3 c = GatherFogLight(thread, w, pc, g, true);

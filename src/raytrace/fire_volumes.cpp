@@ -130,9 +130,9 @@ Coords3 ShadeFireSegment(int thread, int row, double& transparency) {
         if (scale > 0.01) {
           double s2 = scale * 0.1;
           n = SlotNoise3D(slot, s2 * a, s2 * b, s2 * gz);
-          for (int i = 2; i <= rec.FireIterations && i < int(LatticeOctaveWeights.size()); ++i) {
+          for (int i = 2; i <= rec.FireIterations && i < int(NoiseOctaveWeights.size()); ++i) {
             s2 *= 3;
-            n += SlotNoise3D(slot, s2 * a, s2 * b, s2 * gz) * LatticeOctaveWeights[i];
+            n += SlotNoise3D(slot, s2 * a, s2 * b, s2 * gz) * NoiseOctaveWeights[i];
           }
         }
         const double mm = n + base;

@@ -174,7 +174,7 @@ double CloudDensity(int slot, const CloudLayerRecord& layer, double x, double z,
   double c = Noise2D(slot, x, z);
   for (int o = 2; o <= octaves; ++o) {
     f = 2 * f * (layer.CloudCrispness + 1);
-    const double w = LatticeOctaveWeights[std::min<int>(o, int(LatticeOctaveWeights.size()) - 1)];
+    const double w = NoiseOctaveWeights[std::min<int>(o, int(NoiseOctaveWeights.size()) - 1)];
     c += Noise2D(slot, x * f, z * f) * w;
     if ((w + c) * 0.5 + layer.CloudDensity * 0.2 < 0) break;
   }
