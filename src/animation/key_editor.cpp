@@ -59,6 +59,7 @@ bool TrackTakesPart(int object, int track, int trackMask) {
 // ---- Geometry -----------------------------------------------------------------------
 
 void UpdateKeyAreaScale(int keyAreaWidth) {
+  KeyAreaWidth = static_cast<std::int16_t>(std::clamp(keyAreaWidth, 0, 32767));
   KeyAreaZoom = static_cast<std::int16_t>(std::clamp<int>(KeyAreaZoom, 1, 17));
   PixelsPerFrame = static_cast<std::int16_t>(KeyAreaZoom + 3);
   RulerLabelStep = static_cast<std::int16_t>(PixelsPerFrame < 8 ? 10 : 5);

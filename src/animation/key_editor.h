@@ -40,6 +40,8 @@ inline std::int16_t PixelsPerFrame = 5;
 inline std::int16_t RulerLabelStep = 10;
 inline std::int16_t VisibleFrameCount = 100;
 inline std::int16_t NameColumnWidth = 64;
+// Client width of the key area (set by UpdateKeyAreaScale).
+inline std::int16_t KeyAreaWidth = 800;
 // Window x of the key area (the splitter); 0 until the editor first opens.
 inline std::int16_t KeyAreaLeft = 0;
 // Frames the insert command adds (1..9998).
@@ -73,6 +75,7 @@ enum AnimEditorRefreshBits : std::uint32_t {
   RefreshFrameFields = 8,  // with RenderEndFollows when the render end follows
   RefreshRows = 16,        // the tree box's visible rows are built anew
   RenderEndFollows = 32,
+  RefreshPanelValues = 64,  // frame rate and motion blur fields (after an undo step)
 };
 inline std::uint32_t AnimEditorRefresh = 0;
 
