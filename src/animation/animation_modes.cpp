@@ -25,7 +25,6 @@ void ToggleDeformerDisplay(bool toggle) {
   if (AnimationHookTable.postPaintToAllViewports) AnimationHookTable.postPaintToAllViewports();
 }
 
-void ShowAnimationEditor() {}
 void UpdateFrameSlider() {
   if (AnimationHookTable.timeBarFollowFrame) AnimationHookTable.timeBarFollowFrame();
 }

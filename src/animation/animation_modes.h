@@ -1,6 +1,6 @@
 // The animation subsystem as the application frame calls it: the
 // deformation and bone modes of the main loop, the deformer display switch,
-// the animation key editor and the time bar's commands.
+// and the time bar's commands (the key editor is edit/key_editor_window.h).
 //
 // The time bar's commands are time_bar.h's.
 #pragma once
@@ -20,8 +20,6 @@ void RunDeformMode();
 void RunBoneMode();
 // Switches DeformerDisplayOn and refreshes the current mode.
 void ToggleDeformerDisplay(bool toggle);
-// Runs the animation key editor window until it is closed.
-void ShowAnimationEditor();
 // Brings the time bar in line with CurrentFrame and LastFrame.
 void UpdateFrameSlider();
 
