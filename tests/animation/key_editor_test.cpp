@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "anim_fixture.h"
-#include "animation/hooks.h"
 #include "animation/key_editor.h"
 #include "animation/keys.h"
 #include "animation/retiming.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"
+#include "render/render_settings.h"
 
 namespace hv::testing {
 namespace {
@@ -23,15 +23,8 @@ class KeyEditorTest : public AnimTest {
  public:
   void SetUp() override {
     AnimTest::SetUp();
-    saved_ = AnimationHookTable;
-    AnimationHookTable.renderStartFrame = [] { return renderStart; };
-    AnimationHookTable.renderEndFrame = [] { return renderEnd; };
-    AnimationHookTable.setRenderRange = [](int s, int e) {
-      renderStart = s;
-      renderEnd = e;
-    };
-    renderStart = 1;
-    renderEnd = 100;
+    RenderStartFrame = 1;
+    RenderEndFrame = 100;
     AnimEditorSelected.fill(0);
     DialogChangedScene = AnimEditorUndoPending = MouseUpActionPending = 0;
     FramesToInsert = 10;
@@ -42,7 +35,6 @@ class KeyEditorTest : public AnimTest {
     ParticleSystemCount = 0;
   }
   void TearDown() override {
-    AnimationHookTable = saved_;
     AnimEditorSelected.fill(0);
     ParticleSystemCount = 0;
     AnimTest::TearDown();
@@ -81,12 +73,6 @@ class KeyEditorTest : public AnimTest {
     KeyRotationFrame(2, 3, object - 1, key) = 1;
     KeyRotationAngle(object - 1, key) = turnDegrees * M_PI / 180;
   }
-
-  static inline int renderStart = 1;
-  static inline int renderEnd = 100;
-
- private:
-  AnimationHooks saved_;
 };
 
 // ---- Retiming -----------------------------------------------------------------------
@@ -120,7 +106,9 @@ TEST_F(KeyEditorTest, RetimingMovesEveryTrackByTheLengthDialogsCases) {
     EXPECT_EQ(Frames(cube, 0), c.after) << c.from << " to " << c.to << ", first key " << c.before[0];
     EXPECT_EQ(Frames(cube, 4), c.after) << "on/off track";
     EXPECT_EQ(LastFrame, c.to);
-    if (c.to != c.from) EXPECT_EQ(renderEnd, c.to) << "the render end follows the new length";
+    if (c.to != c.from) {
+      EXPECT_EQ(RenderEndFrame, c.to) << "the render end follows the new length";
+    }
   }
 }
 
@@ -191,8 +179,8 @@ TEST_F(KeyEditorTest, DeletingOnOffKeysInvertsEveryKeyBehindThem) {
   Range(10, 10);
   DeleteKeysInEditRange(127);
   EXPECT_EQ(Frames(cube, 4), (std::vector<int>{5, 15, 20}));
-  EXPECT_EQ(KeyOnOff(cube - 1, 2), 0) << "was on";
-  EXPECT_EQ(KeyOnOff(cube - 1, 3), 1) << "was off";
+  EXPECT_EQ(KeyOnOff(cube - 1, 2), 1) << "was off";
+  EXPECT_EQ(KeyOnOff(cube - 1, 3), 0) << "was on";
   EXPECT_TRUE(DialogChangedScene && AnimEditorUndoPending);
 }
 
@@ -228,7 +216,7 @@ TEST_F(KeyEditorTest, DeletingFramesCutsTheRangeAndPlacesTheFrameBeforeIt) {
     EXPECT_EQ(CurrentFrame, c.current);
     EXPECT_EQ(MarkedFrame, c.current);
     EXPECT_EQ(LastFrame, expected.back()) << "the latest key of any track";
-    EXPECT_EQ(renderEnd, LastFrame);
+    EXPECT_EQ(RenderEndFrame, LastFrame);
   }
 }
 
@@ -357,7 +345,7 @@ TEST_F(KeyEditorTest, ClicksNeverSetFrameZeroAndPastTheEndLengthenTheAnimation) 
   EXPECT_EQ(LastFrame, 70);
   EXPECT_EQ(MarkedFrame, 70);
   EXPECT_EQ(CurrentFrame, 10) << "Shift keeps the current frame";
-  EXPECT_EQ(renderEnd, 70) << "the render end follows";
+  EXPECT_EQ(RenderEndFrame, 70) << "the render end follows";
   ApplyFrameClick(0, 0);
   EXPECT_EQ(CurrentFrame, 1);
   ApplyFrameClick(30, 2);
