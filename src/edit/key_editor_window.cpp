@@ -130,6 +130,7 @@ struct EditorState {
   int lengthText = 0, timeText = 0;
   bool pressInNames = false, pressInCells = false;
   bool dragging = false;
+  bool dragMoved = false;
   KeyDragSpan span;
   int previousX = 0, previousFrame = 0;
   bool splitterDrag = false;
@@ -365,7 +366,7 @@ void DrawAnimEditorRuler() {
   const int ppf = std::max<int>(1, PixelsPerFrame);
   const int rangeLeft = std::clamp(x0 + (s - KeyAreaFirstFrame) * ppf, x0, l.areaRight);
   const int rangeRight = std::clamp(x0 + (e + 1 - KeyAreaFirstFrame) * ppf, x0, l.areaRight);
-  Fill(dc, KeyAreaLeft, top, rangeLeft, bottom, UiFaceRgb);
+  Fill(dc, x0, top, rangeLeft, bottom, UiFaceRgb);
   Fill(dc, rangeLeft, top, rangeRight, bottom, UiTintLight2);
   Fill(dc, rangeRight, top, l.areaRight, bottom, UiFaceRgb);
   SetBackgroundMode(dc, 1);
@@ -542,7 +543,7 @@ int ShiftState(int shift) { return (shift & 1) ? 1 : (shift & 2) ? 2 : 0; }
 
 void KeyAreaMouseDown(int button, int, float x, float y) {
   g.pressInNames = g.pressInCells = false;
-  g.dragging = false;
+  g.dragging = g.dragMoved = false;
   if (button == ButtonLeft) {
     if (int(x) < NameColumnWidth) {
       g.pressInNames = true;
@@ -563,6 +564,7 @@ void KeyAreaMouseMove(int, int, float fx, float) {
   if (!g.pressInCells || !g.dragging || (MouseButtonsDown() & 1) == 0) return;
   int x = int(fx);
   if (x == g.previousX) return;
+  g.dragMoved = true;
   const RectI rect = ControlRect(g.keyArea);
   const int width = rect.Width() - 2 * ControlBorderWidth(g.keyArea);
   // At either edge the view scrolls one frame and the pointer is put back.
@@ -600,14 +602,13 @@ void KeyAreaMouseUp(int button, int shift, float x, float y) {
         AnimEditorUndoPending = 1;
       }
     } else if (g.pressInCells) {
-      if (g.dragging && g.span.Any) {
-        AnimEditorUndoPending = 1;
-      }
-      ApplyFrameClick(FrameUnderKeyAreaX(int(x)), ShiftState(shift));
+      // A drag of the range's keys ends with the range where it moved to.
+      if (g.dragging && g.dragMoved) AnimEditorUndoPending = 1;
+      else ApplyFrameClick(FrameUnderKeyAreaX(int(x)), ShiftState(shift));
     }
   }
   g.pressInNames = g.pressInCells = false;
-  g.dragging = false;
+  g.dragging = g.dragMoved = false;
   ApplyRefresh();
 }
 
@@ -900,14 +901,19 @@ void BuildWindow() {
   const int inner = px + cw / 2, iw = pw - cw;
   const int half = (iw - 4) / 2;
   const int bh = lh + 6, step = lh + 9;
+  // Each group frame is made before its gadgets, so that they draw over it.
+  const int g1 = lh + 2 + step + 2;
+  const int g2 = lh + 2 + 3 * step + (lh + 1) + (lh + 4) + (lh + 1) + (lh + 6) + step;
+  const int g3 = lh + 2 + 4 * step + 2;
+  const int g4 = lh + 2 + 2 * step;
   int y = l.stripTop;
-  int top = y;
+  Group(px, y, pw, g1, Text(11));
   y += lh + 2;
   Button(CmdUndo, inner, y, half, bh, Text(12), ButtonStylePush, 0, Text(12));
   Button(CmdRedo, inner + half + 4, y, half, bh, Text(13), ButtonStylePush, 0, Text(13));
-  y += step + 2;
-  Group(px, top, pw, y - top, Text(11));
-  top = y;
+  y = l.stripTop + g1;
+  const int top2 = y;
+  Group(px, y, pw, g2, Text(14));
   y += lh + 2;
   Button(CmdCutFrames, inner, y, half, bh, Text(15), ButtonStylePush, 0, Text(15));
   Button(CmdCutKeys, inner + half + 4, y, half, bh, Text(16), ButtonStylePush, 0, Text(16));
@@ -934,9 +940,9 @@ void BuildWindow() {
          ButtonStyleRadio | (PasteRotationRelative ? ButtonStyleChecked : 0), rotationGroup, Text(29));
   y += lh + 6;
   Number(CmdPasteCount, 3, inner, y, iw, Text(30), std::to_string(PasteCount));
-  y += step;
-  Group(px, top, pw, y - top, Text(14));
-  top = y;
+  y = top2 + g2;
+  const int top3 = y;
+  Group(px, y, pw, g3, Text(31));
   y += lh + 2;
   Button(CmdShowTracks, inner, y, half, bh, Text(32));
   Button(CmdDeleteTracks, inner + half + 4, y, half, bh, Text(33));
@@ -949,15 +955,12 @@ void BuildWindow() {
   Button(CmdInsertFrames, inner, y, half, bh, Text(37));
   Add(CmdFramesToInsert, CreateTextFieldGadget(g.window, CmdFramesToInsert, 0, 0, 5, 4, inner + half + 4, half, y + 2, "",
                                                std::to_string(FramesToInsert), GadgetKindValueField, 0));
-  y += step + 2;
-  Group(px, top, pw, y - top, Text(31));
-  top = y;
+  y = top3 + g3;
+  Group(px, y, pw, g4, Text(38));
   y += lh + 2;
   Number(CmdEaseIn, 5, inner, y, iw, Text(39), "0.00", 0.01);
   y += step;
   Number(CmdEaseOut, 5, inner, y, iw, Text(40), "0.00", 0.01);
-  y += step;
-  Group(px, top, pw, y - top, Text(38));
   Button(CmdClose, inner, l.height - lh - 6 - lh / 2 - 4, iw, bh, AlertButtonText, ButtonStyleDefault);
 
   // The lower row: render, length and rate, paths, motion blur.
@@ -1057,6 +1060,7 @@ bool g_firstPass = true;
 bool PassCheck() {
   if (g_firstPass) {
     g_firstPass = false;
+    if (FormExists(DialogHostWindow)) ShowForm(DialogHostWindow, ShowNormal);
     PushAnimEditorUndoStep();
     UpdateAnimEditorFrameFields(false);
     AnimEditorRefresh |= RefreshButtons | RefreshKeyArea | RefreshTreeBox | RefreshFrameFields;

@@ -126,12 +126,13 @@ void ShowAnimationLengthDialog(WindowId owner) {
   CreateTextGadget(window, 38 * cw, y - lh - 2, captions[2]);
   const int buttonWidth = (frameWidth - 4 * cw) / 2;
   const int by = lh + 11 * lh + lh / 2;
-  LoadLanguageSection(130, 2, 2);
+  LoadLanguageSection(130, 1, 2);
   CreateButtonGadget(window, CmdCancel, 2 * cw, by, buttonWidth, lh + 6, LanguageTexts[2], ButtonStylePush, 0, "", "");
   CreateButtonGadget(window, CmdConfirm, cw + frameWidth - cw - buttonWidth, by, buttonWidth, lh + 6, AlertButtonText,
                      ButtonStyleDefault, 0, "", "");
   UpdateAnimationLengthFields(false);
   g_done = false;
+  ShowForm(NestedDialogHostWindow, ShowNormal);
   RunGadgetLoop(
       window,
       [](int message, int command) {
