@@ -16,7 +16,6 @@ void LeaveOnModeChange(int command) {
 
 }  // namespace
 
-void RunDeformMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
 void RunBoneMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
 
 void ToggleDeformerDisplay(bool toggle) {

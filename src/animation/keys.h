@@ -68,6 +68,9 @@ void CopyKeyData(int object, int from, int to, int track);
 // The time bar's set-key command: keys the forced tracks of every object
 // that the selection rule picks. Returns the number of keys set or updated.
 int SetKeysForSelection();
+// The same rule over the top-level tree that holds the object only (the
+// deformation mode keys its deformer track so).
+int SetKeysForTopLevelTree(int object, int trackMask);
 
 // ---- Room checks -------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
 #include "app/help.h"
+#include "edit/deform_mode.h"
 #include "edit/subdivision_cache.h"
 #include "edit/viewport_mouse.h"
 #include "scenetree/object_properties.h"
