@@ -4,6 +4,11 @@
 //   bones; the goal is under 16 ms (60 frames a second);
 // - the lattice deformers of the display pipeline on 100,000 points with
 //   1, 2 and 3 nested deformers.
+// - retiming 9999 frames to 100 (500 objects, 100 position and 100 on/off
+//   keys each), against the plain remap that applies every removed frame
+//   to every key behind it;
+// - inverse kinematics events on a 6-joint chain, against a plain cyclic
+//   coordinate descent step per joint on the same chain (events per second).
 // The peer in the same run does the plainest form of the same work: per
 // object a binary key search, linear position and an axis-angle turn,
 // composed down the tree as 4x4 matrices applied to the points, and linear
@@ -20,11 +25,15 @@
 #include "animation/deform.h"
 #include "animation/display_geometry.h"
 #include "animation/evaluation.h"
+#include "animation/key_editor.h"
 #include "animation/keys.h"
+#include "animation/kinematics.h"
+#include "animation/retiming.h"
 #include "animation/animation_modes.h"
 #include "app/install.h"
 #include "core/capacity.h"
 #include "core/objects.h"
+#include "core/selection.h"
 #include "core/scene.h"
 #include "core/state_owners.h"
 #include "platform/system.h"
@@ -260,6 +269,152 @@ void BM_LatticeDeform(benchmark::State& state) {
   state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
 BENCHMARK(BM_LatticeDeform)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// ---- Retiming ---------------------------------------------------------------------
+
+// The keys every retiming run starts from.
+void BuildRetimeScene(std::vector<std::vector<int>>& frames) {
+  ClearAll();
+  EnsureKeyCapacity(600, 101, 29, false);
+  frames.assign(501, {});
+  for (int o = 1; o <= 500; ++o) {
+    AddPoints(1, 0, 0, 0, 1, 0);
+    for (int t : {0, 4}) {
+      KeyCount[t][o - 1] = 100;
+      for (int k = 1; k <= 100; ++k) KeyFrame(t, o - 1, k) = 50 * k + (o % 40);
+    }
+  }
+  for (int o = 1; o <= 500; ++o) {
+    frames[std::size_t(o)].assign(1, 0);
+    for (int k = 1; k <= 100; ++k) frames[std::size_t(o)].push_back(KeyFrame(0, o - 1, k));
+  }
+}
+
+void ResetRetimeKeys(const std::vector<std::vector<int>>& frames) {
+  for (int o = 1; o <= 500; ++o)
+    for (int t : {0, 4}) {
+      KeyCount[t][o - 1] = 100;
+      for (int k = 1; k <= 100; ++k) KeyFrame(t, o - 1, k) = frames[std::size_t(o)][std::size_t(k)];
+    }
+  LastFrame = 9999;
+}
+
+// The literal remap: each removed frame moves every key from the first one
+// at or after it (runs of consecutive keys lose their middle key).
+void PeerShorten(std::vector<std::vector<int>> frames, int oldLength, int newLength) {
+  const double r = double(oldLength) / (oldLength - newLength + 1);
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::vector<int>& f : frames) {
+      if (f.size() < 2) continue;
+      for (int k = 1; k <= oldLength - newLength; ++k) {
+        const int m = int(std::floor(k * r)) - (k - 1);
+        if (f.back() < m) break;
+        std::size_t l = 1;
+        while (l < f.size() && f[l] < m) ++l;
+        if (f[l] == m && f[l - 1] == m - 1) {
+          if (l + 1 < f.size() && f[l + 1] == m + 1) {
+            f.erase(f.begin() + std::ptrdiff_t(l));
+            for (std::size_t j = l; j < f.size(); ++j) --f[j];
+          } else {
+            for (std::size_t j = l + 1; j < f.size(); ++j) --f[j];
+          }
+        } else {
+          for (std::size_t j = l; j < f.size(); ++j) --f[j];
+        }
+      }
+    }
+  benchmark::DoNotOptimize(frames);
+}
+
+void BM_RetimeShorten(benchmark::State& state) {
+  std::vector<std::vector<int>> frames;
+  BuildRetimeScene(frames);
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    ResetRetimeKeys(frames);
+    NewAnimationLength = 100;
+    auto start = Clock::now();
+    ShortenAnimation();
+    ours += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    start = Clock::now();
+    PeerShorten(frames, 9999, 100);
+    peer += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["ours_ms"] = ours / n;
+  state.counters["peer_ms"] = peer / n;
+  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+BENCHMARK(BM_RetimeShorten)->Unit(benchmark::kMillisecond);
+
+// ---- Inverse kinematics -----------------------------------------------------------
+
+// Six joints in a chain along +x, each the child of the one before, all
+// selected; the effector is the tip of the last.
+void BuildChain() {
+  ClearAll();
+  EnsureKeyCapacity(10, 40, 29, false);
+  for (int j = 0; j < 6; ++j) {
+    const int o = AddPoints(8, 20.0 * j, 0, 0, 4, j);
+    ObjectShownInGroup[o][CurrentObjectGroup] = 1;
+    ObjectSelectedInGroup[o][CurrentObjectGroup] = 1;
+    for (int a = 0; a < 6; ++a) ObjectJointLimits[o][a] = a % 2 ? 180 : -180;
+    ResetObjectTracks(o);
+  }
+  CurrentFrame = 0;
+}
+
+// One CCD pass: each joint from the tip turns about its own origin by the
+// angle that carries the effector towards the target (about the axis
+// across both), a 6-joint chain of plain vectors.
+void PeerCcd(std::array<Coords3, 7>& chain, const Coords3& target) {
+  for (int j = 5; j >= 0; --j) {
+    const Coords3 pivot = chain[std::size_t(j)];
+    Coords3 a{}, b{};
+    for (int c = 0; c < 3; ++c) {
+      a[c] = chain[6][c] - pivot[c];
+      b[c] = target[c] - pivot[c];
+    }
+    const Coords3 axis{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]), lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    if (len < 1e-12 || la < 1e-12 || lb < 1e-12) continue;
+    const double angle = std::atan2(len, a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+    const Coords3 u{axis[0] / len, axis[1] / len, axis[2] / len};
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int q = j + 1; q <= 6; ++q) {
+      Coords3 v{};
+      for (int k = 0; k < 3; ++k) v[k] = chain[std::size_t(q)][k] - pivot[k];
+      const double d = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+      const Coords3 x{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      for (int k = 0; k < 3; ++k) chain[std::size_t(q)][k] = pivot[k] + v[k] * c + x[k] * s + u[k] * d * (1 - c);
+    }
+  }
+}
+
+void BM_InverseKinematics(benchmark::State& state) {
+  BuildChain();
+  std::array<Coords3, 7> chain{};
+  for (int j = 0; j <= 6; ++j) chain[std::size_t(j)] = {20.0 * j - 2, 0, 0};
+  double ours = 0, peer = 0;
+  long events = 0;
+  for (auto _ : state) {
+    const double a = 0.01 * double(events);
+    const Coords3 target{100 + 10 * std::cos(a), 15 * std::sin(a), 5};
+    KinEffector = {ObjectAxisFrame[6][6][0] + 2, ObjectAxisFrame[6][6][1], ObjectAxisFrame[6][6][2]};
+    auto start = Clock::now();
+    RunInverseKinematics(6, target);
+    ours += std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    PeerCcd(chain, target);
+    peer += std::chrono::duration<double>(Clock::now() - start).count();
+    ++events;
+  }
+  state.counters["ours_events_per_s"] = ours > 0 ? double(events) / ours : 0;
+  state.counters["peer_events_per_s"] = peer > 0 ? double(events) / peer : 0;
+  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+BENCHMARK(BM_InverseKinematics);
 
 }  // namespace
 }  // namespace hv

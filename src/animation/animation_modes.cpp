@@ -16,7 +16,6 @@ void LeaveOnModeChange(int command) {
 
 }  // namespace
 
-void RunDeformMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
 void RunBoneMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
 
 void ToggleDeformerDisplay(bool toggle) {
@@ -25,7 +24,6 @@ void ToggleDeformerDisplay(bool toggle) {
   if (AnimationHookTable.postPaintToAllViewports) AnimationHookTable.postPaintToAllViewports();
 }
 
-void ShowAnimationEditor() {}
 void UpdateFrameSlider() {
   if (AnimationHookTable.timeBarFollowFrame) AnimationHookTable.timeBarFollowFrame();
 }

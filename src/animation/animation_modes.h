@@ -1,6 +1,7 @@
-// The animation subsystem as the application frame calls it: the
-// deformation and bone modes of the main loop, the deformer display switch,
-// the animation key editor and the time bar's commands.
+// The animation subsystem as the application frame calls it: the bone
+// mode of the main loop, the deformer display switch and the time bar's
+// commands (the key editor and the deformation mode are edit's:
+// edit/key_editor_window.h, edit/deform_mode.h).
 //
 // The time bar's commands are time_bar.h's.
 #pragma once
@@ -14,14 +15,11 @@ namespace hv {
 // 255 while deformations are shown (the default).
 inline std::uint8_t DeformerDisplayOn = 255;
 
-// Main-loop states 9 and 10: build the mode's toolbar, run its loop until
-// the mode is left, remove the toolbar.
-void RunDeformMode();
+// Main-loop state 10: build the mode's toolbar, run its loop until the
+// mode is left, remove the toolbar.
 void RunBoneMode();
 // Switches DeformerDisplayOn and refreshes the current mode.
 void ToggleDeformerDisplay(bool toggle);
-// Runs the animation key editor window until it is closed.
-void ShowAnimationEditor();
 // Brings the time bar in line with CurrentFrame and LastFrame.
 void UpdateFrameSlider();
 

@@ -9,6 +9,7 @@
 #include "animation/skinning.h"
 #include "core/curves.h"
 #include "core/scene.h"
+#include "core/selection.h"
 #include "core/tree_rows.h"
 #include "core/state_owners.h"
 #include "platform/system.h"
@@ -200,6 +201,139 @@ void FreeAllBoneLists() {
     ObjectRecords[bone].BonePointList = 0;
     ObjectRecords[bone].BonePointCount = 0;
   }
+}
+
+// ---- Binding by distance and remapping ---------------------------------------------
+
+namespace {
+
+bool PointSelected(int p) { return (PointFlags[std::size_t(p)] & 1u) != 0; }
+
+// The entries of a bone's list as (global point, weight).
+std::vector<std::pair<int, std::int16_t>> BoneEntries(int bone) {
+  std::vector<std::pair<int, std::int16_t>> entries;
+  const ObjectRecord& record = ObjectRecords[bone];
+  auto* block = static_cast<unsigned char*>(BonePointBlock(record.BonePointList));
+  const std::size_t count = static_cast<std::size_t>(std::max(record.BonePointCount, 0));
+  if (!block || BonePointBlockSize(record.BonePointList) < count * 8) return entries;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int p = BoundSkinPoint(bone, int(i));
+    if (p == 0) continue;
+    std::int16_t weight = 0;
+    std::memcpy(&weight, block + 4 * count + 4 * i, 2);
+    entries.push_back({p, weight});
+  }
+  return entries;
+}
+
+}  // namespace
+
+bool BonePointInRange(int bone, int point, double& d) {
+  d = 0;
+  if (!ValidObject(bone)) return false;
+  const ObjectRecord& record = ObjectRecords[bone];
+  const double r = record.BoneOuterRadius;
+  const Coords3 p{PointX[std::size_t(point)], PointY[std::size_t(point)], PointZ[std::size_t(point)]};
+  auto length = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
+  if (record.BoneKind == 2) {
+    const Coords3& c = ObjectCentre[bone];
+    d = length(p[0] - c[0], p[1] - c[1], p[2] - c[2]);
+    return d <= r;
+  }
+  if (record.BoneKind != 1 || ObjectPointCount[bone] < 3) return false;
+  const int first = ObjectFirstPoint[bone];
+  const Coords3 b{PointX[std::size_t(first)], PointY[std::size_t(first)], PointZ[std::size_t(first)]};
+  const Coords3 e{PointX[std::size_t(first + 2)], PointY[std::size_t(first + 2)], PointZ[std::size_t(first + 2)]};
+  const double len = length(e[0] - b[0], e[1] - b[1], e[2] - b[2]);
+  const Coords3 v{p[0] - b[0], p[1] - b[1], p[2] - b[2]};
+  if (len <= 1e-12) {
+    d = length(v[0], v[1], v[2]);
+    return d <= r;
+  }
+  const Coords3 u{(e[0] - b[0]) / len, (e[1] - b[1]) / len, (e[2] - b[2]) / len};
+  const double s = v[0] * u[0] + v[1] * u[1] + v[2] * u[2];
+  if (s >= 0 && s <= len) {
+    d = length(v[0] - s * u[0], v[1] - s * u[1], v[2] - s * u[2]);
+    return d <= r;
+  }
+  if (s < 0) {
+    d = length(v[0], v[1], v[2]);
+    if (d <= r) return true;
+  }
+  d = length(p[0] - e[0], p[1] - e[1], p[2] - e[2]);
+  return d <= r;
+}
+
+int BindPointsByDistance(int bone, int mode) {
+  if (!ValidObject(bone) || ObjectRecords[bone].BoneKind == 0 || (mode != 1 && mode != 2)) return 0;
+  const int skin = ObjectRecords[bone].BoneSkin;
+  if (!ValidObject(skin) || (ObjectKind[skin] != KindMesh && ObjectKind[skin] != KindNurbsPatch)) return 0;
+  std::vector<std::pair<int, std::int16_t>> entries = BoneEntries(bone);
+  std::vector<std::int32_t> weightOf(std::size_t(std::max(ObjectPointCount[skin], 0)), -1);
+  const int first = ObjectFirstPoint[skin];
+  for (const auto& [p, w] : entries) weightOf[std::size_t(p - first)] = w;
+  int inRange = 0;
+  for (int p = first; p <= ObjectLastPoint[skin]; ++p) {
+    if (PointSelected(p) != (mode == 2)) continue;
+    double d = 0;
+    if (!BonePointInRange(bone, p, d)) continue;
+    ++inRange;
+    weightOf[std::size_t(p - first)] = static_cast<std::int32_t>(std::nearbyint(FalloffWeight(bone, d) * 32767));
+    if (mode == 1) PointFlags[std::size_t(p)] |= 1u;
+  }
+  if (inRange == 0) return 0;
+  std::vector<std::pair<int, std::int16_t>> list;
+  if (mode == 1) {
+    AnySubSelection = 1;
+    ObjectHasSubSelection[skin] = 1;
+    for (int p = first; p <= ObjectLastPoint[skin]; ++p)
+      if (PointSelected(p))
+        list.push_back({p, static_cast<std::int16_t>(std::max(0, weightOf[std::size_t(p - first)]))});
+  } else {
+    // Reweighting never adds a point to the list.
+    if (entries.empty()) return inRange;
+    for (const auto& entry : entries)
+      list.push_back({entry.first, static_cast<std::int16_t>(weightOf[std::size_t(entry.first - first)])});
+  }
+  SetBonePoints(bone, list);
+  return inRange;
+}
+
+void RemapBoneLists(int skin) {
+  if (!ValidObject(skin) || ObjectRecords[skin].IsSkin == 0 || ObjectKind[skin] != KindMesh) return;
+  const int first = ObjectFirstPoint[skin];
+  std::vector<int> before(std::size_t(std::max(ObjectPointCount[skin], 0)) + 1, 0);
+  for (int p = first, n = 0; p <= ObjectLastPoint[skin]; ++p) {
+    if (PointSelected(p)) ++n;
+    before[std::size_t(p - first)] = n;
+  }
+  bool partly = false;
+  for (int bone = 1; bone <= ObjectCount; ++bone) {
+    ObjectRecord& record = ObjectRecords[bone];
+    if (record.BoneKind == 0 || record.BoneSkin != skin || record.BonePointCount <= 0) continue;
+    const std::vector<std::pair<int, std::int16_t>> entries = BoneEntries(bone);
+    std::vector<std::pair<std::int32_t, std::int16_t>> kept;
+    for (const auto& [p, w] : entries)
+      if (!PointSelected(p)) kept.push_back({p - first - before[std::size_t(p - first)], w});
+    if (kept.size() == entries.size()) continue;
+    FreeBoneList(bone);
+    if (kept.empty()) continue;
+    partly = true;
+    const std::size_t n = kept.size();
+    const std::int32_t handle = NewBonePointBlock(8 * n);
+    if (handle == 0) continue;
+    auto* block = static_cast<unsigned char*>(BonePointBlock(handle));
+    for (std::size_t i = 0; i < n; ++i) {
+      std::memcpy(block + 4 * i, &kept[i].first, 4);
+      const std::int16_t weight[2] = {kept[i].second, 0};
+      std::memcpy(block + 4 * n + 4 * i, weight, 4);
+    }
+    record.BonePointList = handle;
+    record.BonePointCount = static_cast<std::int32_t>(n);
+  }
+  // The weights are recomputed once the points are gone; the effective
+  // weights meanwhile refer to the kept entries by their new offsets.
+  if (partly) ComputeEffectiveWeights(skin);
 }
 
 }  // namespace hv

@@ -46,6 +46,21 @@ double FalloffWeight(int bone, double distance);
 // number) with its weight; entries outside the skin are dropped. Recomputes
 // the skin's effective weights.
 void SetBonePoints(int bone, const std::vector<std::pair<int, std::int16_t>>& points);
+// Whether the skin point p lies in the bone's binding range (its outer
+// radius): around the centre for a joint bone (kind 2), in the capsule
+// around the segment from its first to its third point for a limb (kind
+// 1); d is the distance the falloff takes.
+bool BonePointInRange(int bone, int point, double& d);
+// Binds by distance. Mode 1: the skin's unselected points in range are
+// selected and every selected point becomes the bone's list, those in
+// range weighted by the falloff (others keep the weight they had, or 0).
+// Mode 2: only the selected points of the bone's list take the falloff
+// weight. Returns the number of points in range (0 changes nothing).
+int BindPointsByDistance(int bone, int mode);
+// Before the selected points of a mesh skin are deleted: every list of its
+// bones drops those points and renumbers the rest; a list left empty is
+// freed; the effective weights follow.
+void RemapBoneLists(int skin);
 // Frees the bone's point block and clears the handle.
 void FreeBoneList(int bone);
 // The same for every bone (at exit).

@@ -36,6 +36,12 @@ struct AnimationHooks {
   // The derived-geometry pass changed the object's display points: its
   // subdivision cache follows (built when it has none).
   void (*refreshSubdivision)(int object) = nullptr;
+  // Sets the render range (the key editor's fields, its undo steps and
+  // retiming); the caller keeps start <= end.
+  void (*setRenderRange)(int start, int end) = nullptr;
+  // The animation render's motion blur: 0 on/off, 1 frames, 2 steps.
+  int (*motionBlurValue)(int which) = nullptr;
+  void (*setMotionBlurValue)(int which, int value) = nullptr;
 };
 
 

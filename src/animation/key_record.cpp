@@ -151,6 +151,65 @@ void RecordPositionKey(int object, int key) {
   const Coords3& rest = ObjectRestAxisFrame[object][6];
   const Coords3 local = RowTimes({origin[0] - rest[0], origin[1] - rest[1], origin[2] - rest[2]}, r);
   for (int c = 0; c < 3; ++c) KeyPosition(c, index, key) = local[c];
+  if (KeyCarryFlags & 1) {
+    // The move goes into every later key too, in rest coordinates.
+    const Coords3 move = RowTimes(KeyCarryMove, r);
+    for (int k = key + 1; k <= KeyCount[0][index]; ++k)
+      for (int c = 0; c < 3; ++c) KeyPosition(c, index, k) += move[c];
+  }
+}
+
+namespace {
+
+// The first key of the track after the current frame, 0 when none.
+int FirstKeyAfterCurrentFrame(int track, int index) {
+  for (int k = 1; k <= KeyCount[track][index]; ++k)
+    if (ReadKeyHeader(track, index, k).Frame > CurrentFrame) return k;
+  return 0;
+}
+
+Coords3 TurnedAboutPivot(const Coords3& w) {
+  double x = w[0] - KeyCarryPivot[0], y = w[1] - KeyCarryPivot[1], z = w[2] - KeyCarryPivot[2];
+  TransformPoint(x, y, z);
+  return {x + KeyCarryPivot[0], y + KeyCarryPivot[1], z + KeyCarryPivot[2]};
+}
+
+}  // namespace
+
+void CarryRotationIntoPositionKeys(int object) {
+  const int index = object - 1;
+  const int first = FirstKeyAfterCurrentFrame(0, index);
+  if (first == 0) return;
+  MatrixTable r, q;
+  WorldToRestMatrix(object, r);
+  RestToWorldMatrix(object, q);
+  const Coords3& rest = ObjectRestAxisFrame[object][6];
+  for (int k = first; k <= KeyCount[0][index]; ++k) {
+    const Coords3 local{KeyPosition(0, index, k), KeyPosition(1, index, k), KeyPosition(2, index, k)};
+    Coords3 w = RowTimes(local, q);
+    for (int c = 0; c < 3; ++c) w[c] += rest[c];
+    const Coords3 turned = TurnedAboutPivot(w);
+    const Coords3 back = RowTimes({turned[0] - rest[0], turned[1] - rest[1], turned[2] - rest[2]}, r);
+    for (int c = 0; c < 3; ++c) KeyPosition(c, index, k) = back[c];
+  }
+}
+
+void CarryRotationIntoRotationKeys(int object) {
+  const int index = object - 1;
+  const int first = FirstKeyAfterCurrentFrame(1, index);
+  if (first == 0) return;
+  MatrixTable r, q;
+  WorldToRestMatrix(object, r);
+  RestToWorldMatrix(object, q);
+  for (int k = first; k <= KeyCount[1][index]; ++k)
+    for (int row = 0; row < 4; ++row) {
+      Coords3 v = RowTimes({KeyRotationFrame(0, row, index, k), KeyRotationFrame(1, row, index, k),
+                            KeyRotationFrame(2, row, index, k)},
+                           q);
+      TransformPoint(v[0], v[1], v[2]);
+      const Coords3 back = RowTimes(v, r);
+      for (int c = 0; c < 3; ++c) KeyRotationFrame(c, row, index, k) = back[c];
+    }
 }
 
 void RecordRotationKey(int object, int key, int trackMask, bool movedDirectly, bool newKey) {
@@ -183,6 +242,10 @@ void RecordRotationKey(int object, int key, int trackMask, bool movedDirectly, b
   } else {
     if (key != 0) StoreTurn(index, key - 1, key);
     if (key < count) StoreTurn(index, key, key + 1);
+    if (KeyCarryFlags & 2) {
+      CarryRotationIntoPositionKeys(object);
+      CarryRotationIntoRotationKeys(object);
+    }
   }
   for (int c = 0; c < 3; ++c) KeyJointAngles(c, index, key) = ObjectJointAngles[object][c];
 }
@@ -212,6 +275,9 @@ void RecordKeyFromObject(int object, int key, int trackMask, int track, bool mov
         const double dz = frame[2 * axis + 1][2] - frame[2 * axis][2];
         KeyScale(axis, index, key) = std::sqrt(dx * dx + dy * dy + dz * dz);
       }
+      if (KeyCarryFlags & 4)
+        for (int k = key + 1; k <= KeyCount[2][index]; ++k)
+          for (int axis = 0; axis < 3; ++axis) KeyScale(axis, index, k) *= KeyCarryScale[axis];
       break;
     case 3:
       RecordKindKey(object, index, key);

@@ -229,6 +229,26 @@ int SetKeysForSelection() {
   return keyed;
 }
 
+int SetKeysForTopLevelTree(int object, int trackMask) {
+  const int position = ListPositionOfObject(object);
+  if (position == 0) return 0;
+  const int top = TopLevelPosition(position);
+  const int end = SubtreeEndPosition(top);
+  int keyed = 0;
+  for (int p = top; p <= end; ++p) {
+    const int o = ObjectTreeOrder[p];
+    if (o < 1 || o > ObjectCount || PassedOver(o)) continue;
+    bool ancestor = false;
+    if (PickedBySelection(o, ancestor)) {
+      if (!ancestor || ForceTrackChildren == 1 || ForceTrackTree == 1)
+        keyed += SetKeysAtCurrentFrame(o, trackMask, !ancestor);
+    } else if (ForceTrackTree != 0 && IsGroupSelected(o)) {
+      keyed += SetKeysAtCurrentFrame(o, trackMask, false);
+    }
+  }
+  return keyed;
+}
+
 // ---- Room checks --------------------------------------------------------------------
 
 bool EnsureKeyRoomForObject(int object, int trackMask) {

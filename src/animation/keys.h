@@ -68,6 +68,9 @@ void CopyKeyData(int object, int from, int to, int track);
 // The time bar's set-key command: keys the forced tracks of every object
 // that the selection rule picks. Returns the number of keys set or updated.
 int SetKeysForSelection();
+// The same rule over the top-level tree that holds the object only (the
+// deformation mode keys its deformer track so).
+int SetKeysForTopLevelTree(int object, int trackMask);
 
 // ---- Room checks -------------------------------------------------------------------
 
@@ -94,11 +97,18 @@ void ClearObjectTrack(int object, int track);
 // ---- Recording -----------------------------------------------------------------------
 
 // Carry bits of the edit that sets keys next: 1 the move, 2 the rotation,
-// 4 the scale is carried into every later key (cleared at reset).
+// 4 the scale is carried into every later key (cleared at reset). The edit
+// leaves what it applies beside them: the move vector (world), the
+// rotation loaded for TransformPoint (CurrentMatrix) about KeyCarryPivot,
+// and the scale factors.
 inline std::int32_t KeyCarryFlags = 0;
+inline Coords3 KeyCarryMove{};
+inline Coords3 KeyCarryPivot{};
+inline Coords3 KeyCarryScale{1, 1, 1};
 
 // Stores the object's state into key k of track t. newKey: k was just
-// inserted. The carry bits are not applied yet: no edit sets them.
+// inserted. With the carry bits the later keys of the track take the same
+// move, turn or scale.
 void RecordKeyFromObject(int object, int key, int trackMask, int track, bool movedDirectly,
                          bool newKey);
 // Track 0: the live origin in rest-frame coordinates.
@@ -107,6 +117,10 @@ void RecordPositionKey(int object, int key);
 // from the neighbouring keys (a key inserted between two splits the later
 // key's turn by time), then the joint angles.
 void RecordRotationKey(int object, int key, int trackMask, bool movedDirectly, bool newKey);
+// Carry bit 2: the rotation loaded for TransformPoint about KeyCarryPivot
+// turns every position key and every rotation key after the current frame.
+void CarryRotationIntoPositionKeys(int object);
+void CarryRotationIntoRotationKeys(int object);
 // Stores the turn from key - 1 to key again (after keys were removed).
 void RecomputeKeyTurn(int object, int key);
 // The axis and angle (radians) of the turn that carries the rows `from`

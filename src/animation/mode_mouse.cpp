@@ -6,12 +6,6 @@
 
 namespace hv {
 
-void DragDeformParameter(WindowId) {
-  if (SubPickClickCall) return;
-  DragMoved = 255;
-  FirstDragStep = 0;
-}
-
 void BoneModeMouseDrag(WindowId) {
   if (SubPickClickCall) return;
   DragMoved = 255;

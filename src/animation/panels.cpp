@@ -4,7 +4,6 @@
 
 namespace hv {
 
-void RefreshDeformPanel() {}
 void RefreshBonePanel() {}
 
 }  // namespace hv

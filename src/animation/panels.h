@@ -3,7 +3,6 @@
 
 namespace hv {
 
-void RefreshDeformPanel();  // mode 9
 void RefreshBonePanel();    // mode 10
 
 }  // namespace hv

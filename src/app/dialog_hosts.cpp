@@ -8,12 +8,12 @@
 #include <cmath>
 #include <utility>
 
-#include "animation/key_editor_host.h"
 #include "app/about.h"
 #include "app/defaults.h"
 #include "app/help.h"
 #include "app/startup.h"
 #include "core/draw_utils.h"
+#include "edit/key_editor_window.h"
 #include "environment/editor_hosts.h"
 #include "generators/profile_viewport.h"
 #include "generators/text_tool_dialog.h"

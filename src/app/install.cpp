@@ -12,6 +12,7 @@
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
 #include "app/help.h"
+#include "edit/deform_mode.h"
 #include "edit/subdivision_cache.h"
 #include "edit/viewport_mouse.h"
 #include "scenetree/object_properties.h"
@@ -20,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
+#include "render/render_control.h"
 #include "app/time_bar_hooks.h"
 #include "app/toolbars.h"
 #include "app/redraw.h"
@@ -238,6 +240,15 @@ void InstallAppHooks() {
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };
   EditHookTable.viewportWheel = [](int keys, int delta) { ViewportMouseWheel(0, keys, delta); };
+  EditHookTable.openDialogHost = OpenDialogHost;
+  EditHookTable.closeDialogHost = CloseDialogHost;
+  EditHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
+  EditHookTable.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
+  EditHookTable.requestRender = [](int request) {
+    RenderRequest = request;
+    RenderCommandPending = 255;
+  };
+  EditHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }

@@ -72,6 +72,18 @@ void InstallTimeBarHooks() {
   h.renderStartFrame = [] { return int(RenderStartFrame); };
   h.renderEndFrame = [] { return int(RenderEndFrame); };
   h.lastFramePassed = [] { RenderEndFrame = LastFrame; };
+  h.setRenderRange = [](int start, int end) {
+    RenderStartFrame = start;
+    RenderEndFrame = end;
+  };
+  h.motionBlurValue = [](int which) {
+    return which == 0 ? int(MotionBlurOn) : which == 1 ? int(MotionBlurFrames) : int(MotionBlurSteps);
+  };
+  h.setMotionBlurValue = [](int which, int value) {
+    if (which == 0) MotionBlurOn = std::int16_t(value != 0);
+    else if (which == 1) MotionBlurFrames = std::int16_t(std::clamp(value, 2, int(MaxMotionBlurFrames)));
+    else MotionBlurSteps = std::int16_t(std::clamp(value, 0, int(MaxMotionBlurSteps)));
+  };
   h.afterEvaluation = FollowDepthOfField;
 }
 

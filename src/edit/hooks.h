@@ -4,6 +4,8 @@
 // edit tests run without the frame. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "platform/window.h"
 
 namespace hv {
@@ -18,6 +20,20 @@ struct EditHooks {
   WindowId (*dialogWindow)() = nullptr;
   // The viewports' wheel handler (no viewport: the mode's own wheel step).
   void (*viewportWheel)(int keys, int delta) = nullptr;
+  // The frame's dialog hosts for the editors of this folder (the key
+  // editor and its length dialog): opening at the remembered place (0 when
+  // it failed), closing, the caption and frame height a dialog adds, and
+  // the host's close box (true once per press).
+  WindowId (*openDialogHost)(int host, int dialogId, const std::string& title, int outerWidth, int outerHeight,
+                             int ownerForm) = nullptr;
+  void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
+  int (*dialogCaptionAndFrameHeight)() = nullptr;
+  bool (*takeCloseRequest)(int host) = nullptr;
+  // Posts a render request that the mode loop carries out (802 draw the
+  // animation into the viewport, 803 ray-trace it).
+  void (*requestRender)(int request) = nullptr;
+  // Shows help page `context`.
+  void (*showHelp)(int context) = nullptr;
 };
 
 inline EditHooks EditHookTable;

@@ -380,6 +380,7 @@ void DrawHierarchyBox(int box) {
   // Drawing into the frame's own bitmap shows it; no paint is asked for.
   DrawHierarchyBoxInto(box, dc, rect.Width() - 2 * border, rect.Height() - 2 * border);
   if (box == 1 && SceneTreeHookTable.showStatistics) SceneTreeHookTable.showStatistics();
+  if (box == 3 && SceneTreeHookTable.animEditorBoxDrawn) SceneTreeHookTable.animEditorBoxDrawn();
 }
 
 // ---- Refresh and picks ------------------------------------------------------------------

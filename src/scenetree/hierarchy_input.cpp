@@ -462,6 +462,8 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
     ApplyHierarchyRowClick(1, HierarchyClickOp, ObjectTreeDepth[0][std::size_t(p)],
                            ObjectTreeDepth[1][std::size_t(p)], hit.Group, false);
     UpdateSubSelectionFlag();
+  } else if (box == 3) {
+    if (SceneTreeHookTable.animEditorRowClicked) SceneTreeHookTable.animEditorRowClicked(p, HierarchyClickOp);
   } else if (box == 2 && CurrentDialogId == PropertiesDialogId) {
     SelectObjectInPropertiesDialog(p);
   } else if (box == 4) {
@@ -514,7 +516,10 @@ void AusBoxFrame_MouseUp(int box, int button, int shift, float x, float y) {
     d.PressPending = false;
     if (!d.MarkerToggled && !d.RubberBandAllowed) {
       const int keys = shift & 3;
-      HierarchyClickOp = box != 1 ? 0 : keys == 1 ? 1 : keys == 2 ? 4 : keys == 3 ? 2 : 0;
+      // Box 3 (the key editor) takes both keys together as no change.
+      HierarchyClickOp = box == 3   ? (keys == 1 ? 1 : keys == 2 ? 4 : keys == 3 ? 5 : 0)
+                         : box != 1 ? 0
+                                    : keys == 1 ? 1 : keys == 2 ? 4 : keys == 3 ? 2 : 0;
       d.Button = 1;
       HandleHierarchyClick(box, true, int(x), int(y));
       HierarchyClickOp = 0;

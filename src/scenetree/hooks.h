@@ -60,6 +60,11 @@ struct SceneTreeHooks {
   void (*shownMeshCounts)(int object, int* points, int* facets) = nullptr;
   // Stores the object's values as key 0 of its kind-data track (track 3).
   void (*recordKindDataBaseKey)(int object) = nullptr;
+  // The key editor's tree box (box 3): a click on row `position` with the
+  // held keys (Shift 1, Ctrl 4, both 5, none 0), and a drawing of the box
+  // (the key area beside it scrolls with it). Set while the editor is open.
+  void (*animEditorRowClicked)(int position, int op) = nullptr;
+  void (*animEditorBoxDrawn)() = nullptr;
 };
 
 inline SceneTreeHooks SceneTreeHookTable;
