@@ -32,6 +32,7 @@
 #include "environment/install.h"
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
+#include "generators/hooks.h"
 #include "landscape/hooks.h"
 #include "materials/install.h"
 #include "persist/hooks.h"
@@ -228,6 +229,8 @@ void InstallAppHooks() {
   };
   LandscapeHookTable.takeCloseRequest = [] { return TakeDialogCloseRequest(DialogHostWindow); };
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  GeneratorHooks.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
+  GeneratorHooks.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   EditHookTable.mainWindow = [] { return MainWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };

@@ -8,6 +8,11 @@ struct GeneratorHookTable {
   // Zooms the viewports so that objects first..last fill them (the
   // exchange formats' fit). Unset: the views stay.
   void (*fitObjectsToWindow)(int first, int last) = nullptr;
+  // True once when the close box of dialog host `host` was pressed since
+  // the last call (the environment editors' loops). Unset: never.
+  bool (*takeCloseRequest)(int host) = nullptr;
+  // Opens the help topic of the context number. Unset: nothing.
+  void (*showHelp)(int context) = nullptr;
 };
 
 inline GeneratorHookTable GeneratorHooks;
