@@ -19,6 +19,10 @@ void CreateFireObject(int ownerWindow);
 // The recent-folder choice of the background editor's preset library.
 void SelectRecentBackgroundFolder(int item);
 
+// One command of the open background editor (a button, tab, check box,
+// slider, field or swatch id with GadgetResultNumber); false ends it.
+bool HandleBackgroundEditorCommand(int command);
+
 // The parts of the commands that make objects, without their dialogs (the
 // tests call them): a ground plane at GridPlaneLevel (false and the memory
 // message when there is no room); a fire of the radius and height (1 ..
