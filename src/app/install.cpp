@@ -231,6 +231,9 @@ void InstallAppHooks() {
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   GeneratorHooks.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
   GeneratorHooks.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  GeneratorHooks.dialogPass = [](int host) {
+    if (DialogLoopPassHook) DialogLoopPassHook(host);
+  };
   EditHookTable.mainWindow = [] { return MainWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };

@@ -806,6 +806,7 @@ void RunLoop() {
         if (BackgroundShown() && AutoPreview) RenderPreview();
       }
     }
+    if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(Host());
     if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(HelpContext);
     if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(Host())) return;
     if (!FormExists(Host())) return;

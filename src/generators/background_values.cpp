@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "animation/keys.h"
 #include "core/maths.h"
@@ -340,7 +341,9 @@ double ShownBackgroundValue(const BackgroundValueRow& row) {
 std::string BackgroundValueText(const BackgroundValueRow& row) {
   const double v = ShownBackgroundValue(row);
   if (row.Decimals == 0) return std::to_string(static_cast<long long>(std::nearbyint(v)));
-  return FormatReal(std::nearbyint(v * std::pow(10.0, row.Decimals)) / std::pow(10.0, row.Decimals), row.Decimals);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", row.Decimals, v);
+  return text;
 }
 
 BackgroundEditResult ApplyBackgroundValue(int id, double number) {

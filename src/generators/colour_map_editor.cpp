@@ -418,6 +418,7 @@ void ColourRangeMouse(int x, int y, bool pressed) {
 bool HandleColourMapEditorCommand(int command) {
   switch (command) {
     case CmdColour:
+      CursorStop = std::int16_t(ColorStopAtCursor(EditedColorMap, ColorMapCursor));
       if (CursorStop != 0)
         ChooseStopColour();
       else
@@ -460,6 +461,7 @@ void RunLoop() {
       Refresh();
     }
     TrackMouse();
+    if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(Host());
     if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(HelpContext);
     if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(Host())) return;
     if (!FormExists(Host())) return;

@@ -77,6 +77,7 @@ bool MakeGroundPlane() {
   }
   const int before = ObjectCount;
   NewObjectName = "PLANE";
+  GridPlaneHeight = GridPlaneLevel;
   CreateGridPlaneObject(7, 7);
   NewObjectName.clear();
   return ObjectCount > before;
