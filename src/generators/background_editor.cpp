@@ -179,6 +179,7 @@ void RefreshIds(const std::vector<int>& ids) {
 }
 
 std::string PageText(int line) {
+  if (line == -2) return g_angleCaption;
   return line >= 0 && line < int(g_page.size()) ? g_page[std::size_t(line)] : std::string();
 }
 
@@ -204,7 +205,7 @@ void AddRow(std::vector<int>& list, int index, int& y) {
       int x = left;
       if (!caption.empty()) {
         Track(list, CreateTextGadget(w, left, y + 4, caption));
-        x = left + 12 * cw;
+        x = left + std::max(GetGadgetTextWidth(w, caption), 9 * cw);
       }
       s.FieldGadget = CreateButtonGadget(w, row.Field, x, y, 8 * cw, lh + 8, "", ButtonStyleTintedFrame, 0, "", "");
       SetGadgetColours(s.FieldGadget, std::int32_t(ColourOf(row)), DefaultGadgetColour, 0);
@@ -214,7 +215,8 @@ void AddRow(std::vector<int>& list, int index, int& y) {
     }
     case BackgroundControl::Number: {
       const int width = row.Dial ? right - left - 6 * cw : right - left;
-      s.FieldGadget = CreateNumberFieldGadget(w, row.Field, 0, row.Decimals ? 8 : 9, left, y, width, PageText(row.Caption),
+      s.FieldGadget = CreateNumberFieldGadget(w, row.Field, 0, row.Decimals ? 8 : 9, left, y, width,
+                                              PageText(row.Page == -1 ? -2 : row.Caption),
                                               BackgroundValueText(row), row.Step);
       if (row.Dial) {
         s.DialGadget = CreateDialGadget(w, row.Dial, right - 5 * cw, y - 2 * lh, 5 * cw, 3 * lh, "",
@@ -226,9 +228,8 @@ void AddRow(std::vector<int>& list, int index, int& y) {
     }
     default: {
       const int fieldWidth = 5 * cw;
-      Track(list, CreateTextGadget(w, left, y + 2, PageText(row.Caption)));
-      y += lh;
-      const int sliderLeft = left + cw;
+      Track(list, CreateTextGadget(w, left, y + 3, PageText(row.Caption)));
+      const int sliderLeft = left + 10 * cw;
       const int sliderRight = right - fieldWidth - cw;
       const double low = row.DensityScale ? 0.01 : row.Low, high = row.DensityScale ? 1.0 : row.High;
       s.SliderGadget = CreateSliderGadget(w, row.Slider, sliderLeft, y, sliderRight - sliderLeft, lh + 4, low, high,
@@ -236,7 +237,7 @@ void AddRow(std::vector<int>& list, int index, int& y) {
       Track(list, s.SliderGadget);
       s.FieldGadget = CreateTextFieldGadget(w, row.Field, 1, 0, 4, 4, right - fieldWidth, fieldWidth, y, "",
                                             BackgroundValueText(row), GadgetKindValueField, CharSetNumber);
-      y += lh + 8;
+      y += lh + 7;
       break;
     }
   }
@@ -323,7 +324,12 @@ void BuildCloudPage(std::vector<int>& list, int& y) {
   Track(list, CreateButtonGadget(w, CmdClouds, left, y, 0, lh + 4, PageText(1),
                                  ButtonStyleCheckBox | (CloudsOn ? ButtonStyleChecked : 0), 0, "", ""));
   int colourY = y;
+  const int saved = g_pageLeft;
+  g_pageLeft += 10 * cw;
+  g_pageWidth -= 10 * cw;
   AddRowsOfPage(list, 1, colourY, 23, 23);
+  g_pageLeft = saved;
+  g_pageWidth += 10 * cw;
   // The swatch stands on the clouds row, right of its caption.
   y += lh + 12;
   g_layerCombo = CreateControl(w, ControlCombo, "ComboCloudLayer", 0, left, y, 9 * cw, lh + 8, 0);
@@ -825,7 +831,7 @@ void LoadTexts() {
   g_angleCaption = LanguageTexts[2];
   LoadLanguageSection(39, 1, 1);
   g_rangeText = LanguageTexts[1];
-  LoadLanguageSection(130, 4, 5);
+  LoadLanguageSection(130, 1, 5);
   g_chooseColour = LanguageTexts[4];
   g_editColourMap = LanguageTexts[5];
 }
@@ -920,7 +926,8 @@ void ShowBackgroundEditor() {
   BackgroundPage = std::int16_t(std::clamp<int>(BackgroundPage, 0, 6));
   LoadTexts();
   const int cw = Cw(), lh = Lh();
-  const int contentHeight = 30 * lh + 9 * (lh / 2) + 92;
+  // Taller than the pages need at the default font, so the fog page fits.
+  const int contentHeight = 36 * lh + 9 * (lh / 2) + 92;
   const int width = 31 * cw + 240 + 2 * cw;
   const int height = lh / 2 + contentHeight + 2 * lh + 12;
   const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,7 +110,9 @@ void UpdateCursorControls() {
     SetGadgetColours(g_colourButton, std::int32_t(colour), DefaultGadgetColour, 1);
     GadgetTooltip[g_colourButton] = CursorStop ? g_chooseText : g_text[3];
   }
-  if (g_position) SetTextGadgetTextInPlace(g_position, FormatReal(ColorMapCursor, 2));
+  char position[32];
+  std::snprintf(position, sizeof position, "%.2f", ColorMapCursor);
+  if (g_position) SetTextGadgetTextInPlace(g_position, position);
   if (g_label) SetTextGadgetTextInPlace(g_label, CursorStop ? g_chooseText : g_text[3]);
   if (g_remove) SetGadgetEnabled(g_remove, CursorStop > 1);
 }
@@ -598,7 +601,7 @@ bool EditColorMap(int ownerWindow, ColorMap& map, int maxStops) {
     GadgetLastEdited = 0;
     LoadLanguageSection(Section, 1, 14);
     for (int n = 1; n <= 14; ++n) g_text[std::size_t(n)] = LanguageTexts[std::size_t(n)];
-    LoadLanguageSection(130, 4, 4);
+    LoadLanguageSection(130, 1, 4);
     g_chooseText = LanguageTexts[4];
     LoadLanguageSection(SaveTitleSection, 1, 1);
     g_saveTitle = LanguageTexts[1];

@@ -1173,7 +1173,7 @@ void BuildLandscapeWindow(int pageHeight) {
   y += lh + 2;
   g_ramp = CreateButtonGadget(window, CmdColourMap, g_frameLeft, y, PreviewSize, lh + 8, "", ButtonStyleRamp, 0, "", "");
   GadgetRecords[std::size_t(g_ramp)].rampBlock = LandscapeColorMap.data();
-  LoadLanguageSection(130, 5, 5);
+  LoadLanguageSection(130, 1, 5);
   GadgetTooltip[g_ramp] = LanguageTexts[5];
   y += lh + 10;
   g_lowText = CreateTextGadget(window, g_frameLeft, y, "");
