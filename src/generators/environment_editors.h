@@ -22,6 +22,8 @@ void SelectRecentBackgroundFolder(int item);
 // One command of the open background editor (a button, tab, check box,
 // slider, field or swatch id with GadgetResultNumber); false ends it.
 bool HandleBackgroundEditorCommand(int command);
+// The same for the open light editor, on CurrentLight.
+bool HandleLightEditorCommand(int command);
 
 // The parts of the commands that make objects, without their dialogs (the
 // tests call them): a ground plane at GridPlaneLevel (false and the memory

@@ -9,6 +9,7 @@
 #include "animation/keys.h"
 #include "core/capacity.h"
 #include "core/numbers.h"
+#include "core/requests.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
@@ -191,11 +192,15 @@ int MakeFireObjects(double radius, double height) {
 }
 
 void CreateFireObject(int ownerWindow) {
-  (void)ownerWindow;
   if (ObjectCount >= MaxObjectCount - 1) {
     ReportOutOfMemory();
     return;
   }
+  const PersistHooks& hooks = PersistHookTable;
+  if (!hooks.openDialogHost || !hooks.runDialogHostLoop || !hooks.closeDialogHost) return;
+  // Over another dialog it opens in the nested host, else in the first one.
+  const int host = ownerWindow == DialogHostWindow ? NestedDialogHostWindow : DialogHostWindow;
+  const int owner = ownerWindow > 0 ? ownerWindow : MainWindowNumber;
   GadgetLastEdited = 0;
   LoadLanguageSection(130, 1, 2);
   const std::string ok = LanguageTexts[1], cancel = LanguageTexts[2];
@@ -207,25 +212,27 @@ void CreateFireObject(int ownerWindow) {
   g_fireLamp = 0;
   const int before = ObjectCount;
   const int width = int(std::nearbyint(39 * c + 6));
-  if (!OpenGeneratorDialog(FireDialogId, text[1], width, 11 * h + h / 2 + 6)) return;
-  const WindowId w = DialogHostWindow;
+  const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
+  if (hooks.openDialogHost(host, FireDialogId, text[1], width, 11 * h + h / 2 + 6 + frame, owner) == 0) return;
+  const WindowId w = host;
   const int textWidth = width - 6 - 2 * c;
-  CreateLabelGadget(w, c, h, textWidth, 7 * h + h / 2, text[3] + text[2], LabelStylePlain, AlignLeft);
+  CreateLabelGadget(w, c, h, textWidth, 3 * h, text[3] + text[2], LabelStylePlain, AlignLeft);
   CreatePictureGadget(w, 2 * c, 4 * h + h / 2, 27, 50, "fire.bmp", "");
   g_fireField[CmdRadius] =
       CreateNumberFieldGadget(w, CmdRadius, 1, 6, 2 * c + 47, 4 * h + h / 2, textWidth - 47 - 2 * c, text[4], "20.00", 1);
-  g_fireField[CmdHeight] = CreateNumberFieldGadget(w, CmdHeight, 1, 6, 2 * c + 47, 5 * h + h / 2 + 4,
+  g_fireField[CmdHeight] = CreateNumberFieldGadget(w, CmdHeight, 1, 6, 2 * c + 47, 5 * h + h / 2 + 8,
                                                    textWidth - 47 - 2 * c, text[5], "100.00", 1);
   const int bw = (textWidth - 4 * c) / 2;
   CreateButtonGadget(w, CmdFireCancel, c + c, 9 * h + h / 2, bw, h + 6, cancel, ButtonStylePush, 0, "", "");
-  CreateButtonGadget(w, CmdFireMake, c + textWidth - c - bw, 9 * h + h / 2, bw, h + 6, ok,
-                     ButtonStyleDefault, 0, "", "");
-  RunGeneratorDialog(FireHelp, HandleFireCommand);
-  CloseGeneratorDialog(FireDialogId);
+  CreateButtonGadget(w, CmdFireMake, c + textWidth - c - bw, 9 * h + h / 2, bw, h + 6, ok, ButtonStyleDefault, 0, "", "");
+  hooks.runDialogHostLoop(host, FireHelp, HandleFireCommand);
+  hooks.closeDialogHost(host, FireDialogId, owner);
   g_fireField = {};
   if (ObjectCount > before) {
     RefreshAfterEdit();
-    PushUndoStep(GeneralTexts[54] + ObjectName[before + 1]);
+    // Inside the light editor its own step covers the fire.
+    if (host == DialogHostWindow) PushUndoStep(GeneralTexts[54] + ObjectName[before + 1]);
+    SceneModified = 255;
   }
   UndoStepPending = 0;
 }
