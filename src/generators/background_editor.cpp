@@ -24,6 +24,7 @@
 #include "generators/background_values.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
+#include "generators/dialog_frame.h"
 #include "generators/hooks.h"
 #include "generators/new_object.h"
 #include "persist/hooks.h"
@@ -812,10 +813,7 @@ void RunLoop() {
         if (BackgroundShown() && AutoPreview) RenderPreview();
       }
     }
-    if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(Host());
-    if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(HelpContext);
-    if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(Host())) return;
-    if (!FormExists(Host())) return;
+    if (!EditorLoopPassEnd(Host(), HelpContext)) return;
   }
 }
 

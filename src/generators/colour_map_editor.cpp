@@ -15,6 +15,7 @@
 
 #include "core/draw_utils.h"
 #include "core/numbers.h"
+#include "generators/dialog_frame.h"
 #include "generators/hooks.h"
 #include "persist/colour_map_file.h"
 #include "persist/file_checks.h"
@@ -464,10 +465,7 @@ void RunLoop() {
       Refresh();
     }
     TrackMouse();
-    if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(Host());
-    if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(HelpContext);
-    if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(Host())) return;
-    if (!FormExists(Host())) return;
+    if (!EditorLoopPassEnd(Host(), HelpContext)) return;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "environment/lights.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
+#include "generators/dialog_frame.h"
 #include "generators/hooks.h"
 #include "persist/hooks.h"
 #include "persist/undo.h"
@@ -319,10 +320,7 @@ void ShowLightEditor() {
       ShowForm(w, ShowNormal);
       if (AutoPreview) RenderPreview();
     }
-    if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(w);
-    if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(HelpContext);
-    if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(w)) break;
-    if (!FormExists(w)) break;
+    if (!EditorLoopPassEnd(w, HelpContext)) break;
   }
   g_open = false;
   DeletePage();

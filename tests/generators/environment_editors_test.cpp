@@ -364,5 +364,26 @@ TEST_F(EnvironmentEditorTest, BackgroundEditorPagesAndOneUndoStep) {
   EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[52]);
 }
 
+TEST_F(EnvironmentEditorTest, LightEditorEditsTheCurrentLightAsOneStep) {
+  int parallel = 0;
+  for (int n = 1; n <= RenderLightCount; ++n)
+    if (LightMode[RenderLightList[std::size_t(n)]] == LightParallel) parallel = RenderLightList[std::size_t(n)];
+  ASSERT_GT(parallel, 0);
+  CurrentLight = std::int16_t(parallel);
+  AutoPreview = 0;
+  const int steps = UndoCount;
+  test::WithDialogIn(DialogHostWindow, [] { ShowLightEditor(); }, [] {
+    GadgetResultNumber = 120;  // held to the elevation's -90..90
+    HandleLightEditorCommand(22);
+    GadgetResultNumber = 0;    // the glow radius never goes below 1
+    HandleLightEditorCommand(28);
+  });
+  EXPECT_DOUBLE_EQ(LightObjectReals[parallel][LightAngle1], 90);
+  EXPECT_NEAR(LightDirection[parallel][1], 1, 1e-9);
+  EXPECT_EQ(LightRecords[parallel].LightRadius, 1);
+  EXPECT_EQ(UndoCount, steps + 1);
+  EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[55]);
+}
+
 }  // namespace
 }  // namespace hv
