@@ -15,6 +15,8 @@
 #include "core/draw_utils.h"
 #include "edit/key_editor_window.h"
 #include "environment/editor_hosts.h"
+#include "generators/colour_map_editor.h"
+#include "generators/environment_editors.h"
 #include "generators/profile_viewport.h"
 #include "generators/text_tool_dialog.h"
 #include "landscape/landscape_preview.h"

@@ -34,6 +34,7 @@
 #include "environment/install.h"
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
+#include "generators/hooks.h"
 #include "landscape/hooks.h"
 #include "materials/install.h"
 #include "persist/hooks.h"
@@ -235,6 +236,11 @@ void InstallAppHooks() {
   };
   LandscapeHookTable.takeCloseRequest = [] { return TakeDialogCloseRequest(DialogHostWindow); };
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  GeneratorHooks.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
+  GeneratorHooks.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  GeneratorHooks.dialogPass = [](int host) {
+    if (DialogLoopPassHook) DialogLoopPassHook(host);
+  };
   EditHookTable.mainWindow = [] { return MainWindow; };
   EditHookTable.dialogWindow = [] { return CurrentDialogWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };

@@ -162,6 +162,19 @@ inline double PrecipitationScale = 500;
 // The y level of new grid planes (not stored with the background).
 inline double GridPlaneLevel = 0;
 
+// ---- Editor preview ---------------------------------------------------------------
+
+// Set while the background editor's preview renders: with
+// PreviewCurrentLayerOnly the sky draws only cloud layer CloudLayerCurrent.
+inline std::uint8_t BackgroundPreviewRendering = 0;
+inline std::int16_t PreviewCurrentLayerOnly = 0;
+// The preview's camera and object set: 0..2 the fixed preview camera, 3..5
+// the scene camera; 0 and 3 the sky with the ambient and parallel lights,
+// 1 and 4 also the grid planes, 2 and 5 everything shown.
+inline std::int16_t SkyPreviewMode = 1;
+// The sky page the background editor shows (0..6).
+inline std::int16_t BackgroundPage = 0;
+
 // ---- Values of old files ---------------------------------------------------------
 
 // The three colours (red, green, blue bytes) and the colour ratio of the

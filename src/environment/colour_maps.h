@@ -78,4 +78,26 @@ void EvaluateColorMap(const ColorMap& map, double t, std::uint8_t& red, std::uin
 // The same colour with each byte divided by 255.
 void EvaluateColorMapUnit(const ColorMap& map, double t, double& red, double& green, double& blue);
 
+// ---- Editing a map (the colour-map editor) -----------------------------------
+
+// Stop k's position in percent (stop 1: 0).
+int ColorStopPosition(const ColorMap& map, int stop);
+// The last stop whose position lies within 0.005 of the cursor (0..1), 0
+// when none.
+int ColorStopAtCursor(const ColorMap& map, double cursor);
+// A new stop at the cursor after the last stop not beyond it; false (and
+// nothing changed) when the map already holds maxStops stops.
+bool InsertColorStop(ColorMap& map, double cursor, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                     int maxStops);
+// Removes stop k (never stop 1); the later stops move down and the freed
+// slot is zeroed. The cursor goes to the position of the stop before.
+// False when nothing was removed.
+bool RemoveColorStop(ColorMap& map, int stop, double& cursor);
+// Moves stop k to t (0..1, two decimals) when it stays strictly between its
+// neighbours (the last stop may reach 1); stop 1 never moves. True when
+// moved.
+bool MoveColorStop(ColorMap& map, int stop, double t);
+// The colour as the system colour dialog packs it: 0x00BBGGRR.
+std::uint32_t PackedColorAt(const ColorMap& map, double t);
+
 }  // namespace hv

@@ -2,7 +2,10 @@
 #include "generators/dialog_frame.h"
 
 #include "core/numbers.h"
+#include "generators/hooks.h"
 #include "generators/new_object.h"
+#include "platform/window.h"
+#include "ui/key_record.h"
 #include "persist/hooks.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
@@ -28,6 +31,13 @@ void RunGeneratorDialog(int helpContext, bool (*handle)(int message, int command
 void CloseGeneratorDialog(int dialogId) {
   PersistHookTable.closeDialogHost(DialogHostWindow, dialogId, MainWindowNumber);
   CurrentDialogId = 0;
+}
+
+bool EditorLoopPassEnd(int host, int helpContext) {
+  if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(host);
+  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(helpContext);
+  if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(host)) return false;
+  return FormExists(host);
 }
 
 std::string TrimmedNumber(double value) {

@@ -13,6 +13,10 @@ bool OpenGeneratorDialog(int dialogId, const std::string& title, int width, int 
 // Runs its loop until the handler returns false or the close box is pressed.
 void RunGeneratorDialog(int helpContext, bool (*handle)(int message, int command));
 void CloseGeneratorDialog(int dialogId);
+// The end of one pass of an editor's own loop in host: the frame's
+// per-pass hook, F1 opens the help context; false when the close box was
+// pressed or the host is gone.
+bool EditorLoopPassEnd(int host, int helpContext);
 // A value with two decimals, trailing zeros dropped ("50", "2.5").
 std::string TrimmedNumber(double value);
 // The refresh after a dialog made an object: the new object the only

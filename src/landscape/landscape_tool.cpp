@@ -20,6 +20,16 @@
 #include "core/objects.h"
 #include "core/requests.h"
 #include "core/scene.h"
+#include "animation/keys.h"
+#include "core/camera_angles.h"
+#include "core/objects.h"
+#include "edit/camera_navigation.h"
+#include "environment/background.h"
+#include "environment/lights.h"
+#include "generators/colour_map_editor.h"
+#include "generators/environment_editors.h"
+#include "generators/new_object.h"
+#include "generators/primitives.h"
 #include "landscape/landscape_brush.h"
 #include "landscape/hooks.h"
 #include "landscape/landscape_file.h"
@@ -512,17 +522,14 @@ void BuildTerrainPage() {
   Track(CreateButtonGadget(DialogHostWindow, 136, g_pageLeft + Cw() * 14, y, 0, Lh() + 4, g_pageTexts[21],
                            ButtonStyleRadio | (p.FORMATION != 0 ? ButtonStyleChecked : 0), formation, "", ""));
   y += RowPitch();
-  // The ground plane needs the grid-plane generator; the check box stays
-  // off until it exists.
-  AddGroundPlane = 0;
+  // A scene that has a grid plane gets no second one.
+  bool gridPlane = false;
+  for (int o = 1; o <= ObjectCount; ++o) gridPlane = gridPlane || ObjectKind[o] == KindGridPlane;
+  AddGroundPlane = gridPlane ? 0 : 1;
   const int ground = AddCheck(80, 22, &AddGroundPlane, 0, y, Effect::Store);
-  SetGadgetEnabled(ground, 0);
+  if (gridPlane) SetGadgetEnabled(ground, 0);
   y += RowPitch();
-  // Placing the camera needs the camera-move services of the edit modes;
-  // the check box stays off until they exist.
-  FitCameraToLandscape = 0;
-  const int camera = AddCheck(20, 23, &FitCameraToLandscape, 0, y, Effect::Store);
-  SetGadgetEnabled(camera, 0);
+  AddCheck(20, 23, &FitCameraToLandscape, 0, y, Effect::Store);
   y += RowPitch();
   const int pedestal = AddCheck(8, 24, &p.PEDESTAL, 0, y);
   if (p.CLIP || p.FORMATION) SetGadgetEnabled(pedestal, 0);
@@ -884,9 +891,100 @@ namespace {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
+// The ground plane under a flat landscape: at the clip level or the flat
+// border where they hold, else at the landscape's lowest height.
+void AddLandscapeGroundPlane() {
+  const auto& p = LandscapeParameters;
+  if (p.FORMATION != 0 || !AddGroundPlane) return;
+  if (p.FLATBORDER && p.CLIP)
+    GridPlaneLevel = std::max(p.CLIPHEIGHT, 0.0);
+  else if (p.FLATBORDER)
+    GridPlaneLevel = 0;
+  else if (p.CLIP)
+    GridPlaneLevel = p.CLIPHEIGHT;
+  else
+    GridPlaneLevel = LandscapeBounds[2];
+  const std::uint8_t quiet = QuietObjectCreation;
+  QuietObjectCreation = 255;
+  const bool made = MakeGroundPlane();
+  QuietObjectCreation = quiet;
+  UndoStepPending = 0;
+  if (!made) return;
+  g_objectsCreated = true;
+  g_newObjectNames = ObjectName[ObjectCount] + "/";
+}
+
+// A clipped planet gets the sphere of its clip level as its child.
+void AddClipSphere() {
+  const auto& p = LandscapeParameters;
+  if (p.FORMATION != 1 || !p.CLIP || !(LandscapeBounds[2] < p.CLIPHEIGHT) || ObjectCount >= MaxObjectCount - 1) return;
+  const int planet = ObjectCount;
+  const std::uint8_t quiet = QuietObjectCreation;
+  QuietObjectCreation = 255;
+  CreateAnalyticSphere(PlanetRadius + p.CLIPHEIGHT);
+  QuietObjectCreation = quiet;
+  UndoStepPending = 0;
+  if (ObjectCount == planet) return;
+  const int sphere = ObjectCount;
+  std::vector<std::string> names;
+  for (int o = 1; o < sphere; ++o) names.push_back(ObjectName[o]);
+  ObjectName[sphere] = MakeUniqueName(ObjectName[planet] + "_CLIP", names);
+  ObjectSelectedInGroup[sphere][CurrentObjectGroup] = 1;
+  const int position = ObjectCount;
+  ObjectTreeDepth[0][std::size_t(position)] = std::int16_t(ObjectTreeDepth[0][std::size_t(position - 1)] + 1);
+  ObjectTreeDepth[1][std::size_t(position)] = ObjectTreeDepth[1][std::size_t(position - 1)];
+  TreeBlockCount = ObjectTreeDepth[1][std::size_t(position)] + 1;
+  if (ObjectTreeDepth[0][std::size_t(position - 1)] == 0)
+    for (int box = 1; box <= 4; ++box) ObjectTreeExpand[std::size_t(position - 1)][std::size_t(box)] = 1;
+}
+
+// The camera looks at the new landscape from its front edge.
+void FitCameraToNewLandscape() {
+  if (!FitCameraToLandscape || CurrentCamera < 1 || CurrentCamera > ObjectCount) return;
+  const auto& p = LandscapeParameters;
+  const std::int32_t force = ForceTrackTree;
+  ForceTrackTree = 0;
+  if (EnsureKeyRoomForObject(CurrentCamera, 11)) {
+    const double half = WorldHalfLimit;
+    const double l = std::max(p.WIDTH, p.DEPTH);
+    const double y = std::clamp(std::max({p.WIDTH / 6, p.DEPTH / 6, 0.75 * LandscapeBounds[3]}), -half, half);
+    const double z = std::max(-(l / 2 + l / 8), -half);
+    CameraAngle1 = -2.5;
+    CameraAngle2 = CameraAngle3 = 0;
+    CameraZoom = 35;
+    PlaceCamera({0, y, z});
+    SyncCameraFromAngles();
+    SetKeysAtCurrentFrame(CurrentCamera, 11, true);
+  }
+  ForceTrackTree = force;
+  if (BackgroundObject >= 1 && BackgroundObject <= ObjectCount &&
+      ObjectShownInGroup[BackgroundObject][CurrentObjectGroup] == 0) {
+    ObjectShownInGroup[BackgroundObject][CurrentObjectGroup] = 1;
+    TextureMapsStale = 1;
+    if (BackgroundMode != 1 && BackgroundMode != 2) {
+      BackgroundMode = 2;
+      CloudsOn = 1;
+    }
+  }
+}
+
 void CreateObjects() {
   g_newObjectNames.clear();
-  if (RunLandscapeCreate(g_newObjectNames)) g_objectsCreated = true;
+  AddLandscapeGroundPlane();
+  if (RunLandscapeCreate(g_newObjectNames)) {
+    g_objectsCreated = true;
+    AddClipSphere();
+    FitCameraToNewLandscape();
+  }
+}
+
+// The landscape's colour map in the colour-map editor; the preview shows
+// the new colours at once.
+void EditLandscapeColours() {
+  if (!EditColorMap(DialogHostWindow, LandscapeColorMap, ColorMapMaxStops)) return;
+  if (g_ramp) InvalidateGadget(DialogHostWindow, g_ramp);
+  RenderLandscapePreview(1);
+  PushLandscapeSnapshot();
 }
 
 void UpdateUndoButtons() {
@@ -919,7 +1017,7 @@ bool HandleLandscapeCommand(int message, int command) {
       PreviewShading = GadgetChecked[g_shading] == 1 ? 1 : 0;
       RenderLandscapePreview(1);
       return true;
-    case CmdColourMap: return true;
+    case CmdColourMap: EditLandscapeColours(); return true;
     case CmdFolder: ChooseLandscapeFolder(); return true;
     case CmdRecent: ShowRecentFolders(); return true;
     case CmdSave: SaveLandscapeAs(); return true;
@@ -1073,7 +1171,10 @@ void BuildLandscapeWindow(int pageHeight) {
   y += lh + 8;
   CreateTextGadget(window, g_frameLeft, y, g_tool[11]);
   y += lh + 2;
-  g_ramp = CreateColourRampGadget(window, g_frameLeft, y, PreviewSize, lh + 8, LandscapeColorMap.data());
+  g_ramp = CreateButtonGadget(window, CmdColourMap, g_frameLeft, y, PreviewSize, lh + 8, "", ButtonStyleRamp, 0, "", "");
+  GadgetRecords[std::size_t(g_ramp)].rampBlock = LandscapeColorMap.data();
+  LoadLanguageSection(130, 1, 5);
+  GadgetTooltip[g_ramp] = LanguageTexts[5];
   y += lh + 10;
   g_lowText = CreateTextGadget(window, g_frameLeft, y, "");
   g_highText = CreateTextGadget(window, g_frameLeft + PreviewSize - cw * 8, y, "");

@@ -25,6 +25,7 @@ while getopts "t:j:" option; do
 done
 shift $((OPTIND - 1))
 all=(project settings log language landscape template material formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
+all=(project settings log language colourmap landscape template formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
@@ -49,6 +50,7 @@ seed() {
     settings) "$tree/tests/fuzz/make_settings_seeds" "$folder" ;;
     log) "$tree/tests/fuzz/make_log_seeds" "$folder" ;;
     language) cp resources/lang/*.txt "$folder/" ;;
+    colourmap) find tests/data -iname "*.qzc" -exec cp {} "$folder/" \; ;;
     obj | mtl | 3ds | dxf | raw)
       # The fixtures and assimp's corpus; a leading byte picks open or merge.
       local file
