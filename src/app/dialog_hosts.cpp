@@ -14,7 +14,6 @@
 #include "app/startup.h"
 #include "core/draw_utils.h"
 #include "edit/key_editor_window.h"
-#include "environment/editor_hosts.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
 #include "generators/profile_viewport.h"

@@ -24,8 +24,7 @@ while getopts "t:j:" option; do
   esac
 done
 shift $((OPTIND - 1))
-all=(project settings log language landscape template material formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
-all=(project settings log language colourmap landscape template formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
+all=(project settings log language colourmap landscape template material formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
