@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "generators/background_values.h"
 #include "scenetree/hierarchy_box.h"
 
 namespace hv {
@@ -24,8 +25,8 @@ inline std::int32_t LastMaterialEditorObject = 0;
 // Changes that decide what is redrawn when the editor closes.
 inline std::uint8_t ShadedViewsStale = 0;
 inline std::uint8_t SpecularViewsStale = 0;
-// A value the preview shows changed.
-inline std::uint8_t PreviewRefreshPending = 0;
+// A value the preview shows changed: the editors' one PreviewRefreshPending
+// (generators/background_values.h).
 
 // Command ids of the editor's controls.
 enum MaterialEditorCommand : int {
