@@ -95,7 +95,15 @@ void RefreshLevels(int object, int top, bool facets, bool frame0) {
     SubdivisionCacheLevel& level = cache->Levels[std::size_t(i)];
     SmoothPositions(below.Points, below, hard, level.Points);
     if (frame0 && below.Points0.size() == below.Points.size()) SmoothPositions(below.Points0, below, hard, level.Points0);
-    if (facets) SplitLevelFacets(object, below, level.Facets);
+    if (facets) {
+      // The split gives the children's corners, flags and coordinates; their
+      // links to this level's edges (made when the cache was built, and the
+      // next level splits through them) stay, as the topology is unchanged.
+      std::vector<WorkFacet> split;
+      SplitLevelFacets(object, below, split);
+      for (std::size_t k = 0; k < split.size() && k < level.Facets.size(); ++k) split[k].Edge = level.Facets[k].Edge;
+      level.Facets.swap(split);
+    }
   }
 }
 

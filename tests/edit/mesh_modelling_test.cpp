@@ -477,6 +477,29 @@ TEST_F(MeshModelling, UpdateFollowsMovedPointsWithoutRebuildingEdges) {
   EXPECT_LT(ObjectSubdivCache[t]->Levels[1].Points[0].X, 0);
 }
 
+TEST_F(MeshModelling, AFacetRefreshKeepsEveryLevelLinkedToItsEdges) {
+  // Refreshing the facets of a three-level cache splits levels 1 and 2
+  // again; they must stay linked to their edges so the next level can be
+  // split through them, and come out as a cache built anew does.
+  const int t = AddTetrahedron("t");
+  ObjectRecords[t].SubdivisionOn = 1;
+  ObjectRecords[t].SubdivisionEditLevel = 3;
+  ObjectRecords[t].SubdivisionRenderLevel = 3;
+  BuildSubdivisionCache(t);
+  ASSERT_TRUE(ObjectSubdivCache[t]);
+  auto corners = [&](int level) {
+    std::vector<std::array<std::int32_t, 3>> out;
+    for (const WorkFacet& f : ObjectSubdivCache[t]->Levels[std::size_t(level)].Facets) out.push_back(f.Corner);
+    return out;
+  };
+  const auto built = corners(3);
+  UpdateSubdivisionCache(t, true, true, false);
+  for (int level = 1; level < 3; ++level)
+    for (const WorkFacet& f : ObjectSubdivCache[t]->Levels[std::size_t(level)].Facets)
+      for (std::int32_t e : f.Edge) EXPECT_GE(e, 0) << "level " << level;
+  EXPECT_EQ(corners(3), built);
+}
+
 TEST_F(MeshModelling, HardEdgesKeepTheGridBorderInEveryLevel) {
   const int g = AddGrid("g", 2);
   ObjectRecords[g].SubdivisionOn = 1;
