@@ -310,32 +310,11 @@ void DeleteSelected() {
   if (QuestionBox(g_text[13] + name + ".qzc" + g_text[14], ProgramTitleText, QuestionYesNo, IconQuestion, 2) !=
       AnswerYes)
     return;
-  std::error_code ec;
-  const std::filesystem::path target(path);
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) return;
-  if (FileIsReadOnly(path)) {
-    ReportReadOnlyFileNotDeleted(name + ".qzc");
-  } else {
-    const int error = DeleteFile(path);
-    if (error == FileAccessDenied) ReportAccessDenied();
-    if (error == 0) g_browser.Selected = std::max(1, g_browser.Selected - 1);
-  }
+  if (DeleteLibraryFile(BrowserFolder(), name + ".qzc")) g_browser.Selected = std::max(1, g_browser.Selected - 1);
   Rescan();
 }
 
-void FillSubFolderCombo() {
-  if (g_subFolderCombo == 0) return;
-  ClearItems(g_subFolderCombo);
-  AddItem(g_subFolderCombo, "/");
-  int selected = 0, index = 0;
-  for (const std::string& folder : ListFolder(LibraryFolder(), "*", true)) {
-    AddItem(g_subFolderCombo, folder);
-    ++index;
-    if (folder + "/" == g_subFolder) selected = index;
-  }
-  if (selected == 0) g_subFolder.clear();
-  SetSelectedIndex(g_subFolderCombo, selected);
-}
+void FillSubFolderCombo() { FillLibrarySubFolderCombo(g_subFolderCombo, LibraryFolder(), g_subFolder); }
 
 void FolderChanged() {
   if (g_folderText) SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
@@ -346,11 +325,7 @@ void FolderChanged() {
 }
 
 void SetFolder(const std::string& folder) {
-  if (folder == LibraryBrowsers[LibraryColourMaps].Folder) return;
-  LibraryBrowsers[LibraryColourMaps].Folder = folder;
-  PutRecentLibraryFolder(LibraryColourMaps, folder);
-  if (g_open) FolderChanged();
-  SaveSettingsFile(0);
+  if (SetLibraryFolder(LibraryColourMaps, folder) && g_open) FolderChanged();
 }
 
 void ChooseFolder() {
@@ -361,15 +336,9 @@ void ChooseFolder() {
 }
 
 void ShowRecentFolders(int under) {
-  const MenuHandle menu = CreatePopupMenu();
-  const int kind = LibraryColourMaps;
-  for (int row = 0; row < RecentLibraryFolderCount[kind] && row < RecentLibraryFolderSlots; ++row)
-    AppendMenu(menu, MenuString, Handle(row + 1), RecentLibraryFolders[kind][std::size_t(row)]);
   const PointI screen = ClientToScreen(Host(), PointI{GadgetLeft[under], GadgetBottom[under]});
-  const int chosen =
-      TrackPopupMenu(menu, TrackLeftButton | TrackReturnCommand | TrackNoNotify, screen.x, screen.y, Host());
-  DestroyMenu(menu);
-  if (chosen > 0) SelectRecentColorMapFolder(chosen - 1);
+  const int chosen = ChooseRecentLibraryFolder(LibraryColourMaps, Host(), screen);
+  if (chosen >= 0) SelectRecentColorMapFolder(chosen);
 }
 
 int g_folderButton = 0;

@@ -811,35 +811,11 @@ void DeleteSelectedLandscape() {
     return;
   // The name comes from the folder listing; still, only a regular file (not
   // a link) whose own folder is the library folder is ever deleted.
-  std::error_code ec;
-  const std::filesystem::path target(path);
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec)) ||
-      std::filesystem::canonical(target.parent_path(), ec) != std::filesystem::canonical(BrowserFolder(), ec))
-    return;
-  const std::string real = path;
-  if (FileIsReadOnly(real)) {
-    ReportReadOnlyFileNotDeleted(name + ".qzf");
-  } else {
-    const int error = DeleteFile(real);
-    if (error == FileAccessDenied) ReportAccessDenied();
-    if (error == 0) g_browser.Selected = std::max(1, g_browser.Selected - 1);
-  }
+  if (DeleteLibraryFile(BrowserFolder(), name + ".qzf")) g_browser.Selected = std::max(1, g_browser.Selected - 1);
   Rescan();
 }
 
-void FillSubFolderCombo() {
-  if (g_subFolderCombo == 0) return;
-  ClearItems(g_subFolderCombo);
-  AddItem(g_subFolderCombo, "/");
-  int selected = 0, index = 0;
-  for (const std::string& folder : ListFolder(LibraryFolder(), "*", true)) {
-    AddItem(g_subFolderCombo, folder);
-    ++index;
-    if (folder + "/" == g_subFolder) selected = index;
-  }
-  if (selected == 0) g_subFolder.clear();
-  SetSelectedIndex(g_subFolderCombo, selected);
-}
+void FillSubFolderCombo() { FillLibrarySubFolderCombo(g_subFolderCombo, LibraryFolder(), g_subFolder); }
 
 void FolderChanged() {
   if (g_folderText) SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
@@ -850,11 +826,7 @@ void FolderChanged() {
 }
 
 void SetLandscapeFolder(const std::string& folder) {
-  if (folder == LibraryBrowsers[LibraryLandscapes].Folder) return;
-  LibraryBrowsers[LibraryLandscapes].Folder = folder;
-  PutRecentLibraryFolder(LibraryLandscapes, folder);
-  FolderChanged();
-  SaveSettingsFile(0);
+  if (SetLibraryFolder(LibraryLandscapes, folder)) FolderChanged();
 }
 
 void ChooseLandscapeFolder() {
@@ -865,16 +837,9 @@ void ChooseLandscapeFolder() {
 }
 
 void ShowRecentFolders() {
-  const MenuHandle menu = CreatePopupMenu();
-  const int kind = LibraryLandscapes;
-  for (int row = 0; row < RecentLibraryFolderCount[kind] && row < RecentLibraryFolderSlots; ++row)
-    AppendMenu(menu, MenuString, Handle(row + 1), RecentLibraryFolders[kind][std::size_t(row)]);
-  const RectI at = {GadgetLeft[g_load], GadgetTop[g_load], 0, 0};
-  const PointI screen = ClientToScreen(DialogHostWindow, PointI{at.left, at.top});
-  const int chosen = TrackPopupMenu(menu, TrackLeftButton | TrackReturnCommand | TrackNoNotify, screen.x, screen.y,
-                                    DialogHostWindow);
-  DestroyMenu(menu);
-  if (chosen > 0) SelectRecentLandscapeFolder(chosen - 1);
+  const PointI screen = ClientToScreen(DialogHostWindow, PointI{GadgetLeft[g_load], GadgetTop[g_load]});
+  const int chosen = ChooseRecentLibraryFolder(LibraryLandscapes, DialogHostWindow, screen);
+  if (chosen >= 0) SelectRecentLandscapeFolder(chosen);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
 #include "persist/settings_file.h"
 #include "persist/tagged_text.h"
+#include "platform/controls.h"
 #include "platform/files.h"
+#include "platform/menus.h"
 #include "ui/interface_scheme.h"
 #include "ui/reports.h"
 
@@ -213,15 +216,57 @@ void SelectRecentProjectFolder(int item) {
 
 bool DeleteProjectItem(int item) {
   const std::string path = ProjectItemPath(item);
-  if (path.empty() || !FileExists(path)) return false;
+  if (path.empty()) return false;
+  return DeleteLibraryFile(path.substr(0, path.size() - FileNameOf(path).size()), FileNameOf(path));
+}
+
+bool DeleteLibraryFile(const std::string& folder, const std::string& file) {
+  const std::string path = folder + file;
+  std::error_code ec;
+  const std::filesystem::path target(path);
+  if (file.empty() || !FileExists(path) ||
+      !std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec)) ||
+      std::filesystem::canonical(target.parent_path(), ec) != std::filesystem::canonical(folder, ec))
+    return false;
   if (FileIsReadOnly(path)) {
-    ReportReadOnlyFileNotDeleted(BrowserItemNames[std::size_t(item - 1)] + ".qzo");
+    ReportReadOnlyFileNotDeleted(file);
     return false;
   }
   const int result = DeleteFile(path);
   if (result == 0) return true;
-  if (result == 5) ReportAccessDenied();
+  if (result == FileAccessDenied) ReportAccessDenied();
   return false;
+}
+
+void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder) {
+  if (combo == 0) return;
+  ClearItems(combo);
+  AddItem(combo, "/");
+  int selected = 0, index = 0;
+  for (const std::string& name : ListFolder(folder, "*", true)) {
+    AddItem(combo, name);
+    ++index;
+    if (name + "/" == subFolder) selected = index;
+  }
+  if (selected == 0) subFolder.clear();
+  SetSelectedIndex(combo, selected);
+}
+
+bool SetLibraryFolder(int kind, const std::string& folder) {
+  if (folder.empty() || folder == LibraryBrowsers[std::size_t(kind)].Folder) return false;
+  LibraryBrowsers[std::size_t(kind)].Folder = folder;
+  PutRecentLibraryFolder(kind, folder);
+  SaveSettingsFile(0);
+  return true;
+}
+
+int ChooseRecentLibraryFolder(int kind, WindowId window, PointI screen) {
+  const MenuHandle menu = CreatePopupMenu();
+  for (int row = 0; row < RecentLibraryFolderCount[std::size_t(kind)] && row < RecentLibraryFolderSlots; ++row)
+    AppendMenu(menu, MenuString, Handle(row + 1), RecentLibraryFolders[std::size_t(kind)][std::size_t(row)]);
+  const int chosen = TrackPopupMenu(menu, TrackLeftButton | TrackReturnCommand | TrackNoNotify, screen.x, screen.y, window);
+  DestroyMenu(menu);
+  return chosen > 0 ? chosen - 1 : -1;
 }
 
 }  // namespace hv

@@ -132,4 +132,21 @@ inline void (*ProjectLibraryFolderChanged)() = nullptr;
 // when the file was deleted.
 bool DeleteProjectItem(int item);
 
+// ---- Shared by the library dialogs ----------------------------------------------
+
+// Deletes the library file `file` ("name.ext", as listed) of `folder`, only
+// a regular file (not a link) whose own folder is `folder`: a read-only file
+// is kept and reported, access denied is reported. True when it went.
+bool DeleteLibraryFile(const std::string& folder, const std::string& file);
+// Fills a dialog's sub-folder combo with "/" and the sub-folders of
+// `folder`, choosing `subFolder` ("name/"), which is cleared when the
+// folder no longer holds it.
+void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder);
+// Makes `folder` the folder of library `kind`, heading its recent list,
+// and saves the settings; false when it already was.
+bool SetLibraryFolder(int kind, const std::string& folder);
+// The recent folders of library `kind` as a pop-up at `screen` over
+// `window`: the chosen row (0-based), or -1.
+int ChooseRecentLibraryFolder(int kind, WindowId window, PointI screen);
+
 }  // namespace hv
