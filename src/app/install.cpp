@@ -195,6 +195,9 @@ void InstallAppHooks() {
   SceneTreeHookTable.layerEditing = [] { return LayerEditing != 0; };
   SceneTreeHookTable.openObjectEditor = OpenObjectEditorFromTree;
   SceneTreeHookTable.showStatistics = ShowSidePanelStatistics;
+  SceneTreeHookTable.objectJoined = [] {
+    if (EditorMode == 6) HasEditTarget = 0;
+  };
   SceneTreeHookTable.openDialogHost = OpenDialogHost;
   SceneTreeHookTable.closeDialogHost = CloseDialogHost;
   SceneTreeHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int), bool (*onClose)()) {

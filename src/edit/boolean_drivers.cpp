@@ -28,7 +28,8 @@
 #include "edit/boolean_commands.h"
 #include "edit/boolean_intersect.h"
 #include "edit/boolean_progress.h"
-#include "edit/mesh_cleanup.h"
+#include "edit/facet_removal.h"
+#include "edit/weld.h"
 #include "edit/move_selection.h"
 #include "environment/lights.h"
 #include "persist/scene_reset.h"
@@ -176,37 +177,21 @@ void RunBooleanSplit(int a, int b) {
 }
 
 void WeldBooleanOperands() {
-  ClearSubSelection(false);
+  WeldSelectedObjectsTight();
   for (int o = 1; o <= ObjectCount; ++o) {
     if (ObjectSelectedInGroup[o][CurrentObjectGroup] != 1 || ObjectKind[o] != KindMesh) continue;
-    WeldObjectPoints(o);
     ComputeObjectBounds(o);
     StoreObjectBoundingBox(o);
   }
 }
 
 void DeleteSelectedBooleanFacets() {
-  std::vector<int> emptied;
+  RemoveFacetsAndUnusedPoints(false);
   for (int o = 1; o <= ObjectCount; ++o) {
     if (ObjectSelectedInGroup[o][CurrentObjectGroup] != 1 || ObjectKind[o] != KindMesh) continue;
-    if (ObjectHasSubSelection[o] == 0) continue;
-    // A selected facet gets two equal corners, so the degenerate-facet
-    // removal drops it with its per-facet values and closes the gap.
-    for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
-      if (FacetFlags[f] & 1u) FacetV2[f] = FacetV1[f];
-    RemoveDegenerateFacets(o);
-    RemoveUnusedPoints(o);
-    ObjectHasSubSelection[o] = 0;
-    ObjectChanged[o] = 1;
-    if (ObjectFacetCount[o] == 0) {
-      emptied.push_back(o);
-      continue;
-    }
     ComputeObjectBounds(o);
     StoreObjectBoundingBox(o);
   }
-  for (auto it = emptied.rbegin(); it != emptied.rend(); ++it) DeleteObject(*it);
-  UpdateSubSelectionFlag();
 }
 
 void FillBooleanHoles(int object) {

@@ -1,7 +1,7 @@
 // The commands of the texture projection panel: choosing the projection
 // type and layout, applying and removing a mapping, and the size of the UV
-// template image. The panel's gadgets call these from the layer toolbars
-// of the edit mode and of the scale and rotate tools.
+// template image; the panel's controls, which the layer toolbars of the edit
+// mode and of the scale and rotate tools show at their foot.
 //
 // Main thread only.
 #pragma once
@@ -40,5 +40,19 @@ void RemoveUVProjectionCommand();
 int SetUvTemplateSize(bool width, double value);
 // The panel's commands (206..217) as its gadgets send them.
 void HandleUVPanelCommand(int command, double number, bool checked);
+
+// The panel's controls at the foot of a layer toolbar: mode 1 builds them
+// in the main window's tool column from row y down, mode 0 removes them.
+void BuildUVPanel(int mode, int y);
+// The layout buttons the projection type offers, with their pictures and
+// the current layout checked.
+void UpdateUVVariantButtons();
+// Enables the controls by what can be done now: apply on a polygon mesh,
+// the template where a mapping exists, removal unless on a NURBS patch.
+void UpdateUVPanelState();
+// Draws the active object's mapping (or its picked group's) into the render
+// image at the template size and shows it in the render window: each facet
+// filled in its material colour, then its edges in a contrasting one.
+void DrawUVTemplateImage();
 
 }  // namespace hv

@@ -13,6 +13,7 @@
 #include "core/objects.h"
 #include "core/requests.h"
 #include "core/scene.h"
+#include "core/tree_rows.h"
 #include "environment/lights.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
@@ -27,6 +28,7 @@
 #include "render/preview_render.h"
 #include "render/render_settings.h"
 #include "scenetree/hierarchy_box.h"
+#include "scenetree/object_pick.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -46,12 +48,13 @@ namespace {
 constexpr int DialogId = 9, HelpContext = 160, Section = 31;
 enum Command : int {
   CmdColour = 20, CmdRange = 21, CmdAngle1 = 22, CmdAngle2 = 23, CmdSpot = 24, CmdReach = 25, CmdShadow = 26,
-  CmdGlow = 27, CmdGlowRadius = 28, CmdHalo = 29, CmdFire = 30, CmdPreview = 31, CmdClose = 32,
+  CmdGlow = 27, CmdGlowRadius = 28, CmdHalo = 29, CmdFire = 30, CmdPreview = 31, CmdClose = 32, CmdVisible = 33,
 };
 
-std::array<std::string, 19> g_text;
+std::array<std::string, 20> g_text;
 bool g_open = false;
 WindowId g_list = 0, g_preview = 0;
+int g_visibleBox = 0;
 std::vector<int> g_lights;  // object numbers in list order
 std::vector<int> g_gadgets;
 std::array<int, 40> g_gadgetOf{};
@@ -59,6 +62,8 @@ std::vector<std::uint8_t> g_image;
 constexpr int PreviewW = 240, PreviewH = 180;
 int g_previewLeft = 0, g_previewTop = 0, g_pageLeft = 0, g_pageTop = 0, g_pageWidth = 0;
 Colour g_customColours[16]{};
+
+bool LightShown(int light) { return ObjectShownInGroup[std::size_t(light)][std::size_t(CurrentObjectGroup)] == 1; }
 
 int Light() { return CurrentLight >= 1 && CurrentLight <= ObjectCount && ObjectKind[CurrentLight] == KindLight ? CurrentLight : 0; }
 
@@ -90,10 +95,40 @@ void FillList() {
     if (light < 1 || light > ObjectCount || ObjectKind[light] != KindLight) continue;
     if (light == CurrentLight) selected = int(g_lights.size());
     g_lights.push_back(light);
-    AddItem(g_list, ObjectName[light]);
+    AddItem(g_list, (LightShown(light) ? "on - " : "off - ") + ObjectName[light]);
   }
   if (!g_lights.empty() && !Light()) CurrentLight = std::int16_t(g_lights.front());
   SetSelectedIndex(g_list, selected);
+}
+
+void UpdateVisibilityBox() {
+  if (g_visibleBox == 0) return;
+  const int light = Light();
+  SetGadgetChecked(g_visibleBox, light && LightShown(light) ? 1 : 0, 1);
+}
+
+// Shows or hides the current light in the current object group; a fire
+// lamp takes its fire object along, and the group keeps an active object.
+void ToggleLightVisibility() {
+  const int light = Light();
+  if (!light) return;
+  const int active = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+  ApplyObjectPick(1, 1, light);
+  if (ObjectRecords[std::size_t(light)].IsFireChild != 0) {
+    const int parent = ParentOfObject(light);
+    if (parent >= 1 && parent <= ObjectCount) {
+      ObjectSelectedInGroup[std::size_t(parent)][std::size_t(CurrentObjectGroup)] =
+          ObjectSelectedInGroup[std::size_t(light)][std::size_t(CurrentObjectGroup)];
+      ObjectShownInGroup[std::size_t(parent)][std::size_t(CurrentObjectGroup)] =
+          ObjectShownInGroup[std::size_t(light)][std::size_t(CurrentObjectGroup)];
+      if (GroupActiveObject[std::size_t(CurrentObjectGroup)] == parent) GroupActiveObject[std::size_t(CurrentObjectGroup)] = 0;
+    }
+  }
+  if (active != 0 && GroupActiveObject[std::size_t(CurrentObjectGroup)] == 0) EnsureActiveObject(active);
+  SceneModified = 255;
+  FillList();
+  UpdateVisibilityBox();
+  RefreshHierarchyBox();
 }
 
 void DeletePage() {
@@ -185,6 +220,11 @@ double Clamped(double lo, double hi) {
 bool HandleLightEditorCommand(int command) {
   const int light = Light();
   if (command == CmdClose) return false;
+  if (command == CmdVisible) {
+    ToggleLightVisibility();
+    if (AutoPreview) RenderPreview();
+    return true;
+  }
   if (command == CmdPreview) {
     RenderPreview();
     return true;
@@ -261,7 +301,7 @@ void ShowLightEditor() {
   const std::uint8_t modifiedBefore = SceneModified;
   SceneModified = 0;
   GadgetLastEdited = 0;
-  LoadLanguageSection(Section, 1, 18);
+  LoadLanguageSection(Section, 1, 19);
   for (int n = 1; n <= 18; ++n) g_text[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   const int cw = UiCharWidth, lh = UiLineHeight;
   const int left = cw, leftWidth = 30 * cw;
@@ -285,6 +325,7 @@ void ShowLightEditor() {
     DeletePage();
     CurrentLight = std::int16_t(g_lights[std::size_t(selected)]);
     BuildPage();
+    UpdateVisibilityBox();
   };
   SetControlEvents(g_list, list);
   FillList();
@@ -307,6 +348,9 @@ void ShowLightEditor() {
   const int below = g_previewTop + PreviewH + 8;
   CreateButtonGadget(w, CmdPreview, g_previewLeft, below, 10 * cw, lh + 6, g_text[16], ButtonStylePush, 0, "", "");
   CreateButtonGadget(w, CmdFire, g_previewLeft + 11 * cw, below, 12 * cw, lh + 6, g_text[17], ButtonStylePush, 0, "", "");
+  g_visibleBox = CreateButtonGadget(w, CmdVisible, g_previewLeft, below + lh + 12, 0, lh + 4, g_text[19],
+                                    ButtonStyleCheckBox, 0, "", "");
+  UpdateVisibilityBox();
   CreateButtonGadget(w, CmdClose, g_previewLeft, height - lh - 12, PreviewW, lh + 8, g_text[18],
                      ButtonStyleDefault, 0, "", "");
   BuildPage();
@@ -323,6 +367,7 @@ void ShowLightEditor() {
     if (!EditorLoopPassEnd(w, HelpContext)) break;
   }
   g_open = false;
+  g_visibleBox = 0;
   DeletePage();
   for (WindowId* control : {&g_list, &g_preview})
     if (*control != 0) {

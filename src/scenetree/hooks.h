@@ -65,6 +65,9 @@ struct SceneTreeHooks {
   // (the key area beside it scrolls with it). Set while the editor is open.
   void (*animEditorRowClicked)(int position, int op) = nullptr;
   void (*animEditorBoxDrawn)() = nullptr;
+  // After a join removed its source object: the camera mode drops its
+  // move target (the joined object's number may have changed).
+  void (*objectJoined)() = nullptr;
 };
 
 inline SceneTreeHooks SceneTreeHookTable;

@@ -88,6 +88,7 @@ void JoinObjectInto(int& target, int source) {
   RemoveObjectReferences(source);
   TextureMapsStale = 1;
   if (SceneTreeHookTable.updateBoneSkinFlags) SceneTreeHookTable.updateBoneSkinFlags();
+  if (SceneTreeHookTable.objectJoined) SceneTreeHookTable.objectJoined();
   if (source < target) --target;
 
   if (!EnsureGeometryCapacity(c, g)) return;

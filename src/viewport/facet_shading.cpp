@@ -45,9 +45,12 @@ Vec Unit(const Vec& v) {
   return {v[0] / length, v[1] / length, v[2] / length};
 }
 
-Vec BaseColour(std::int32_t f) {
-  if (ShadedBaseColour != nullptr) return ShadedBaseColour(ShadedObject, f);
-  return {0.8, 0.8, 0.8};
+ShadedFacetLook FacetLook(std::int32_t f) {
+  ShadedFacetLook look;
+  if (ShadedFacetLookOf != nullptr) ShadedFacetLookOf(ShadedObject, f, look);
+  else if (ShadedBaseColour != nullptr) look.Colour = ShadedBaseColour(ShadedObject, f);
+  if (ShadedWireOnly != 0 || ShadedTexturesOn == 0) look.Textured = false;
+  return look;
 }
 
 // A light at the eye: what the views show while no light set is installed.
@@ -73,18 +76,27 @@ Vec FacetCorners(std::int32_t f, Vec p[3]) {
   return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
 }
 
-// A vertex of a polygon being built: position and colour.
+// A vertex of a polygon being built: position, colour (light factors when
+// textured) and texture coordinates.
 struct Vertex {
   Vec P;
   Vec Colour;
+  double U = 0, V = 0;
 };
 
 // The colours of the three corners by the display mode: flat ones all
 // alike, smooth ones lit at each corner.
 void LightCorners(int thread, std::int32_t f, const Vec corners[3], const Vec& normal,
-                  bool smooth, bool camera, Vertex out[3]) {
-  const Vec base = BaseColour(f);
-  for (int k = 0; k < 3; ++k) out[k].P = corners[k];
+                  bool smooth, bool camera, const ShadedFacetLook& look, Vertex out[3]) {
+  // A textured facet is lit white: the colours become the texels' light
+  // factors.
+  const Vec base = look.Textured ? Vec{1, 1, 1} : look.Colour;
+  const auto& uv = look.SlotUv ? FacetUvB : FacetUvA;
+  for (int k = 0; k < 3; ++k) {
+    out[k].P = corners[k];
+    out[k].U = look.Textured ? uv[std::size_t(2 * k)][std::size_t(f)] : 0;
+    out[k].V = look.Textured ? uv[std::size_t(2 * k + 1)][std::size_t(f)] : 0;
+  }
   const bool lit = ShadedFlatUnlit == 0;
   if (!lit) {
     for (int k = 0; k < 3; ++k) out[k].Colour = base;
@@ -111,6 +123,62 @@ void SetFacetColour(ShadeContext& c, const Vec& colour) {
                    std::uint8_t(std::lround(std::clamp(colour[2], 0.0, 1.0) * 255))};
 }
 
+// The facet's part of the hand-over: transparency, the bitmap of a textured
+// facet and the vertex values the fillers read. `flatColour` is the lit
+// colour of a flat facet (its light factors when textured).
+void SetFacetLook(ShadeContext& c, const ShadedFacetLook& look, const Vertex* polygon, int n, const Vec& flatColour) {
+  c.Flags = 0;
+  c.StippleIndex = 0;
+  c.Texture = nullptr;
+  c.AlphaMap = nullptr;
+  c.TextureTransparency = 0;
+  const double transparency = DrawSeeThrough != 0 ? 1 : look.Transparency;
+  if (DrawSeeThrough != 0) {
+    c.Flags |= PolygonTransparent;
+    c.StippleIndex = 2;
+  } else if (transparency > 0) {
+    c.Flags |= PolygonTransparent;
+    if (!look.Textured) {
+      const double t = (flatColour[0] + flatColour[1] + flatColour[2]) * 0.33333333 * transparency;
+      c.StippleIndex = t >= 0.995 ? 6 : std::int32_t(std::lround(t * 5));
+    }
+  }
+  if (!look.Textured) {
+    for (int k = 0; k < n; ++k) {
+      c.Red[k] = polygon[k].Colour[0] * 255, c.Green[k] = polygon[k].Colour[1] * 255,
+      c.Blue[k] = polygon[k].Colour[2] * 255;
+    }
+    SetFacetColour(c, flatColour);
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    c.Red[k] = polygon[k].Colour[0], c.Green[k] = polygon[k].Colour[1], c.Blue[k] = polygon[k].Colour[2];
+    c.TextureU[k] = polygon[k].U, c.TextureV[k] = polygon[k].V;
+  }
+  c.FacetLight = flatColour;
+  c.Texture = look.Texture;
+  c.TextureWidth = look.TextureWidth;
+  c.TextureHeight = look.TextureHeight;
+  c.TextureTransparency = DrawSeeThrough != 0 ? 0 : look.Transparency;
+  c.BaseTransparency = look.BaseTransparency;
+  c.BaseColour = {look.BaseColour[0], look.BaseColour[1], look.BaseColour[2]};
+  if (look.KeyOn) {
+    c.Flags |= PolygonColourKey;
+    c.KeyColour = {look.KeyColour[0], look.KeyColour[1], look.KeyColour[2]};
+    c.KeyTolerance = look.KeyTolerance;
+  }
+  if (look.AlphaMap != nullptr) {
+    c.Flags |= PolygonAlphaMap;
+    c.AlphaMap = look.AlphaMap;
+    c.AlphaWidth = look.AlphaWidth;
+    c.AlphaHeight = look.AlphaHeight;
+  }
+  if (look.FadeOn) {
+    c.Flags |= PolygonFadeToWhite;
+    c.FadeAmount = look.Fade;
+  }
+}
+
 bool EdgeDrawn(std::int32_t f, int edge) {
   if (ShadedEdgesAll != 0) return true;
   if (ShadedWireOnly == 0 && ShadedEdgesVisible == 0) return false;
@@ -135,6 +203,8 @@ int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
         m.P[k] = s.P[k] + (e.P[k] - s.P[k]) * t;
         m.Colour[k] = s.Colour[k] + (e.Colour[k] - s.Colour[k]) * t;
       }
+      m.U = s.U + (e.U - s.U) * t;
+      m.V = s.V + (e.V - s.V) * t;
       m.P[2] = 1;
       out[n++] = m;
     }
@@ -158,8 +228,9 @@ void ShadeCameraFacet(int thread, std::int32_t f) {
   // The back of an open surface is lit as its front.
   Vec unit = Unit(normal);
   if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
+  const ShadedFacetLook look = FacetLook(f);
   Vertex lit[3];
-  LightCorners(thread, f, p, unit, smooth, true, lit);
+  LightCorners(thread, f, p, unit, smooth, true, look, lit);
   Vertex polygon[4];
   int n = 3;
   const bool nearCut = p[0][2] <= 1 || p[1][2] <= 1 || p[2][2] <= 1;
@@ -168,18 +239,12 @@ void ShadeCameraFacet(int thread, std::int32_t f) {
   if (n < 3) return;
 
   ShadeContext& c = ShadeContexts[thread];
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < n; ++k)
     c.CameraX[k] = polygon[k].P[0], c.CameraY[k] = polygon[k].P[1], c.CameraZ[k] = polygon[k].P[2];
-    c.Red[k] = polygon[k].Colour[0] * 255, c.Green[k] = polygon[k].Colour[1] * 255,
-    c.Blue[k] = polygon[k].Colour[2] * 255;
-  }
   c.PlaneNormal = normal;
   c.PlaneD = facing;
-  c.Flags = 0;
-  if (ShadedWireOnly == 0) {
-    SetFacetColour(c, polygon[0].Colour);
-    FillCameraPolygon(thread, smooth, n, false);
-  }
+  SetFacetLook(c, look, polygon, n, polygon[0].Colour);
+  if (ShadedWireOnly == 0) FillCameraPolygon(thread, smooth, n, look.Textured);
   if (ShadedEdgesAll == 0 && ShadedEdgesVisible == 0 && ShadedWireOnly == 0) return;
   // Edges of the drawn polygon; the edges the near plane made stay hidden
   // unless every edge is asked for.
@@ -242,25 +307,20 @@ void ShadeAxisFacet(int thread, std::int32_t f) {
   const bool smooth = Smooth(f) && wide;
   Vec unit = Unit(normal);
   if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
+  const ShadedFacetLook look = FacetLook(f);
   Vertex lit[3];
-  LightCorners(thread, f, p, unit, smooth, false, lit);
+  LightCorners(thread, f, p, unit, smooth, false, look, lit);
 
   ShadeContext& c = ShadeContexts[thread];
-  for (int k = 0; k < 3; ++k) {
-    c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y, c.VertexDepth[k] = s[k].Depth;
-    c.Red[k] = lit[k].Colour[0] * 255, c.Green[k] = lit[k].Colour[1] * 255, c.Blue[k] = lit[k].Colour[2] * 255;
-  }
+  for (int k = 0; k < 3; ++k) c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y, c.VertexDepth[k] = s[k].Depth;
+  SetFacetLook(c, look, lit, 3, lit[0].Colour);
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   bool outside = false;
   for (const AxisPoint& q : s)
     outside = outside || q.X < 0 || q.Y < 0 || q.X >= r.ClientWidth || q.Y >= r.ClientHeight;
-  const int n = outside ? ClipThreadScreenPolygon(thread, smooth) : 3;
+  const int n = outside ? ClipThreadScreenPolygon(thread, smooth, look.Textured) : 3;
   if (n < 3) return;
-  c.Flags = 0;
-  if (ShadedWireOnly == 0) {
-    SetFacetColour(c, lit[0].Colour);
-    FillAxisPolygon(thread, n, smooth, false);
-  }
+  if (ShadedWireOnly == 0) FillAxisPolygon(thread, n, smooth, look.Textured);
   ThreadFacetColour[thread] = ShadedWireColour;
   for (int k = 0; k < 3; ++k) {
     if (!EdgeDrawn(f, k)) continue;
@@ -272,7 +332,7 @@ void ShadeAxisFacet(int thread, std::int32_t f) {
 
 // ---- Screen clipping ------------------------------------------------------------------------
 
-int ClipThreadScreenPolygon(int thread, bool smooth) {
+int ClipThreadScreenPolygon(int thread, bool smooth, bool textured) {
   thread = std::clamp(thread, 1, RasterThreadMax);
   ShadeContext& c = ShadeContexts[thread];
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
@@ -280,11 +340,12 @@ int ClipThreadScreenPolygon(int thread, bool smooth) {
   // Each boundary can add one vertex: 3 + 4 fit the hand-over's 8.
   struct V {
     std::int32_t X, Y, Depth;
-    double Red, Green, Blue;
+    double Red, Green, Blue, U, V;
   };
   V poly[PolygonVertexMax + 1];
   int n = 3;
-  for (int k = 0; k < 3; ++k) poly[k] = {c.ScreenX[k], c.ScreenY[k], c.VertexDepth[k], c.Red[k], c.Green[k], c.Blue[k]};
+  for (int k = 0; k < 3; ++k)
+    poly[k] = {c.ScreenX[k], c.ScreenY[k], c.VertexDepth[k], c.Red[k], c.Green[k], c.Blue[k], c.TextureU[k], c.TextureV[k]};
   for (int boundary = 1; boundary <= 4; ++boundary) {
     const bool acrossX = boundary == 1 || boundary == 3;
     const std::int32_t limit = boundary == 1 ? right : boundary == 2 ? bottom : 0;
@@ -313,6 +374,10 @@ int ClipThreadScreenPolygon(int thread, bool smooth) {
         x.Green = s.Green * (1 - t) + e.Green * t;
         x.Blue = s.Blue * (1 - t) + e.Blue * t;
       }
+      if (textured) {
+        x.U = s.U * (1 - t) + e.U * t;
+        x.V = s.V * (1 - t) + e.V * t;
+      }
       out[m++] = x;
     }
     if (m < 3) return 0;
@@ -322,6 +387,7 @@ int ClipThreadScreenPolygon(int thread, bool smooth) {
   for (int k = 0; k < n; ++k) {
     c.ScreenX[k] = poly[k].X, c.ScreenY[k] = poly[k].Y, c.VertexDepth[k] = poly[k].Depth;
     c.Red[k] = poly[k].Red, c.Green[k] = poly[k].Green, c.Blue[k] = poly[k].Blue;
+    c.TextureU[k] = poly[k].U, c.TextureV[k] = poly[k].V;
   }
   return n;
 }

@@ -36,6 +36,33 @@ inline ShadedLightingFunction ShadedLighting = nullptr;
 using ShadedBaseColourFunction = std::array<double, 3> (*)(std::int32_t object, std::int32_t facet);
 inline ShadedBaseColourFunction ShadedBaseColour = nullptr;
 
+// What a facet of ShadedObject shows: its colour (0..1 reals), its
+// transparency (0 opaque) and, when textured, the UV-mapped bitmap with its
+// colour key, alpha map, the colour shown where the bitmap is cut away, and
+// the fade towards white.
+struct ShadedFacetLook {
+  std::array<double, 3> Colour{0.8, 0.8, 0.8};
+  double Transparency = 0;
+  bool Textured = false;
+  bool SlotUv = false;  // the facet's second UV set (FacetUvB)
+  const std::uint8_t* Texture = nullptr;
+  std::int32_t TextureWidth = 0, TextureHeight = 0;
+  bool KeyOn = false;
+  std::array<std::uint8_t, 3> KeyColour{};
+  std::uint8_t KeyTolerance = 0;
+  const std::uint8_t* AlphaMap = nullptr;
+  std::int32_t AlphaWidth = 0, AlphaHeight = 0;
+  std::array<std::uint8_t, 3> BaseColour{};
+  double BaseTransparency = 0;
+  bool FadeOn = false;
+  double Fade = 0;
+};
+// Fills the look of facet f of the object (read-only on the scene, called
+// by every shading thread); without it, ShadedBaseColour gives the colour
+// and nothing is textured or transparent.
+using ShadedFacetLookFunction = void (*)(std::int32_t object, std::int32_t facet, ShadedFacetLook& out);
+inline ShadedFacetLookFunction ShadedFacetLookOf = nullptr;
+
 // The depth value of a camera-space distance z: -round((z - 0.5) x
 // DepthScale) in 64 bits, held above the empty depth so that no distance
 // of the scene wraps around or ties with an empty pixel.
@@ -45,8 +72,9 @@ std::int32_t CameraVertexDepth(double z);
 void ShadeCameraFacet(int thread, std::int32_t f);
 void ShadeAxisFacet(int thread, std::int32_t f);
 
-// Clips the thread's screen triangle to the viewport rectangle; the number
+// Clips the thread's screen triangle to the viewport rectangle, carrying the
+// colours when smooth and the texture coordinates when textured; the number
 // of vertices left, or 0 when fewer than three remain.
-int ClipThreadScreenPolygon(int thread, bool smooth);
+int ClipThreadScreenPolygon(int thread, bool smooth, bool textured = false);
 
 }  // namespace hv

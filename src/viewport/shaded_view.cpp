@@ -176,6 +176,7 @@ void PrepareObject(std::int32_t object, const ViewportRecord& r) {
                  ObjectRecords[object].CmpMatOn == 0;
   ShadedEdgesVisible = r.ShadedLines == 2;
   ShadedEdgesAll = r.ShadedLines == 3;
+  ShadedTexturesOn = r.Textures != 0;
   DrawSeeThrough = 0;
 }
 

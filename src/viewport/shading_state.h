@@ -20,6 +20,8 @@ inline std::uint8_t ShadedHiddenAtFrame = 0;
 inline std::uint8_t ShadedEdgesVisible = 0;  // edges not marked hidden
 inline std::uint8_t ShadedEdgesAll = 0;      // every edge
 inline std::uint8_t ShadedWireOnly = 0;      // edges only, no fill
+// The view shows UV-mapped bitmaps (its texture switch).
+inline std::uint8_t ShadedTexturesOn = 0;
 inline RasterRgb ShadedWireColour{255, 255, 255};
 // The axis view's viewing direction, from the eye into the scene.
 inline std::array<double, 3> AxisViewDirection{0, 0, 1};

@@ -10,6 +10,9 @@
 
 #include "core/hooks.h"
 #include "core/requests.h"
+#include "core/scene.h"
+#include "materials/layers.h"
+#include "materials/material_queries.h"
 #include "platform/controls.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
@@ -20,6 +23,7 @@
 #include "viewport/axis_wireframe.h"
 #include "viewport/camera_projection.h"
 #include "viewport/camera_view.h"
+#include "viewport/display_options.h"
 #include "viewport/shading_state.h"
 #include "viewport/scan_camera.h"
 #include "viewport/facet_shading.h"
@@ -77,6 +81,42 @@ std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_
   return PreviewBaseColour(object);
 }
 
+// A facet's material through its group's layers: colour, transparency and,
+// in a textured view, its UV-mapped bitmap. An object without layers keeps
+// the views' default colour, and the uniform facet colour setting holds for
+// untextured facets.
+void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFacetLook& out) {
+  FacetShadingQuery query;
+  query.TexturesShown = ShadedTexturesOn != 0;
+  FacetShading shading;
+  SetHitMaterialParameters(object, FacetFlags[std::size_t(facet)], query, shading);
+  const bool layered =
+      MaterialLayerCount(ObjectMaterialLayers[std::size_t(LayerStackObject(object))][0]) > 0 ||
+      MaterialSlotForFacet(object, FacetFlags[std::size_t(facet)]) != 0;
+  out.Colour = layered && FacetObjectColourOn != 0 ? shading.Colour : PreviewBaseColour(object);
+  if (ObjectRecords[std::size_t(object)].FireObject || ObjectRecords[std::size_t(object)].IsNullObject)
+    out.Colour = shading.Colour;
+  out.Transparency = shading.Transparency;
+  out.Textured = shading.Textured && shading.BitmapPixels != nullptr;
+  if (!out.Textured) return;
+  out.SlotUv = shading.SlotUv;
+  out.Texture = shading.BitmapPixels;
+  out.TextureWidth = shading.BitmapWidth;
+  out.TextureHeight = shading.BitmapHeight;
+  out.KeyOn = shading.MaskOn;
+  out.KeyColour = shading.MaskColour;
+  out.KeyTolerance = std::uint8_t(std::clamp(shading.MaskTolerance, 0, 255));
+  if (shading.AlphaOn) {
+    out.AlphaMap = shading.AlphaPixels;
+    out.AlphaWidth = shading.AlphaWidth;
+    out.AlphaHeight = shading.AlphaHeight;
+  }
+  out.BaseColour = shading.BackgroundColour;
+  out.BaseTransparency = shading.BackgroundTransparency;
+  out.FadeOn = shading.FadeOn;
+  out.Fade = shading.Fade;
+}
+
 void DrawShadedViewBackground() {
   const ColourBytes w = WindowColourBytes();
   UseRasterColour(w[0], w[1], w[2]);
@@ -131,6 +171,7 @@ namespace {
 bool DrawShadedSoftware(bool camera) {
   ShadedLighting = ShadedLightingOfPreview;
   ShadedBaseColour = ShadedBaseColourOfPreview;
+  ShadedFacetLookOf = ShadedFacetLookOfMaterial;
   DrawShadedBackground = DrawShadedViewBackground;
   const ViewportRecord& view = ViewportRecords[std::size_t(CurrentViewport)];
   const int mode = view.DisplayMode;

@@ -3,6 +3,7 @@
 // automatic template size.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +13,9 @@
 #include "edit/texture_projection.h"
 #include "edit/texture_projection_panel.h"
 #include "persist/undo.h"
+#include "raytrace/render_buffers.h"
+#include "render/render_control.h"
+#include "render/render_settings.h"
 
 namespace hv::testing {
 namespace {
@@ -165,6 +169,35 @@ TEST_F(TextureProjectionTest, PanelCommands) {
   ObjectKind[o] = KindNurbsPatch;
   EXPECT_FALSE(UvCanApply());
   EXPECT_FALSE(UvCanRemove());
+}
+
+TEST_F(TextureProjectionTest, TemplateImageFillsFacetsAndOutlinesTheirEdges) {
+  const int o = BoxWithFacet();
+  Project(o, 0, 1);  // planar: corners at (0.02, 0.98), (0.02, 0.02), (0.98, 0.98)
+  RenderWidth = 640;
+  RenderHeight = 480;
+  UvTemplateWidth = 101;
+  UvTemplateHeight = 51;
+  DrawUVTemplateImage();
+  ASSERT_EQ(RenderBuffer.size(), std::size_t(101 * 51 * 3));
+  const auto pixel = [](int x, int y) {
+    const std::size_t at = 3 * (std::size_t(y) * 101 + std::size_t(x));
+    return std::array<int, 3>{RenderBuffer[at], RenderBuffer[at + 1], RenderBuffer[at + 2]};
+  };
+  // The facet is white (no material layers), its edges in the inverse
+  // (black), the rest of the template white.
+  EXPECT_EQ(pixel(2, 25), (std::array<int, 3>{0, 0, 0}));       // the edge u = 0.02
+  EXPECT_EQ(pixel(10, 40), (std::array<int, 3>{255, 255, 255}));  // inside
+  EXPECT_EQ(pixel(90, 10), (std::array<int, 3>{255, 255, 255}));  // outside
+  // The render size comes back; the template keeps its own.
+  EXPECT_EQ(RenderWidth, 640);
+  EXPECT_EQ(RenderHeight, 480);
+  EXPECT_EQ(RenderBusy, 0);
+  // A template one row high still draws: every v lands on row 0.
+  UvTemplateHeight = 1;
+  DrawUVTemplateImage();
+  ASSERT_EQ(RenderBuffer.size(), std::size_t(101 * 3));
+  EXPECT_EQ(RenderBuffer[3 * 2], 0);
 }
 
 TEST(FacetUvCopies, MoveRawWordsAndChosenCorners) {

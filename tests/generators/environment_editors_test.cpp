@@ -385,5 +385,27 @@ TEST_F(EnvironmentEditorTest, LightEditorEditsTheCurrentLightAsOneStep) {
   EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[55]);
 }
 
+TEST_F(EnvironmentEditorTest, TheVisibilityBoxHidesAndShowsTheLightInTheGroup) {
+  int lamp = 0;
+  for (int n = 1; n <= RenderLightCount; ++n)
+    if (LightMode[RenderLightList[std::size_t(n)]] != LightAmbient) lamp = RenderLightList[std::size_t(n)];
+  ASSERT_GT(lamp, 0);
+  CurrentLight = std::int16_t(lamp);
+  AutoPreview = 0;
+  auto& shown = ObjectShownInGroup[std::size_t(lamp)][std::size_t(CurrentObjectGroup)];
+  auto& selected = ObjectSelectedInGroup[std::size_t(lamp)][std::size_t(CurrentObjectGroup)];
+  shown = 1;
+  selected = 1;
+  const int steps = UndoCount;
+  test::WithDialogIn(DialogHostWindow, [] { ShowLightEditor(); }, [&] {
+    HandleLightEditorCommand(33);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(selected, 0);  // hiding deselects
+    HandleLightEditorCommand(33);
+    EXPECT_EQ(shown, 1);
+  });
+  EXPECT_EQ(UndoCount, steps + 1);
+}
+
 }  // namespace
 }  // namespace hv

@@ -35,6 +35,8 @@ class ShadedView : public RasterViewport {
     savedWorkers_ = RenderWorkerCount;
   }
   void TearDown() override {
+    ShadedFacetLookOf = nullptr;
+    ViewportRecords[1].Textures = 0;
     RenderWorkerCount = savedWorkers_;
     ShadingThreadsOn = 255;
     MakeShadingThread = nullptr;
@@ -91,6 +93,58 @@ TEST_F(ShadedView, LitModesShadeTheSphereUnevenlyAndModeTwoEvenly) {
   Draw(1, 4, true, 0);
   EXPECT_GT(Pixel(63, 36)[0], Pixel(63, 46)[0] + 40);
   EXPECT_GT(Pixel(63, 46)[0], 64);  // still the sphere, not the background
+}
+
+// A bitmap of two texels across, red then blue, for every facet.
+const std::uint8_t TwoTexels[6] = {255, 0, 0, 0, 0, 255};
+void TexturedLook(std::int32_t, std::int32_t, ShadedFacetLook& out) {
+  out.Textured = true;
+  out.Texture = TwoTexels;
+  out.TextureWidth = 2;
+  out.TextureHeight = 1;
+}
+void SeeThroughLook(std::int32_t, std::int32_t, ShadedFacetLook& out) {
+  out.Colour = {1, 1, 1};
+  out.Transparency = 1;
+}
+
+TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAreScreened) {
+  // The cube's corners all sit at u 0.25 (the red texel), the sphere's at
+  // 0.75 (the blue one).
+  for (int o = 1; o <= 2; ++o)
+    for (std::int32_t f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
+      for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][std::size_t(f)] = k % 2 == 0 ? (o == 1 ? 0.25f : 0.75f) : 0.5f;
+  ShadedFacetLookOf = TexturedLook;
+  ViewportRecords[1].Textures = 1;
+  ShadedAxisProjection = {1, 12.0, 48, 36, 0};  // the cube spans x 18..42, y 22..45
+  for (bool camera : {true, false}) {
+    Draw(1, 2, camera, 0);
+    const auto cube = camera ? Pixel(33, 36) : Pixel(30, 34);
+    EXPECT_EQ(cube[0], 255) << camera;
+    EXPECT_EQ(cube[2], 0) << camera;
+  }
+  Draw(1, 2, true, 0);
+  EXPECT_EQ(Pixel(63, 36)[2], 255);
+  EXPECT_EQ(Pixel(63, 36)[0], 0);
+  // The view's texture switch off: the facets take their colour.
+  ViewportRecords[1].Textures = 0;
+  Draw(1, 2, true, 0);
+  EXPECT_EQ(Pixel(33, 36)[1], Pixel(33, 36)[0]);
+  // Fully transparent facets are drawn through the sparsest screen (here a
+  // checkerboard; the start-up builds the real ones).
+  const auto savedPatterns = StipplePatterns;
+  for (auto& pattern : StipplePatterns)
+    for (std::size_t row = 0; row < 32; ++row) pattern[row] = row % 2 == 0 ? 0x55555555u : 0xAAAAAAAAu;
+  ShadedFacetLookOf = nullptr;
+  Draw(1, 2, true, 0);
+  const int opaque = Covered();
+  ShadedFacetLookOf = SeeThroughLook;
+  Draw(1, 2, true, 0);
+  const int screened = Covered();
+  ShadedFacetLookOf = nullptr;
+  StipplePatterns = savedPatterns;
+  EXPECT_GT(screened, opaque / 3);
+  EXPECT_LT(screened, opaque * 2 / 3);
 }
 
 std::atomic<int> ThreadsAsked{0};
