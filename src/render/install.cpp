@@ -14,6 +14,7 @@
 #include "raytrace/camera_space.h"
 #include "raytrace/render_driver.h"
 #include "render/particle_sprites.h"
+#include "render/precipitation.h"
 #include "render/particles.h"
 #include "render/photon_progress.h"
 #include "render/render_window.h"
@@ -64,6 +65,7 @@ void InstallRenderHooks() {
   SmoothChannelBufferCall = SmoothChannelBuffer;
   CollectRenderLightsCall = CollectLightsForRender;
   RenderEffects.DrawParticlesIntoImage = [] { DrawParticlesIntoImage(1); };
+  RenderEffects.DrawPrecipitation = DrawPrecipitation;
   MoveParticlePositionsCall = [](Coords3 (*move)(const Coords3&)) {
     const int count = std::min<int>(ParticleCount, static_cast<int>(ParticleRecords.size()) - 1);
     for (int i = 1; i <= count; ++i) {

@@ -32,6 +32,7 @@
 #include "raytrace/texture_maps.h"
 #include "render/atmosphere_prep.h"
 #include "render/hooks.h"
+#include "render/precipitation.h"
 #include "render/particles.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
@@ -432,7 +433,11 @@ void RenderSingleImage() {
     ViewCameraPosZ = ViewPosition[2];
     if (traced) {
       DrawCameraViews(0);
-      TraceImage();
+      // Rain and snow are placed around the camera first; when they do not
+      // fit in memory the image is not rendered (the message is queued).
+      if (PreviewRenderFlag == 0) PreparePrecipitation(0);
+      if (PrecipitationMemoryFailed == 0) TraceImage();
+      if (PreviewRenderFlag == 0) PreparePrecipitation(2);
     } else {
       DrawCameraViewIntoImage();
     }
