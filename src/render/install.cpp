@@ -13,7 +13,10 @@
 #include "render/image_output.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/render_driver.h"
+#include "render/particle_emission.h"
+#include "render/particle_preview.h"
 #include "render/particle_sprites.h"
+#include "viewport/hooks.h"
 #include "render/particles.h"
 #include "render/photon_progress.h"
 #include "render/render_window.h"
@@ -42,7 +45,10 @@ void ResetForRead() {
   RenderEndFrame = 1;
 }
 
-void ResetForProject() { DepthOfFieldObject = 0; }
+void ResetForProject() {
+  DepthOfFieldObject = 0;
+  ResetParticlePreview();
+}
 
 }  // namespace
 
@@ -72,6 +78,7 @@ void InstallRenderHooks() {
       p.X = q[0], p.Y = q[1], p.Z = q[2];
     }
   };
+  ViewportHookTable.drawSceneExtras = DrawViewportParticles;
   InstallPhotonProgressWindow();
 }
 

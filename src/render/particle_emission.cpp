@@ -13,12 +13,14 @@
 #include "core/frames.h"
 #include "core/maths.h"
 #include "core/particle_systems.h"
+#include "raytrace/lattice_noise.h"
 #include "raytrace/render_buffers.h"
 #include "render/particle_dynamics.h"
 #include "render/particle_ground.h"
 #include "render/particle_objects.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "scenetree/particle_dialog.h"
 
 namespace hv {
 
@@ -47,6 +49,7 @@ bool PrepareParticleEmitters() {
     }
   }
   if (ParticlesInUse) {
+    EnsureLatticeNoiseTables();  // the turbulence reads them
     ParticleObjectNameCounter = 0;
     ParticleBatchCounter = 0;
     ParticleFacetTotal = 0;
@@ -88,8 +91,6 @@ void EndParticleSimulation() {
   ParticleSimulationActive = 0;
   ParticleFacetTotal = 0;
 }
-
-bool IsPlainObjectIndex(int i) { return i >= 1 && i <= ObjectCount && ObjectKind[std::size_t(i)] == KindMesh; }
 
 // ---- Random sequence -------------------------------------------------------------
 
@@ -198,6 +199,7 @@ void StepParticleEmitters() {
   for (int s = 1; s <= SystemCount(); ++s) {
     if (!SystemTakesPart(s)) continue;
     const std::size_t i = std::size_t(s);
+    if (ParticleSpritesOnly && !ParticleSystemRecords[i].TwoD) continue;
     if (ParticleSystemArrays.EndFrame[i] < f || ParticleSystemArrays.EndFrame[i] < RenderStartFrame) {
       NextEmitFrame[i] = -1;
       continue;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "scenetree/particle_dialog.h"
 
 namespace hv {
 
@@ -28,6 +29,8 @@ inline std::uint8_t ParticlesInUse = 0;
 // the render loop sets these for its run (both 0 for playback).
 inline std::uint8_t ParticleMotionBlurActive = 0;
 inline std::uint8_t ParticleFieldsActive = 0;
+// Set while the viewports simulate: object systems do not emit.
+inline std::uint8_t ParticleSpritesOnly = 0;
 // Cleared at the start of each emitter step; the first emission that drops
 // particles onto ground objects builds the grids once for the step.
 inline std::uint8_t DropGridsBuilt = 0;
@@ -59,8 +62,8 @@ void EndParticleSimulation();
 
 // The emitter step for CurrentFrame (after StepDynamics).
 void StepParticleEmitters();
-// True when 1 <= i <= ObjectCount and object i is a polygon mesh.
-bool IsPlainObjectIndex(int i);
+// IsPlainObjectIndex (a usable reference object) is the particle systems
+// dialog's (scenetree/particle_dialog.h).
 
 // ---- Random sequence and directions ------------------------------------------
 
