@@ -13,8 +13,11 @@
 #include "render/image_output.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/render_driver.h"
+#include "render/particle_emission.h"
+#include "render/particle_preview.h"
 #include "render/particle_sprites.h"
 #include "render/precipitation.h"
+#include "viewport/hooks.h"
 #include "render/particles.h"
 #include "render/photon_progress.h"
 #include "render/render_window.h"
@@ -43,7 +46,10 @@ void ResetForRead() {
   RenderEndFrame = 1;
 }
 
-void ResetForProject() { DepthOfFieldObject = 0; }
+void ResetForProject() {
+  DepthOfFieldObject = 0;
+  ResetParticlePreview();
+}
 
 }  // namespace
 
@@ -74,6 +80,7 @@ void InstallRenderHooks() {
       p.X = q[0], p.Y = q[1], p.Z = q[2];
     }
   };
+  ViewportHookTable.drawSceneExtras = DrawViewportParticles;
   InstallPhotonProgressWindow();
 }
 

@@ -28,6 +28,9 @@ struct ViewportHooks {
   // The subdivided mesh the viewports show for an object with subdivision
   // on (its cached viewport level); false when it has none.
   bool (*cachedViewportMesh)(int object, CachedMeshView* mesh) = nullptr;
+  // The scene of viewport v was just drawn into its buffers: what the
+  // render layer adds over it (the live particles of the camera view).
+  void (*drawSceneExtras)(int viewport) = nullptr;
 };
 
 inline ViewportHooks ViewportHookTable;

@@ -350,6 +350,7 @@ void RenderViewportImage(int v) {
   if (TextureMapsStale != 0 && r.DisplayMode >= 2) CallLoadSceneTextureMaps();
   if (r.ViewKind == 0) DrawCameraScene(v, r.Window, r);
   else if (IsAxisView(r.ViewKind)) DrawAxisScene(v, r);
+  if (ViewportHookTable.drawSceneExtras) ViewportHookTable.drawSceneExtras(v);
   if (gl) {
     GlFinishView();
     DrawLabel(r, CurrentDrawDc);

@@ -1,0 +1,213 @@
+// The particle systems' per-frame cost beside a plain loop doing the same
+// motion in closed form (the peer): 1,000,000 sprites advanced one frame
+// with turbulence and collisions against a floor, and 1000 copies of a
+// 500-facet source made and moved one frame, beside a loop that writes the
+// same transformed points and facets. Prints the times and the ratios.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "animation/evaluation.h"
+#include "app/install.h"
+#include "core/capacity.h"
+#include "core/particle_systems.h"
+#include "core/scene.h"
+#include "core/state_owners.h"
+#include "raytrace/lattice_noise.h"
+#include "raytrace/render_buffers.h"
+#include "render/particle_dynamics.h"
+#include "render/particle_emission.h"
+#include "render/particle_objects.h"
+#include "render/particles.h"
+#include "render/render_settings.h"
+#include "scenetree/hierarchy.h"
+
+namespace hv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+int AddMesh(const std::vector<Coords3>& points, const std::vector<std::array<int, 3>>& facets) {
+  EnsureGeometryCapacity(int(points.size()), int(facets.size()));
+  const int n = ++ObjectCount;
+  ResetObjectSlot(n);
+  ObjectKind[n] = KindMesh;
+  ObjectFirstPoint[n] = ObjectLastPoint[n - 1] + 1;
+  ObjectPointCount[n] = int(points.size());
+  ObjectLastPoint[n] = ObjectFirstPoint[n] + ObjectPointCount[n] - 1;
+  ObjectFirstFacet[n] = ObjectLastFacet[n - 1] + 1;
+  ObjectFacetCount[n] = int(facets.size());
+  ObjectLastFacet[n] = ObjectFirstFacet[n] + ObjectFacetCount[n] - 1;
+  Bounds6 box{1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const int p = ObjectFirstPoint[n] + int(i);
+    PointX[p] = PointFrame0X[p] = PointDisplayX[p] = points[i][0];
+    PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = points[i][1];
+    PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = points[i][2];
+    for (int a = 0; a < 3; ++a) {
+      box[std::size_t(2 * a)] = std::min(box[std::size_t(2 * a)], points[i][std::size_t(a)]);
+      box[std::size_t(2 * a + 1)] = std::max(box[std::size_t(2 * a + 1)], points[i][std::size_t(a)]);
+    }
+  }
+  for (std::size_t i = 0; i < facets.size(); ++i) {
+    const int f = ObjectFirstFacet[n] + int(i);
+    FacetV1[f] = ObjectFirstPoint[n] + facets[i][0];
+    FacetV2[f] = ObjectFirstPoint[n] + facets[i][1];
+    FacetV3[f] = ObjectFirstPoint[n] + facets[i][2];
+  }
+  ObjectBox[n] = ObjectBoxDisplay[n] = box;
+  const Coords3 c{(box[0] + box[1]) / 2, (box[2] + box[3]) / 2, (box[4] + box[5]) / 2};
+  ObjectCentre[n] = ObjectCentreDisplay[n] = c;
+  AxisFrame frame{};
+  for (auto& p : frame) p = c;
+  for (int a = 0; a < 3; ++a) frame[std::size_t(2 * a)][std::size_t(a)] -= 1, frame[std::size_t(2 * a + 1)][std::size_t(a)] += 1;
+  ObjectAxisFrame[n] = ObjectAxisFrameDisplay[n] = ObjectAxisFrame0[n] = frame;
+  ObjectShownInGroup[n][1] = 1;
+  AppendHierarchyRow();
+  return n;
+}
+
+// One sprite system of a million particles over a floor reflector.
+void SpritesBench() {
+  const int floor = AddMesh({{-1e4, -100, -1e4}, {1e4, -100, -1e4}, {1e4, -100, 1e4}, {-1e4, -100, 1e4}}, {{{0, 2, 1}}, {{0, 3, 2}}});
+  ObjectRecords[floor].ParticleReflector = 1;
+  const int emitter = AddMesh({{-1, -1, -1}, {1, -1, -1}, {0, 1, 0}}, {{{0, 1, 2}}});
+  ParticleSystemCount = 1;
+  InitParticleSystem(1);
+  ParticleSystemRecords[1].TwoD = 1;
+  ParticleReferenceObject[1] = std::int16_t(emitter);
+  ParticleSystemArrays.EmissionCount[1] = 1000000;
+  ParticleSystemArrays.EmissionExtent[1] = {500, 50, 500};
+  ParticleSystemArrays.EmissionAxis[1] = 4;
+  ParticleSystemArrays.ConeAngle[1] = 20;
+  ParticleSystemArrays.Velocity[1] = 1.0;
+  ParticleSystemArrays.Acceleration[1] = 0.5;
+  ParticleSystemArrays.AccelerationDirection[1] = 2;
+  ParticleSystemArrays.TurbulenceOn[1] = 1;
+  ParticleSystemArrays.CollisionTestOn[1] = 1;
+  PrepareParticleEmitters();
+  CurrentFrame = 1;
+  StepParticleFrame();
+  // The peer's copy of the same particles, in plain arrays.
+  struct Plain {
+    double x, y, z, dx, dy, dz, v;
+  };
+  std::vector<Plain> plain;
+  plain.reserve(std::size_t(ParticleCount));
+  for (int i = 1; i <= ParticleCount; ++i) {
+    const ParticleRecord& p = ParticleRecords[std::size_t(i)];
+    plain.push_back({p.X, p.Y, p.Z, p.DirectionX, p.DirectionY, p.DirectionZ, p.Speed / CoordMapping});
+  }
+  CurrentFrame = 2;
+  const auto a = Clock::now();
+  StepParticleFrame();
+  const auto b = Clock::now();
+  // The peer: gravity in closed form, a smooth sine field for the
+  // turbulence and a plane test for the bounce.
+  const double fps = FramesPerSecond, g = 0.5 / CoordMapping;
+  for (Plain& p : plain) {
+    double wx = p.v * p.dx, wy = p.v * p.dy - g / fps, wz = p.v * p.dz;
+    double mx = p.v / fps * p.dx, my = p.v / fps * p.dy - 0.5 * g / (fps * fps), mz = p.v / fps * p.dz;
+    const double nx = std::sin(p.x * 0.0125), ny = std::sin(p.y * 0.0125 + 1), nz = std::sin(p.z * 0.0125 + 2);
+    wx += nx, wy += ny, wz += nz;
+    const double l = std::sqrt(wx * wx + wy * wy + wz * wz);
+    p.v = l, p.dx = wx / l, p.dy = wy / l, p.dz = wz / l;
+    if (p.y + my < -100 && my < 0) {
+      const double t = (-100 - p.y) / my;
+      mx *= t, mz *= t, my = -100 + 0.01 - p.y;
+      p.dy = -p.dy;
+    }
+    p.x += mx, p.y += my, p.z += mz;
+  }
+  const auto c = Clock::now();
+  std::printf("1,000,000 sprites, one frame with turbulence and collisions: %.1f ms; plain loop %.1f ms; ratio %.2f (goal under 200 ms)\n",
+              Ms(a, b), Ms(b, c), Ms(a, b) / std::max(1e-6, Ms(b, c)));
+  std::printf("  (%d particles live, checksum %.3f)\n", ParticleCount, plain[12345].y);
+  EndParticleSimulation();
+}
+
+// 1000 copies of a 500-facet sphere made and moved one frame.
+void CopiesBench() {
+  std::vector<Coords3> points;
+  std::vector<std::array<int, 3>> facets;
+  const int rings = 11, segments = 25;  // 2 * 25 * 10 = 500 facets
+  for (int i = 0; i <= rings - 1; ++i)
+    for (int j = 0; j < segments; ++j) {
+      const double t = M_PI * i / (rings - 1), p = 2 * M_PI * j / segments;
+      points.push_back({std::sin(t) * std::cos(p), std::cos(t), std::sin(t) * std::sin(p)});
+    }
+  for (int i = 0; i < rings - 1; ++i)
+    for (int j = 0; j < segments; ++j) {
+      const int a = i * segments + j, b = i * segments + (j + 1) % segments;
+      facets.push_back({a, b, a + segments});
+      facets.push_back({b, b + segments, a + segments});
+    }
+  const int source = AddMesh(points, facets);
+  ParticleSystemCount = 1;
+  InitParticleSystem(1);
+  ParticleSystemRecords[1].TwoD = 0;
+  ParticleReferenceObject[1] = std::int16_t(source);
+  ParticleSystemArrays.EmissionCount[1] = 1000;
+  ParticleSystemArrays.EmissionExtent[1] = {200, 200, 200};
+  ParticleSystemArrays.Velocity[1] = 0.5;
+  ParticleSystemArrays.RotationSpeed[1] = {3, 5, 7};
+  PrepareParticleEmitters();
+  CurrentFrame = 1;
+  const auto a = Clock::now();
+  StepParticleFrame();
+  CurrentFrame = 2;
+  StepParticleFrame();
+  const auto b = Clock::now();
+  const int made = ParticleObjectCount > 0 ? ParticleCopyCount(ParticleObjectTable[1].Object) : 0;
+  // The peer: the same points written turned and moved twice, the facets
+  // written once per copy.
+  const std::size_t P = points.size(), F = facets.size();
+  std::vector<double> out(P * 3 * 1000);
+  std::vector<int> corners(F * 3 * 1000);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int c = 0; c < 1000; ++c) {
+      const double ca = std::cos(0.1 * c), sa = std::sin(0.1 * c);
+      for (std::size_t k = 0; k < P; ++k) {
+        const Coords3& p = points[k];
+        double* o = &out[(std::size_t(c) * P + k) * 3];
+        o[0] = ca * p[0] - sa * p[2] + c, o[1] = p[1] + pass, o[2] = sa * p[0] + ca * p[2];
+      }
+      if (pass == 0)
+        for (std::size_t f = 0; f < F; ++f)
+          for (int v = 0; v < 3; ++v) corners[(std::size_t(c) * F + f) * 3 + std::size_t(v)] = facets[f][std::size_t(v)] + int(c * P);
+    }
+  const auto c = Clock::now();
+  std::printf("1000 copies of a 500-facet source, made and moved one frame: %.1f ms; plain loop %.1f ms; ratio %.2f\n", Ms(a, b),
+              Ms(b, c), Ms(a, b) / std::max(1e-6, Ms(b, c)));
+  std::printf("  (%d copies in %d objects, checksum %.3f)\n", made, ParticleObjectCount, out[777] + corners[999]);
+  EndParticleSimulation();
+}
+
+}  // namespace
+}  // namespace hv
+
+int main() {
+  using namespace hv;
+  InstallAllHooks();
+  ResetOwnersForProgram();
+  EnsureLatticeNoiseTables();
+  unsigned seed = 12345;  // the turbulence column, as start-up fills it
+  for (auto& row : NoiseValues) {
+    seed = seed * 1103515245u + 12345u;
+    row[SkyTurbulenceSlot] = float(1 - 2 * double(seed >> 8) / double(1u << 24));
+  }
+  EnsureGeometryCapacity(-1, 0);
+  ObjectCount = 0;
+  ParticleSystemOn = 1;
+  FramesPerSecond = 25;
+  RenderStartFrame = 1;
+  MaxParticles2D = 1000000;
+  SpritesBench();
+  ObjectCount = 0;
+  EnsureGeometryCapacity(-1, 0);
+  CopiesBench();
+  return 0;
+}

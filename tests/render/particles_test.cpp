@@ -1,0 +1,507 @@
+// The particle systems at work: the emission schedule, lives, motion
+// against closed forms, bounces off reflectors, drops onto ground objects,
+// particle objects with their copies, and their removal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "../core/scene_fixture.h"
+#include "animation/evaluation.h"
+#include "core/particle_systems.h"
+#include "raytrace/lattice_noise.h"
+#include "raytrace/render_buffers.h"
+#include "render/particle_dynamics.h"
+#include "render/particle_emission.h"
+#include "render/particle_ground.h"
+#include "render/particle_objects.h"
+#include "render/particles.h"
+#include "render/render_settings.h"
+
+namespace hv {
+namespace {
+
+using testing::Corners;
+using testing::Point3;
+
+class ParticlesTest : public testing::SceneTest {
+ public:
+  void SetUp() override {
+    SceneTest::SetUp();
+    ParticleSystemCount = 0;
+    ParticleSystemOn = 1;
+    FramesPerSecond = 25;
+    CoordMapping = 0.01;
+    RenderStartFrame = 1;
+    MaxParticles2D = 1000000;
+    MaxParticles3D = 1000000;
+    MotionBlurSteps = 0;
+    ParticleMotionBlurActive = ParticleFieldsActive = 0;
+    ClearParticles();
+    // The turbulence column as start-up fills it from the background.
+    EnsureLatticeNoiseTables();
+    unsigned seed = 12345;
+    for (auto& row : NoiseValues) {
+      seed = seed * 1103515245u + 12345u;
+      row[SkyTurbulenceSlot] = float(1 - 2 * double(seed >> 8) / double(1u << 24));
+    }
+    // The emitter: a small cube round the origin.
+    emitter = AddCube("emitter", -1, 1, -1, 1, -1, 1);
+  }
+  void TearDown() override {
+    EndParticleSimulation();
+    ParticleSystemOn = 0;
+    ParticleSystemCount = 0;
+    CurrentFrame = 0;
+    SceneTest::TearDown();
+  }
+
+  // A system on the emitter: 2-D or object particles, one particle per
+  // emission, emitted once on frame 1, no motion.
+  int AddSystem(bool twoD, int reference = 0) {
+    const int s = ++ParticleSystemCount;
+    InitParticleSystem(s);
+    ParticleSystemRecords[std::size_t(s)].TwoD = twoD ? 1 : 0;
+    ParticleReferenceObject[std::size_t(s)] = std::int16_t(reference ? reference : emitter);
+    return s;
+  }
+  // Simulates frames first..last, calling `after` after each frame.
+  void Run(int first, int last, const std::function<void(int)>& after = {}) {
+    ASSERT_TRUE(PrepareParticleEmitters());
+    for (int f = first; f <= last; ++f) {
+      CurrentFrame = f;
+      StepParticleFrame();
+      if (after) after(f);
+    }
+  }
+  static const ParticleRecord& Particle(int i) { return ParticleRecords[std::size_t(i)]; }
+  // A flat square at height y, facing up, of half-size h.
+  int AddFloor(double y, double h, int kind = KindMesh) {
+    return AddMesh("floor", {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}}, {{0, 2, 1}, {0, 3, 2}}, std::int16_t(kind));
+  }
+  int emitter = 0;
+};
+
+// ---- Emission schedule -------------------------------------------------------------
+
+TEST_F(ParticlesTest, EmissionScheduleFollowsIntervalAndSpread) {
+  struct Case {
+    int interval, spread, start, end;
+    std::set<int> frames;
+  };
+  const Case cases[] = {
+      {10, 3, 1, 9999, {1, 2, 3, 11, 12, 13, 21, 22, 23}},
+      {10, 1, 1, 9999, {1, 11, 21}},  // spread 1 is one emission
+      {10, 0, 1, 9999, {1, 11, 21}},
+      {0, 5, 1, 9999, {1}},           // no interval: once, spread unused
+      {4, 2, 3, 12, {3, 4, 7, 8, 11, 12}},
+      {10, 3, 1, 0, {}},              // ends before the render starts
+  };
+  for (const Case& c : cases) {
+    ParticleSystemCount = 0;
+    ClearParticles();
+    const int s = AddSystem(true);
+    ParticleSystemArrays.EmissionInterval[std::size_t(s)] = c.interval;
+    ParticleSystemArrays.EmissionSpread[std::size_t(s)] = std::int16_t(c.spread);
+    ParticleSystemArrays.StartFrame[std::size_t(s)] = c.start;
+    ParticleSystemArrays.EndFrame[std::size_t(s)] = c.end;
+    std::set<int> emitted;
+    int batches = 0;
+    Run(1, 25, [&](int f) {
+      if (ParticleBatchCounter != batches) emitted.insert(f);
+      batches = ParticleBatchCounter;
+    });
+    EXPECT_EQ(emitted, c.frames) << "interval " << c.interval << " spread " << c.spread;
+  }
+}
+
+TEST_F(ParticlesTest, ALifetimeOfFiveIsSeenOnFiveFrames) {
+  const int s = AddSystem(true);
+  ParticleSystemArrays.StartFrame[std::size_t(s)] = 10;
+  ParticleSystemArrays.Lifetime[std::size_t(s)] = 5;
+  std::set<int> shown;
+  Run(1, 20, [&](int f) {
+    if (ParticleCount > 0) shown.insert(f);
+  });
+  EXPECT_EQ(shown, (std::set<int>{10, 11, 12, 13, 14}));
+  EXPECT_EQ(ParticlesExist, 0);
+}
+
+TEST_F(ParticlesTest, CountsVarianceAndTheLimit) {
+  const int s = AddSystem(true);
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 0;
+  Run(1, 3);
+  EXPECT_EQ(ParticleCount, 0);
+  EXPECT_EQ(ParticleBatchCounter, 0);  // nothing made, no batch
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 10;
+  MaxParticles2D = 3;
+  Run(1, 1);
+  EXPECT_EQ(ParticleCount, 3);
+  // The same seed gives the same particles.
+  MaxParticles2D = 1000;
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {5, 5, 5};
+  ClearParticles();
+  Run(1, 1);
+  const double x = Particle(7).X;
+  ClearParticles();
+  Run(1, 1);
+  EXPECT_EQ(Particle(7).X, x);
+  for (int i = 1; i <= ParticleCount; ++i) {
+    EXPECT_LE(std::abs(Particle(i).X), 5.0);
+    EXPECT_LE(std::abs(Particle(i).Z), 5.0);
+  }
+}
+
+TEST_F(ParticlesTest, DirectionsLieInTheConeAndEllipsoidsFlatten) {
+  const int s = AddSystem(true);
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 200;
+  ParticleSystemArrays.EmissionAxis[std::size_t(s)] = 4;  // -y
+  Run(1, 1);
+  ASSERT_EQ(ParticleCount, 200);
+  EXPECT_FLOAT_EQ(Particle(1).DirectionY, -1.0f);
+  ClearParticles();
+  ParticleSystemArrays.ConeAngle[std::size_t(s)] = 30;
+  ParticleSystemArrays.EllipsoidEmission[std::size_t(s)] = 1;
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {10, 0, 0};
+  Run(1, 1);
+  double widest = 0;
+  for (int i = 1; i <= ParticleCount; ++i) {
+    const ParticleRecord& p = Particle(i);
+    EXPECT_GE(-p.DirectionY, std::cos(30.0 * DegreesToRadians) - 1e-6);
+    widest = std::max(widest, std::acos(std::min(1.0, double(-p.DirectionY))));
+    EXPECT_LE(std::abs(p.X), 10.0);
+    EXPECT_EQ(p.Y, 0.0);
+    EXPECT_EQ(p.Z, 0.0);
+  }
+  EXPECT_GT(widest, 20.0 * DegreesToRadians);
+}
+
+// ---- Dynamics against closed forms --------------------------------------------------
+
+TEST_F(ParticlesTest, MotionMatchesClosedForms) {
+  // Stored values are scaled by the coordinate mapping: a stored speed of
+  // 0.5 is 50 units a second.
+  struct Case {
+    const char* name;
+    std::uint8_t axis, accelerationDirection;
+    double velocity, acceleration;
+    std::function<Coords3(double t)> expected;
+  };
+  const double v = 50, a = 40;
+  const Case cases[] = {
+      {"constant wind", 0, 0, 0.5, 0, [&](double t) { return Coords3{v * t, 0, 0}; }},
+      {"free fall", 4, 2, 0, 0.4, [&](double t) { return Coords3{0, -0.5 * a * t * t, 0}; }},
+      {"thrown sideways", 0, 2, 0.5, 0.4, [&](double t) { return Coords3{v * t, -0.5 * a * t * t, 0}; }},
+      {"speeding up", 0, 0, 0.5, 0.4, [&](double t) { return Coords3{v * t + 0.5 * a * t * t, 0, 0}; }},
+  };
+  for (const Case& c : cases) {
+    ParticleSystemCount = 0;
+    ClearParticles();
+    const int s = AddSystem(true);
+    ParticleSystemArrays.EmissionAxis[std::size_t(s)] = c.axis;
+    ParticleSystemArrays.AccelerationDirection[std::size_t(s)] = c.accelerationDirection;
+    ParticleSystemArrays.Velocity[std::size_t(s)] = c.velocity;
+    ParticleSystemArrays.Acceleration[std::size_t(s)] = c.acceleration;
+    Run(1, 51);  // emitted on frame 1, moved on frames 2..51: two seconds
+    ASSERT_EQ(ParticleCount, 1) << c.name;
+    const Coords3 e = c.expected(2.0);
+    EXPECT_NEAR(Particle(1).X, e[0], 1e-3 * (1 + std::abs(e[0]))) << c.name;
+    EXPECT_NEAR(Particle(1).Y, e[1], 1e-3 * (1 + std::abs(e[1]))) << c.name;
+    EXPECT_NEAR(Particle(1).Z, e[2], 1e-6) << c.name;
+  }
+}
+
+TEST_F(ParticlesTest, FrictionStopsAndTowardsTheCentreAtTheCentreDoesNothing) {
+  const int s = AddSystem(true);
+  ParticleSystemArrays.EmissionAxis[std::size_t(s)] = 0;
+  ParticleSystemArrays.Velocity[std::size_t(s)] = 0.5;
+  ParticleSystemArrays.Friction[std::size_t(s)] = 1000;
+  Run(1, 2);
+  EXPECT_EQ(Particle(1).Speed, 0.0f);
+  EXPECT_EQ(Particle(1).X, 0.0);  // no move on a frame friction ate
+  ClearParticles();
+  ParticleSystemArrays.Friction[std::size_t(s)] = 0;
+  ParticleSystemArrays.Velocity[std::size_t(s)] = 0;
+  ParticleSystemArrays.Acceleration[std::size_t(s)] = 0.4;
+  ParticleSystemArrays.AccelerationDirection[std::size_t(s)] = 1;
+  Run(1, 5);
+  EXPECT_EQ(Particle(1).X, 0.0);
+  EXPECT_EQ(Particle(1).Y, 0.0);
+  EXPECT_EQ(Particle(1).Speed, 0.0f);
+}
+
+TEST_F(ParticlesTest, AWhirlwindOfRadiusZeroLeavesTheBatchWhereItIs) {
+  const int s = AddSystem(true);
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 5;
+  ParticleSystemArrays.WhirlwindOn[std::size_t(s)] = 1;
+  Run(1, 4);
+  ASSERT_EQ(ParticleCount, 5);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(Particle(i).X, 0.0);
+    EXPECT_EQ(Particle(i).Z, 0.0);
+  }
+  // A batch with a size turns about the middle of its rectangle: every
+  // particle keeps its distance from it and moves.
+  ClearParticles();
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {4, 0, 4};
+  Run(1, 1);
+  double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+  for (int i = 1; i <= 5; ++i) {
+    x0 = std::min(x0, Particle(i).X), x1 = std::max(x1, Particle(i).X);
+    z0 = std::min(z0, Particle(i).Z), z1 = std::max(z1, Particle(i).Z);
+  }
+  const double cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+  std::vector<Coords3> before;
+  for (int i = 1; i <= 5; ++i) before.push_back({Particle(i).X, 0, Particle(i).Z});
+  CurrentFrame = 2;
+  StepParticleFrame();
+  for (int i = 1; i <= 5; ++i) {
+    const Coords3& b = before[std::size_t(i - 1)];
+    EXPECT_NEAR(std::hypot(Particle(i).X - cx, Particle(i).Z - cz), std::hypot(b[0] - cx, b[2] - cz), 1e-9);
+    EXPECT_GT(std::hypot(Particle(i).X - b[0], Particle(i).Z - b[2]), 1e-3);  // 15 degrees a frame
+  }
+}
+
+TEST_F(ParticlesTest, TurbulenceTurnsWithoutChangingThisFramesMove) {
+  const int s = AddSystem(true);
+  ParticleSystemArrays.EmissionAxis[std::size_t(s)] = 0;
+  ParticleSystemArrays.Velocity[std::size_t(s)] = 0.5;
+  ParticleSystemArrays.TurbulenceOn[std::size_t(s)] = 1;
+  ParticleSystemArrays.TurbulenceStrength[std::size_t(s)] = 1;
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 20;
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {30, 30, 30};
+  Run(1, 2);
+  int turned = 0;
+  for (int i = 1; i <= ParticleCount; ++i) {
+    const ParticleRecord& p = Particle(i);
+    EXPECT_NEAR(std::sqrt(p.DirectionX * p.DirectionX + p.DirectionY * p.DirectionY + p.DirectionZ * p.DirectionZ), 1.0, 1e-5);
+    if (std::abs(p.DirectionX - 1.0f) > 1e-4) ++turned;
+  }
+  EXPECT_GT(turned, 0);
+}
+
+// ---- Collisions ----------------------------------------------------------------------
+
+TEST_F(ParticlesTest, ParticlesBounceOffAPlaneAndATiltedMesh) {
+  struct Case {
+    const char* name;
+    bool tilted, gridPlane, backSide, open;
+    Coords3 direction;  // after the bounce
+    bool bounces;
+  };
+  const Case cases[] = {
+      {"mesh floor", false, false, false, false, {0, 1, 0}, true},
+      {"grid plane, unbounded", false, true, false, false, {0, 1, 0}, true},
+      {"tilted mesh", true, false, false, false, {0, 0, -1}, true},
+      {"back side passes", false, false, true, false, {0, -1, 0}, false},
+      {"back side of an open mesh", false, false, true, true, {0, 1, 0}, true},
+  };
+  for (const Case& c : cases) {
+    ClearScene();
+    SetUp();
+    int floor = 0;
+    if (c.tilted) {
+      // The plane y = z - 10, tilted 45 degrees, facing up and towards -z.
+      floor = AddMesh("slope", {{-20, -30, -20}, {20, -30, -20}, {20, 10, 20}, {-20, 10, 20}}, {{0, 2, 1}, {0, 3, 2}});
+    } else {
+      floor = AddFloor(-10, c.gridPlane ? 2 : 20, c.gridPlane ? KindGridPlane : KindMesh);
+      if (c.backSide)
+        for (int f = ObjectFirstFacet[floor]; f <= ObjectLastFacet[floor]; ++f) std::swap(FacetV2[f], FacetV3[f]);
+    }
+    ObjectRecords[floor].ParticleReflector = 1;
+    ObjectOpen[floor] = c.open ? 1 : 0;
+    const int s = AddSystem(true);
+    ParticleSystemArrays.EmissionAxis[std::size_t(s)] = 4;  // down
+    ParticleSystemArrays.Velocity[std::size_t(s)] = 5.0;    // 500 a second: 20 a frame
+    ParticleSystemArrays.CollisionTestOn[std::size_t(s)] = 1;
+    ParticleSystemArrays.Reflexion[std::size_t(s)] = 0.5;
+    if (c.gridPlane) {
+      // Off the plane's own facets: only an unbounded plane is met.
+      ObjectAxisFrame[emitter][6] = {50, 0, 0};
+    }
+    Run(1, 2);
+    ASSERT_EQ(ParticleCount, 1) << c.name;
+    const ParticleRecord& p = Particle(1);
+    EXPECT_NEAR(p.DirectionX, c.direction[0], 1e-5) << c.name;
+    EXPECT_NEAR(p.DirectionY, c.direction[1], 1e-5) << c.name;
+    EXPECT_NEAR(p.DirectionZ, c.direction[2], 1e-5) << c.name;
+    if (c.bounces) {
+      EXPECT_NEAR(p.Y, -10 + 0.01, 1e-6) << c.name;  // stops 0.01 short
+      EXPECT_NEAR(p.Speed, 2.5, 1e-5) << c.name;     // the reflexion halves it
+    } else {
+      EXPECT_NEAR(p.Y, -20, 1e-9) << c.name;
+    }
+  }
+}
+
+// ---- Dropping onto ground -----------------------------------------------------------
+
+TEST_F(ParticlesTest, ParticlesDropOntoTheNearestGroundBelow) {
+  ObjectAxisFrame[emitter][6] = {0, 50, 0};
+  const int low = AddFloor(0, 30);
+  const int high = AddFloor(10, 5);
+  ObjectRecords[low].ParticleGround = ObjectRecords[high].ParticleGround = 1;
+  const int s = AddSystem(true);
+  ParticleSystemArrays.DropOn[std::size_t(s)] = 1;
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 100;
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {25, 0, 25};
+  Run(1, 1);
+  ASSERT_EQ(ParticleCount, 100);
+  int onHigh = 0;
+  for (int i = 1; i <= ParticleCount; ++i) {
+    const ParticleRecord& p = Particle(i);
+    const bool inner = std::abs(p.X) < 5 && std::abs(p.Z) < 5;
+    EXPECT_NEAR(p.Y, inner ? 10.01 : 0.01, 1e-9);
+    onHigh += inner;
+  }
+  EXPECT_GT(onHigh, 0);
+  // A height window above the ground and steep-only angles land nothing.
+  ClearParticles();
+  ParticleSystemArrays.DropHeightRange[std::size_t(s)] = {20, 30};
+  Run(1, 1);
+  EXPECT_EQ(ParticleCount, 0);
+  ParticleSystemArrays.DropHeightRange[std::size_t(s)] = {-99999, 99999};
+  ParticleSystemArrays.DropAngleRange[std::size_t(s)] = {30, 89};
+  Run(1, 1);
+  EXPECT_EQ(ParticleCount, 0);
+}
+
+TEST_F(ParticlesTest, AGriddedGroundGivesTheSameLandingAsEveryFacet) {
+  // A wavy ground of 30 x 30 squares (1800 facets) searched through its
+  // grid, against a direct test of every facet.
+  std::vector<Point3> points;
+  std::vector<Corners> facets;
+  const int n = 30;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) points.push_back({i * 2.0 - 30, 3 * std::sin(i * 0.4) * std::cos(j * 0.3), j * 2.0 - 30});
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i;
+      facets.push_back({a, a + n + 1, a + 1});
+      facets.push_back({a + 1, a + n + 1, a + n + 2});
+    }
+  const int ground = AddMesh("ground", points, facets);
+  ObjectRecords[ground].ParticleGround = 1;
+  const int s = AddSystem(true);
+  BuildDropGrids();
+  for (double x = -29; x < 29; x += 3.7)
+    for (double z = -29; z < 29; z += 4.1) {
+      double y = 40;
+      ASSERT_TRUE(DropOntoGround(0, s, x, y, z));
+      // The height of the facet under (x, z), found directly.
+      const int i = int(std::floor((x + 30) / 2)), j = int(std::floor((z + 30) / 2));
+      auto h = [&](int ii, int jj) { return points[std::size_t(jj * (n + 1) + ii)].y; };
+      const double fx = (x + 30) / 2 - i, fz = (z + 30) / 2 - j;
+      const double expected = fx + fz <= 1 ? h(i, j) + fx * (h(i + 1, j) - h(i, j)) + fz * (h(i, j + 1) - h(i, j))
+                                           : h(i + 1, j + 1) + (1 - fx) * (h(i, j + 1) - h(i + 1, j + 1)) +
+                                                 (1 - fz) * (h(i + 1, j) - h(i + 1, j + 1));
+      EXPECT_NEAR(y, expected, 1e-6) << x << ", " << z;
+    }
+  double y = 40;
+  EXPECT_FALSE(DropOntoGround(0, s, 45, y, 0));  // outside its box
+}
+
+// ---- Particle objects --------------------------------------------------------------
+
+TEST_F(ParticlesTest, CopiesCarryTheSourceFacetsAndTextureCoordinates) {
+  for (int f = ObjectFirstFacet[emitter]; f <= ObjectLastFacet[emitter]; ++f)
+    for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][f] = float(f * 10 + k) / 1000.0f;
+  ObjectUvFlags[emitter] = 1;
+  const int s = AddSystem(false);
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 3;
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {20, 0, 20};
+  const int before = ObjectCount;
+  Run(1, 1);
+  ASSERT_EQ(ObjectCount, before + 1);
+  const int m = ObjectCount;
+  EXPECT_EQ(ObjectName[m], "POB_1");
+  EXPECT_EQ(ObjectIsParticle[m], 1);
+  EXPECT_EQ(ParticleCopyCount(m), 3);
+  const int P = ObjectPointCount[emitter], F = ObjectFacetCount[emitter], B = P + CopyStatePoints;
+  EXPECT_EQ(ObjectPointCount[m], 3 * B + ObjectStatePoints);
+  EXPECT_EQ(ObjectFacetCount[m], 3 * F);
+  EXPECT_EQ(ParticleFacetTotal, 3 * F);
+  for (int j = 0; j < 3; ++j)
+    for (int f = 0; f < F; ++f) {
+      const int at = ObjectFirstFacet[m] + j * F + f, from = ObjectFirstFacet[emitter] + f;
+      for (int k = 0; k < 6; ++k) EXPECT_EQ(FacetUvA[std::size_t(k)][at], FacetUvA[std::size_t(k)][from]) << "copy " << j;
+      EXPECT_EQ(FacetV1[at] - ObjectFirstPoint[m], FacetV1[from] - ObjectFirstPoint[emitter] + j * B);
+    }
+  // Each copy is the source moved by its start offset.
+  for (int j = 0; j < 3; ++j) {
+    const int first = ObjectFirstPoint[m] + j * B;
+    const double dx = PointDisplayX[first] - PointDisplayX[ObjectFirstPoint[emitter]];
+    for (int k = 1; k < P; ++k)
+      EXPECT_NEAR(PointDisplayX[first + k] - PointDisplayX[ObjectFirstPoint[emitter] + k], dx, 1e-9);
+  }
+}
+
+TEST_F(ParticlesTest, ParticleObjectsLoseDeadCopiesAndAreAllRemovedAtTheEnd) {
+  const int s = AddSystem(false);
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 4;
+  ParticleSystemArrays.EmissionCountVariance[std::size_t(s)] = 0;
+  ParticleSystemArrays.EmissionInterval[std::size_t(s)] = 1;
+  ParticleSystemArrays.Lifetime[std::size_t(s)] = 6;
+  ParticleSystemArrays.LifetimeVariance[std::size_t(s)] = 3;
+  ParticleSystemArrays.Velocity[std::size_t(s)] = 0.3;
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {10, 0, 10};
+  const int before = ObjectCount;
+  const int lastPoint = ObjectLastPoint[before];
+  Run(1, 30, [&](int) {
+    ExpectConsistentRanges();
+    for (int k = 1; k <= ParticleObjectCount; ++k) {
+      const int m = ParticleObjectTable[std::size_t(k)].Object;
+      EXPECT_EQ(m, before + k);
+      EXPECT_EQ(ObjectPointCount[m], ParticleCopyCount(m) * ParticleBlockSize(m) + ObjectStatePoints);
+      EXPECT_EQ(ObjectFacetCount[m], ParticleCopyCount(m) * 12);
+      for (int f = ObjectFirstFacet[m]; f <= ObjectLastFacet[m]; ++f) {
+        EXPECT_GE(FacetV1[f], ObjectFirstPoint[m]);
+        EXPECT_LE(FacetV3[f], ObjectLastPoint[m] - ObjectStatePoints);
+      }
+    }
+  });
+  EXPECT_GT(ParticleObjectCount, 3);
+  EXPECT_LT(ParticleObjectCount, 10);  // lives of 3..9 frames
+  EndParticleSimulation();
+  EXPECT_EQ(ObjectCount, before);
+  EXPECT_EQ(ObjectLastPoint[before], lastPoint);
+  EXPECT_EQ(ParticleObjectCount, 0);
+  EXPECT_EQ(ParticleFacetTotal, 0);
+  ExpectConsistentRanges();
+}
+
+TEST_F(ParticlesTest, TheFacetLimitAndTheObjectLimitHoldEmissionsBack) {
+  const int s = AddSystem(false);
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 10;
+  MaxParticles3D = 12 * 2 + 6;  // room for 2.5 copies
+  Run(1, 1);
+  EXPECT_EQ(ParticleCopyCount(ObjectCount), 2);
+  EXPECT_EQ(ParticleFacetTotal, 24);
+}
+
+TEST_F(ParticlesTest, AReferenceObjectThatIsNoMeshIsPassedOver) {
+  const int s = AddSystem(true);
+  for (int reference : {0, -3, 999, ObjectCount + 1}) {
+    ParticleReferenceObject[std::size_t(s)] = std::int16_t(reference);
+    EXPECT_FALSE(PrepareParticleEmitters());
+    CurrentFrame = 1;
+    StepParticleEmitters();
+    EXPECT_EQ(ParticleCount, 0);
+  }
+}
+
+TEST_F(ParticlesTest, ThePreRollStartsAtTheEarliestSystemThatReachesTheRender) {
+  const int a = AddSystem(true), b = AddSystem(true), c = AddSystem(true);
+  ParticleSystemArrays.StartFrame[std::size_t(a)] = 12;
+  ParticleSystemArrays.StartFrame[std::size_t(b)] = 5;
+  ParticleSystemArrays.StartFrame[std::size_t(c)] = 2;
+  ParticleSystemArrays.EndFrame[std::size_t(c)] = 10;  // over before frame 20
+  EXPECT_EQ(ParticlePreRollStartFrame(20), 5);
+  EXPECT_EQ(ParticlePreRollStartFrame(3), 2);
+  ParticleSystemOn = 0;
+  EXPECT_EQ(ParticlePreRollStartFrame(20), 20);
+}
+
+}  // namespace
+}  // namespace hv
