@@ -30,6 +30,7 @@
 #include "raytrace/photon_map.h"
 #include "raytrace/stars.h"
 #include "raytrace/texture_maps.h"
+#include "render/animation_render.h"
 #include "render/atmosphere_prep.h"
 #include "render/hooks.h"
 #include "render/particles.h"
@@ -287,8 +288,24 @@ void DispatchRenderRequest() {
           AllocateRenderBuffers(0);
         }
         break;
+      case RenderDrawAnimation:
+      case RenderRayTraceAnimation: {
+        const bool traced = RenderRequest == RenderRayTraceAnimation;
+        if (!traced) Trace.RenderIntoViewportFlag = 255;
+        if (!AllocateRenderBuffers(1)) {
+          AnimationRenderRunning = 255;
+          AnimationRenderTarget = traced ? 2 : 1;
+          SaveVisibilityForRender(1);
+          RenderAnimation();
+          SaveVisibilityForRender(0);
+          AnimationRenderRunning = 0;
+          AnimationRenderTarget = 0;
+          if (traced) AllocateRenderBuffers(0);
+        }
+        Trace.RenderIntoViewportFlag = 0;
+        break;
+      }
       default:
-        // The animation renders come with the frame store.
         break;
     }
     RenderStartFrame = startFrame;
