@@ -103,7 +103,7 @@ bool StartFrameStore(int first, int last) {
   const bool depth = DepthChannelActive != 0 && AnimationChannelsOn != 0;
   const std::int64_t pixels = std::int64_t(RenderWidth) * RenderHeight;
   const std::int64_t bytes = (pixels * 3 + (alpha ? pixels : 0) + (depth ? pixels : 0)) * (last - first + 1);
-  if (RenderBuffer.empty() || !CreateFrameFiles(alpha, depth, RenderWidth, RenderHeight, FramesPerSecond) ||
+  if (!CreateFrameFiles(alpha, depth, RenderWidth, RenderHeight, FramesPerSecond) ||
       FreeDiskBytes(FrameFileFolder()) < bytes) {
     DeleteFrameFiles();
     LastErrorCode = 11;

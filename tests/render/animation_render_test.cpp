@@ -146,6 +146,7 @@ TEST_F(AnimationRenderTest, MotionBlurStoresTheWeightedMeanOfItsSubframes) {
       // A start later than 1 first fills the window from sub-frame 3.
       {2, 1, 3, 4, {3, 4, 5, 6, 7}, 1, {3, 4, 5}},
   };
+  const std::vector<std::string> ringsBefore = ListFolder(PrivateTempFolder(), "QZO*");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames * 10 + c.steps);
     g_frames.clear();
@@ -168,7 +169,7 @@ TEST_F(AnimationRenderTest, MotionBlurStoresTheWeightedMeanOfItsSubframes) {
     EXPECT_EQ(RenderStartFrame, c.first);
     EXPECT_EQ(RenderEndFrame, c.last);
   }
-  EXPECT_TRUE(ListFolder(PrivateTempFolder(), "QZO*").empty());
+  EXPECT_EQ(ListFolder(PrivateTempFolder(), "QZO*"), ringsBefore);
 }
 
 TEST_F(AnimationRenderTest, StopEndsTheLoopAfterTheFrameAndKeepsWhatWasStored) {
@@ -180,6 +181,7 @@ TEST_F(AnimationRenderTest, StopEndsTheLoopAfterTheFrameAndKeepsWhatWasStored) {
 }
 
 TEST_F(AnimationRenderTest, StoreOverTwoGigabytesIsRefusedBeforeDrawing) {
+  const std::vector<std::string> framesBefore = ListFolder(FrameFileFolder(), "QZA*");
   RenderWidth = 4000;
   RenderHeight = 3000;
   EXPECT_EQ(AnimationFrameBitmapBytes(4000, 3000), 36000000);
@@ -187,7 +189,7 @@ TEST_F(AnimationRenderTest, StoreOverTwoGigabytesIsRefusedBeforeDrawing) {
   EXPECT_TRUE(g_frames.empty());
   EXPECT_EQ(AlertQueueCount, 1);
   EXPECT_TRUE(AnimationFrameFiles[FrameChannelRgb].empty());
-  EXPECT_TRUE(ListFolder(FrameFileFolder(), "QZA*").empty());
+  EXPECT_EQ(ListFolder(FrameFileFolder(), "QZA*"), framesBefore);
 }
 
 TEST_F(AnimationRenderTest, TitleAndAngleDifference) {
