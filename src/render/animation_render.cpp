@@ -12,6 +12,7 @@
 #include "core/capacity.h"
 #include "environment/background.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "raytrace/photon_gather.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/random_tables.h"
@@ -335,6 +336,7 @@ void RenderAnimation() {
         StoredAnimationShown = 255;
         PlayerShownFrame = 1;
         if (RenderHookTable.showStoredAnimation) RenderHookTable.showStoredAnimation();
+        else if (FormExists(RenderWindowNumber)) SetFormTitle(RenderWindowNumber, AnimationWindowTitle);
         if (traced) AnimationUnsaved = 255;
       }
     }
