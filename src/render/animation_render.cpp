@@ -61,6 +61,31 @@ std::string StoredAnimationTitle(const std::string& projectName) {
          " | " + std::to_string(AnimationFramesStored) + " Frames (" + seconds + "s)";
 }
 
+std::string AnimationFrameCounterText() {
+  const int s = std::max(0, int{MotionBlurSteps});
+  const int f = CurrentFrame;
+  int m = s > 0 && MotionBlurSubframeCounter >= 0 ? MotionBlurSubframeCounter % (s + 1) : 0;
+  if (m != 0) m = s - m + 1;
+  const bool blur = MotionBlurActive != 0, fields = FieldRenderActive != 0;
+  auto padded = [](int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", n);
+    return std::string(text);
+  };
+  const std::string mark = (StoredFieldCount & 1) != 0 ? "> " : "< ";
+  const int blurFrame = (f + s - 1) / (s + 1);
+  if (PreRollRunning) {
+    const int n = blur && fields ? blurFrame / 2 + 1 : blur ? blurFrame + 1 : fields ? (f - 1) / 2 + 1 : f;
+    return "Prec. " + padded(n);
+  }
+  if (!AnimationLoopRunning) return std::string();
+  const std::string end = " / " + padded(RequestedEndFrame);
+  if (blur && fields) return mark + padded(blurFrame / 2 + 1) + "-" + padded(m) + end;
+  if (blur) return padded(blurFrame + 1) + "-" + padded(m) + end;
+  if (fields) return mark + padded((f - 1) / 2 + 1) + end;
+  return padded(f) + " / " + padded(RenderEndFrame);
+}
+
 namespace {
 
 bool Traced() { return AnimationRenderTarget == 2; }
@@ -292,6 +317,13 @@ void RenderAnimation() {
           BuildRenderRandomTables();
           randomTables = true;
         }
+        // Leaving the modelling state: what it shows is the base state and
+        // key 0 of every track, as when the time bar leaves frame 0.
+        if (StoredFrameSavedFrame == 0)
+          for (int o = 1; o <= ObjectCount; ++o) {
+            StoreObjectBaseState(o);
+            RecordBaseKeys(o);
+          }
         MarkObjectsForAnimationRender();
         if (FieldRenderActive) StretchAnimationTime(AnimationTimeKind::Fields);
         if (MotionBlurActive) StretchAnimationTime(AnimationTimeKind::MotionBlur);

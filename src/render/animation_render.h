@@ -41,6 +41,11 @@ void RenderFrame();
 // The difference a - b of two angles in degrees, in -180..180.
 double AngleDifference(double a, double b);
 
+// The frame counter of the status strip while an animation renders: the
+// real frame (and the in-between step or the field mark) over the end
+// frame asked for; "Prec." and the frame during the pre-roll; "" otherwise.
+std::string AnimationFrameCounterText();
+
 // The title of a stored animation: the project name with "avi" for its
 // extension, the size, the frame count and the duration with one decimal.
 std::string StoredAnimationTitle(const std::string& projectName);
