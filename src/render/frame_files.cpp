@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <string_view>
 
 #include "platform/files.h"
 #include "raytrace/render_buffers.h"
@@ -21,24 +19,9 @@ namespace hv {
 
 namespace {
 
-// prefix + eight of [0-9A-Z] + ".tmp", directly inside the folder, a
-// regular file and not a link: the only files DeleteFrameFiles removes.
-bool IsOwnFrameFile(const std::string& path) {
-  const std::string folder = FrameFileFolder();
-  if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
-    return false;
-  const std::string_view name = std::string_view(path).substr(folder.size());
-  const std::string_view prefix = FrameFileNamePrefix;
-  constexpr std::string_view suffix = ".tmp";
-  if (name.size() != prefix.size() + 8 + suffix.size()) return false;
-  if (name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix)
-    return false;
-  for (char c : name.substr(prefix.size(), 8))
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  return !error && std::filesystem::is_regular_file(status);
-}
+// Only files of ours are ever deleted: regular files, not links, directly
+// in the folder, with the names CreateTempFile made.
+bool IsOwnFrameFile(const std::string& path) { return IsTempFileIn(path, FrameFileFolder(), FrameFileNamePrefix); }
 
 std::int64_t PixelCount(int width, int height) { return std::int64_t(width) * std::int64_t(height); }
 

@@ -41,10 +41,7 @@ bool RingHasAlpha(std::size_t pixels) {
 
 // Only names CreateTempFile made in the private folder are ever deleted.
 void DeleteRingFile(std::string& path) {
-  const std::string folder = PrivateTempFolder();
-  if (!path.empty() && !folder.empty() && FolderOf(path) == folder &&
-      FileNameOf(path).rfind(MotionBlurRingPrefix, 0) == 0)
-    DeleteFile(path);
+  if (IsTempFileIn(path, PrivateTempFolder(), MotionBlurRingPrefix)) DeleteFile(path);
   path.clear();
 }
 

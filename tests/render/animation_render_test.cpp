@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "animation/evaluation.h"
+#include "persist/activity_log.h"
 #include "persist/scene_reset.h"
 #include "platform/files.h"
 #include "raytrace/render_scene.h"
@@ -89,6 +90,14 @@ TEST_F(AnimationRenderTest, TracedFramesAreStoredInOrderAndTheSceneComesBack) {
   EXPECT_TRUE(AnimationUnsaved);
   EXPECT_EQ(RenderRunning, 0);
   EXPECT_EQ(AlertQueueCount, 0);
+  // The activity log names the frame file, so a crash loses no frame.
+  ASSERT_TRUE(ActivityLogOn);
+  const Channel log = OpenFile(ActivityLogFile(), FileMode::Read);
+  ASSERT_NE(log, 0);
+  std::string line, text;
+  while (ReadLine(log, &line)) text += line + "\n";
+  CloseFile(log);
+  EXPECT_NE(text.find(AnimationFrameFiles[FrameChannelRgb]), std::string::npos);
 
   // The next render replaces the files: five frames, the old ones gone.
   const std::string old = AnimationFrameFiles[FrameChannelRgb];
@@ -190,6 +199,40 @@ TEST_F(AnimationRenderTest, StoreOverTwoGigabytesIsRefusedBeforeDrawing) {
   EXPECT_EQ(AlertQueueCount, 1);
   EXPECT_TRUE(AnimationFrameFiles[FrameChannelRgb].empty());
   EXPECT_EQ(ListFolder(FrameFileFolder(), "QZA*"), framesBefore);
+}
+
+TEST_F(AnimationRenderTest, FrameCounterShowsTheRealFrame) {
+  struct Case {
+    bool preRoll, blur, fields;
+    int steps, frame, subframe, fieldCount;
+    const char* text;
+  };
+  const Case cases[] = {
+      {false, false, false, 0, 7, -1, 0, "0007 / 0030"},
+      {true, false, false, 0, 7, -1, 0, "Prec. 0007"},
+      {false, false, true, 0, 5, -1, 1, "> 0003 / 0012"},
+      {false, true, false, 2, 8, 7, 0, "0004-0002 / 0012"},
+      {false, true, false, 2, 7, 6, 0, "0003-0000 / 0012"},
+      {false, true, true, 1, 9, 8, 2, "< 0003-0000 / 0012"},
+  };
+  RenderEndFrame = 30;
+  RequestedEndFrame = 12;
+  for (const Case& c : cases) {
+    PreRollRunning = c.preRoll ? 255 : 0;
+    AnimationLoopRunning = c.preRoll ? 0 : 255;
+    MotionBlurActive = c.blur;
+    FieldRenderActive = c.fields;
+    MotionBlurSteps = std::int16_t(c.steps);
+    CurrentFrame = c.frame;
+    MotionBlurSubframeCounter = c.subframe;
+    StoredFieldCount = c.fieldCount;
+    EXPECT_EQ(AnimationFrameCounterText(), c.text);
+  }
+  PreRollRunning = AnimationLoopRunning = MotionBlurActive = FieldRenderActive = 0;
+  EXPECT_EQ(AnimationFrameCounterText(), "");
+  StoredFieldCount = 0;
+  MotionBlurSteps = 0;
+  CurrentFrame = 0;
 }
 
 TEST_F(AnimationRenderTest, TitleAndAngleDifference) {
