@@ -38,27 +38,10 @@ std::string UndoFolder() { return PrivateStateFolder(); }
 
 std::string CreateUndoStepFile() { return CreateTempFile(UndoFolder(), UndoFilePrefix); }
 
-bool IsOwnTempFileName(std::string_view name, std::string_view prefix) {
-  constexpr std::string_view suffix = ".tmp";
-  if (prefix.empty() || name.size() != prefix.size() + 8 + suffix.size()) return false;
-  if (name.substr(0, prefix.size()) != prefix) return false;
-  if (name.substr(name.size() - suffix.size()) != suffix) return false;
-  for (char c : name.substr(prefix.size(), 8))
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
-  return true;
-}
+bool IsOwnTempFileName(std::string_view name, std::string_view prefix) { return IsTempFileName(name, prefix); }
 
 bool IsOwnTempFile(const std::string& path, std::string_view prefix) {
-  const std::string folder = UndoFolder();
-  if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
-    return false;
-  // Directly inside the folder: the rest is one name, no "/" or "\" in it.
-  const std::string_view name = std::string_view(path).substr(folder.size());
-  if (name.find_first_of("/\\") != std::string_view::npos) return false;
-  if (!IsOwnTempFileName(name, prefix)) return false;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  return !error && std::filesystem::is_regular_file(status);
+  return IsTempFileIn(path, UndoFolder(), prefix);
 }
 
 bool DeleteOwnTempFile(const std::string& path, std::string_view prefix) {

@@ -188,6 +188,13 @@ std::string CreateTempFile(std::string_view folder, std::string_view prefix);
 // Creates the empty file at exactly this path, as CreateTempFile does (mode
 // 0600, O_EXCL, never through a link). FileInUse when the name is taken.
 int CreateExclusiveFile(std::string_view path);
+// True for prefix + eight of [0-9A-Z] + ".tmp" (the names CreateTempFile
+// makes), nothing else.
+bool IsTempFileName(std::string_view name, std::string_view prefix);
+// True when the path names a regular file, not a link, directly inside
+// the folder (given with its trailing "/") with such a name: the only
+// files the program deletes from its private folders.
+bool IsTempFileIn(std::string_view path, std::string_view folder, std::string_view prefix);
 // Tests choose the unique parts that CreateTempFile tries, in order; nullptr
 // restores random ones.
 void SetTempNameOverride(std::function<std::string()> unique);

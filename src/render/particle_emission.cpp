@@ -92,6 +92,8 @@ void EndParticleSimulation() {
   ParticleFacetTotal = 0;
 }
 
+// IsPlainObjectIndex is the particle dialog's (scenetree/particle_dialog.cpp).
+
 // ---- Random sequence -------------------------------------------------------------
 
 // Each number is a hash of the one before (seeded by the system's seed), so

@@ -30,11 +30,13 @@
 #include "raytrace/photon_map.h"
 #include "raytrace/stars.h"
 #include "raytrace/texture_maps.h"
+#include "render/animation_render.h"
 #include "render/atmosphere_prep.h"
 #include "render/hooks.h"
 #include "render/precipitation.h"
 #include "render/particles.h"
 #include "render/render_buffers_control.h"
+#include "render/render_local.h"
 #include "render/render_settings.h"
 #include "render/render_window.h"
 #include "animation/evaluation.h"
@@ -287,8 +289,24 @@ void DispatchRenderRequest() {
           AllocateRenderBuffers(0);
         }
         break;
+      case RenderDrawAnimation:
+      case RenderRayTraceAnimation: {
+        const bool traced = RenderRequest == RenderRayTraceAnimation;
+        if (!traced) Trace.RenderIntoViewportFlag = 255;
+        if (!AllocateRenderBuffers(1)) {
+          AnimationRenderRunning = 255;
+          AnimationRenderTarget = traced ? 2 : 1;
+          SaveVisibilityForRender(1);
+          RenderAnimation();
+          SaveVisibilityForRender(0);
+          AnimationRenderRunning = 0;
+          AnimationRenderTarget = 0;
+          if (traced) AllocateRenderBuffers(0);
+        }
+        Trace.RenderIntoViewportFlag = 0;
+        break;
+      }
       default:
-        // The animation renders come with the frame store.
         break;
     }
     RenderStartFrame = startFrame;
@@ -329,10 +347,6 @@ void SetupRenderProjection() {
 
 // ---- Single image ------------------------------------------------------------------
 
-namespace {
-
-// The display-mode image: the camera view drawn by the viewport code into
-// record 0, whose colour buffer is the render image.
 void DrawCameraViewIntoImage() {
   ViewportRecord& record = ViewportRecords[0];
   int firstCamera = 0;
@@ -366,16 +380,17 @@ void DrawCameraViewIntoImage() {
   record.DepthBuffer = nullptr;
 }
 
-void TraceImage() {
+void TraceRenderImage(bool animationFrame) {
   BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
   RenderSetupPhase = 255;
   UpdateRenderStatus();
   ClearShadowBlockerCache();
   CopyRenderSettingsToTrace();
   // Stars that do not fit in memory render nothing (the message is queued).
-  GenerateStarField(0);
+  // An animation builds them once, before its first frame.
+  if (!animationFrame) GenerateStarField(0);
   if (StarMemoryFailed != 0) {
-    GenerateStarField(2);
+    if (!animationFrame) GenerateStarField(2);
     return;
   }
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
@@ -402,11 +417,23 @@ void TraceImage() {
   }
   TransformSceneToWorld();
   BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
+  if (animationFrame) {
+    FreeRenderTrees();
+    return;
+  }
   GenerateStarField(2);
   EnsureGeometryCapacity(0, 0);
 }
 
-}  // namespace
+void PrepareRenderView() {
+  SetupRenderProjection();
+  // The camera's turn at the current frame, then the view through it.
+  if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ReadDerivedCameraAngles();
+  ComputeViewMatrices();
+  ViewCameraPosX = ViewPosition[0];
+  ViewCameraPosY = ViewPosition[1];
+  ViewCameraPosZ = ViewPosition[2];
+}
 
 void RenderSingleImage() {
   ClearRenderStop();
@@ -424,13 +451,7 @@ void RenderSingleImage() {
   }
   if (RenderHookTable.swapInSubdividedMeshes) RenderHookTable.swapInSubdividedMeshes();
   if (!RenderBuffer.empty()) {
-    SetupRenderProjection();
-    // The camera's turn at the current frame, then the view through it.
-    if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ReadDerivedCameraAngles();
-    ComputeViewMatrices();
-    ViewCameraPosX = ViewPosition[0];
-    ViewCameraPosY = ViewPosition[1];
-    ViewCameraPosZ = ViewPosition[2];
+    PrepareRenderView();
     if (traced) {
       DrawCameraViews(0);
       // Rain and snow are placed around the camera first; when they do not
@@ -438,6 +459,7 @@ void RenderSingleImage() {
       if (PreviewRenderFlag == 0) PreparePrecipitation(0);
       if (PrecipitationMemoryFailed == 0) TraceImage();
       if (PreviewRenderFlag == 0) PreparePrecipitation(2);
+      TraceRenderImage(false);
     } else {
       DrawCameraViewIntoImage();
     }

@@ -182,6 +182,26 @@ int CreateExclusiveFile(std::string_view path) {
   return FileOk;
 }
 
+bool IsTempFileName(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view suffix = ".tmp";
+  if (prefix.empty() || name.size() != prefix.size() + 8 + suffix.size()) return false;
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  if (name.substr(name.size() - suffix.size()) != suffix) return false;
+  for (char c : name.substr(prefix.size(), 8))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+bool IsTempFileIn(std::string_view path, std::string_view folder, std::string_view prefix) {
+  if (folder.empty() || path.size() <= folder.size() || path.substr(0, folder.size()) != folder) return false;
+  // Directly inside the folder: the rest is one name, no "/" or "\" in it.
+  const std::string_view name = path.substr(folder.size());
+  if (name.find_first_of("/\\") != std::string_view::npos) return false;
+  if (!IsTempFileName(name, prefix)) return false;
+  struct stat s {};
+  return lstat(std::string(path).c_str(), &s) == 0 && S_ISREG(s.st_mode);
+}
+
 std::string CreateTempFile(std::string_view folder, std::string_view prefix) {
   // A prefix that leaves the folder would defeat the point of the folder.
   if (prefix.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return "";
