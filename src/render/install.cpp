@@ -11,6 +11,8 @@
 #include "raytrace/render_lights.h"
 #include "render/render_control.h"
 #include "render/image_output.h"
+#include "render/frame_player.h"
+#include "ui/hooks.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/render_driver.h"
 #include "render/particle_sprites.h"
@@ -73,6 +75,7 @@ void InstallRenderHooks() {
     }
   };
   InstallPhotonProgressWindow();
+  UiHookTable.animationPlayerStep = ServiceAnimationPlayer;
 }
 
 }  // namespace hv

@@ -35,6 +35,8 @@
 #include "render/particles.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
+#include "render/frame_files.h"
+#include "render/frame_player.h"
 #include "render/render_window.h"
 #include "animation/evaluation.h"
 #include "ui/alerts.h"
@@ -451,10 +453,10 @@ void RenderSingleImage() {
     ReportOutOfMemory();
 }
 
-void StopFramePlayback() { FramePlaybackRunning = 0; }
-
 void CloseRenderWindow() {
   FramePlayerGadgetsOn = 0;
+  StopFramePlayback();
+  if (StoredAnimationShown && FormExists(RenderWindowNumber)) DeletePlayerGadgets();
   if (FormExists(RenderWindowNumber)) {
     RenderWindowLastRect = GetWindowRect(RenderWindowNumber);
     CloseForm(RenderWindowNumber);

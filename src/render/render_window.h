@@ -69,6 +69,10 @@ void FinishRenderDisplay();
 bool CloseRenderWindowChecked();
 // The render window's events, as the backend delivers them.
 void Win_6_MenuEvent(int item);
+// Item 6: asks whether to save the image first (section 250), then shows
+// the stored animation; Cancel, or a save that did not happen, keeps the
+// image.
+void ShowStoredAnimationAsked();
 void Win_6_Paint();
 void Win_6_KeyDown(int key);
 void Win_6_MouseWheel(int delta);
