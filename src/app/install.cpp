@@ -46,6 +46,7 @@
 #include "persist/file_dialogs.h"
 #include "persist/project_file.h"
 #include "platform/menus.h"
+#include "persist/activity_log.h"
 #include "render/hooks.h"
 #include "render/install.h"
 #include "scenetree/hierarchy_box.h"
@@ -229,6 +230,7 @@ void InstallAppHooks() {
   RenderHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   RenderHookTable.enableMainMenu = EnableMainMenuForRender;
   RenderHookTable.projectName = [] { return ProjectName; };
+  RenderHookTable.writeActivityLog = WriteActivityLog;
   RenderHookTable.pickObject = [] {
     PickObjectInHierarchyWindow();
     return int(PickerChoice);

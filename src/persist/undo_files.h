@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 
+#include "render/frame_files.h"
+
 namespace hv {
 
 constexpr const char* SelectionUndoMagic = "TARQ3D-QZ-UOBSEL";
@@ -41,7 +43,7 @@ constexpr const char* ViewUndoMagic = "TARQ3D-QZ-UWP";
 constexpr const char* UndoFilePrefix = "QZO";
 // The prefix of the frame files an animation render keeps in the same
 // folder.
-constexpr const char* FrameFilePrefix = "QZF";
+constexpr const char* FrameFilePrefix = FrameFileNamePrefix;
 
 // ---- Folder and names -------------------------------------------------------
 

@@ -43,6 +43,9 @@ struct RenderHooks {
   // the message is queued), and the editable meshes back afterwards.
   bool (*swapInSubdividedMeshes)() = nullptr;
   void (*restoreEditableMeshes)() = nullptr;
+  // Rewrites the activity log (after every stored animation frame, so that
+  // a crash loses no frame).
+  void (*writeActivityLog)() = nullptr;
 };
 
 inline RenderHooks RenderHookTable;

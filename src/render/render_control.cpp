@@ -34,6 +34,7 @@
 #include "render/hooks.h"
 #include "render/particles.h"
 #include "render/render_buffers_control.h"
+#include "render/render_local.h"
 #include "render/render_settings.h"
 #include "render/frame_files.h"
 #include "render/frame_player.h"
@@ -330,10 +331,6 @@ void SetupRenderProjection() {
 
 // ---- Single image ------------------------------------------------------------------
 
-namespace {
-
-// The display-mode image: the camera view drawn by the viewport code into
-// record 0, whose colour buffer is the render image.
 void DrawCameraViewIntoImage() {
   ViewportRecord& record = ViewportRecords[0];
   int firstCamera = 0;
@@ -367,16 +364,17 @@ void DrawCameraViewIntoImage() {
   record.DepthBuffer = nullptr;
 }
 
-void TraceImage() {
+void TraceRenderImage(bool animationFrame) {
   BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
   RenderSetupPhase = 255;
   UpdateRenderStatus();
   ClearShadowBlockerCache();
   CopyRenderSettingsToTrace();
   // Stars that do not fit in memory render nothing (the message is queued).
-  GenerateStarField(0);
+  // An animation builds them once, before its first frame.
+  if (!animationFrame) GenerateStarField(0);
   if (StarMemoryFailed != 0) {
-    GenerateStarField(2);
+    if (!animationFrame) GenerateStarField(2);
     return;
   }
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
@@ -403,11 +401,23 @@ void TraceImage() {
   }
   TransformSceneToWorld();
   BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
+  if (animationFrame) {
+    FreeRenderTrees();
+    return;
+  }
   GenerateStarField(2);
   EnsureGeometryCapacity(0, 0);
 }
 
-}  // namespace
+void PrepareRenderView() {
+  SetupRenderProjection();
+  // The camera's turn at the current frame, then the view through it.
+  if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ReadDerivedCameraAngles();
+  ComputeViewMatrices();
+  ViewCameraPosX = ViewPosition[0];
+  ViewCameraPosY = ViewPosition[1];
+  ViewCameraPosZ = ViewPosition[2];
+}
 
 void RenderSingleImage() {
   ClearRenderStop();
@@ -425,16 +435,10 @@ void RenderSingleImage() {
   }
   if (RenderHookTable.swapInSubdividedMeshes) RenderHookTable.swapInSubdividedMeshes();
   if (!RenderBuffer.empty()) {
-    SetupRenderProjection();
-    // The camera's turn at the current frame, then the view through it.
-    if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) ReadDerivedCameraAngles();
-    ComputeViewMatrices();
-    ViewCameraPosX = ViewPosition[0];
-    ViewCameraPosY = ViewPosition[1];
-    ViewCameraPosZ = ViewPosition[2];
+    PrepareRenderView();
     if (traced) {
       DrawCameraViews(0);
-      TraceImage();
+      TraceRenderImage(false);
     } else {
       DrawCameraViewIntoImage();
     }

@@ -1,0 +1,65 @@
+// Particle objects: a system that is not 2-D turns each particle into a
+// copy of its reference object; the copies of one emission are gathered
+// into objects named "POB_" and a number, appended after every other
+// object while the simulation runs.
+//
+// Layout of a particle object of n copies of a source with P points and F
+// facets (display points): n blocks of P shape points followed by 11 copy
+// state points, then 5 object state points. Copy state points: 0 (remaining
+// life, life at emission, speed), 1 pivot, 2..4 the copy's axes, 5
+// direction, 6 rotation speeds, 7 (acceleration, whirl inner, whirl outer),
+// 8 (reflexion, intensity decrease, intensity), 9 centre, 10 (growth end
+// frame, growth factor per frame). Object state points: 0 (copies, P + 11),
+// 1 the source's movement, 2..4 its turn and scale. Facets: n F facets, copy
+// j's corners raised by (P + 11)(j - 1); every copy carries the source's
+// texture coordinates.
+//
+// Contents: table / emission / queries
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/scene.h"
+
+namespace hv {
+
+// ---- Table ---------------------------------------------------------------------------
+
+constexpr int CopyStatePoints = 11;
+constexpr int ObjectStatePoints = 5;
+// Row k (1..ParticleObjectCount): the particle object, its source and its
+// system.
+struct ParticleObjectRow {
+  std::int16_t Object = 0, Source = 0, System = 0;
+};
+inline std::array<ParticleObjectRow, 5001> ParticleObjectTable{};
+inline std::int16_t ParticleObjectCount = 0;
+inline std::int32_t ParticleObjectNameCounter = 0;
+
+// ---- Emission --------------------------------------------------------------------------
+
+// One emission of object system s.
+void EmitParticleObjects(int s);
+// Appends one particle object of system s holding c copies whose start
+// offsets are offsets[0..c-1] (empty with place along vector). Returns the
+// new object, 0 when none could be made.
+int CreateParticleObject(int s, int c, const Coords3* offsets);
+// The running bounds into the object's display centre, box and box frame.
+struct RunningBounds {
+  double MinX = 1e300, MaxX = -1e300, MinY = 1e300, MaxY = -1e300, MinZ = 1e300, MaxZ = -1e300;
+  void Take(double x, double y, double z);
+  bool Empty() const { return MinX > MaxX; }
+};
+void SetObjectBoundsFromBox(int object, const RunningBounds& b);
+
+// ---- Queries ---------------------------------------------------------------------------
+
+// True when ParticleSystemOn, systems exist and a system that is on has the
+// object as its reference object.
+bool IsEmitterSourceObject(int object);
+// The number of copies and the block size of a particle object.
+int ParticleCopyCount(int object);
+int ParticleBlockSize(int object);
+
+}  // namespace hv
