@@ -12,6 +12,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "render/frame_files.h"
 #include "render/frame_player.h"
@@ -32,9 +33,6 @@ namespace hv {
 // ---- Helpers ---------------------------------------------------------------------
 
 namespace {
-
-constexpr int PointerBusy = 11;
-constexpr int PointerNormal = 1;
 
 int Digits(std::int32_t n) {
   int c = 1;

@@ -121,13 +121,13 @@ bool ReadPlayerFrame(std::int32_t frame) {
 namespace {
 
 int StripTop() { return ClientSize(RenderWindowNumber).height - StatusStripHeight(); }
-int ButtonLeft(int i) { return UiCharWidth + 21 * i; }
+int PlayerButtonLeft(int i) { return UiCharWidth + 21 * i; }
 
 }  // namespace
 
 RectI PlayerFrameNumberBox() {
   const int top = StripTop();
-  const int left = ButtonLeft(2) + 19 + 2;
+  const int left = PlayerButtonLeft(2) + 19 + 2;
   return {left, top + 4, left + 6 * UiCharWidth, top + StatusStripHeight() - 3};
 }
 
@@ -143,13 +143,13 @@ void CreatePlayerGadgets(int selected) {
   std::int32_t* ids[3] = {&PlayButtonId, &PauseButtonId, &StopButtonId};
   for (int i = 0; i < 3; ++i) {
     const int style = ButtonStyleImage | ButtonStyleRadio | (selected == i + 1 ? ButtonStyleChecked : 0);
-    *ids[i] = CreateButtonGadget(RenderWindowNumber, i + 1, ButtonLeft(i), y, 19, 19, "", style, group,
+    *ids[i] = CreateButtonGadget(RenderWindowNumber, i + 1, PlayerButtonLeft(i), y, 19, 19, "", style, group,
                                  Bitmaps[i][0], Bitmaps[i][1]);
     if (*ids[i] != 0) GadgetTooltip[std::size_t(*ids[i])] = tips[i];
   }
   g_selected = selected;
   const int cw = UiCharWidth;
-  const int x = ButtonLeft(2) + 19 + 6 * cw + 4;
+  const int x = PlayerButtonLeft(2) + 19 + 6 * cw + 4;
   const int width = std::min(std::max(ClientSize(RenderWindowNumber).width - x - cw, 10 * cw), 60 * cw);
   AVI_FrameSlider = CreateControl(RenderWindowNumber, ControlSlider, "AVI_FrameSlider", 0, x, StripTop() + 2,
                                   width, StatusStripHeight() - 4);
@@ -391,7 +391,7 @@ void AVI_FrameSlider_Scroll() {
 
 // ---- The window's own loop ----------------------------------------------------------------
 
-void ServiceAnimationPlayer() {
+void ServiceFramePlayer() {
   if (Playing()) AdvanceAnimationPlayer();
   while (RenderWindowActive && WindowUsable() && !RenderBusy) {
     ClearKeyRecord();

@@ -55,9 +55,10 @@ RectI PlayerFrameNumberBox();
 
 // ---- Stepping -------------------------------------------------------------------
 
-// Once per pass of every event loop; runs the render window's own keys and
+// What ServiceAnimationPlayer (ui/gadget_host.h) runs once per pass of
+// every event loop: a player step, then the render window's own keys and
 // buttons while it is the active window.
-void ServiceAnimationPlayer();
+void ServiceFramePlayer();
 // One player step: shows the next frame when it is due, else reads it.
 void AdvanceAnimationPlayer();
 

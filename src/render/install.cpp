@@ -75,7 +75,7 @@ void InstallRenderHooks() {
     }
   };
   InstallPhotonProgressWindow();
-  UiHookTable.animationPlayerStep = ServiceAnimationPlayer;
+  UiHookTable.animationPlayerStep = ServiceFramePlayer;
 }
 
 }  // namespace hv
