@@ -268,4 +268,17 @@ bool ExportAviVideo(bool rgb, bool alpha, bool depth) {
   return resume(written);
 }
 
+bool ConfirmReplaceStoredAnimation() {
+  if (!AnimationUnsaved) return true;
+  LoadLanguageSection(251, 1, 1);
+  if (WindowUsable() && !FormIsMinimised(RenderWindowNumber)) ShowForm(RenderWindowNumber, ShowMinimised);
+  const int answer = ReplaceQuestionAnswer != nullptr
+                         ? ReplaceQuestionAnswer()
+                         : QuestionBox(LanguageTexts[1], ProgramTitleText, QuestionYesNoCancel, IconQuestion, 2);
+  if (answer == AnswerNo) return true;
+  if (answer != AnswerYes) return false;
+  // The frames go only once they are safe in the video.
+  return ExportAviVideo(true, false, false);
+}
+
 }  // namespace hv

@@ -61,6 +61,16 @@ bool ChooseAviCompression(AviOptions* options);
 // compressor refuses the format; no file is left behind then and an
 // existing one stays as it was. True when complete.
 bool WriteAviFile(int channel, const std::string& target, const AviOptions& options);
+// Before an animation render replaces a ray-traced animation that was not
+// saved (AnimationUnsaved): the question of section 251, Yes / No / Cancel.
+// Yes exports the colour frames as an AVI video first. True (render) for
+// No, without the question, and for Yes only after a complete video; a
+// Cancel, or an export that was cancelled or failed, keeps the frames and
+// renders nothing.
+bool ConfirmReplaceStoredAnimation();
+// The question's answer for tests (AnswerYes, AnswerNo, AnswerCancel;
+// nullptr: the message box).
+inline int (*ReplaceQuestionAnswer)() = nullptr;
 // Fills the first i / AnimationFramesStored of the progress cells in the
 // slider's place.
 void ShowAviProgress(std::int32_t i);

@@ -271,7 +271,8 @@ void AdvanceAnimationPlayer() {
     }
     return;
   }
-  if (RenderBuffer.empty() || AnimationFramesStored < 1 || !Playing()) return;
+  // One frame has nothing to play.
+  if (RenderBuffer.empty() || AnimationFramesStored < 2 || !Playing()) return;
   const std::int32_t next = PlayerShownFrame >= AnimationFramesStored ? 1 : PlayerShownFrame + 1;
   if (t - PlayerLastTick < AnimationFrameSeconds) {
     // Between two frame times: the next frame is read now, so that its

@@ -282,6 +282,40 @@ TEST_F(AnimationOutputTest, ACancelledOrFailedExportWritesNothingAndStaysUnsaved
   EXPECT_FALSE(std::filesystem::exists(g_videoPath));
 }
 
+TEST_F(AnimationOutputTest, TheReplacementQuestionRendersOnlyAfterASafeExport) {
+  StoreFrames(3, 8, 8, 25);
+  static int answer = 0;
+  ReplaceQuestionAnswer = [] { return answer; };
+  struct Case {
+    int answer;
+    bool choose;
+    std::string path;
+    bool render, saved;
+  };
+  const Case cases[] = {
+      {AnswerCancel, true, "a.avi", false, false},
+      {AnswerNo, true, "b.avi", true, false},
+      {AnswerYes, false, "c.avi", false, false},          // the compressor cancelled
+      {AnswerYes, true, "missing/d.avi", false, false},   // the video cannot be written
+      {AnswerYes, true, "", false, false},                // the file name cancelled
+      {AnswerYes, true, "e.avi", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.answer));
+    AnimationUnsaved = 1;
+    answer = c.answer;
+    g_choose = c.choose;
+    g_videoPath = c.path.empty() ? "" : folder_ + c.path;
+    EXPECT_EQ(ConfirmReplaceStoredAnimation(), c.render);
+    EXPECT_EQ(AnimationUnsaved, c.saved ? 0 : 1);
+    EXPECT_EQ(!c.path.empty() && std::filesystem::exists(g_videoPath), c.saved);
+  }
+  // Nothing unsaved: no question, the render goes on.
+  answer = AnswerCancel;
+  EXPECT_TRUE(ConfirmReplaceStoredAnimation());
+  ReplaceQuestionAnswer = nullptr;
+}
+
 // ---- The player --------------------------------------------------------------------
 
 TEST_F(AnimationOutputTest, FiveFramesOpenStoppedSixStartPlaying) {
