@@ -20,9 +20,9 @@ inline std::uint8_t RenderRunning = 0;
 inline std::uint8_t PreRollRunning = 0;
 inline std::uint8_t AnimationLoopRunning = 0;
 // Set for the whole render: the point and facet arrays keep their spare
-// room. ParticleObjectsRemoved: the particle dynamics deleted objects.
+// room. (ParticleObjectsRemoved, particle_dynamics.h, tells that the
+// particle dynamics deleted objects.)
 inline std::uint8_t GeometryKeepSpareRoom = 0;
-inline std::uint8_t ParticleObjectsRemoved = 0;
 // The frame shown before the render, and the end frame asked for (before
 // any stretch), which the status strip shows.
 inline std::int32_t StoredFrameSavedFrame = 0;
@@ -40,6 +40,11 @@ void RenderAnimation();
 void RenderFrame();
 // The difference a - b of two angles in degrees, in -180..180.
 double AngleDifference(double a, double b);
+
+// The frame counter of the status strip while an animation renders: the
+// real frame (and the in-between step or the field mark) over the end
+// frame asked for; "Prec." and the frame during the pre-roll; "" otherwise.
+std::string AnimationFrameCounterText();
 
 // The title of a stored animation: the project name with "avi" for its
 // extension, the size, the frame count and the duration with one decimal.

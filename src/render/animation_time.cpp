@@ -10,10 +10,10 @@
 #include "animation/animation_modes.h"
 #include "core/particle_systems.h"
 #include "core/tree_rows.h"
+#include "render/particle_emission.h"
 #include "render/particles.h"
 #include "render/render_control.h"
 #include "render/render_settings.h"
-#include "scenetree/particle_dialog.h"
 
 namespace hv {
 
@@ -47,8 +47,9 @@ bool ParticleSystemTakesPart(int system) {
 bool HasNonNeutralDeformKey(int object) {
   const int index = object - 1;
   if (index < 0 || index > KeyObjectIndexMax) return false;
-  const int count = KeyCount[5][std::size_t(index)];
-  if (count < 0) return false;
+  // Keys never written (an object without deformer keys) are neutral.
+  const int written = int(ReadKeyTracks(index).Deform.size());
+  const int count = std::min<int>(KeyCount[5][std::size_t(index)], written - 1);
   for (int k = 0; k <= count; ++k) {
     const auto& r = ReadDeformKey(index, k).Reals;
     if (std::fabs(r[0]) > 1e-9 || std::fabs(r[1]) > 1e-9 || std::fabs(r[2] - 1.0) > 1e-9) return true;

@@ -28,9 +28,8 @@ enum class AnimationTimeKind { Fields, MotionBlur };
 inline PerObject<std::uint8_t> ObjectInAnimationRender{};
 // Set while a ray-traced render blends sub-frames.
 inline std::uint8_t MotionBlurActive = 0;
-// Set while particle systems take part in the render (on, with a mesh as
-// their reference object).
-inline std::uint8_t ParticlesInUse = 0;
+// ParticlesInUse (particle_emission.h) is set while particle systems take
+// part in the render.
 // The motion-blur window: sub-frames blended into one stored frame; the
 // counter of rendered sub-frames (-1 before the first); the stretched first
 // frame of the render.

@@ -231,7 +231,7 @@ void ShowStoredAnimation() {
   PlayerShownFrame = PlayerLoadedFrame = 0;
   PlayerFilePosition = 0;
   PlayerLastTick = Now();
-  if (WindowUsable() || RenderHeadless) {
+  if (WindowUsable()) {
     if (!FitBufferToFrames()) return;
     StoredAnimationShown = 1;
     if (WindowUsable()) SetFormTitle(RenderWindowNumber, AnimationWindowTitle);

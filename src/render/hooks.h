@@ -46,6 +46,10 @@ struct RenderHooks {
   // Rewrites the activity log (after every stored animation frame, so that
   // a crash loses no frame).
   void (*writeActivityLog)() = nullptr;
+  // The render window's frame player: shown over a freshly stored
+  // animation, and taken away when a new render starts.
+  void (*showStoredAnimation)() = nullptr;
+  void (*hideFramePlayer)() = nullptr;
 };
 
 inline RenderHooks RenderHookTable;

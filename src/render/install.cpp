@@ -6,12 +6,15 @@
 
 #include "core/scene.h"
 #include "core/state_owners.h"
+#include "platform/window.h"
 #include "materials/layers.h"
 #include "raytrace/render_buffers.h"
 #include "raytrace/render_lights.h"
 #include "render/render_control.h"
+#include "render/hooks.h"
 #include "render/image_output.h"
 #include "render/frame_player.h"
+#include "ui/gadget_host.h"
 #include "ui/hooks.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/render_driver.h"
@@ -76,6 +79,10 @@ void InstallRenderHooks() {
   };
   InstallPhotonProgressWindow();
   UiHookTable.animationPlayerStep = ServiceFramePlayer;
+  RenderHookTable.showStoredAnimation = ShowStoredAnimation;
+  RenderHookTable.hideFramePlayer = [] {
+    if (RenderWindowOpen && FormExists(RenderWindowNumber)) DeletePlayerGadgets();
+  };
 }
 
 }  // namespace hv

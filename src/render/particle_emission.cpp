@@ -89,7 +89,7 @@ void EndParticleSimulation() {
   ParticleFacetTotal = 0;
 }
 
-bool IsPlainObjectIndex(int i) { return i >= 1 && i <= ObjectCount && ObjectKind[std::size_t(i)] == KindMesh; }
+// IsPlainObjectIndex is the particle dialog's (scenetree/particle_dialog.cpp).
 
 // ---- Random sequence -------------------------------------------------------------
 

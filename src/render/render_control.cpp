@@ -30,12 +30,14 @@
 #include "raytrace/photon_map.h"
 #include "raytrace/stars.h"
 #include "raytrace/texture_maps.h"
+#include "render/animation_render.h"
 #include "render/atmosphere_prep.h"
 #include "render/hooks.h"
 #include "render/particles.h"
 #include "render/render_buffers_control.h"
 #include "render/render_local.h"
 #include "render/render_settings.h"
+#include "render/animation_output.h"
 #include "render/frame_files.h"
 #include "render/frame_player.h"
 #include "render/render_window.h"
@@ -264,10 +266,12 @@ void DispatchRenderRequest() {
   if (!ConfirmMissingTextures()) {
     if (LensFlaresOn && !HasLensFlareLights()) LensFlaresOn = 0;
     if (ObjectHaloOn && !HasHaloObjects()) ObjectHaloOn = 0;
+    bool converted = false;
     if (PreviewRenderFlag == 0 && CurrentFrame > 0 &&
         (RenderRequest == RenderDrawCameraView || RenderRequest == RenderRayTraceImage)) {
       RenderRequest = RenderRequest == RenderDrawCameraView ? RenderDrawAnimation : RenderRayTraceAnimation;
       RenderStartFrame = RenderEndFrame = CurrentFrame;
+      converted = true;
     }
     switch (RenderRequest) {
       case RenderDrawCameraView:
@@ -289,8 +293,27 @@ void DispatchRenderRequest() {
           AllocateRenderBuffers(0);
         }
         break;
+      case RenderDrawAnimation:
+      case RenderRayTraceAnimation: {
+        // An unsaved ray-traced animation is replaced only after the
+        // question (and, for Yes, a complete video).
+        if (!converted && !ConfirmReplaceStoredAnimation()) break;
+        const bool traced = RenderRequest == RenderRayTraceAnimation;
+        if (!traced) Trace.RenderIntoViewportFlag = 255;
+        if (!AllocateRenderBuffers(1)) {
+          AnimationRenderRunning = 255;
+          AnimationRenderTarget = traced ? 2 : 1;
+          SaveVisibilityForRender(1);
+          RenderAnimation();
+          SaveVisibilityForRender(0);
+          AnimationRenderRunning = 0;
+          AnimationRenderTarget = 0;
+          if (traced) AllocateRenderBuffers(0);
+        }
+        Trace.RenderIntoViewportFlag = 0;
+        break;
+      }
       default:
-        // The animation renders come with the frame store.
         break;
     }
     RenderStartFrame = startFrame;

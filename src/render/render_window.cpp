@@ -19,6 +19,7 @@
 #include "raytrace/render_driver.h"
 #include "raytrace/render_buffers.h"
 #include "render/animation_output.h"
+#include "render/animation_render.h"
 #include "render/frame_files.h"
 #include "render/frame_player.h"
 #include "render/hooks.h"
@@ -69,12 +70,6 @@ void Place(int area, int image, int scroll, int* source, int* length, int* targe
     *length = image;
     *target = (area - image) / 2;
   }
-}
-
-std::string Padded4(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d", n);
-  return text;
 }
 
 }  // namespace
@@ -541,7 +536,7 @@ void UpdateRenderStatus() {
   const StripBoxes b = Boxes();
   BoxText(dc, b.elapsed, FormatRenderTime(RenderElapsedMs), true);
   if (b.hasRemaining) BoxText(dc, b.remaining, FormatRenderTime(RenderRemainingMs), true);
-  if (b.hasFrame) BoxText(dc, b.frame, Padded4(0) + " / " + Padded4(RenderEndFrame), true);
+  if (b.hasFrame) BoxText(dc, b.frame, AnimationFrameCounterText(), true);
   if (b.hasProgress) {
     const RectI& box = b.progress;
     if (RenderSetupPhase || RenderTracePhase) {

@@ -107,6 +107,15 @@ class AnimationOutputTest : public RenderTest {
     AnimationFrameSeconds = 1.0 / fps;
     AnimationUnsaved = 1;
   }
+  // The render window of a render of the frames' size, which the player
+  // needs.
+  void OpenWindow() {
+    RenderHeadless = 0;
+    RenderWidth = AnimationFrameWidth;
+    RenderHeight = AnimationFrameHeight;
+    OpenRenderWindow();
+    ASSERT_TRUE(FormExists(RenderWindowNumber));
+  }
   std::string folder_;
   static inline std::string g_videoPath;
   static inline int g_codec = AviUncompressed;
@@ -320,6 +329,7 @@ TEST_F(AnimationOutputTest, TheReplacementQuestionRendersOnlyAfterASafeExport) {
 
 TEST_F(AnimationOutputTest, FiveFramesOpenStoppedSixStartPlaying) {
   StoreFrames(5, 4, 2, 25, false, false);
+  OpenWindow();
   ShowStoredAnimation();
   EXPECT_EQ(StoredAnimationShown, 1);
   EXPECT_EQ(FramePlaybackRunning, 0);
@@ -336,6 +346,7 @@ TEST_F(AnimationOutputTest, FiveFramesOpenStoppedSixStartPlaying) {
 
 TEST_F(AnimationOutputTest, ThePlayerReadsOneFrameAheadAndWrapsWithOneSeek) {
   StoreFrames(8, 4, 2, 25, false, false);
+  OpenWindow();
   ShowStoredAnimation();
   ASSERT_EQ(FramePlaybackRunning, 1);
   const std::int64_t reads = PlayerFramesRead, seeks = PlayerSeeks;
@@ -372,6 +383,7 @@ TEST_F(AnimationOutputTest, ThePlayerReadsOneFrameAheadAndWrapsWithOneSeek) {
 
 TEST_F(AnimationOutputTest, PauseShowsTheFrameReadAheadAndStopGoesBackToFrameOne) {
   StoreFrames(10, 4, 2, 25, false, false);
+  OpenWindow();
   ShowStoredAnimation();
   for (int f = 2; f <= 7; ++f) {
     g_clock += 0.041;
@@ -407,6 +419,7 @@ TEST_F(AnimationOutputTest, PauseShowsTheFrameReadAheadAndStopGoesBackToFrameOne
 
 TEST_F(AnimationOutputTest, AnExportPlaysOnFromTheSamePlace) {
   StoreFrames(9, 4, 2, 25, false, false);
+  OpenWindow();
   ShowStoredAnimation();
   for (int f = 2; f <= 4; ++f) {
     g_clock += 0.041;
@@ -423,12 +436,8 @@ TEST_F(AnimationOutputTest, AnExportPlaysOnFromTheSamePlace) {
 }
 
 TEST_F(AnimationOutputTest, InTheWindowTheSliderPausesAndMinimisingStops) {
-  RenderHeadless = 0;
   StoreFrames(12, 16, 8, 25, false, false);
-  RenderWidth = 16;
-  RenderHeight = 8;
-  OpenRenderWindow();
-  ASSERT_TRUE(FormExists(RenderWindowNumber));
+  OpenWindow();
   ShowStoredAnimation();
   ASSERT_NE(AVI_FrameSlider, 0);
   ASSERT_NE(PlayButtonId, 0);

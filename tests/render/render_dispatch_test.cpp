@@ -151,7 +151,8 @@ TEST_F(RenderDispatchTest, ImageAtAnAnimationFrameBecomesAOneFrameAnimation) {
   RenderRequest = RenderRayTraceImage;
   DispatchRenderRequest();
   EXPECT_EQ(RenderRequest, RenderRayTraceImage);
-  EXPECT_EQ(g_traced, 1);
+  // Both are traced: the frame as a one-frame animation, then the image.
+  EXPECT_EQ(g_traced, 2);
 }
 
 TEST_F(RenderDispatchTest, RenderHidesWhatItDoesNotDrawAndPutsItBack) {

@@ -1,0 +1,209 @@
+// The animation render run headless: the frames it stores and in which
+// order, fields, motion blur against the weighted mean of its sub-frames,
+// a stop between frames, the refusal of a store past 2 GB, the title, and
+// the small angle function.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "animation/evaluation.h"
+#include "persist/scene_reset.h"
+#include "platform/files.h"
+#include "raytrace/render_scene.h"
+#include "render/animation_render.h"
+#include "render/animation_time.h"
+#include "render/frame_files.h"
+#include "render/motion_blur.h"
+#include "render_fixture.h"
+
+namespace hv::testing {
+namespace {
+
+// The traced image of a (stretched) frame: every byte the frame's number
+// times 20, capped, so the stored frames tell which sub-frame they came from.
+std::uint8_t FrameValue(int frame) { return std::uint8_t(std::min(255, frame * 20)); }
+
+class AnimationRenderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    RenderHeadless = 1;
+    ClearScene();
+    CreateDefaultSceneObjects();
+    AlertQueueCount = 0;
+    RenderWidth = 32;
+    RenderHeight = 24;
+    CurrentFrame = 0;
+    MotionBlurOn = 0;
+    MotionBlurFrames = 5;
+    MotionBlurSteps = 0;
+    FieldsInRenderWindowOn = FieldsInViewportOn = 0;
+    FieldDominance = 0;
+    FramesPerSecond = 25;
+    g_frames.clear();
+    g_stopAt = -1;
+    RenderImageCall = [] {
+      g_frames.push_back(CurrentFrame);
+      std::fill(RenderBuffer.begin(), RenderBuffer.end(), FrameValue(CurrentFrame));
+      if (CurrentFrame == g_stopAt) RequestRenderStop();
+    };
+  }
+  void TearDown() override {
+    RenderImageCall = nullptr;
+    DeleteFrameFiles();
+    StoredAnimationShown = 0;
+    AnimationUnsaved = 0;
+    MotionBlurOn = 0;
+    FieldsInRenderWindowOn = 0;
+    RenderHeadless = 0;
+    ClearScene();
+    RenderTest::TearDown();
+  }
+  static void Render(int request, int first, int last) {
+    RenderStartFrame = first;
+    RenderEndFrame = last;
+    RenderRequest = request;
+    DispatchRenderRequest();
+  }
+  static std::vector<std::uint8_t> Frame(int k) {
+    std::vector<std::uint8_t> frame;
+    EXPECT_TRUE(ReadStoredFrame(FrameChannelRgb, k, frame));
+    return frame;
+  }
+  static inline std::vector<int> g_frames;
+  static inline int g_stopAt = -1;
+};
+
+TEST_F(AnimationRenderTest, TracedFramesAreStoredInOrderAndTheSceneComesBack) {
+  CurrentFrame = 7;
+  Render(RenderRayTraceAnimation, 1, 2);
+  EXPECT_EQ(g_frames, (std::vector<int>{1, 2}));
+  EXPECT_EQ(AnimationFramesStored, 2);
+  EXPECT_EQ(FileSize(AnimationFrameFiles[FrameChannelRgb]), 2 * 32 * 24 * 3);
+  EXPECT_EQ(Frame(1)[0], FrameValue(1));
+  EXPECT_EQ(Frame(2)[100], FrameValue(2));
+  EXPECT_EQ(CurrentFrame, 7);
+  EXPECT_EQ(RenderStartFrame, 1);
+  EXPECT_EQ(RenderEndFrame, 2);
+  EXPECT_TRUE(StoredAnimationShown);
+  EXPECT_TRUE(AnimationUnsaved);
+  EXPECT_EQ(RenderRunning, 0);
+  EXPECT_EQ(AlertQueueCount, 0);
+
+  // The next render replaces the files: five frames, the old ones gone.
+  const std::string old = AnimationFrameFiles[FrameChannelRgb];
+  Render(RenderRayTraceAnimation, 3, 7);
+  EXPECT_EQ(AnimationFramesStored, 5);
+  EXPECT_FALSE(FileExists(old));
+  EXPECT_EQ(FileSize(AnimationFrameFiles[FrameChannelRgb]), 5 * 32 * 24 * 3);
+  EXPECT_EQ(Frame(5)[0], FrameValue(7));
+}
+
+TEST_F(AnimationRenderTest, DisplayModeAnimationStoresEveryFrame) {
+  Render(RenderDrawAnimation, 1, 5);
+  EXPECT_TRUE(g_frames.empty());  // drawn, not traced
+  EXPECT_EQ(AnimationFramesStored, 5);
+  EXPECT_EQ(FileSize(AnimationFrameFiles[FrameChannelRgb]), 5 * 32 * 24 * 3);
+  EXPECT_FALSE(AnimationUnsaved);  // only traced animations ask to be saved
+}
+
+TEST_F(AnimationRenderTest, OneFrameRenderKeepsTheStoredFrames) {
+  Render(RenderRayTraceAnimation, 1, 3);
+  const auto files = AnimationFrameFiles;
+  Render(RenderRayTraceAnimation, 2, 2);
+  EXPECT_EQ(g_frames.back(), 2);
+  EXPECT_EQ(AnimationFrameFiles, files);
+  EXPECT_EQ(AnimationFramesStored, 3);
+}
+
+TEST_F(AnimationRenderTest, FieldsStoreTwoFieldsPerFrameAndTheLastAlone) {
+  FieldsInRenderWindowOn = 1;
+  FieldDominance = 1;
+  Render(RenderRayTraceAnimation, 1, 3);
+  EXPECT_EQ(g_frames, (std::vector<int>{1, 2, 3, 4, 5}));
+  ASSERT_EQ(AnimationFramesStored, 3);
+  const std::size_t row = 32 * 3;
+  const auto first = Frame(1);
+  EXPECT_EQ(first[0], FrameValue(2));    // even rows: field 2
+  EXPECT_EQ(first[row], FrameValue(1));  // odd rows: field 1
+  const auto last = Frame(3);
+  EXPECT_EQ(last[0], FrameValue(5));
+  EXPECT_EQ(last[row], FrameValue(5));
+}
+
+TEST_F(AnimationRenderTest, MotionBlurStoresTheWeightedMeanOfItsSubframes) {
+  struct Case {
+    int frames, steps, first, last;
+    std::vector<int> rendered;
+    int storedFrame;            // which stored frame to check
+    std::vector<int> window;    // its sub-frames, oldest first
+  };
+  const Case cases[] = {
+      // Two sub-frames: the previous frame and the current one.
+      {2, 0, 1, 3, {1, 2, 3}, 2, {1, 2}},
+      // Three sub-frames of one step: the frame, its in-between, the next.
+      {2, 1, 1, 2, {1, 2, 3}, 2, {1, 2, 3}},
+      // A start later than 1 first fills the window from sub-frame 3.
+      {2, 1, 3, 4, {3, 4, 5, 6, 7}, 1, {3, 4, 5}},
+  };
+  const std::vector<std::string> ringsBefore = ListFolder(PrivateTempFolder(), "QZO*");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames * 10 + c.steps);
+    g_frames.clear();
+    MotionBlurOn = 1;
+    MotionBlurFrames = std::int16_t(c.frames);
+    MotionBlurSteps = std::int16_t(c.steps);
+    Render(RenderRayTraceAnimation, c.first, c.last);
+    EXPECT_EQ(g_frames, c.rendered);
+    EXPECT_EQ(AnimationFramesStored, c.last - c.first + 1);
+    ComputeMotionBlurWeights(int(c.window.size()) - 1);
+    double mean = 0;
+    for (std::size_t i = 0; i < c.window.size(); ++i) mean += MotionBlurWeightTable[i] * FrameValue(c.window[i]);
+    const auto frame = Frame(c.storedFrame);
+    ASSERT_FALSE(frame.empty());
+    // Each weighted term is rounded on its own.
+    EXPECT_NEAR(frame[0], mean, 1.5);
+    EXPECT_NEAR(frame[frame.size() - 1], mean, 1.5);
+    // The ring is gone after the render.
+    for (const std::string& file : MotionBlurRing) EXPECT_TRUE(file.empty());
+    EXPECT_EQ(RenderStartFrame, c.first);
+    EXPECT_EQ(RenderEndFrame, c.last);
+  }
+  EXPECT_EQ(ListFolder(PrivateTempFolder(), "QZO*"), ringsBefore);
+}
+
+TEST_F(AnimationRenderTest, StopEndsTheLoopAfterTheFrameAndKeepsWhatWasStored) {
+  g_stopAt = 2;
+  Render(RenderRayTraceAnimation, 1, 5);
+  EXPECT_EQ(g_frames, (std::vector<int>{1, 2}));
+  EXPECT_EQ(AnimationFramesStored, 2);
+  EXPECT_EQ(Frame(2)[0], FrameValue(2));
+}
+
+TEST_F(AnimationRenderTest, StoreOverTwoGigabytesIsRefusedBeforeDrawing) {
+  const std::vector<std::string> framesBefore = ListFolder(FrameFileFolder(), "QZA*");
+  RenderWidth = 4000;
+  RenderHeight = 3000;
+  EXPECT_EQ(AnimationFrameBitmapBytes(4000, 3000), 36000000);
+  Render(RenderRayTraceAnimation, 1, 60);
+  EXPECT_TRUE(g_frames.empty());
+  EXPECT_EQ(AlertQueueCount, 1);
+  EXPECT_TRUE(AnimationFrameFiles[FrameChannelRgb].empty());
+  EXPECT_EQ(ListFolder(FrameFileFolder(), "QZA*"), framesBefore);
+}
+
+TEST_F(AnimationRenderTest, TitleAndAngleDifference) {
+  AnimationFrameWidth = 640;
+  AnimationFrameHeight = 480;
+  AnimationFramesStored = 60;
+  AnimationFrameSeconds = 1.0 / 25;
+  EXPECT_EQ(StoredAnimationTitle("scene.qzo"), "scene.avi | 640 x 480 | 60 Frames (2.4s)");
+  AnimationFramesStored = 0;
+  const struct {
+    double a, b, d;
+  } angles[] = {{10, 350, 20}, {350, 10, -20}, {-90, 90, 180}, {0, 0, 0}};
+  for (const auto& c : angles) EXPECT_DOUBLE_EQ(AngleDifference(c.a, c.b), c.d) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace hv::testing
