@@ -12,6 +12,7 @@
 
 #include "../platform/video/avi_readback.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/imaging.h"
 #include "render/animation_output.h"
 #include "render/frame_files.h"
