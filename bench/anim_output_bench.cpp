@@ -1,9 +1,10 @@
 // Write speed of the stored animation's outputs beside the ffmpeg command
 // encoding the same frames in the same run: 50 frames of 640 x 480 from a
 // colour frame file, as an uncompressed AVI, a Motion JPEG AVI and a PNG
-// sequence. Prints both times and the ratio (ours / ffmpeg; below 1 is
-// faster). ffmpeg's times include its start-up, which is small beside the
-// work here.
+// sequence. Prints both times and two ratios (ours / ffmpeg; below 1 is
+// faster): against ffmpeg's whole run, and against its run less its
+// start-up (one frame encoded to nothing), which on a loaded machine is
+// most of a short run.
 //
 //   bench_anim_output_bench [--frames N] [--width N --height N]
 #include <chrono>
@@ -59,8 +60,12 @@ void WriteFrames(const std::string& path, int n, int w, int h) {
   }
 }
 
+// The peer's time less its start-up (ffmpeg loads many libraries before it
+// encodes anything), and both ratios.
+double g_startup = 0;
 void Row(const char* what, double ours, double peer) {
-  std::printf("%-28s %9.3f s %9.3f s %8.2f\n", what, ours, peer, peer > 0 ? ours / peer : 0.0);
+  const double work = std::max(peer - g_startup, 1e-6);
+  std::printf("%-22s %9.3f s %9.3f s %9.3f s %7.2f %7.2f\n", what, ours, peer, work, ours / peer, ours / work);
 }
 
 }  // namespace
@@ -91,7 +96,10 @@ int main(int argc, char** argv) {
   const std::string input = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s " + std::to_string(w) + "x" +
                             std::to_string(h) + " -r 25 -i " + frames + " ";
 
-  std::printf("%d frames of %d x %d\n%-28s %11s %11s %8s\n", n, w, h, "output", "Halvestra", "ffmpeg", "ratio");
+  // ffmpeg's start-up: the same input, one frame, thrown away.
+  g_startup = Seconds([&] { std::system((input + "-frames:v 1 -f null -").c_str()); });
+  std::printf("%d frames of %d x %d; ffmpeg start-up %.3f s\n%-22s %11s %11s %11s %7s %7s\n", n, w, h, g_startup,
+              "output", "Halvestra", "ffmpeg", "less start", "ratio", "ratio'");
   AviOptions raw;
   const double oursRaw = Seconds([&] { WriteAviFile(FrameChannelRgb, folder + "ours_raw.avi", raw); });
   const double peerRaw = Seconds([&] {
