@@ -184,15 +184,7 @@ void ShowPlayerStrip() {
   if (dc == 0) return;
   const SizeI client = ClientSize(RenderWindowNumber);
   const int top = StripTop();
-  const Handle face = CreateSolidBrush(GetSystemColour(ColourButtonFace));
-  FillRect(dc, {0, top, client.width, client.height}, face);
-  DeleteObject(face);
-  const Handle pen = CreatePen(PenSolid, 1, GetSystemColour(ColourButtonHighlight));
-  const Handle old = SelectObject(dc, pen);
-  MoveTo(dc, 0, top);
-  LineTo(dc, client.width, top);
-  SelectObject(dc, old);
-  DeleteObject(pen);
+  DrawStatusStripFace(dc);
   const RectI box = PlayerFrameNumberBox();
   DrawSunkenFrame(dc, box.left, box.top, box.right, box.bottom);
   DrawWindowGadgets(RenderWindowNumber);

@@ -496,14 +496,7 @@ void BoxText(Handle dc, const RectI& box, const std::string& text, bool centred)
 
 }  // namespace
 
-void ShowRenderProgress() {
-  if (!WindowUsable()) return;
-  if (StoredAnimationShown && !RenderBusy) {
-    ShowPlayerStrip();
-    return;
-  }
-  const Handle dc = WindowDc(RenderWindowNumber);
-  if (dc == 0) return;
+void DrawStatusStripFace(Handle dc) {
   const SizeI client = ClientSize(RenderWindowNumber);
   const int stripTop = client.height - StatusStripHeight();
   const Handle face = CreateSolidBrush(GetSystemColour(ColourButtonFace));
@@ -515,6 +508,17 @@ void ShowRenderProgress() {
   LineTo(dc, client.width, stripTop);
   SelectObject(dc, old);
   DeleteObject(pen);
+}
+
+void ShowRenderProgress() {
+  if (!WindowUsable()) return;
+  if (StoredAnimationShown && !RenderBusy) {
+    ShowPlayerStrip();
+    return;
+  }
+  const Handle dc = WindowDc(RenderWindowNumber);
+  if (dc == 0) return;
+  DrawStatusStripFace(dc);
   const StripBoxes b = Boxes();
   for (const auto& [shown, box] : {std::pair{true, b.elapsed}, std::pair{b.hasRemaining, b.remaining},
                                    std::pair{b.hasFrame, b.frame}, std::pair{b.hasProgress, b.progress}})

@@ -113,6 +113,8 @@ bool AskRenderStopQuestion();
 // Draws rows row .. row + count - 1 of the image (row -1: all of it) and,
 // with drawLine, the marker line below them.
 void ShowRenderBuffer(int row, bool drawLine, int count);
+// The strip's face and the light line along its top edge.
+void DrawStatusStripFace(Handle dc);
 // The strip's frame and boxes, then its contents.
 void ShowRenderProgress();
 void UpdateRenderStatus();

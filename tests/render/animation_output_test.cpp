@@ -464,5 +464,42 @@ TEST_F(AnimationOutputTest, InTheWindowTheSliderPausesAndMinimisingStops) {
   EXPECT_EQ(PlayButtonId, 0);
 }
 
+TEST_F(AnimationOutputTest, ItemSixGivesUpTheImageOnlyOnceItIsSavedOrNotWanted) {
+  StoreFrames(6, 8, 4, 25, false, false);
+  OpenWindow();
+  RenderBuffer.assign(8 * 4 * 3, 77);
+  static int answer = AnswerYes;
+  static std::string imagePath;
+  SetDialogResponder([](const DialogRequest& request) {
+    DialogResult result;
+    if (request.kind == DialogKind::Question) result.button = answer;
+    return result;
+  });
+  RenderHookTable.askImageSavePath = [](int, const std::string&, int) { return imagePath; };
+  struct Case {
+    int answer;
+    std::string path;
+    bool shown;
+  };
+  const Case cases[] = {{AnswerCancel, "", false}, {AnswerYes, "", false}, {AnswerYes, "image.png", true},
+                        {AnswerNo, "", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer) + " " + c.path);
+    StopFramePlayback();
+    EndFramePlayer();
+    StoreFrames(6, 8, 4, 25, false, false);
+    RenderBuffer.assign(8 * 4 * 3, 77);
+    answer = c.answer;
+    imagePath = c.path.empty() ? "" : folder_ + c.path;
+    ShowStoredAnimationAsked();
+    EXPECT_EQ(StoredAnimationShown != 0, c.shown);
+    EXPECT_EQ(RenderBuffer[0], c.shown ? Value(1, 0, 0) : 77);
+    if (!c.path.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(imagePath));
+    }
+  }
+  SetDialogResponder(nullptr);
+}
+
 }  // namespace
 }  // namespace hv::testing
