@@ -828,6 +828,13 @@ std::vector<Picture> AllPictures() {
     Disc(c, 12, 21, 1.8, Ink);
   }));
   add(Button("rast.bmp", 17, 17, [](Canvas& c) { Grid(c, 3, 3, 21, 21, 3, Blue, 1.4); }));
+  // The render window's frame player: play, pause, stop (19 x 19).
+  add(Button("avipl.bmp", 19, 19, [](Canvas& c) { Triangle(c, 13, 12, 13, 0, DarkGreen); }));
+  add(Button("avipa.bmp", 19, 19, [](Canvas& c) {
+    Rect(c, 6, 5, 10, 19, Blue);
+    Rect(c, 14, 5, 18, 19, Blue);
+  }));
+  add(Button("avist.bmp", 19, 19, [](Canvas& c) { Rect(c, 6, 6, 18, 18, Red); }));
   add(Button("WSize.bmp", 12, 12, [](Canvas& c) {
     Frame(c, 8, 3, 21, 15, Ink, 2.0);
     Rect(c, 3, 9, 16, 21, White);

@@ -226,6 +226,11 @@ void InstallAppHooks() {
   RenderHookTable.runDialogHostLoop = PersistHookTable.runDialogHostLoop;
   RenderHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
   RenderHookTable.askImageSavePath = AskImageSavePath;
+  RenderHookTable.askVideoSavePath = [](int owner, const std::string& title) {
+    ShowImageSaveDialog(owner, title, true, 24);
+    return CurrentFilePath;
+  };
+  RenderHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   RenderHookTable.enableMainMenu = EnableMainMenuForRender;
   RenderHookTable.projectName = [] { return ProjectName; };
   RenderHookTable.writeActivityLog = WriteActivityLog;

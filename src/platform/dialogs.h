@@ -57,9 +57,22 @@ bool ColourDialog(int ownerForm, Colour* colour, Colour customColours[16]);
 // Chooses a font family; on OK it is stored in *family.
 bool FontDialog(int ownerForm, std::string* family);
 
+// The compression dialog of a video export: the compressor (1-based into
+// the names), its quality 1..100, the frames from one key frame to the
+// next and the data rate in kbit/s (0: by quality). Starts from *choice
+// and stores the answer there on OK; false on Cancel.
+struct VideoCompressionChoice {
+  int compressor = 1;
+  int quality = 75;
+  int keyframeEvery = 25;
+  int kbitsPerSecond = 0;
+};
+bool VideoCompressionDialog(int ownerForm, const std::string& title, const std::vector<std::string>& names,
+                            VideoCompressionChoice* choice);
+
 // ---- Test and backend seams ------------------------------------------------
 
-enum class DialogKind { Alert, Question, OpenFile, SaveFile, Folder, Colour, Font };
+enum class DialogKind { Alert, Question, OpenFile, SaveFile, Folder, Colour, Font, VideoCompression };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::Alert;
@@ -74,6 +87,7 @@ struct DialogRequest {
   std::string defaultExtension;
   Colour colour = 0;
   std::vector<Colour> customColours;  // colour dialog: the 16 custom colours
+  VideoCompressionChoice compression;  // video compression: the names are the buttons
 };
 
 struct DialogResult {
@@ -82,6 +96,7 @@ struct DialogResult {
   Colour colour = 0;
   bool ok = false;   // colour and font dialogs
   std::vector<Colour> customColours;  // colour dialog: as the user left them (empty: unchanged)
+  VideoCompressionChoice compression;  // video compression, with ok
 };
 
 using DialogHandler = std::function<DialogResult(const DialogRequest&)>;

@@ -24,6 +24,10 @@ struct RenderHooks {
   // The save dialog for an image of the bit depth (24, 32 or 8) over the
   // owner form: the chosen path, "" when cancelled.
   std::string (*askImageSavePath)(int ownerForm, const std::string& title, int depth) = nullptr;
+  // The save dialog for an AVI video: the chosen path, "" when cancelled.
+  std::string (*askVideoSavePath)(int ownerForm, const std::string& title) = nullptr;
+  // Opens the help page of a context (the frame player's F1).
+  void (*showHelp)(int context) = nullptr;
   // Enables or greys the main window's eight menus, its tool windows and
   // the toolbar combos.
   void (*enableMainMenu)(bool on) = nullptr;

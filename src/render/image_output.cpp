@@ -96,55 +96,70 @@ bool DepthToGrey(int w, int h, std::vector<std::uint8_t>& grey) {
   return true;
 }
 
-bool WriteImageFile(int w, int h, int type, bool alpha, bool depth) {
-  const ImageFormat format = ImageFormatOfPath(ImageSavePath);
-  if (format == ImageFormat::None || w <= 0 || h <= 0) return false;
-  const std::size_t n = std::size_t(w) * std::size_t(h);
-  if (RenderBuffer.size() < n * 3) return false;
+bool ImageTypeFitsPath(int type, const std::string& path) {
+  const ImageFormat format = ImageFormatOfPath(path);
+  if (format == ImageFormat::None) return false;
+  if (type == 24) return true;
+  if (type == 32) return format == ImageFormat::Png || format == ImageFormat::Tga || format == ImageFormat::Tif;
+  return type == 8 && format != ImageFormat::Jpg;
+}
+
+bool WriteImageBuffers(const std::string& path, int w, int h, int type, const std::uint8_t* rgb,
+                       const std::uint8_t* channel) {
   // A type the format cannot hold is never written, and the target is
   // never touched for it.
-  if ((type == 32 && (format == ImageFormat::Bmp || format == ImageFormat::Jpg || format == ImageFormat::Pcx)) ||
-      (type == 8 && format == ImageFormat::Jpg) || (type != 24 && type != 32 && type != 8))
-    return false;
-  std::vector<std::uint8_t> channel, rgba;
-  const std::uint8_t* pixels = RenderBuffer.data();
-  try {
-    if (type != 24) {
-      if (!ReadChannel(w, h, alpha, depth, channel)) return false;
-      pixels = channel.data();
-      if (type == 32) {
-        rgba.assign(n * 4, 0);
-        CombineRgbAndAlphaToRgba(RenderBuffer.data(), channel.data(), w, h, rgba.data());
-        pixels = rgba.data();
-      }
+  if (w <= 0 || h <= 0 || !ImageTypeFitsPath(type, path)) return false;
+  if ((type != 8 && rgb == nullptr) || (type != 24 && channel == nullptr)) return false;
+  const std::size_t n = std::size_t(w) * std::size_t(h);
+  std::vector<std::uint8_t> rgba;
+  const std::uint8_t* pixels = type == 24 ? rgb : channel;
+  if (type == 32) {
+    try {
+      rgba.assign(n * 4, 0);
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-  } catch (const std::bad_alloc&) {
-    return false;
+    CombineRgbAndAlphaToRgba(rgb, channel, w, h, rgba.data());
+    pixels = rgba.data();
   }
-  const ImageDestination dest = OpenImageDestination(ImageSavePath);
+  const ImageDestination dest = OpenImageDestination(path);
   if (dest == 0) {
     ReportImageLibraryError();
     LastErrorCode = 11;
     return false;
   }
-  const bool written = WriteByType(dest, format, type, pixels, w, h);
+  const bool written = WriteByType(dest, ImageFormatOfPath(path), type, pixels, w, h);
   if (!written) ReportImageLibraryError();
   CloseImageDestination(dest);
   return written;
 }
 
-void SaveRenderedImage(int type, bool alpha, bool depth) {
-  if (!RenderHookTable.askImageSavePath) return;
+bool WriteImageFile(int w, int h, int type, bool alpha, bool depth) {
+  if (w <= 0 || h <= 0 || !ImageTypeFitsPath(type, ImageSavePath)) return false;
+  const std::size_t n = std::size_t(w) * std::size_t(h);
+  if (RenderBuffer.size() < n * 3) return false;
+  std::vector<std::uint8_t> channel;
+  try {
+    if (type != 24 && !ReadChannel(w, h, alpha, depth, channel)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return WriteImageBuffers(ImageSavePath, w, h, type, RenderBuffer.data(), channel.empty() ? nullptr : channel.data());
+}
+
+bool SaveRenderedImage(int type, bool alpha, bool depth) {
+  if (!RenderHookTable.askImageSavePath) return false;
   LoadLanguageSection(97, 1, 1);
   const std::string path = RenderHookTable.askImageSavePath(RenderWindowNumber, LanguageTexts[1], type);
-  if (path.empty()) return;
+  if (path.empty()) return false;
   if (ImageFormatOfPath(path) == ImageFormat::None) {
     ReportUnknownImageType();
-    return;
+    return false;
   }
   ImageSavePath = path;
-  WriteImageFile(RenderBufferWidth, RenderBufferHeight, type, alpha, depth);
+  const bool written = WriteImageFile(RenderBufferWidth, RenderBufferHeight, type, alpha, depth);
   LastErrorCode = 0;
+  return written;
 }
 
 void SmoothChannelBuffer(int w, int h) {

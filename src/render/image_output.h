@@ -19,12 +19,22 @@ extern const std::array<std::uint8_t, 1024> ImageGreyPalette;
 inline std::string ImageSavePath;
 
 // The save dialog (title section 97), then WriteImageFile. type 24, 32 or
-// 8; alpha or depth names the channel of types 32 and 8.
-void SaveRenderedImage(int type, bool alpha, bool depth);
+// 8; alpha or depth names the channel of types 32 and 8. True when the
+// file was written.
+bool SaveRenderedImage(int type, bool alpha, bool depth);
 // Writes ImageSavePath from RenderBuffer (w x h) and the channel. Reports
 // the imaging error and sets LastErrorCode 11 when the file cannot be
 // opened; true when the file was written.
 bool WriteImageFile(int w, int h, int type, bool alpha, bool depth);
+// Whether a file named so can hold an image of the type (24 every format,
+// 32 PNG, TGA and TIF, 8 all but JPG).
+bool ImageTypeFitsPath(int type, const std::string& path);
+// Writes the path from the given w x h buffers: rgb (3 bytes a pixel) for
+// types 24 and 32, channel (1 byte) for types 32 and 8. Reports the imaging
+// error and sets LastErrorCode 11 when the file cannot be opened; true when
+// the file was written.
+bool WriteImageBuffers(const std::string& path, int w, int h, int type, const std::uint8_t* rgb,
+                       const std::uint8_t* channel);
 // The depth buffer as grey: 255 at the nearest hit down to 0 at the
 // farthest, 0 where nothing was hit (255 everywhere hit when all hits share
 // one depth). False without a depth buffer of w x h.

@@ -6,11 +6,16 @@
 
 #include "core/scene.h"
 #include "core/state_owners.h"
+#include "platform/window.h"
 #include "materials/layers.h"
 #include "raytrace/render_buffers.h"
 #include "raytrace/render_lights.h"
 #include "render/render_control.h"
+#include "render/hooks.h"
 #include "render/image_output.h"
+#include "render/frame_player.h"
+#include "ui/gadget_host.h"
+#include "ui/hooks.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/render_driver.h"
 #include "render/particle_emission.h"
@@ -82,6 +87,11 @@ void InstallRenderHooks() {
   };
   ViewportHookTable.drawSceneExtras = DrawViewportParticles;
   InstallPhotonProgressWindow();
+  UiHookTable.animationPlayerStep = ServiceFramePlayer;
+  RenderHookTable.showStoredAnimation = ShowStoredAnimation;
+  RenderHookTable.hideFramePlayer = [] {
+    if (RenderWindowOpen && FormExists(RenderWindowNumber)) DeletePlayerGadgets();
+  };
 }
 
 }  // namespace hv

@@ -38,6 +38,9 @@
 #include "render/render_buffers_control.h"
 #include "render/render_local.h"
 #include "render/render_settings.h"
+#include "render/animation_output.h"
+#include "render/frame_files.h"
+#include "render/frame_player.h"
 #include "render/render_window.h"
 #include "animation/evaluation.h"
 #include "ui/alerts.h"
@@ -264,10 +267,12 @@ void DispatchRenderRequest() {
   if (!ConfirmMissingTextures()) {
     if (LensFlaresOn && !HasLensFlareLights()) LensFlaresOn = 0;
     if (ObjectHaloOn && !HasHaloObjects()) ObjectHaloOn = 0;
+    bool converted = false;
     if (PreviewRenderFlag == 0 && CurrentFrame > 0 &&
         (RenderRequest == RenderDrawCameraView || RenderRequest == RenderRayTraceImage)) {
       RenderRequest = RenderRequest == RenderDrawCameraView ? RenderDrawAnimation : RenderRayTraceAnimation;
       RenderStartFrame = RenderEndFrame = CurrentFrame;
+      converted = true;
     }
     switch (RenderRequest) {
       case RenderDrawCameraView:
@@ -291,6 +296,9 @@ void DispatchRenderRequest() {
         break;
       case RenderDrawAnimation:
       case RenderRayTraceAnimation: {
+        // An unsaved ray-traced animation is replaced only after the
+        // question (and, for Yes, a complete video).
+        if (!converted && !ConfirmReplaceStoredAnimation()) break;
         const bool traced = RenderRequest == RenderRayTraceAnimation;
         if (!traced) Trace.RenderIntoViewportFlag = 255;
         if (!AllocateRenderBuffers(1)) {
@@ -478,10 +486,10 @@ void RenderSingleImage() {
     ReportOutOfMemory();
 }
 
-void StopFramePlayback() { FramePlaybackRunning = 0; }
-
 void CloseRenderWindow() {
   FramePlayerGadgetsOn = 0;
+  StopFramePlayback();
+  if (StoredAnimationShown && FormExists(RenderWindowNumber)) DeletePlayerGadgets();
   if (FormExists(RenderWindowNumber)) {
     RenderWindowLastRect = GetWindowRect(RenderWindowNumber);
     CloseForm(RenderWindowNumber);

@@ -18,14 +18,20 @@
 #include "raytrace/ray_context.h"
 #include "raytrace/render_driver.h"
 #include "raytrace/render_buffers.h"
+#include "render/animation_output.h"
 #include "render/animation_render.h"
+#include "render/frame_files.h"
+#include "render/frame_player.h"
 #include "render/hooks.h"
 #include "render/image_output.h"
 #include "render/render_buffers_control.h"
 #include "render/render_control.h"
 #include "render/render_settings.h"
 #include "ui/alerts.h"
+#include "ui/gadget_loop.h"
 #include "ui/gadget_primitives.h"
+#include "ui/gadgets.h"
+#include "ui/reports.h"
 #include "ui/interface_scheme.h"
 #include "ui/key_record.h"
 #include "ui/language.h"
@@ -97,6 +103,13 @@ void ComputeRenderWindowSize(int w, int h, bool fit, int* outerWidth, int* outer
 }
 
 void OpenRenderWindow() {
+  // A new render replaces the shown animation by its image; the frame
+  // files stay, and the menu's item returns to them.
+  if (StoredAnimationShown) {
+    StopFramePlayback();
+    if (WindowUsable()) DeletePlayerGadgets();
+    StoredAnimationShown = 0;
+  }
   const bool sized = RenderBufferWidth == RenderWidth && RenderBufferHeight == RenderHeight &&
                      RenderBuffer.size() == std::size_t(RenderWidth) * RenderHeight * 3;
   if (sized) {
@@ -148,6 +161,13 @@ void CreateRenderWindow(bool resized, const std::string& title) {
   events.paint = [](const RectI&) { Win_6_Paint(); };
   events.resize = [] {
     LayoutRenderWindow();
+    // The player's gadgets sit in the strip along the bottom edge.
+    if (StoredAnimationShown && PlayButtonId != 0) {
+      const int selected = GadgetChecked[std::size_t(PauseButtonId)] == 1 ? PlayerPause
+                           : GadgetChecked[std::size_t(PlayButtonId)] == 1 ? PlayerPlay
+                                                                        : PlayerStop;
+      CreatePlayerGadgets(selected);
+    }
     Win_6_Paint();
   };
   events.menu = Win_6_MenuEvent;
@@ -156,6 +176,7 @@ void CreateRenderWindow(bool resized, const std::string& title) {
   events.deactivate = [] { RenderWindowActive = 0; };
   events.mouseWheel = [](int, int delta, float, float) { Win_6_MouseWheel(delta); };
   events.keyDown = [](int* key, int) { Win_6_KeyDown(*key); };
+  AddGadgetMouseHandlers(RenderWindowNumber, &events);
   SetFormEvents(RenderWindowNumber, events);
   BuildRenderWindowMenu();
   g_hScroll = CreateControl(RenderWindowNumber, ControlHScroll, "RenderHScroll", 0, 0, 0, 10, 10, ControlHidden);
@@ -208,11 +229,14 @@ void FinishRenderDisplay() {
 
 bool CloseRenderWindowChecked() {
   if (WindowUsable()) RenderWindowLastRect = GetWindowRect(RenderWindowNumber);
+  // An export reads the frames and draws its progress here until it ends.
+  if (AviExportRunning) return false;
   if (RenderBusy) {
     if (!AskRenderStopQuestion()) return false;
     EnableMainMenu(true);
   }
-  FramePlaybackRunning = 0;
+  StopFramePlayback();
+  if (StoredAnimationShown) DeletePlayerGadgets();
   RenderWindowOpen = 0;
   RenderWindowActive = 0;
   g_hScroll = g_vScroll = 0;
@@ -224,6 +248,12 @@ void ShowRenderWindow() {
   if (WindowUsable()) {
     if (FormIsMinimised(RenderWindowNumber)) ShowForm(RenderWindowNumber, ShowRestore);
     else ActivateForm(RenderWindowNumber);
+  } else if (StoredAnimationShown && !AnimationFrameFiles[FrameChannelRgb].empty()) {
+    StoredAnimationShown = 0;
+    RenderWindowOpening = 255;
+    CreateRenderWindow(false, AnimationWindowTitle);
+    RenderWindowOpening = 0;
+    ShowStoredAnimation();
   } else if (!RenderBuffer.empty()) {
     if (RenderWindowTitle.empty())
       RenderWindowTitle = "Render - " + (RenderHookTable.projectName ? RenderHookTable.projectName() : std::string());
@@ -335,17 +365,25 @@ void UpdateRenderMenuState() {
   if (!WindowUsable() || g_menuBar == 0) return;
   const bool running = RenderBusy != 0;
   const bool save = !running && !RenderBuffer.empty() && FramePlaybackRunning == 0;
-  // The stored animation and its frame files come with the animation
-  // render; until then their items stay grey.
-  const bool frames = false;
+  const bool frames = !running && !AnimationFrameFiles[FrameChannelRgb].empty() && AnimationFramesStored > 1;
+  const bool shown = frames && StoredAnimationShown;
+  const bool alpha = shown && !AnimationFrameFiles[FrameChannelAlpha].empty();
+  const bool depth = shown && !AnimationFrameFiles[FrameChannelDepth].empty();
   auto set = [](int id, bool on) { EnableMenuItem(g_menuBar, id, on ? MenuEnabled : MenuGrayed); };
   set(RenderItemSave24, save);
-  set(RenderItemSaveAlpha32, save && AlphaBufferOn);
-  set(RenderItemSaveAlpha8, save && AlphaBufferOn);
-  set(RenderItemSaveDepth32, save && DepthChannelActive);
-  set(RenderItemSaveDepth8, save && DepthChannelActive);
-  set(RenderItemStoredAnimation, frames);
-  for (int id : {7, 8, 9, 30, 31, 32, 33, 34}) set(id, frames);
+  set(RenderItemSaveAlpha32, save && (AlphaBufferOn || alpha));
+  set(RenderItemSaveAlpha8, save && (AlphaBufferOn || alpha));
+  set(RenderItemSaveDepth32, save && (DepthChannelActive || depth));
+  set(RenderItemSaveDepth8, save && (DepthChannelActive || depth));
+  set(RenderItemStoredAnimation, frames && !StoredAnimationShown);
+  set(RenderItemAviRgb, shown);
+  set(RenderItemAviAlpha, alpha);
+  set(RenderItemAviDepth, depth);
+  set(RenderItemSequence24, shown);
+  set(RenderItemSequenceAlpha32, alpha);
+  set(RenderItemSequenceAlpha8, alpha);
+  set(RenderItemSequenceDepth32, depth);
+  set(RenderItemSequenceDepth8, depth);
   set(RenderItemStop, running);
   set(RenderItemClose, true);
   set(RenderItemFit, true);
@@ -364,6 +402,15 @@ void Win_6_MenuEvent(int item) {
     case RenderItemSaveDepth32: SaveRenderedImage(32, false, true); break;
     case RenderItemSaveAlpha8: SaveRenderedImage(8, true, false); break;
     case RenderItemSaveDepth8: SaveRenderedImage(8, false, true); break;
+    case RenderItemStoredAnimation: ShowStoredAnimationAsked(); break;
+    case RenderItemAviRgb: ExportAviVideo(true, false, false); break;
+    case RenderItemAviAlpha: ExportAviVideo(false, true, false); break;
+    case RenderItemAviDepth: ExportAviVideo(false, false, true); break;
+    case RenderItemSequence24: SaveImageSequence(24, false, false); break;
+    case RenderItemSequenceAlpha32: SaveImageSequence(32, true, false); break;
+    case RenderItemSequenceDepth32: SaveImageSequence(32, false, true); break;
+    case RenderItemSequenceAlpha8: SaveImageSequence(8, true, false); break;
+    case RenderItemSequenceDepth8: SaveImageSequence(8, false, true); break;
     case RenderItemStop:
       if (RenderBusy) AskRenderStopQuestion();
       break;
@@ -373,6 +420,20 @@ void Win_6_MenuEvent(int item) {
     case RenderItemFit: FitRenderWindowToImage(); break;
     default: break;
   }
+}
+
+void ShowStoredAnimationAsked() {
+  if (RenderBusy || AnimationFrameFiles[FrameChannelRgb].empty()) return;
+  // Section 250 is the language reader's end mark; the question is 252.
+  LoadLanguageSection(252, 1, 1);
+  const int answer = QuestionBox(LanguageTexts[1], ProgramTitleText, QuestionYesNoCancel, IconQuestion, 2);
+  if (answer == AnswerCancel) return;
+  // The image is given up only once it was saved, or when the user said
+  // it need not be.
+  if (answer == AnswerYes && !SaveRenderedImage(24, false, false)) return;
+  ReleaseDepthAndAlphaBuffers();
+  ShowStoredAnimation();
+  UpdateRenderMenuState();
 }
 
 void Win_6_Paint() {
@@ -435,10 +496,7 @@ void BoxText(Handle dc, const RectI& box, const std::string& text, bool centred)
 
 }  // namespace
 
-void ShowRenderProgress() {
-  if (!WindowUsable()) return;
-  const Handle dc = WindowDc(RenderWindowNumber);
-  if (dc == 0) return;
+void DrawStatusStripFace(Handle dc) {
   const SizeI client = ClientSize(RenderWindowNumber);
   const int stripTop = client.height - StatusStripHeight();
   const Handle face = CreateSolidBrush(GetSystemColour(ColourButtonFace));
@@ -450,6 +508,17 @@ void ShowRenderProgress() {
   LineTo(dc, client.width, stripTop);
   SelectObject(dc, old);
   DeleteObject(pen);
+}
+
+void ShowRenderProgress() {
+  if (!WindowUsable()) return;
+  if (StoredAnimationShown && !RenderBusy) {
+    ShowPlayerStrip();
+    return;
+  }
+  const Handle dc = WindowDc(RenderWindowNumber);
+  if (dc == 0) return;
+  DrawStatusStripFace(dc);
   const StripBoxes b = Boxes();
   for (const auto& [shown, box] : {std::pair{true, b.elapsed}, std::pair{b.hasRemaining, b.remaining},
                                    std::pair{b.hasFrame, b.frame}, std::pair{b.hasProgress, b.progress}})
@@ -461,6 +530,7 @@ void ShowRenderProgress() {
 
 void UpdateRenderStatus() {
   if (!WindowUsable() || FormIsMinimised(RenderWindowNumber)) return;
+  if (StoredAnimationShown && !RenderBusy) return;
   const Handle dc = WindowDc(RenderWindowNumber);
   if (dc == 0) return;
   const int savedDc = SaveDc(dc);

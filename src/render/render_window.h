@@ -69,6 +69,10 @@ void FinishRenderDisplay();
 bool CloseRenderWindowChecked();
 // The render window's events, as the backend delivers them.
 void Win_6_MenuEvent(int item);
+// Item 6: asks whether to save the image first (section 250), then shows
+// the stored animation; Cancel, or a save that did not happen, keeps the
+// image.
+void ShowStoredAnimationAsked();
 void Win_6_Paint();
 void Win_6_KeyDown(int key);
 void Win_6_MouseWheel(int delta);
@@ -109,6 +113,8 @@ bool AskRenderStopQuestion();
 // Draws rows row .. row + count - 1 of the image (row -1: all of it) and,
 // with drawLine, the marker line below them.
 void ShowRenderBuffer(int row, bool drawLine, int count);
+// The strip's face and the light line along its top edge.
+void DrawStatusStripFace(Handle dc);
 // The strip's frame and boxes, then its contents.
 void ShowRenderProgress();
 void UpdateRenderStatus();

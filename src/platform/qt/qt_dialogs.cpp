@@ -6,6 +6,10 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -230,6 +234,46 @@ DialogResult ShowFontDialog(const DialogRequest& request) {
   return result;
 }
 
+// ---- Video compression ---------------------------------------------------------
+
+DialogResult ShowVideoCompressionDialog(const DialogRequest& request) {
+  DialogResult result;
+  QDialog dialog(OwnerWidget(request.ownerForm));
+  dialog.setWindowTitle(FromCodePage(request.title));
+  auto* form = new QFormLayout;
+  auto* compressor = new QComboBox;
+  for (const std::string& name : request.buttons) compressor->addItem(FromCodePage(name));
+  compressor->setCurrentIndex(request.compression.compressor - 1);
+  auto spin = [](int low, int high, int value, const char* suffix) {
+    auto* box = new QSpinBox;
+    box->setRange(low, high);
+    box->setValue(value);
+    box->setSuffix(QString::fromLatin1(suffix));
+    return box;
+  };
+  QSpinBox* quality = spin(1, 100, request.compression.quality, "");
+  QSpinBox* keyframes = spin(1, 1000, request.compression.keyframeEvery, "");
+  QSpinBox* rate = spin(0, 1000000, request.compression.kbitsPerSecond, " kbit/s");
+  rate->setSpecialValueText(QStringLiteral("by quality"));
+  form->addRow(QStringLiteral("Compressor:"), compressor);
+  form->addRow(QStringLiteral("Quality:"), quality);
+  form->addRow(QStringLiteral("Key frame every:"), keyframes);
+  form->addRow(QStringLiteral("Data rate:"), rate);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  if (RunModal(&dialog) != QDialog::Accepted) return result;
+  result.ok = true;
+  result.compression.compressor = compressor->currentIndex() + 1;
+  result.compression.quality = quality->value();
+  result.compression.keyframeEvery = keyframes->value();
+  result.compression.kbitsPerSecond = rate->value();
+  return result;
+}
+
 // ---- The handler -------------------------------------------------------------
 
 DialogResult Answer(const DialogRequest& request) {
@@ -242,6 +286,7 @@ DialogResult Answer(const DialogRequest& request) {
     case DialogKind::Folder: result.path = ShowFolderDialog(request); break;
     case DialogKind::Colour: return ShowColourDialog(request);
     case DialogKind::Font: return ShowFontDialog(request);
+    case DialogKind::VideoCompression: return ShowVideoCompressionDialog(request);
   }
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/dialogs.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/window/window_local.h"
@@ -36,6 +37,11 @@ DialogResult DefaultAnswer(const DialogRequest& request) {
         result.button = index == 2 ? AnswerCancel : AnswerOk;
       break;
     }
+    case DialogKind::VideoCompression:
+      // Nobody to ask: the settings offered are taken.
+      result.ok = !request.buttons.empty();
+      result.compression = request.compression;
+      break;
     default:
       break;
   }
@@ -167,6 +173,27 @@ std::vector<DialogRequest> TakeDialogLog() {
   std::vector<DialogRequest> requests(g_log.begin(), g_log.end());
   g_log.clear();
   return requests;
+}
+
+bool VideoCompressionDialog(int ownerForm, const std::string& title, const std::vector<std::string>& names,
+                            VideoCompressionChoice* choice) {
+  if (choice == nullptr || names.empty()) return false;
+  DialogRequest request;
+  request.kind = DialogKind::VideoCompression;
+  request.ownerForm = ownerForm;
+  request.title = title;
+  request.buttons = names;
+  request.compression = *choice;
+  request.compression.compressor = std::clamp(choice->compressor, 1, int(names.size()));
+  const DialogResult result = Ask(request);
+  if (!result.ok) return false;
+  VideoCompressionChoice c = result.compression;
+  c.compressor = std::clamp(c.compressor, 1, int(names.size()));
+  c.quality = std::clamp(c.quality, 1, 100);
+  c.keyframeEvery = std::clamp(c.keyframeEvery, 1, 1000);
+  c.kbitsPerSecond = std::clamp(c.kbitsPerSecond, 0, 1000000);
+  *choice = c;
+  return true;
 }
 
 }  // namespace hv

@@ -1,0 +1,505 @@
+// Saving and playing the stored animation: the numbered names, sequences in
+// every image format and depth, AVI videos read back by FFmpeg's own
+// demuxer, the failure paths that must leave nothing behind and keep the
+// animation unsaved, and the player's read-ahead and controls.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../platform/video/avi_readback.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/imaging.h"
+#include "render/animation_output.h"
+#include "render/frame_files.h"
+#include "render/frame_player.h"
+#include "render/hooks.h"
+#include "render/image_output.h"
+#include "render_fixture.h"
+#include "ui/gadget_host.h"
+#include "ui/gadgets.h"
+
+namespace hv::testing {
+namespace {
+
+// Pixel value of frame f (1-based) at pixel p in channel c (0..2 colour,
+// 3 alpha, 4 depth): every frame, pixel and channel differs.
+std::uint8_t Value(int f, int p, int c) { return std::uint8_t(f * 37 + p * 5 + c * 51); }
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Lifts the file-size limit again however a test ends.
+struct FileSizeLimit {
+  struct rlimit old {};
+  void (*previous)(int) = nullptr;
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &tight);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+  }
+};
+
+double g_clock = 0;
+
+class AnimationOutputTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    char pattern[] = "/tmp/hv-anim-out-XXXXXX";
+    folder_ = std::string(mkdtemp(pattern)) + "/";
+    std::filesystem::create_directory(folder_ + "frames");
+    g_clock = 0;
+    PlayerClock = [] { return g_clock; };
+    RenderHeadless = 1;
+    g_videoPath.clear();
+    RenderHookTable.askVideoSavePath = [](int, const std::string&) { return g_videoPath; };
+    g_codec = AviUncompressed;
+    g_choose = true;
+    AviCompressionAnswer = [](AviOptions* options) {
+      options->codec = g_codec;
+      return g_choose;
+    };
+  }
+  void TearDown() override {
+    StopFramePlayback();
+    EndFramePlayer();
+    PlayerClock = nullptr;
+    AviCompressionAnswer = nullptr;
+    RenderHeadless = 0;
+    for (std::string& f : AnimationFrameFiles) f.clear();
+    AnimationFramesStored = 0;
+    AnimationUnsaved = 0;
+    PlayerShownFrame = 1;
+    std::filesystem::remove_all(folder_);
+    RenderTest::TearDown();
+  }
+  // Frame files of n frames of w x h at fps, with the channels asked for.
+  void StoreFrames(int n, int w, int h, int fps, bool alpha = true, bool depth = true) {
+    const char* names[3] = {"rgb", "alpha", "depth"};
+    for (int c = 0; c < 3; ++c) {
+      AnimationFrameFiles[std::size_t(c)].clear();
+      if ((c == 1 && !alpha) || (c == 2 && !depth)) continue;
+      const std::string path = folder_ + "frames/" + names[c];
+      std::ofstream out(path, std::ios::binary);
+      for (int f = 1; f <= n; ++f)
+        for (int p = 0; p < w * h; ++p)
+          for (int k = 0; k < (c == 0 ? 3 : 1); ++k) out.put(char(Value(f, p, c == 0 ? k : c + 2)));
+      AnimationFrameFiles[std::size_t(c)] = path;
+    }
+    AnimationFrameWidth = std::int16_t(w);
+    AnimationFrameHeight = std::int16_t(h);
+    AnimationFramesStored = n;
+    AnimationFrameRate = fps;
+    AnimationFrameSeconds = 1.0 / fps;
+    AnimationUnsaved = 1;
+  }
+  // The render window of a render of the frames' size, which the player
+  // needs.
+  void OpenWindow() {
+    RenderHeadless = 0;
+    RenderWidth = AnimationFrameWidth;
+    RenderHeight = AnimationFrameHeight;
+    OpenRenderWindow();
+    ASSERT_TRUE(FormExists(RenderWindowNumber));
+  }
+  std::string folder_;
+  static inline std::string g_videoPath;
+  static inline int g_codec = AviUncompressed;
+  static inline bool g_choose = true;
+};
+
+TEST(NumberedFileName, FollowsTheFrameCountsDigitsAndKeepsThePath) {
+  struct Case {
+    std::string path;
+    int i, count;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/f/shot.bmp", 1, 9, "/f/shot1.bmp"},
+      {"/f/shot.bmp", 9, 9, "/f/shot9.bmp"},
+      {"/f/shot.bmp", 1, 10, "/f/shot01.bmp"},
+      {"/f/shot.bmp", 10, 10, "/f/shot10.bmp"},
+      {"anim.png", 1, 120, "anim001.png"},
+      {"anim.png", 120, 120, "anim120.png"},
+      // A Linux name may hold "\"; only "/" separates folders.
+      {"/tmp/a\\b/x.y.tga", 7, 12, "/tmp/a\\b/x.y07.tga"},
+      {"/tmp/noext", 3, 5, "/tmp/noext3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberedFileName(c.path, c.i, c.count), c.expected) << c.path;
+  // The whole name stays within the 255 bytes of a file name.
+  const std::string base(254, 'a');
+  const std::string name = NumberedFileName("/tmp/" + base + ".png", 100, 100);
+  EXPECT_EQ(name.size(), 5u + 255u);
+  EXPECT_EQ(name.substr(name.size() - 7), "100.png");
+}
+
+TEST_F(AnimationOutputTest, SequencesInEveryFormatAndDepthHoldEachStoredFrame) {
+  StoreFrames(3, 6, 4, 25);
+  // A later single image of another size must not change the frames.
+  RenderBuffer.assign(2 * 2 * 3, 9);
+  RenderBufferWidth = RenderBufferHeight = 2;
+  struct Kind {
+    int type;
+    bool alpha, depth;
+  };
+  const Kind kinds[] = {{24, false, false}, {32, true, false}, {32, false, true}, {8, true, false}, {8, false, true}};
+  for (const char* ext : {"bmp", "jpg", "png", "pcx", "tga", "tif"})
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(std::string(ext) + " type " + std::to_string(k.type) + (k.alpha ? " alpha" : k.depth ? " depth" : ""));
+      const std::string folder = folder_ + "seq/";
+      std::filesystem::create_directory(folder);
+      AnimationUnsaved = 1;
+      const std::string chosen = folder + "shot." + ext;
+      const bool fits = ImageTypeFitsPath(k.type, chosen);
+      EXPECT_EQ(WriteImageSequence(chosen, k.type, k.alpha, k.depth), fits);
+      EXPECT_EQ(AnimationUnsaved, fits ? 0 : 1);
+      if (!fits) {
+        EXPECT_TRUE(Names(folder).empty());
+      } else {
+        ASSERT_EQ(Names(folder).size(), 3u);
+        for (int f = 1; f <= 3; ++f) {
+          ImageBuffer image;
+          ASSERT_TRUE(LoadImagePixels(folder + "shot" + std::to_string(f) + "." + ext, 32, &image));
+          ASSERT_EQ(image.width, 6);
+          ASSERT_EQ(image.height, 4);
+          const int tolerance = std::string(ext) == "jpg" ? 40 : 0;
+          const int channel = k.alpha ? 3 : 4;
+          for (int p = 0; p < 24; ++p) {
+            const std::uint8_t* px = &image.pixels[std::size_t(p) * 4];
+            for (int c = 0; c < 3; ++c) {
+              const int want = k.type == 8 ? Value(f, p, channel) : Value(f, p, c);
+              EXPECT_NEAR(px[c], want, tolerance) << "frame " << f << " pixel " << p;
+            }
+            if (k.type == 32) {
+              EXPECT_EQ(px[3], Value(f, p, channel)) << "frame " << f << " pixel " << p;
+            }
+          }
+        }
+      }
+      std::filesystem::remove_all(folder);
+    }
+  EXPECT_EQ(RenderBuffer, std::vector<std::uint8_t>(12, 9));
+}
+
+TEST_F(AnimationOutputTest, AGreySequenceNeedsOnlyItsChannelFile) {
+  StoreFrames(2, 4, 4, 25);
+  std::filesystem::remove(AnimationFrameFiles[FrameChannelRgb]);
+  EXPECT_TRUE(WriteImageSequence(folder_ + "a.png", 8, true, false));
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "a1.png"));
+  EXPECT_FALSE(WriteImageSequence(folder_ + "c.png", 24, false, false));
+  EXPECT_EQ(LastErrorCode, 11);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "c1.png"));
+}
+
+TEST_F(AnimationOutputTest, AFailedSequenceKeepsTheAnimationUnsavedAndLeavesNoPartFile) {
+  StoreFrames(3, 100, 100, 25);
+  const std::string folder = folder_ + "seq/";
+  std::filesystem::create_directory(folder);
+  {
+    // Room for one 30 KB image but not the next.
+    FileSizeLimit limit(20000);
+    EXPECT_FALSE(WriteImageSequence(folder + "shot.tga", 24, false, false));
+  }
+  EXPECT_EQ(AnimationUnsaved, 1);
+  EXPECT_TRUE(Names(folder).empty());
+  EXPECT_FALSE(WriteImageSequence(folder_ + "missing/shot.tga", 24, false, false));
+  EXPECT_EQ(AnimationUnsaved, 1);
+}
+
+TEST_F(AnimationOutputTest, AviVideosOfTheStoredFramesReadBackWithCountSizeAndRate) {
+  StoreFrames(7, 20, 10, 12);
+  RenderBuffer.assign(2 * 2 * 3, 0);
+  RenderBufferWidth = RenderBufferHeight = 2;
+  struct Case {
+    bool rgb, alpha, depth;
+    int codec;
+  };
+  for (const Case& c : {Case{true, false, false, AviUncompressed}, Case{false, true, false, AviUncompressed},
+                        Case{false, false, true, AviLossless}, Case{true, false, false, AviMotionJpeg}}) {
+    if (FindAviCodec(c.codec) == nullptr) continue;
+    SCOPED_TRACE(c.codec);
+    AnimationUnsaved = 1;
+    g_codec = c.codec;
+    g_videoPath = folder_ + "clip.avi";
+    ASSERT_TRUE(ExportAviVideo(c.rgb, c.alpha, c.depth));
+    EXPECT_EQ(AnimationUnsaved, 0);
+    const avitest::ReadBack r = avitest::ReadAvi(g_videoPath);
+    ASSERT_TRUE(r.opened);
+    EXPECT_EQ(r.statedFrames, 7);
+    ASSERT_EQ(r.frames.size(), 7u);
+    EXPECT_EQ(r.width, 20);
+    EXPECT_EQ(r.height, 10);
+    EXPECT_EQ(r.rate.num, 12);
+    EXPECT_EQ(r.rate.den, 1);
+    if (c.codec == AviUncompressed && c.alpha) {
+      EXPECT_EQ(r.bitsPerCodedSample, 8);
+      for (int size : r.packetSizes) EXPECT_EQ(size, 20 * 10);
+    }
+    if (c.codec == AviMotionJpeg) continue;
+    for (int f = 1; f <= 7; ++f)
+      for (int p = 0; p < 200; p += 13) {
+        EXPECT_EQ(r.frames[std::size_t(f - 1)][std::size_t(p) * 3], Value(f, p, c.rgb ? 0 : c.alpha ? 3 : 4));
+      }
+  }
+  EXPECT_EQ(Names(folder_), (std::vector<std::string>{"clip.avi", "frames"}));
+}
+
+TEST_F(AnimationOutputTest, ACancelledOrFailedExportWritesNothingAndStaysUnsaved) {
+  StoreFrames(4, 64, 64, 25);
+  g_videoPath = folder_ + "old.avi";
+  { std::ofstream(g_videoPath) << "an older video"; }
+  auto old = [&] {
+    std::ifstream in(g_videoPath);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  g_choose = false;
+  EXPECT_FALSE(ExportAviVideo(true, false, false));
+  EXPECT_EQ(old(), "an older video");
+  EXPECT_EQ(AnimationUnsaved, 1);
+  g_choose = true;
+  {
+    FileSizeLimit limit(30000);
+    EXPECT_FALSE(ExportAviVideo(true, false, false));
+  }
+  EXPECT_EQ(old(), "an older video");
+  EXPECT_EQ(AnimationUnsaved, 1);
+  EXPECT_GT(AlertQueueCount, 0);
+  EXPECT_EQ(Names(folder_), (std::vector<std::string>{"frames", "old.avi"}));
+  EXPECT_EQ(RenderBusy, 0);
+  EXPECT_EQ(AviExportRunning, 0);
+  // Completed, it replaces the old file wholly.
+  ASSERT_TRUE(ExportAviVideo(true, false, false));
+  EXPECT_EQ(avitest::ReadAvi(g_videoPath).frames.size(), 4u);
+  // No channel file: nothing written.
+  AnimationFrameFiles[FrameChannelDepth].clear();
+  g_videoPath = folder_ + "none.avi";
+  EXPECT_FALSE(ExportAviVideo(false, false, true));
+  EXPECT_FALSE(std::filesystem::exists(g_videoPath));
+}
+
+TEST_F(AnimationOutputTest, TheReplacementQuestionRendersOnlyAfterASafeExport) {
+  StoreFrames(3, 8, 8, 25);
+  static int answer = 0;
+  ReplaceQuestionAnswer = [] { return answer; };
+  struct Case {
+    int answer;
+    bool choose;
+    std::string path;
+    bool render, saved;
+  };
+  const Case cases[] = {
+      {AnswerCancel, true, "a.avi", false, false},
+      {AnswerNo, true, "b.avi", true, false},
+      {AnswerYes, false, "c.avi", false, false},          // the compressor cancelled
+      {AnswerYes, true, "missing/d.avi", false, false},   // the video cannot be written
+      {AnswerYes, true, "", false, false},                // the file name cancelled
+      {AnswerYes, true, "e.avi", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.answer));
+    AnimationUnsaved = 1;
+    answer = c.answer;
+    g_choose = c.choose;
+    g_videoPath = c.path.empty() ? "" : folder_ + c.path;
+    EXPECT_EQ(ConfirmReplaceStoredAnimation(), c.render);
+    EXPECT_EQ(AnimationUnsaved, c.saved ? 0 : 1);
+    EXPECT_EQ(!c.path.empty() && std::filesystem::exists(g_videoPath), c.saved);
+  }
+  // Nothing unsaved: no question, the render goes on.
+  answer = AnswerCancel;
+  EXPECT_TRUE(ConfirmReplaceStoredAnimation());
+  ReplaceQuestionAnswer = nullptr;
+}
+
+// ---- The player --------------------------------------------------------------------
+
+TEST_F(AnimationOutputTest, FiveFramesOpenStoppedSixStartPlaying) {
+  StoreFrames(5, 4, 2, 25, false, false);
+  OpenWindow();
+  ShowStoredAnimation();
+  EXPECT_EQ(StoredAnimationShown, 1);
+  EXPECT_EQ(FramePlaybackRunning, 0);
+  EXPECT_EQ(PlayerShownFrame, 1);
+  EXPECT_FALSE(PlayerFileOpen());
+  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
+  StoreFrames(6, 4, 2, 25, false, false);
+  ShowStoredAnimation();
+  EXPECT_EQ(FramePlaybackRunning, 1);
+  EXPECT_TRUE(PlayerFileOpen());
+  EXPECT_EQ(RenderBufferWidth, 4);
+  EXPECT_EQ(RenderBufferHeight, 2);
+}
+
+TEST_F(AnimationOutputTest, ThePlayerReadsOneFrameAheadAndWrapsWithOneSeek) {
+  StoreFrames(8, 4, 2, 25, false, false);
+  OpenWindow();
+  ShowStoredAnimation();
+  ASSERT_EQ(FramePlaybackRunning, 1);
+  const std::int64_t reads = PlayerFramesRead, seeks = PlayerSeeks;
+  // Between two frame times the next frame is read, once, and the screen
+  // keeps the shown one.
+  g_clock = 0.01;
+  AdvanceAnimationPlayer();
+  EXPECT_EQ(PlayerLoadedFrame, 2);
+  EXPECT_EQ(PlayerShownFrame, 1);
+  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
+  g_clock = 0.02;
+  AdvanceAnimationPlayer();
+  EXPECT_EQ(PlayerFramesRead, reads + 1);
+  // At the frame time it is shown without another read.
+  g_clock = 0.041;
+  AdvanceAnimationPlayer();
+  EXPECT_EQ(PlayerShownFrame, 2);
+  EXPECT_EQ(RenderBuffer[0], Value(2, 0, 0));
+  EXPECT_EQ(PlayerFramesRead, reads + 1);
+  // Every 0.04 s the next frame; after frame 8 comes frame 1.
+  std::vector<int> shown;
+  for (int step = 0; step < 8; ++step) {
+    g_clock += 0.01;
+    AdvanceAnimationPlayer();
+    g_clock += 0.031;
+    AdvanceAnimationPlayer();
+    shown.push_back(PlayerShownFrame);
+    EXPECT_EQ(RenderBuffer[0], Value(PlayerShownFrame, 0, 0));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{3, 4, 5, 6, 7, 8, 1, 2}));
+  EXPECT_EQ(PlayerFramesRead, reads + 1 + 8);
+  EXPECT_EQ(PlayerSeeks, seeks + 1);
+}
+
+TEST_F(AnimationOutputTest, PauseShowsTheFrameReadAheadAndStopGoesBackToFrameOne) {
+  StoreFrames(10, 4, 2, 25, false, false);
+  OpenWindow();
+  ShowStoredAnimation();
+  for (int f = 2; f <= 7; ++f) {
+    g_clock += 0.041;
+    AdvanceAnimationPlayer();
+  }
+  ASSERT_EQ(PlayerShownFrame, 7);
+  g_clock += 0.01;
+  AdvanceAnimationPlayer();
+  ASSERT_EQ(PlayerLoadedFrame, 8);
+  RunPlayerCommand(PlayerPause);
+  EXPECT_EQ(FramePlaybackRunning, 0);
+  EXPECT_EQ(PlayerShownFrame, 8);
+  EXPECT_EQ(RenderBuffer[0], Value(8, 0, 0));
+  EXPECT_FALSE(PlayerFileOpen());
+  RunPlayerCommand(PlayerStop);
+  EXPECT_EQ(PlayerShownFrame, 0);
+  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
+  // Play again starts from frame 1.
+  RunPlayerCommand(PlayerPlay);
+  EXPECT_EQ(FramePlaybackRunning, 1);
+  g_clock += 0.041;
+  AdvanceAnimationPlayer();
+  EXPECT_EQ(PlayerShownFrame, 1);
+  // A frame file deleted behind the player's back ends it at the next
+  // command; the image stays.
+  RunPlayerCommand(PlayerPause);
+  std::filesystem::remove(AnimationFrameFiles[FrameChannelRgb]);
+  RunPlayerCommand(PlayerPlay);
+  EXPECT_EQ(StoredAnimationShown, 0);
+  EXPECT_TRUE(AnimationFrameFiles[FrameChannelRgb].empty());
+  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
+}
+
+TEST_F(AnimationOutputTest, AnExportPlaysOnFromTheSamePlace) {
+  StoreFrames(9, 4, 2, 25, false, false);
+  OpenWindow();
+  ShowStoredAnimation();
+  for (int f = 2; f <= 4; ++f) {
+    g_clock += 0.041;
+    AdvanceAnimationPlayer();
+  }
+  g_videoPath = folder_ + "v.avi";
+  ASSERT_TRUE(ExportAviVideo(true, false, false));
+  EXPECT_EQ(FramePlaybackRunning, 1);
+  EXPECT_EQ(PlayerShownFrame, 4);
+  g_clock += 0.041;
+  AdvanceAnimationPlayer();
+  EXPECT_EQ(PlayerShownFrame, 5);
+  EXPECT_EQ(RenderBuffer[0], Value(5, 0, 0));
+}
+
+TEST_F(AnimationOutputTest, InTheWindowTheSliderPausesAndMinimisingStops) {
+  StoreFrames(12, 16, 8, 25, false, false);
+  OpenWindow();
+  ShowStoredAnimation();
+  ASSERT_NE(AVI_FrameSlider, 0);
+  ASSERT_NE(PlayButtonId, 0);
+  EXPECT_EQ(GadgetChecked[std::size_t(PlayButtonId)], 1);
+  EXPECT_EQ(GetScrollSettings(AVI_FrameSlider).maximum, 12);
+  EXPECT_EQ(GetScrollSettings(AVI_FrameSlider).largeStep, 5);
+  SetScrollValue(AVI_FrameSlider, 10);
+  AVI_FrameSlider_Scroll();
+  EXPECT_EQ(FramePlaybackRunning, 0);
+  EXPECT_EQ(PlayerShownFrame, 10);
+  EXPECT_EQ(RenderBuffer[0], Value(10, 0, 0));
+  EXPECT_EQ(GadgetChecked[std::size_t(PauseButtonId)], 1);
+  RunPlayerCommand(PlayerPlay);
+  ShowForm(RenderWindowNumber, ShowMinimised);
+  AdvanceAnimationPlayer();
+  EXPECT_EQ(FramePlaybackRunning, 0);
+  EXPECT_FALSE(PlayerFileOpen());
+  // A new render replaces the player by its image.
+  ShowForm(RenderWindowNumber, ShowRestore);
+  OpenRenderWindow();
+  EXPECT_EQ(StoredAnimationShown, 0);
+  EXPECT_EQ(AVI_FrameSlider, 0);
+  EXPECT_EQ(PlayButtonId, 0);
+}
+
+TEST_F(AnimationOutputTest, ItemSixGivesUpTheImageOnlyOnceItIsSavedOrNotWanted) {
+  StoreFrames(6, 8, 4, 25, false, false);
+  OpenWindow();
+  RenderBuffer.assign(8 * 4 * 3, 77);
+  static int answer = AnswerYes;
+  static std::string imagePath;
+  SetDialogResponder([](const DialogRequest& request) {
+    DialogResult result;
+    if (request.kind == DialogKind::Question) result.button = answer;
+    return result;
+  });
+  RenderHookTable.askImageSavePath = [](int, const std::string&, int) { return imagePath; };
+  struct Case {
+    int answer;
+    std::string path;
+    bool shown;
+  };
+  const Case cases[] = {{AnswerCancel, "", false}, {AnswerYes, "", false}, {AnswerYes, "image.png", true},
+                        {AnswerNo, "", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer) + " " + c.path);
+    StopFramePlayback();
+    EndFramePlayer();
+    StoreFrames(6, 8, 4, 25, false, false);
+    RenderBuffer.assign(8 * 4 * 3, 77);
+    answer = c.answer;
+    imagePath = c.path.empty() ? "" : folder_ + c.path;
+    ShowStoredAnimationAsked();
+    EXPECT_EQ(StoredAnimationShown != 0, c.shown);
+    EXPECT_EQ(RenderBuffer[0], c.shown ? Value(1, 0, 0) : 77);
+    if (!c.path.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(imagePath));
+    }
+  }
+  SetDialogResponder(nullptr);
+}
+
+}  // namespace
+}  // namespace hv::testing
