@@ -22,6 +22,7 @@
 #include "edit/mode_refresh.h"
 #include "edit/subdivision.h"
 #include "edit/toolbar_column.h"
+#include "edit/viewport_mouse.h"
 #include "edit/weld.h"
 #include "persist/undo.h"
 #include "scenetree/hierarchy_box.h"
@@ -65,6 +66,8 @@ int Button(ToolColumn& c, int command, const std::string& caption) {
 // The lower page: 0 extrusion, 1 the 3-D cursor, 2 the magnet.
 void BuildPage(ToolColumn& c) {
   const std::vector<std::string> p = Section(21, 12);
+  // The frame hands the magnet page's presses to the mode's mouse handler.
+  MeshEditAltDragArmed = MeshEditPanelPage == 2 ? 1 : 0;
   g_depthField = g_insetField = g_strengthField = 0;
   g_cursorFields = {};
   if (MeshEditPanelPage == 0) {
@@ -87,6 +90,7 @@ void BuildPage(ToolColumn& c) {
 
 void BuildPanel(bool build) {
   DeleteGadgets(g_panel);
+  MeshEditAltDragArmed = 0;
   g_toleranceField = 0;
   g_buttonOf = {};
   if (!build) return;

@@ -28,6 +28,19 @@ double ClampTypedSize(double value);
 // The factor that brings the extent to the size (1 for an extent of 0).
 double FactorForSize(double size, double extent);
 
+// A scale drag step's ratios per axis for a movement of (mx, my) world
+// units (right and up positive) in a view of the kind: in world axes lock
+// 0 both screen directions, 1 horizontal, 2 vertical, 3 uniform, 4 uniform
+// in the view plane; in own axes 0..2 one axis, 3 all, 4 Y and Z, 5 X and
+// Z, 6 X and Y. A uniform ratio is the smallest when growing, else the
+// largest.
+std::array<double, 3> ScaleDragRatios(int viewKind, bool ownAxes, int lock, const std::array<double, 3>& extents,
+                                      double mx, double my);
+// A world-axes rotate drag step's angle deltas (degrees, one a pixel) for a
+// movement of (dx, dy) pixels: lock 0 both directions, 1 horizontal, 2
+// vertical, 3 about the view axis by the larger movement.
+std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double dy);
+
 // The handlers, also driven by the tests with ModeLoopMessage at 273 and
 // GadgetResultNumber holding a typed value.
 void HandleScaleToolCommand(int command);

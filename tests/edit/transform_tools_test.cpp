@@ -253,5 +253,39 @@ TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
   ModeLoopMessage = 0;
 }
 
+TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
+  using A = std::array<double, 3>;
+  struct ScaleCase {
+    int kind;
+    bool own;
+    int lock;
+    A extents;
+    double mx, my;
+    A ratios;
+  };
+  const ScaleCase scales[] = {
+      {1, false, 0, {10, 10, 10}, 5, 0, {1.5, 1, 1}},
+      {2, false, 2, {10, 10, 20}, 5, 5, {1, 1, 1.25}},    // vertical only: z in a front view
+      {1, false, 3, {10, 20, 40}, 5, 1, {1.125, 1.125, 1.125}},  // growing: the smallest ratio
+      {1, false, 4, {10, 10, 10}, 0, 5, {1.5, 1.5, 1}},    // not along the view axis
+      {3, true, 5, {10, 20, 10}, 0, -2, {0.8, 1, 0.8}},    // shrinking: the largest
+      {3, true, 1, {10, 20, 10}, 3, 1, {1, 1.15, 1}},
+  };
+  for (const ScaleCase& c : scales) {
+    const A r = ScaleDragRatios(c.kind, c.own, c.lock, c.extents, c.mx, c.my);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(r[k], c.ratios[k], 1e-12) << c.kind << " " << c.lock;
+  }
+  struct TurnCase {
+    int kind, lock;
+    double dx, dy;
+    A deltas;
+  };
+  const TurnCase turns[] = {
+      {1, 0, 3, 4, {4, -3, 0}}, {4, 0, 3, 4, {-4, -3, 0}}, {2, 3, 1, 5, {0, -5, 0}},
+      {5, 3, 1, 5, {0, 5, 0}},  {6, 2, 9, 2, {0, 0, 2}},   {3, 1, 2, 7, {0, -2, 0}},
+  };
+  for (const TurnCase& c : turns) EXPECT_EQ(RotateDragDeltas(c.kind, c.lock, c.dx, c.dy), c.deltas) << c.kind;
+}
+
 }  // namespace
 }  // namespace hv::testing
