@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/display_geometry.h"
 #include "core/numbers.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -99,9 +100,10 @@ void BuildPanel(bool build) {
   const std::vector<std::string> t = Section(20, 28);
   c.Heading(Line(t, 1));
   c.Group(Line(t, 2), UiLineHeightFor(3));
-  c.RadioButton(2, Line(t, 3), 1, SelectionMode == 0);
-  c.RadioButton(4, Line(t, 4), 1, SelectionMode == 2);
-  c.RadioButton(3, Line(t, 5), 1, SelectionMode == 1);
+  const int group1 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(2, Line(t, 3), group1, SelectionMode == 0);
+  c.RadioButton(4, Line(t, 4), group1, SelectionMode == 2);
+  c.RadioButton(3, Line(t, 5), group1, SelectionMode == 1);
   c.Group(Line(t, 12), UiLineHeightFor(5));
   Button(c, 12, Line(t, 13));
   Button(c, 50, Line(t, 16));
@@ -120,9 +122,10 @@ void BuildPanel(bool build) {
   Button(c, 38, Line(t, 25));
   Button(c, 19, Line(t, 23));
   c.Group(std::string(), UiLineHeightFor(3));
-  c.RadioButton(5, Line(t, 6), 2, MeshEditPanelPage == 0);
-  c.RadioButton(30, Line(t, 7), 2, MeshEditPanelPage == 1);
-  c.RadioButton(7, Line(t, 8), 2, MeshEditPanelPage == 2);
+  const int group2 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(5, Line(t, 6), group2, MeshEditPanelPage == 0);
+  c.RadioButton(30, Line(t, 7), group2, MeshEditPanelPage == 1);
+  c.RadioButton(7, Line(t, 8), group2, MeshEditPanelPage == 2);
   BuildPage(c);
   g_panel = c.Made();
 }
@@ -155,6 +158,7 @@ void RedrawAll() {
 // Marks the viewports, redraws, marks the scene modified and records the
 // step under general text `title`.
 void Commit(int title) {
+  UpdateDerivedGeometry(0);
   RedrawAll();
   SceneModified = 1;
   PushUndoStep(GeneralTexts[std::size_t(title)]);

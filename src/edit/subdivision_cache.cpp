@@ -429,6 +429,11 @@ bool SwapExceededShortCounts() { return SwapOverShort; }
 
 bool SwapInViewportSubdivision() {
   if (SubdivMeshesSwapped != 0) return false;  // a render's or export's swap is in force
+  // An object whose subdivision was just switched on gets its levels now.
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (ObjectRecords[std::size_t(o)].SubdivisionOn != 0 && !CacheOf(o) &&
+        ObjectShownInGroup[std::size_t(o)][std::size_t(CurrentObjectGroup)] == 1)
+      BuildSubdivisionCache(o);
   g_viewportSwap = true;
   const bool done = SwapInSubdividedMeshes(false, false);
   g_viewportSwap = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/evaluation.h"
+#include "animation/display_geometry.h"
 #include "core/maths.h"
 #include "core/numbers.h"
 #include "core/requests.h"
@@ -24,6 +25,7 @@
 #include "ui/gadgets.h"
 #include "ui/language.h"
 #include "ui/mode_loop.h"
+#include "ui/reports.h"
 #include "viewport/viewport_redraw.h"
 
 namespace hv {
@@ -98,12 +100,14 @@ void BuildCommonRows(ToolColumn& c, const std::string& title, const std::vector<
                      int pivotEntry) {
   c.Heading(title);
   c.Group(Entry(t, 1), UiLineHeightFor(3));
-  c.RadioButton(C::LevelObjects, Entry(t, 2), 1, SelectionMode == 0);
-  c.RadioButton(C::LevelFacets, Entry(t, 3), 1, SelectionMode == 2);
-  c.RadioButton(C::LevelPoints, Entry(t, 4), 1, SelectionMode == 1);
+  const int group1 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(C::LevelObjects, Entry(t, 2), group1, SelectionMode == 0);
+  c.RadioButton(C::LevelFacets, Entry(t, 3), group1, SelectionMode == 2);
+  c.RadioButton(C::LevelPoints, Entry(t, 4), group1, SelectionMode == 1);
   c.Group(Entry(t, axisEntry), UiLineHeightFor(2));
-  c.RadioButton(C::WorldAxes, Entry(t, axisEntry + 1), 2, AxisSystem == 0);
-  c.RadioButton(C::ObjectAxes, Entry(t, axisEntry + 2), 2, AxisSystem == 1);
+  const int group2 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(C::WorldAxes, Entry(t, axisEntry + 1), group2, AxisSystem == 0);
+  c.RadioButton(C::ObjectAxes, Entry(t, axisEntry + 2), group2, AxisSystem == 1);
   c.Group(Entry(t, pivotEntry), UiLineHeightFor(3));
   const char* axes[3] = {"X ", "Y ", "Z "};
   const int ids[3] = {C::PivotX, C::PivotY, C::PivotZ};
@@ -118,11 +122,13 @@ void BuildScalePanel() {
   const std::vector<std::string> t = Section(8, 20);
   BuildCommonRows(c, Entry(h, 1), t, 11, 14);
   c.Group(Entry(t, 5), UiLineHeightFor(2));
-  c.RadioButton(C::ScaleWithChildren, Entry(t, 6), 3, ScaleParentOnly == 0);
-  c.RadioButton(C::ScaleParentAlone, Entry(t, 7), 3, ScaleParentOnly == 1);
+  const int group3 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(C::ScaleWithChildren, Entry(t, 6), group3, ScaleParentOnly == 0);
+  c.RadioButton(C::ScaleParentAlone, Entry(t, 7), group3, ScaleParentOnly == 1);
   c.Group(Entry(t, 8), UiLineHeightFor(2));
-  c.RadioButton(C::ScalePivotTool, Entry(t, 9), 4, ScalePivotPerObject == 0);
-  c.RadioButton(C::ScalePivotEach, Entry(t, 10), 4, ScalePivotPerObject == 1);
+  const int group4 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(C::ScalePivotTool, Entry(t, 9), group4, ScalePivotPerObject == 0);
+  c.RadioButton(C::ScalePivotEach, Entry(t, 10), group4, ScalePivotPerObject == 1);
   c.Group(Entry(t, 15), UiLineHeightFor(3));
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int sizeIds[3] = {C::SizeX, C::SizeY, C::SizeZ};
@@ -145,11 +151,13 @@ void BuildRotatePanel() {
   const std::vector<std::string> t = Section(15, 20);
   BuildCommonRows(c, Entry(h, 1), t, 11, 14);
   c.Group(Entry(t, 5), UiLineHeightFor(2));
-  c.RadioButton(C::RotateWithChildren, Entry(t, 6), 3, RotateParentOnly == 0);
-  c.RadioButton(C::RotateParentAlone, Entry(t, 7), 3, RotateParentOnly == 1);
+  const int group3 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(C::RotateWithChildren, Entry(t, 6), group3, RotateParentOnly == 0);
+  c.RadioButton(C::RotateParentAlone, Entry(t, 7), group3, RotateParentOnly == 1);
   c.Group(Entry(t, 8), UiLineHeightFor(2));
-  c.RadioButton(C::RotatePivotTool, Entry(t, 9), 4, RotatePivotPerObject == 0);
-  c.RadioButton(C::RotatePivotEach, Entry(t, 10), 4, RotatePivotPerObject == 1);
+  const int group4 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(C::RotatePivotTool, Entry(t, 9), group4, RotatePivotPerObject == 0);
+  c.RadioButton(C::RotatePivotEach, Entry(t, 10), group4, RotatePivotPerObject == 1);
   c.Group(Entry(t, 15), UiLineHeightFor(6));
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
@@ -202,7 +210,21 @@ bool HandleCommonCommand(int command, bool scale) {
   }
 }
 
+// A selected grid plane cannot be turned (outside a point selection): the
+// message names it and nothing turns.
+bool PlaneRefusesTurn() {
+  if (AnySubSelection != 0) return false;
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (ObjectKind[o] == KindGridPlane && ObjectSelectedInGroup[o][std::size_t(CurrentObjectGroup)] == 1) {
+      ReportPlaneCannotRotate(o);
+      return true;
+    }
+  return false;
+}
+
 void AfterTransform(bool done, int title) {
+  // Display copies and subdivided levels follow the changed objects.
+  if (done) UpdateDerivedGeometry(0);
   UpdateBoundsKeepingPivot();
   RedrawViews();
   DrawHierarchyBox(1);
@@ -309,11 +331,11 @@ void HandleRotateToolCommand(int command) {
       ShowTriple(g_panel.valueFields, RotateToolAngles, 2);
       break;
     case C::Apply:
-      if (RotateToolAngles == std::array<double, 3>{0, 0, 0}) break;
+      if (RotateToolAngles == std::array<double, 3>{0, 0, 0} || PlaneRefusesTurn()) break;
       AfterTransform(ApplyToolRotation(), 13);
       break;
     case C::AlignWorld: {
-      if (ActiveObject() == 0) break;
+      if (ActiveObject() == 0 || PlaneRefusesTurn()) break;
       const std::int32_t savedAxes = AxisSystem;
       AxisSystem = 1;
       AlignToWorldAxes = 1;

@@ -2,7 +2,6 @@
 // smoothing, edges by angle, the magnet brush, extrusion with walls and
 // inset, detach and the delete command's point and facet cases.
 #include <cmath>
-#include <functional>
 
 #include "edit/delete_command.h"
 #include "edit/detach.h"
@@ -10,52 +9,19 @@
 #include "edit/facet_tools.h"
 #include "edit/mesh_cleanup.h"
 #include "edit/mesh_edit_state.h"
-#include "edit_fixture.h"
+#include "mesh_fixture.h"
 
 namespace hv::testing {
 namespace {
 
-class FacetTools : public EditTest {
+class FacetTools : public MeshTest {
  protected:
   void SetUp() override {
-    EditTest::SetUp();
+    MeshTest::SetUp();
     ExtrudeDepth = 25;
     ExtrudeInset = 0;
     MagnetStrength = 0.15;
     MagnetPoint = {0, 0, 0};
-  }
-  static Point3 P(int object, int k) {
-    const int p = ObjectFirstPoint[object] + k;
-    return {PointX[p], PointY[p], PointZ[p]};
-  }
-  static void SelectFacets(int object, std::initializer_list<int> facets) {
-    for (int k : facets) {
-      const int f = ObjectFirstFacet[object] + k;
-      FacetFlags[f] |= 1u;
-      for (int v : {FacetV1[f], FacetV2[f], FacetV3[f]}) PointFlags[v] |= 1u;
-    }
-    ObjectHasSubSelection[object] = 1;
-    AnySubSelection = 1;
-  }
-  // An open n x n grid of squares (two facets each) in the x-y plane,
-  // facing +z.
-  static int AddGrid(const std::string& name, int n, double step = 10) {
-    std::vector<Point3> points;
-    std::vector<Corners> facets;
-    for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) points.push_back({i * step, j * step, 0});
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const int a = j * (n + 1) + i;
-        facets.push_back({a, a + 1, a + n + 2});
-        facets.push_back({a, a + n + 2, a + n + 1});
-      }
-    return AddMesh(name, points, facets);
-  }
-  static int Count(int object, std::function<bool(int)> test) {
-    int n = 0;
-    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) n += test(f) ? 1 : 0;
-    return n;
   }
 };
 

@@ -7,17 +7,17 @@
 #include "edit/rotate_tool.h"
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
-#include "edit_fixture.h"
+#include "mesh_fixture.h"
 #include "ui/gadgets.h"
 #include "ui/mode_loop.h"
 
 namespace hv::testing {
 namespace {
 
-class TransformTools : public EditTest {
+class TransformTools : public MeshTest {
  protected:
   void SetUp() override {
-    EditTest::SetUp();
+    MeshTest::SetUp();
     AxisSystem = 0;
     ScaleToolFactors = {1, 1, 1};
     RotateToolAngles = {0, 0, 0};
@@ -26,15 +26,6 @@ class TransformTools : public EditTest {
     AxisFrameOnly = 0;
     ToolPivot = {0, 0, 0};
     HasEditTarget = 1;
-  }
-  static Point3 P(int object, int k) {
-    const int p = ObjectFirstPoint[object] + k;
-    return {PointX[p], PointY[p], PointZ[p]};
-  }
-  static void ExpectNear(Point3 a, Point3 b, double e = 1e-9) {
-    EXPECT_NEAR(a.x, b.x, e);
-    EXPECT_NEAR(a.y, b.y, e);
-    EXPECT_NEAR(a.z, b.z, e);
   }
   static int AddPoint(const std::string& name, Point3 p) { return AddMesh(name, {p, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}}); }
   static std::vector<double> AllPointValues() {
