@@ -1,7 +1,8 @@
 // Mesh modelling beside a plain peer doing the same work in the same run;
 // "ratio" is ours over the peer.
 // - Loop subdivision of a closed 100,352-facet mesh (a torus grid) to levels
-//   1, 2 and 3 through the subdivision cache; the peer refines the same
+//   1, 2 and 3 through the subdivision cache, on one thread and on eight
+//   (the peer always on one); the peer refines the same
 //   mesh with the same rules, pairing edges in a hash map.
 // - Weld of 1,000,000 points (every point twice); the peer sorts the points
 //   by x and merges exact neighbours within the same box tolerance.
@@ -163,6 +164,7 @@ Mesh PeerLoopLevel(const Mesh& in) {
 
 void BM_LoopSubdivision100kFacets(benchmark::State& state) {
   const int level = int(state.range(0));
+  const int threads = int(state.range(1));
   const Mesh torus = Torus(224, 224);  // 100,352 facets
   double ours = 0, peer = 0;
   std::int64_t passes = 0;
@@ -173,11 +175,13 @@ void BM_LoopSubdivision100kFacets(benchmark::State& state) {
     ObjectRecords[o].SubdivisionOn = 1;
     ObjectRecords[o].SubdivisionEditLevel = std::uint8_t(level);
     ObjectRecords[o].SubdivisionRenderLevel = std::uint8_t(level);
+    RenderWorkerCount = threads;
     state.ResumeTiming();
     const auto start = Clock::now();
     BuildSubdivisionCache(o);
     ours += Ms(start);
     state.PauseTiming();
+    RenderWorkerCount = 1;
     int points = 0, facets = 0;
     if (!SubdivisionLevelCounts(o, level, &points, &facets) || facets != int(torus.facets.size()) << (2 * level))
       state.SkipWithError("wrong facet count");
@@ -192,7 +196,10 @@ void BM_LoopSubdivision100kFacets(benchmark::State& state) {
   }
   ReportTimes(state, ours, peer, passes);
 }
-BENCHMARK(BM_LoopSubdivision100kFacets)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoopSubdivision100kFacets)
+    ->ArgsProduct({{1, 2, 3}, {1, 8}})
+    ->ArgNames({"level", "threads"})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The peer weld: sort by x, scan the band, first point of a cluster keeps.
 int PeerWeld(const Mesh& mesh, double tolerance) {

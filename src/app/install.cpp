@@ -34,6 +34,7 @@
 #include "environment/install.h"
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
+#include "generators/new_object.h"
 #include "generators/hooks.h"
 #include "landscape/hooks.h"
 #include "materials/install.h"
@@ -265,6 +266,15 @@ void InstallAppHooks() {
     RenderCommandPending = 255;
   };
   EditHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  EditHookTable.finishNewObject = [] {
+    const std::uint8_t keep = KeepObjectName, quiet = QuietObjectCreation;
+    KeepObjectName = QuietObjectCreation = 1;
+    SetNewObjectBoxAndAxes();
+    FinishNewObject();
+    KeepObjectName = keep;
+    QuietObjectCreation = quiet;
+    UndoStepPending = 0;
+  };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
 }

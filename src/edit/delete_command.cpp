@@ -1,11 +1,12 @@
-// The Delete command. Objects are deleted here; the point, facet, layer and
-// group cases join with the point-and-facet tools.
+// The Delete command: selected points or facets, else the chosen objects.
 #include "edit/delete_command.h"
 
 #include "core/object_commands.h"
 #include "core/objects.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "edit/facet_removal.h"
 #include "persist/undo.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/language.h"
@@ -14,7 +15,22 @@
 namespace hv {
 
 void RunDeleteCommand() {
-  if (AnySubSelection) return;  // points and facets: the mesh tools' delete
+  if (AnySubSelection == 1) {
+    // Points or facets; nothing at the objects level.
+    if (SelectionMode != 1 && SelectionMode != 2) return;
+    SetMousePointer(PointerBusy);
+    const int objectsBefore = ObjectCount;
+    if (SelectionMode == 1) RemoveSelectedPoints(false);
+    else RemoveFacetsAndUnusedPoints(false);
+    SceneModified = 1;
+    if (ObjectCount == objectsBefore) DrawHierarchyBox(1);
+    else RefreshHierarchyBox();
+    RefreshAfterEdit();
+    SetMousePointer(PointerNormal);
+    PushUndoStep(GeneralTexts[ObjectCount < objectsBefore ? 46 : SelectionMode == 1 ? 32 : 33]);
+    return;
+  }
+  if (AnySubSelection) return;
   bool anyChosen = false;
   for (int object = 1; object <= ObjectCount && !anyChosen; ++object)
     anyChosen = ObjectSelectedInGroup[object][CurrentObjectGroup] == 1;

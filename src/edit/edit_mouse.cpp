@@ -406,13 +406,8 @@ void ApplyPendingOffsets() {
   PendingOffset = {0, 0, 0};
 }
 
-// The scale, rotate and point-and-facet tools' drags are their own modes';
-// until they take the mouse a step only marks the gesture a drag.
+// The crosshair grab of the scale and rotate tools and the 3-D cursor; their
+// drags are in transform_drags.cpp.
 void GrabCrosshairAtMouse(WindowId) {}
-void HandleScaleToolMouse(WindowId) { MarkDragStep(); }
-void HandleRotateToolMouse(WindowId) { MarkDragStep(); }
-void HandleMeshEditMouse(WindowId, int flag) {
-  if (flag != 0 && !SubPickClickCall) MarkDragStep();
-}
 
 }  // namespace hv

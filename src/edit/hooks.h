@@ -34,6 +34,11 @@ struct EditHooks {
   void (*requestRender)(int request) = nullptr;
   // Shows help page `context`.
   void (*showHelp)(int context) = nullptr;
+  // Finishes object ObjectCount, whose points, facets and name are in place
+  // and whose bounds are in the running bounds, as a generator's new object
+  // (box, axes, defaults, hierarchy row), keeping its name and asking for
+  // no name and no undo step.
+  void (*finishNewObject)() = nullptr;
 };
 
 inline EditHooks EditHookTable;

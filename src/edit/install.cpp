@@ -52,6 +52,8 @@ void InstallEditHooks() {
     mesh->FacetStride = int(sizeof(WorkFacet) / sizeof(std::int32_t));
     return true;
   };
+  ViewportHookTable.swapInViewportSubdivision = SwapInViewportSubdivision;
+  ViewportHookTable.restoreViewportSubdivision = RestoreViewportSubdivision;
   SceneTreeHookTable.shownMeshCounts = ShownMeshCounts;
   SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
   RenderHookTable.swapInSubdividedMeshes = [] {

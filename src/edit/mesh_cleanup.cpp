@@ -126,7 +126,7 @@ void RemoveUnusedPoints(int object) {
   CompactPoints(object, used);
 }
 
-void MarkEdgesByAngle(int object, double cosine) {
+void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
   if (object < 1 || object > ObjectCount) return;
   const int firstFacet = ObjectFirstFacet[object];
   const int lastFacet = ObjectLastFacet[object];
@@ -165,9 +165,13 @@ void MarkEdgesByAngle(int object, double cosine) {
       const int otherEdge = int(it->second & 3);
       const double* n1 = &normals[std::size_t(f - firstFacet) * 3];
       const double* n2 = &normals[std::size_t(other - firstFacet) * 3];
-      if (n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2] >= cosine) {
+      const double dot = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
+      if (showOthers ? dot > cosine : dot >= cosine) {
         FacetEdgeLines[f] = std::uint8_t(FacetEdgeLines[f] | (1 << e));
         FacetEdgeLines[other] = std::uint8_t(FacetEdgeLines[other] | (1 << otherEdge));
+      } else if (showOthers) {
+        FacetEdgeLines[f] = std::uint8_t(FacetEdgeLines[f] & ~(1 << e));
+        FacetEdgeLines[other] = std::uint8_t(FacetEdgeLines[other] & ~(1 << otherEdge));
       }
     }
   }

@@ -20,7 +20,9 @@ void RemoveUnusedPoints(int object);
 // Edge marks by the angle between neighbouring facets: an edge shared by two
 // facets whose plane normals meet at an angle whose cosine is at least
 // `cosine` is hidden (its bit set in FacetEdgeLines of both facets). Edges
-// hidden already stay hidden (a file may hide edges of its own).
-void MarkEdgesByAngle(int object, double cosine);
+// hidden already stay hidden (a file may hide edges of its own). With
+// showOthers (the edge-angle command) an edge is hidden when the cosine
+// is above the threshold and shown otherwise; border edges keep their bits.
+void MarkEdgesByAngle(int object, double cosine, bool showOthers = false);
 
 }  // namespace hv

@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "animation/display_geometry.h"
 #include "core/numbers.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "edit/boolean_menu.h"
 #include "edit/delete_command.h"
+#include "edit/extrusion.h"
+#include "edit/facet_tools.h"
+#include "edit/detach.h"
 #include "edit/edit_mode.h"
 #include "edit/facet_removal.h"
 #include "edit/mesh_cracks.h"
@@ -18,6 +23,7 @@
 #include "edit/mode_refresh.h"
 #include "edit/subdivision.h"
 #include "edit/toolbar_column.h"
+#include "edit/viewport_mouse.h"
 #include "edit/weld.h"
 #include "persist/undo.h"
 #include "scenetree/hierarchy_box.h"
@@ -34,9 +40,12 @@ namespace hv {
 namespace {
 
 std::vector<int> g_panel;
+std::vector<int> g_page;
 int g_toleranceField = 0;
 std::array<int, 3> g_cursorFields{};
-int g_smoothButton = 0;
+int g_depthField = 0, g_insetField = 0, g_strengthField = 0;
+// Buttons whose pop-ups open at their top right corner, by command.
+std::array<int, 64> g_buttonOf{};
 
 std::string Line(const std::vector<std::string>& lines, int n) {
   return n >= 1 && n <= int(lines.size()) ? lines[std::size_t(n - 1)] : std::string();
@@ -49,48 +58,90 @@ std::vector<std::string> Section(int section, int count) {
   return lines;
 }
 
+int Button(ToolColumn& c, int command, const std::string& caption) {
+  const int id = c.PushButton(command, caption);
+  if (command >= 0 && command < int(g_buttonOf.size())) g_buttonOf[std::size_t(command)] = id;
+  return id;
+}
+
+// The lower page: 0 extrusion, 1 the 3-D cursor, 2 the magnet.
+void BuildPage(ToolColumn& c) {
+  const std::vector<std::string> p = Section(21, 12);
+  // The frame hands the magnet page's presses to the mode's mouse handler.
+  MeshEditAltDragArmed = MeshEditPanelPage == 2 ? 1 : 0;
+  g_depthField = g_insetField = g_strengthField = 0;
+  g_cursorFields = {};
+  if (MeshEditPanelPage == 0) {
+    c.Group(Line(p, 3), UiLineHeightFor(3));
+    g_depthField = c.NumberField(8, Line(p, 1), ExtrudeDepth, 2, 1.0);
+    g_insetField = c.NumberField(9, Line(p, 2), ExtrudeInset, 2, 1.0);
+    Button(c, 24, Line(p, 3));
+  } else if (MeshEditPanelPage == 1) {
+    c.Group(Line(p, 5), UiLineHeightFor(5));
+    const char* axes[3] = {"&X ", "&Y ", "&Z "};
+    for (int k = 0; k < 3; ++k)
+      g_cursorFields[std::size_t(k)] = c.NumberField(25 + 3 * k, axes[k], CursorPoint[std::size_t(k)], 1, 1.0);
+    Button(c, 33, Line(p, 4));
+    Button(c, 35, Line(p, 6));
+  } else {
+    c.Group(Line(p, 7), UiLineHeightFor(1));
+    g_strengthField = c.NumberField(20, Line(p, 8), MagnetStrength, 2, 0.01);
+  }
+}
+
 void BuildPanel(bool build) {
   DeleteGadgets(g_panel);
-  g_toleranceField = g_smoothButton = 0;
-  g_cursorFields = {};
+  MeshEditAltDragArmed = 0;
+  g_toleranceField = 0;
+  g_buttonOf = {};
   if (!build) return;
   ToolColumn c;
   if (!c.Ready()) return;
   const std::vector<std::string> t = Section(20, 28);
-  const std::vector<std::string> p = Section(21, 12);
   c.Heading(Line(t, 1));
   c.Group(Line(t, 2), UiLineHeightFor(3));
-  c.RadioButton(2, Line(t, 3), 1, SelectionMode == 0);
-  c.RadioButton(4, Line(t, 4), 1, SelectionMode == 2);
-  c.RadioButton(3, Line(t, 5), 1, SelectionMode == 1);
+  const int group1 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(2, Line(t, 3), group1, SelectionMode == 0);
+  c.RadioButton(4, Line(t, 4), group1, SelectionMode == 2);
+  c.RadioButton(3, Line(t, 5), group1, SelectionMode == 1);
   c.Group(Line(t, 12), UiLineHeightFor(5));
-  c.PushButton(12, Line(t, 13));
-  c.PushButton(50, Line(t, 16));
-  c.EndRow();
-  c.PushButton(49, Line(t, 15));
-  c.PushButton(36, Line(t, 14));
-  c.EndRow();
+  Button(c, 12, Line(t, 13));
+  Button(c, 50, Line(t, 16));
+  Button(c, 49, Line(t, 15));
+  Button(c, 36, Line(t, 14));
   g_toleranceField = c.NumberField(48, Line(t, 17), WeldTolerance, 4, 0.01);
-  c.EndRow();
-  c.Group(Line(t, 18), UiLineHeightFor(4));
-  c.PushButton(15, Line(t, 21));
-  g_smoothButton = c.PushButton(34, Line(t, 20));
-  c.EndRow();
-  c.PushButton(37, Line(t, 26));
-  c.PushButton(46, Line(t, 27));
-  c.EndRow();
-  c.PushButton(47, Line(t, 28));
-  c.EndRow();
-  c.Group(Line(t, 7), UiLineHeightFor(5));
-  const char* axes[3] = {"&X ", "&Y ", "&Z "};
-  for (int k = 0; k < 3; ++k) {
-    g_cursorFields[std::size_t(k)] = c.NumberField(25 + 3 * k, axes[k], CursorPoint[std::size_t(k)], 1, 1.0);
-    c.EndRow();
-  }
-  c.PushButton(33, Line(p, 4));
-  c.PushButton(35, Line(p, 6));
-  c.EndRow();
+  c.Group(Line(t, 18), UiLineHeightFor(11));
+  Button(c, 40, Line(t, 19));
+  Button(c, 15, Line(t, 21));
+  Button(c, 34, Line(t, 20));
+  Button(c, 46, Line(t, 27));
+  Button(c, 16, Line(t, 22));
+  Button(c, 37, Line(t, 26));
+  Button(c, 47, Line(t, 28));
+  Button(c, 57, Line(t, 24));
+  Button(c, 38, Line(t, 25));
+  Button(c, 19, Line(t, 23));
+  c.Group(std::string(), UiLineHeightFor(3));
+  const int group2 = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(5, Line(t, 6), group2, MeshEditPanelPage == 0);
+  c.RadioButton(30, Line(t, 7), group2, MeshEditPanelPage == 1);
+  c.RadioButton(7, Line(t, 8), group2, MeshEditPanelPage == 2);
+  BuildPage(c);
   g_panel = c.Made();
+}
+
+// The pop-up corner of a panel button: its right edge and top.
+void ButtonCorner(int command, int& x, int& y) {
+  x = y = 0;
+  const int id = command >= 0 && command < int(g_buttonOf.size()) ? g_buttonOf[std::size_t(command)] : 0;
+  if (id == 0) return;
+  x = GadgetRight[std::size_t(id)];
+  y = GadgetTop[std::size_t(id)];
+}
+
+void SetPage(int page) {
+  MeshEditPanelPage = std::int16_t(page);
+  BuildPanel(true);
 }
 
 void ShowCursorFields() {
@@ -107,6 +158,7 @@ void RedrawAll() {
 // Marks the viewports, redraws, marks the scene modified and records the
 // step under general text `title`.
 void Commit(int title) {
+  UpdateDerivedGeometry(0);
   RedrawAll();
   SceneModified = 1;
   PushUndoStep(GeneralTexts[std::size_t(title)]);
@@ -127,7 +179,81 @@ void HandleMeshEditCommand(int command) {
   if (ModeLoopMessage != CommandMessage) return;
   switch (command) {
     case 2: case 3: case 4: SetMeshSelectionLevel(command - 2, false); break;
+    case 5:
+      if (SelectionMode == 2 && MeshEditPanelPage == 0) break;
+      if (SelectionMode != 2) SetMeshSelectionLevel(2, true);
+      SetPage(0);
+      RedrawAll();
+      break;
+    case 30:
+      if (MeshEditPanelPage == 1 && SelectionMode == 1) break;
+      if (SelectionMode != 1) SetMeshSelectionLevel(1, true);
+      CursorPoint = ViewCentre;
+      SetPage(1);
+      RedrawAll();
+      break;
+    case 7:
+      if (MeshEditPanelPage == 2) break;
+      MagnetPoint = ViewCentre;
+      SetPage(2);
+      RedrawAll();
+      break;
+    case 8: case 9: {
+      double& value = command == 8 ? ExtrudeDepth : ExtrudeInset;
+      value = std::clamp(GadgetResultNumber, -999.99, 999.99);
+      const int field = command == 8 ? g_depthField : g_insetField;
+      if (field != 0) SetFieldGadgetText(field, FormatReal(value, 2));
+      break;
+    }
     case 12: RunDeleteCommand(); break;
+    case 16:
+      if (DetachSelectionToObject()) {
+        SelectOnlyObject(ObjectCount);
+        RefreshHierarchyBox();
+        RefreshMeshEditMode();
+        Commit(35);
+      }
+      break;
+    case 19:
+      if (FlipSelectedFacets()) Commit(36);
+      break;
+    case 20: {
+      double v = std::clamp(GadgetResultNumber, -1.0, 1.0);
+      if (v == 0) v = GadgetResultNumber < MagnetStrength ? -0.01 : 0.01;
+      MagnetStrength = v;
+      if (g_strengthField != 0) SetFieldGadgetText(g_strengthField, FormatReal(v, 2));
+      RedrawAll();
+      break;
+    }
+    case 24:
+      if (ExtrudeSelectedFacets()) {
+        DrawHierarchyBox(1);
+        RefreshMeshEditMode();
+        Commit(39);
+      }
+      break;
+    case 38: {
+      int x = 0, y = 0;
+      ButtonCorner(38, x, y);
+      const int item = ShowFacetSmoothingMenu(x, y);
+      if (item < 0) break;
+      RedrawAll();
+      SceneModified = 1;
+      PushUndoStep(GeneralTexts[item == 0 ? 38 : 37]);
+      break;
+    }
+    case 40: {
+      int x = 0, y = 0;
+      ButtonCorner(40, x, y);
+      ShowBooleanMenu(x, y, 0);
+      break;
+    }
+    case 57: {
+      int x = 0, y = 0;
+      ButtonCorner(57, x, y);
+      ShowEdgeAngleMenu(x, y);
+      break;
+    }
     case 15:
       PickedPointId = PickedFacetId = 0;
       SubdivideSelectedObjects();
@@ -149,10 +275,7 @@ void HandleMeshEditCommand(int command) {
       break;
     case 34: {
       int x = 0, y = 0;
-      if (g_smoothButton != 0) {
-        x = GadgetRight[std::size_t(g_smoothButton)];
-        y = GadgetTop[std::size_t(g_smoothButton)];
-      }
+      ButtonCorner(34, x, y);
       if (ShowSubdivideMenu(x, y)) {
         DrawHierarchyBox(1);
         PushUndoStep(GeneralTexts[34]);
@@ -198,6 +321,8 @@ void HandleMeshEditCommand(int command) {
 void RunMeshEditModeWithPanel() {
   if (ModeEnteredFrom != 7) MeshEditReturnMode = ModeEnteredFrom;
   LayerEditing = 0;
+  if (MeshEditPanelPage == 1 && SelectionMode != 1) MeshEditPanelPage = 0;
+  MagnetPoint = ViewCentre;
   BuildPanel(true);
   RefreshMeshEditMode();
   DrawHierarchyBox(1);

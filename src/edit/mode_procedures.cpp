@@ -4,6 +4,7 @@
 #include "edit/camera_mode.h"
 #include "edit/edit_mode_loop.h"
 #include "edit/mesh_edit_mode.h"
+#include "edit/transform_tools.h"
 #include "ui/mode_loop.h"
 
 namespace hv {
@@ -23,8 +24,8 @@ void RunLeastModeLoop(bool renderAfterUndo) {
 
 }  // namespace
 
-void RunScaleTool() { RunLeastModeLoop(false); }
-void RunRotateTool() { RunLeastModeLoop(false); }
+void RunScaleTool() { RunScaleToolWithPanel(); }
+void RunRotateTool() { RunRotateToolWithPanel(); }
 
 void RunMeshEditMode() { RunMeshEditModeWithPanel(); }
 

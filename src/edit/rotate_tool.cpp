@@ -1,49 +1,47 @@
-// The least form of the object rotation: whole selected objects turn about
-// the pivot. The rotate tool proper (material-layer placements, the
-// world-bound check with its undo, the selection-box corners and the views'
-// refresh) replaces this body.
+// The rotation of the selection (rotate_tool.h).
 #include "edit/rotate_tool.h"
 
-#include "core/camera_angles.h"
-#include "edit/light_turn.h"
-#include "environment/light_angles.h"
+#include "animation/evaluation.h"
+#include "animation/keys.h"
 #include "core/maths.h"
 #include "core/scene.h"
 #include "edit/edit_mode.h"
-#include "environment/lights.h"
+#include "edit/light_turn.h"
+#include "edit/transform_engine.h"
 
 namespace hv {
 
 namespace {
 
-void TurnAboutPivot(double& x, double& y, double& z) {
-  double px = x - RotationPivot[0], py = y - RotationPivot[1], pz = z - RotationPivot[2];
-  TransformPoint(px, py, pz);
-  x = px + RotationPivot[0];
-  y = py + RotationPivot[1];
-  z = pz + RotationPivot[2];
+// The preset table (row-vector form) as a column-vector record.
+Matrix3x3 PresetTurn() {
+  Matrix3x3 m;
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) m(r, c) = TransformMatrix[c][r];
+  return m;
 }
-
-void TurnCoords(Coords3& c) { TurnAboutPivot(c[0], c[1], c[2]); }
 
 }  // namespace
 
-void ApplyToolRotation() {
-  if (HasEditTarget != 1) return;
-  LoadTransformMatrix();
-  const int group = CurrentObjectGroup;
-  for (int m = 1; m <= ObjectCount; ++m) {
-    if (!ObjectSelectedInGroup[m][group]) continue;
-    for (int p = ObjectFirstPoint[m]; p <= ObjectLastPoint[m]; ++p)
-      if (p >= 1 && std::size_t(p) < PointX.size())
-        TurnAboutPivot(PointX[p], PointY[p], PointZ[p]);
-    for (Coords3& c : ObjectAxisFrame[m]) TurnCoords(c);
-    for (Coords3& c : ObjectOwnAxis[m]) TurnCoords(c);
-    TurnCoords(ObjectCentre[m]);
-    if (m == CurrentCamera) ReadCameraAngles();
-    if (ObjectKind[m] == KindLight && LightMode[m] == LightSpot && !LightTurnActive)
-      ReadLightAngles(m, 0);
+bool ApplyToolRotation() {
+  if (HasEditTarget != 1) return false;
+  if (LightTurnActive) return RotateSelectionWithBoundCheck(PresetTurn());
+  const Matrix3x3 m = BuildToolRotationMatrix();
+  if (AxisFrameOnly) {
+    const int o = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+    if (o < 1 || o > ObjectCount) return false;
+    for (AxisFrame* frame : {&ObjectAxisFrame[o], &ObjectAxisFrameDisplay[o], &ObjectAxisFrame0[o]}) {
+      const Coords3 origin = (*frame)[6];
+      for (std::size_t k = 0; k < 6; ++k) {
+        const Coords3 d = Apply(m, {(*frame)[k][0] - origin[0], (*frame)[k][1] - origin[1], (*frame)[k][2] - origin[2]});
+        (*frame)[k] = {origin[0] + d[0], origin[1] + d[1], origin[2] + d[2]};
+      }
+    }
+    ObjectChanged[o] = 1;
+    if (CurrentFrame == 0) SetKeysAtCurrentFrame(o, 2, true);
+    return true;
   }
+  return RotateSelectionWithBoundCheck(m);
 }
 
 }  // namespace hv

@@ -1,20 +1,23 @@
-// The rotate tool's object rotation, as the scene model calls it: the pivot
-// and the step that turns the selected objects by TransformMatrix.
+// The rotation of the selection about a pivot, as the rotate tool and the
+// scene model (TurnLightAngle) call it.
 #pragma once
 
 #include <array>
 
 namespace hv {
 
-// The centre about which ApplyToolRotation turns objects; set by the rotate
-// tool and by TurnLightAngle (to the light's origin).
+// The centre about which ApplyToolRotation turns objects; set from the
+// tool's pivot by BuildToolRotationMatrix and by TurnLightAngle (to the
+// light's origin).
 inline std::array<double, 3> RotationPivot{};
 
-// Does nothing unless HasEditTarget is 1. Otherwise loads TransformMatrix and
-// turns every object selected in the current object group (its points, axis
-// frame, own axis and centre) about RotationPivot. A turned camera has its
-// angles read back (ReadCameraAngles), a turned spot light too
-// (ReadLightAngles, source 0) unless LightTurnActive is set.
-void ApplyToolRotation();
+// Does nothing unless HasEditTarget is 1. With LightTurnActive the turn is
+// the one preset in TransformMatrix about RotationPivot; otherwise the
+// rotate tool's typed angles (BuildToolRotationMatrix). With AxisFrameOnly
+// only the current object's axis frame turns. The selection (whole objects
+// with their hidden descendants, or the selected points) turns; a turn that
+// would carry a box beyond the world bound is refused and leaves the scene
+// exactly as it was. Returns false when nothing turned.
+bool ApplyToolRotation();
 
 }  // namespace hv

@@ -15,6 +15,7 @@
 #include "edit/mesh_cracks.h"
 #include "edit/mesh_edit_state.h"
 #include "edit/move_selection.h"
+#include "edit/parallel_ranges.h"
 #include "edit/subdivision_cache.h"
 #include "environment/lights.h"
 #include "platform/menus.h"
@@ -144,44 +145,59 @@ std::vector<WorkEdge> BuildEdgeList(const std::vector<WorkFacet>& facets) {
       sides[std::size_t(fill[std::size_t(std::min(a, b))]++)] = {std::max(a, b), std::int32_t(j)};
     }
   }
-  std::vector<WorkEdge> edges;
-  edges.reserve(sides.size() / 2 + 16);
+  // Pairing within the buckets, the buckets shared out over the workers by
+  // ranges of lower points; each range fills its own list, joined in order.
   std::vector<std::uint8_t> absorbed(sides.size(), 0);
-  for (int low = 0; low <= maxPoint; ++low) {
-    const int b = start[std::size_t(low)], e = start[std::size_t(low) + 1];
-    for (int i = b; i < e; ++i) {
-      if (absorbed[std::size_t(i)]) continue;
-      WorkEdge edge;
-      edge.Low = low;
-      edge.High = sides[std::size_t(i)].High;
-      edge.FirstFacet = sides[std::size_t(i)].Facet;
-      for (int k = i + 1; k < e; ++k)
-        if (!absorbed[std::size_t(k)] && sides[std::size_t(k)].High == edge.High) {
-          absorbed[std::size_t(k)] = 1;
-          edge.SecondFacet = sides[std::size_t(k)].Facet;
-          break;
-        }
-      edges.push_back(edge);
+  const std::size_t lows = std::size_t(maxPoint + 1);
+  std::vector<std::vector<WorkEdge>> parts(std::size_t(ParallelRangeCount(lows)));
+  ParallelRanges(lows, [&](std::size_t lowBegin, std::size_t lowEnd, int r) {
+    std::vector<WorkEdge>& part = parts[std::size_t(r)];
+    part.reserve(std::size_t(start[lowEnd] - start[lowBegin]) / 2 + 16);
+    for (std::size_t low = lowBegin; low < lowEnd; ++low) {
+      const int b = start[low], e = start[low + 1];
+      for (int i = b; i < e; ++i) {
+        if (absorbed[std::size_t(i)]) continue;
+        WorkEdge edge;
+        edge.Low = std::int32_t(low);
+        edge.High = sides[std::size_t(i)].High;
+        edge.FirstFacet = sides[std::size_t(i)].Facet;
+        for (int k = i + 1; k < e; ++k)
+          if (!absorbed[std::size_t(k)] && sides[std::size_t(k)].High == edge.High) {
+            absorbed[std::size_t(k)] = 1;
+            edge.SecondFacet = sides[std::size_t(k)].Facet;
+            break;
+          }
+        part.push_back(edge);
+      }
     }
-  }
+  });
+  if (parts.size() == 1) return std::move(parts[0]);
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  std::vector<WorkEdge> edges;
+  edges.reserve(total);
+  for (const auto& part : parts) edges.insert(edges.end(), part.begin(), part.end());
   return edges;
 }
 
 void LinkFacetEdges(const std::vector<WorkEdge>& edges, std::vector<WorkFacet>& facets) {
   for (WorkFacet& f : facets) f.Edge = {-1, -1, -1};
-  for (std::size_t e = 0; e < edges.size(); ++e) {
-    const WorkEdge& edge = edges[e];
-    for (int facet : {edge.FirstFacet, edge.SecondFacet}) {
-      if (facet < 0) continue;
-      WorkFacet& f = facets[std::size_t(facet)];
-      const int c1 = f.Corner[0], c2 = f.Corner[1];
-      int side;
-      if (edge.Low == c1) side = edge.High == c2 ? 0 : 2;
-      else if (edge.Low == c2) side = edge.High == c1 ? 0 : 1;
-      else side = edge.High == c1 ? 2 : 1;
-      f.Edge[std::size_t(side)] = std::int32_t(e);
+  // Every side belongs to one edge, so the workers write distinct sides.
+  ParallelRanges(edges.size(), [&](std::size_t begin, std::size_t end, int) {
+    for (std::size_t e = begin; e < end; ++e) {
+      const WorkEdge& edge = edges[e];
+      for (int facet : {edge.FirstFacet, edge.SecondFacet}) {
+        if (facet < 0) continue;
+        WorkFacet& f = facets[std::size_t(facet)];
+        const int c1 = f.Corner[0], c2 = f.Corner[1];
+        int side;
+        if (edge.Low == c1) side = edge.High == c2 ? 0 : 2;
+        else if (edge.Low == c2) side = edge.High == c1 ? 0 : 1;
+        else side = edge.High == c1 ? 2 : 1;
+        f.Edge[std::size_t(side)] = std::int32_t(e);
+      }
     }
-  }
+  });
 }
 
 PointRings BuildPointRings(int pointCount, const std::vector<WorkEdge>& edges) {

@@ -7,6 +7,7 @@
 
 #include "core/capacity.h"
 #include "core/state_owners.h"
+#include "edit/parallel_ranges.h"
 
 namespace hv {
 
@@ -56,30 +57,45 @@ void RefreshLevel0Facets(int object, SubdivisionCacheLevel& level) {
   }
 }
 
-// Positions of level `above` from `below` through its edges and rings.
+// Positions of level `above` from `below` through its edges and rings; the
+// rows are shared out over the workers (each writes only its own).
 void SmoothPositions(const std::vector<Vec3d>& in, const SubdivisionCacheLevel& below, bool hard,
                      std::vector<Vec3d>& out) {
   const std::size_t n = in.size();
   out.resize(n + below.Edges.size());
-  for (std::size_t p = 0; p < n; ++p) out[p] = LoopVertexPoint(in.data(), below.Rings, int(p), hard);
-  for (std::size_t e = 0; e < below.Edges.size(); ++e)
-    out[n + e] = LoopEdgePoint(in.data(), below.Edges[e], below.Facets, true);
+  ParallelRanges(out.size(), [&](std::size_t begin, std::size_t end, int) {
+    for (std::size_t k = begin; k < end; ++k)
+      out[k] = k < n ? LoopVertexPoint(in.data(), below.Rings, int(k), hard)
+                     : LoopEdgePoint(in.data(), below.Edges[k - n], below.Facets, true);
+  });
 }
 
 void SplitLevelFacets(int object, const SubdivisionCacheLevel& below, std::vector<WorkFacet>& out) {
   const bool hasUv = ObjectUvFlags[std::size_t(object)] != 0;
-  std::size_t count = 0;
-  for (const WorkFacet& f : below.Facets) count += IsDegenerateFacet(f) ? 1 : 4;
-  out.resize(count);
-  std::size_t k = 0;
-  for (const WorkFacet& f : below.Facets) {
-    if (IsDegenerateFacet(f)) {
-      out[k++] = f;
-      continue;
-    }
-    SplitFacet(f, below.Edges, hasUv, &out[k]);
-    k += 4;
+  const std::size_t facets = below.Facets.size();
+  // Each range counts its children first, so that every range knows where
+  // its own children start.
+  const int ranges = ParallelRangeCount(facets);
+  std::vector<std::size_t> start(std::size_t(ranges) + 1, 0);
+  for (int r = 0; r < ranges; ++r) {
+    std::size_t count = 0;
+    for (std::size_t f = ParallelRangeBegin(facets, ranges, r); f < ParallelRangeBegin(facets, ranges, r + 1); ++f)
+      count += IsDegenerateFacet(below.Facets[f]) ? 1 : 4;
+    start[std::size_t(r) + 1] = start[std::size_t(r)] + count;
   }
+  out.resize(start.back());
+  ParallelRanges(facets, [&](std::size_t begin, std::size_t end, int r) {
+    std::size_t k = start[std::size_t(r)];
+    for (std::size_t f = begin; f < end; ++f) {
+      const WorkFacet& parent = below.Facets[f];
+      if (IsDegenerateFacet(parent)) {
+        out[k++] = parent;
+        continue;
+      }
+      SplitFacet(parent, below.Edges, hasUv, &out[k]);
+      k += 4;
+    }
+  });
 }
 
 // Refreshes levels 0..top (top at most the cached count).
@@ -320,6 +336,13 @@ void ShownMeshCounts(int object, int* points, int* facets) {
   SubdivisionLevelCounts(object, level, points, facets);
 }
 
+namespace {
+// Set while the viewports' swap runs: their level counts, objects with a
+// point or facet selection left editable, only level 0 brought up to date
+// (the derived-geometry pass keeps the levels above it current).
+bool g_viewportSwap = false;
+}  // namespace
+
 bool SwapInSubdividedMeshes(bool forExport, bool limit) {
   SwappedObjects.clear();
   SwapOverShort = false;
@@ -328,7 +351,8 @@ bool SwapInSubdividedMeshes(bool forExport, bool limit) {
     const ObjectRecord& r = ObjectRecords[std::size_t(o)];
     if (r.SubdivisionOn == 0 || r.SubdivisionCachedLevels == 0 || !CacheOf(o)) continue;
     if (!forExport && ObjectShownInGroup[std::size_t(o)][std::size_t(CurrentObjectGroup)] != 1) continue;
-    int level = std::min(RenderSubdivisionLevels(o), CachedLevels(o));
+    if (g_viewportSwap && ObjectHasSubSelection[std::size_t(o)] != 0) continue;
+    int level = std::min(g_viewportSwap ? ViewportSubdivisionLevels(o) : RenderSubdivisionLevels(o), CachedLevels(o));
     if (limit) {
       int chosen = 1;
       for (int l = level; l >= 1; --l) {
@@ -357,8 +381,11 @@ bool SwapInSubdividedMeshes(bool forExport, bool limit) {
           cache->Levels[0].Facets.size() != std::size_t(s.EditableFacets))
         BuildSubdivisionCache(s.Object);
       if (!CacheOf(s.Object)) throw std::bad_alloc();
-      RefreshLevels(s.Object, std::max(s.Level, std::min(RenderSubdivisionLevels(s.Object), CachedLevels(s.Object))),
-                    true, true);
+      if (g_viewportSwap)
+        RefreshLevels(s.Object, 0, true, true);
+      else
+        RefreshLevels(s.Object, std::max(s.Level, std::min(RenderSubdivisionLevels(s.Object), CachedLevels(s.Object))),
+                      true, true);
       // Restore needs the level-0 edge lines as the object has them.
       std::vector<WorkFacet> fresh = CopyFacetsToWork(s.Object);
       auto& facets = ObjectSubdivCache[std::size_t(s.Object)]->Levels[0].Facets;
@@ -399,5 +426,24 @@ void EndSubdividedSwap(bool forExport) {
 }
 
 bool SwapExceededShortCounts() { return SwapOverShort; }
+
+bool SwapInViewportSubdivision() {
+  if (SubdivMeshesSwapped != 0) return false;  // a render's or export's swap is in force
+  // An object whose subdivision was just switched on gets its levels now.
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (ObjectRecords[std::size_t(o)].SubdivisionOn != 0 && !CacheOf(o) &&
+        ObjectShownInGroup[std::size_t(o)][std::size_t(CurrentObjectGroup)] == 1)
+      BuildSubdivisionCache(o);
+  g_viewportSwap = true;
+  const bool done = SwapInSubdividedMeshes(false, false);
+  g_viewportSwap = false;
+  return done && SubdivMeshesSwapped != 0;
+}
+
+void RestoreViewportSubdivision() {
+  if (SubdivMeshesSwapped == 0) return;
+  RestoreEditableMeshes(false);
+  SubdivMeshesSwapped = 0;
+}
 
 }  // namespace hv

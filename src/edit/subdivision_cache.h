@@ -93,5 +93,11 @@ void EndSubdividedSwap(bool forExport);
 // 3DS export with limit: true when some swapped object's level still has
 // more than 65,535 points or facets (level 1 taken all the same).
 bool SwapExceededShortCounts();
+// The viewports' swap around a shaded draw: the viewport level of every
+// subdivided object shown in the current group, except those with a point
+// or facet selection. False when nothing was swapped (also while another
+// swap is in force); the arrays keep their room until the next fit.
+bool SwapInViewportSubdivision();
+void RestoreViewportSubdivision();
 
 }  // namespace hv

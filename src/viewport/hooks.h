@@ -31,9 +31,28 @@ struct ViewportHooks {
   // The scene of viewport v was just drawn into its buffers: what the
   // render layer adds over it (the live particles of the camera view).
   void (*drawSceneExtras)(int viewport) = nullptr;
+  // Around a shaded draw: the cached viewport levels put in place of the
+  // editable meshes (true when something was swapped), and put back.
+  bool (*swapInViewportSubdivision)() = nullptr;
+  void (*restoreViewportSubdivision)() = nullptr;
 };
 
 inline ViewportHooks ViewportHookTable;
+
+// Swaps the cached viewport levels in for the life of the object.
+class ViewportSubdivisionSwap {
+ public:
+  explicit ViewportSubdivisionSwap(bool on)
+      : swapped_(on && ViewportHookTable.swapInViewportSubdivision && ViewportHookTable.swapInViewportSubdivision()) {}
+  ~ViewportSubdivisionSwap() {
+    if (swapped_ && ViewportHookTable.restoreViewportSubdivision) ViewportHookTable.restoreViewportSubdivision();
+  }
+  ViewportSubdivisionSwap(const ViewportSubdivisionSwap&) = delete;
+  ViewportSubdivisionSwap& operator=(const ViewportSubdivisionSwap&) = delete;
+
+ private:
+  bool swapped_;
+};
 
 inline void CallSaveSettingsFile() {
   if (ViewportHookTable.saveSettingsFile) ViewportHookTable.saveSettingsFile();

@@ -221,9 +221,13 @@ void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
     DrawCameraViews(window);
     retry = false;
     if (CameraBoxesOnly == 0) {
-      if (r.DisplayMode <= 1) DrawWireframeView();
-      else if (OpenGlOn != 0) DrawOpenGlPreview();
-      else retry = DrawShadedSoftware(true);
+      if (r.DisplayMode <= 1) {
+        DrawWireframeView();
+      } else {
+        const ViewportSubdivisionSwap subdivided(true);
+        if (OpenGlOn != 0) DrawOpenGlPreview();
+        else retry = DrawShadedSoftware(true);
+      }
     }
     OverlayDepthOn = 0;
     ShadedOverlayOn = 0;
@@ -244,6 +248,7 @@ void DrawAxisScene(int v, ViewportRecord& r) {
     bool retry = false;
     do {
       ApplyFallback(v, r);
+      const ViewportSubdivisionSwap subdivided(r.DisplayMode >= 2);
       ProjectAxisViewPoints();
       retry = false;
       if (r.DisplayMode <= 1) {

@@ -10,64 +10,22 @@
 #include "edit/subdivision.h"
 #include "edit/subdivision_cache.h"
 #include "edit/weld.h"
-#include "edit_fixture.h"
+#include "mesh_fixture.h"
 
 namespace hv::testing {
 namespace {
 
-class MeshModelling : public EditTest {
+class MeshModelling : public MeshTest {
  protected:
   void SetUp() override {
-    EditTest::SetUp();
+    MeshTest::SetUp();
     WeldTolerance = 0.01;
     BooleanRunning = 0;
     SubdivKeepHardEdges = 0;
   }
   void TearDown() override {
     FreeAllSubdivisionCaches();
-    EditTest::TearDown();
-  }
-  static Point3 P(int object, int k) {
-    const int p = ObjectFirstPoint[object] + k;
-    return {PointX[p], PointY[p], PointZ[p]};
-  }
-  static void SelectPoints(int object, std::initializer_list<int> points) {
-    for (int k : points) PointFlags[ObjectFirstPoint[object] + k] |= 1u;
-    ObjectHasSubSelection[object] = 1;
-    AnySubSelection = 1;
-  }
-  static void SelectFacets(int object, std::initializer_list<int> facets) {
-    for (int k : facets) {
-      const int f = ObjectFirstFacet[object] + k;
-      FacetFlags[f] |= 1u;
-      for (int v : {FacetV1[f], FacetV2[f], FacetV3[f]}) PointFlags[v] |= 1u;
-    }
-    ObjectHasSubSelection[object] = 1;
-    AnySubSelection = 1;
-  }
-  // A tetrahedron: every point has three neighbours.
-  static int AddTetrahedron(const std::string& name) {
-    return AddMesh(name, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}},
-                   {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
-  }
-  // An open n x n grid of squares (two facets each) in the x-y plane.
-  static int AddGrid(const std::string& name, int n, double step = 10) {
-    std::vector<Point3> points;
-    std::vector<Corners> facets;
-    for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) points.push_back({i * step, j * step, 0});
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const int a = j * (n + 1) + i;
-        facets.push_back({a, a + 1, a + n + 2});
-        facets.push_back({a, a + n + 2, a + n + 1});
-      }
-    return AddMesh(name, points, facets);
-  }
-  static void ExpectNear(Point3 a, Point3 b, double e = 1e-9) {
-    EXPECT_NEAR(a.x, b.x, e);
-    EXPECT_NEAR(a.y, b.y, e);
-    EXPECT_NEAR(a.z, b.z, e);
+    MeshTest::TearDown();
   }
 };
 
@@ -552,6 +510,39 @@ TEST_F(MeshModelling, SwapAndRestoreLeaveEveryRangeAsBefore) {
   EXPECT_EQ(PointFlags[ObjectFirstPoint[a] + 1], 6u);
   EXPECT_EQ(FacetEdgeLines[ObjectFirstFacet[b] + 2], 5);
   EXPECT_EQ(PointDisplayX[plainFirst + 7], plainX);
+  ExpectConsistentRanges();
+}
+
+TEST_F(MeshModelling, ViewportSwapShowsTheViewLevelAndKeepsLaterEdits) {
+  const int a = AddTetrahedron("a");
+  const int plain = AddCube("plain", 20, 30);
+  const int b = AddTetrahedron("b");
+  for (int o : {a, b}) {
+    ObjectRecords[o].SubdivisionOn = 1;
+    ObjectRecords[o].SubdivisionEditLevel = 3;    // renders
+    ObjectRecords[o].SubdivisionRenderLevel = 1;  // viewports
+    BuildSubdivisionCache(o);
+  }
+  // b is being edited at the point level: it keeps its own mesh.
+  SelectPoints(b, {0});
+  // A point of a moved after the cache was built (the derived pass has not
+  // run yet): the restore must give back the moved point, not the cached one.
+  const int moved = ObjectFirstPoint[a] + 2;
+  PointDisplayX[moved] = PointFrame0X[moved] = 3.5;
+  const int plainFirst = ObjectFirstPoint[plain];
+  ASSERT_TRUE(SwapInViewportSubdivision());
+  EXPECT_EQ(ObjectFacetCount[a], 16);
+  EXPECT_EQ(ObjectFacetCount[b], 4);
+  EXPECT_EQ(ObjectFirstPoint[plain], plainFirst + ObjectPointCount[a] - 4);
+  ExpectConsistentRanges();
+  // A render's swap is not stacked on the viewports' one.
+  EXPECT_FALSE(SwapInViewportSubdivision());
+  RestoreViewportSubdivision();
+  EXPECT_EQ(SubdivMeshesSwapped, 0);
+  EXPECT_EQ(ObjectFacetCount[a], 4);
+  EXPECT_EQ(ObjectFirstPoint[plain], plainFirst);
+  EXPECT_EQ(PointDisplayX[moved], 3.5);
+  EXPECT_EQ(PointFrame0X[moved], 3.5);
   ExpectConsistentRanges();
 }
 

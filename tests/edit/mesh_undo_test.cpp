@@ -9,6 +9,12 @@
 #include "edit/mesh_cracks.h"
 #include "edit/mesh_edit_state.h"
 #include "edit/subdivision.h"
+#include "edit/detach.h"
+#include "edit/edit_mode.h"
+#include "edit/extrusion.h"
+#include "edit/facet_tools.h"
+#include "edit/rotate_tool.h"
+#include "edit/transform_engine.h"
 #include "edit/weld.h"
 
 namespace hv::testing {
@@ -85,6 +91,58 @@ TEST_F(MeshUndo, UndoOfEachEditRestoresTheSavedFile) {
          FacetV3[ObjectFirstFacet[o] + 1] = FacetV2[ObjectFirstFacet[o]];
        },
        [] { RemoveDuplicateFacets(); }},
+      {"flip", [](int) {},
+       [] {
+         ASSERT_TRUE(FlipSelectedFacets());
+         PushUndoStep(GeneralTexts[36]);
+       }},
+      {"facet smoothing off",
+       [](int o) {
+         SelectionMode = 2;
+         SelectFacet(o, 1);
+       },
+       [] {
+         ASSERT_TRUE(SetFacetSmoothing(1));
+         PushUndoStep(GeneralTexts[37]);
+       }},
+      {"extrude",
+       [](int o) {
+         SelectionMode = 2;
+         SelectFacet(o, 0);
+         ExtrudeDepth = 5;
+         ExtrudeInset = 1;
+       },
+       [] {
+         ASSERT_TRUE(ExtrudeSelectedFacets());
+         PushUndoStep(GeneralTexts[39]);
+       }},
+      {"detach",
+       [](int o) {
+         SelectionMode = 2;
+         SelectFacet(o, 0);
+       },
+       [] {
+         ASSERT_TRUE(DetachSelectionToObject());
+         PushUndoStep(GeneralTexts[35]);
+       }},
+      {"scale", [](int) {},
+       [] {
+         HasEditTarget = 1;
+         ToolPivot = {1, 2, 3};
+         ScaleToolFactors = {2, 1, 0.5};
+         ASSERT_TRUE(ScaleSelectionWithBoundCheck());
+         ScaleToolFactors = {1, 1, 1};
+         PushUndoStep(GeneralTexts[9]);
+       }},
+      {"rotate", [](int) {},
+       [] {
+         HasEditTarget = 1;
+         ToolPivot = {1, 2, 3};
+         RotateToolAngles = {10, 20, 30};
+         ASSERT_TRUE(ApplyToolRotation());
+         RotateToolAngles = {0, 0, 0};
+         PushUndoStep(GeneralTexts[13]);
+       }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);

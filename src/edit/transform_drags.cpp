@@ -1,0 +1,240 @@
+// Viewport drags of the scale and rotate tools and the magnet brush of the
+// point and facet mode (the handlers of viewport_mouse.h).
+//
+// A tool drag works at the objects level (a press at the point or facet
+// level is the frame's band selection): the first call of a press records
+// the view and the mouse, every later call scales or turns by the mouse
+// movement and shows the running totals in the tool's fields. The release
+// records the step (the frame's drag titles).
+#include <algorithm>
+#include <cmath>
+
+#include "animation/time_bar.h"
+#include "core/maths.h"
+#include "core/requests.h"
+#include "core/scene.h"
+#include "core/selection.h"
+#include "edit/edit_mode.h"
+#include "edit/edit_mouse.h"
+#include "edit/facet_tools.h"
+#include "edit/mesh_edit_state.h"
+#include "edit/rotate_tool.h"
+#include "edit/transform_engine.h"
+#include "edit/transform_tools.h"
+#include "edit/view_mapping.h"
+#include "edit/viewport_mouse.h"
+#include "ui/alerts.h"
+#include "ui/gesture_state.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
+
+namespace hv {
+
+namespace {
+
+bool ToolDragUnderWay() {
+  return ViewportPressActive != 0 && HasEditTarget == 1 && LayerEditing == 0 && NavigateOp == 0 &&
+         CrosshairGrabbed == 0;
+}
+
+// The first call of a press: the view and the mouse; false then.
+bool StepReady(WindowId window) {
+  if (FirstDragStep != 0) {
+    const int v = FindViewportByWindow(window);
+    DragViewKind = v == 0 ? 0 : ViewportRecords[std::size_t(v)].ViewKind;
+    PrevMouseX = MouseX;
+    PrevMouseY = MouseY;
+    return false;
+  }
+  return true;
+}
+
+void EndStep() {
+  PrevMouseX = MouseX;
+  PrevMouseY = MouseY;
+  DragMoved = 255;
+  FirstDragStep = 0;
+}
+
+void RedrawDrag() {
+  InteractiveRedraw = 1;
+  SetAllViewportRedrawFlags(true);
+  RedrawAllViewports();
+  InteractiveRedraw = 0;
+}
+
+// The larger movement; a tie takes the vertical one.
+double Larger(double mx, double my) { return std::fabs(my) >= std::fabs(mx) ? my : mx; }
+
+// The ratio of one extent growing by m.
+double Ratio(double extent, double m) { return (extent + m) / extent; }
+
+// One uniform ratio from several: the smallest when growing, else the
+// largest, so no axis passes the clamp first.
+double Uniform(std::initializer_list<double> r, double m) { return m > 0 ? std::min(r) : std::max(r); }
+
+}  // namespace
+
+std::array<double, 3> ScaleDragRatios(int viewKind, bool ownAxes, int lock, const std::array<double, 3>& extents,
+                                      double mx, double my) {
+  std::array<double, 3> r{1, 1, 1};
+  if (ownAxes) {
+    const double m = Larger(mx, my);
+    const double rx = Ratio(extents[0], m), ry = Ratio(extents[1], m), rz = Ratio(extents[2], m);
+    switch (lock) {
+      case 0: r = {rx, 1, 1}; break;
+      case 1: r = {1, ry, 1}; break;
+      case 2: r = {1, 1, rz}; break;
+      case 3: r.fill(Uniform({rx, ry, rz}, m)); break;
+      case 4: r = {1, Uniform({ry, rz}, m), Uniform({ry, rz}, m)}; break;
+      case 5: r = {Uniform({rx, rz}, m), 1, Uniform({rx, rz}, m)}; break;
+      case 6: r = {Uniform({rx, ry}, m), Uniform({rx, ry}, m), 1}; break;
+      default: break;
+    }
+    return r;
+  }
+  const ViewAxes a = AxesOfViewKind(viewKind);
+  if (lock <= 2) {
+    if (lock != 2) r[std::size_t(a.horizontal)] = Ratio(extents[std::size_t(a.horizontal)], mx);
+    if (lock != 1) r[std::size_t(a.vertical)] = Ratio(extents[std::size_t(a.vertical)], my);
+    return r;
+  }
+  const double m = Larger(mx, my);
+  r.fill(Uniform({Ratio(extents[0], m), Ratio(extents[1], m), Ratio(extents[2], m)}, m));
+  if (lock == 4) r[std::size_t(a.depth)] = 1;
+  return r;
+}
+
+std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double dy) {
+  std::array<double, 3> d{0, 0, 0};
+  const int pair = viewKind >= 4 ? viewKind - 3 : viewKind;
+  const double sign = viewKind >= 4 ? -1 : 1;
+  const double s = Larger(dx, dy);
+  const bool horizontal = lock == 0 || lock == 1, vertical = lock == 0 || lock == 2;
+  if (pair == 1) {
+    if (horizontal) d[1] = -dx;
+    if (vertical) d[0] = sign * dy;
+    if (lock == 3) d[2] = -sign * s;
+  } else if (pair == 2) {
+    if (horizontal) d[2] = dx;
+    if (vertical) d[0] = sign * dy;
+    if (lock == 3) d[1] = -sign * s;
+  } else {
+    if (horizontal) d[1] = -dx;
+    if (vertical) d[2] = -sign * dy;
+    if (lock == 3) d[0] = -sign * s;
+  }
+  return d;
+}
+
+void HandleScaleToolMouse(WindowId window) {
+  if (!ToolDragUnderWay() || !StepReady(window)) {
+    if (FirstDragStep != 0) ScaleToolFactors = {1, 1, 1};
+    DragMoved = 255;
+    FirstDragStep = 0;
+    return;
+  }
+  const double zoom = ViewScale > 0 ? ViewScale : 1;
+  const double mx = (MouseX - PrevMouseX) / zoom, my = (PrevMouseY - MouseY) / zoom;
+  const bool own = AxisSystem == 1 && GroupActiveObject[std::size_t(CurrentObjectGroup)] != 0;
+  const std::array<double, 6> b = own ? ObjectAxesBounds : SelectionBounds;
+  std::array<double, 3> extents{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    extents[k] = b[2 * k + 1] - b[2 * k];
+    if (extents[k] < 0.1) extents[k] = ScaleToolFactors[k] * 10 / zoom;
+  }
+  std::array<double, 3> r = ScaleDragRatios(DragViewKind, own, AxisLock, extents, mx, my);
+  const std::array<double, 3> previous = ScaleToolFactors;
+  std::array<double, 3> totals = previous;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (totals[k] * r[k] < 0.01) r[k] = 0.01 / totals[k];
+    if (totals[k] * r[k] > 99.99) r[k] = 99.99 / totals[k];
+    totals[k] *= r[k];
+  }
+  if (r != std::array<double, 3>{1, 1, 1}) {
+    ScaleToolFactors = r;
+    InteractiveRedraw = 1;
+    const bool done = ScaleSelectionWithBoundCheck();
+    InteractiveRedraw = 0;
+    ScaleToolFactors = done ? totals : previous;
+    UpdateSelectionBounds();
+    RedrawDrag();
+  }
+  EndStep();
+}
+
+namespace {
+Matrix3x3 g_dragTurn;  // the total turn of the drag so far (world axes)
+}  // namespace
+
+void HandleRotateToolMouse(WindowId window) {
+  if (!ToolDragUnderWay() || !StepReady(window)) {
+    if (FirstDragStep != 0) {
+      RotateToolAngles = {0, 0, 0};
+      SetIdentity3x3(g_dragTurn);
+    }
+    DragMoved = 255;
+    FirstDragStep = 0;
+    return;
+  }
+  const double dx = MouseX - PrevMouseX, dy = PrevMouseY - MouseY;
+  const bool own = AxisSystem == 1 && GroupActiveObject[std::size_t(CurrentObjectGroup)] != 0;
+  std::array<double, 3> delta{0, 0, 0};
+  if (own) {
+    const double s = Larger(dx, dy);
+    if (AxisLock >= 0 && AxisLock <= 2) delta[std::size_t(AxisLock)] = s;
+  } else {
+    delta = RotateDragDeltas(DragViewKind, AxisLock, dx, dy);
+  }
+  if (delta != std::array<double, 3>{0, 0, 0}) {
+    const std::array<double, 3> totals = RotateToolAngles;
+    std::array<double, 3> next{};
+    for (std::size_t k = 0; k < 3; ++k) next[k] = WrapAngle180(totals[k] + delta[k]);
+    Matrix3x3 step;
+    if (own) {
+      // The step's own turn, built in the object's frame.
+      RotateToolAngles = delta;
+      step = BuildToolRotationMatrix();
+    } else {
+      // From the last total to the new one: T_new T_old^-1 (a rotation's
+      // inverse is its transpose).
+      const Matrix3x3 t = TypedAnglesTurn(next);
+      Matrix3x3 inverse;
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) inverse(i, j) = g_dragTurn(j, i);
+      step = Product(t, inverse);
+      RotationPivot = ToolPivot;
+      g_dragTurn = t;
+    }
+    InteractiveRedraw = 1;
+    const bool done = RotateSelectionWithBoundCheck(step);
+    InteractiveRedraw = 0;
+    RotateToolAngles = done ? next : totals;
+    if (!done && !own) g_dragTurn = TypedAnglesTurn(totals);
+    UpdateSelectionBounds();
+    RedrawDrag();
+  }
+  EndStep();
+}
+
+void HandleMeshEditMouse(WindowId window, int flag) {
+  // The magnet: a press or drag (with Alt at the point or facet level) on
+  // the magnet page pulls the selected points around the mouse.
+  if (MeshEditPanelPage == 2 && AnySubSelection == 1 && ViewportPressActive != 0 && NavigateOp == 6) {
+    double x = MagnetPoint[0], y = MagnetPoint[1], z = MagnetPoint[2];
+    if (ProjectMouseToWorld(window, 0, x, y, z) > 0) {
+      MagnetPoint = {x, y, z};
+      if (ApplyMagnetBrush()) MeshDragChanged = 1;
+      SceneModified = 1;
+    }
+    DragMoved = 255;
+    FirstDragStep = 0;
+    return;
+  }
+  if (flag != 0 && !SubPickClickCall) {
+    DragMoved = 255;
+    FirstDragStep = 0;
+  }
+}
+
+}  // namespace hv

@@ -1,0 +1,53 @@
+// The scale tool (state 3) and the rotate tool (state 4): their side panels,
+// command handlers and the typed-value rules. The two share one skeleton;
+// the engines are in transform_engine.h. Main thread only.
+#pragma once
+
+#include <array>
+
+namespace hv {
+
+// Command ids of the panels.
+namespace TransformCommand {
+constexpr int LevelFacets = 4, LevelObjects = 7, LevelPoints = 8;
+constexpr int WorldAxes = 12, ObjectAxes = 13;
+constexpr int PivotX = 18, PivotY = 20, PivotZ = 22;
+constexpr int ScalePivotEach = 19, ScalePivotTool = 21;
+constexpr int ScaleWithChildren = 25, ScaleParentAlone = 26;
+constexpr int ValueX = 31, ValueY = 34, ValueZ = 37;
+constexpr int RotatePivotTool = 46, RotatePivotEach = 47;
+constexpr int AlignWorld = 60, Reset = 61, Apply = 63;
+constexpr int SizeX = 66, SizeY = 67, SizeZ = 68;
+constexpr int RotateWithChildren = 66, RotateParentAlone = 67;
+}  // namespace TransformCommand
+
+// A typed factor as the scale tool keeps it: 0.01..99.99.
+double ClampScaleFactor(double value);
+// A typed size: 0.0001..WorldLimit.
+double ClampTypedSize(double value);
+// The factor that brings the extent to the size (1 for an extent of 0).
+double FactorForSize(double size, double extent);
+
+// A scale drag step's ratios per axis for a movement of (mx, my) world
+// units (right and up positive) in a view of the kind: in world axes lock
+// 0 both screen directions, 1 horizontal, 2 vertical, 3 uniform, 4 uniform
+// in the view plane; in own axes 0..2 one axis, 3 all, 4 Y and Z, 5 X and
+// Z, 6 X and Y. A uniform ratio is the smallest when growing, else the
+// largest.
+std::array<double, 3> ScaleDragRatios(int viewKind, bool ownAxes, int lock, const std::array<double, 3>& extents,
+                                      double mx, double my);
+// A world-axes rotate drag step's angle deltas (degrees, one a pixel) for a
+// movement of (dx, dy) pixels: lock 0 both directions, 1 horizontal, 2
+// vertical, 3 about the view axis by the larger movement.
+std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double dy);
+
+// The handlers, also driven by the tests with ModeLoopMessage at 273 and
+// GadgetResultNumber holding a typed value.
+void HandleScaleToolCommand(int command);
+void HandleRotateToolCommand(int command);
+
+// The mode procedures (called by RunScaleTool and RunRotateTool).
+void RunScaleToolWithPanel();
+void RunRotateToolWithPanel();
+
+}  // namespace hv
