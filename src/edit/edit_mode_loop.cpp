@@ -52,8 +52,11 @@ void RedrawEverything() {
 void SetSelectionKind(int command) {
   const int wanted = command == 4 ? 2 : (command == 8 ? 1 : 0);
   const int axis = command == 18 ? 1 : 0;
-  if (KinematicsMode == 0 && SelectionMode == wanted && AxisEditing == axis) return;
-  KinematicsMode = 0;
+  // 13 and 14 drag the active object's joint by forward or inverse
+  // kinematics, with whole objects as the selection.
+  const int kinematics = command == 13 ? 1 : (command == 14 ? 2 : 0);
+  if (KinematicsMode == kinematics && SelectionMode == wanted && AxisEditing == axis) return;
+  KinematicsMode = std::int16_t(EditModeVariant == 2 ? kinematics : 0);
   if (SelectionMode != 0) ClearSubSelection(true);
   SelectionMode = std::int16_t(wanted);
   AxisEditing = std::int16_t(EditModeVariant == 2 ? axis : 0);
@@ -90,14 +93,18 @@ void BuildEditToolbar(bool build) {
     int heading, selection, objects, facets, points, lockGroup, lock, position, apply;
   };
   const Lines n = objects ? Lines{1, 2, 3, 4, 5, 10, 11, 14, 15} : Lines{1, 2, 3, 4, 5, 6, 7, 10, 11};
-  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 19 : 11);
+  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 21 : 11);
   c.Heading(Text(n.heading));
   const int selection = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(n.selection), UiLineHeightFor(objects ? 4 : 3));
-  EditToolbar.selectionButtons[0] = c.RadioButton(7, Text(n.objects), selection, SelectionMode == 0 && AxisEditing == 0);
+  c.Group(Text(n.selection), UiLineHeightFor(objects ? 6 : 3));
+  EditToolbar.selectionButtons[0] =
+      c.RadioButton(7, Text(n.objects), selection, SelectionMode == 0 && AxisEditing == 0 && KinematicsMode == 0);
   EditToolbar.selectionButtons[1] = c.RadioButton(4, Text(n.facets), selection, SelectionMode == 2);
   EditToolbar.selectionButtons[2] = c.RadioButton(8, Text(n.points), selection, SelectionMode == 1);
   if (objects) EditToolbar.selectionButtons[3] = c.RadioButton(18, Text(6), selection, AxisEditing == 1);
+  if (objects)
+    EditToolbar.kinematicsButtons = {c.RadioButton(13, Text(20), selection, KinematicsMode == 1),
+                                     c.RadioButton(14, Text(21), selection, KinematicsMode == 2)};
   if (objects) {
     const int axes = GetFreeRadioGroupNumber(c.Window());
     c.Group(Text(7), UiLineHeightFor(2));
@@ -266,7 +273,7 @@ void ApplyCommand() {
 void EditModeCommand(int command) {
   if (ModeLoopMessage != CommandMessage) return;
   switch (command) {
-    case 4: case 7: case 8: case 18: SetSelectionKind(command); break;
+    case 4: case 7: case 8: case 13: case 14: case 18: SetSelectionKind(command); break;
     case 16: DropSelectionOntoObjects(); break;
     case 20: case 21:
       AxisSystem = command - 20;

@@ -27,6 +27,7 @@ struct EditToolbarIds {
   int applyButton = 0;
   int dropButton = 0;
   int dropCombo = 0;
+  std::array<int, 2> kinematicsButtons{};  // 13 forward, 14 inverse
 };
 inline EditToolbarIds EditToolbar;
 

@@ -1,13 +1,15 @@
 // The edit mode's mouse through the windowing layer's input: a plain drag
 // moves the selection (with and without grid snapping), a click picks the
 // object under the pointer, Ctrl and Shift bands add and remove, and the
-// mouse does nothing while a render runs; each gesture records one undo
-// step at most.
+// mouse does nothing while a render runs; a forward-kinematics drag turns
+// the joint towards the pointer; each gesture records one undo step at
+// most.
 #include <gtest/gtest.h>
 
 #include "app/modes.h"
 #include "app/viewport_events.h"
 #include "animation/keys.h"
+#include "animation/kinematics.h"
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
@@ -237,6 +239,41 @@ TEST_F(EditDragTest, TheMouseDoesNothingWhileARenderRuns) {
   PickObjectAtMouse(Window());
   EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 0);
   EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(EditDragTest, AForwardKinematicsDragTurnsTheJointTowardsThePointer) {
+  const int upper = AddBox(-10, 10, -10, 10);
+  const int lower = AddBox(20, 60, -5, 5);
+  const int p = ListPositionOfObject(lower);
+  ObjectTreeDepth[0][p] = 1;
+  ObjectTreeDepth[1][p] = ObjectTreeDepth[1][p - 1];
+  TreeBlockCount = ObjectTreeDepth[1][ObjectCount] + 1;
+  // The lower joint sits at (20, 0, 0) with unit axes and free angles.
+  AxisFrame frame{};
+  for (auto& q : frame) q = {20, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    frame[std::size_t(2 * k)][std::size_t(k)] -= 1;
+    frame[std::size_t(2 * k + 1)][std::size_t(k)] += 1;
+  }
+  ObjectAxisFrame[lower] = ObjectAxisFrame0[lower] = ObjectAxisFrameDisplay[lower] = frame;
+  ObjectJointLimits[lower] = {-180, 180, -180, 180, -180, 180};
+  ObjectJointLimits[upper] = {-180, 180, -180, 180, -180, 180};
+  Select(lower);
+  KinematicsMode = 1;
+  // Grab the arm's end and pull it upwards: it turns about the joint's Z.
+  Gesture({At(60, 0), At(61, 0), At(58, 10), At(55, 20), At(50, 30)});
+  EXPECT_GT(ObjectCentre[lower][1], 3);
+  EXPECT_DOUBLE_EQ(ObjectCentre[upper][1], 0);
+  EXPECT_NEAR(ObjectAxisFrame[lower][6][0], 20, 1e-9);  // the joint stays in place
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[69]);
+  // A locked joint does not turn.
+  const double y = ObjectCentre[lower][1];
+  ObjectKinLock[lower] = 1;
+  Gesture({At(50, 30), At(51, 30), At(40, 40), At(30, 45)});
+  EXPECT_DOUBLE_EQ(ObjectCentre[lower][1], y);
+  ObjectKinLock[lower] = 0;
+  KinematicsMode = 0;
 }
 
 }  // namespace
