@@ -1,9 +1,12 @@
 // The tool column's layout helper (toolbar_column.h).
 #include "edit/toolbar_column.h"
 
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "edit/hooks.h"
 #include "ui/buttons.h"
+#include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"
@@ -73,6 +76,18 @@ int ToolColumn::PushButton(int command, std::string_view caption) {
   const int id = Keep(CreateButtonGadget(window_, command, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
                                          UiLineHeight + 4, caption, ButtonStylePush, 0, "", ""));
   y_ += UiLineHeight + 8;
+  return id;
+}
+
+int ToolColumn::Dial(int command, std::string_view caption, double angle, double zeroAngle, int mode, int width) {
+  if (!Ready()) return 0;
+  const int right = x_ + width_ - 2 * UiCharWidth;
+  const int w = width > 0 ? width : right - rowX_;
+  const int h = UiLineHeight * 9 / 2;
+  const int id = Keep(CreateDialGadget(window_, command, rowX_, y_, w, h, caption, FormatReal(angle, 1), zeroAngle,
+                                       mode, AlignCentre));
+  rowX_ += w + 2;
+  rowHeight_ = std::max(rowHeight_, h + 4);
   return id;
 }
 

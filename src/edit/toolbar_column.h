@@ -29,6 +29,9 @@ class ToolColumn {
   void EndRow();
   int NumberField(int command, std::string_view caption, double value, int decimals, double step);
   int PushButton(int command, std::string_view caption);
+  // A dial on the current row, `width` pixels wide (0: the rest of the
+  // row) and 4.5 lines high, showing `angle` with one decimal.
+  int Dial(int command, std::string_view caption, double angle, double zeroAngle, int mode, int width);
   int Text(std::string_view text);
   // Every gadget it made, for the builder's delete.
   const std::vector<int>& Made() const { return made_; }
