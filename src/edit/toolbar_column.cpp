@@ -5,6 +5,7 @@
 
 #include "core/numbers.h"
 #include "edit/hooks.h"
+#include "platform/controls.h"
 #include "ui/buttons.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
@@ -88,6 +89,16 @@ int ToolColumn::Dial(int command, std::string_view caption, double angle, double
                                        mode, AlignCentre));
   rowX_ += w + 2;
   rowHeight_ = std::max(rowHeight_, h + 4);
+  return id;
+}
+
+WindowId ToolColumn::Combo(const std::string& name, int rows) {
+  EndRow();
+  if (!Ready()) return 0;
+  const WindowId id = CreateControl(window_, ControlCombo, name, 0, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
+                                    UiLineHeight + 6);
+  if (id != 0) SetComboListHeight(id, rows);
+  y_ += UiLineHeight + 10;
   return id;
 }
 
