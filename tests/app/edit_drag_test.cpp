@@ -3,7 +3,8 @@
 // object under the pointer, Ctrl and Shift bands add and remove, and the
 // mouse does nothing while a render runs; a forward-kinematics drag turns
 // the joint towards the pointer; each gesture records one undo step at
-// most.
+// most; the material-layer page moves the layer's placement instead of
+// the object.
 #include <gtest/gtest.h>
 
 #include "app/modes.h"
@@ -16,6 +17,12 @@
 #include "core/selection.h"
 #include "core/tree_rows.h"
 #include "edit/edit_mode.h"
+#include "edit/edit_mode_loop.h"
+#include "edit/material_layer_choice.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "platform/controls.h"
+#include "ui/mode_loop.h"
 #include "edit/viewport_mouse.h"
 #include "frame_fixture.h"
 #include "persist/scene_reset.h"
@@ -274,6 +281,43 @@ TEST_F(EditDragTest, AForwardKinematicsDragTurnsTheJointTowardsThePointer) {
   EXPECT_DOUBLE_EQ(ObjectCentre[lower][1], y);
   ObjectKinLock[lower] = 0;
   KinematicsMode = 0;
+}
+
+TEST_F(EditDragTest, TheMaterialLayerPageMovesTheLayerAndGivesTheSelectionBack) {
+  const int box = AddBox(-10, 10, -10, 10);
+  ASSERT_TRUE(AddMaterial(0));
+  MaterialLayerEntry e;
+  e.Material = MaterialCount;
+  e.Origin = {0, 0, 0};
+  e.Axis1 = {1, 0, 0};
+  e.Axis2 = {0, 1, 0};
+  e.Axis3 = {0, 0, 1};
+  ASSERT_TRUE(AppendMaterialLayerEntry(box, 0, e));
+  Select(box);
+  ModeLoopMessage = CommandMessage;
+  EditModeCommand(2);
+  ASSERT_EQ(LayerEditing, 1);
+  EXPECT_EQ(SelectionMode, 2);  // layers are chosen per facet group
+  EXPECT_EQ(CurrentLayerChoice, 1);
+  EXPECT_EQ(HasEditTarget, 1);
+  ASSERT_NE(LayerCombo, 0u);
+  EXPECT_EQ(ItemCount(LayerCombo), 1);
+  // A drag moves the layer's origin and leaves the box where it is.
+  Gesture({At(0, 0), At(5, 0), At(25, 0), At(25, 10)});
+  MaterialLayerEntry moved;
+  ASSERT_TRUE(GetCurrentLayerPlacement(moved));
+  EXPECT_DOUBLE_EQ(moved.Origin[0], 20);
+  EXPECT_DOUBLE_EQ(moved.Origin[1], 10);
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 0);
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[7]);
+  // The objects tab closes the page and brings the object selection back.
+  ModeLoopMessage = CommandMessage;
+  EditModeCommand(1);
+  EXPECT_EQ(LayerEditing, 0);
+  EXPECT_EQ(SelectionMode, 0);
+  EXPECT_EQ(LayerCombo, 0u);
+  BuildEditToolbar(false);
 }
 
 }  // namespace
