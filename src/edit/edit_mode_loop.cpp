@@ -2,6 +2,7 @@
 #include "edit/edit_mode_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "animation/evaluation.h"
@@ -20,6 +21,7 @@
 #include "platform/controls.h"
 #include "platform/window.h"
 #include "scenetree/hierarchy_box.h"
+#include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
@@ -232,7 +234,7 @@ void BuildEditToolbar(bool build) {
     int heading, selection, objects, facets, points, lockGroup, lock, position, apply;
   };
   const Lines n = objects ? Lines{1, 2, 3, 4, 5, 10, 11, 14, 15} : Lines{1, 2, 3, 4, 5, 6, 7, 10, 11};
-  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 21 : 11);
+  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 28 : 11);
   if (!objects) c.Heading(Text(n.heading));
   const int selection = GetFreeRadioGroupNumber(c.Window());
   c.Group(Text(n.selection), UiLineHeightFor(objects ? 6 : 3));
@@ -244,6 +246,22 @@ void BuildEditToolbar(bool build) {
   if (objects)
     EditToolbar.kinematicsButtons = {c.RadioButton(13, Text(20), selection, KinematicsMode == 1),
                                      c.RadioButton(14, Text(21), selection, KinematicsMode == 2)};
+  if (objects && CurrentFrame == 0) {
+    // Whether a moved parent carries its children.
+    const int children = GetFreeRadioGroupNumber(c.Window());
+    c.Group(Text(22), UiLineHeightFor(2));
+    EditToolbar.childrenButtons = {c.RadioButton(54, Text(23), children, MoveChildrenOff == 0),
+                                   c.RadioButton(55, Text(24), children, MoveChildrenOff == 1)};
+  } else if (objects) {
+    // At an animation frame: keys set where the object now is, or shifted
+    // with the later keys; and the path's smoothness at this frame's key.
+    const int moves = GetFreeRadioGroupNumber(c.Window());
+    c.Group(Text(25), UiLineHeightFor(2));
+    EditToolbar.keyMoveButtons = {c.RadioButton(57, Text(26), moves, KeyMoveRelative == 0),
+                                  c.RadioButton(58, Text(27), moves, KeyMoveRelative == 1)};
+    c.Group(Text(28), UiLineHeight + 6);
+    EditToolbar.keyPathSlider = c.Slider(26, 1, 100, 1);
+  }
   if (objects) {
     const int axes = GetFreeRadioGroupNumber(c.Window());
     c.Group(Text(7), UiLineHeightFor(2));
@@ -270,6 +288,37 @@ void BuildEditToolbar(bool build) {
   else ShowViewCentreFields(3);
 }
 
+void UpdateKeyPathSlider() {
+  CurrentPathKey = -1;
+  const int id = EditToolbar.keyPathSlider;
+  if (id == 0 || CurrentFrame == 0) return;
+  const int a = ActiveObject();
+  if (a != 0) {
+    const int index = a - 1;
+    for (int k = 1; k <= KeyCount[0][std::size_t(index)]; ++k) {
+      const int frame = KeyFrame(0, index, k);
+      if (frame > CurrentFrame) break;
+      if (frame == CurrentFrame) {
+        CurrentPathKey = k;
+        break;
+      }
+    }
+  }
+  SetGadgetEnabled(id, CurrentPathKey != -1);
+  SetSliderGadgetValue(id, CurrentPathKey != -1 ? std::max(1, int(KeyPathSpline(a - 1, CurrentPathKey))) : 1);
+}
+
+void KeyPathCommand() {
+  const int a = ActiveObject();
+  if (CurrentPathKey == -1 || a == 0) return;
+  const int value = std::clamp(int(std::floor(GadgetResultNumber)), 0, 100);
+  std::uint8_t& stored = KeyPathSpline(a - 1, CurrentPathKey);
+  if (stored == value) return;
+  stored = std::uint8_t(value);
+  if (EditToolbar.keyPathSlider) SetSliderGadgetValue(EditToolbar.keyPathSlider, value);
+  EditUndoDeferred = 1;
+}
+
 void UpdateEditToolbarState() {
   const bool target = HasEditTarget == 1 || (EditModeVariant == 1 && SubSelectionTarget == 1);
   const bool fields = EditModeVariant == 1 ? true : (HasEditTarget == 1 && (AxisEditing != 1 || ActiveObject() != 0));
@@ -290,6 +339,7 @@ void UpdateEditToolbarState() {
     if (CurrentFrame != 0) HideGadget(id);
     else ShowGadget(id);
   }
+  UpdateKeyPathSlider();
 }
 
 // ---- Numeric entry -----------------------------------------------------------------
@@ -448,6 +498,7 @@ void EditModeCommand(int command) {
       else if (EditModeVariant == 2) EditWorldLockSaved = AxisLock;
       else ViewEditLockSaved = AxisLock;
       break;
+    case 26: KeyPathCommand(); break;
     case 54: case 55: MoveChildrenOff = std::int16_t(command - 54); break;
     case 57: case 58: KeyMoveRelative = std::int16_t(command - 57); break;
     case 60: case 61: DropChoice = command - 60; break;
@@ -458,6 +509,11 @@ void EditModeCommand(int command) {
 
 void EditButtonUpActions() {
   if (MouseButtonsDown() != 0) return;
+  if (EditUndoDeferred) {
+    EditUndoDeferred = 0;
+    RedrawEverything();
+    PushUndoStep(GeneralTexts[85]);
+  }
   if (EditToolbarStateDeferred) {
     EditToolbarStateDeferred = 0;
     UpdateEditToolbarState();

@@ -20,6 +20,11 @@ inline std::int16_t LayerWorldLockSaved = 0;
 inline std::int16_t LayerObjectLockSaved = 0;
 // The selection mode before the material-layer page was opened.
 inline std::int16_t SavedSelectionMode = 0;
+// The active object's position key at the current frame (-1 for none),
+// whose path smoothness the key-path slider sets; and the slider's undo
+// step, recorded when the mouse button is released.
+inline std::int32_t CurrentPathKey = -1;
+inline std::uint8_t EditUndoDeferred = 0;
 // 1 when the running toolbar was built at frame 0.
 inline std::uint8_t BuiltAtFrameZero = 1;
 // A coordinate field changed: its undo step (and the layer's offset) wait
@@ -36,6 +41,9 @@ struct EditToolbarIds {
   int dropCombo = 0;
   std::array<int, 2> kinematicsButtons{};  // 13 forward, 14 inverse
   std::array<int, 2> tabs{};               // 1 objects page, 2 material-layer page
+  std::array<int, 2> childrenButtons{};    // 54 with children, 55 parent only
+  std::array<int, 2> keyMoveButtons{};     // 57 absolute, 58 relative keys
+  int keyPathSlider = 0;                   // 26
 };
 inline EditToolbarIds EditToolbar;
 
@@ -55,6 +63,9 @@ void LayerComboClick();
 // at an animation frame the material-layer page closes and whole objects
 // become the selection.
 void RefreshEditToolbarForFrame();
+// The key-path slider (26) and its state for the current frame.
+void KeyPathCommand();
+void UpdateKeyPathSlider();
 // The coordinate fields (23, 25, 31) and Apply (27).
 void CoordinateFieldCommand(int command);
 void ApplyCommand();

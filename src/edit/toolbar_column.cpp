@@ -92,6 +92,15 @@ int ToolColumn::Dial(int command, std::string_view caption, double angle, double
   return id;
 }
 
+int ToolColumn::Slider(int command, double minimum, double maximum, double value) {
+  EndRow();
+  if (!Ready()) return 0;
+  const int id = Keep(CreateSliderGadget(window_, command, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
+                                         UiLineHeight + 2, minimum, maximum, value, 1, 0));
+  y_ += UiLineHeight + 6;
+  return id;
+}
+
 WindowId ToolColumn::Combo(const std::string& name, int rows) {
   EndRow();
   if (!Ready()) return 0;

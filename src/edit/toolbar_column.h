@@ -33,6 +33,8 @@ class ToolColumn {
   // row) and 4.5 lines high, showing `angle` with one decimal.
   int Dial(int command, std::string_view caption, double angle, double zeroAngle, int mode, int width);
   int Text(std::string_view text);
+  // A slider of whole numbers on a row of its own.
+  int Slider(int command, double minimum, double maximum, double value);
   // A drop-down list on a row of its own, `rows` items shown when open; a
   // control, which the caller destroys.
   WindowId Combo(const std::string& name, int rows);
