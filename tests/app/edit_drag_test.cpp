@@ -9,6 +9,7 @@
 
 #include "app/modes.h"
 #include "app/viewport_events.h"
+#include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "animation/kinematics.h"
 #include "core/capacity.h"
@@ -22,6 +23,7 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "platform/controls.h"
+#include "ui/gadgets.h"
 #include "ui/mode_loop.h"
 #include "edit/viewport_mouse.h"
 #include "frame_fixture.h"
@@ -317,6 +319,37 @@ TEST_F(EditDragTest, TheMaterialLayerPageMovesTheLayerAndGivesTheSelectionBack) 
   EXPECT_EQ(LayerEditing, 0);
   EXPECT_EQ(SelectionMode, 0);
   EXPECT_EQ(LayerCombo, 0u);
+  BuildEditToolbar(false);
+}
+
+TEST_F(EditDragTest, ThePathSliderSetsTheSmoothnessOfTheKeyAtTheFrame) {
+  const int box = AddBox(-10, 10, -10, 10);
+  Select(box);
+  CurrentFrame = 5;
+  KeyCount[0][std::size_t(box - 1)] = 2;
+  KeyFrame(0, box - 1, 1) = 5;
+  KeyFrame(0, box - 1, 2) = 9;
+  KeyPathSpline(box - 1, 1) = 10;
+  BuildEditToolbar(true);
+  UpdateEditToolbarState();
+  ASSERT_NE(EditToolbar.keyPathSlider, 0);
+  EXPECT_EQ(CurrentPathKey, 1);
+  EXPECT_EQ(EditToolbar.childrenButtons[0], 0);  // the children choice is frame 0's
+  ModeLoopMessage = CommandMessage;
+  GadgetResultNumber = 40.7;
+  EditModeCommand(26);
+  EXPECT_EQ(KeyPathSpline(box - 1, 1), 40);
+  EXPECT_EQ(EditUndoDeferred, 1);
+  EditButtonUpActions();
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[85]);
+  // Between keys there is nothing to set.
+  CurrentFrame = 7;
+  UpdateEditToolbarState();
+  EXPECT_EQ(CurrentPathKey, -1);
+  EditModeCommand(26);
+  EXPECT_EQ(EditUndoDeferred, 0);
+  CurrentFrame = 0;
   BuildEditToolbar(false);
 }
 
