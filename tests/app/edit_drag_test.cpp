@@ -4,7 +4,7 @@
 // mouse does nothing while a render runs; a forward-kinematics drag turns
 // the joint towards the pointer; each gesture records one undo step at
 // most; the material-layer page moves the layer's placement instead of
-// the object.
+// the object; the camera dials turn the camera.
 #include <gtest/gtest.h>
 
 #include "app/modes.h"
@@ -12,11 +12,13 @@
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "animation/kinematics.h"
+#include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "core/tree_rows.h"
+#include "edit/camera_mode.h"
 #include "edit/edit_mode.h"
 #include "edit/edit_mode_loop.h"
 #include "edit/material_layer_choice.h"
@@ -351,6 +353,24 @@ TEST_F(EditDragTest, ThePathSliderSetsTheSmoothnessOfTheKeyAtTheFrame) {
   EXPECT_EQ(EditUndoDeferred, 0);
   CurrentFrame = 0;
   BuildEditToolbar(false);
+}
+
+TEST_F(EditDragTest, TheCameraDialsTurnTheCameraAndFollowItsAngles) {
+  EditorMode = ModeCamera;
+  BuildCameraToolbar(true);
+  const int heading = CameraToolbar.dials[1];
+  ASSERT_NE(heading, 0);
+  CameraAngle2 = 30;
+  ShowCameraValues();
+  EXPECT_EQ(GadgetValueText[std::size_t(heading)], "30.0");
+  // A turn of the heading dial turns the camera and records one step.
+  ModeLoopMessage = CommandMessage;
+  GadgetResultNumber = -45;
+  HandleCameraModeCommand(2);
+  EXPECT_DOUBLE_EQ(CameraAngle2, -45);
+  EXPECT_EQ(GadgetValueText[std::size_t(heading)], "-45.0");
+  BuildCameraToolbar(false);
+  EditorMode = ModeEditObjects;
 }
 
 }  // namespace
