@@ -19,6 +19,7 @@
 #include "persist/undo.h"
 #include "render/render_control.h"
 #include "scenetree/hierarchy_box.h"
+#include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -59,6 +60,11 @@ void PostMenuCommand(int id) {
   PendingMenuCommandId = id;
 }
 
+void ShowCameraDial(int k) {
+  const int id = CameraToolbar.dials[std::size_t(k)];
+  if (id != 0) SetDialGadgetValue(id, FormatReal(AngleOf(k), 1));
+}
+
 void ChangeAngle(int k, int title) {
   const double a = WrapAngle180(GadgetResultNumber);
   if (a != AngleOf(k)) {
@@ -75,6 +81,7 @@ void ChangeAngle(int k, int title) {
     }
   }
   SetField(CameraToolbar.angleFields[std::size_t(k)], AngleOf(k), 1);
+  ShowCameraDial(k);
 }
 
 void ChangePosition(int axis) {
@@ -116,7 +123,10 @@ void ShowCameraPosition() {
 
 void ShowCameraValues() {
   if (!InCameraMode()) return;
-  for (int k = 0; k < 3; ++k) SetField(CameraToolbar.angleFields[std::size_t(k)], AngleOf(k), 1);
+  for (int k = 0; k < 3; ++k) {
+    SetField(CameraToolbar.angleFields[std::size_t(k)], AngleOf(k), 1);
+    ShowCameraDial(k);
+  }
   ShowCameraPosition();
   SetField(CameraToolbar.zoomField, CameraZoom, 0);
 }
@@ -149,7 +159,13 @@ void BuildCameraToolbar(bool build) {
   CameraToolbar.selectionButtons = {c.RadioButton(25, Text(3), selection, SelectionMode == 0),
                                     c.RadioButton(22, Text(4), selection, SelectionMode == 2),
                                     c.RadioButton(23, Text(5), selection, SelectionMode == 1)};
-  c.Group(Text(6), UiLineHeightFor(4));
+  c.Group(Text(6), UiLineHeightFor(4) + UiLineHeight * 9 / 2 + 4);
+  // Pitch, heading and bank dials side by side, each a third of the row.
+  const int third = (EditToolColumnWidth() > 0 ? EditToolColumnWidth() : 19 * UiCharWidth) / 3 - UiCharWidth;
+  CameraToolbar.dials = {c.Dial(1, Text(7), CameraAngle1, 0, DialArrow, third),
+                         c.Dial(2, Text(8), CameraAngle2, 90, DialArrow, third),
+                         c.Dial(4, Text(11), CameraAngle3, 0, DialLine, 0)};
+  c.EndRow();
   CameraToolbar.angleFields = {c.NumberField(5, Text(9), CameraAngle1, 1, NavigationStep),
                                c.NumberField(8, Text(10), CameraAngle2, 1, NavigationStep),
                                c.NumberField(11, Text(11), CameraAngle3, 1, NavigationStep)};

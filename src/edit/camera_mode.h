@@ -29,6 +29,7 @@ struct CameraToolbarIds {
   int aimButton = 0;
   int moveButton = 0;
   std::array<int, 3> selectionButtons{};
+  std::array<int, 3> dials{};  // 1 pitch, 2 heading, 4 bank
   std::array<int, 3> navigationButtons{};
 };
 inline CameraToolbarIds CameraToolbar;

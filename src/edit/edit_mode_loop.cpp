@@ -2,6 +2,7 @@
 #include "edit/edit_mode_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "animation/evaluation.h"
@@ -20,6 +21,7 @@
 #include "platform/controls.h"
 #include "platform/window.h"
 #include "scenetree/hierarchy_box.h"
+#include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
@@ -52,8 +54,11 @@ void RedrawEverything() {
 void SetSelectionKind(int command) {
   const int wanted = command == 4 ? 2 : (command == 8 ? 1 : 0);
   const int axis = command == 18 ? 1 : 0;
-  if (KinematicsMode == 0 && SelectionMode == wanted && AxisEditing == axis) return;
-  KinematicsMode = 0;
+  // 13 and 14 drag the active object's joint by forward or inverse
+  // kinematics, with whole objects as the selection.
+  const int kinematics = command == 13 ? 1 : (command == 14 ? 2 : 0);
+  if (KinematicsMode == kinematics && SelectionMode == wanted && AxisEditing == axis) return;
+  KinematicsMode = std::int16_t(EditModeVariant == 2 ? kinematics : 0);
   if (SelectionMode != 0) ClearSubSelection(true);
   SelectionMode = std::int16_t(wanted);
   AxisEditing = std::int16_t(EditModeVariant == 2 ? axis : 0);
@@ -65,11 +70,127 @@ void SetSelectionKind(int command) {
   RedrawAllViewports();
 }
 
+// The material-layer page: the layer list, the axes of the move, the lock,
+// the position fields and Apply.
+void BuildLayerPage(ToolColumn& c) {
+  LoadLanguageSection(5, 1, 10);
+  c.Group(Text(1), UiLineHeight + 10);
+  LayerCombo = c.Combo("d2h10Combo", 3);
+  if (LayerCombo != 0) {
+    ControlEvents events;
+    events.click = [] { LayerComboClick(); };
+    SetControlEvents(LayerCombo, events);
+  }
+  const int axes = GetFreeRadioGroupNumber(c.Window());
+  c.Group(Text(2), UiLineHeightFor(2));
+  EditToolbar.axisButtons = {c.RadioButton(20, Text(3), axes, AxisSystem == 0),
+                             c.RadioButton(21, Text(4), axes, AxisSystem == 1)};
+  const int locks = GetFreeRadioGroupNumber(c.Window());
+  c.Group(Text(5), UiLineHeightFor(3));
+  for (int k = 0; k < 3; ++k)
+    EditToolbar.lockButtons[std::size_t(k)] = c.RadioButton(50 + k, Text(6 + k), locks, AxisLock == k);
+  c.Group(Text(9), UiLineHeightFor(4) + 4);
+  CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
+                        c.NumberField(31, "&Z", 0, 1, 1.0)};
+  EditToolbar.applyButton = c.PushButton(27, Text(10));
+  FillMaterialLayerCombo(LayerCombo);
+}
+
+// Material layers are chosen per named facet group: their page works with
+// facets as the selection, and leaving it brings the old selection back.
+void SaveRestoreSelectionMode(bool enter) {
+  if (enter) {
+    SavedSelectionMode = SelectionMode;
+    if (SelectionMode != 2) {
+      if (AnySubSelection) ClearSubSelection(false);
+      SelectionMode = 2;
+    }
+  } else {
+    if (SavedSelectionMode != 2 && AnySubSelection) ClearSubSelection(false);
+    SelectionMode = SavedSelectionMode;
+  }
+  SetAllViewportRedrawFlags(true);
+}
+
 }  // namespace
+
+void EnterLayerEditing() {
+  if (LayerEditing == 1 || EditModeVariant != 2 || CurrentFrame != 0) return;
+  KinematicsMode = 0;
+  AxisEditing = 0;
+  LayerEditing = 1;
+  PendingOffset = {0, 0, 0};
+  RestoreAxisLockForMode();
+  SaveRestoreSelectionMode(true);
+  BuildEditToolbar(true);
+  ResolveCurrentMaterialLayer();
+  UpdateGizmoExtents();
+  ShowSelectionCoordinates(3);
+  UpdateEditToolbarState();
+  RefreshHierarchyBox();
+  RedrawEverything();
+}
+
+void LeaveLayerEditing(bool full) {
+  if (LayerEditing == 0) return;
+  if (PendingOffset[0] != 0 || PendingOffset[1] != 0 || PendingOffset[2] != 0) ApplyPendingOffsets();
+  LayerEditing = 0;
+  PendingOffset = {0, 0, 0};
+  RestoreAxisLockForMode();
+  if (full) {
+    SaveRestoreSelectionMode(false);
+  } else {
+    if (SelectionMode != 0) ClearSubSelection(true);
+    SelectionMode = 0;
+  }
+  BuildEditToolbar(true);
+  UpdateSelectionBounds();
+  UpdateGizmoExtents();
+  ShowSelectionCoordinates(3);
+  UpdateEditToolbarState();
+  RefreshHierarchyBox();
+  RedrawEverything();
+}
+
+void LayerComboClick() {
+  if (LayerCombo == 0) return;
+  const int index = SelectedIndex(LayerCombo);
+  if (index < 0 || index + 1 == CurrentLayerChoice) return;
+  CurrentLayerChoice = std::int16_t(index + 1);
+  // The side panel's picked row follows the list.
+  PickedLayerWords[2] = CurrentLayerChoice;
+  PendingOffset = {0, 0, 0};
+  ResolveCurrentMaterialLayer();
+  ShowSelectionCoordinates(3);
+  UpdateEditToolbarState();
+  RedrawEverything();
+}
+
+void RefreshEditToolbarForFrame() {
+  if (EditModeVariant != 2 || BuiltAtFrameZero == (CurrentFrame == 0 ? 1 : 0)) return;
+  // At an animation frame only whole objects are edited.
+  if (CurrentFrame != 0 && LayerEditing == 1) {
+    LeaveLayerEditing(false);
+    return;
+  }
+  if (CurrentFrame != 0 && (SelectionMode != 0 || AxisEditing == 1)) {
+    if (SelectionMode != 0) ClearSubSelection(true);
+    SelectionMode = 0;
+    AxisEditing = 0;
+    EditRefreshPending = 1;
+  }
+  BuildEditToolbar(true);
+  UpdateEditToolbarState();
+}
 
 void RestoreAxisLockForMode() {
   if (RunningEditorMode() == StateEditViews || EditModeVariant == 1) {
     AxisLock = ViewEditLockSaved;
+    return;
+  }
+  if (LayerEditing == 1) {
+    AxisSystem = LayerAxisSystemSaved;
+    AxisLock = AxisSystem == 1 ? LayerObjectLockSaved : LayerWorldLockSaved;
     return;
   }
   AxisSystem = EditAxisSystemSaved;
@@ -78,26 +199,69 @@ void RestoreAxisLockForMode() {
 
 void BuildEditToolbar(bool build) {
   DeleteGadgets(g_gadgets);
+  if (LayerCombo != 0) DestroyControl(LayerCombo);
+  LayerCombo = 0;
   EditToolbar = EditToolbarIds{};
   CoordinateFieldIds = {0, 0, 0};
+  BuiltAtFrameZero = CurrentFrame == 0 ? 1 : 0;
   if (!build) return;
   ToolColumn c;
   if (!c.Ready()) return;
   const bool objects = EditModeVariant == 2;
+  if (objects) {
+    // The page tabs: the objects and the material-layer page (not at an
+    // animation frame, where only whole objects are edited).
+    LoadLanguageSection(4, 1, 1);
+    c.Heading(Text(1));
+    LoadLanguageSection(3, 1, 6);
+    const int tabs = GetFreeRadioGroupNumber(c.Window());
+    c.Group(Text(1), UiLineHeightFor(2));
+    EditToolbar.tabs = {c.RadioButton(1, Text(2), tabs, LayerEditing == 0),
+                        c.RadioButton(2, Text(3), tabs, LayerEditing == 1)};
+    if (EditToolbar.tabs[0]) GadgetTooltip[std::size_t(EditToolbar.tabs[0])] = Text(CurrentFrame == 0 ? 4 : 6);
+    if (EditToolbar.tabs[1]) GadgetTooltip[std::size_t(EditToolbar.tabs[1])] = Text(5);
+    if (CurrentFrame != 0 && EditToolbar.tabs[1]) HideGadget(EditToolbar.tabs[1]);
+    if (LayerEditing == 1) {
+      BuildLayerPage(c);
+      g_gadgets = c.Made();
+      ShowSelectionCoordinates(3);
+      return;
+    }
+  }
   // The line numbers of the two bars' sections: 4 the objects page, 6 the
   // view-centre bar (which has no axis choice, object axes or drop).
   struct Lines {
     int heading, selection, objects, facets, points, lockGroup, lock, position, apply;
   };
   const Lines n = objects ? Lines{1, 2, 3, 4, 5, 10, 11, 14, 15} : Lines{1, 2, 3, 4, 5, 6, 7, 10, 11};
-  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 19 : 11);
-  c.Heading(Text(n.heading));
+  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 28 : 11);
+  if (!objects) c.Heading(Text(n.heading));
   const int selection = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(n.selection), UiLineHeightFor(objects ? 4 : 3));
-  EditToolbar.selectionButtons[0] = c.RadioButton(7, Text(n.objects), selection, SelectionMode == 0 && AxisEditing == 0);
+  c.Group(Text(n.selection), UiLineHeightFor(objects ? 6 : 3));
+  EditToolbar.selectionButtons[0] =
+      c.RadioButton(7, Text(n.objects), selection, SelectionMode == 0 && AxisEditing == 0 && KinematicsMode == 0);
   EditToolbar.selectionButtons[1] = c.RadioButton(4, Text(n.facets), selection, SelectionMode == 2);
   EditToolbar.selectionButtons[2] = c.RadioButton(8, Text(n.points), selection, SelectionMode == 1);
   if (objects) EditToolbar.selectionButtons[3] = c.RadioButton(18, Text(6), selection, AxisEditing == 1);
+  if (objects)
+    EditToolbar.kinematicsButtons = {c.RadioButton(13, Text(20), selection, KinematicsMode == 1),
+                                     c.RadioButton(14, Text(21), selection, KinematicsMode == 2)};
+  if (objects && CurrentFrame == 0) {
+    // Whether a moved parent carries its children.
+    const int children = GetFreeRadioGroupNumber(c.Window());
+    c.Group(Text(22), UiLineHeightFor(2));
+    EditToolbar.childrenButtons = {c.RadioButton(54, Text(23), children, MoveChildrenOff == 0),
+                                   c.RadioButton(55, Text(24), children, MoveChildrenOff == 1)};
+  } else if (objects) {
+    // At an animation frame: keys set where the object now is, or shifted
+    // with the later keys; and the path's smoothness at this frame's key.
+    const int moves = GetFreeRadioGroupNumber(c.Window());
+    c.Group(Text(25), UiLineHeightFor(2));
+    EditToolbar.keyMoveButtons = {c.RadioButton(57, Text(26), moves, KeyMoveRelative == 0),
+                                  c.RadioButton(58, Text(27), moves, KeyMoveRelative == 1)};
+    c.Group(Text(28), UiLineHeight + 6);
+    EditToolbar.keyPathSlider = c.Slider(26, 1, 100, 1);
+  }
   if (objects) {
     const int axes = GetFreeRadioGroupNumber(c.Window());
     c.Group(Text(7), UiLineHeightFor(2));
@@ -124,6 +288,37 @@ void BuildEditToolbar(bool build) {
   else ShowViewCentreFields(3);
 }
 
+void UpdateKeyPathSlider() {
+  CurrentPathKey = -1;
+  const int id = EditToolbar.keyPathSlider;
+  if (id == 0 || CurrentFrame == 0) return;
+  const int a = ActiveObject();
+  if (a != 0) {
+    const int index = a - 1;
+    for (int k = 1; k <= KeyCount[0][std::size_t(index)]; ++k) {
+      const int frame = KeyFrame(0, index, k);
+      if (frame > CurrentFrame) break;
+      if (frame == CurrentFrame) {
+        CurrentPathKey = k;
+        break;
+      }
+    }
+  }
+  SetGadgetEnabled(id, CurrentPathKey != -1);
+  SetSliderGadgetValue(id, CurrentPathKey != -1 ? std::max(1, int(KeyPathSpline(a - 1, CurrentPathKey))) : 1);
+}
+
+void KeyPathCommand() {
+  const int a = ActiveObject();
+  if (CurrentPathKey == -1 || a == 0) return;
+  const int value = std::clamp(int(std::floor(GadgetResultNumber)), 0, 100);
+  std::uint8_t& stored = KeyPathSpline(a - 1, CurrentPathKey);
+  if (stored == value) return;
+  stored = std::uint8_t(value);
+  if (EditToolbar.keyPathSlider) SetSliderGadgetValue(EditToolbar.keyPathSlider, value);
+  EditUndoDeferred = 1;
+}
+
 void UpdateEditToolbarState() {
   const bool target = HasEditTarget == 1 || (EditModeVariant == 1 && SubSelectionTarget == 1);
   const bool fields = EditModeVariant == 1 ? true : (HasEditTarget == 1 && (AxisEditing != 1 || ActiveObject() != 0));
@@ -144,6 +339,7 @@ void UpdateEditToolbarState() {
     if (CurrentFrame != 0) HideGadget(id);
     else ShowGadget(id);
   }
+  UpdateKeyPathSlider();
 }
 
 // ---- Numeric entry -----------------------------------------------------------------
@@ -266,15 +462,20 @@ void ApplyCommand() {
 void EditModeCommand(int command) {
   if (ModeLoopMessage != CommandMessage) return;
   switch (command) {
-    case 4: case 7: case 8: case 18: SetSelectionKind(command); break;
+    case 4: case 7: case 8: case 13: case 14: case 18: SetSelectionKind(command); break;
     case 16: DropSelectionOntoObjects(); break;
+    case 1: LeaveLayerEditing(true); break;
+    case 2: EnterLayerEditing(); break;
     case 20: case 21:
       AxisSystem = command - 20;
-      EditAxisSystemSaved = AxisSystem;
+      if (LayerEditing == 1) LayerAxisSystemSaved = AxisSystem;
+      else EditAxisSystemSaved = AxisSystem;
       RestoreAxisLockForMode();
       UpdateEditToolbarState();
-      UpdateSelectionBounds();
-      UpdateGizmoExtents();
+      if (LayerEditing == 0) {
+        UpdateSelectionBounds();
+        UpdateGizmoExtents();
+      }
       ShowSelectionCoordinates(3);
       RedrawEverything();
       break;
@@ -288,13 +489,16 @@ void EditModeCommand(int command) {
       break;
     case 40: case 41: case 42: case 44: case 45: case 46:
       AxisLock = std::int16_t(command <= 42 ? command - 40 : command - 41);
-      EditObjectLockSaved = AxisLock;
+      if (LayerEditing == 1) LayerObjectLockSaved = AxisLock;
+      else EditObjectLockSaved = AxisLock;
       break;
     case 50: case 51: case 52:
       AxisLock = std::int16_t(command - 50);
-      if (EditModeVariant == 2) EditWorldLockSaved = AxisLock;
+      if (EditModeVariant == 2 && LayerEditing == 1) LayerWorldLockSaved = AxisLock;
+      else if (EditModeVariant == 2) EditWorldLockSaved = AxisLock;
       else ViewEditLockSaved = AxisLock;
       break;
+    case 26: KeyPathCommand(); break;
     case 54: case 55: MoveChildrenOff = std::int16_t(command - 54); break;
     case 57: case 58: KeyMoveRelative = std::int16_t(command - 57); break;
     case 60: case 61: DropChoice = command - 60; break;
@@ -305,6 +509,11 @@ void EditModeCommand(int command) {
 
 void EditButtonUpActions() {
   if (MouseButtonsDown() != 0) return;
+  if (EditUndoDeferred) {
+    EditUndoDeferred = 0;
+    RedrawEverything();
+    PushUndoStep(GeneralTexts[85]);
+  }
   if (EditToolbarStateDeferred) {
     EditToolbarStateDeferred = 0;
     UpdateEditToolbarState();
@@ -347,6 +556,7 @@ void RunEditMode() {
     UpdateEditToolbarState();
   };
   hooks.refresh = [] {
+    RefreshEditToolbarForFrame();
     EditRefreshPending = 1;
     RefreshEditModeNow();
     UpdateEditToolbarState();

@@ -15,6 +15,18 @@ inline std::int32_t EditAxisSystemSaved = 0;
 inline std::int16_t EditWorldLockSaved = 0;
 inline std::int16_t EditObjectLockSaved = 0;
 inline std::int16_t ViewEditLockSaved = 0;
+inline std::int32_t LayerAxisSystemSaved = 0;
+inline std::int16_t LayerWorldLockSaved = 0;
+inline std::int16_t LayerObjectLockSaved = 0;
+// The selection mode before the material-layer page was opened.
+inline std::int16_t SavedSelectionMode = 0;
+// The active object's position key at the current frame (-1 for none),
+// whose path smoothness the key-path slider sets; and the slider's undo
+// step, recorded when the mouse button is released.
+inline std::int32_t CurrentPathKey = -1;
+inline std::uint8_t EditUndoDeferred = 0;
+// 1 when the running toolbar was built at frame 0.
+inline std::uint8_t BuiltAtFrameZero = 1;
 // A coordinate field changed: its undo step (and the layer's offset) wait
 // for the mouse buttons.
 inline std::uint8_t EditFieldUndoPending = 0;
@@ -27,6 +39,11 @@ struct EditToolbarIds {
   int applyButton = 0;
   int dropButton = 0;
   int dropCombo = 0;
+  std::array<int, 2> kinematicsButtons{};  // 13 forward, 14 inverse
+  std::array<int, 2> tabs{};               // 1 objects page, 2 material-layer page
+  std::array<int, 2> childrenButtons{};    // 54 with children, 55 parent only
+  std::array<int, 2> keyMoveButtons{};     // 57 absolute, 58 relative keys
+  int keyPathSlider = 0;                   // 26
 };
 inline EditToolbarIds EditToolbar;
 
@@ -35,6 +52,20 @@ void BuildEditToolbar(bool build);
 void UpdateEditToolbarState();
 // The command handler (ids of the toolbars, 111, 1195, 1196).
 void EditModeCommand(int command);
+// The material-layer page: opening it (the tools then move the current
+// layer's placement; facets become the selection), closing it (full: the
+// old selection mode comes back; otherwise whole objects), and the layer
+// list's choice.
+void EnterLayerEditing();
+void LeaveLayerEditing(bool full);
+void LayerComboClick();
+// After a frame change: the objects page is built again for the frame, and
+// at an animation frame the material-layer page closes and whole objects
+// become the selection.
+void RefreshEditToolbarForFrame();
+// The key-path slider (26) and its state for the current frame.
+void KeyPathCommand();
+void UpdateKeyPathSlider();
 // The coordinate fields (23, 25, 31) and Apply (27).
 void CoordinateFieldCommand(int command);
 void ApplyCommand();

@@ -7,12 +7,14 @@
 
 #include "animation/evaluation.h"
 #include "animation/keys.h"
+#include "animation/kinematics.h"
 #include "core/camera_angles.h"
 #include "ui/alerts.h"
 #include "core/numbers.h"
 #include "core/selection.h"
 #include "edit/camera_navigation.h"
 #include "edit/edit_mode.h"
+#include "edit/edit_overlays.h"
 #include "edit/hit_tests.h"
 #include "edit/material_layer_choice.h"
 #include "edit/snapping.h"
@@ -289,6 +291,64 @@ bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, doubl
   return true;
 }
 
+// ---- Kinematics drags -----------------------------------------------------------
+
+bool KinematicsTarget(WindowId window, Coords3& target) {
+  const int v = FindViewportByWindow(window);
+  if (v == 0) return false;
+  target = KinEffector;
+  if (ViewportRecords[std::size_t(v)].ViewKind != 0) {
+    // The effector keeps its depth, and with an axis lock one screen axis.
+    const int part = AxisLock == 1 ? 1 : (AxisLock == 2 ? 2 : 0);
+    ProjectMouseToWorld(window, part, target[0], target[1], target[2]);
+    return true;
+  }
+  CurrentViewport = std::int16_t(v);
+  ComputeViewMatrices();
+  SetupViewportProjection(v);
+  // The camera view: the point of the mouse ray at the effector's depth.
+  const Coords3 c = WorldToCamera(KinEffector);
+  const Coords3 r = PickRayThroughPixel(MouseX, MouseY);
+  if (!(c[2] > 0) || !(r[2] > 0)) return false;
+  const double t = c[2] / r[2];
+  const LoadedMatrix& m = CurrentMatrix;
+  const Coords3 d{m.m11 * r[0] + m.m12 * r[1] + m.m13 * r[2], m.m21 * r[0] + m.m22 * r[1] + m.m23 * r[2],
+                  m.m31 * r[0] + m.m32 * r[1] + m.m33 * r[2]};
+  for (int k = 0; k < 3; ++k) target[std::size_t(k)] = ViewPosition[std::size_t(k)] + d[std::size_t(k)] * t;
+  return true;
+}
+
+namespace {
+
+// One move event of a kinematics drag of the active object; a joint outside
+// a hierarchy (or, forward, a locked one) cancels the drag.
+void DragKinematics(WindowId window, bool inverse) {
+  const int a = ActiveObject();
+  if (a == 0 || !ObjectInHierarchy(a) || (!inverse && ObjectKinLock[a] != 0)) {
+    NavigateOp = -1;
+    return;
+  }
+  Coords3 target{};
+  if (FirstDragStep != 0) {
+    // The press: the dragged point lies at the joint's depth under the mouse.
+    KinEffector = ObjectAxisFrame[a][6];
+    if (KinematicsTarget(window, target)) KinEffector = target;
+    return;
+  }
+  if (!KinematicsTarget(window, target)) return;
+  const int turned = inverse ? RunInverseKinematics(a, target) : RunForwardKinematics(a, target);
+  if (turned <= 0) return;
+  UpdateSelectionBounds();
+  UpdateGizmoExtents();
+  ShowSelectionCoordinates(3);
+  RedrawInteractive();
+}
+
+}  // namespace
+
+void DragForwardKinematics(WindowId window) { DragKinematics(window, false); }
+void DragInverseKinematics(WindowId window) { DragKinematics(window, true); }
+
 // ---- The handlers ---------------------------------------------------------------------
 
 void HandleEditModeMouse(WindowId window) {
@@ -297,9 +357,10 @@ void HandleEditModeMouse(WindowId window) {
   const bool target = ViewportPressActive && NavigateOp == 0 && !SubPickClickCall;
   if (target && HasEditTarget != 0) {
     if (EditModeVariant == 2) {
-      if (LayerEditing == 0 && KinematicsMode != 0) {
-        // The kinematics drags are the animation tools'; the step still
-        // counts as a drag.
+      if (LayerEditing == 0 && KinematicsMode == 1) {
+        DragForwardKinematics(window);
+      } else if (LayerEditing == 0 && KinematicsMode == 2) {
+        DragInverseKinematics(window);
       } else if (LayerEditing == 0 && AxisEditing == 1) {
         if (ActiveObject() != 0) MoveObjectAxisFrame(window, 0, 0, 0, 0);
       } else if (!(LayerEditing == 1 && ActiveObject() == 0)) {

@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/scene.h"
@@ -28,6 +29,16 @@ void DragMoveSelection(WindowId window);
 // released); 23, 25, 31 (the X, Y, Z fields) and 27 (Apply) move the frame
 // so that its origin goes to the point. False when refused.
 bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, double z);
+// The kinematics drags of the active object (one call per move event; the
+// first call of a drag puts the dragged point under the mouse at the
+// joint's depth). A drag of an object outside a hierarchy, or forward of a
+// locked joint, is cancelled (NavigateOp -1).
+void DragForwardKinematics(WindowId window);
+void DragInverseKinematics(WindowId window);
+// The target of a kinematics event: the mouse in the world, keeping the
+// dragged point's depth (and with an axis lock one screen axis) in an axis
+// view, on the mouse ray at the dragged point's depth in the camera view.
+bool KinematicsTarget(WindowId window, Coords3& target);
 // The active object's unit axes (x, y, z).
 std::array<Coords3, 3> ActiveObjectUnitAxes();
 

@@ -6,8 +6,13 @@
 #include <tuple>
 
 #include "core/selection.h"
+#include "edit/deform_mode.h"
 #include "edit/edit_mode.h"
+#include "edit/hit_tests.h"
+#include "edit/mesh_edit_state.h"
+#include "edit/tool_options.h"
 #include "edit/object_pick.h"
+#include "edit/overlay_pens.h"
 #include "edit/viewport_mouse.h"
 #include "persist/view_combos.h"
 #include "render/render_control.h"
@@ -26,63 +31,8 @@ namespace hv {
 
 namespace {
 
-int g_viewport = 0;
-bool Camera() { return ViewportRecords[std::size_t(g_viewport)].ViewKind == 0; }
+using namespace overlay;
 
-int ActiveObject() {
-  const int a = GroupActiveObject[std::size_t(std::clamp<int>(CurrentObjectGroup, 0, ObjectGroupCount))];
-  return a >= 1 && a <= ObjectCount ? a : 0;
-}
-
-Colour InterfaceColour(int n) {
-  const auto& c = InterfaceColourBytes[std::size_t(n)];
-  return Rgb(c[0], c[1], c[2]);
-}
-Colour SelectedObjectColour() { return InterfaceColour(2); }
-Colour SelectedPointerColour() { return InterfaceColour(6); }
-Colour BackgroundColour() {
-  const ColourBytes w = WindowColourBytes();
-  return Rgb(w[0], w[1], w[2]);
-}
-
-// One pen (and mix mode) for a stroke, restored afterwards.
-class Stroke {
- public:
-  Stroke(Handle dc, int style, int width, Colour colour, bool inverted = false) : dc_(dc) {
-    pen_ = CreatePen(style, width, colour);
-    old_ = SelectObject(dc, pen_);
-    if (inverted) mix_ = SetMixMode(dc, MixNot);
-    if (style == PenDot) back_ = SetBackgroundMode(dc, Transparent);
-  }
-  ~Stroke() {
-    if (mix_) SetMixMode(dc_, mix_);
-    if (back_) SetBackgroundMode(dc_, back_);
-    SelectObject(dc_, old_);
-    DeleteObject(pen_);
-  }
-  void Line(int x1, int y1, int x2, int y2) const {
-    CurrentDrawDc = dc_;
-    DrawClippedLine(x1, y1, x2, y2);
-  }
-  void CameraLine(const Coords3& a, const Coords3& b) const {
-    std::int32_t x1, y1, x2, y2;
-    if (ProjectClippedCameraLine(a[0], a[1], a[2], b[0], b[1], b[2], x1, y1, x2, y2)) Line(x1, y1, x2, y2);
-  }
-
- private:
-  Handle dc_, pen_, old_;
-  int mix_ = 0, back_ = 0;
-};
-
-std::pair<int, int> Screen(const Coords3& p) {
-  double sx = 0, sy = 0;
-  ProjectToAxisView(p[0], p[1], p[2], sx, sy);
-  return {int(std::lround(sx)), int(std::lround(sy))};
-}
-
-Coords3 Add(const Coords3& a, const Coords3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Coords3 Sub(const Coords3& a, const Coords3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Coords3 Scale(const Coords3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 Coords3 Offset() { return {PendingOffset[0], PendingOffset[1], PendingOffset[2]}; }
 
 // Faces (corners in drawing order, their edges) of the shared corner order.
@@ -176,26 +126,12 @@ Bounds6 SelectionBoxBounds() {
   return SelectionBounds;
 }
 
-void DrawLabel(Handle dc, const std::pair<int, int>& end, const std::pair<int, int>& other, const char* letter,
-               Colour colour) {
-  const int c = std::min(UiCharWidth, UiLineHeight);
-  const int x = other.first < end.first ? end.first + 2 : end.first - c - 2;
-  const int y = end.second - c / 2;
-  const int back = SetBackgroundMode(dc, Transparent);
-  const Colour old = SetTextColour(dc, BackgroundColour());
-  TextOut(dc, x + 1, y + 1, letter);
-  SetTextColour(dc, colour);
-  TextOut(dc, x, y, letter);
-  SetTextColour(dc, old);
-  SetBackgroundMode(dc, back);
-}
-
 }  // namespace
 
 int ContrastChannel(int c) { return c <= 185 ? c + 70 : c - 70; }
 
 void PrepareOverlayProjection(int v) {
-  g_viewport = v;
+  overlay::Viewport = v;
   CurrentViewport = std::int16_t(v);
   CurrentViewKind = ViewportRecords[std::size_t(v)].ViewKind;
   if (Camera()) {
@@ -286,95 +222,52 @@ void DrawPivotMarker(Handle dc) {
   for (int i = 0; i < 8; ++i) pen.Line(x + px[i], y + py[i], x + px[i + 1], y + py[i + 1]);
 }
 
-void DrawCrosshair(Handle dc, const Coords3& point) {
-  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
-  if (Camera()) {
-    const Coords3 d = Sub(point, ViewPosition);
-    const Coords3 c = WorldToCamera(point);
-    const double v = c[2] / ProjectionFocalFactor * std::min(RegionWidth(r), RegionHeight(r)) / 2;
-    const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
-    for (int k = 0; k < 3; ++k) {
-      Coords3 a = point, b = point;
-      a[std::size_t(k)] -= v;
-      b[std::size_t(k)] += v;
-      Stroke pen(dc, PenSolid, 1, colours[k]);
-      pen.CameraLine(WorldToCamera(a), WorldToCamera(b));
-    }
-    (void)d;
-    return;
-  }
-  const auto [x, y] = Screen(point);
-  const int kind = CurrentViewKind;
-  const Colour horizontal = (kind == 3 || kind == 6) ? AxisColourZ : AxisColourX;
-  const Colour vertical = (kind == 2 || kind == 5) ? AxisColourZ : AxisColourY;
-  {
-    Stroke pen(dc, PenSolid, 1, horizontal);
-    if (r.XMin < x - 16) pen.Line(r.XMin, y, x - 16, y);
-    if (x + 16 < r.XMax + 1) pen.Line(x + 17, y, r.XMax + 1, y);
-  }
-  { Stroke(dc, PenSolid, 1, horizontal, true).Line(x - 16, y, x + 17, y); }
-  {
-    Stroke pen(dc, PenSolid, 1, vertical);
-    if (r.YMin < y - 16) pen.Line(x, r.YMin, x, y - 16);
-    if (y + 16 < r.YMax) pen.Line(x, y + 17, x, r.YMax);
-  }
-  { Stroke(dc, PenSolid, 1, vertical, true).Line(x, y - 16, x, y + 17); }
-}
-
-void DrawCurrentObjectAxes(Handle dc) {
-  const int a = ActiveObject();
-  if (a == 0 || !(AxisSystem == 1 || (RunningEditorMode() == StateEditObjects && AxisEditing == 1))) return;
-  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
-  const double size = std::min(RegionWidth(r), RegionHeight(r)) / 3.75;
-  const AxisFrame& f = ObjectAxisFrame[a];
-  const Coords3 o = f[6];
-  const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
-  const char* letters[3] = {"X", "Y", "Z"};
-  const double depth = Camera() ? WorldToCamera(o)[2] : 0;
-  const double length = Camera() ? size * depth / ProjectionFocalFactor : size / ViewScale;
-  for (int k = 0; k < 3; ++k) {
-    Coords3 u = Sub(f[std::size_t(2 * k)], o);
-    const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    if (l <= 0) continue;
-    u = Scale(u, length / l);
-    const Coords3 n = Add(o, u), p = Sub(o, u);
-    if (Camera()) {
-      std::int32_t x1, y1, x2, y2;
-      const Coords3 cn = WorldToCamera(n), cp = WorldToCamera(p), co = WorldToCamera(o);
-      if (!ProjectClippedCameraLine(cn[0], cn[1], cn[2], cp[0], cp[1], cp[2], x1, y1, x2, y2)) continue;
-      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(x1, y1, x2, y2); }
-      { Stroke(dc, PenSolid, 1, colours[k]).CameraLine(co, cp); }
-      { Stroke(dc, PenDot, 1, colours[k]).CameraLine(co, cn); }
-      std::int32_t px, py;
-      if (ProjectCameraPoint(cp[0], cp[1], cp[2], px, py)) DrawLabel(dc, {x2, y2}, {x1, y1}, letters[k], colours[k]);
-    } else {
-      const auto sn = Screen(n), sp = Screen(p), so = Screen(o);
-      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(sn.first, sn.second, sp.first, sp.second); }
-      { Stroke(dc, PenSolid, 1, colours[k]).Line(so.first, so.second, sp.first, sp.second); }
-      { Stroke(dc, PenDot, 1, colours[k]).Line(so.first, so.second, sn.first, sn.second); }
-      DrawLabel(dc, sp, sn, letters[k], colours[k]);
-    }
-  }
-}
-
 void DrawEditOverlays(int v, Handle dc) {
   if (RenderBusy || SuppressEditOverlays || ProgramBusy || dc == 0 || v < 1 || v > ViewportRecordMax) return;
   const int mode = RunningEditorMode();
-  if (mode != StateEditObjects && mode != StateScaleTool && mode != StateRotateTool) return;
+  const bool tool = mode == StateEditObjects || mode == StateScaleTool || mode == StateRotateTool;
+  if (!tool && mode != StateMeshEdit && mode != StateDeform) return;
   const Handle kept = CurrentDrawDc;
   PrepareOverlayProjection(v);
-  if (mode == StateEditObjects && LayerEditing == 0) {
+  const bool active = ActiveObject() != 0;
+  if (tool && LayerEditing == 1) {
+    DrawMaterialLayerAxes(dc);
+  } else if (mode == StateEditObjects && LayerEditing == 0) {
     if (!(ShowAsBox == 1 && InteractiveRedraw && KinematicsMode != 0) && AxisEditing != 1) {
-      if (AxisSystem == 1 && ActiveObject() != 0) DrawRotatedBox(dc);
+      if (AxisSystem == 1 && active) DrawRotatedBox(dc);
       else DrawSelectionBox(dc);
     }
-    if (KinematicsMode == 0 && ActiveObject() != 0 && (AxisSystem == 1 || AxisEditing == 1)) DrawCurrentObjectAxes(dc);
+    if (KinematicsMode == 0 && active && (AxisSystem == 1 || AxisEditing == 1)) DrawCurrentObjectAxes(dc);
+    if (KinematicsMode == 1) DrawFKJointAxes(dc);
+    else if (KinematicsMode == 2) DrawIKChainAxes(dc);
     if (AxisEditing != 1) DrawPivotMarker(dc);
-  } else if ((mode == StateScaleTool || mode == StateRotateTool) && LayerEditing == 0 && HasEditTarget == 1) {
-    if (AxisSystem == 1) DrawCurrentObjectAxes(dc);
-    else DrawCrosshair(dc, ToolPivot);
-    if (mode == StateRotateTool || AxisSystem == 1) DrawRotatedBox(dc);
-    else DrawSelectionBox(dc);
+  } else if (mode == StateScaleTool && LayerEditing == 0) {
+    if (AxisSystem == 1) {
+      if (SelectionMode != 0 && active) DrawCurrentObjectAxes(dc);
+      else if (HasEditTarget == 1) DrawScaleToolAxes(dc);
+    } else if (HasEditTarget == 1) {
+      if (ScalePivotPerObject != 0) DrawObjectPivots(dc);
+      else DrawCrosshair(dc, ToolPivot);
+    }
+    if (HasEditTarget == 1) {
+      if (AxisSystem == 1 && active) DrawRotatedBox(dc);
+      else DrawSelectionBox(dc);
+    }
+  } else if (mode == StateRotateTool && LayerEditing == 0) {
+    if (AxisSystem == 1) {
+      if (active && (RotatePivotPerObject == 0 || AxisEditing == 1)) DrawCurrentObjectAxes(dc);
+      else if (RotatePivotPerObject == 1 && HasEditTarget == 1) DrawRotateToolAxes(dc);
+    } else if (HasEditTarget == 1) {
+      if (RotatePivotPerObject != 0) DrawObjectPivots(dc);
+      else DrawCrosshair(dc, ToolPivot);
+    }
+    if (AxisEditing != 1) DrawRotatedBox(dc);
+  } else if (mode == StateMeshEdit) {
+    if (HasEditTarget == 1 && MagnetActive != 0) DrawMagnetRings(dc);
+    else if (MeshEditActiveOnly != 0) DrawCrosshair(dc, {CursorPoint[0], CursorPoint[1], CursorPoint[2]});
+  } else if (mode == StateDeform && CurrentDeformObject != 0) {
+    DrawCurrentObjectAxes(dc);
+    DrawRotatedBox(dc);
   }
   CurrentDrawDc = kept;
 }

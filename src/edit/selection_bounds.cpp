@@ -201,7 +201,7 @@ void ComputeSelectionBounds() {
     SelectionCentre[std::size_t(k)] = (running.b[std::size_t(2 * k)] + running.b[std::size_t(2 * k + 1)]) / 2;
   if (HasEditTarget != 1) return;
   if ((mode == StateScaleTool || mode == StateRotateTool || mode == StateDeform) && !ToolPivotHeld)
-    ToolPivot = {SelectionCentre[0], SelectionCentre[1], SelectionCentre[2]};
+    ComputeToolPivot();
   if (wanted) {
     const Axes3 axes = ObjectAxes(a);
     Running q;
@@ -237,6 +237,24 @@ void ComputeSelectionBounds() {
     ObjectAxesBounds = running.b;
     BuildObjectAxesCorners(Axes3{}, false);
   }
+}
+
+void ComputeToolPivot() {
+  const int a = ActiveObject();
+  const Coords3 centre{SelectionCentre[0], SelectionCentre[1], SelectionCentre[2]};
+  const bool points = SelectionMode != 0;
+  if (AxisSystem == 0) ToolPivot = a != 0 && !points ? ObjectCentre[a] : centre;
+  else if (AxisSystem == 1) ToolPivot = a != 0 ? ObjectAxisFrame[a][6] : centre;
+}
+
+bool FindSelectedPlane() {
+  SelectedPlaneObject = 0;
+  for (int i = 1; i <= ObjectCount; ++i)
+    if (ObjectKind[i] == KindGridPlane && Chosen(i)) {
+      SelectedPlaneObject = std::int16_t(i);
+      return true;
+    }
+  return false;
 }
 
 void UpdateSelectionBounds() {

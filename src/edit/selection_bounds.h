@@ -75,6 +75,14 @@ void UpdateGizmoExtents();
 // ambient and parallel lights and the background left out); sets
 // HasEditTarget when one counts. False when none.
 bool SelectedObjectsBounds(Bounds6& box);
+// The tools' pivot: in world axes the active object's centre (unless points
+// or facets are selected), in its own axes the origin of its axis frame,
+// else the selection centre; other axis systems leave it alone.
+void ComputeToolPivot();
+// The lowest-numbered grid plane selected in the current group becomes
+// SelectedPlaneObject; false when there is none.
+inline std::int16_t SelectedPlaneObject = 0;
+bool FindSelectedPlane();
 // The move pivot: box point MovePivotPoint plus PendingOffset; (0, 0, 0)
 // without an edit target or an active object.
 Coords3 ComputeMovePivot();

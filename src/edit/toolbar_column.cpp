@@ -1,9 +1,13 @@
 // The tool column's layout helper (toolbar_column.h).
 #include "edit/toolbar_column.h"
 
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "edit/hooks.h"
+#include "platform/controls.h"
 #include "ui/buttons.h"
+#include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"
@@ -73,6 +77,37 @@ int ToolColumn::PushButton(int command, std::string_view caption) {
   const int id = Keep(CreateButtonGadget(window_, command, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
                                          UiLineHeight + 4, caption, ButtonStylePush, 0, "", ""));
   y_ += UiLineHeight + 8;
+  return id;
+}
+
+int ToolColumn::Dial(int command, std::string_view caption, double angle, double zeroAngle, int mode, int width) {
+  if (!Ready()) return 0;
+  const int right = x_ + width_ - 2 * UiCharWidth;
+  const int w = width > 0 ? width : right - rowX_;
+  const int h = UiLineHeight * 9 / 2;
+  const int id = Keep(CreateDialGadget(window_, command, rowX_, y_, w, h, caption, FormatReal(angle, 1), zeroAngle,
+                                       mode, AlignCentre));
+  rowX_ += w + 2;
+  rowHeight_ = std::max(rowHeight_, h + 4);
+  return id;
+}
+
+int ToolColumn::Slider(int command, double minimum, double maximum, double value) {
+  EndRow();
+  if (!Ready()) return 0;
+  const int id = Keep(CreateSliderGadget(window_, command, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
+                                         UiLineHeight + 2, minimum, maximum, value, 1, 0));
+  y_ += UiLineHeight + 6;
+  return id;
+}
+
+WindowId ToolColumn::Combo(const std::string& name, int rows) {
+  EndRow();
+  if (!Ready()) return 0;
+  const WindowId id = CreateControl(window_, ControlCombo, name, 0, x_ + UiCharWidth, y_, width_ - 3 * UiCharWidth,
+                                    UiLineHeight + 6);
+  if (id != 0) SetComboListHeight(id, rows);
+  y_ += UiLineHeight + 10;
   return id;
 }
 

@@ -29,7 +29,15 @@ class ToolColumn {
   void EndRow();
   int NumberField(int command, std::string_view caption, double value, int decimals, double step);
   int PushButton(int command, std::string_view caption);
+  // A dial on the current row, `width` pixels wide (0: the rest of the
+  // row) and 4.5 lines high, showing `angle` with one decimal.
+  int Dial(int command, std::string_view caption, double angle, double zeroAngle, int mode, int width);
   int Text(std::string_view text);
+  // A slider of whole numbers on a row of its own.
+  int Slider(int command, double minimum, double maximum, double value);
+  // A drop-down list on a row of its own, `rows` items shown when open; a
+  // control, which the caller destroys.
+  WindowId Combo(const std::string& name, int rows);
   // Every gadget it made, for the builder's delete.
   const std::vector<int>& Made() const { return made_; }
 

@@ -1,19 +1,32 @@
 // The edit mode's mouse through the windowing layer's input: a plain drag
 // moves the selection (with and without grid snapping), a click picks the
 // object under the pointer, Ctrl and Shift bands add and remove, and the
-// mouse does nothing while a render runs; each gesture records one undo
-// step at most.
+// mouse does nothing while a render runs; a forward-kinematics drag turns
+// the joint towards the pointer; each gesture records one undo step at
+// most; the material-layer page moves the layer's placement instead of
+// the object; the camera dials turn the camera.
 #include <gtest/gtest.h>
 
 #include "app/modes.h"
 #include "app/viewport_events.h"
+#include "animation/evaluation.h"
 #include "animation/keys.h"
+#include "animation/kinematics.h"
+#include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "core/tree_rows.h"
+#include "edit/camera_mode.h"
 #include "edit/edit_mode.h"
+#include "edit/edit_mode_loop.h"
+#include "edit/material_layer_choice.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "platform/controls.h"
+#include "ui/gadgets.h"
+#include "ui/mode_loop.h"
 #include "edit/viewport_mouse.h"
 #include "frame_fixture.h"
 #include "persist/scene_reset.h"
@@ -237,6 +250,127 @@ TEST_F(EditDragTest, TheMouseDoesNothingWhileARenderRuns) {
   PickObjectAtMouse(Window());
   EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 0);
   EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(EditDragTest, AForwardKinematicsDragTurnsTheJointTowardsThePointer) {
+  const int upper = AddBox(-10, 10, -10, 10);
+  const int lower = AddBox(20, 60, -5, 5);
+  const int p = ListPositionOfObject(lower);
+  ObjectTreeDepth[0][p] = 1;
+  ObjectTreeDepth[1][p] = ObjectTreeDepth[1][p - 1];
+  TreeBlockCount = ObjectTreeDepth[1][ObjectCount] + 1;
+  // The lower joint sits at (20, 0, 0) with unit axes and free angles.
+  AxisFrame frame{};
+  for (auto& q : frame) q = {20, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    frame[std::size_t(2 * k)][std::size_t(k)] -= 1;
+    frame[std::size_t(2 * k + 1)][std::size_t(k)] += 1;
+  }
+  ObjectAxisFrame[lower] = ObjectAxisFrame0[lower] = ObjectAxisFrameDisplay[lower] = frame;
+  ObjectJointLimits[lower] = {-180, 180, -180, 180, -180, 180};
+  ObjectJointLimits[upper] = {-180, 180, -180, 180, -180, 180};
+  Select(lower);
+  KinematicsMode = 1;
+  // Grab the arm's end and pull it upwards: it turns about the joint's Z.
+  Gesture({At(60, 0), At(61, 0), At(58, 10), At(55, 20), At(50, 30)});
+  EXPECT_GT(ObjectCentre[lower][1], 3);
+  EXPECT_DOUBLE_EQ(ObjectCentre[upper][1], 0);
+  EXPECT_NEAR(ObjectAxisFrame[lower][6][0], 20, 1e-9);  // the joint stays in place
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[69]);
+  // A locked joint does not turn.
+  const double y = ObjectCentre[lower][1];
+  ObjectKinLock[lower] = 1;
+  Gesture({At(50, 30), At(51, 30), At(40, 40), At(30, 45)});
+  EXPECT_DOUBLE_EQ(ObjectCentre[lower][1], y);
+  ObjectKinLock[lower] = 0;
+  KinematicsMode = 0;
+}
+
+TEST_F(EditDragTest, TheMaterialLayerPageMovesTheLayerAndGivesTheSelectionBack) {
+  const int box = AddBox(-10, 10, -10, 10);
+  ASSERT_TRUE(AddMaterial(0));
+  MaterialLayerEntry e;
+  e.Material = MaterialCount;
+  e.Origin = {0, 0, 0};
+  e.Axis1 = {1, 0, 0};
+  e.Axis2 = {0, 1, 0};
+  e.Axis3 = {0, 0, 1};
+  ASSERT_TRUE(AppendMaterialLayerEntry(box, 0, e));
+  Select(box);
+  ModeLoopMessage = CommandMessage;
+  EditModeCommand(2);
+  ASSERT_EQ(LayerEditing, 1);
+  EXPECT_EQ(SelectionMode, 2);  // layers are chosen per facet group
+  EXPECT_EQ(CurrentLayerChoice, 1);
+  EXPECT_EQ(HasEditTarget, 1);
+  ASSERT_NE(LayerCombo, 0u);
+  EXPECT_EQ(ItemCount(LayerCombo), 1);
+  // A drag moves the layer's origin and leaves the box where it is.
+  Gesture({At(0, 0), At(5, 0), At(25, 0), At(25, 10)});
+  MaterialLayerEntry moved;
+  ASSERT_TRUE(GetCurrentLayerPlacement(moved));
+  EXPECT_DOUBLE_EQ(moved.Origin[0], 20);
+  EXPECT_DOUBLE_EQ(moved.Origin[1], 10);
+  EXPECT_DOUBLE_EQ(ObjectCentre[box][0], 0);
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[7]);
+  // The objects tab closes the page and brings the object selection back.
+  ModeLoopMessage = CommandMessage;
+  EditModeCommand(1);
+  EXPECT_EQ(LayerEditing, 0);
+  EXPECT_EQ(SelectionMode, 0);
+  EXPECT_EQ(LayerCombo, 0u);
+  BuildEditToolbar(false);
+}
+
+TEST_F(EditDragTest, ThePathSliderSetsTheSmoothnessOfTheKeyAtTheFrame) {
+  const int box = AddBox(-10, 10, -10, 10);
+  Select(box);
+  CurrentFrame = 5;
+  KeyCount[0][std::size_t(box - 1)] = 2;
+  KeyFrame(0, box - 1, 1) = 5;
+  KeyFrame(0, box - 1, 2) = 9;
+  KeyPathSpline(box - 1, 1) = 10;
+  BuildEditToolbar(true);
+  UpdateEditToolbarState();
+  ASSERT_NE(EditToolbar.keyPathSlider, 0);
+  EXPECT_EQ(CurrentPathKey, 1);
+  EXPECT_EQ(EditToolbar.childrenButtons[0], 0);  // the children choice is frame 0's
+  ModeLoopMessage = CommandMessage;
+  GadgetResultNumber = 40.7;
+  EditModeCommand(26);
+  EXPECT_EQ(KeyPathSpline(box - 1, 1), 40);
+  EXPECT_EQ(EditUndoDeferred, 1);
+  EditButtonUpActions();
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(UndoTitleList()[0], GeneralTexts[85]);
+  // Between keys there is nothing to set.
+  CurrentFrame = 7;
+  UpdateEditToolbarState();
+  EXPECT_EQ(CurrentPathKey, -1);
+  EditModeCommand(26);
+  EXPECT_EQ(EditUndoDeferred, 0);
+  CurrentFrame = 0;
+  BuildEditToolbar(false);
+}
+
+TEST_F(EditDragTest, TheCameraDialsTurnTheCameraAndFollowItsAngles) {
+  EditorMode = ModeCamera;
+  BuildCameraToolbar(true);
+  const int heading = CameraToolbar.dials[1];
+  ASSERT_NE(heading, 0);
+  CameraAngle2 = 30;
+  ShowCameraValues();
+  EXPECT_EQ(GadgetValueText[std::size_t(heading)], "30.0");
+  // A turn of the heading dial turns the camera and records one step.
+  ModeLoopMessage = CommandMessage;
+  GadgetResultNumber = -45;
+  HandleCameraModeCommand(2);
+  EXPECT_DOUBLE_EQ(CameraAngle2, -45);
+  EXPECT_EQ(GadgetValueText[std::size_t(heading)], "-45.0");
+  BuildCameraToolbar(false);
+  EditorMode = ModeEditObjects;
 }
 
 }  // namespace
