@@ -34,6 +34,12 @@ struct EditHooks {
   void (*requestRender)(int request) = nullptr;
   // Shows help page `context`.
   void (*showHelp)(int context) = nullptr;
+  // The generators' bone mesh of length h as object ObjectCount + 1 (false
+  // when none was made).
+  bool (*buildBoneMesh)(double h) = nullptr;
+  // Posts the change to editor mode `mode` that the mode loop carries out,
+  // with the mode's toolbar button following.
+  void (*changeEditorMode)(int mode) = nullptr;
 };
 
 inline EditHooks EditHookTable;
