@@ -207,20 +207,14 @@ TEST_F(KeyEditorFilesTest, PasteRepeatsTheBlockAndMovesLaterKeys) {
 }
 
 TEST_F(KeyEditorFilesTest, RelativePositionsMoveTheTargetAlongItsOwnAxes) {
-  // a moves along its own X axis (the world's); b is turned a quarter
-  // about y, so that its own X axis is the world's -z.
+  // a moves along its own X axis (the world's); b's base rotation turns it
+  // a quarter about y, so that its own X axis is the world's -z.
   PositionKeys(a_, {1, 5, 10});
   PositionKeys(b_, {20});
   AnimEditorSelected[b_] = 0;
-  for (AxisFrame* frame : {&ObjectAxisFrame[b_], &ObjectAxisFrame0[b_]}) {
-    const Coords3 c = (*frame)[6];
-    for (Coords3& row : *frame) {
-      const double x = row[0] - c[0], z = row[2] - c[2];
-      row = {c[0] + z, row[1], c[2] - x};
-    }
-  }
-  const Coords3 ownX = ObjectAxisFrame[b_][1];
-  ASSERT_NEAR(ownX[2] - ObjectAxisFrame[b_][0][2], -10, 1e-9);
+  const double turned[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) KeyRotationFrame(c, row, b_ - 1, 0) = turned[row][c];
   PastePositionRelative = 1;
   CurrentFrame = 1;
   MarkedFrame = 10;
