@@ -231,6 +231,16 @@ int CreateBone() {
   InitObjectAnimation(n);
   StoreObjectBaseState(n);
   CurrentFrame = frame;
+  // The turn moved the points only: the shown shape follows.
+  for (int p = ObjectFirstPoint[std::size_t(n)]; p <= ObjectLastPoint[std::size_t(n)]; ++p) {
+    PointDisplayX[std::size_t(p)] = PointX[std::size_t(p)];
+    PointDisplayY[std::size_t(p)] = PointY[std::size_t(p)];
+    PointDisplayZ[std::size_t(p)] = PointZ[std::size_t(p)];
+  }
+  ObjectAxisFrameDisplay[std::size_t(n)] = ObjectAxisFrame[std::size_t(n)];
+  ObjectBoxDisplay[std::size_t(n)] = ObjectBox[std::size_t(n)];
+  ObjectCentreDisplay[std::size_t(n)] = ObjectCentre[std::size_t(n)];
+  ObjectChanged[std::size_t(n)] = 1;
   if (chained) {
     const int row = ListPositionOfObject(n), parentRow = ListPositionOfObject(parent);
     if (row != 0 && parentRow != 0) {
