@@ -1,22 +1,9 @@
-// The least form of the animation modes and the time bar
-// (animation_modes.h).
+// The deformer display switch and the time bar's slider (animation_modes.h).
 #include "animation/animation_modes.h"
 
 #include "animation/hooks.h"
-#include "ui/mode_loop.h"
 
 namespace hv {
-
-namespace {
-
-// The modes' command handler: nothing of their own yet, so they only leave.
-void LeaveOnModeChange(int command) {
-  if (command == ModeChangeCommand) ModeLoopMessage = 0;
-}
-
-}  // namespace
-
-void RunBoneMode() { RunModeLoop({LeaveOnModeChange, {}, false, 1}); }
 
 void ToggleDeformerDisplay(bool toggle) {
   if (!toggle) return;

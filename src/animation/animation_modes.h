@@ -1,7 +1,7 @@
-// The animation subsystem as the application frame calls it: the bone
-// mode of the main loop, the deformer display switch and the time bar's
-// commands (the key editor and the deformation mode are edit's:
-// edit/key_editor_window.h, edit/deform_mode.h).
+// The animation subsystem as the application frame calls it: the deformer
+// display switch and the time bar's commands (the key editor, the
+// deformation mode and the bone tool are edit's: edit/key_editor_window.h,
+// edit/deform_mode.h, edit/bone_mode.h).
 //
 // The time bar's commands are time_bar.h's.
 #pragma once
@@ -15,9 +15,6 @@ namespace hv {
 // 255 while deformations are shown (the default).
 inline std::uint8_t DeformerDisplayOn = 255;
 
-// Main-loop state 10: build the mode's toolbar, run its loop until the
-// mode is left, remove the toolbar.
-void RunBoneMode();
 // Switches DeformerDisplayOn and refreshes the current mode.
 void ToggleDeformerDisplay(bool toggle);
 // Brings the time bar in line with CurrentFrame and LastFrame.

@@ -209,9 +209,11 @@ namespace {
 
 bool PointSelected(int p) { return (PointFlags[std::size_t(p)] & 1u) != 0; }
 
-// The entries of a bone's list as (global point, weight).
-std::vector<std::pair<int, std::int16_t>> BoneEntries(int bone) {
+}  // namespace
+
+std::vector<std::pair<int, std::int16_t>> BonePointEntries(int bone) {
   std::vector<std::pair<int, std::int16_t>> entries;
+  if (bone < 0 || bone >= ObjectSlotCount) return entries;
   const ObjectRecord& record = ObjectRecords[bone];
   auto* block = static_cast<unsigned char*>(BonePointBlock(record.BonePointList));
   const std::size_t count = static_cast<std::size_t>(std::max(record.BonePointCount, 0));
@@ -226,7 +228,37 @@ std::vector<std::pair<int, std::int16_t>> BoneEntries(int bone) {
   return entries;
 }
 
+std::array<double, 3> GetBoneJoint(const std::array<double, 3>& fallback) {
+  const int g = std::clamp<int>(CurrentObjectGroup, 0, ObjectGroupCount);
+  const int a = GroupActiveObject[std::size_t(g)];
+  if (!ValidObject(a) || ObjectRecords[a].BoneKind == 0) return fallback;
+  if (ObjectRecords[a].BoneKind == 2) return ObjectCentre[a];
+  if (ObjectPointCount[a] < 3) return fallback;
+  const std::size_t p = std::size_t(ObjectFirstPoint[a] + 2);
+  return {PointX[p], PointY[p], PointZ[p]};
+}
+
+namespace {
+
+int FirstBoneBelowRow(int position) {
+  const int depth = ObjectTreeDepth[0][position];
+  for (int p = position + 1; p <= ObjectCount && ObjectTreeDepth[0][p] > depth; ++p) {
+    if (ObjectTreeDepth[0][p] != depth + 1) continue;
+    const int o = ObjectTreeOrder[p];
+    if (!ValidObject(o)) continue;
+    if (ObjectRecords[o].BoneKind != 0) return o;
+    if (ObjectRecords[o].IsNullObject == 1)
+      if (const int found = FirstBoneBelowRow(p)) return found;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int FirstBoneChild(int object) {
+  const int position = ListPositionOfObject(object);
+  return position == 0 ? 0 : FirstBoneBelowRow(position);
+}
 
 bool BonePointInRange(int bone, int point, double& d) {
   d = 0;
@@ -268,7 +300,7 @@ int BindPointsByDistance(int bone, int mode) {
   if (!ValidObject(bone) || ObjectRecords[bone].BoneKind == 0 || (mode != 1 && mode != 2)) return 0;
   const int skin = ObjectRecords[bone].BoneSkin;
   if (!ValidObject(skin) || (ObjectKind[skin] != KindMesh && ObjectKind[skin] != KindNurbsPatch)) return 0;
-  std::vector<std::pair<int, std::int16_t>> entries = BoneEntries(bone);
+  std::vector<std::pair<int, std::int16_t>> entries = BonePointEntries(bone);
   std::vector<std::int32_t> weightOf(std::size_t(std::max(ObjectPointCount[skin], 0)), -1);
   const int first = ObjectFirstPoint[skin];
   for (const auto& [p, w] : entries) weightOf[std::size_t(p - first)] = w;
@@ -311,7 +343,7 @@ void RemapBoneLists(int skin) {
   for (int bone = 1; bone <= ObjectCount; ++bone) {
     ObjectRecord& record = ObjectRecords[bone];
     if (record.BoneKind == 0 || record.BoneSkin != skin || record.BonePointCount <= 0) continue;
-    const std::vector<std::pair<int, std::int16_t>> entries = BoneEntries(bone);
+    const std::vector<std::pair<int, std::int16_t>> entries = BonePointEntries(bone);
     std::vector<std::pair<std::int32_t, std::int16_t>> kept;
     for (const auto& [p, w] : entries)
       if (!PointSelected(p)) kept.push_back({p - first - before[std::size_t(p - first)], w});

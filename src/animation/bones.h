@@ -7,6 +7,7 @@
 // then for each point two i16: the weight and the effective weight.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -61,6 +62,38 @@ int BindPointsByDistance(int bone, int mode);
 // bones drops those points and renumbers the rest; a list left empty is
 // freed; the effective weights follow.
 void RemapBoneLists(int skin);
+// The entries of the bone's list as (global skin point, weight).
+std::vector<std::pair<int, std::int16_t>> BonePointEntries(int bone);
+// The joint of the current group's active object: its centre for a joint
+// bone (kind 2), its third point for a limb; for anything else `fallback`.
+std::array<double, 3> GetBoneJoint(const std::array<double, 3>& fallback);
+// The first bone among the object's children, looking through null-object
+// children depth first before the next child; 0 when none.
+int FirstBoneChild(int object);
+
+// ---- The bone tool's state ---------------------------------------------------------
+
+// The page (0 bones, 1 points), the points page's mode (0 pick bones, 1
+// points, 2 weights), the last of modes 1 and 2, and the weight that
+// points get (0..32767). Kept while the program runs.
+inline std::int16_t BoneModePage = 0;
+inline std::int16_t BoneAssignMode = 0;
+inline std::int16_t BoneAssignLastMode = 1;
+inline std::int16_t BoneWeightValue = 32767;
+// The current bone's skin (0 none), the list positions of the bone set
+// shown with it, and its points bound to any of those bones.
+inline std::int32_t CurrentSkin = 0;
+inline std::int32_t BoneRangeFirst = 0, BoneRangeLast = 0;
+inline std::int32_t BoundPointCount = 0;
+// Per point of the current skin while the points page shows it: drawn as
+// bound (1), and the weight being edited (-1 none). Empty otherwise.
+inline std::vector<std::uint8_t> PointBoundMarks;
+inline std::vector<std::int16_t> PointWeightWork;
+// The start of the next bone when set by the tool; otherwise a new bone
+// starts at the current bone's joint.
+inline std::int32_t BoneStartSet = 0;
+inline std::array<double, 3> BoneStartPoint{};
+
 // Frees the bone's point block and clears the handle.
 void FreeBoneList(int bone);
 // The same for every bone (at exit).

@@ -8,7 +8,7 @@
 #include "animation/evaluation.h"
 #include "animation/hooks.h"
 #include "animation/install.h"
-#include "animation/panels.h"
+#include "edit/bone_mode.h"
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
 #include "app/help.h"
@@ -274,6 +274,13 @@ void InstallAppHooks() {
     KeepObjectName = keep;
     QuietObjectCreation = quiet;
     UndoStepPending = 0;
+  EditHookTable.changeEditorMode = [](int mode) {
+    const std::int16_t items[11] = {0, MenuItemEditMode, MenuItemModellingMode, MenuItemScaleMode, MenuItemRotateMode,
+                                    0, MenuItemCameraMode, MenuItemMeshEditMode, 0, MenuItemDeformMode, MenuItemBoneMode};
+    if (mode < 1 || mode > 10 || items[mode] == 0) return;
+    MenuCommandPending = 255;
+    MenuCommandFromMenuBar = 255;
+    PendingMenuCommandId = items[mode];
   };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();

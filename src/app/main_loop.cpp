@@ -14,6 +14,7 @@
 #include "app/redraw.h"
 #include "app/startup.h"
 #include "app/toolbars.h"
+#include "edit/bone_mode.h"
 #include "edit/deform_mode.h"
 #include "edit/edit_mode.h"
 #include "edit/mode_procedures.h"

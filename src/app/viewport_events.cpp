@@ -23,6 +23,7 @@
 #include "core/numbers.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "edit/bone_mode.h"
 #include "edit/deform_mode.h"
 #include "edit/edit_mode.h"
 #include "edit/hit_tests.h"

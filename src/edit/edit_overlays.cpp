@@ -5,8 +5,11 @@
 #include <cmath>
 #include <tuple>
 
+#include "animation/bones.h"
+#include "core/draw_utils.h"
 #include "core/selection.h"
 #include "edit/deform_mode.h"
+#include "edit/mesh_edit_state.h"
 #include "edit/edit_mode.h"
 #include "edit/hit_tests.h"
 #include "edit/mesh_edit_state.h"
@@ -227,6 +230,181 @@ void DrawEditOverlays(int v, Handle dc) {
   const int mode = RunningEditorMode();
   const bool tool = mode == StateEditObjects || mode == StateScaleTool || mode == StateRotateTool;
   if (!tool && mode != StateMeshEdit && mode != StateDeform) return;
+void DrawCrosshair(Handle dc, const Coords3& point) {
+  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
+  if (Camera()) {
+    const Coords3 d = Sub(point, ViewPosition);
+    const Coords3 c = WorldToCamera(point);
+    const double v = c[2] / ProjectionFocalFactor * std::min(RegionWidth(r), RegionHeight(r)) / 2;
+    const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
+    for (int k = 0; k < 3; ++k) {
+      Coords3 a = point, b = point;
+      a[std::size_t(k)] -= v;
+      b[std::size_t(k)] += v;
+      Stroke pen(dc, PenSolid, 1, colours[k]);
+      pen.CameraLine(WorldToCamera(a), WorldToCamera(b));
+    }
+    (void)d;
+    return;
+  }
+  const auto [x, y] = Screen(point);
+  const int kind = CurrentViewKind;
+  const Colour horizontal = (kind == 3 || kind == 6) ? AxisColourZ : AxisColourX;
+  const Colour vertical = (kind == 2 || kind == 5) ? AxisColourZ : AxisColourY;
+  {
+    Stroke pen(dc, PenSolid, 1, horizontal);
+    if (r.XMin < x - 16) pen.Line(r.XMin, y, x - 16, y);
+    if (x + 16 < r.XMax + 1) pen.Line(x + 17, y, r.XMax + 1, y);
+  }
+  { Stroke(dc, PenSolid, 1, horizontal, true).Line(x - 16, y, x + 17, y); }
+  {
+    Stroke pen(dc, PenSolid, 1, vertical);
+    if (r.YMin < y - 16) pen.Line(x, r.YMin, x, y - 16);
+    if (y + 16 < r.YMax) pen.Line(x, y + 17, x, r.YMax);
+  }
+  { Stroke(dc, PenSolid, 1, vertical, true).Line(x, y - 16, x, y + 17); }
+}
+
+void DrawCurrentObjectAxes(Handle dc) {
+  const int a = ActiveObject();
+  if (a == 0 || !(AxisSystem == 1 || (RunningEditorMode() == StateEditObjects && AxisEditing == 1))) return;
+  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
+  const double size = std::min(RegionWidth(r), RegionHeight(r)) / 3.75;
+  const AxisFrame& f = ObjectAxisFrame[a];
+  const Coords3 o = f[6];
+  const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
+  const char* letters[3] = {"X", "Y", "Z"};
+  const double depth = Camera() ? WorldToCamera(o)[2] : 0;
+  const double length = Camera() ? size * depth / ProjectionFocalFactor : size / ViewScale;
+  for (int k = 0; k < 3; ++k) {
+    Coords3 u = Sub(f[std::size_t(2 * k)], o);
+    const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (l <= 0) continue;
+    u = Scale(u, length / l);
+    const Coords3 n = Add(o, u), p = Sub(o, u);
+    if (Camera()) {
+      std::int32_t x1, y1, x2, y2;
+      const Coords3 cn = WorldToCamera(n), cp = WorldToCamera(p), co = WorldToCamera(o);
+      if (!ProjectClippedCameraLine(cn[0], cn[1], cn[2], cp[0], cp[1], cp[2], x1, y1, x2, y2)) continue;
+      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(x1, y1, x2, y2); }
+      { Stroke(dc, PenSolid, 1, colours[k]).CameraLine(co, cp); }
+      { Stroke(dc, PenDot, 1, colours[k]).CameraLine(co, cn); }
+      std::int32_t px, py;
+      if (ProjectCameraPoint(cp[0], cp[1], cp[2], px, py)) DrawLabel(dc, {x2, y2}, {x1, y1}, letters[k], colours[k]);
+    } else {
+      const auto sn = Screen(n), sp = Screen(p), so = Screen(o);
+      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(sn.first, sn.second, sp.first, sp.second); }
+      { Stroke(dc, PenSolid, 1, colours[k]).Line(so.first, so.second, sp.first, sp.second); }
+      { Stroke(dc, PenDot, 1, colours[k]).Line(so.first, so.second, sn.first, sn.second); }
+      DrawLabel(dc, sp, sn, letters[k], colours[k]);
+    }
+  }
+}
+
+namespace {
+
+// The bone tool: the cursor, the line from the next bone's start to it
+// with the start's dot, and the current bone's falloff shells.
+void DrawSegment(Handle dc, const Stroke& pen, const Coords3& a, const Coords3& b) {
+  (void)dc;
+  if (Camera()) {
+    pen.CameraLine(WorldToCamera(a), WorldToCamera(b));
+  } else {
+    const auto sa = Screen(a), sb = Screen(b);
+    pen.Line(sa.first, sa.second, sb.first, sb.second);
+  }
+}
+
+// A ring of 16 segments about the axis through the centre.
+void DrawFalloffRing(Handle dc, Colour colour, const Coords3& centre, Coords3 axis, double radius) {
+  const double l = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (!(l > 0) || !(radius > 0)) return;
+  axis = Scale(axis, 1 / l);
+  // Two unit vectors across the axis.
+  Coords3 u = std::fabs(axis[0]) < 0.9 ? Coords3{1, 0, 0} : Coords3{0, 1, 0};
+  const double d = u[0] * axis[0] + u[1] * axis[1] + u[2] * axis[2];
+  u = Sub(u, Scale(axis, d));
+  u = Scale(u, 1 / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
+  const Coords3 w{axis[1] * u[2] - axis[2] * u[1], axis[2] * u[0] - axis[0] * u[2], axis[0] * u[1] - axis[1] * u[0]};
+  Stroke pen(dc, PenSolid, 1, colour);
+  constexpr double step = 3.141592653589793 / 8;
+  for (int k = 0; k < 16; ++k) {
+    const double a = k * step, b = (k + 1) * step;
+    const Coords3 p = Add(centre, Add(Scale(u, radius * std::cos(a)), Scale(w, radius * std::sin(a))));
+    const Coords3 q = Add(centre, Add(Scale(u, radius * std::cos(b)), Scale(w, radius * std::sin(b))));
+    DrawSegment(dc, pen, p, q);
+  }
+}
+
+void DrawBoneFalloffShells(Handle dc) {
+  const int a = ActiveObject();
+  if (a == 0 || ObjectRecords[std::size_t(a)].BoneKind == 0) return;
+  const Colour pointer = SelectedPointerColour(), back = BackgroundColour();
+  const Colour inner = Rgb(RedOf(pointer), int(std::lround(0.8 * GreenOf(pointer))),
+                           int(std::lround(0.7 * BlueOf(pointer))));
+  const Colour outer = Rgb(int(0.7 * RedOf(pointer) + 0.3 * RedOf(back)),
+                           int(0.6 * GreenOf(pointer) + 0.4 * GreenOf(back)),
+                           int(0.5 * BlueOf(pointer) + 0.5 * BlueOf(back)));
+  const ObjectRecord& r = ObjectRecords[std::size_t(a)];
+  if (r.BoneKind == 2) {
+    const AxisFrame& f = ObjectAxisFrame[std::size_t(a)];
+    for (int k = 0; k < 3; ++k) {
+      const Coords3 axis = Sub(f[std::size_t(2 * k + 1)], f[6]);
+      DrawFalloffRing(dc, inner, ObjectCentre[std::size_t(a)], axis, r.BoneInnerRadius);
+      DrawFalloffRing(dc, outer, ObjectCentre[std::size_t(a)], axis, r.BoneOuterRadius);
+    }
+    return;
+  }
+  if (ObjectPointCount[std::size_t(a)] < 3) return;
+  const int p0 = ObjectFirstPoint[std::size_t(a)], p2 = p0 + 2;
+  const Coords3 b{PointX[p0], PointY[p0], PointZ[p0]}, e{PointX[p2], PointY[p2], PointZ[p2]};
+  const Coords3 axis = Sub(e, b);
+  for (const auto& [colour, radius] : {std::pair{inner, double(r.BoneInnerRadius)}, std::pair{outer, double(r.BoneOuterRadius)}}) {
+    DrawFalloffRing(dc, colour, b, axis, radius);
+    DrawFalloffRing(dc, colour, e, axis, radius);
+  }
+}
+
+void DrawBoneJointLine(Handle dc) {
+  const int a = ActiveObject();
+  Coords3 s{};
+  if (BoneStartSet == 1) s = BoneStartPoint;
+  else if (a != 0 && ObjectRecords[std::size_t(a)].BoneKind != 0) s = GetBoneJoint(ViewCentre);
+  else return;
+  const Coords3 e{CursorPoint[0], CursorPoint[1], CursorPoint[2]};
+  const Colour object = SelectedObjectColour(), pointer = SelectedPointerColour();
+  std::int32_t x0 = 0, y0 = 0;
+  bool dot = true;
+  if (Camera()) {
+    const Coords3 c = WorldToCamera(s);
+    dot = ProjectCameraPoint(c[0], c[1], c[2], x0, y0);
+  } else {
+    std::tie(x0, y0) = Screen(s);
+  }
+  if (dot)
+    FillCircleRgb(dc, PenSolid, RedOf(pointer), GreenOf(pointer), BlueOf(pointer), RedOf(object),
+                  GreenOf(object), BlueOf(object), x0, y0, 5);
+  { DrawSegment(dc, Stroke(dc, PenSolid, 3, object), s, e); }
+  { DrawSegment(dc, Stroke(dc, PenSolid, 1, pointer), s, e); }
+}
+
+}  // namespace
+
+void DrawEditOverlays(int v, Handle dc) {
+  if (RenderBusy || SuppressEditOverlays || ProgramBusy || dc == 0 || v < 1 || v > ViewportRecordMax) return;
+  const int mode = RunningEditorMode();
+  if (mode == StateBones) {
+    const Handle kept = CurrentDrawDc;
+    PrepareOverlayProjection(v);
+    DrawBoneFalloffShells(dc);
+    if (BoneModePage == 0) {
+      DrawBoneJointLine(dc);
+      DrawCrosshair(dc, {CursorPoint[0], CursorPoint[1], CursorPoint[2]});
+    }
+    CurrentDrawDc = kept;
+    return;
+  }
+  if (mode != StateEditObjects && mode != StateScaleTool && mode != StateRotateTool) return;
   const Handle kept = CurrentDrawDc;
   PrepareOverlayProjection(v);
   const bool active = ActiveObject() != 0;

@@ -39,6 +39,12 @@ struct EditHooks {
   // (box, axes, defaults, hierarchy row), keeping its name and asking for
   // no name and no undo step.
   void (*finishNewObject)() = nullptr;
+  // The generators' bone mesh of length h as object ObjectCount + 1 (false
+  // when none was made).
+  bool (*buildBoneMesh)(double h) = nullptr;
+  // Posts the change to editor mode `mode` that the mode loop carries out,
+  // with the mode's toolbar button following.
+  void (*changeEditorMode)(int mode) = nullptr;
 };
 
 inline EditHooks EditHookTable;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/hooks.h"
+#include "edit/hooks.h"
+#include "generators/bone_mesh.h"
 #include "generators/group_naming.h"
 #include "generators/text_outlines.h"
 #include "generators/text_tool_dialog.h"
@@ -13,6 +15,7 @@ namespace hv {
 
 void InstallGeneratorsHooks() {
   Hooks.NameSelectionGroup = NameSelectionGroup;
+  EditHookTable.buildBoneMesh = BuildBoneMesh;
   // Every keystroke in the text tool's text field redraws the preview.
   UiHookTable.textToolLiveText = [](const std::string& text) {
     TextToolText = text.substr(0, TextToolMaxLength);

@@ -206,6 +206,36 @@ TEST_F(KeyEditorFilesTest, PasteRepeatsTheBlockAndMovesLaterKeys) {
   EXPECT_EQ(KeyClipboardFull, 1) << "a paste keeps the clipboard";
 }
 
+TEST_F(KeyEditorFilesTest, RelativePositionsMoveTheTargetAlongItsOwnAxes) {
+  // a moves along its own X axis (the world's); b's base rotation turns it
+  // a quarter about y, so that its own X axis is the world's -z.
+  PositionKeys(a_, {1, 5, 10});
+  PositionKeys(b_, {20});
+  AnimEditorSelected[b_] = 0;
+  const double turned[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) KeyRotationFrame(c, row, b_ - 1, 0) = turned[row][c];
+  PastePositionRelative = 1;
+  CurrentFrame = 1;
+  MarkedFrame = 10;
+  ASSERT_TRUE(CopyKeysToClipboard());
+  PastePositionRelative = 0;  // the file's option rules the paste
+  AnimEditorSelected[a_] = 0;
+  AnimEditorSelected[b_] = 1;
+  CurrentFrame = MarkedFrame = 21;
+  ASSERT_TRUE(PasteKeysFromClipboard(false));
+  ASSERT_EQ(Frames(b_, 0), (std::vector<int>{20, 21, 25, 30}));
+  const struct {
+    int key;
+    double x, z;
+  } expected[] = {{2, 20, 0}, {3, 20, -4}, {4, 20, -9}};
+  for (const auto& e : expected) {
+    EXPECT_NEAR(KeyPosition(0, b_ - 1, e.key), e.x, 1e-9) << "key " << e.key;
+    EXPECT_NEAR(KeyPosition(1, b_ - 1, e.key), 0.5, 1e-9) << "key " << e.key;
+    EXPECT_NEAR(KeyPosition(2, b_ - 1, e.key), e.z, 1e-9) << "key " << e.key;
+  }
+}
+
 TEST_F(KeyEditorFilesTest, PasteReplaceCutsTheRangeFirstAndAPastePastTheLastFrameChangesNothing) {
   PositionKeys(a_, {2, 4});
   CurrentFrame = 1;
