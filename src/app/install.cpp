@@ -8,6 +8,7 @@
 #include "animation/evaluation.h"
 #include "animation/hooks.h"
 #include "animation/install.h"
+#include "animation/panels.h"
 #include "edit/bone_mode.h"
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
@@ -274,6 +275,7 @@ void InstallAppHooks() {
     KeepObjectName = keep;
     QuietObjectCreation = quiet;
     UndoStepPending = 0;
+  };
   EditHookTable.changeEditorMode = [](int mode) {
     const std::int16_t items[11] = {0, MenuItemEditMode, MenuItemModellingMode, MenuItemScaleMode, MenuItemRotateMode,
                                     0, MenuItemCameraMode, MenuItemMeshEditMode, 0, MenuItemDeformMode, MenuItemBoneMode};

@@ -9,7 +9,6 @@
 #include "core/draw_utils.h"
 #include "core/selection.h"
 #include "edit/deform_mode.h"
-#include "edit/mesh_edit_state.h"
 #include "edit/edit_mode.h"
 #include "edit/hit_tests.h"
 #include "edit/mesh_edit_state.h"
@@ -225,82 +224,6 @@ void DrawPivotMarker(Handle dc) {
   for (int i = 0; i < 8; ++i) pen.Line(x + px[i], y + py[i], x + px[i + 1], y + py[i + 1]);
 }
 
-void DrawEditOverlays(int v, Handle dc) {
-  if (RenderBusy || SuppressEditOverlays || ProgramBusy || dc == 0 || v < 1 || v > ViewportRecordMax) return;
-  const int mode = RunningEditorMode();
-  const bool tool = mode == StateEditObjects || mode == StateScaleTool || mode == StateRotateTool;
-  if (!tool && mode != StateMeshEdit && mode != StateDeform) return;
-void DrawCrosshair(Handle dc, const Coords3& point) {
-  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
-  if (Camera()) {
-    const Coords3 d = Sub(point, ViewPosition);
-    const Coords3 c = WorldToCamera(point);
-    const double v = c[2] / ProjectionFocalFactor * std::min(RegionWidth(r), RegionHeight(r)) / 2;
-    const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
-    for (int k = 0; k < 3; ++k) {
-      Coords3 a = point, b = point;
-      a[std::size_t(k)] -= v;
-      b[std::size_t(k)] += v;
-      Stroke pen(dc, PenSolid, 1, colours[k]);
-      pen.CameraLine(WorldToCamera(a), WorldToCamera(b));
-    }
-    (void)d;
-    return;
-  }
-  const auto [x, y] = Screen(point);
-  const int kind = CurrentViewKind;
-  const Colour horizontal = (kind == 3 || kind == 6) ? AxisColourZ : AxisColourX;
-  const Colour vertical = (kind == 2 || kind == 5) ? AxisColourZ : AxisColourY;
-  {
-    Stroke pen(dc, PenSolid, 1, horizontal);
-    if (r.XMin < x - 16) pen.Line(r.XMin, y, x - 16, y);
-    if (x + 16 < r.XMax + 1) pen.Line(x + 17, y, r.XMax + 1, y);
-  }
-  { Stroke(dc, PenSolid, 1, horizontal, true).Line(x - 16, y, x + 17, y); }
-  {
-    Stroke pen(dc, PenSolid, 1, vertical);
-    if (r.YMin < y - 16) pen.Line(x, r.YMin, x, y - 16);
-    if (y + 16 < r.YMax) pen.Line(x, y + 17, x, r.YMax);
-  }
-  { Stroke(dc, PenSolid, 1, vertical, true).Line(x, y - 16, x, y + 17); }
-}
-
-void DrawCurrentObjectAxes(Handle dc) {
-  const int a = ActiveObject();
-  if (a == 0 || !(AxisSystem == 1 || (RunningEditorMode() == StateEditObjects && AxisEditing == 1))) return;
-  const DrawRegionRecord& r = DrawRegion[std::size_t(g_viewport)];
-  const double size = std::min(RegionWidth(r), RegionHeight(r)) / 3.75;
-  const AxisFrame& f = ObjectAxisFrame[a];
-  const Coords3 o = f[6];
-  const Colour colours[3] = {AxisColourX, AxisColourY, AxisColourZ};
-  const char* letters[3] = {"X", "Y", "Z"};
-  const double depth = Camera() ? WorldToCamera(o)[2] : 0;
-  const double length = Camera() ? size * depth / ProjectionFocalFactor : size / ViewScale;
-  for (int k = 0; k < 3; ++k) {
-    Coords3 u = Sub(f[std::size_t(2 * k)], o);
-    const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    if (l <= 0) continue;
-    u = Scale(u, length / l);
-    const Coords3 n = Add(o, u), p = Sub(o, u);
-    if (Camera()) {
-      std::int32_t x1, y1, x2, y2;
-      const Coords3 cn = WorldToCamera(n), cp = WorldToCamera(p), co = WorldToCamera(o);
-      if (!ProjectClippedCameraLine(cn[0], cn[1], cn[2], cp[0], cp[1], cp[2], x1, y1, x2, y2)) continue;
-      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(x1, y1, x2, y2); }
-      { Stroke(dc, PenSolid, 1, colours[k]).CameraLine(co, cp); }
-      { Stroke(dc, PenDot, 1, colours[k]).CameraLine(co, cn); }
-      std::int32_t px, py;
-      if (ProjectCameraPoint(cp[0], cp[1], cp[2], px, py)) DrawLabel(dc, {x2, y2}, {x1, y1}, letters[k], colours[k]);
-    } else {
-      const auto sn = Screen(n), sp = Screen(p), so = Screen(o);
-      { Stroke(dc, PenSolid, 3, BackgroundColour()).Line(sn.first, sn.second, sp.first, sp.second); }
-      { Stroke(dc, PenSolid, 1, colours[k]).Line(so.first, so.second, sp.first, sp.second); }
-      { Stroke(dc, PenDot, 1, colours[k]).Line(so.first, so.second, sn.first, sn.second); }
-      DrawLabel(dc, sp, sn, letters[k], colours[k]);
-    }
-  }
-}
-
 namespace {
 
 // The bone tool: the cursor, the line from the next bone's start to it
@@ -404,7 +327,8 @@ void DrawEditOverlays(int v, Handle dc) {
     CurrentDrawDc = kept;
     return;
   }
-  if (mode != StateEditObjects && mode != StateScaleTool && mode != StateRotateTool) return;
+  const bool tool = mode == StateEditObjects || mode == StateScaleTool || mode == StateRotateTool;
+  if (!tool && mode != StateMeshEdit && mode != StateDeform) return;
   const Handle kept = CurrentDrawDc;
   PrepareOverlayProjection(v);
   const bool active = ActiveObject() != 0;

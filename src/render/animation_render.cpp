@@ -26,6 +26,7 @@
 #include "render/motion_blur.h"
 #include "render/particle_dynamics.h"
 #include "render/particle_emission.h"
+#include "render/precipitation.h"
 #include "render/render_buffers_control.h"
 #include "render/render_control.h"
 #include "render/render_local.h"
@@ -149,14 +150,34 @@ void StopShownAnimation() {
 
 // ---- Pre-roll ----------------------------------------------------------------------
 
+// Rain and snow have their history from frame 0: placed at the first frame
+// stepped, moved on at every later one.
+bool g_precipitationPlaced = false;
+
+bool PrecipitationWanted() {
+  return Traced() && BackgroundSettings.PrecipitationOn != 0 && BackgroundShownForRender == 1;
+}
+
+void StepPrecipitation() {
+  if (!PrecipitationWanted()) return;
+  BackgroundShown = 1;
+  if (!g_precipitationPlaced) {
+    g_precipitationPlaced = true;
+    PreparePrecipitation(0);
+  } else if (PrecipitationActive != 0) {
+    PreparePrecipitation(1);
+  }
+}
+
 // E: the frames before the first simulated without rendering, for the
 // particles and the moving stars.
 void RunPreRoll() {
   const bool stars = StarFieldMoves();
-  if (RenderStartFrame <= 0 || (!ParticlesInUse && !stars)) return;
-  int start = stars ? 0 : RenderStartFrame;
+  const bool rain = PrecipitationWanted();
+  if (RenderStartFrame <= 0 || (!ParticlesInUse && !stars && !rain)) return;
+  int start = stars || rain ? 0 : RenderStartFrame;
   const int particleStart = ParticlesInUse ? ParticlePreRollStartFrame(RenderStartFrame) : RenderStartFrame;
-  if (!stars) start = particleStart;
+  if (!stars && !rain) start = particleStart;
   if (start >= RenderStartFrame) return;
   PreRollRunning = 255;
   for (CurrentFrame = start; CurrentFrame <= RenderStartFrame - 1; ++CurrentFrame) {
@@ -166,7 +187,10 @@ void RunPreRoll() {
       SwapInMeshes();
       StepParticleFrame();
       RestoreMeshes();
+    } else if (rain) {
+      EvaluateFrame();
     }
+    if (rain) StepPrecipitation();
     if (stars && CurrentFrame > 0) GenerateStarField(1);
     const double share = double(CurrentFrame - start + 1) / double(RenderStartFrame - start);
     CheckRenderAbortAndShowLine(int(std::lround(share * RenderHeight)));
@@ -232,6 +256,7 @@ void RenderLoop(bool single) {
         ++MotionBlurSubframeCounter;
       }
       if (LastErrorCode == 0) {
+        StepPrecipitation();
         RenderFrame();
         PostEffectsRunning = 255;
         if (MotionBlurActive && !RenderStopPending()) BlendMotionBlurFrame();
@@ -343,6 +368,8 @@ void RenderAnimation() {
         FreePhotonGatherArrays();
       }
       if (ParticlesInUse) EndParticleSimulation();
+      PreparePrecipitation(2);
+      g_precipitationPlaced = false;
       RestoreMeshes();
       if (traced) UpdateTextureSequenceFrames(-1);
       if (MotionBlurActive) {

@@ -18,6 +18,7 @@
 #include "raytrace/random_tables.h"
 #include "raytrace/render_buffers.h"
 #include "raytrace/ray_context.h"
+#include "render/animation_time.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
 #include "render/render_window.h"
@@ -62,7 +63,11 @@ std::int32_t LargestKeyedCount() {
 }
 
 // Blur and field renders step the scene in parts of a frame.
-double StepDivisor() { return FieldRenderActive != 0 ? 2.0 : 1.0; }
+double StepDivisor() {
+  double d = FieldRenderActive != 0 ? 2.0 : 1.0;
+  if (MotionBlurActive != 0) d *= MotionBlurSteps + 1;
+  return d;
+}
 
 // A point of the unit disc (b1, b2) and a height h in -1..1.
 void DiscPoint(double& b1, double& b2, double& h) {

@@ -464,10 +464,12 @@ void RenderSingleImage() {
       DrawCameraViews(0);
       // Rain and snow are placed around the camera first; when they do not
       // fit in memory the image is not rendered (the message is queued).
-      if (PreviewRenderFlag == 0) PreparePrecipitation(0);
-      if (PrecipitationMemoryFailed == 0) TraceImage();
+      if (PreviewRenderFlag == 0) {
+        BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
+        PreparePrecipitation(0);
+      }
+      if (PrecipitationMemoryFailed == 0) TraceRenderImage(false);
       if (PreviewRenderFlag == 0) PreparePrecipitation(2);
-      TraceRenderImage(false);
     } else {
       DrawCameraViewIntoImage();
     }
