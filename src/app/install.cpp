@@ -8,7 +8,6 @@
 #include "animation/evaluation.h"
 #include "animation/hooks.h"
 #include "animation/install.h"
-#include "animation/panels.h"
 #include "edit/bone_mode.h"
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
