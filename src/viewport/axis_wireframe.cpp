@@ -9,7 +9,9 @@
 #include <cmath>
 #include <vector>
 
+#include "animation/bones.h"
 #include "animation/evaluation.h"
+#include "animation/mode_mouse.h"
 #include "core/selection.h"
 #include "core/scene.h"
 #include "platform/surface.h"
@@ -173,7 +175,21 @@ void DrawFacetNormal(const WireSink& sink, const FacetCorners& f, const ColourRe
   sink.UseWire();
 }
 
-void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel) {
+// The bone tool's points page shows which points of the current skin are
+// bound to its bones.
+bool BoundPointsShown(int o) {
+  const int group = CurrentObjectGroup;
+  return RunningEditorMode() == BoneEditorMode && BoneSkinPointMode == 1 && o == CurrentSkin && IsSkinObject(o) &&
+         group >= 1 && group <= ObjectGroupCount && ObjectSelectedInGroup[std::size_t(o)][std::size_t(group)] == 1 &&
+         !PointBoundMarks.empty();
+}
+
+bool BoundMark(int o, int p) {
+  const std::size_t i = std::size_t(p - ObjectFirstPoint[std::size_t(o)]);
+  return i < PointBoundMarks.size() && PointBoundMarks[i] != 0;
+}
+
+void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel, bool bound) {
   const auto object = std::size_t(o);
   const int first = ObjectFirstPoint[object], last = ObjectLastPoint[object];
   if (ObjectKind[object] == KindNurbsPatch) {
@@ -185,7 +201,8 @@ void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel) {
         sink.UseInterface(sink.gl ? 1 : 7);
         sink.Square(p, sink.gl ? 2 : 1);
       } else if (SelectionMode == 1 || !sink.gl) {
-        sink.UseWire();
+        if (bound && BoundMark(o, p)) sink.UseInterface(3);
+        else sink.UseWire();
         sink.Square(p, 2);
         sink.Square(p, 1);
       } else {
@@ -196,7 +213,7 @@ void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel) {
     sink.UseWire();
     return;
   }
-  if (SelectionMode != 1 && !subsel) return;
+  if (SelectionMode != 1 && !subsel && !bound) return;
   for (int p = first; p <= last && p > 0; ++p) {
     const auto point = std::size_t(p);
     if (PointMark[point] == 255 || (marks && PointVisibleMark[point] == 1)) continue;
@@ -208,6 +225,9 @@ void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel) {
       sink.Square(p, 1);
     } else if (selected && subsel && SelectionMode == 2) {
       sink.UseInterface(1);
+      sink.Square(p, 1);
+    } else if (bound && BoundMark(o, p)) {
+      sink.UseInterface(3);
       sink.Square(p, 1);
     } else if (SelectionMode == 1) {
       sink.UseWire();
@@ -236,11 +256,12 @@ void DrawAxisWireframe(bool gl) {
     const bool subsel = CurrentFrame == 0 && AnySubSelection == 1 && group >= 1 && group <= ObjectGroupCount &&
                         ObjectSelectedInGroup[object][std::size_t(group)] == 1 && ObjectHasSubSelection[object] == 1;
     const bool cull = mode == 1 && ObjectOpen[object] == 0;
-    const bool marks = cull && (SelectionMode == 1 || subsel);
+    const bool bound = boneMode && BoundPointsShown(o);
+    const bool marks = cull && (SelectionMode == 1 || subsel || bound);
     if (marks)
       for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object] && p > 0; ++p)
         PointVisibleMark[std::size_t(p)] = 0;
-    const bool selfacets = subsel && SelectionMode == 2;
+    const bool selfacets = subsel && (SelectionMode == 2 || bound);
     const bool normals = selfacets && view.Normals != 0;
     WireSink sink;
     sink.gl = gl;
@@ -269,7 +290,9 @@ void DrawAxisWireframe(bool gl) {
       if (cull && Facing(c) <= 0) continue;
       if (marks)
         for (const int p : {c.a, c.b, c.c}) PointVisibleMark[std::size_t(p)] = 2;
-      const bool sel = selfacets && (FacetFlags[facet] & 1) != 0;
+      const bool sel = selfacets && (bound ? ((PointFlags[std::size_t(c.a)] & PointFlags[std::size_t(c.b)] &
+                                                PointFlags[std::size_t(c.c)] & 1u) != 0)
+                                             : (FacetFlags[facet] & 1) != 0);
       const bool clip = AnyOutside(c);
       const std::uint8_t hiddenEdges = (lines == 2 && !sel) ? FacetEdgeLines[facet] : 0;
       if (gl) GlBegin(hiddenEdges != 0 ? GlPrimitive::Lines : GlPrimitive::LineLoop);
@@ -308,7 +331,7 @@ void DrawAxisWireframe(bool gl) {
       DrawCachedMesh(sink, cached);
     const bool markers = !hidden && !other && !IsBoneObject(o) &&
                          (ObjectKind[object] == KindMesh || ObjectKind[object] == KindNurbsPatch);
-    if (markers) DrawPointMarkers(sink, o, marks, subsel);
+    if (markers) DrawPointMarkers(sink, o, marks, subsel, bound);
   }
   if (gl) GlPolygonStipple(0);
 }
