@@ -61,8 +61,13 @@ bool g_panelBuilt = false;
 bool Lathe() { return ProfileEditorVariant == 1; }
 int Gadget(int command) { return command >= 0 && command <= MaxPanelCommand ? g_gadget[std::size_t(command)] : 0; }
 
+// A value as its field shows it: whole numbers without a decimal point.
+std::string FieldText(double value, int decimals) {
+  return decimals == 0 ? std::to_string(std::lround(value)) : FormatReal(value, decimals);
+}
+
 void ShowField(int command, double value, int decimals) {
-  if (const int id = Gadget(command)) SetFieldGadgetText(id, FormatReal(value, decimals));
+  if (const int id = Gadget(command)) SetFieldGadgetText(id, FieldText(value, decimals));
 }
 
 // Closes an open profile (a cap, a bevel or no segments need a closed one).
@@ -221,17 +226,27 @@ struct PanelLayout {
     if (command > 0 && command <= MaxPanelCommand) g_gadget[std::size_t(command)] = id;
     return id;
   }
+  // A framed group; EndFrame closes it below the last gadget placed in it.
+  int frame = 0;
   void Frame(const std::string& caption, int rows) {
-    const int h = lh + 3 + rows * (lh + 4) + 6;
-    Keep(CreateLabelGadget(window, x, y, width, h, caption, AlignLeft, LabelStyleGroupBox));
-    y += lh + 3;
+    const int head = caption.empty() ? 5 : lh + 2;
+    frame = Keep(CreateLabelGadget(window, x, y, width, head + rows * (lh + 4) + 4, caption, AlignLeft,
+                                   LabelStyleGroupBox));
+    y += head;
   }
-  void EndFrame() { y += 10; }
+  void EndFrame() {
+    if (frame != 0) {
+      GadgetBottom[std::size_t(frame)] = std::int16_t(y + 1);
+      InvalidateGadget(window, frame);
+    }
+    frame = 0;
+    y += 6;
+  }
   int Number(int command, const std::string& caption, double value, int decimals, double step, int length = 7) {
     const int id = Keep(CreateNumberFieldGadget(window, command, 1, length, x + cw, y, width - 2 * cw, caption,
-                                                FormatReal(value, decimals), step),
+                                                FieldText(value, decimals), step),
                         command);
-    y += lh + 4;
+    y += lh + 3;
     return id;
   }
   int Check(int command, const std::string& caption, bool checked) {
@@ -239,14 +254,14 @@ struct PanelLayout {
                                            ButtonStyleCheckBox | (checked ? ButtonStyleChecked : 0), 0, "", ""),
                         command);
     if (id) GadgetChecked[std::size_t(id)] = checked ? 1 : 0;
-    y += lh + 4;
+    y += lh + 1;
     return id;
   }
   int Push(int command, const std::string& caption) {
-    const int id = Keep(CreateButtonGadget(window, command, x + cw, y, width - 2 * cw, lh + 6, caption,
+    const int id = Keep(CreateButtonGadget(window, command, x + cw, y, width - 2 * cw, lh + 4, caption,
                                            ButtonStylePush, 0, "", ""),
                         command);
-    y += lh + 10;
+    y += lh + 7;
     return id;
   }
   int Text(const std::string& text, bool tinted = false) {
@@ -271,9 +286,9 @@ void CreatePanel() {
   p.x = UiCharWidth / 2;
   p.y = EditToolColumnTop() + 4;
 
-  p.Keep(CreateButtonGadget(window, 0, 0, p.y, p.width + UiCharWidth, p.lh * 3 / 2 + 4, t(1),
+  p.Keep(CreateButtonGadget(window, 0, 0, p.y, p.width + UiCharWidth, p.lh + 6, t(1),
                             ButtonStyleCaptionColoured, 0, "", ""));
-  p.y += p.lh * 3 / 2 + 8;
+  p.y += p.lh + 10;
 
   p.Frame(t(2), 5);
   p.Number(ProfileCmdX, "&X", 0, 1, 1);
@@ -282,9 +297,11 @@ void CreatePanel() {
                                                     p.width - 2 * p.cw, "<-->", "", 1),
                             ProfileCmdStepPoint))
     GadgetTooltip[std::size_t(id)] = t(4);
-  p.y += p.lh + 4;
-  p.Text(t(3));
-  g_curveText = p.Text("0");
+  p.y += p.lh + 3;
+  const int label = p.Keep(CreateTextGadget(window, p.x + p.cw, p.y, t(3)));
+  g_curveText = p.Keep(CreateTextGadget(window, label ? GadgetRight[std::size_t(label)] + p.cw / 2 : p.x + 12 * p.cw,
+                                        p.y, "0"));
+  p.y += p.lh + 2;
   p.EndFrame();
 
   p.Frame(t(5), 2);
@@ -301,14 +318,13 @@ void CreatePanel() {
     if (id) GadgetTooltip[std::size_t(id)] = t(kind == 0 ? 6 : 7);
   }
   if (const int id = p.Keep(CreateNumberFieldGadget(window, ProfileCmdSplineSteps, 1, 3, p.x + p.cw + 66, radioY + 4,
-                                                    p.width - 2 * p.cw - 66, "", FormatReal(ProfileNewSplineSteps, 0), 1),
+                                                    p.width - 2 * p.cw - 66, "", FieldText(ProfileNewSplineSteps, 0), 1),
                             ProfileCmdSplineSteps))
     GadgetTooltip[std::size_t(id)] = t(8);
-  p.y = radioY + 2 * (p.lh + 4);
+  p.y = radioY + 30;
   p.EndFrame();
 
   p.Frame("", 7);
-  p.y -= p.lh - 2;
   p.Number(ProfileCmdGridSpacing, t(9), ProfileGridSpacing, 0, 1, 4);
   p.Check(ProfileCmdGrid, t(10), ProfileGridOn == 1);
   p.Check(ProfileCmdSnap, t(11), ProfileSnapOn != 0);
@@ -318,15 +334,15 @@ void CreatePanel() {
   p.Keep(CreateButtonGadget(window, ProfileCmdBackgroundName, p.x + p.cw, p.y, p.width - 2 * p.cw, p.lh + 6,
                             ShortProfileImageName(ExtrudeBitmap), ButtonStylePush, 0, "", ""),
          ProfileCmdBackgroundName);
-  p.y += p.lh + 10;
+  p.y += p.lh + 8;
   p.EndFrame();
 
   p.Push(ProfileCmdClear, t(16));
   p.Push(ProfileCmdDeletePoint, t(15));
   p.Push(ProfileCmdNewPolygon, t(17));
+  p.y += 2;
 
   p.Frame("", lathe ? 3 : 5);
-  p.y -= p.lh - 2;
   p.Check(ProfileCmdFrontCap, t(18), ProfileFrontCap != 0);
   if (!lathe) p.Check(ProfileCmdFrontBevel, t(21), ExtrusionFrontBevel != 0);
   p.Check(ProfileCmdBackCap, t(19), ProfileBackCap != 0);
@@ -336,12 +352,10 @@ void CreatePanel() {
 
   if (lathe) {
     p.Frame("", 2);
-    p.y -= p.lh - 2;
     p.Number(ProfileCmdLatheSegments, t(21), LatheSegments, 0, 1, 5);
     p.Number(ProfileCmdLatheAngle, t(22), LatheAngle, 1, 1, 6);
   } else {
     p.Frame("", 5);
-    p.y -= p.lh - 2;
     p.Number(ProfileCmdSegments, t(23), ExtrusionSegments, 0, 1, 5);
     p.Number(ProfileCmdDepth, t(24), ExtrusionDepth, 2, 1, 7);
     p.Number(ProfileCmdBevelDepth, t(27), ExtrusionBevelDepth, 2, 1, 7);
