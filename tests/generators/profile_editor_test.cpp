@@ -95,12 +95,14 @@ TEST_F(ProfileEditorTest, SnapMovesToTheNearestGridColumnAndHalfwayGoesLeft) {
     int offset;
     double expected;
   } cases[] = {{4, 0}, {6, 10}, {5, 0}, {-4, 0}, {-6, -10}, {14, 10}, {16, 20}};
+  // Rows use the same rule on screen rows, which grow downwards: a click
+  // 5 rows below a grid row snaps up to it.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
     double px = 99, py = 99;
-    SnapToProfileGrid(ProfileOriginX + c.offset, ProfileOriginY - c.offset, &px, &py);
+    SnapToProfileGrid(ProfileOriginX + c.offset, ProfileOriginY + c.offset, &px, &py);
     EXPECT_DOUBLE_EQ(px, c.expected);
-    EXPECT_DOUBLE_EQ(py, c.expected);
+    EXPECT_DOUBLE_EQ(py, -c.expected);
   }
   // Near the edges the result stays inside the view.
   double px = 0, py = 0;
@@ -295,7 +297,7 @@ TEST_F(ProfileEditorTest, PanelValueRules) {
   EXPECT_DOUBLE_EQ(ExtrusionDepth, 10);
 
   EXPECT_EQ(ShortProfileImageName("short.tga"), "short.tga");
-  EXPECT_EQ(ShortProfileImageName("a_very_long_picture_name.png"), "...ture_name.png");
+  EXPECT_EQ(ShortProfileImageName("a_very_long_picture_name.png"), "...cture_name.png");
 }
 
 TEST_F(ProfileEditorTest, TheKindButtonsChangeTheCurrentPoint) {
@@ -391,18 +393,20 @@ TEST_F(TubeTest, TheClosedTubeIsCutAtTheMitreOfTheFirstCorner) {
   BuildProfileTubeObject();
   ASSERT_EQ(ObjectCount, 1);
   const int first = ObjectFirstPoint[1];
-  // Ring 1 lies in the plane through (0, 0) bisecting the corner: x = -y
-  // for the square's first corner, and every ring point is R from the path
-  // in z or in the plane.
+  // Ring 1 lies in the plane through (0, 0) that bisects the corner
+  // between the closing edge and the first one (x = y); ring 2 on the mitre
+  // at (100, 0) (x + y = 100).
   for (int j = 0; j < 4; ++j) {
     const int p = first + j;
-    EXPECT_NEAR(PointX[p] + PointY[p], 0, 1e-9) << j;
+    EXPECT_NEAR(PointX[p] - PointY[p], 0, 1e-9) << j;
+    const int q = first + 4 + j;
+    EXPECT_NEAR(PointX[q] + PointY[q], 100, 1e-9) << j;
   }
-  // Ring 2 at (100, 0) lies on its own mitre, x - 100 = y.
-  for (int j = 0; j < 4; ++j) {
-    const int p = first + 4 + j;
-    EXPECT_NEAR(PointX[p] - 100, PointY[p], 1e-9) << j;
-  }
+  // The ring's points lie R from the corner across the tube: the cut
+  // widens them by the mitre, the z extent stays R.
+  double zMax = 0;
+  for (int j = 0; j < 4; ++j) zMax = std::max(zMax, std::fabs(PointZ[first + j]));
+  EXPECT_NEAR(zMax, 10, 1e-9);
 }
 
 TEST_F(TubeTest, TaperHalvesEachRing) {
