@@ -329,7 +329,7 @@ void RunPatternDialog() {
   const int cw = UiCharWidth, lh = UiLineHeight, row = lh + 8;
   if (!BeginDialog(PatternDialogNumber, t[1], 41 * cw + 6, 7 * row)) return;
   const WindowId w = DialogHostWindow;
-  CreateLabelGadget(w, cw, lh / 2, 12 * cw, 4 * row, "", AlignLeft, LabelStyleFramed);
+  CreateLabelGadget(w, cw, lh / 2, 12 * cw, 4 * row + lh / 2, "", AlignLeft, LabelStyleFramed);
   const int group = GetFreeRadioGroupNumber(w);
   for (int k = 1; k <= 3; ++k) {
     const int y = lh / 2 + (k - 1) * row + row / 2;
@@ -337,14 +337,14 @@ void RunPatternDialog() {
                        ButtonStyleRadio | (PatternMode == k - 1 ? ButtonStyleChecked : 0), group, "", "");
     g_previewBoxes[std::size_t(k)] = {6 * cw, y, 11 * cw, y + lh + 2};
   }
-  CreateLabelGadget(w, 14 * cw, lh / 2, 26 * cw, 4 * row, "", AlignLeft, LabelStyleFramed);
+  CreateLabelGadget(w, 14 * cw, lh / 2, 26 * cw, 4 * row + lh / 2, "", AlignLeft, LabelStyleFramed);
   const int x = 15 * cw, width = 24 * cw;
   int y = lh;
   Field(PatternAmplitudeField, x, y, width, t[2], TrimmedNumber(PatternAmplitude));
   Field(PatternPeriodField, x, y += row, width, t[3], std::to_string(int(PatternPeriod)));
   Field(PatternFirstField, x, y += row, width, t[4], std::to_string(PatternRange[0]));
   Field(PatternLastField, x, y += row, width, t[5], std::to_string(PatternRange[1]));
-  y = 4 * row + lh;
+  y = 4 * row + lh + lh / 2;
   DialogButton(PatternClose, 3 * cw, y, t[6], true);
   DialogButton(PatternBuild, 22 * cw, y, t[7], false);
   g_patternOpen = true;

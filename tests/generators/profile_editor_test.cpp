@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "generator_fixture.h"
+#include "environment/lights.h"
+#include "environment/markers.h"
 #include "generators/profile_dialogs.h"
 #include "generators/profile_editor.h"
 #include "generators/profile_viewport.h"
@@ -455,6 +457,41 @@ TEST_F(TubeTest, ThePatternRangeStartsWithTheWholeProfile) {
   EXPECT_EQ(PatternPeriod, 4);
   EXPECT_EQ(PatternRange[0], 1);
   EXPECT_EQ(PatternRange[1], 4 + 5);
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// The finishing of a new light gives it the defaults of the kind asked for.
+class NewLightTest : public GeneratorTest {};
+
+TEST_F(NewLightTest, ALightTakesTheDefaultsOfItsMode) {
+  struct Case {
+    int mode;
+    float interpolation;
+    std::int16_t feelers;
+    std::uint8_t noShadow;
+    std::int32_t photons;
+  } cases[] = {{LightAmbient, 0.0f, 35, 1, 50000}, {LightParallel, 0.0f, 1, 0, 100000}, {LightSpot, 0.35f, 1, 0, 50000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const int n = AppendMarkerObject(KindLight, 1);
+    ASSERT_GT(n, 0);
+    LightRecords[n] = LightRecord{};
+    LightRecords[n].ShadowFeelers = 7;
+    ProfileCreatorKind = KindLight;
+    NewLightMode = std::int16_t(c.mode);
+    InitNewObjectAttributes(1);
+    ProfileCreatorKind = 0;
+    EXPECT_FLOAT_EQ(LightRecords[n].SpotInterpolation, c.interpolation);
+    EXPECT_EQ(LightRecords[n].ShadowFeelers, c.feelers);
+    EXPECT_EQ(LightRecords[n].LightNoShadow, c.noShadow);
+    EXPECT_EQ(LightRecords[n].PhotonNumber, c.photons);
+  }
+  NewLightMode = 0;
 }
 
 }  // namespace
