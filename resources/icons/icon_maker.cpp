@@ -827,6 +827,17 @@ std::vector<Picture> AllPictures() {
     Rect(c, 16, 2, 20.5, 6, Grey);
     Disc(c, 12, 21, 1.8, Ink);
   }));
+  // The profile editor's point kinds: straight lines and a spline curve.
+  add(Button("ex_linear.bmp", 28, 28, [](Canvas& c) {
+    Lines(c, {Point{3, 20}, Point{9, 6}, Point{15, 18}, Point{21, 5}}, Blue, 1.8);
+    for (const Point& q : {Point{3, 20}, Point{9, 6}, Point{15, 18}, Point{21, 5}}) Rect(c, q[0] - 1.5, q[1] - 1.5, q[0] + 1.5, q[1] + 1.5, Ink);
+  }));
+  add(Button("ex_spline.bmp", 28, 28, [](Canvas& c) {
+    std::vector<Point> p;
+    for (int k = 0; k <= 24; ++k) p.push_back({3 + k * 0.75, 12.5 - 7.5 * std::sin(k / 24.0 * 2 * 3.14159)});
+    Lines(c, p, Blue, 1.8);
+    for (const Point& q : {Point{3, 12.5}, Point{12, 12.5}, Point{21, 12.5}}) Rect(c, q[0] - 1.5, q[1] - 1.5, q[0] + 1.5, q[1] + 1.5, Ink);
+  }));
   add(Button("rast.bmp", 17, 17, [](Canvas& c) { Grid(c, 3, 3, 21, 21, 3, Blue, 1.4); }));
   // The render window's frame player: play, pause, stop (19 x 19).
   add(Button("avipl.bmp", 19, 19, [](Canvas& c) { Triangle(c, 13, 12, 13, 0, DarkGreen); }));

@@ -16,6 +16,7 @@
 #include "edit/key_editor_window.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
+#include "generators/profile_dialogs.h"
 #include "generators/profile_viewport.h"
 #include "generators/text_tool_dialog.h"
 #include "landscape/landscape_preview.h"
@@ -108,8 +109,7 @@ void Win_4_Paint(const RectI& update) {
         break;
       case ProfileOptionsDialogId:
         DrawWindowGadgets(DialogHostWindow);
-        for (int n = 1; n <= 3; ++n) FrameRect(dc, n);
-        for (int n = 1; n <= 3; ++n) DrawOptionPreviewDots(n);
+        PaintPatternDialogPreviews(dc);
         break;
       case AboutDialogId:
         // The logo is drawn again with its frames: a repaint between two

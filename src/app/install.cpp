@@ -252,6 +252,11 @@ void InstallAppHooks() {
   GeneratorHooks.dialogPass = [](int host) {
     if (DialogLoopPassHook) DialogLoopPassHook(host);
   };
+  GeneratorHooks.profileViewportArea = [](int* left, int* top, int* width, int* height) {
+    GetViewportArea(left, top, width, height);
+    *width += SidePanelWidth;
+  };
+  GeneratorHooks.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
   EditHookTable.mainWindow = [] { return MainWindow; };
   EditHookTable.dialogWindow = [] { return CurrentDialogWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };

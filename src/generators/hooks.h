@@ -16,6 +16,12 @@ struct GeneratorHookTable {
   void (*dialogPass)(int host) = nullptr;
   // Opens the help topic of the context number. Unset: nothing.
   void (*showHelp)(int context) = nullptr;
+  // The viewport area of the main window widened by the side panel's
+  // width: where the profile editor's control goes. Unset: no control.
+  void (*profileViewportArea)(int* left, int* top, int* width, int* height) = nullptr;
+  // Gives the profile editor's control its paint and mouse events.
+  // Unset: the control draws nothing and takes no clicks.
+  void (*attachProfileViewportEvents)(int control) = nullptr;
 };
 
 inline GeneratorHookTable GeneratorHooks;

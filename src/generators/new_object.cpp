@@ -12,6 +12,7 @@
 #include "core/requests.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "environment/lights.h"
 #include "persist/hooks.h"
 #include "persist/undo.h"
 #include "generators/profile_store.h"
@@ -196,6 +197,8 @@ void InitNewObjectAttributes(int mode) {
   const int n = ObjectCount;
   SetObjectDefaults(n);
   if (n <= 0) return;
+  // A new light takes the defaults of the kind the creator asked for.
+  if (ProfileCreatorKind == KindLight && ObjectKind[n] == KindLight) SetLightDefaults(n, NewLightMode);
   if (mode != 1 && mode != 11 && !ObjectReadFromFile) InitObjectAnimation(n);
   if ((mode == 0 || mode == 11) && !ObjectReadFromFile) AppendHierarchyRow();
   if (mode == 0 && !PreviewSceneBuild && !KeepObjectName) ResetObjectSubSelection(n);

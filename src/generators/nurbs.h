@@ -45,5 +45,11 @@ void ComputeNurbsCornerUV(int object, std::int32_t facet, std::int32_t point, fl
 void CreateNurbsObject();
 // Recomputes every in-between point from the control points.
 void TessellateNurbsObject(int object);
+// The facet pickers keep a patch selected in whole control cells: grow
+// selects every facet (and its corners) of each cell that holds a selected
+// facet; shrink deselects every facet of each cell that holds an unselected
+// one, lowering *count by the facets it deselects.
+void GrowNurbsCellSelection(int object);
+void ShrinkNurbsCellSelection(int object, std::int32_t* count);
 
 }  // namespace hv

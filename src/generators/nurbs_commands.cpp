@@ -2,8 +2,10 @@
 // resolution, a border line added or removed, the conversion to a mesh.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
+#include "animation/bones.h"
 #include "animation/evaluation.h"
 #include "core/bounds.h"
 #include "core/capacity.h"
@@ -133,6 +135,74 @@ void RestoreNurbsCellSelection(int n, const CellSelection& table) {
   }
 }
 
+// The facet bits of the patch (offsets from its first facet).
+std::vector<std::uint32_t> CopyFacetFlags(int n) {
+  std::vector<std::uint32_t> flags;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) flags.push_back(FacetFlags[f]);
+  return flags;
+}
+
+// Carries the old facet bits over to the new layout after a border line
+// was added (ids 240..243) or removed (244..247): every facet of the old
+// patch that still exists keeps its bits, new facets start clear. Facets
+// lie in line strips of 2 (L - 1) each; a control column is s + 1 strips,
+// and a control row adds T = 2 (s + 1) facets to every strip.
+void CarryFacetFlags(int n, const std::vector<std::uint32_t>& old, int id, int oldLineLength) {
+  const ObjectNurbsRecord& r = ObjectNurbs[n];
+  const NurbsCounts counts = ComputeNurbsCounts(r.Columns, r.Rows, r.Resolution, r.Type);
+  const std::int32_t newStrip = 2 * (counts.LineLength - 1), oldStrip = 2 * (oldLineLength - 1);
+  const std::int32_t S = (r.Resolution + 1) * newStrip;
+  const std::int32_t T = 2 * (r.Resolution + 1);
+  const std::int32_t total = ObjectLastFacet[n] - ObjectFirstFacet[n] + 1;
+  for (std::int32_t o = 0; o < total; ++o) {
+    std::int32_t from = -1;
+    const std::int32_t a = newStrip > 0 ? o / newStrip : 0, w = newStrip > 0 ? o % newStrip : 0;
+    switch (id) {
+      case 240: from = o >= S ? o - S : -1; break;
+      case 241: from = o; break;
+      case 242: from = w < oldStrip ? a * oldStrip + w : -1; break;
+      case 243: from = w >= T ? a * oldStrip + (w - T) : -1; break;
+      case 244: from = o + S; break;
+      case 245: from = o; break;
+      case 246: from = a * oldStrip + w; break;
+      case 247: from = a * oldStrip + w + T; break;
+      default: break;
+    }
+    FacetFlags[ObjectFirstFacet[n] + o] = from >= 0 && std::size_t(from) < old.size() ? old[std::size_t(from)] : 0;
+  }
+}
+
+// Moves the (column, row) bindings of every bone bound to the skin patch
+// by the shifts; bindings that fall outside the patch are dropped.
+void ShiftBoneGridBindings(int n, int columnShift, int rowShift) {
+  if (!ObjectRecords[n].IsSkin) return;
+  const ObjectNurbsRecord& layout = ObjectNurbs[n];
+  for (int bone = 1; bone <= ObjectCount; ++bone) {
+    ObjectRecord& record = ObjectRecords[bone];
+    const std::int32_t handle = record.BonePointList;
+    const int count = record.BonePointCount;
+    if (bone == n || handle == 0 || count <= 0 || SkinOfBone(bone) != n) continue;
+    auto* block = static_cast<std::uint8_t*>(BonePointBlock(handle));
+    if (block == nullptr || BonePointBlockSize(handle) < std::size_t(8 * count)) continue;
+    std::vector<std::array<std::int16_t, 4>> kept;
+    for (int i = 0; i < count; ++i) {
+      std::array<std::int16_t, 4> entry{};
+      std::memcpy(entry.data(), block + 4 * i, 4);
+      std::memcpy(entry.data() + 2, block + 4 * count + 4 * i, 4);
+      entry[0] = std::int16_t(entry[0] + columnShift);
+      entry[1] = std::int16_t(entry[1] + rowShift);
+      if (entry[0] >= 1 && entry[0] <= layout.Columns && entry[1] >= 1 && entry[1] <= layout.Rows) kept.push_back(entry);
+    }
+    const int m = int(kept.size());
+    for (int i = 0; i < m; ++i) {
+      std::memcpy(block + 4 * i, kept[std::size_t(i)].data(), 4);
+      std::memcpy(block + 4 * m + 4 * i, kept[std::size_t(i)].data() + 2, 4);
+    }
+    record.BonePointCount = m;
+  }
+  ComputeEffectiveWeights(n);
+}
+
 void Record(int title) {
   RefreshAfterEdit();
   PushUndoStep(GeneralTexts[std::size_t(title)]);
@@ -175,6 +245,8 @@ void AddNurbsRowOrColumn(int id) {
   const ObjectNurbsRecord old = ObjectNurbs[n];
   const int c = old.Columns, r = old.Rows;
   const std::vector<ControlPoint> controls = CopyControlPoints(n);
+  const std::vector<std::uint32_t> oldFlags = CopyFacetFlags(n);
+  const NurbsCounts oldCounts = ComputeNurbsCounts(old.Columns, old.Rows, old.Resolution, old.Type);
   auto P = [&](int k, int j) { return controls[std::size_t((k - 1) * r + (j - 1))]; };
   // The mean step across the border line.
   double d[3] = {0, 0, 0};
@@ -210,8 +282,10 @@ void AddNurbsRowOrColumn(int id) {
       if (id == 242) PutControlPoint(n, i, r + 1, moved(P(i, r)));
       if (id == 243) PutControlPoint(n, i, 1, moved(P(i, 1)));
     }
-    for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) FacetFlags[f] = 0;
     RebuildPatch(n);
+    CarryFacetFlags(n, oldFlags, id, oldCounts.LineLength);
+    if (id == 240) ShiftBoneGridBindings(n, 1, 0);
+    if (id == 243) ShiftBoneGridBindings(n, 0, 1);
     Record(64);
   }
   LastErrorCode = 0;
@@ -235,6 +309,8 @@ void RemoveNurbsRowOrColumn(int id) {
   LastErrorCode = 0;
   const int c = old.Columns, r = old.Rows;
   const std::vector<ControlPoint> controls = CopyControlPoints(n);
+  const std::vector<std::uint32_t> oldFlags = CopyFacetFlags(n);
+  const NurbsCounts oldCounts = ComputeNurbsCounts(old.Columns, old.Rows, old.Resolution, old.Type);
   const NurbsCounts counts = ComputeNurbsCounts(layout.Columns, layout.Rows, layout.Resolution, layout.Type);
   ResizePatch(n, counts);
   ObjectNurbs[n] = layout;
@@ -245,8 +321,11 @@ void RemoveNurbsRowOrColumn(int id) {
       const int column = id == 244 ? k - 1 : k, row = id == 247 ? j - 1 : j;
       PutControlPoint(n, column, row, controls[std::size_t((k - 1) * r + (j - 1))]);
     }
-  for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) FacetFlags[f] = 0;
   RebuildPatch(n);
+  CarryFacetFlags(n, oldFlags, id, oldCounts.LineLength);
+  if (id == 244) ShiftBoneGridBindings(n, -1, 0);
+  else if (id == 247) ShiftBoneGridBindings(n, 0, -1);
+  else ShiftBoneGridBindings(n, 0, 0);
   EnsureGeometryCapacity(0, 0);
   Record(64);
   LastErrorCode = 0;
@@ -265,6 +344,67 @@ void ConvertNurbsToMesh() {
     Record(67);
   }
   LastErrorCode = 0;
+}
+
+namespace {
+
+// The control cells of the patch that hold a facet whose bit 0 is (or is
+// not) set.
+std::vector<std::uint8_t> MarkCells(int n, bool selected, bool* any) {
+  const int cells = ObjectNurbs[n].Columns * (ObjectNurbs[n].Rows - 1);
+  std::vector<std::uint8_t> marked(std::size_t(std::max(cells, 0)), 0);
+  *any = false;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+    const int cell = ControlCellOf(n, f);
+    if (((FacetFlags[f] & 1u) != 0) != selected || cell < 0 || cell >= cells) continue;
+    marked[std::size_t(cell)] = 1;
+    *any = true;
+  }
+  return marked;
+}
+
+void SetCornerBits(std::int32_t f, bool on) {
+  for (std::int32_t p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+    if (on) PointFlags[p] |= 1u;
+    else PointFlags[p] &= ~1u;
+  }
+}
+
+}  // namespace
+
+void GrowNurbsCellSelection(int n) {
+  if (n < 1 || n > ObjectCount || ObjectKind[n] != KindNurbsPatch || !NurbsLayoutValid(n)) return;
+  bool any = false;
+  const std::vector<std::uint8_t> marked = MarkCells(n, true, &any);
+  if (!any) return;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+    const int cell = ControlCellOf(n, f);
+    if (cell < 0 || std::size_t(cell) >= marked.size() || !marked[std::size_t(cell)]) continue;
+    FacetFlags[f] |= 1u;
+    SetCornerBits(f, true);
+  }
+}
+
+void ShrinkNurbsCellSelection(int n, std::int32_t* count) {
+  if (n < 1 || n > ObjectCount || ObjectKind[n] != KindNurbsPatch || !NurbsLayoutValid(n)) return;
+  bool any = false;
+  const std::vector<std::uint8_t> marked = MarkCells(n, false, &any);
+  if (!any) return;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+    const int cell = ControlCellOf(n, f);
+    if (cell < 0 || std::size_t(cell) >= marked.size() || !marked[std::size_t(cell)] || (FacetFlags[f] & 1u) == 0)
+      continue;
+    if (count) --*count;
+    FacetFlags[f] &= ~1u;
+    SetCornerBits(f, false);
+  }
+  bool selected = false;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f)
+    if (FacetFlags[f] & 1u) {
+      SetCornerBits(f, true);
+      selected = true;
+    }
+  if (!selected) ObjectHasSubSelection[n] = 0;
 }
 
 }  // namespace hv

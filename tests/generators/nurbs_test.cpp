@@ -222,6 +222,66 @@ TEST_F(NurbsCommandTest, AddedBorderLinesAreRemovedExactly) {
   EXPECT_NEAR(PointX[GetNurbsGridPointIndex(1, 2, 1)] - PointX[GetNurbsGridPointIndex(1, 1, 1)], spacing, 1e-9);
 }
 
+TEST_F(NurbsCommandTest, FacetBitsFollowTheirFacetsThroughAddedAndRemovedLines) {
+  // Every facet carries its own offset in the upper bits, so each one can
+  // be followed; adding then removing the same line gives every bit back.
+  auto tag = [] {
+    for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) FacetFlags[f] = std::uint32_t(f - ObjectFirstFacet[1] + 1) << 8;
+  };
+  auto bits = [] {
+    std::vector<std::uint32_t> list;
+    for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) list.push_back(FacetFlags[f]);
+    return list;
+  };
+  for (const auto& [add, remove] : {std::pair{240, 244}, std::pair{241, 245}, std::pair{242, 246}, std::pair{243, 247}}) {
+    SCOPED_TRACE(add);
+    tag();
+    const auto before = bits();
+    AddNurbsRowOrColumn(add);
+    const auto grown = bits();
+    // The added line's facets start clear; as many facets as before carry bits.
+    EXPECT_EQ(std::count(grown.begin(), grown.end(), 0u), std::ptrdiff_t(grown.size() - before.size()));
+    RemoveNurbsRowOrColumn(remove);
+    EXPECT_EQ(bits(), before);
+    ExpectBoxIntact();
+  }
+  // A column before column 1 moves every old facet one control column on.
+  tag();
+  const auto before = bits();
+  AddNurbsRowOrColumn(240);
+  const int S = 2 * 3 * 3 * 3;  // (rows - 1) cells x (s + 1)^2 x 2
+  EXPECT_EQ(FacetFlags[ObjectFirstFacet[1] + S], before[0]);
+  EXPECT_EQ(FacetFlags[ObjectFirstFacet[1]], 0u);
+}
+
+TEST_F(NurbsCommandTest, CellSelectionGrowsAndShrinksInWholeCells) {
+  const int first = ObjectFirstFacet[1];
+  const int cellFacets = 2 * 3 * 3;  // resolution 2: 3 x 3 quads a cell
+  FacetFlags[first] |= 1;
+  GrowNurbsCellSelection(1);
+  int selected = 0;
+  for (int f = first; f <= ObjectLastFacet[1]; ++f) selected += FacetFlags[f] & 1;
+  EXPECT_EQ(selected, cellFacets);
+  EXPECT_EQ(PointFlags[FacetV1[first]] & 1, 1u);
+  // With every facet selected shrinking changes nothing.
+  for (int f = first; f <= ObjectLastFacet[1]; ++f) FacetFlags[f] |= 1;
+  std::int32_t count = ObjectFacetCount[1];
+  ShrinkNurbsCellSelection(1, &count);
+  EXPECT_EQ(count, ObjectFacetCount[1]);
+  // One facet off: its whole cell goes, the rest stays; a corner shared
+  // with a selected cell stays selected.
+  FacetFlags[first] &= ~1u;
+  count = ObjectFacetCount[1] - 1;
+  ShrinkNurbsCellSelection(1, &count);
+  EXPECT_EQ(count, ObjectFacetCount[1] - cellFacets);
+  selected = 0;
+  for (int f = first; f <= ObjectLastFacet[1]; ++f) selected += FacetFlags[f] & 1;
+  EXPECT_EQ(selected, ObjectFacetCount[1] - cellFacets);
+  EXPECT_EQ(PointFlags[GetNurbsGridPointIndex(1, 2, 2)] & 1, 1u);
+  // A point inside the deselected cell (line 3, position 3 of 10) is off.
+  EXPECT_EQ(PointFlags[ObjectFirstPoint[1] + 2 * 10 + 2] & 1, 0u);
+}
+
 TEST_F(NurbsCommandTest, ThreeLinesAreTheLeastAndConversionKeepsTheMesh) {
   RemoveNurbsRowOrColumn(244);
   EXPECT_EQ(ObjectNurbs[1].Columns, 3);
