@@ -672,7 +672,7 @@ int BuildBasicPage(int L, int y) {
 
 // Room for the tallest page (the texture page with a pattern panel and
 // the noise bump).
-int PageHeightReserve() { return 37 * (UiLineHeight + 6); }
+int PageHeightReserve() { return 32 * (UiLineHeight + 6); }
 
 void BuildPage() {
   const WindowId window = DialogHostWindow;
@@ -689,11 +689,12 @@ void BuildPage() {
   const int tabWidth = PageWidthChars * cw / 4;
   for (std::size_t k = 0; k < (bitmap ? 1u : 4u); ++k) {
     const int page = bitmap ? MaterialPageBitmap : volumePages[k];
-    const int tip = bitmap ? 26 : 23 + int(k);
+    // Tips for the basic, texture and landscape tabs and the bitmap tab.
+    const int tip = bitmap ? 26 : k < 3 ? 23 + int(k) : 0;
     const int id = Button(PageTabs[std::size_t(page)], g_pageLeft + int(k) * tabWidth, g_pageTop, tabWidth, lh + 5,
                           g_frameTexts[std::size_t(bitmap ? 22 : captions[k])],
                           ButtonStyleTab | ButtonStyleRadio | (page == MaterialEditorPage ? ButtonStyleChecked : 0), 8);
-    if (id != 0) GadgetTooltip[id] = g_frameTexts[std::size_t(std::min(tip, 26))];
+    if (id != 0 && tip != 0) GadgetTooltip[id] = g_frameTexts[std::size_t(tip)];
   }
   const int top = g_pageTop + lh + 10;
   const int L = g_pageLeft + cw;
@@ -934,7 +935,9 @@ void ShowMaterialEditor() {
   ShowMaterialBasicValues();
   RefreshBrowser();
   UpdatePreview(true);
+  MaterialPageEdited = AfterValueEdit;
   RunDialogHostLoop(4, HelpContext, HandleCommand);
+  MaterialPageEdited = nullptr;
   g_open = false;
   for (WindowId control : g_pageControls) DestroyControl(control);
   g_pageControls.clear();

@@ -317,7 +317,9 @@ const std::vector<Row>& Rows() {
     r.push_back(Slider(P4, 293, 294, 6620, 0.01, 1, 2, HV_VALUE(Layer(m).PatchBlend), LiveLandscape));
     r.push_back(Separator(P4));
     r.push_back(Check(P4, 224, 6621, HV_VALUE(Layer(m).NoiseDistortionOn), LiveLandscape));
+    r.back().across = 2;
     r.push_back(Check(P4, 229, 6622, HV_VALUE(Layer(m).NoiseAdd), LiveLandscape));
+    r.back().across = 2;
     r.push_back(Slider(P4, 302, 303, 6623, 0.01, 1, 2, HV_VALUE(Layer(m).NoiseDistortionScale), LiveLandscape));
     r.push_back(Slider(P4, 344, 345, 6624, 1, 4, 0, HV_VALUE(Layer(m).NoiseIterations), LiveLandscape));
     r.push_back(Slider(P4, 226, 233, 6625, 0.01, 1, 2, HV_VALUE(Layer(m).NoiseDistortion), LiveLandscape));
@@ -345,7 +347,6 @@ const std::vector<Row>& Rows() {
 
     // Page 2: the bitmap channels and mapping (the shared rows follow
     // through the basic page's builder).
-    r.push_back(Text(P2, 6502));
     for (int c = 0; c < MaterialBitmapChannelCount; ++c)
       r.push_back(Channel(P2, ChannelCommands[std::size_t(c)][0], ChannelCommands[std::size_t(c)][1],
                           ChannelCommands[std::size_t(c)][2], 6505 + c));
@@ -359,7 +360,9 @@ const std::vector<Row>& Rows() {
     r.push_back(Number(P2, CmdBitmapAngle, 6520, 0, 360, 1, 2, HV_VALUE(MaterialBitmapMapping[m].ProjectionAngle), nullptr));
     r.push_back(Separator(P2));
     r.push_back(Check(P2, 332, 6521, HV_VALUE(MaterialBitmapMapping[m].MipMapping), nullptr));
+    r.back().across = 2;
     r.push_back(Check(P2, 189, 6522, HV_VALUE(MaterialBitmapMapping[m].Bilinear), nullptr));
+    r.back().across = 2;
     r.push_back(Separator(P2));
     r.push_back(Check(P2, 228, 6523, HV_VALUE(MaterialBitmapMapping[m].TilingOn), nullptr));
     r.push_back(Check(P2, 323, 6524, HV_VALUE(MaterialBitmapMapping[m].TilingXOn), nullptr, true));
@@ -505,6 +508,12 @@ WindowId MakeCombo(const Row& row, int x, int y, int width) {
     default: break;
   }
   SetComboListHeight(combo, 6);
+  if (events.click) {
+    events.click = [edit = events.click] {
+      edit();
+      if (MaterialPageEdited != nullptr) MaterialPageEdited();
+    };
+  }
   SetControlEvents(combo, events);
   if (g_frame.controls != nullptr) g_frame.controls->push_back(combo);
   return combo;
@@ -548,6 +557,7 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
   const int cw = UiCharWidth, lh = UiLineHeight, L = frame.left, width = frame.width;
   int y = frame.top;
   int runIndex = 0, radioGroup = 0;
+  int gridLeft = 0, gridTop = 0, gridBottom = 0;
   const std::vector<Row>& rows = Rows();
   bool namedNext = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -572,12 +582,13 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
         y += lh + 4;
         break;
       case Kind::Check:
-        Keep(row.command, CreateButtonGadget(w, row.command, L + (row.names ? 1 : 0), y + 2,
-                                             row.names ? 10 * cw : std::min(width, 30 * cw), lh, Caption(row.caption),
+        Keep(row.command, CreateButtonGadget(w, row.command, row.names ? L + 1 : x, y + 2,
+                                             row.names ? 10 * cw : std::min(columnWidth, 30 * cw), lh,
+                                             Caption(row.caption),
                                              ButtonStyleCheckBox | (row.names ? ButtonStyleTinted : 0), 0, "", ""));
         if (row.names) {
           namedNext = true;
-        } else {
+        } else if (lastOfLine) {
           y += lh + 6;
         }
         break;
@@ -594,14 +605,22 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
         const int fieldX = namedNext ? L + 11 * cw : x;
         const int fieldWidth = namedNext ? width - 11 * cw : inRun ? columnWidth : std::min(width, 24 * cw);
         namedNext = false;
-        Keep(row.command, CreateNumberFieldGadget(w, row.command, 0, row.decimals == 0 ? 5 : 7, fieldX, y, fieldWidth,
+        const int limited = gridBottom != 0 ? std::min(fieldWidth, 16 * cw) : fieldWidth;
+        Keep(row.command, CreateNumberFieldGadget(w, row.command, 0, row.decimals == 0 ? 5 : 7, fieldX, y, limited,
                                                   Caption(row.caption), FieldText(row, m), row.step));
         if (lastOfLine) y += lh + 8;
+        if (gridBottom != 0) {
+          // Below the projection grid again.
+          y = std::max(y, gridBottom + 4);
+          gridBottom = 0;
+        }
         break;
       }
       case Kind::Colour: {
         const std::string text = Caption(row.caption);
         if (!text.empty()) Keep(0, CreateTextGadget(w, L, y + 4, text));
+        // Without a caption the button stands beside the switch above it.
+        if (text.empty()) y -= lh + 8;
         const int id = Keep(row.command, CreateButtonGadget(w, row.command, L + 11 * cw, y, 9 * cw, lh + 6, "",
                                                             ButtonStyleTintedFrame, 0, "", ""));
         LoadLanguageSection(130, 4, 4);
@@ -614,6 +633,18 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
         const std::string text = row.caption ? Caption(row.caption) : std::string(1, "XYZ"[std::min(runIndex, 2)]);
         const std::string shownText = page == MaterialPageBitmap ? std::to_string(row.arg + 1) : text;
         const int radioWidth = page == MaterialPageBitmap ? 5 * cw : std::max(6 * cw, columnWidth / 2);
+        if (gridLeft != 0) {
+          // The projection sides: a grid beside the projection combo.
+          const int row3 = runIndex / row.across;
+          Keep(row.command, CreateButtonGadget(w, row.command, gridLeft + column * (radioWidth + cw),
+                                               gridTop + row3 * (lh + 4), radioWidth, lh + 2, shownText,
+                                               ButtonStyleRadio, radioGroup, "", ""));
+          if (runEnds) {
+            gridBottom = gridTop + 3 * (lh + 4);
+            gridLeft = 0;
+          }
+          break;
+        }
         const int radioX = L + column * (radioWidth + cw);
         Keep(row.command, CreateButtonGadget(w, row.command, radioX, y + 2, radioWidth, lh + 2, shownText,
                                              ButtonStyleRadio, radioGroup, "", ""));
@@ -635,6 +666,10 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
           comboWidth = 15 * cw;
         }
         MakeCombo(row, comboX, y, comboWidth);
+        if (row.arg == ComboProjection) {
+          gridLeft = L + 17 * cw;
+          gridTop = y;
+        }
         if (row.arg == ComboLandscapeLayer) {
           // The layer's own switch follows on the same line.
           const Row& next = rows[i + 1];

@@ -35,6 +35,9 @@ inline std::int32_t CurrentLandscapeLayer = 0;
 // pattern, the bump kind, the texture-is-colour switch, the landscape
 // layer): the editor builds the page again.
 inline std::uint8_t MaterialPageRebuildPending = 0;
+// Called by the page's combo boxes after their change (the editor's
+// rebuild and preview refresh); nullptr while no editor is open.
+inline void (*MaterialPageEdited)() = nullptr;
 
 // The page a material opens on: 2 for a bitmap material, otherwise the
 // requested volume page (the basic page for anything else).
