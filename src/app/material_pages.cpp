@@ -119,90 +119,42 @@ bool NotPatternFive(std::size_t m) { return Pattern(m) != 5; }
 bool Directed(std::size_t m) { return Pattern(m) == 2 || Pattern(m) == 3 || Pattern(m) == 5; }
 bool Interpolated(std::size_t m) { return Pattern(m) >= 1 && Pattern(m) <= 4; }
 
-Row Separator(int page, Condition shown = nullptr) {
-  Row r{page, Kind::Separator};
-  r.shown = shown;
-  return r;
-}
+Row Separator(int page, Condition shown = nullptr) { return Row{.page = page, .kind = Kind::Separator, .shown = shown}; }
 Row Text(int page, int caption, Condition shown = nullptr) {
-  Row r{page, Kind::Text};
-  r.caption = caption;
-  r.shown = shown;
-  return r;
+  return Row{.page = page, .kind = Kind::Text, .caption = caption, .shown = shown};
 }
 Row Check(int page, int command, int caption, Getter get, Setter set, Condition live, bool names = false,
           Condition shown = nullptr) {
-  Row r{page, Kind::Check, command};
-  r.caption = caption;
-  r.get = get;
-  r.set = set;
-  r.live = live;
-  r.names = names;
-  r.shown = shown;
-  return r;
+  return Row{.page = page, .kind = Kind::Check, .command = command, .caption = caption, .get = get, .set = set,
+             .shown = shown, .live = live, .names = names};
 }
 Row Slider(int page, int slider, int field, int caption, double low, double high, int decimals, Getter get,
            Setter set, Condition live, Condition shown = nullptr) {
-  Row r{page, Kind::Slider, field, slider};
-  r.caption = caption;
-  r.low = low;
-  r.high = high;
-  r.step = decimals == 0 ? 1 : 0.01;
-  r.decimals = decimals;
-  r.get = get;
-  r.set = set;
-  r.live = live;
-  r.shown = shown;
-  return r;
+  return Row{.page = page, .kind = Kind::Slider, .command = field, .slider = slider, .caption = caption, .low = low,
+             .high = high, .step = decimals == 0 ? 1 : 0.01, .decimals = decimals, .get = get, .set = set,
+             .shown = shown, .live = live};
 }
 Row Number(int page, int field, int caption, double low, double high, double step, int decimals, Getter get,
            Setter set, Condition live, Condition shown = nullptr, int across = 1) {
-  Row r{page, Kind::Number, field};
-  r.caption = caption;
-  r.low = low;
-  r.high = high;
-  r.step = step;
-  r.decimals = decimals;
-  r.get = get;
-  r.set = set;
-  r.live = live;
-  r.shown = shown;
-  r.across = across;
-  return r;
+  return Row{.page = page, .kind = Kind::Number, .command = field, .caption = caption, .low = low, .high = high,
+             .step = step, .decimals = decimals, .get = get, .set = set, .shown = shown, .live = live,
+             .across = across};
 }
 Row Radio(int page, int command, int caption, int value, Getter get, Setter set, Condition live, int across,
           Condition shown = nullptr) {
-  Row r{page, Kind::Radio, command};
-  r.caption = caption;
-  r.arg = value;
-  r.get = get;
-  r.set = set;
-  r.live = live;
-  r.across = across;
-  r.shown = shown;
-  return r;
+  return Row{.page = page, .kind = Kind::Radio, .command = command, .caption = caption, .get = get, .set = set,
+             .shown = shown, .live = live, .arg = value, .across = across};
 }
 Row ColourRow(int page, int command, int caption, ColourGetter get, ColourSetter set, Condition live,
               Condition shown = nullptr) {
-  Row r{page, Kind::Colour, command};
-  r.caption = caption;
-  r.getColour = get;
-  r.setColour = set;
-  r.live = live;
-  r.shown = shown;
-  return r;
+  return Row{.page = page, .kind = Kind::Colour, .command = command, .caption = caption, .shown = shown,
+             .live = live, .getColour = get, .setColour = set};
 }
 Row Combo(int page, int which, int caption) {
-  Row r{page, Kind::Combo};
-  r.arg = which;
-  r.caption = caption;
-  return r;
+  return Row{.page = page, .kind = Kind::Combo, .caption = caption, .arg = which};
 }
 Row Channel(int page, int on, int file, int sequence, int caption) {
-  Row r{page, Kind::Channel, on, file};
-  r.arg = sequence;
-  r.caption = caption;
-  return r;
+  return Row{.page = page, .kind = Kind::Channel, .command = on, .slider = file, .caption = caption, .arg = sequence};
 }
 
 constexpr int P1 = MaterialPageTexture, P2 = MaterialPageBitmap, P4 = MaterialPageLandscape, P5 = MaterialPageWave;
@@ -226,12 +178,7 @@ const std::vector<Row>& Rows() {
     r.push_back(Combo(P1, ComboPattern, 6003));
     r.push_back(Separator(P1));
     r.push_back(ColourRow(P1, CmdSecondColour, 6201, HV_COLOUR(MaterialColour2[m]), LiveTexture, NotPatternFive));
-    {
-      Row ramp{P1, Kind::Ramp, CmdColourMap};
-      ramp.caption = 6406;
-      ramp.shown = PatternFive;
-      r.push_back(ramp);
-    }
+    r.push_back(Row{.page = P1, .kind = Kind::Ramp, .command = CmdColourMap, .caption = 6406, .shown = PatternFive});
     r.push_back(Check(P1, CmdIsColour, 6202, HV_VALUE(MaterialRecords[m].TextureIsMaterialColour), LiveTexture));
     // Pattern 1: three sizes and two offsets.
     r.push_back(Text(P1, 6203, PatternOne));
@@ -252,12 +199,7 @@ const std::vector<Row>& Rows() {
     // Pattern 5: the colour map's height, its fit and repeat.
     r.push_back(Text(P1, 6408, PatternFive));
     r.push_back(Number(P1, 261, 6409, 0.1, 9999.9, 1, 1, HV_VALUE(MaterialTextureParams[m][7]), LiveTexture, PatternFive));
-    {
-      Row fit{P1, Kind::Button, CmdFit};
-      fit.caption = 6410;
-      fit.shown = PatternFive;
-      r.push_back(fit);
-    }
+    r.push_back(Row{.page = P1, .kind = Kind::Button, .command = CmdFit, .caption = 6410, .shown = PatternFive});
     r.push_back(Check(P1, CmdColourMapRepeat, 6412, HV_VALUE(MaterialRecords[m].ColourMapRepeat), LiveTexture, false,
                       PatternFive));
     // The axis of patterns 2, 3 and 5.
@@ -928,7 +870,6 @@ bool HandleSpecial(int page, int command, std::size_t m) {
     ShowMaterialPageValues(page);
     return true;
   }
-  if (command == CmdMaskColour) return false;
   return false;
 }
 
