@@ -821,7 +821,8 @@ void FitColourMapToObject(std::size_t m) {
       low = std::min(low, v);
       high = std::max(high, v);
     }
-    if (component >= 0 && high >= low) MaterialTextureParams[m][7] = high - 1.01 * low;
+    // A flat extent would give no height or a negative one.
+    if (component >= 0 && high >= low) MaterialTextureParams[m][7] = std::clamp(high - 1.01 * low, 0.1, 9999.9);
     MaterialTextureScale[m] = 1;
   }
 }
@@ -852,14 +853,17 @@ bool HandleSpecial(int page, int command, std::size_t m) {
     if (command == k[0] || command == k[2]) {
       std::uint8_t& flag = command == k[0] ? channel.On : channel.Sequence;
       flag = CheckedState(command, flag) ? 1 : 0;
-      // A channel without an image cannot be on.
-      if (command == k[0] && MaterialBitmapFiles[m][std::size_t(c)].empty()) flag = 0;
     } else if (command == k[1]) {
       LoadLanguageSection(65, 34, 34);
       CurrentFilePath.clear();
       SelectImageFile(4, LanguageTexts[34]);
       if (CurrentFilePath.empty()) return true;
-      MaterialBitmapFiles[m][std::size_t(c)] = CurrentFilePath;
+      // Materials keep the image's name alone; the renderer finds it in the
+      // bitmap folders.
+      const std::size_t slash = CurrentFilePath.find_last_of("/\\");
+      const std::string name = slash == std::string::npos ? CurrentFilePath : CurrentFilePath.substr(slash + 1);
+      if (name.empty() || name == MaterialBitmapFiles[m][std::size_t(c)]) return true;
+      MaterialBitmapFiles[m][std::size_t(c)] = name;
       channel.On = 1;
     } else {
       continue;

@@ -1,8 +1,8 @@
 // The material editor's value pages and table commands through their
 // handlers: value rows clamp and round into the right material value,
 // the pattern and bump choices bring their defaults and ask for a new
-// page, the landscape rows edit the chosen layer, a bitmap channel needs
-// its image, and the merge, purge and library delete commands.
+// page, the landscape rows edit the chosen layer, the bitmap channels and
+// mapping, and the merge, purge and library delete commands.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,7 +127,7 @@ TEST_F(MaterialPages, PatternsBringTheirDefaultsAndBumpKinds) {
   EXPECT_FLOAT_EQ(MaterialRecords[1].BumpDistance, 0.5f);
 }
 
-TEST_F(MaterialPages, LandscapeRowsEditTheChosenLayerAndBitmapChannelsNeedAnImage) {
+TEST_F(MaterialPages, LandscapeRowsEditTheChosenLayerAndBitmapRowsTheirChannel) {
   const double first = MaterialLandscapeLayers[1][0].Height;
   CurrentLandscapeLayer = 2;
   Enter(MaterialPageLandscape, 183, -0.5);
@@ -144,13 +144,12 @@ TEST_F(MaterialPages, LandscapeRowsEditTheChosenLayerAndBitmapChannelsNeedAnImag
   const std::size_t m = std::size_t(CurrentMaterial);
   EXPECT_EQ(MaterialPageFor(CurrentMaterial, MaterialPageTexture), MaterialPageBitmap);
   EXPECT_EQ(MaterialPageFor(1, MaterialPageBitmap), MaterialPageBasic);
-  EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageBitmap, 237));  // reflection channel on
-  EXPECT_EQ(MaterialBitmaps[m][BitmapReflection].On, 0);            // no image: stays off
-  MaterialBitmapFiles[m][BitmapReflection] = "shine.png";
   TextureMapsStale = 0;
-  EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageBitmap, 237));
+  EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageBitmap, 237));  // reflection channel on
   EXPECT_EQ(MaterialBitmaps[m][BitmapReflection].On, 1);
   EXPECT_NE(TextureMapsStale, 0);
+  EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageBitmap, 314));  // and a sequence
+  EXPECT_EQ(MaterialBitmaps[m][BitmapReflection].Sequence, 1);
   // Projection sides are radios of one value; the mask tolerance is kept
   // in hundredths.
   EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageBitmap, 357));
@@ -204,6 +203,34 @@ TEST_F(MaterialPages, LibraryDeleteTakesOnlyMarkedRegularFilesOfTheFolder) {
   EXPECT_TRUE(std::filesystem::exists(folder + "b.MAT"));
   EXPECT_TRUE(std::filesystem::exists(Path("outside/c.mat")));
   MaterialLibraryMode = 0;
+}
+
+TEST_F(MaterialPages, FittingTheColourMapCoversTheObjectAlongItsAxis) {
+  const int n = AddMesh("flat", {{-5, 2, 0}, {5, 2, 0}, {0, 2, 8}}, {{1, 2, 3}});
+  for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
+    PointFrame0X[p] = PointX[p];
+    PointFrame0Y[p] = PointY[p];
+    PointFrame0Z[p] = PointZ[p];
+  }
+  ASSERT_TRUE(AddMaterialLayer(n, 1, 0, true, false));
+  DialogObject = std::int16_t(n);
+  MaterialTextureKind[1] = 1;
+  ChooseTexturePattern(5);
+  MaterialTextureScale[1] = 3;
+  struct Case {
+    double axis, height;
+  } const cases[] = {{1, 5 + 1.01 * 5}, {0, 0.1} /* flat along y: the least height */, {2, 4 + 1.01 * 4}};
+  for (const Case& k : cases) {
+    MaterialTextureParams[1][9] = k.axis;
+    EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageTexture, 262));
+    EXPECT_NEAR(MaterialTextureParams[1][7], k.height, 1e-9) << "axis " << k.axis;
+    EXPECT_DOUBLE_EQ(MaterialTextureScale[1], 1);
+  }
+  // The layer now stands at the object's centre.
+  const MaterialLayerEntry entry = GetMaterialLayerEntry(ObjectMaterialLayers[n][0], 0);
+  EXPECT_DOUBLE_EQ(entry.Origin[0], 0);
+  EXPECT_DOUBLE_EQ(entry.Origin[2], 4);
+  DialogObject = 0;
 }
 
 }  // namespace
