@@ -13,14 +13,17 @@
 #include "animation/keys.h"
 #include "app/defaults.h"
 #include "app/dialog_hosts.h"
+#include "app/material_pages.h"
 #include "app/material_preview.h"
 #include "core/hooks.h"
 #include "core/scene.h"
+#include "core/selection.h"
 #include "core/draw_utils.h"
 #include "core/requests.h"
 #include "animation/evaluation.h"
 #include "core/state_owners.h"
 #include "materials/layers.h"
+#include "materials/material_merge.h"
 #include "materials/material_table.h"
 #include "persist/file_checks.h"
 #include "persist/file_dialogs.h"
@@ -98,8 +101,19 @@ const std::array<CheckRow, 3> CheckRows = {{
 // Gadget ids by command while the dialog is open.
 std::array<int, 400> g_gadget{};
 std::array<std::string, 30> g_frameTexts, g_basicTexts, g_browserTexts;
-WindowId g_previewFrame = 0, g_combo = 0, g_scroll = 0;
+WindowId g_previewFrame = 0, g_combo = 0, g_scroll = 0, g_subFolderCombo = 0;
 bool g_open = false;
+// The page's gadgets and combo boxes, and where the page stands.
+std::vector<int> g_pageGadgets;
+std::vector<WindowId> g_pageControls;
+bool g_tracking = false;
+int g_pageLeft = 0, g_pageTop = 0, g_lastVolumePage = 0;
+constexpr std::array<int, 6> PageTabs = {MeTabBasic, MeTabTexture, MeTabBitmap, 0, MeTabLandscape, MeTabWave};
+
+int Track(int id) {
+  if (g_tracking && id != 0) g_pageGadgets.push_back(id);
+  return id;
+}
 
 int Gadget(int command) {
   return command > 0 && command < int(g_gadget.size()) ? g_gadget[std::size_t(command)] : 0;
@@ -152,19 +166,10 @@ void ShowMaterialBasicValues() {
   }
   if (const int id = Gadget(MeHaloRadiusSlider)) SetSliderGadgetValue(id, halo.Radius);
   if (const int id = Gadget(MeHaloRadiusField)) SetFieldGadgetText(id, MaterialFieldText(MeHaloRadiusField));
+  if (MaterialEditorPage != MaterialPageBasic) ShowMaterialPageValues(MaterialEditorPage);
 }
 
 // ---- Value edits ------------------------------------------------------------------------
-
-bool ChooseColour(std::array<double, 3>& rgb) {
-  Colour colour = ToColour(rgb[0], rgb[1], rgb[2]);
-  std::array<Colour, 16> custom{};
-  std::copy(CustomColours.begin(), CustomColours.end(), custom.begin());
-  if (!ColourDialog(DialogHostWindow, &colour, custom.data())) return false;
-  std::copy(custom.begin(), custom.end(), CustomColours.begin());
-  rgb = {RedOf(colour) / 255.0, GreenOf(colour) / 255.0, BlueOf(colour) / 255.0};
-  return true;
-}
 
 void Changed(std::uint8_t* stale, bool preview) {
   SceneModified = 255;
@@ -241,7 +246,7 @@ bool HandleMaterialBasicCommand(int command) {
       return true;
     }
     case MeColour1:
-      if (ChooseColour(MaterialColour1[m])) {
+      if (ChooseMaterialColour(MaterialColour1[m])) {
         ShowMaterialBasicValues();
         Changed(&ShadedViewsStale, true);
       }
@@ -250,7 +255,7 @@ bool HandleMaterialBasicCommand(int command) {
     case MeHaloColour: {
       std::array<float, 3>& target = command == MeSpecular ? r->SpecularColour : halo.Colour;
       std::array<double, 3> rgb{target[0], target[1], target[2]};
-      if (ChooseColour(rgb)) {
+      if (ChooseMaterialColour(rgb)) {
         target = {float(rgb[0]), float(rgb[1]), float(rgb[2])};
         ShowMaterialBasicValues();
         Changed(command == MeSpecular ? &ShadedViewsStale : nullptr, command == MeSpecular || halo.On != 0);
@@ -303,15 +308,19 @@ void RefreshBrowser() {
   ListMaterialBrowser();
   if (MaterialLibraryMode == 0) MaterialBrowser.Selected = std::max(1, int(CurrentMaterial));
   UpdateThumbnailBrowserScroll(MaterialBrowser, g_scroll, 5);
-  for (int command : {MeLoad, MeAddFromLibrary})
+  for (int command : {MeLoad, MeAddFromLibrary, MeDeleteFiles})
     if (const int id = Gadget(command)) SetGadgetEnabled(id, MaterialLibraryMode == 1 && MaterialBrowser.Count > 0);
+  for (int command : {MeNewVolume, MeNewBitmap, MeDelete, MeDuplicate, MeMerge, MePurge})
+    if (const int id = Gadget(command)) SetGadgetEnabled(id, MaterialLibraryMode == 0);
   if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
 }
+
+void RebuildPage();
 
 void SwitchToMaterial(int material) {
   if (material < 1 || material > MaterialCount) return;
   CurrentMaterial = material;
-  ShowMaterialBasicValues();
+  RebuildPage();
   RefreshBrowser();
   UpdatePreview(false);
 }
@@ -370,16 +379,89 @@ void SaveToLibrary() {
   if (MaterialLibraryMode == 1) RefreshBrowser();
 }
 
+void AfterValueEdit() {
+  if (MaterialPageRebuildPending) RebuildPage();
+  if (PreviewRefreshPending && !DispatchedMouseButtons() != 0) {
+    PreviewRefreshPending = 0;
+    UpdatePreview(false);
+  }
+}
+
+void ShowPage(int page) {
+  if (page == MaterialEditorPage) return;
+  MaterialEditorPage = page;
+  if (page != MaterialPageBitmap) g_lastVolumePage = page;
+  RebuildPage();
+}
+
+void AfterTableChange() {
+  TextureMapsStale = 255;
+  SceneModified = 255;
+  ShadedViewsStale = 255;
+  RefreshBrowser();
+  RebuildPage();
+  UpdatePreview(false);
+}
+
+void FillSubFolderCombo() {
+  if (g_subFolderCombo != 0)
+    FillLibrarySubFolderCombo(int(g_subFolderCombo), LibraryBrowsers[LibraryMaterials].Folder, MaterialSubFolder);
+}
+
+void LibraryFolderChanged() {
+  MaterialSubFolder.clear();
+  FillSubFolderCombo();
+  MaterialBrowser.Selected = 1;
+  MaterialBrowser.FirstRow = 0;
+  RefreshBrowser();
+}
+
+void ChooseMaterialFolder() {
+  LoadLanguageSection(BrowserSection, 1, 1);
+  std::string chosen = FolderDialog(4, LanguageTexts[1], LibraryBrowsers[LibraryMaterials].Folder);
+  if (chosen.empty() || !FolderExists(chosen)) return;
+  if (chosen.back() != '/') chosen += '/';
+  if (SetLibraryFolder(LibraryMaterials, chosen)) LibraryFolderChanged();
+}
+
 bool HandleCommand(int message, int command) {
   if (message != GadgetCommandMessage) return true;
-  if (HandleMaterialBasicCommand(command)) {
-    if (PreviewRefreshPending && !DispatchedMouseButtons() != 0) {
-      PreviewRefreshPending = 0;
-      UpdatePreview(false);
+  for (std::size_t page = 0; page < PageTabs.size(); ++page)
+    if (PageTabs[page] != 0 && command == PageTabs[page]) {
+      ShowPage(int(page));
+      return true;
     }
+  if (MaterialEditorPage != MaterialPageBasic && HandleMaterialPageCommand(MaterialEditorPage, command)) {
+    AfterValueEdit();
+    return true;
+  }
+  if (HandleMaterialBasicCommand(command)) {
+    AfterValueEdit();
     return true;
   }
   switch (command) {
+    case MeMerge:
+      if (MergeMaterialsCommand()) AfterTableChange();
+      break;
+    case MePurge:
+      if (PurgeMaterialsCommand()) AfterTableChange();
+      break;
+    case MeDeleteFiles:
+      if (MaterialLibraryMode == 1 && DeleteLibraryMaterialsCommand() > 0) RefreshBrowser();
+      break;
+    case MeFolder: ChooseMaterialFolder(); break;
+    case MeRecentFolders: {
+      const int id = Gadget(MeRecentFolders);
+      const PointI screen = ClientToScreen(DialogHostWindow, PointI{GadgetLeft[id], GadgetBottom[id]});
+      const int chosen = ChooseRecentLibraryFolder(LibraryMaterials, DialogHostWindow, screen);
+      if (chosen >= 0) SelectRecentMaterialFolder(chosen);
+      break;
+    }
+    case MeReloadBitmaps:
+      FreeSceneTextureMaps();
+      TextureMapsStale = 255;
+      UpdatePreview(true);
+      break;
     case MeClose: return false;
     case MeRender: UpdatePreview(true); break;
     case MeAutoPreview:
@@ -456,7 +538,24 @@ bool Editable(int o) {
          !ObjectRecords[o].IsNullObject;
 }
 
+// The layer picked by the material-layer choice or in the hierarchy box:
+// its object, slot and material, when they still exist.
+bool TakePickedLayer() {
+  const int object = PickedLayerWords[0], slot = PickedLayerWords[1], layer = PickedLayerWords[2];
+  if (!Editable(object) || slot < 0 || slot >= MaterialSlotCount || layer < 1) return false;
+  const void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+  if (layer > MaterialLayerCount(block)) return false;
+  const int material = GetMaterialLayerEntry(block, layer - 1).Material;
+  if (material < 1 || material > MaterialCount) return false;
+  DialogObject = std::int16_t(object);
+  DialogSlot = slot;
+  CurrentMaterial = material;
+  return true;
+}
+
 void ChooseObjectAndMaterial() {
+  if (MaterialCount == 0) AddMaterial(0);
+  if (TakePickedLayer()) return;
   int candidate = GroupActiveObject[std::size_t(std::clamp<int>(CurrentObjectGroup, 1, ObjectGroupCount))];
   if (!Editable(candidate)) candidate = Editable(LastMaterialEditorObject) ? LastMaterialEditorObject : 0;
   if (candidate == 0)
@@ -488,7 +587,149 @@ int Button(int command, int x, int y, int w, int h, const std::string& caption, 
            int group = 0) {
   const int id = CreateButtonGadget(DialogHostWindow, command, x, y, w, h, caption, style, group, "", "");
   g_gadget[std::size_t(command)] = id;
-  return id;
+  return Track(id);
+}
+
+// ---- Pages ---------------------------------------------------------------------------------
+
+constexpr int PageWidthChars = 36;
+
+int BuildNameRow(int L, int y) {
+  const WindowId window = DialogHostWindow;
+  const int cw = UiCharWidth, lh = UiLineHeight;
+  Track(CreateTintedTextGadget(window, L, y + 2, g_basicTexts[1]));
+  const int nameX = L + GetGadgetTextWidth(window, g_basicTexts[1]) + cw;
+  g_gadget[MeName] = Track(CreateTextFieldGadget(window, MeName, 0, 0, 255, 19, nameX, 0, y, "", "",
+                                                 GadgetKindTextField, 0));
+  y += lh + 10;
+  Track(CreateSeparatorGadget(window, L, y, PageWidthChars * cw));
+  return y + lh / 2;
+}
+
+// The reflection, shininess, roughness, transparency, refraction and gleam
+// rows; a bitmap material has no roughness and shows its specular colour
+// among them.
+int BuildValueRows(int L, int y, bool bitmap) {
+  const WindowId window = DialogHostWindow;
+  const int cw = UiCharWidth, lh = UiLineHeight;
+  for (const ValueRow& row : ValueRows) {
+    if (bitmap && row.slider == MeRoughnessSlider) {
+      Track(CreateTextGadget(window, L, y + 2, g_basicTexts[3]));
+      Button(MeSpecular, L + 11 * cw, y - 2, 8 * cw, lh + 4, "", ButtonStyleTintedFrame);
+      y += lh + 10;
+      y += lh / 2;
+      Track(CreateSeparatorGadget(window, L, y, PageWidthChars * cw));
+      y += lh / 2;
+      continue;
+    }
+    if (row.check != 0)
+      Button(row.check, L + 1, y + 2, 10 * cw, lh, g_basicTexts[std::size_t(row.caption)],
+             ButtonStyleCheckBox | ButtonStyleTinted);
+    else
+      Track(CreateTextBoxGadget(window, L, y, 10 * cw, g_basicTexts[std::size_t(row.caption)]));
+    g_gadget[std::size_t(row.slider)] = Track(CreateSliderGadget(window, row.slider, L + 11 * cw, y, 13 * cw, lh + 4,
+                                                                 row.low, row.high, row.low, 0.01, 1));
+    g_gadget[std::size_t(row.field)] = Track(
+        CreateTextFieldGadget(window, row.field, 0, 0, 4, 4, L + 25 * cw, 0, y, "", "0.00", GadgetKindValueField, 1));
+    y += lh + 4;
+    if (row.slider == MeRoughnessSlider || row.slider == MeDensitySlider) {
+      y += lh / 2;
+      Track(CreateSeparatorGadget(window, L, y, PageWidthChars * cw));
+      y += lh / 2;
+    }
+  }
+  return y;
+}
+
+int BuildBasicPage(int L, int y) {
+  const WindowId window = DialogHostWindow;
+  const int cw = UiCharWidth, lh = UiLineHeight;
+  y = BuildNameRow(L, y);
+  Track(CreateTintedTextGadget(window, L + cw, y, g_basicTexts[2]));
+  Track(CreateTintedTextGadget(window, L + 17 * cw, y, g_basicTexts[3]));
+  y += lh + 2;
+  Button(MeColour1, L + cw, y, 9 * cw, lh + 6, "", ButtonStyleTintedFrame);
+  Button(MeCopyColour, L + 12 * cw, y + 1, lh + 4, lh + 4, g_basicTexts[4]);
+  Button(MeSpecular, L + 17 * cw, y, 9 * cw, lh + 6, "", ButtonStyleTintedFrame);
+  LoadLanguageSection(130, 4, 4);
+  for (int c : {MeColour1, MeSpecular})
+    if (Gadget(c)) GadgetTooltip[Gadget(c)] = LanguageTexts[4];
+  y += lh + 14;
+  y = BuildValueRows(L, y, false);
+  y += lh / 2;
+  Track(CreateSeparatorGadget(window, L, y, PageWidthChars * cw));
+  y += lh / 2;
+  Button(MeHaloOn, L, y + 4, 7 * cw, lh, g_basicTexts[11], ButtonStyleCheckBox);
+  Button(MeHaloColour, L + 8 * cw, y, 6 * cw, lh + 6, "", ButtonStyleTintedFrame);
+  y += lh + 8;
+  Track(CreateTextBoxGadget(window, L, y, 10 * cw, g_basicTexts[13]));
+  g_gadget[MeHaloRadiusSlider] = Track(
+      CreateSliderGadget(window, MeHaloRadiusSlider, L + 11 * cw, y, 13 * cw, lh + 4, 1, MaxHaloRadius, 1, 1, 0));
+  g_gadget[MeHaloRadiusField] = Track(CreateTextFieldGadget(window, MeHaloRadiusField, 0, 0, 2, 4, L + 25 * cw, 0, y,
+                                                            "", "1", GadgetKindValueField, 1));
+  return y + lh + 12;
+}
+
+// Room for the tallest page (the texture page with a pattern panel and
+// the noise bump).
+int PageHeightReserve() { return 32 * (UiLineHeight + 6); }
+
+void BuildPage() {
+  const WindowId window = DialogHostWindow;
+  const int cw = UiCharWidth, lh = UiLineHeight;
+  const int requested = MaterialEditorPage == MaterialPageBitmap ? g_lastVolumePage : MaterialEditorPage;
+  MaterialEditorPage = MaterialPageFor(CurrentMaterial, requested);
+  if (MaterialEditorPage != MaterialPageBitmap) g_lastVolumePage = MaterialEditorPage;
+  g_tracking = true;
+  // The tabs: the four volume pages, or the bitmap page alone.
+  const bool bitmap = MaterialEditorPage == MaterialPageBitmap;
+  const std::array<int, 4> volumePages = {MaterialPageBasic, MaterialPageTexture, MaterialPageLandscape,
+                                          MaterialPageWave};
+  const std::array<int, 4> captions = {18, 19, 20, 21};
+  const int tabWidth = PageWidthChars * cw / 4;
+  for (std::size_t k = 0; k < (bitmap ? 1u : 4u); ++k) {
+    const int page = bitmap ? MaterialPageBitmap : volumePages[k];
+    // Tips for the basic, texture and landscape tabs and the bitmap tab.
+    const int tip = bitmap ? 26 : k < 3 ? 23 + int(k) : 0;
+    const int id = Button(PageTabs[std::size_t(page)], g_pageLeft + int(k) * tabWidth, g_pageTop, tabWidth, lh + 5,
+                          g_frameTexts[std::size_t(bitmap ? 22 : captions[k])],
+                          ButtonStyleTab | ButtonStyleRadio | (page == MaterialEditorPage ? ButtonStyleChecked : 0), 8);
+    if (id != 0 && tip != 0) GadgetTooltip[id] = g_frameTexts[std::size_t(tip)];
+  }
+  const int top = g_pageTop + lh + 10;
+  const int L = g_pageLeft + cw;
+  MaterialPageFrame frame{window, L, top, (PageWidthChars - 2) * cw, &g_gadget, &g_pageGadgets, &g_pageControls};
+  switch (MaterialEditorPage) {
+    case MaterialPageBasic: BuildBasicPage(L, top); break;
+    case MaterialPageBitmap:
+      frame.top = BuildNameRow(L, top);
+      BuildValueRows(L, BuildMaterialValuePage(MaterialPageBitmap, frame), true);
+      break;
+    default: BuildMaterialValuePage(MaterialEditorPage, frame); break;
+  }
+  g_tracking = false;
+  MaterialPageRebuildPending = 0;
+}
+
+void DeletePage() {
+  for (int id : g_pageGadgets) {
+    for (int& slot : g_gadget)
+      if (slot == id) slot = 0;
+    DeleteGadget(id);
+  }
+  g_pageGadgets.clear();
+  for (WindowId control : g_pageControls) DestroyControl(control);
+  g_pageControls.clear();
+  ForgetMaterialPageControls();
+  Invalidate(DialogHostWindow);
+}
+
+void RebuildPage() {
+  if (!g_open) return;
+  GadgetLastEdited = 0;
+  DeletePage();
+  BuildPage();
+  ShowMaterialBasicValues();
 }
 
 // Builds every control; returns the content size.
@@ -529,55 +770,12 @@ SizeI BuildControls() {
   if (DialogObject == 0) SetGadgetEnabled(Gadget(MeAssign), 0);
   const int leftBottom = y + lh + 8;
 
-  // Middle column: the basic values.
-  const int L = 4 * cw + MaterialPreviewWidth;
-  y = lh / 2;
-  CreateTintedTextGadget(window, L, y + 2, g_basicTexts[1]);
-  const int nameX = L + GetGadgetTextWidth(window, g_basicTexts[1]) + cw;
-  g_gadget[MeName] = CreateTextFieldGadget(window, MeName, 0, 0, 255, 19, nameX, 0, y, "", "",
-                                           GadgetKindTextField, 0);
-  y += lh + 10;
-  CreateSeparatorGadget(window, L, y, 36 * cw);
-  y += lh / 2;
-  CreateTintedTextGadget(window, L + cw, y, g_basicTexts[2]);
-  CreateTintedTextGadget(window, L + 17 * cw, y, g_basicTexts[3]);
-  y += lh + 2;
-  Button(MeColour1, L + cw, y, 9 * cw, lh + 6, "", ButtonStyleTintedFrame);
-  Button(MeCopyColour, L + 12 * cw, y + 1, lh + 4, lh + 4, g_basicTexts[4]);
-  Button(MeSpecular, L + 17 * cw, y, 9 * cw, lh + 6, "", ButtonStyleTintedFrame);
-  LoadLanguageSection(130, 4, 4);
-  for (int c : {MeColour1, MeSpecular})
-    if (Gadget(c)) GadgetTooltip[Gadget(c)] = LanguageTexts[4];
-  y += lh + 14;
-  for (const ValueRow& row : ValueRows) {
-    if (row.check != 0)
-      Button(row.check, L + 1, y + 2, 10 * cw, lh, g_basicTexts[std::size_t(row.caption)],
-             ButtonStyleCheckBox | ButtonStyleTinted);
-    else
-      CreateTextBoxGadget(window, L, y, 10 * cw, g_basicTexts[std::size_t(row.caption)]);
-    g_gadget[std::size_t(row.slider)] = CreateSliderGadget(window, row.slider, L + 11 * cw, y, 13 * cw, lh + 4,
-                                                           row.low, row.high, row.low, 0.01, 1);
-    g_gadget[std::size_t(row.field)] =
-        CreateTextFieldGadget(window, row.field, 0, 0, 4, 4, L + 25 * cw, 0, y, "", "0.00", GadgetKindValueField, 1);
-    y += lh + 4;
-    if (row.slider == MeRoughnessSlider || row.slider == MeDensitySlider) {
-      y += lh / 2;
-      CreateSeparatorGadget(window, L, y, 36 * cw);
-      y += lh / 2;
-    }
-  }
-  y += lh / 2;
-  CreateSeparatorGadget(window, L, y, 36 * cw);
-  y += lh / 2;
-  Button(MeHaloOn, L, y + 4, 7 * cw, lh, g_basicTexts[11], ButtonStyleCheckBox);
-  Button(MeHaloColour, L + 8 * cw, y, 6 * cw, lh + 6, "", ButtonStyleTintedFrame);
-  y += lh + 8;
-  CreateTextBoxGadget(window, L, y, 10 * cw, g_basicTexts[13]);
-  g_gadget[MeHaloRadiusSlider] =
-      CreateSliderGadget(window, MeHaloRadiusSlider, L + 11 * cw, y, 13 * cw, lh + 4, 1, MaxHaloRadius, 1, 1, 0);
-  g_gadget[MeHaloRadiusField] = CreateTextFieldGadget(window, MeHaloRadiusField, 0, 0, 2, 4, L + 25 * cw, 0, y, "",
-                                                      "1", GadgetKindValueField, 1);
-  const int middleBottom = y + lh + 12;
+  // Middle column: the tabs and the page.
+  g_pageLeft = 4 * cw + MaterialPreviewWidth;
+  g_pageTop = lh / 2;
+  BuildPage();
+  const int L = g_pageLeft;
+  const int middleBottom = g_pageTop + PageHeightReserve();
 
   // Right column: the browser.
   const int x1 = L + 38 * cw;
@@ -621,15 +819,38 @@ SizeI BuildControls() {
   SetControlEvents(g_scroll, scroll);
   y = frameTop + frameHeight + 6;
   const int w = (bw - 3 * cw) / 2;
-  const std::array<std::array<int, 2>, 4> rows = {{{MeNewVolume, MeDelete}, {MeNewBitmap, MeDuplicate},
-                                                   {MeLoad, MeSave}, {MeAddFromLibrary, 0}}};
-  const std::array<std::array<int, 2>, 4> captions = {{{8, 9}, {10, 12}, {4, 5}, {6, 0}}};
+  const std::array<std::array<int, 2>, 6> rows = {{{MeNewVolume, MeDelete},
+                                                   {MeNewBitmap, MeDuplicate},
+                                                   {MeMerge, MePurge},
+                                                   {MeLoad, MeSave},
+                                                   {MeAddFromLibrary, MeDeleteFiles},
+                                                   {MeFolder, MeRecentFolders}}};
+  const std::array<std::array<int, 2>, 6> captions = {{{8, 9}, {10, 12}, {11, 13}, {4, 5}, {6, 7}, {1, 2}}};
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = 0; c < 2; ++c)
       if (rows[r][c] != 0)
         Button(rows[r][c], x1 + cw + int(c) * (cw + w), y, w, lh + 4, g_browserTexts[std::size_t(captions[r][c])]);
     y += lh + 8;
   }
+  // The library's sub-folders.
+  CreateTextGadget(window, x1 + cw, y + 4, g_browserTexts[3]);
+  const int labelWidth = GetGadgetTextWidth(window, g_browserTexts[3]) + cw;
+  g_subFolderCombo = CreateControl(window, ControlCombo, "ComboMaterialSubFolder", 0, x1 + cw + labelWidth, y,
+                                   bw - 2 * cw - labelWidth, lh + 8, 0);
+  SetComboListHeight(g_subFolderCombo, 6);
+  ControlEvents subFolder;
+  subFolder.click = [] {
+    const std::string text = ItemText(g_subFolderCombo, SelectedIndex(g_subFolderCombo));
+    const std::string chosen = text == "/" || text.empty() ? "" : text + "/";
+    if (chosen == MaterialSubFolder) return;
+    MaterialSubFolder = chosen;
+    MaterialBrowser.Selected = 1;
+    MaterialBrowser.FirstRow = 0;
+    RefreshBrowser();
+  };
+  SetControlEvents(g_subFolderCombo, subFolder);
+  FillSubFolderCombo();
+  y += lh + 12;
   const int bottom = std::max({leftBottom, middleBottom, y}) + 4;
   LoadLanguageSection(130, 1, 1);
   const int width = x1 + bw + cw;
@@ -639,14 +860,46 @@ SizeI BuildControls() {
 
 }  // namespace
 
+bool MergeMaterialsCommand() {
+  const int before = MaterialCount;
+  MergeDuplicateMaterials(1);
+  return MaterialCount != before;
+}
+
+bool PurgeMaterialsCommand() {
+  const int before = MaterialCount;
+  PurgeUnusedMaterials();
+  if (MaterialCount == before) return false;
+  EnsureMaterialCapacity(false, MaterialCount);
+  if (MaterialCount == 0 && AddMaterial(0)) CurrentMaterial = 1;
+  CurrentMaterial = std::clamp<int>(CurrentMaterial, 1, std::max<int>(MaterialCount, 1));
+  return true;
+}
+
+int DeleteLibraryMaterialsCommand(bool ask) {
+  if (SelectedLibraryItemCount() == 0) return 0;
+  if (ask) {
+    LoadLanguageSection(285, 1, 1);
+    if (QuestionBox(LanguageTexts[1], ProgramTitleText, QuestionYesNo, IconQuestion, 2) != AnswerYes) return 0;
+  }
+  // Names from the folder listing; only regular files directly inside the
+  // library folder are ever deleted.
+  const std::string folder = MaterialLibraryFolderPath();
+  int deleted = 0;
+  for (std::size_t i = 0; i < MaterialLibrarySelection.size() && i < MaterialLibraryFiles.size(); ++i)
+    if (MaterialLibrarySelection[i] == 1 && DeleteLibraryFile(folder, MaterialLibraryFiles[i])) ++deleted;
+  if (deleted > 0) {
+    ListMaterialBrowser();
+    MaterialBrowser.Selected = std::clamp(MaterialBrowser.Selected, 1, std::max(1, MaterialBrowser.Count));
+  }
+  return deleted;
+}
+
 void SelectRecentMaterialFolder(int item) {
   if (item < 0 || item >= RecentLibraryFolderSlots) return;
   const std::string folder = RecentLibraryFolders[LibraryMaterials][std::size_t(item)];
   if (folder.empty() || !FolderExists(folder)) return;
-  LibraryBrowsers[LibraryMaterials].Folder = folder;
-  PutRecentLibraryFolder(LibraryMaterials, folder);
-  MaterialSubFolder.clear();
-  if (g_open) RefreshBrowser();
+  if (SetLibraryFolder(LibraryMaterials, folder) && g_open) LibraryFolderChanged();
 }
 
 void ShowMaterialEditor() {
@@ -682,9 +935,16 @@ void ShowMaterialEditor() {
   ShowMaterialBasicValues();
   RefreshBrowser();
   UpdatePreview(true);
+  MaterialPageEdited = AfterValueEdit;
   RunDialogHostLoop(4, HelpContext, HandleCommand);
+  MaterialPageEdited = nullptr;
   g_open = false;
-  for (WindowId* control : {&g_previewFrame, &g_combo, &g_scroll, &MaterialBrowser.Window})
+  for (WindowId control : g_pageControls) DestroyControl(control);
+  g_pageControls.clear();
+  g_pageGadgets.clear();
+  ForgetMaterialPageControls();
+  g_gadget.fill(0);
+  for (WindowId* control : {&g_previewFrame, &g_combo, &g_scroll, &g_subFolderCombo, &MaterialBrowser.Window})
     if (*control != 0) {
       DestroyControl(*control);
       *control = 0;

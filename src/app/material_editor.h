@@ -42,6 +42,9 @@ enum MaterialEditorCommand : int {
   MeSave = 52, MeLoad = 53, MeClose = 54, MeRender = 88, MeAutoPreview = 89,
   MeProjectTab = 333, MeLibraryTab = 334, MeNewVolume = 335, MeDelete = 336, MeDuplicate = 337,
   MeAssign = 339, MeAddFromLibrary = 341, MeNewBitmap = 342,
+  MeMerge = 338, MePurge = 340, MeDeleteFiles = 195, MeFolder = 317, MeRecentFolders = 318,
+  MeReloadBitmaps = 305,
+  MeTabBasic = 55, MeTabTexture = 56, MeTabBitmap = 259, MeTabLandscape = 258, MeTabWave = 308,
 };
 
 // ---- The dialog -----------------------------------------------------------------------
@@ -61,5 +64,16 @@ void SelectRecentMaterialFolder(int item);
 bool HandleMaterialBasicCommand(int command);
 // The text a value field shows for the stored value.
 std::string MaterialFieldText(int command);
+
+// ---- Commands -------------------------------------------------------------------------
+
+// Merges equal materials (from 1) or deletes those no object uses; a
+// table left empty gets a new volume material. True when the count
+// changed (the scene is then modified and the texture maps stale).
+bool MergeMaterialsCommand();
+bool PurgeMaterialsCommand();
+// Deletes the marked files of the library folder after the question;
+// only regular files inside the folder go. The number deleted.
+int DeleteLibraryMaterialsCommand(bool ask = true);
 
 }  // namespace hv

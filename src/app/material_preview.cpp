@@ -23,6 +23,7 @@
 #include "persist/scene_reset.h"
 #include "platform/imaging.h"
 #include "raytrace/render_buffers.h"
+#include "raytrace/texture_maps.h"
 #include "render/render_control.h"
 #include "render/render_settings.h"
 #include "ui/gadget_host.h"
@@ -396,6 +397,12 @@ bool RenderMaterialPreview(int object, std::vector<std::uint8_t>& image, int wid
     RenderBuffer.assign(std::size_t(width) * std::size_t(height) * 3, 0);
     RenderBufferWidth = width;
     RenderBufferHeight = height;
+    // A bitmap material's images load for the preview objects; the
+    // scene's own maps load again when the editor closes.
+    if (MaterialRecords[std::size_t(CurrentMaterial)].Kind != 0) {
+      LoadSceneTextureMaps();
+      TextureMapsStale = 255;
+    }
     PreviewRenderFlag = 1;
     RenderRequest = RenderRayTraceImage;
     DispatchRenderRequest();

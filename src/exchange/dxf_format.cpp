@@ -18,6 +18,7 @@
 #include "exchange/export_common.h"
 #include "exchange/obj_format.h"
 #include "materials/layers.h"
+#include "materials/material_merge.h"
 #include "materials/material_queries.h"
 #include "materials/material_table.h"
 #include "persist/project_blocks.h"
@@ -931,23 +932,21 @@ bool ImportDxf(ImportRun& run) {
   ImportActive = 0;
   if (ObjectCount > ImportStartCount) {
     ApplyImportScaling();
-    std::unordered_map<int, int> materialOfColour;
     for (int n = ImportStartCount + 1; n <= ObjectCount; ++n) {
       SwapObjectYZ(n);
       MarkEdgesByAngle(n, EdgeCosine);
       ShowImportedObject(n);
       const int colour = colours[std::size_t(n - ImportStartCount - 1)];
-      auto found = materialOfColour.find(colour);
-      int m = found == materialOfColour.end() ? 0 : found->second;
-      if (m == 0 && AddMaterial(0)) {
-        m = MaterialCount;
-        const std::array<double, 3> rgb = {DxfColourTable[0][std::size_t(colour)], DxfColourTable[1][std::size_t(colour)],
-                                           DxfColourTable[2][std::size_t(colour)]};
-        MaterialColour1[std::size_t(m)] = rgb;
-        MaterialColour2[std::size_t(m)] = rgb;
-        materialOfColour[colour] = m;
-      }
-      if (m != 0) AddMaterialLayer(n, m, 0, false, false);
+      if (!AddMaterial(0)) continue;
+      const int m = MaterialCount;
+      const std::array<double, 3> rgb = {DxfColourTable[0][std::size_t(colour)], DxfColourTable[1][std::size_t(colour)],
+                                         DxfColourTable[2][std::size_t(colour)]};
+      MaterialColour1[std::size_t(m)] = rgb;
+      MaterialColour2[std::size_t(m)] = rgb;
+      AddMaterialLayer(n, m, 0, false, false);
+      // Objects of one colour share one material, an equal one of the
+      // scene included.
+      MergeDuplicateMaterialsOfObject(n);
     }
   }
   EndImport(run, true);

@@ -16,6 +16,7 @@
 #include "exchange/exchange_frame.h"
 #include "exchange/export_common.h"
 #include "materials/layers.h"
+#include "materials/material_merge.h"
 #include "materials/material_table.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
@@ -544,6 +545,7 @@ bool BuildObj(std::string_view bytes, ImportRun& run, ObjScan& scan) {
   }
   BeginImportIntoScene(run);
   EnsureKeyCapacity(groups + ObjectCount, KeyCapacity, -1, false);
+  const int materialsBefore = MaterialCount;
   const std::vector<int> materials = AddImportMaterials(run, scan);
   ObjBuilder builder{scan, materials};
   builder.pointOf.assign(scan.xyz.size() / 3 + 1, 0);
@@ -594,6 +596,10 @@ bool BuildObj(std::string_view bytes, ImportRun& run, ObjScan& scan) {
     FinishImportedObjects();
     for (int n = ImportStartCount + 1; n <= ObjectCount; ++n) MarkEdgesByAngle(n, EdgeCosine);
   }
+  // Equal materials become one: on a replace all of them, on a merge only
+  // those of this file, so the scene's own materials keep their numbers.
+  if (run.replace && MaterialCount > 0) MergeDuplicateMaterials(1);
+  else if (!run.replace && MaterialCount > materialsBefore) MergeDuplicateMaterials(materialsBefore + 1);
   EndImport(run, false);
   return true;
 }

@@ -23,6 +23,7 @@
 #include "landscape/landscape_state.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
+#include "persist/material_file.h"
 #include "scenetree/hierarchy.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
@@ -133,18 +134,7 @@ void WidenBounds(std::array<double, 6>& b, double x, double y, double z) {
 
 // ---- Material ------------------------------------------------------------------
 
-int LandscapeMaterial() {
-  for (int m = 1; m <= MaterialCount; ++m)
-    if (MaterialName[m] == LandscapeMaterialName) return m;
-  if (!AddMaterial(0)) return 0;
-  // The built-in "ls_dark": a dark, slightly warm earth that the landscape
-  // colour layers of the material editor paint over.
-  const int m = MaterialCount;
-  MaterialName[m] = LandscapeMaterialName;
-  MaterialColour1[m] = {0.30, 0.27, 0.22};
-  MaterialColour2[m] = {0.20, 0.18, 0.15};
-  return m;
-}
+int LandscapeMaterial() { return FindOrAddBuiltInMaterial(BuiltInLandscape); }
 
 // ---- Flat mesh -------------------------------------------------------------------
 

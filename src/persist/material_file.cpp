@@ -194,6 +194,67 @@ bool LoadMaterialFromBytes(std::string bytes, int material, const std::string& n
   return LoadOpenMaterialFile(material, name);
 }
 
+// ---- Built-in materials ----------------------------------------------------------------
+
+std::string BuiltInMaterialName(int source) {
+  switch (source) {
+    case BuiltInLandscape: return "ls_dark";
+    case BuiltInTransparencyMask: return "_TransMask";
+    case BuiltInTreeMask: return "treemask";
+    default: return "";
+  }
+}
+
+bool LoadBuiltInMaterial(int source, int material) {
+  const std::string name = BuiltInMaterialName(source);
+  if (name.empty() || material < 1 || material > MaterialCount) return false;
+  const std::size_t m = std::size_t(material);
+  InitMaterialDefaults(material, 0);
+  MaterialName[m] = name;
+  MaterialRecord& r = MaterialRecords[m];
+  switch (source) {
+    case BuiltInLandscape:
+      // Dark earth under the three landscape colour layers (sand, grass
+      // and snow-capped rock by height and slope).
+      MaterialColour1[m] = {0.30, 0.27, 0.22};
+      MaterialColour2[m] = {0.20, 0.18, 0.15};
+      r.Shininess = 0.05f;
+      r.Roughness = 0.2f;
+      r.LandscapeLayersOn = 1;
+      for (auto& layer : MaterialLandscapeLayers[m]) layer.On = 1;
+      MaterialLandscapeLayers[m][2].Snow = 1;
+      break;
+    case BuiltInTransparencyMask:
+      // The see-through ground of a cut-out: fully transparent, no
+      // refraction, no highlight.
+      r.TransparentOn = 1;
+      r.Transparency = 1.0f;
+      r.Density = 1.0f;
+      r.SpecularColour = {0, 0, 0};
+      break;
+    case BuiltInTreeMask:
+      // Foliage that covers the mask layer: leaf green with a soft sheen.
+      MaterialColour1[m] = {0.18, 0.42, 0.12};
+      MaterialColour2[m] = {0.10, 0.28, 0.06};
+      r.SpecularColour = {0.2f, 0.3f, 0.2f};
+      r.Shininess = 0.1f;
+      r.Roughness = 0.3f;
+      break;
+    default: break;
+  }
+  return true;
+}
+
+int FindOrAddBuiltInMaterial(int source) {
+  const std::string name = BuiltInMaterialName(source);
+  if (name.empty()) return 0;
+  for (int m = 1; m <= MaterialCount; ++m)
+    if (MaterialName[std::size_t(m)] == name) return m;
+  if (!AddMaterial(0)) return 0;
+  LoadBuiltInMaterial(source, MaterialCount);
+  return MaterialCount;
+}
+
 // ---- Thumbnails and icons -------------------------------------------------------------
 
 bool ReadMaterialThumbnail(const std::string& path, int item) {

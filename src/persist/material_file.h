@@ -62,6 +62,17 @@ bool LoadMaterialFile(const std::string& path, int material, const std::string& 
 // The same, reading the bytes of a file from memory (the fuzz target).
 bool LoadMaterialFromBytes(std::string bytes, int material, const std::string& name);
 
+// The program's own materials, which the generators add once by name.
+enum BuiltInMaterial : int { BuiltInLandscape = 1, BuiltInTransparencyMask = 2, BuiltInTreeMask = 3 };
+// Their names: "ls_dark", "_TransMask", "treemask" ("" for another source).
+std::string BuiltInMaterialName(int source);
+// Resets the material (1..MaterialCount) to the built-in material of the
+// source and names it; false (nothing changed) for another source.
+bool LoadBuiltInMaterial(int source, int material);
+// The project material of that name, or a new one filled from the
+// built-in material; 0 when the table cannot grow.
+int FindOrAddBuiltInMaterial(int source);
+
 // ---- Thumbnails and icons ------------------------------------------------------------
 
 // Copies the 80 x 60 thumbnail of the ".mat" file into the browser's cell

@@ -311,6 +311,28 @@ TEST_F(Dxf, ColoursOutsideTheTableTakeWhite) {
   EXPECT_EQ(MaterialColour1[std::size_t(m)], (std::array<double, 3>{1, 1, 1}));
 }
 
+TEST_F(Dxf, ObjectsOfOneColourShareOneMaterial) {
+  const auto face = [](const char* layer, int colour, int z) {
+    return std::string("  0\n3DFACE\n  8\n") + layer + "\n 62\n" + std::to_string(colour) + "\n 10\n0\n 20\n0\n 30\n" +
+           std::to_string(z) + "\n 11\n1\n 21\n0\n 31\n0\n 12\n0\n 22\n1\n 32\n0\n 13\n0\n 23\n1\n 33\n0\n";
+  };
+  const std::string text = Entities(face("A", 1, 0) + face("B", 1, 1) + face("C", 3, 2));
+  ImportText(text);
+  const auto material = [](int n) { return GetMaterialLayerEntry(ObjectMaterialLayers[n][0], 0).Material; };
+  const int a = ObjectNamed("A"), b = ObjectNamed("B"), c = ObjectNamed("C");
+  ASSERT_TRUE(a != 0 && b != 0 && c != 0);
+  EXPECT_EQ(material(a), material(b));
+  EXPECT_NE(material(a), material(c));
+  EXPECT_EQ(MaterialCount, 3);  // the default, red and green
+  // Merged, the new red objects take the scene's red.
+  const int red = material(a);
+  ReplaceScene = 0;
+  ASSERT_TRUE(ImportDxfBytes(text));
+  EXPECT_EQ(MaterialCount, 3);
+  EXPECT_EQ(material(ObjectCount - 2), red);
+  EXPECT_EQ(material(ObjectCount), material(c));
+}
+
 TEST_F(Dxf, RefusedFilesKeepTheScene) {
   AddTetra("Keep", 0);
   const auto before = State();

@@ -225,6 +225,33 @@ TEST_F(ObjImport, MergeAppendsAndKeepsTheSceneState) {
   EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[43]);
 }
 
+TEST_F(ObjImport, DuplicateMaterialsBecomeOne) {
+  // "Red" and "Scarlet" differ only in name; "Blue" is its own.
+  PutFile(Path("dup.mtl"), "newmtl Red\nKd 1 0 0\nnewmtl Blue\nKd 0 0 1\nnewmtl Scarlet\nKd 1 0 0\n");
+  const std::string obj =
+      "mtllib dup.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+      "g a\nusemtl Red\nf 1 2 3\ng b\nusemtl scarlet\nf 1 2 4\ng c\nusemtl Blue\nf 2 3 4\n";
+  ImportText(*this, obj);
+  const int a = ObjectNamed("a"), b = ObjectNamed("b"), c = ObjectNamed("c");
+  ASSERT_TRUE(a != 0 && b != 0 && c != 0);
+  const auto material = [](int n) { return GetMaterialLayerEntry(ObjectMaterialLayers[n][0], 0).Material; };
+  // The default material, red and blue.
+  EXPECT_EQ(MaterialCount, 3);
+  EXPECT_EQ(material(a), material(b));
+  EXPECT_EQ(MaterialName[std::size_t(material(a))], "Red");
+  EXPECT_NE(material(c), material(a));
+  EXPECT_EQ(MaterialColour1[std::size_t(material(c))][2], 1.0);
+  for (int n : {a, b, c}) EXPECT_LE(material(n), MaterialCount);
+  // Merged into a scene that has its own red, only the file's own copies
+  // are folded: the scene's red keeps its number and is not taken.
+  const int before = MaterialCount;
+  ImportText(*this, obj, false);
+  EXPECT_EQ(MaterialCount, before + 3);
+  const int a2 = ObjectCount - 2;
+  EXPECT_GT(material(a2), before);
+  EXPECT_EQ(material(a2), material(a2 + 1));
+}
+
 // ---- Export -----------------------------------------------------------------------------------
 
 class ObjExport : public ExchangeTest {

@@ -231,5 +231,28 @@ TEST_F(MaterialFileTest, AnEmptyFolderListsNothing) {
   EXPECT_TRUE(MaterialLibrarySelection.empty());
 }
 
+TEST_F(MaterialFileTest, BuiltInMaterialsAreAddedOnceByName) {
+  const int before = MaterialCount;
+  const int landscape = FindOrAddBuiltInMaterial(BuiltInLandscape);
+  ASSERT_EQ(landscape, before + 1);
+  EXPECT_EQ(MaterialName[std::size_t(landscape)], "ls_dark");
+  EXPECT_EQ(MaterialRecords[std::size_t(landscape)].LandscapeLayersOn, 1);
+  EXPECT_EQ(FindOrAddBuiltInMaterial(BuiltInLandscape), landscape);
+  const int mask = FindOrAddBuiltInMaterial(BuiltInTransparencyMask);
+  EXPECT_EQ(MaterialName[std::size_t(mask)], "_TransMask");
+  EXPECT_EQ(MaterialRecords[std::size_t(mask)].TransparentOn, 1);
+  EXPECT_EQ(MaterialName[std::size_t(FindOrAddBuiltInMaterial(BuiltInTreeMask))], "treemask");
+  EXPECT_EQ(MaterialCount, before + 3);
+  // Loading a built-in over an edited material resets it; an unknown
+  // source changes nothing.
+  MaterialRecords[std::size_t(mask)].Reflection = 0.5f;
+  EXPECT_TRUE(LoadBuiltInMaterial(BuiltInTransparencyMask, mask));
+  EXPECT_FLOAT_EQ(MaterialRecords[std::size_t(mask)].Reflection, 0.0f);
+  MaterialName[std::size_t(mask)] = "kept";
+  EXPECT_FALSE(LoadBuiltInMaterial(7, mask));
+  EXPECT_EQ(MaterialName[std::size_t(mask)], "kept");
+  EXPECT_EQ(FindOrAddBuiltInMaterial(0), 0);
+}
+
 }  // namespace
 }  // namespace hv
