@@ -14,6 +14,7 @@
 #include "generators/profile_store.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
+#include "persist/material_file.h"
 #include "core/requests.h"
 #include "ui/reports.h"
 
@@ -106,15 +107,6 @@ Profile HalfEllipse(double rx, double ry, int n) {
 
 // A material of the project by name, or a new one of that name; 0 when the
 // table cannot grow (an existing material is never taken over).
-int MaterialNamed(const std::string& name) {
-  for (int m = 1; m <= MaterialCount && m < int(MaterialName.size()); ++m)
-    if (MaterialName[std::size_t(m)] == name) return m;
-  const int before = MaterialCount;
-  if (!AddMaterial(0) || MaterialCount != before + 1) return 0;
-  if (std::size_t(MaterialCount) < MaterialName.size()) MaterialName[std::size_t(MaterialCount)] = name;
-  return MaterialCount;
-}
-
 // Planar texture coordinates over the object's x and y extent.
 void PlanarUv(int n) {
   const Bounds6 box = ObjectBox[n];
@@ -209,8 +201,9 @@ void CreateBillboardObject(double width, double height) {
   if (!ExtrudeProfile({{-w, h}, {w, h}, {w, -h}, {-w, -h}}, 0, ExtrusionDepth, 0, "Billboard")) return;
   const int n = ObjectCount;
   ObjectRecords[n].SmoothShading = 0;
-  for (const char* name : {"_TransMask", "treemask"}) {
-    const int material = MaterialNamed(name);
+  // The program's own masks, added once by name and filled the first time.
+  for (const int source : {BuiltInTransparencyMask, BuiltInTreeMask}) {
+    const int material = FindOrAddBuiltInMaterial(source);
     if (material != 0) AddMaterialLayer(n, material, 0, false, false);
   }
   PlanarUv(n);
