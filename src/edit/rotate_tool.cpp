@@ -25,7 +25,11 @@ Matrix3x3 PresetTurn() {
 
 bool ApplyToolRotation() {
   if (HasEditTarget != 1) return false;
-  if (LightTurnActive) return RotateSelectionWithBoundCheck(PresetTurn());
+  if (LightTurnActive) {
+    // The caller's turn stays loaded for it.
+    LoadTransformMatrix();
+    return RotateSelectionWithBoundCheck(PresetTurn());
+  }
   const Matrix3x3 m = BuildToolRotationMatrix();
   if (AxisFrameOnly) {
     const int o = GroupActiveObject[std::size_t(CurrentObjectGroup)];

@@ -58,6 +58,15 @@ int CurrentObject() {
   return o >= 1 && o <= ObjectCount ? o : 0;
 }
 
+// A point within every point array (the arrays grow together; a caller with
+// a partly built scene is not written past its arrays).
+bool InArrays(int p) {
+  const std::size_t k = std::size_t(p);
+  return p >= 1 && k < PointX.size() && k < PointY.size() && k < PointZ.size() && k < PointDisplayX.size() &&
+         k < PointDisplayY.size() && k < PointDisplayZ.size() && k < PointFrame0X.size() && k < PointFrame0Y.size() &&
+         k < PointFrame0Z.size();
+}
+
 // ---- Snapshot of everything a transform may touch --------------------------------
 
 struct ObjectCopy {
@@ -87,6 +96,7 @@ Snapshot TakeSnapshot(const std::vector<TakenObject>& taken) {
     c.Points.resize(std::size_t(n) * 9);
     for (int k = 0; k < n; ++k) {
       const int p = c.FirstPoint + k;
+      if (!InArrays(p)) continue;
       double* q = &c.Points[std::size_t(k) * 9];
       q[0] = PointX[p], q[1] = PointY[p], q[2] = PointZ[p];
       q[3] = PointDisplayX[p], q[4] = PointDisplayY[p], q[5] = PointDisplayZ[p];
@@ -110,6 +120,7 @@ void RestoreSnapshot(const Snapshot& s) {
     const int n = int(c.Points.size() / 9);
     for (int k = 0; k < n; ++k) {
       const int p = c.FirstPoint + k;
+      if (!InArrays(p)) continue;
       const double* q = &c.Points[std::size_t(k) * 9];
       PointX[p] = q[0], PointY[p] = q[1], PointZ[p] = q[2];
       PointDisplayX[p] = q[3], PointDisplayY[p] = q[4], PointDisplayZ[p] = q[5];
@@ -132,8 +143,11 @@ void RestoreSnapshot(const Snapshot& s) {
 // ---- Pieces of one object --------------------------------------------------------
 
 void MapPointArrays(int p, const Affine& a, bool base) {
+  const std::size_t k = std::size_t(p);
+  if (p < 1 || k >= PointX.size() || k >= PointY.size() || k >= PointZ.size()) return;
   Coords3 v = a.Map({PointX[p], PointY[p], PointZ[p]});
   PointX[p] = v[0], PointY[p] = v[1], PointZ[p] = v[2];
+  if (!InArrays(p)) return;
   v = a.Map({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
   PointDisplayX[p] = v[0], PointDisplayY[p] = v[1], PointDisplayZ[p] = v[2];
   if (!base) return;
@@ -189,6 +203,7 @@ void MapLayers(int o, const Affine& a, bool turnAxes) {
 void MoveWhole(int o, const Coords3& d, bool top) {
   const bool base = CurrentFrame == 0;
   for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+    if (!InArrays(p)) continue;
     PointX[p] += d[0], PointY[p] += d[1], PointZ[p] += d[2];
     PointDisplayX[p] += d[0], PointDisplayY[p] += d[1], PointDisplayZ[p] += d[2];
     if (base) PointFrame0X[p] += d[0], PointFrame0Y[p] += d[1], PointFrame0Z[p] += d[2];
@@ -247,7 +262,7 @@ void MapSelectedPoints(int o, const Affine& a) {
   const bool base = CurrentFrame == 0;
   bool moved = false;
   for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
-    if ((PointFlags[p] & 1u) == 0) continue;
+    if (std::size_t(p) >= PointFlags.size() || (PointFlags[p] & 1u) == 0) continue;
     MapPointArrays(p, a, base);
     moved = true;
   }
