@@ -1,9 +1,11 @@
 // The choices of the scale and rotate tools that the selection bounds and
-// the edit overlays read: the axis buttons and whether each object scales
-// or turns about its own pivot. Main thread only.
+// the edit overlays read: the axis buttons. Main thread only.
 #pragma once
 
 #include <cstdint>
+
+// The pivot-per-object switches are the tools' own (transform_engine.h).
+#include "edit/transform_engine.h"
 
 namespace hv {
 
@@ -11,9 +13,6 @@ namespace hv {
 // and Y. Rotate tool axes: 0 X, 1 Y, 2 Z.
 inline std::int16_t ScaleAxisChoice = 3;
 inline std::int16_t RotateAxisChoice = 2;
-// 1: each object scales (turns) about its own pivot.
-inline std::int16_t ScalePivotPerObject = 0;
-inline std::int16_t RotatePivotPerObject = 0;
 
 // The axes (X, Y, Z) that a scale or rotate axis choice names.
 struct ChosenAxes {
