@@ -12,6 +12,7 @@
 #include "animation/evaluation.h"
 #include "app/install.h"
 #include "core/capacity.h"
+#include "core/objects.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "core/state_owners.h"
@@ -161,7 +162,8 @@ void CopiesBench() {
   CurrentFrame = 2;
   StepParticleFrame();
   const auto b = Clock::now();
-  const int made = ParticleObjectCount > 0 ? ParticleCopyCount(ParticleObjectTable[1].Object) : 0;
+  int made = 0;
+  for (int k = 1; k <= ParticleObjectCount; ++k) made += ParticleCopyCount(ParticleObjectTable[std::size_t(k)].Object);
   // The peer: the same points written turned and moved twice, the facets
   // written once per copy.
   const std::size_t P = points.size(), F = facets.size();
