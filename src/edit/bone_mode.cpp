@@ -188,7 +188,7 @@ void AimNewBone(int n, const Coords3& start) {
   RotationPivot = start;
   const std::int32_t target = HasEditTarget;
   HasEditTarget = 1;
-  ApplyToolRotation();
+  ApplyPresetRotation();
   HasEditTarget = target;
   ComputeObjectBounds(n);
   StoreObjectBoundingBox(n);

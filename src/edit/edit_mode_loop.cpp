@@ -16,6 +16,7 @@
 #include "edit/toolbar_column.h"
 #include "edit/view_mapping.h"
 #include "edit/viewport_mouse.h"
+#include "edit/texture_projection_panel.h"
 #include "persist/undo.h"
 #include "persist/view_combos.h"
 #include "platform/controls.h"
@@ -94,6 +95,8 @@ void BuildLayerPage(ToolColumn& c) {
                         c.NumberField(31, "&Z", 0, 1, 1.0)};
   EditToolbar.applyButton = c.PushButton(27, Text(10));
   FillMaterialLayerCombo(LayerCombo);
+  // The texture projection panel sits at the foot of the layer page.
+  BuildUVPanel(1, c.NextTop());
 }
 
 // Material layers are chosen per named facet group: their page works with
@@ -198,6 +201,7 @@ void RestoreAxisLockForMode() {
 }
 
 void BuildEditToolbar(bool build) {
+  BuildUVPanel(0, 0);
   DeleteGadgets(g_gadgets);
   if (LayerCombo != 0) DestroyControl(LayerCombo);
   LayerCombo = 0;
@@ -320,6 +324,7 @@ void KeyPathCommand() {
 }
 
 void UpdateEditToolbarState() {
+  UpdateUVPanelState();
   const bool target = HasEditTarget == 1 || (EditModeVariant == 1 && SubSelectionTarget == 1);
   const bool fields = EditModeVariant == 1 ? true : (HasEditTarget == 1 && (AxisEditing != 1 || ActiveObject() != 0));
   if (EditModeVariant == 2 && AxisSystem == 1 && ActiveObject() == 0) {
@@ -461,6 +466,10 @@ void ApplyCommand() {
 
 void EditModeCommand(int command) {
   if (ModeLoopMessage != CommandMessage) return;
+  if (LayerEditing == 1 && command >= UvApplyCommand && command <= UvAllEdgesCommand) {
+    HandleUVPanelCommand(command, GadgetResultNumber, GadgetResultNumber != 0);
+    return;
+  }
   switch (command) {
     case 4: case 7: case 8: case 13: case 14: case 18: SetSelectionKind(command); break;
     case 16: DropSelectionOntoObjects(); break;

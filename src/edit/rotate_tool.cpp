@@ -23,6 +23,16 @@ Matrix3x3 PresetTurn() {
 
 }  // namespace
 
+bool ApplyPresetRotation() {
+  if (HasEditTarget != 1) return false;
+  const std::int16_t perObject = RotatePivotPerObject;
+  RotatePivotPerObject = 0;
+  LoadTransformMatrix();
+  const bool turned = RotateSelectionWithBoundCheck(PresetTurn());
+  RotatePivotPerObject = perObject;
+  return turned;
+}
+
 bool ApplyToolRotation() {
   if (HasEditTarget != 1) return false;
   if (LightTurnActive) {

@@ -19,5 +19,10 @@ inline std::array<double, 3> RotationPivot{};
 // would carry a box beyond the world bound is refused and leaves the scene
 // exactly as it was. Returns false when nothing turned.
 bool ApplyToolRotation();
+// Turns the selection by the turn preset in TransformMatrix about
+// RotationPivot, as a whole (no per-object pivots), whatever the tool's
+// angles; refused at the world bound like the tool. False when nothing
+// turned. New objects are aimed so (the bone tool's new bones).
+bool ApplyPresetRotation();
 
 }  // namespace hv

@@ -38,6 +38,9 @@ class ToolColumn {
   // A drop-down list on a row of its own, `rows` items shown when open; a
   // control, which the caller destroys.
   WindowId Combo(const std::string& name, int rows);
+  // The top of the next row (where a panel below the column's own rows
+  // starts).
+  int NextTop() const { return y_; }
   // Every gadget it made, for the builder's delete.
   const std::vector<int>& Made() const { return made_; }
 
