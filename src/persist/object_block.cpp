@@ -21,6 +21,7 @@
 #include "core/selection.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "materials/material_merge.h"
 #include "persist/camera_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
@@ -980,6 +981,9 @@ void EndMeshObject() {
   // Removed here rather than after the facet list, so that the per-facet
   // blocks after it kept the count that the file states.
   if (!UndoMode) RemoveDegenerateFacets(object);
+  // Files before 11.01 gave every object its own inline materials: equal
+  // ones become one.
+  if (FileVersion < 11.01 && ObjectKind[object] < 111) MergeDuplicateMaterialsOfObject(object);
   FinishObjectBlock(object);
   g_mesh = MeshRead{};
 }

@@ -442,6 +442,19 @@ TEST_F(ProjectFile, OlderMagicsAreReadWithTheirOwnLayouts) {
                      EXPECT_EQ(LightRecords[object].ShadowFeelers, 3);
                      EXPECT_EQ(LightMode[object], LightLamp);
                    }});
+  // Before 11.01 materials stood inside each object: equal ones become one.
+  cases.push_back({"equal inline materials of version 10",
+                   HandFile("TARQ3D-QZ-BIN010", "10.06", 1, 3)
+                       .Line(">BEGIN_OBJECT").Line(">NAME").Line("Twice")
+                       .Line(">POINTS").Line("3").Line(">POINTSTART")
+                       .Block(">DOUBLE", std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0})
+                       .Line(">COLOR_1").Line("255;0;0").Line(">COLOR_1").Line("255;0;0")
+                       .Line(">END_OBJECT").Line(">EOF"),
+                   [](int object) {
+                     const void* block = ObjectMaterialLayers[std::size_t(object)][0];
+                     ASSERT_EQ(MaterialLayerCount(block), 2);
+                     EXPECT_EQ(GetMaterialLayerEntry(block, 0).Material, GetMaterialLayerEntry(block, 1).Material);
+                   }});
   // Before 10.05 one key list with world frames, converted per object; the
   // frames are gone after the read.
   cases.push_back({"one key list of version 10",
