@@ -234,21 +234,15 @@ void ScanLibrary() {
   SetMousePointer(PointerBusy);
   g_names = ListColorMapFiles(BrowserFolder());
   g_browser.Count = int(g_names.size());
-  g_browser.SheetWidth = SheetCellsPerRow * g_browser.CellWidth;
-  g_browser.SheetHeight = (g_browser.Count / SheetCellsPerRow + 1) * g_browser.CellHeight;
-  g_browser.Sheet.assign(std::size_t(g_browser.SheetWidth) * std::size_t(g_browser.SheetHeight) * 3, 0);
+  ResetBrowserSheet(g_browser);
   for (int i = 1; i <= g_browser.Count; ++i) {
     ColorMap map{};
     SetSingleStopColorMap(map, 0, 0, 0);
     if (ReadColorMapFile(BrowserFolder() + g_names[std::size_t(i - 1)] + ".qzc", map, ColorMapMaxStops) !=
         ColorMapReadResult::Read)
       continue;
-    const int column = (i - 1) % SheetCellsPerRow, row = (i - 1) / SheetCellsPerRow;
-    PaintColorMapThumbnail(
-        map,
-        g_browser.Sheet.data() + (std::size_t(row) * std::size_t(g_browser.CellHeight) * std::size_t(g_browser.SheetWidth) +
-                                  std::size_t(column) * std::size_t(g_browser.CellWidth)) * 3,
-        g_browser.SheetWidth * 3);
+    if (std::uint8_t* cell = BrowserCellPixels(g_browser, i))
+      PaintColorMapThumbnail(map, cell, g_browser.SheetWidth * 3);
   }
   if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
   if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
@@ -285,15 +279,12 @@ void SaveAs() {
       SaveFileDialog(Host(), g_saveTitle, {{"Colour maps", "*.qzc"}}, "qzc",
                      BrowserFolder() + name + ".qzc");
   if (chosen.empty()) return;
-  std::string file = FileNameOf(chosen);
-  if (const auto dot = file.rfind('.'); dot != std::string::npos) file = file.substr(0, dot);
+  const std::string file = FileStemOf(chosen);
   if (file.empty()) return;
   g_fileName = file;
   if (!WriteColorMapFile(chosen, EditedColorMap)) return;
   ScanLibrary();
-  for (int i = 1; i <= g_browser.Count; ++i)
-    if (g_names[std::size_t(i - 1)] == file) g_browser.Selected = i;
-  g_browser.FirstRow = std::max(0, (g_browser.Selected + BrowserColumns - 1) / BrowserColumns - BrowserRows);
+  SelectBrowserItemNamed(g_browser, g_names, file);
   UpdateBrowserScroll();
   RepaintBrowser();
 }
@@ -301,17 +292,7 @@ void SaveAs() {
 // Deletes only a regular ".qzc" file directly inside the library folder,
 // by its name as on disk.
 void DeleteSelected() {
-  const std::string path = SelectedPath();
-  if (path.empty() || !FileExists(path)) {
-    Rescan();
-    return;
-  }
-  const std::string name = g_names[std::size_t(g_browser.Selected - 1)];
-  if (QuestionBox(g_text[13] + name + ".qzc" + g_text[14], ProgramTitleText, QuestionYesNo, IconQuestion, 2) !=
-      AnswerYes)
-    return;
-  if (DeleteLibraryFile(BrowserFolder(), name + ".qzc")) g_browser.Selected = std::max(1, g_browser.Selected - 1);
-  Rescan();
+  if (DeleteBrowserItemAfterQuestion(g_browser, g_names, BrowserFolder(), ".qzc", g_text[13], g_text[14])) Rescan();
 }
 
 void FillSubFolderCombo() { FillLibrarySubFolderCombo(g_subFolderCombo, LibraryFolder(), g_subFolder); }

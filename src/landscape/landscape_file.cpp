@@ -370,8 +370,7 @@ bool WriteLandscapeFile(const std::string& path, bool snapshot) {
 }
 
 LandscapeReadResult ReadLandscapeFile(const std::string& path, bool snapshot) {
-  if (!ValidateFilePath(path, false, false) || !FileExists(path)) return LandscapeReadResult::Missing;
-  if (!OpenFileForReading(1, path)) return LandscapeReadResult::Missing;
+  if (!OpenExistingFileForReading(path)) return LandscapeReadResult::Missing;
   return ReadOpenLandscape(snapshot);
 }
 

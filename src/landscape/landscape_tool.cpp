@@ -727,17 +727,15 @@ void ScanLandscapeFolder() {
   const std::vector<std::string> names = ListLandscapeFiles(BrowserFolder());
   g_fileNames = names;
   g_browser.Count = static_cast<int>(names.size());
-  g_browser.SheetWidth = SheetCellsPerRow * g_browser.CellWidth;
-  g_browser.SheetHeight = (g_browser.Count / SheetCellsPerRow + 1) * g_browser.CellHeight;
-  g_browser.Sheet.assign(static_cast<std::size_t>(g_browser.SheetWidth) * g_browser.SheetHeight * 3, 0);
+  ResetBrowserSheet(g_browser);
   std::vector<std::uint8_t> cell(LandscapeThumbnailSize * LandscapeThumbnailSize * 3);
   for (int n = 1; n <= g_browser.Count; ++n) {
     if (!ReadLandscapeThumbnail(BrowserFolder() + names[std::size_t(n - 1)] + ".qzf", cell.data())) continue;
-    const int column = (n - 1) % SheetCellsPerRow, row = (n - 1) / SheetCellsPerRow;
+    std::uint8_t* target = BrowserCellPixels(g_browser, n);
+    if (target == nullptr) continue;
     for (int y = 0; y < LandscapeThumbnailSize; ++y)
       std::copy_n(cell.data() + std::size_t(y) * LandscapeThumbnailSize * 3, LandscapeThumbnailSize * 3,
-                  g_browser.Sheet.data() +
-                      ((std::size_t(row) * g_browser.CellHeight + y) * g_browser.SheetWidth + std::size_t(column) * g_browser.CellWidth) * 3);
+                  target + std::size_t(y) * std::size_t(g_browser.SheetWidth) * 3);
   }
   if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
   if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
@@ -785,34 +783,20 @@ void SaveLandscapeAs() {
   const std::string chosen = SaveFileDialog(DialogHostWindow, g_tool[24], {{"Landscapes", "*.qzf"}}, "qzf",
                                             BrowserFolder() + g_lastName + ".qzf");
   if (chosen.empty()) return;
-  std::string name = FileNameOf(chosen);
-  if (const auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
+  const std::string name = FileStemOf(chosen);
   if (name.empty()) return;
   g_lastName = name;
   if (!WriteLandscapeFile(chosen, false)) return;
   ScanLandscapeFolder();
-  for (int n = 1; n <= g_browser.Count; ++n)
-    if (g_fileNames[std::size_t(n - 1)] == name) g_browser.Selected = n;
-  g_browser.FirstRow = std::max(0, (g_browser.Selected + BrowserColumns - 1) / BrowserColumns - BrowserRows);
+  SelectBrowserItemNamed(g_browser, g_fileNames, name);
   UpdateBrowserScroll();
   RepaintBrowser();
 }
 
 // Deletes only a regular ".qzf" file directly inside the library folder.
 void DeleteSelectedLandscape() {
-  const std::string path = SelectedPath();
-  if (path.empty() || !FileExists(path)) {
+  if (DeleteBrowserItemAfterQuestion(g_browser, g_fileNames, BrowserFolder(), ".qzf", g_tool[21], g_tool[22]))
     Rescan();
-    return;
-  }
-  const std::string name = g_fileNames[std::size_t(g_browser.Selected - 1)];
-  if (QuestionBox(g_tool[21] + name + ".qzf" + g_tool[22], ProgramTitleText, QuestionYesNo, IconQuestion, 2) !=
-      AnswerYes)
-    return;
-  // The name comes from the folder listing; still, only a regular file (not
-  // a link) whose own folder is the library folder is ever deleted.
-  if (DeleteLibraryFile(BrowserFolder(), name + ".qzf")) g_browser.Selected = std::max(1, g_browser.Selected - 1);
-  Rescan();
 }
 
 void FillSubFolderCombo() { FillLibrarySubFolderCombo(g_subFolderCombo, LibraryFolder(), g_subFolder); }

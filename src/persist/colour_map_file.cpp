@@ -16,11 +16,6 @@ namespace hv {
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
-
 // Positions never fall below the stop before them.
 void KeepPositionsInOrder(ColorMap& map) {
   const int n = ColorMapStopCount(map);
@@ -92,8 +87,7 @@ bool WriteColorMapFile(const std::string& path, const ColorMap& map) {
 }
 
 ColorMapReadResult ReadColorMapFile(const std::string& path, ColorMap& map, int maxStops) {
-  if (!ValidateFilePath(path, false, false) || !FileExists(path)) return ColorMapReadResult::Missing;
-  if (!OpenFileForReading(1, path)) return ColorMapReadResult::Missing;
+  if (!OpenExistingFileForReading(path)) return ColorMapReadResult::Missing;
   return ReadOpenColorMap(map, maxStops);
 }
 
@@ -109,7 +103,7 @@ std::vector<std::string> ListColorMapFiles(const std::string& folder) {
     names.push_back(file.substr(0, file.size() - 4));
   }
   std::stable_sort(names.begin(), names.end(),
-                   [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+                   [](const std::string& a, const std::string& b) { return LowerCaseOf(a) < LowerCaseOf(b); });
   return names;
 }
 

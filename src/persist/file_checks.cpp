@@ -69,6 +69,10 @@ bool OpenFileForReading(int /*channel*/, const std::string& path) {
   return false;
 }
 
+bool OpenExistingFileForReading(const std::string& path) {
+  return ValidateFilePath(path, false, false) == 1 && FileExists(path) && OpenFileForReading(1, path);
+}
+
 bool HasDiskSpaceForFile(std::int64_t n, const std::string& path) {
   WaitForTick();
   const std::int64_t free = QueryFreeBytes(FolderOf(path));

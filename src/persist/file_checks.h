@@ -26,6 +26,10 @@ int ValidateFilePathOnChannel2(const std::string& path, bool refuseReadOnly, boo
 // DataFileOpen: true (-1 in the program's terms). On failure
 // ReportAccessDenied (access denied) or ReportFileError, and false.
 bool OpenFileForReading(int channel, const std::string& path);
+// A library file chosen or listed by the user: the path passes
+// ValidateFilePath (nothing created), the file exists and OpenFileForReading
+// opened it. False when any step refused (a missing file says nothing).
+bool OpenExistingFileForReading(const std::string& path);
 
 // True when the drive has room for n bytes, counting the length of the
 // file at path that will be replaced; true when it cannot be measured.

@@ -22,19 +22,13 @@ namespace hv {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 bool OneOf(std::string_view value, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // The last three characters of a path, lower-cased.
 std::string LastThree(std::string_view path) {
-  return Lower(path.size() <= 3 ? path : path.substr(path.size() - 3));
+  return LowerCaseOf(path.size() <= 3 ? path : path.substr(path.size() - 3));
 }
 
 // Where a dialog starts when nothing more particular is known: the path of
@@ -72,8 +66,8 @@ std::string AcceptImage(std::string_view extension, int depth, bool video) {
 // ---- Helpers ---------------------------------------------------------------------
 
 std::string ReplaceExtension(std::string_view path, std::string_view extension) {
-  const std::string wanted = Lower(extension);
-  const std::string lower = Lower(path);
+  const std::string wanted = LowerCaseOf(extension);
+  const std::string lower = LowerCaseOf(path);
   if (lower.size() > wanted.size() && lower.compare(lower.size() - wanted.size(), wanted.size(), wanted) == 0 &&
       lower[lower.size() - wanted.size() - 1] == '.')
     return std::string(path);
@@ -85,13 +79,13 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension) 
 }
 
 std::string NormaliseSaveAsExtension(std::string_view extension) {
-  std::string e = Lower(extension);
+  std::string e = LowerCaseOf(extension);
   if (OneOf(e, {"qzo", "3ds", "wrl", "dxf", "raw", "x", "stl", "obj"})) return e;
   return "qzo";
 }
 
 std::string NormaliseImageExtension(std::string_view extension, int depth, bool video) {
-  std::string e = Lower(extension);
+  std::string e = LowerCaseOf(extension);
   if (video) return "avi";
   if ((e == "bmp" && depth < 32) || (e == "jpg" && depth == 24) || e == "png" ||
       (e == "pcx" && depth < 32) || e == "tga" || e == "tif")
@@ -101,9 +95,9 @@ std::string NormaliseImageExtension(std::string_view extension, int depth, bool 
 
 void MoveFilterToFront(int n, std::string_view pattern, FileFilters& filters) {
   const int count = std::min<int>(n, int(filters.size()));
-  const std::string wanted = Lower(pattern);
+  const std::string wanted = LowerCaseOf(pattern);
   for (int i = 1; i < count; ++i) {
-    if (Lower(filters[std::size_t(i)].second) != wanted) continue;
+    if (LowerCaseOf(filters[std::size_t(i)].second) != wanted) continue;
     std::rotate(filters.begin(), filters.begin() + i, filters.begin() + i + 1);
     return;
   }
@@ -117,7 +111,7 @@ std::string CompleteSaveExtension(const std::string& path,
   const std::string name = FileNameOf(path);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return path;
-  const std::string typed = Lower(name.substr(dot + 1));
+  const std::string typed = LowerCaseOf(name.substr(dot + 1));
   const std::string wanted = accepted(typed, depth, video);
   if (wanted == typed) return path;
   const std::string completed = dot + 1 == name.size() ? path + wanted : path + "." + wanted;
@@ -135,7 +129,7 @@ std::string CompleteSaveExtension(const std::string& path,
 
 void ShowFileDialog(int owner, int kind, std::string_view extension, const std::string& title) {
   if (!KnownOwner(owner) || kind < FileDialogOpen || kind > FileDialogFolder) return;
-  const std::string e = Lower(extension);
+  const std::string e = LowerCaseOf(extension);
   const std::string proposal = ReplaceExtension(DialogStartPath(), e);
   if (kind == FileDialogFolder) {
     const std::string folder = FolderDialog(owner, title, FolderOf(proposal));
@@ -199,7 +193,7 @@ void ShowSaveAsDialog(int owner, const std::string& title) {
 void SelectImageFile(int owner, const std::string& title) {
   constexpr std::string_view AllImages = "*.bmp;*.jpg;*.png;*.pcx;*.tga;*.tif";
   if (!LastImagePath.empty()) LastDialogPath = LastImagePath;
-  const std::string last = Lower(LastImageType);
+  const std::string last = LowerCaseOf(LastImageType);
   const bool known = OneOf(last, {"bmp", "jpg", "png", "pcx", "tga", "tif"});
   const std::string type = known ? last : std::string(AllImages);
   const std::string e = known ? last : "*";

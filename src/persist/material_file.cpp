@@ -25,13 +25,8 @@ namespace {
 constexpr const char* MaterialVersionText = "12.01";
 constexpr int MaterialFileKind = 10;  // "material file" of the wrong-type message
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool IsMaterialFileName(const std::string& name) {
-  return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".mat";
+  return name.size() > 4 && LowerCaseOf(name.substr(name.size() - 4)) == ".mat";
 }
 
 // The own-file state a reader of a side file must leave as it found it.
@@ -342,18 +337,6 @@ void CopyMaterialThumbnailToSheet(int material) {
 
 // ---- Listings ---------------------------------------------------------------------------
 
-namespace {
-
-void NewSheet(ThumbnailBrowserRecord& browser) {
-  browser.Sheet.clear();
-  browser.SheetWidth = SheetCellsPerRow * browser.CellWidth;
-  browser.SheetHeight = (browser.Count / SheetCellsPerRow + 1) * browser.CellHeight;
-  if (browser.Count > 0)
-    browser.Sheet.assign(std::size_t(browser.SheetWidth) * std::size_t(browser.SheetHeight) * 3, 0);
-}
-
-}  // namespace
-
 void ListProjectMaterials() {
   const BusyPointer busy;
   ThumbnailBrowserRecord& browser = MaterialBrowser;
@@ -361,7 +344,7 @@ void ListProjectMaterials() {
   MaterialLibraryNames.clear();
   MaterialLibraryFiles.clear();
   for (int m = 1; m <= MaterialCount; ++m) MaterialLibraryNames.push_back(MaterialName[std::size_t(m)]);
-  NewSheet(browser);
+  ResetBrowserSheet(browser);
   for (int m = 1; m <= MaterialCount; ++m) CopyMaterialThumbnailToSheet(m);
   if (browser.Count < browser.Selected) {
     browser.Selected = 1;
@@ -375,7 +358,7 @@ void ListLibraryMaterials() {
   ThumbnailBrowserRecord& browser = MaterialBrowser;
   std::vector<std::pair<std::string, std::string>> items;
   for (std::string& file : ListFolder(MaterialLibraryFolderPath(), "*"))
-    if (IsMaterialFileName(file)) items.emplace_back(Lower(file.substr(0, file.size() - 4)), file);
+    if (IsMaterialFileName(file)) items.emplace_back(LowerCaseOf(file.substr(0, file.size() - 4)), file);
   // Sorted by the shown name; "A.mat" and "a.mat" stay two items, each
   // opened by its own name.
   std::sort(items.begin(), items.end());
@@ -386,7 +369,7 @@ void ListLibraryMaterials() {
     MaterialLibraryFiles.push_back(std::move(file));
   }
   browser.Count = std::int32_t(items.size());
-  NewSheet(browser);
+  ResetBrowserSheet(browser);
   for (int item = 1; item <= browser.Count; ++item) ReadMaterialThumbnail(MaterialLibraryItemPath(item), item);
   if (browser.Count < browser.Selected) browser.Selected = 1;
   MaterialLibrarySelection.assign(std::size_t(browser.Count), 0);

@@ -13,22 +13,19 @@
 #include "persist/settings_file.h"
 #include "persist/tagged_text.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/menus.h"
 #include "ui/interface_scheme.h"
+#include "ui/language.h"
 #include "ui/reports.h"
 
 namespace hv {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool IsProjectName(const std::string& name) {
-  return name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".qzo";
+  return name.size() >= 4 && LowerCaseOf(name.substr(name.size() - 4)) == ".qzo";
 }
 
 // Reads the header and the lines up to the thumbnail; copies it into the
@@ -121,6 +118,35 @@ bool ReadProjectThumbnail(const std::string& path, int item) {
   return copied;
 }
 
+void ResetBrowserSheet(ThumbnailBrowserRecord& browser) {
+  browser.Sheet.clear();
+  browser.SheetWidth = SheetCellsPerRow * browser.CellWidth;
+  browser.SheetHeight = (browser.Count / SheetCellsPerRow + 1) * browser.CellHeight;
+  if (browser.Count > 0)
+    browser.Sheet.assign(std::size_t(browser.SheetWidth) * std::size_t(browser.SheetHeight) * 3, 0);
+}
+
+std::uint8_t* BrowserCellPixels(ThumbnailBrowserRecord& browser, int item) {
+  if (item < 1 || browser.Sheet.empty()) return nullptr;
+  const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
+  const std::size_t at = (std::size_t(row) * std::size_t(browser.CellHeight) * std::size_t(browser.SheetWidth) +
+                          std::size_t(column) * std::size_t(browser.CellWidth)) * 3;
+  const std::size_t last = at + ((std::size_t(browser.CellHeight) - 1) * std::size_t(browser.SheetWidth) +
+                                 std::size_t(browser.CellWidth)) * 3;
+  return last <= browser.Sheet.size() ? browser.Sheet.data() + at : nullptr;
+}
+
+void SelectBrowserItemNamed(ThumbnailBrowserRecord& browser, const std::vector<std::string>& items,
+                            const std::string& name) {
+  const auto found = std::find(items.begin(), items.end(), name);
+  if (found == items.end()) return;
+  browser.Selected = std::int32_t(found - items.begin()) + 1;
+  const int columns = std::max(browser.Columns, 1);
+  const int row = (browser.Selected - 1) / columns;
+  if (row < browser.FirstRow) browser.FirstRow = row;
+  else if (row >= browser.FirstRow + browser.Rows) browser.FirstRow = row - browser.Rows + 1;
+}
+
 void ScanProjectLibrary() {
   ThumbnailBrowserRecord& browser = ProjectBrowser;
   const std::string folder = ProjectBrowserFolder();
@@ -130,7 +156,7 @@ void ScanProjectLibrary() {
   // Sorted by the shown name; equal shown names keep a stable order of the
   // real ones, so "A.qzo" and "a.qzo" stay two items.
   std::vector<std::pair<std::string, std::string>> items;
-  for (const std::string& file : files) items.emplace_back(Lower(file.substr(0, file.size() - 4)), file);
+  for (const std::string& file : files) items.emplace_back(LowerCaseOf(file.substr(0, file.size() - 4)), file);
   std::sort(items.begin(), items.end());
   BrowserItemNames.clear();
   BrowserItemFiles.clear();
@@ -141,12 +167,8 @@ void ScanProjectLibrary() {
   browser.Count = std::int32_t(items.size());
   browser.Sheet.clear();
   browser.Sheet.shrink_to_fit();
-  browser.SheetWidth = SheetCellsPerRow * browser.CellWidth;
-  browser.SheetHeight = (browser.Count / SheetCellsPerRow + 1) * browser.CellHeight;
-  if (browser.Count > 0) {
-    browser.Sheet.assign(std::size_t(browser.SheetWidth) * std::size_t(browser.SheetHeight) * 3, 0);
-    for (int item = 1; item <= browser.Count; ++item) ReadProjectThumbnail(ProjectItemPath(item), item);
-  }
+  ResetBrowserSheet(browser);
+  for (int item = 1; item <= browser.Count; ++item) ReadProjectThumbnail(ProjectItemPath(item), item);
   if (browser.Count < browser.Selected) browser.Selected = 1;
 }
 
@@ -236,6 +258,20 @@ bool DeleteLibraryFile(const std::string& folder, const std::string& file) {
   if (result == 0) return true;
   if (result == FileAccessDenied) ReportAccessDenied();
   return false;
+}
+
+bool DeleteBrowserItemAfterQuestion(ThumbnailBrowserRecord& browser, const std::vector<std::string>& items,
+                                    const std::string& folder, const std::string& extension,
+                                    const std::string& before, const std::string& after) {
+  if (browser.Selected < 1 || browser.Selected > browser.Count || std::size_t(browser.Selected) > items.size())
+    return true;
+  const std::string file = items[std::size_t(browser.Selected - 1)] + extension;
+  if (!FileExists(folder + file)) return true;
+  if (QuestionBox(before + file + after, ProgramTitleText, QuestionYesNo, IconQuestion, 2) != AnswerYes) return false;
+  // The name comes from the folder listing; still, only a regular file (not
+  // a link) whose own folder is the library folder is ever deleted.
+  if (DeleteLibraryFile(folder, file)) browser.Selected = std::max(1, browser.Selected - 1);
+  return true;
 }
 
 void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder) {

@@ -101,6 +101,16 @@ std::string ProjectItemPath(int item);
 
 // Fills item's cell of the sheet with one colour (nothing outside the sheet).
 void FillBrowserCell(ThumbnailBrowserRecord& browser, int item, Colour colour);
+// Sizes the sheet for browser.Count items, all black (none when empty).
+void ResetBrowserSheet(ThumbnailBrowserRecord& browser);
+// The top-left pixel of item's cell (1-based), the sheet's rows
+// SheetWidth * 3 bytes apart; nullptr outside the sheet.
+std::uint8_t* BrowserCellPixels(ThumbnailBrowserRecord& browser, int item);
+// Selects the item called name (items are names in order, 1-based) and
+// scrolls the least that shows its row; nothing changes when no item has
+// that name.
+void SelectBrowserItemNamed(ThumbnailBrowserRecord& browser, const std::vector<std::string>& items,
+                            const std::string& name);
 
 // ---- Geometry ---------------------------------------------------------------------
 
@@ -141,6 +151,15 @@ bool DeleteLibraryFile(const std::string& folder, const std::string& file);
 // Fills a dialog's sub-folder combo with "/" and the sub-folders of
 // `folder`, choosing `subFolder` ("name/"), which is cleared when the
 // folder no longer holds it.
+// The Delete button of a library dialog: asks before + file + after (Yes or
+// No, No the default) for the selected item's file, items[Selected - 1] +
+// extension in folder, and deletes it as DeleteLibraryFile does; the
+// selection moves up one when the file went. True when the listing may have
+// changed and wants a rescan (the file was already gone, or the answer was
+// Yes), false when the user kept the file.
+bool DeleteBrowserItemAfterQuestion(ThumbnailBrowserRecord& browser, const std::vector<std::string>& items,
+                                    const std::string& folder, const std::string& extension,
+                                    const std::string& before, const std::string& after);
 void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder);
 // Makes `folder` the folder of library `kind`, heading its recent list,
 // and saves the settings; false when it already was.

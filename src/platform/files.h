@@ -152,6 +152,10 @@ std::string ResolvePath(std::string_view path);
 std::string FolderOf(std::string_view path);  // up to and including the separator
 std::string FileNameOf(std::string_view path);
 std::string ExtensionOf(std::string_view path);  // after the last ".", no dot
+// The file name without its folder and without its last extension.
+std::string FileStemOf(std::string_view path);
+// The text with ASCII letters in lower case, as file names are compared.
+std::string LowerCaseOf(std::string_view text);
 
 // ---- Program and user folders ----------------------------------------------
 

@@ -21,11 +21,6 @@ namespace hv {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // A search folder up to and including its last separator.
 std::string FolderPart(const std::string& folder) {
   const std::size_t cut = folder.find_last_of("\\/");
@@ -46,7 +41,7 @@ std::string BareName(const std::string& name) {
 
 void NoteMissing(const std::string& name) {
   TextureMapsMissing = 1;
-  const std::string lower = Lower(name);
+  const std::string lower = LowerCaseOf(name);
   const std::size_t compared = std::min<std::size_t>(MissingMapNames.size(), 10);
   if (std::find(MissingMapNames.begin(), MissingMapNames.begin() + static_cast<std::ptrdiff_t>(compared), lower) !=
       MissingMapNames.begin() + static_cast<std::ptrdiff_t>(compared))

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/files.h"
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/hooks.h"
@@ -74,11 +75,6 @@ void ClearRenderStop() {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The folder part of a path, up to and including its last separator.
 std::string FolderPart(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
@@ -98,14 +94,14 @@ std::string MissingTexturesMessage() {
   text += MissingMapCount > 10 ? "...\r\r" : cr;
   std::array<std::string, TextureSearchFolderCount> paths;
   if (TextureSearchFolders != nullptr) paths = *TextureSearchFolders;
-  if (!paths[6].empty()) text += LanguageTexts[3] + cr + Lower(FolderPart(paths[6])) + cr + cr;
+  if (!paths[6].empty()) text += LanguageTexts[3] + cr + LowerCaseOf(FolderPart(paths[6])) + cr + cr;
   text += LanguageTexts[4] + cr;
   for (int slot = 0; slot <= 5; ++slot) {
     const std::string& path = paths[std::size_t(slot)];
     if (path.empty()) continue;
     bool seen = false;
     for (int earlier = 0; earlier < slot; ++earlier) seen |= paths[std::size_t(earlier)] == path;
-    if (!seen) text += Lower(FolderPart(path)) + cr;
+    if (!seen) text += LowerCaseOf(FolderPart(path)) + cr;
   }
   return text + "\r\r" + LanguageTexts[5];
 }

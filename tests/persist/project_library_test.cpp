@@ -14,6 +14,7 @@
 #include "app/install.h"
 #include "persist/project_library.h"
 #include "persist/tagged_text.h"
+#include "platform/dialogs.h"
 #include "ui/alerts.h"
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
@@ -230,6 +231,69 @@ TEST_F(ProjectLibraryTest, AReadOnlyProjectIsKeptAndReported) {
   EXPECT_TRUE(std::filesystem::exists(folder_ + "Kept.qzo"));
   ASSERT_EQ(AlertQueueCount, 1);
   EXPECT_NE(AlertQueue[1].find("'kept.qzo'"), std::string::npos) << AlertQueue[1];
+}
+
+// The helpers that the colour-map and landscape libraries share with this
+// one: the sheet's cells, the save-as selection and the Delete button.
+TEST_F(ProjectLibraryTest, SheetCellsSelectionByNameAndTheDeleteQuestion) {
+  ThumbnailBrowserRecord browser;
+  browser.Count = 23;
+  browser.Columns = 3;
+  browser.Rows = 5;
+  ResetBrowserSheet(browser);
+  ASSERT_EQ(browser.SheetHeight, 3 * browser.CellHeight);
+  // Item 12 is column 1 of row 1 of the sheet; item 31 does not fit.
+  EXPECT_EQ(BrowserCellPixels(browser, 12),
+            browser.Sheet.data() + (std::size_t(browser.CellHeight) * std::size_t(browser.SheetWidth) +
+                                    std::size_t(browser.CellWidth)) * 3);
+  EXPECT_EQ(BrowserCellPixels(browser, 0), nullptr);
+  EXPECT_EQ(BrowserCellPixels(browser, 31), nullptr);
+  ThumbnailBrowserRecord empty;
+  ResetBrowserSheet(empty);
+  EXPECT_TRUE(empty.Sheet.empty());
+  EXPECT_EQ(BrowserCellPixels(empty, 1), nullptr);
+
+  std::vector<std::string> names;
+  for (int i = 1; i <= 23; ++i) names.push_back("map" + std::to_string(i));
+  SelectBrowserItemNamed(browser, names, "map22");  // row 7: scrolled down to show it last
+  EXPECT_EQ(browser.Selected, 22);
+  EXPECT_EQ(browser.FirstRow, 3);
+  SelectBrowserItemNamed(browser, names, "map2");  // row 0: scrolled back up
+  EXPECT_EQ(browser.Selected, 2);
+  EXPECT_EQ(browser.FirstRow, 0);
+  SelectBrowserItemNamed(browser, names, "map13");  // row 4 is in view: no scroll
+  EXPECT_EQ(browser.FirstRow, 0);
+  SelectBrowserItemNamed(browser, names, "other");
+  EXPECT_EQ(browser.Selected, 13);
+
+  Write("Dune.qzf", "x");
+  Write("Hill.qzf", "x");
+  const std::vector<std::string> files = {"Dune", "Hill"};
+  ThumbnailBrowserRecord library;
+  library.Count = 2;
+  library.Selected = 2;
+  std::vector<std::string> asked;
+  int answer = AnswerNo;
+  SetDialogResponder([&](const DialogRequest& request) {
+    asked.push_back(request.text);
+    DialogResult result;
+    result.button = answer;
+    return result;
+  });
+  EXPECT_FALSE(DeleteBrowserItemAfterQuestion(library, files, folder_, ".qzf", "Delete '", "'?"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "Hill.qzf"));
+  answer = AnswerYes;
+  EXPECT_TRUE(DeleteBrowserItemAfterQuestion(library, files, folder_, ".qzf", "Delete '", "'?"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "Hill.qzf"));
+  EXPECT_EQ(library.Selected, 1);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], "Delete 'Hill.qzf'?");
+  // A file gone behind the dialog's back asks nothing and wants a rescan.
+  library.Selected = 2;
+  EXPECT_TRUE(DeleteBrowserItemAfterQuestion(library, files, folder_, ".qzf", "Delete '", "'?"));
+  EXPECT_EQ(asked.size(), 2u);
+  SetDialogResponder(nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "Dune.qzf"));
 }
 
 }  // namespace

@@ -348,6 +348,19 @@ std::string ExtensionOf(std::string_view path) {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+std::string LowerCaseOf(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return lower;
+}
+
+std::string FileStemOf(std::string_view path) {
+  std::string name = FileNameOf(path);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
 // ---- Program and user folders ----------------------------------------------
 
 std::string ProgramFolder() {

@@ -71,6 +71,12 @@ TEST(Paths, PiecesCutAtEitherSeparator) {
     EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
     EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
   }
+  // The stem drops only the last extension, and a folder's dots stay out.
+  EXPECT_EQ(FileStemOf("dir\\sub/x.tar.gz"), "x.tar");
+  EXPECT_EQ(FileStemOf("/home/u/a.b/c"), "c");
+  EXPECT_EQ(FileStemOf("Sky.QZC"), "Sky");
+  EXPECT_EQ(FileStemOf(".qzc"), "");
+  EXPECT_EQ(LowerCaseOf("Project1.QZO \xC4"), "project1.qzo \xC4");
 }
 
 TEST(Paths, ListingMatchesPatternsWithoutRegardToCase) {
