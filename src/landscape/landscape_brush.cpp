@@ -8,6 +8,7 @@
 #include "core/curves.h"
 #include "core/scene.h"
 #include "landscape/landscape_state.h"
+#include "platform/window.h"
 
 namespace hv {
 
@@ -42,6 +43,12 @@ double BrushRadiusUnits() {
 double SmoothingWeight(int dx, int dz) {
   static const double kernel[3][3] = {{1, 2, 1}, {2, 6, 2}, {1, 2, 1}};
   return kernel[dz + 1][dx + 1] / 18.0;
+}
+
+bool ContinueHeldBrushStroke(int frameWidth, int frameHeight, int x, int y, int buttons) {
+  if (!BrushPainting || buttons != ButtonLeft) return false;
+  if (x <= 0 || y <= 0 || x >= frameWidth - 1 || y >= frameHeight - 1) return false;
+  return ApplyLandscapeBrush(frameWidth, frameHeight, x, y);
 }
 
 bool ApplyLandscapeBrush(int frameWidth, int frameHeight, int px, int py) {

@@ -32,6 +32,12 @@ double BrushRadiusUnits();
 // false (and nothing changed) outside the picture. Sets LandscapeEdited
 // and BrushPainting.
 bool ApplyLandscapeBrush(int frameWidth, int frameHeight, int x, int y);
+// One pass of the tool window's loop during a stroke: while a stroke runs
+// and the left button alone is held (buttons as MouseButtonsDown gives
+// them), the brush builds up once more at the pointer's pixel (x, y) when
+// it lies strictly inside the frame, so a held button keeps raising the
+// ground under a still mouse. True when the brush was applied.
+bool ContinueHeldBrushStroke(int frameWidth, int frameHeight, int x, int y, int buttons);
 
 // The 3 x 3 smoothing kernel [1 2 1; 2 6 2; 1 2 1] / 18.
 double SmoothingWeight(int dx, int dz);

@@ -1050,6 +1050,17 @@ void BetweenPasses() {
     PushLandscapeSnapshot();
   }
   if (BrushPainting && (buttons & ButtonLeft) == 0) EndStroke();
+  if (BrushPainting && g_page == 2 && g_frame != 0) {
+    const PointI at = ScreenToClient(g_frame, CursorPosition());
+    const SizeI client = ClientSize(g_frame);
+    if (ContinueHeldBrushStroke(client.width, client.height, at.x, at.y, buttons)) {
+      g_outlineX = at.x;
+      g_outlineY = at.y;
+      RenderLandscapePreview(1);
+      ShowLandscapeHeightAtCursor(at.x, at.y, 1);
+    }
+  }
+  LoopPollsWhileHeld = BrushPainting ? 1 : 0;
   // Ctrl+Z and Ctrl+Y step the ring while no stroke runs.
   if (!BrushPainting && KeyMessage == MessageChar) {
     if (KeyCode == 26 && LandscapeUndoPosition > 1) {
@@ -1236,6 +1247,7 @@ void ShowLandscapeGenerator() {
 
   g_open = false;
   BrushPainting = 0;
+  LoopPollsWhileHeld = 0;
   LandscapePreviewPending = LandscapeSnapshotPending = LandscapeHeightPending = 0;
   LandscapeUndoButtonsHook = nullptr;
   LandscapeLoadedHook = nullptr;

@@ -48,6 +48,10 @@ enum GadgetPressPartCode : int {
 
 // A press on a gadget part is in progress.
 inline std::uint8_t GadgetPressHeld = 0;
+// Set by a tool that goes on working while a mouse button is held on a
+// still mouse (the landscape brush): the loop's passes then poll for
+// events instead of waiting for one.
+inline std::uint8_t LoopPollsWhileHeld = 0;
 // The part pressed or last activated.
 inline std::int16_t GadgetPressPart = 0;
 // The window of the press, or of a field waiting to be edited.

@@ -31,7 +31,7 @@ bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler&
   if (firstPass) GadgetEditPending = 0;
   if (!GadgetEditPending) ClearKeyRecord();
   ShowQueuedAlerts();
-  if (firstPass || GadgetPressHeld || TooltipPending || FramePlaybackRunning) {
+  if (firstPass || GadgetPressHeld || LoopPollsWhileHeld || TooltipPending || FramePlaybackRunning) {
     // Nothing may block here, but an idle pass need not run flat out
     // either: the timings it serves are tens of milliseconds.
     if (!PumpEvents()) SleepMs(1);

@@ -6,6 +6,7 @@
 #include "landscape/landscape_brush.h"
 #include "landscape/landscape_state.h"
 #include "landscape/terrain.h"
+#include "platform/window.h"
 #include "landscape_fixture.h"
 
 namespace hv::testing {
@@ -74,6 +75,29 @@ TEST_F(LandscapeBrushTest, RaiseLowerAndTarget) {
     EXPECT_EQ(LandscapeBounds[3], std::max(0.0, c.expected)) << c.tool;
     EXPECT_EQ(LandscapeBounds[2], std::min(0.0, c.expected)) << c.tool;
   }
+}
+
+// A held left button keeps building under a still mouse, once a pass, and
+// only while the stroke runs, the left button is held alone and the
+// pointer is strictly inside the frame.
+TEST_F(LandscapeBrushTest, AHeldButtonBuildsUpUnderAStillMouse) {
+  BrushTool = 1;
+  BrushStrength = 0.5;
+  LandscapeBounds[2] = LandscapeBounds[3] = 0;
+  ASSERT_TRUE(StrokeAtCentre());
+  ASSERT_EQ(BrushPainting, 1);
+  EXPECT_TRUE(ContinueHeldBrushStroke(210, 210, 105, 105, ButtonLeft));
+  EXPECT_TRUE(ContinueHeldBrushStroke(210, 210, 105, 105, ButtonLeft));
+  EXPECT_FLOAT_EQ(LandscapeHeight(11, 11), 15);
+  struct Case {
+    int x, y, buttons;
+  };
+  for (const Case c : {Case{105, 105, ButtonLeft | ButtonRight}, Case{105, 105, 0}, Case{0, 105, ButtonLeft},
+                       Case{105, 209, ButtonLeft}, Case{-4, 300, ButtonLeft}})
+    EXPECT_FALSE(ContinueHeldBrushStroke(210, 210, c.x, c.y, c.buttons)) << c.x << "," << c.y << " " << c.buttons;
+  BrushPainting = 0;
+  EXPECT_FALSE(ContinueHeldBrushStroke(210, 210, 105, 105, ButtonLeft));
+  EXPECT_FLOAT_EQ(LandscapeHeight(11, 11), 15);
 }
 
 TEST_F(LandscapeBrushTest, SquareReachesCornersCircleDoesNot) {
