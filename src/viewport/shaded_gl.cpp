@@ -19,6 +19,7 @@
 #include "viewport/camera_view.h"
 #include "viewport/display_options.h"
 #include "viewport/gl_draw.h"
+#include "viewport/motion_paths.h"
 #include "viewport/object_colours.h"
 #include "viewport/overlays.h"
 #include "viewport/preview_lighting.h"
@@ -282,6 +283,7 @@ void DrawOpenGlPreview() {
     }
   }
   DrawLightSymbolsCameraView(false);
+  DrawMotionPathsCameraView();
   GlDepthTest(false);
   GlFinishView();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "animation/evaluation.h"
 #include "core/hooks.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -34,6 +35,7 @@
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/hooks.h"
+#include "viewport/motion_paths.h"
 #include "viewport/overlays.h"
 #include "viewport/raster.h"
 #include "viewport/view_state.h"
@@ -204,7 +206,10 @@ bool DrawShadedSoftware(bool camera) {
   if (FallbackPending.exchange(0) != 0) ViewportReducedPending = 1;
   if (stopped == 0) {
     ShadedOverlayOn = 255;
-    if (camera) DrawLightSymbolsCameraView(false);
+    if (camera) {
+      DrawLightSymbolsCameraView(false);
+      DrawMotionPathsCameraView();
+    }
   }
   return stopped != 0;
 }
@@ -262,6 +267,7 @@ void DrawAxisScene(int v, ViewportRecord& r) {
     } while (retry);
     r.DisplayMode = m0;
     DrawLightSymbols();
+    if (CurrentFrame > 0) DrawMotionPaths(0);
     if (OpenGlOn != 0) {
       GlDepthTest(false);
       GlFinishView();
@@ -315,6 +321,7 @@ void DrawWindowOverlays(int v, WindowId window) {
   if (ProgramBusy != 0 || !IsAxisView(ViewportRecords[std::size_t(v)].ViewKind)) return;
   CurrentDrawDc = WindowDc(window);
   SetAxisViewOrigin(v);
+  if (CurrentFrame > 0) DrawMotionPaths(1);
   DrawCameraFrustum();
   CurrentDrawDc = 0;
 }
