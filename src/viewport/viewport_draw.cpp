@@ -83,6 +83,8 @@ std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_
   return PreviewBaseColour(object);
 }
 
+}  // namespace
+
 // A facet's material through its group's layers: colour, transparency and,
 // in a textured view, its UV-mapped bitmap. An object without layers keeps
 // the views' default colour, and the uniform facet colour setting holds for
@@ -118,6 +120,8 @@ void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFa
   out.FadeOn = shading.FadeOn;
   out.Fade = shading.Fade;
 }
+
+namespace {
 
 void DrawShadedViewBackground() {
   const ColourBytes w = WindowColourBytes();
