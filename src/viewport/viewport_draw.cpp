@@ -324,6 +324,10 @@ void CopyKeptImage(const ViewportRecord& r, Handle windowDc) {
 void DrawWindowOverlays(int v, WindowId window) {
   if (ProgramBusy != 0 || !IsAxisView(ViewportRecords[std::size_t(v)].ViewKind)) return;
   CurrentDrawDc = WindowDc(window);
+  // A repaint from the kept image draws no scene: the view being drawn on
+  // is this one, not the last one drawn.
+  CurrentViewport = std::int16_t(v);
+  CurrentViewKind = ViewportRecords[std::size_t(v)].ViewKind;
   SetAxisViewOrigin(v);
   if (CurrentFrame > 0) DrawMotionPaths(1);
   DrawCameraFrustum();
