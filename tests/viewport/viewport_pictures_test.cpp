@@ -200,17 +200,23 @@ class ViewportPicturesTest : public testing::SceneTest {
 };
 
 TEST_F(ViewportPicturesTest, EveryKindAndModeMatchesItsGolden) {
-  for (const bool gl : {false, true}) {
+  // The software path on one thread and on four: the same pictures.
+  const int savedWorkers = RenderWorkerCount;
+  for (const int pass : {0, 1, 2}) {
+    const bool gl = pass == 2;
+    RenderWorkerCount = pass == 1 ? 4 : 1;
     if (!UseGl(gl)) {
       ADD_FAILURE() << "no OpenGL context";
       continue;
     }
     for (int kind = 0; kind <= 6; ++kind)
       for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(::testing::Message() << "threads " << RenderWorkerCount);
         const Picture p = Render(kind, mode);
         CheckGolden(p, "kind" + std::to_string(kind) + "_mode" + std::to_string(mode) + (gl ? "_gl" : "_sw"));
       }
   }
+  RenderWorkerCount = savedWorkers;
 }
 
 TEST_F(ViewportPicturesTest, OpenGlAndSoftwareWireframesAgree) {
