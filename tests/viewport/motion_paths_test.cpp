@@ -8,6 +8,8 @@
 #include "../core/scene_fixture.h"
 #include "animation/evaluation.h"
 #include "viewport/axis_projection.h"
+#include "viewport/camera_projection.h"
+#include "core/maths.h"
 #include "viewport/display_options.h"
 #include "viewport/motion_paths.h"
 #include "ui/interface_scheme.h"
@@ -176,6 +178,42 @@ TEST_F(MotionPathTest, TheWalkSkipsChildrenUnlessAskedAndTheSelectionModeFilters
     DrawMotionPaths(0);
     EXPECT_EQ(LitCount() > 0, c.drawn);
   }
+}
+
+TEST_F(MotionPathTest, CameraViewsDotOnlyTheFramesBetweenKeys) {
+  // The camera at the origin looking along +z, 100 pixels a unit at
+  // distance 1; the path runs across the view 100 units out, from x -50
+  // (screen 30) to x 50 (screen 130).
+  CurrentViewKind = 0;
+  ViewportRecords[1].ViewKind = 0;
+  DrawRegion[0] = DrawRegion[1];
+  ProjectionFocalFactor = 100;
+  ProjectionCentreX = OriginX + 70;
+  ProjectionCentreY = OriginY;
+  ViewConeSlopeX = Width / 200.0;
+  ViewConeSlopeY = Height / 200.0;
+  ViewPosition = {0, 0, 0};
+  SetIdentityMatrix(TransformMatrix);
+  LoadTransformMatrix();
+  const int o = AddThing("mover");
+  KeyCount[0][std::size_t(o - 1)] = 1;
+  for (const int key : {0, 1}) {
+    KeyFrame(0, o - 1, key) = key == 0 ? 0 : 4;
+    KeyPosition(0, o - 1, key) = key == 0 ? -50 : 50;
+    KeyPosition(1, o - 1, key) = 0;
+    KeyPosition(2, o - 1, key) = 100;
+  }
+  DrawMotionPathsCameraView();
+  // From the base state to a key at frame 4: three frames, two dots (none
+  // on the key, unlike the axis views), at a third and two thirds.
+  EXPECT_EQ(DotsBetween(OriginX + 26, OriginX + 114), (std::vector<int>{OriginX + 53, OriginX + 87}));
+  EXPECT_TRUE(Lit(OriginX + 20 - 4, OriginY - 4));  // the key squares
+  EXPECT_TRUE(Lit(OriginX + 120 + 4, OriginY + 4));
+  // At frame 0 no path is drawn.
+  std::fill(colour_.begin(), colour_.end(), 0);
+  CurrentFrame = 0;
+  DrawMotionPathsCameraView();
+  EXPECT_EQ(LitCount(), 0);
 }
 
 }  // namespace
