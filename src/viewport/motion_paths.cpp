@@ -24,6 +24,7 @@
 #include "viewport/gl_draw.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
+#include "viewport/overlays.h"
 #include "viewport/raster.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_redraw.h"
@@ -179,15 +180,7 @@ void WalkMotionPath(int object, const Coords3* points, int last, bool startsAtKe
 
 // ---- Axis views -------------------------------------------------------------------------
 
-struct ScreenSpot {
-  std::int32_t x = 0, y = 0, z = 0;
-};
-
-ScreenSpot ProjectSpot(const Coords3& p) {
-  double x = 0, y = 0, z = 0;
-  ProjectToAxisViewWithDepth(p[0], p[1], p[2], x, y, z);
-  return {RoundToInt32(x), RoundToInt32(y), OverlayDepthOn != 0 ? RoundToInt32(z) + 1 : 0};
-}
+using ScreenSpot = OverlayPoint;
 
 bool OnWorldScreen(const ScreenSpot& s) { return std::abs(s.x) < WorldHalfLimit && std::abs(s.y) < WorldHalfLimit; }
 
@@ -248,14 +241,14 @@ struct AxisPen final : PathPen {
     }
   }
 
-  void Mark(const Coords3& p) override { Square(ProjectSpot(p), 4); }
-  void Line(const Coords3& a, const Coords3& b) override { ScreenLine(ProjectSpot(a), ProjectSpot(b)); }
+  void Mark(const Coords3& p) override { Square(ProjectOverlayPoint(p), 4); }
+  void Line(const Coords3& a, const Coords3& b) override { ScreenLine(ProjectOverlayPoint(a), ProjectOverlayPoint(b)); }
   void StraightDot(const Coords3& a, const Coords3& b, double w) override {
-    const ScreenSpot s = ProjectSpot(a), e = ProjectSpot(b);
+    const ScreenSpot s = ProjectOverlayPoint(a), e = ProjectOverlayPoint(b);
     Dot({s.x + RoundToInt32(w * (e.x - s.x)), s.y + RoundToInt32(w * (e.y - s.y)), s.z + RoundToInt32(w * (e.z - s.z))},
         false);
   }
-  void CurveDot(const Coords3& p) override { Dot(ProjectSpot(p), true); }
+  void CurveDot(const Coords3& p) override { Dot(ProjectOverlayPoint(p), true); }
 };
 
 // ---- Camera views -----------------------------------------------------------------------

@@ -86,7 +86,8 @@ void DepthTestedOverlayPixel(const Target& t, std::size_t i, std::int32_t z) {
 }
 
 void ThreadPixel(const Target& t, std::size_t i, std::int32_t z, const RasterRgb& colour) {
-  if (t.Depth[i] < z) {
+  const std::uint8_t c[3] = {colour.Red, colour.Green, colour.Blue};
+  if (t.Depth[i] < z || (t.Depth[i] == z && z > EmptyDepth && WinsDepthTie(c, t.Colour + 3 * i))) {
     t.Depth[i] = z;
     Put(t.Colour + 3 * i, colour);
   }
