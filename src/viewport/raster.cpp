@@ -127,8 +127,10 @@ void ClaimRasterRow(int thread, std::int32_t y) {
 
 void ReleaseRasterRow(int thread) {
   const int t = ClampThread(thread);
-  const std::int32_t y = RowClaims[t].exchange(-1, std::memory_order_relaxed);
+  // Only the thread itself writes its claim word: no read-modify-write.
+  const std::int32_t y = RowClaims[t].load(std::memory_order_relaxed);
   if (y < 0) return;
+  RowClaims[t].store(-1, std::memory_order_relaxed);
   RowBusy[std::size_t(y) & (RowWordCount - 1)].Busy.store(0, std::memory_order_release);
 }
 
