@@ -35,8 +35,7 @@ std::vector<std::uint8_t> ColourBuffer;
 std::vector<std::int32_t> DepthBuffer;
 
 // The scene in the arrays: 0 none yet, 1 the wall of 100 spheres, 2 the
-// same facets as 9 spheres (each shaded object is one job of the pool, so
-// this shows what the job barrier costs).
+// same facets as 9 spheres (fewer, larger objects).
 int SceneBuilt = 0;
 
 // Builds the scene asked for: a wall of spheres filling the view.

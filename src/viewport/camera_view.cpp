@@ -18,6 +18,7 @@
 #include "viewport/backgrounds.h"
 #include "viewport/camera_projection.h"
 #include "viewport/gl_draw.h"
+#include "viewport/motion_paths.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/overlays.h"
@@ -329,6 +330,7 @@ void DrawWireframeView() {
   }
   CurrentDrawObject = 0;
   DrawLightSymbolsCameraView(false);
+  DrawMotionPathsCameraView();
   if (OpenGlOn != 0) {
     GlDepthTest(false);
     GlFinishView();

@@ -156,6 +156,12 @@ void SetFacetLook(ShadeContext& c, const ShadedFacetLook& look, const Vertex* po
     c.TextureU[k] = polygon[k].U, c.TextureV[k] = polygon[k].V;
   }
   c.FacetLight = flatColour;
+  SetFacetTextureLook(c, look);
+}
+
+}  // namespace
+
+void SetFacetTextureLook(ShadeContext& c, const ShadedFacetLook& look) {
   c.Texture = look.Texture;
   c.TextureWidth = look.TextureWidth;
   c.TextureHeight = look.TextureHeight;
@@ -178,6 +184,8 @@ void SetFacetLook(ShadeContext& c, const ShadedFacetLook& look, const Vertex* po
     c.FadeAmount = look.Fade;
   }
 }
+
+namespace {
 
 bool EdgeDrawn(std::int32_t f, int edge) {
   if (ShadedEdgesAll != 0) return true;

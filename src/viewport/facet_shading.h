@@ -63,6 +63,12 @@ struct ShadedFacetLook {
 using ShadedFacetLookFunction = void (*)(std::int32_t object, std::int32_t facet, ShadedFacetLook& out);
 inline ShadedFacetLookFunction ShadedFacetLookOf = nullptr;
 
+// The bitmap part of a textured facet's hand-over to the fillers: bitmap,
+// transparencies, base colour, colour key, alpha map and fade (the flags
+// are added to c.Flags).
+struct ShadeContext;
+void SetFacetTextureLook(ShadeContext& c, const ShadedFacetLook& look);
+
 // The depth value of a camera-space distance z: -round((z - 0.5) x
 // DepthScale) in 64 bits, held above the empty depth so that no distance
 // of the scene wraps around or ties with an empty pixel.

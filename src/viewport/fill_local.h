@@ -151,23 +151,25 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
         z = static_cast<std::int32_t>(std::floor(depth));
         depth += depthStep;
       }
-      if (!skip && b.Depth[i] < z) {
+      if (!skip && b.Depth[i] <= z) {
         std::uint8_t* p = b.Colour + 3 * i;
+        std::uint8_t out[3];
+        bool drawn = true;
         if constexpr (Textured) {
           const double lr = Smooth ? red : c.FacetLight[0];
           const double lg = Smooth ? green : c.FacetLight[1];
           const double lb = Smooth ? blue : c.FacetLight[2];
           const TexturedPixel tp = ShadeTexturedPixel(c, u, v, lr, lg, lb, x, y);
-          if (tp.Drawn) {
-            b.Depth[i] = z;
-            p[0] = tp.Colour.Red, p[1] = tp.Colour.Green, p[2] = tp.Colour.Blue;
-          }
+          drawn = tp.Drawn;
+          out[0] = tp.Colour.Red, out[1] = tp.Colour.Green, out[2] = tp.Colour.Blue;
         } else if constexpr (Smooth) {
-          b.Depth[i] = z;
-          p[0] = ClampRound(red), p[1] = ClampRound(green), p[2] = ClampRound(blue);
+          out[0] = ClampRound(red), out[1] = ClampRound(green), out[2] = ClampRound(blue);
         } else {
+          out[0] = c.FacetColour.Red, out[1] = c.FacetColour.Green, out[2] = c.FacetColour.Blue;
+        }
+        if (drawn && (b.Depth[i] < z || (z > EmptyDepth && WinsDepthTie(out, p)))) {
           b.Depth[i] = z;
-          p[0] = c.FacetColour.Red, p[1] = c.FacetColour.Green, p[2] = c.FacetColour.Blue;
+          p[0] = out[0], p[1] = out[1], p[2] = out[2];
         }
       }
       if constexpr (Smooth) red += redStep, green += greenStep, blue += blueStep;

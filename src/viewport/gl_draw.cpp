@@ -94,6 +94,42 @@ void GlVertex(std::int32_t x, std::int32_t y) { glVertex2i(x, y); }
 
 void GlVertex(std::int32_t x, std::int32_t y, std::int32_t z) { glVertex3i(x, y, z); }
 
+unsigned GlCreateTexture(const std::uint8_t* rgba, int width, int height) {
+  if (rgba == nullptr || width <= 0 || height <= 0) return 0;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return 0;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return name;
+}
+
+void GlDeleteTexture(unsigned texture) {
+  const GLuint name = texture;
+  if (name != 0) glDeleteTextures(1, &name);
+}
+
+void GlTexturing(unsigned texture) {
+  if (texture == 0) {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    return;
+  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_TEXTURE_2D);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glEnable(GL_ALPHA_TEST);
+}
+
+void GlTexCoord(double s, double t, double q) { glTexCoord4d(s * q, t * q, 0, q); }
+
 void GlSquare(std::int32_t x, std::int32_t y, std::int32_t half, std::int32_t z) {
   GlBegin(GlPrimitive::LineLoop);
   GlVertex(x - half, -(y - half), z);

@@ -37,6 +37,18 @@ void GlEnd();
 void GlVertex(std::int32_t x, std::int32_t y);
 void GlVertex(std::int32_t x, std::int32_t y, std::int32_t z);
 
+// Textures of the bound context: an RGBA bitmap (rows from the top, 4
+// bytes a texel) as a repeating, nearest-texel texture object, 0 when GL
+// made none. A texel whose alpha is below half is left out where it is
+// drawn. GlTexturing(0) draws untextured again; otherwise the texture
+// modulates the vertex colours.
+unsigned GlCreateTexture(const std::uint8_t* rgba, int width, int height);
+void GlDeleteTexture(unsigned texture);
+void GlTexturing(unsigned texture);
+// The texture position of the next vertex; q = 1 / the camera distance,
+// with s and t multiplied by it, makes the texture follow the perspective.
+void GlTexCoord(double s, double t, double q = 1);
+
 // The outline of the square of half size `half` around screen point
 // (x, y) (sent as (x, -y)) at depth z.
 void GlSquare(std::int32_t x, std::int32_t y, std::int32_t half, std::int32_t z);

@@ -60,15 +60,6 @@ void OverlayLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
   else RasterLine(x1, y1, x2, y2, 2);
 }
 
-struct ScreenPoint {
-  std::int32_t x = 0, y = 0, z = 0;
-};
-
-ScreenPoint ProjectOverlayPoint(const Coords3& p) {
-  double x = 0, y = 0, z = 0;
-  ProjectToAxisViewWithDepth(p[0], p[1], p[2], x, y, z);
-  return {RoundToInt32(x), RoundToInt32(y), OverlayDepthOn != 0 ? RoundToInt32(z) + 1 : 0};
-}
 
 bool IsSymbolLight(int o) {
   return o >= 1 && o < ObjectSlotCount && ObjectKind[std::size_t(o)] == KindLight &&
@@ -81,6 +72,12 @@ bool ShownInGroup(int o) {
 }
 
 }  // namespace
+
+OverlayPoint ProjectOverlayPoint(const Coords3& p) {
+  double x = 0, y = 0, z = 0;
+  ProjectToAxisViewWithDepth(p[0], p[1], p[2], x, y, z);
+  return {RoundToInt32(x), RoundToInt32(y), OverlayDepthOn != 0 ? RoundToInt32(z) + 1 : 0};
+}
 
 std::array<double, 3> LightSymbolColour(int light) {
   ColourReal c = ObjectWireColour(light);
@@ -167,17 +164,17 @@ void BuildSpotConeOutline(int object) {
 void DrawSpotConeOutline(int object, double r, double g, double b) {
   UseColour(r, g, b);
   UseDashes(false);
-  const ScreenPoint apex = ProjectOverlayPoint(ObjectCentreDisplay[std::size_t(object)]);
+  const OverlayPoint apex = ProjectOverlayPoint(ObjectCentreDisplay[std::size_t(object)]);
   SpotApexScreen = {apex.x, apex.y};
-  ScreenPoint previous = ProjectOverlayPoint(SpotConePoints[0]);
+  OverlayPoint previous = ProjectOverlayPoint(SpotConePoints[0]);
   for (int i = 1; i <= 12; ++i) {
-    const ScreenPoint rim = ProjectOverlayPoint(SpotConePoints[std::size_t(i % 12)]);
+    const OverlayPoint rim = ProjectOverlayPoint(SpotConePoints[std::size_t(i % 12)]);
     OverlayLine(previous.x, previous.y, rim.x, rim.y, apex.z);
     if (i % 3 == 0) OverlayLine(apex.x, apex.y, rim.x, rim.y, apex.z);
     previous = rim;
   }
   UseDashes(true);
-  const ScreenPoint tip = ProjectOverlayPoint(SpotConePoints[12]);
+  const OverlayPoint tip = ProjectOverlayPoint(SpotConePoints[12]);
   OverlayLine(apex.x, apex.y, tip.x, tip.y, apex.z);
   UseDashes(false);
 }

@@ -18,6 +18,13 @@ inline std::array<std::int32_t, 2> SpotApexScreen{};
 
 // ---- Axis views --------------------------------------------------------------------
 
+// A world point on the axis view's screen, rounded, with its depth + 1
+// while OverlayDepthOn (else depth 0).
+struct OverlayPoint {
+  std::int32_t x = 0, y = 0, z = 0;
+};
+OverlayPoint ProjectOverlayPoint(const Coords3& p);
+
 void DrawLightSymbols();
 void DrawLampSymbol(int object, double r, double g, double b);
 void BuildSpotConeOutline(int object);

@@ -69,7 +69,7 @@ inline std::array<ShadeContext, RasterThreadMax + 1> ShadeContexts{};
 
 // Set by the shaded view drawing while an object shown see-through is
 // filled: textured fills then draw every pixel through pattern 2.
-inline std::uint8_t DrawSeeThrough = 0;
+inline thread_local std::uint8_t DrawSeeThrough = 0;
 
 // ---- Fillers --------------------------------------------------------------------------
 

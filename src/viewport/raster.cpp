@@ -86,7 +86,8 @@ void DepthTestedOverlayPixel(const Target& t, std::size_t i, std::int32_t z) {
 }
 
 void ThreadPixel(const Target& t, std::size_t i, std::int32_t z, const RasterRgb& colour) {
-  if (t.Depth[i] < z) {
+  const std::uint8_t c[3] = {colour.Red, colour.Green, colour.Blue};
+  if (t.Depth[i] < z || (t.Depth[i] == z && z > EmptyDepth && WinsDepthTie(c, t.Colour + 3 * i))) {
     t.Depth[i] = z;
     Put(t.Colour + 3 * i, colour);
   }
@@ -126,8 +127,10 @@ void ClaimRasterRow(int thread, std::int32_t y) {
 
 void ReleaseRasterRow(int thread) {
   const int t = ClampThread(thread);
-  const std::int32_t y = RowClaims[t].exchange(-1, std::memory_order_relaxed);
+  // Only the thread itself writes its claim word: no read-modify-write.
+  const std::int32_t y = RowClaims[t].load(std::memory_order_relaxed);
   if (y < 0) return;
+  RowClaims[t].store(-1, std::memory_order_relaxed);
   RowBusy[std::size_t(y) & (RowWordCount - 1)].Busy.store(0, std::memory_order_release);
 }
 

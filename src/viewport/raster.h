@@ -100,6 +100,15 @@ inline std::array<std::int32_t, ScreenPolyMax> ScreenPolyX{};
 inline std::array<std::int32_t, ScreenPolyMax> ScreenPolyY{};
 inline std::array<std::int32_t, 9> ScreenPolyDepth{};
 
+// Two facets meeting at exactly the same depth in a pixel: the larger
+// colour (red, then green, then blue) stays, whichever thread drew first,
+// so that the shaded views do not depend on the order of the facets.
+inline bool WinsDepthTie(const std::uint8_t* colour, const std::uint8_t* held) {
+  if (colour[0] != held[0]) return colour[0] > held[0];
+  if (colour[1] != held[1]) return colour[1] > held[1];
+  return colour[2] > held[2];
+}
+
 // ---- Row claims (any thread) -------------------------------------------------------
 
 // Render threads 1..RasterThreadMax (1 the main thread).

@@ -18,10 +18,14 @@
 #include "viewport/camera_projection.h"
 #include "viewport/camera_view.h"
 #include "viewport/display_options.h"
+#include "viewport/facet_shading.h"
 #include "viewport/gl_draw.h"
+#include "viewport/motion_paths.h"
 #include "viewport/object_colours.h"
 #include "viewport/overlays.h"
+#include "viewport/polygon_fill.h"
 #include "viewport/preview_lighting.h"
+#include "viewport/shading_state.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_draw.h"
 #include "viewport/viewport_records.h"
@@ -49,22 +53,110 @@ Coords3 CornerNormal(std::size_t f, int k, bool camera) {
   return n;
 }
 
-struct ShadedObject {
+struct GlObjectDraw {
   int object = 0;
   bool lit = false, smooth = false, fill = true, seeThrough = false, sel = false;
   Coords3 base{};
   ColourReal wire{};
+  // The facet in hand: its transparency (screened when untextured) and
+  // its texture (0 none) with a texture position (u, v, 1 / distance) per
+  // vertex.
+  double transparency = 0;
+  unsigned texture = 0;
+  std::vector<Coords3> uvq;
 };
+
+// The textures of one OpenGL draw: one per bitmap and look, each texel
+// shown as the software fillers show it (the colour key, the alpha map
+// and the fade baked in; what they screen out is left out by the alpha
+// test, in the same screen-door pattern laid over the bitmap).
+class GlTextureSet {
+ public:
+  GlTextureSet() = default;
+  GlTextureSet(const GlTextureSet&) = delete;
+  GlTextureSet& operator=(const GlTextureSet&) = delete;
+  ~GlTextureSet() {
+    for (const Made& m : made_) GlDeleteTexture(m.name);
+  }
+  unsigned For(const ShadedFacetLook& look) {
+    if (!look.Textured || look.Texture == nullptr || look.TextureWidth <= 0 || look.TextureHeight <= 0) return 0;
+    for (const Made& m : made_)
+      if (Same(m.look, look)) return m.name;
+    made_.push_back({look, Make(look)});
+    return made_.back().name;
+  }
+
+ private:
+  struct Made {
+    ShadedFacetLook look;
+    unsigned name;
+  };
+  static bool Same(const ShadedFacetLook& a, const ShadedFacetLook& b) {
+    return a.Texture == b.Texture && a.TextureWidth == b.TextureWidth && a.TextureHeight == b.TextureHeight &&
+           a.Transparency == b.Transparency && a.KeyOn == b.KeyOn && a.KeyColour == b.KeyColour &&
+           a.KeyTolerance == b.KeyTolerance && a.AlphaMap == b.AlphaMap && a.AlphaWidth == b.AlphaWidth &&
+           a.AlphaHeight == b.AlphaHeight && a.BaseColour == b.BaseColour &&
+           a.BaseTransparency == b.BaseTransparency && a.FadeOn == b.FadeOn && a.Fade == b.Fade;
+  }
+  // The texel's position as the fillers' wrap rule reads it back.
+  static double TexelPosition(int k, int size) {
+    return size > 1 ? std::clamp(double(k) / (size - 1), 1e-9, 1 - 1e-9) : 1e-9;
+  }
+  static unsigned Make(const ShadedFacetLook& look) {
+    ShadeContext c{};
+    c.Flags = 0;
+    SetFacetTextureLook(c, look);
+    const std::uint8_t seeThrough = DrawSeeThrough;
+    DrawSeeThrough = 0;
+    const int w = look.TextureWidth, h = look.TextureHeight;
+    std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const TexturedPixel p = ShadeTexturedPixel(c, TexelPosition(x, w), TexelPosition(y, h), 1, 1, 1, x, y);
+        std::uint8_t* out = &rgba[4 * (std::size_t(y) * std::size_t(w) + std::size_t(x))];
+        out[0] = p.Colour.Red, out[1] = p.Colour.Green, out[2] = p.Colour.Blue;
+        out[3] = p.Drawn ? 255 : 0;
+      }
+    DrawSeeThrough = seeThrough;
+    return GlCreateTexture(rgba.data(), w, h);
+  }
+  std::vector<Made> made_;
+};
+
+// The screen-door level of an untextured facet of colour c (0..1) and
+// transparency t, as the software fillers choose it.
+int TransparencyStipple(const Coords3& c, double t) {
+  if (!(t > 0)) return 0;
+  const double level = (c[0] + c[1] + c[2]) * 0.33333333 * t;
+  return level >= 0.995 ? 6 : int(std::lround(level * 5));
+}
+
+// Fills the facet's look into s: colour, transparency, texture.
+void TakeFacetLook(GlObjectDraw& s, int facet, GlTextureSet& textures) {
+  ShadedFacetLook look;
+  (ShadedFacetLookOf != nullptr ? ShadedFacetLookOf : ShadedFacetLookOfMaterial)(s.object, facet, look);
+  if (ShadedTexturesOn == 0) look.Textured = false;
+  s.transparency = look.Transparency;
+  s.texture = textures.For(look);
+  s.base = s.texture != 0 ? Coords3{1, 1, 1} : Coords3{look.Colour[0], look.Colour[1], look.Colour[2]};
+  s.uvq.clear();
+  if (s.texture == 0) return;
+  const auto& uv = look.SlotUv ? FacetUvB : FacetUvA;
+  for (int k = 0; k < 3; ++k)
+    s.uvq.push_back({uv[std::size_t(2 * k)][std::size_t(facet)], uv[std::size_t(2 * k + 1)][std::size_t(facet)], 1});
+}
 
 // One facet: world (axis) or camera positions of its polygon, the screen
 // vertices to send, and whether the facet was turned away.
-void EmitShadedPolygon(const ShadedObject& s, const std::vector<Coords3>& positions,
+void EmitShadedPolygon(const GlObjectDraw& s, const std::vector<Coords3>& positions,
                        const std::vector<std::array<std::int32_t, 3>>& vertices,
                        const std::vector<Coords3>& normals, const Coords3& facetNormal,
                        const Coords3& towardsViewerAt0, bool camera) {
   const std::size_t count = vertices.size();
-  if (s.seeThrough) GlPolygonStipple(2);
-  GlBegin(count == 3 ? GlPrimitive::Triangles : GlPrimitive::Polygon);
+  const bool textured = s.texture != 0 && s.uvq.size() == count;
+  Coords3 centre{};
+  for (const Coords3& p : positions)
+    for (std::size_t k = 0; k < 3; ++k) centre[k] += p[k] / double(positions.size());
   auto towards = [&](const Coords3& p) {
     return camera ? Coords3{-p[0], -p[1], -p[2]} : towardsViewerAt0;
   };
@@ -73,21 +165,22 @@ void EmitShadedPolygon(const ShadedObject& s, const std::vector<Coords3>& positi
       for (std::size_t k = 0; k < 3; ++k) c[k] = std::max(c[k], 0.3 * s.base[k]);
     return c;
   };
-  if (!s.lit) {
-    GlSmoothShading(false);
-    GlColour(s.base[0], s.base[1], s.base[2]);
-  } else if (!s.smooth) {
-    GlSmoothShading(false);
-    Coords3 centre{};
-    for (const Coords3& p : positions)
-      for (std::size_t k = 0; k < 3; ++k) centre[k] += p[k] / double(positions.size());
-    const Coords3 c = floorSel(PreviewLitColour(centre, facetNormal, towards(centre), s.base));
-    GlColour(c[0], c[1], c[2]);
-  } else {
-    GlSmoothShading(true);
-  }
+  const Coords3 flat = s.lit ? floorSel(PreviewLitColour(centre, facetNormal, towards(centre), s.base)) : s.base;
+  const int stipple = s.seeThrough ? 2 : textured ? 0 : TransparencyStipple(flat, s.transparency);
+  if (stipple != 0) GlPolygonStipple(stipple);
+  if (textured) GlTexturing(s.texture);
+  // A facet without corner normals (no smooth neighbour) is lit flat, as
+  // the software path lights it.
+  const bool smooth = s.lit && s.smooth && std::any_of(normals.begin(), normals.end(), [](const Coords3& n) {
+    return n[0] != 0 || n[1] != 0 || n[2] != 0;
+  });
+  // The shade model is set outside the primitive: GL ignores it inside.
+  GlSmoothShading(smooth);
+  GlBegin(count == 3 ? GlPrimitive::Triangles : GlPrimitive::Polygon);
+  if (!smooth) GlColour(flat[0], flat[1], flat[2]);
   for (std::size_t k = 0; k < count; ++k) {
-    if (s.lit && s.smooth) {
+    if (textured) GlTexCoord(s.uvq[k][0], s.uvq[k][1], s.uvq[k][2]);
+    if (smooth) {
       const Coords3& n = normals[k];
       const bool zero = n[0] == 0 && n[1] == 0 && n[2] == 0;
       const Coords3 c = floorSel(PreviewLitColour(positions[k], zero ? facetNormal : n, towards(positions[k]), s.base));
@@ -97,7 +190,8 @@ void EmitShadedPolygon(const ShadedObject& s, const std::vector<Coords3>& positi
   }
   GlEnd();
   GlSmoothShading(false);
-  if (s.seeThrough) GlPolygonStipple(0);
+  if (textured) GlTexturing(0);
+  if (stipple != 0) GlPolygonStipple(0);
   GlColour(s.wire[0], s.wire[1], s.wire[2]);
 }
 
@@ -160,19 +254,20 @@ void DrawAxisShadedGl() {
   PrepareObjectsForViewport(PrepView(view, CurrentViewKind, false));
   const Coords3 towardsViewer = AxisViewTowardsViewer(CurrentViewKind);
   const int group = CurrentObjectGroup;
+  ShadedTexturesOn = view.Textures != 0 ? 1 : 0;
+  GlTextureSet textures;
   for (int o = 1; o <= ObjectCount; ++o) {
     const auto object = std::size_t(o);
     if (ObjectRenderFlag[object] == 0 || Skipped(view, o)) continue;
     const bool hidden = IsObjectHiddenAtFrame(o);
     const bool other = RunningEditorMode() == BoneEditorMode && !IsBoneObject(o) && !IsSkinObject(o);
-    ShadedObject s;
+    GlObjectDraw s;
     s.object = o;
     s.lit = lit;
     s.smooth = lit && mode == 4 && ObjectRecords[object].SmoothShading != 0;
     s.fill = !hidden && !other;
     s.seeThrough = IsSkinObject(o) && (view.SkinTransparency != 0 || RunningEditorMode() == BoneEditorMode);
     s.wire = hidden ? FadedColour(ObjectWireColour(o)) : ObjectWireColour(o);
-    const Coords3 base = PreviewBaseColour(o);
     const bool subsel = CurrentFrame == 0 && ObjectHasSubSelection[object] == 1 && group >= 1 &&
                         group <= ObjectGroupCount && ObjectSelectedInGroup[object][std::size_t(group)] == 1;
     const bool selfacets = subsel && SelectionMode == 2;
@@ -185,7 +280,7 @@ void DrawAxisShadedGl() {
                                   std::int64_t(PointScreenX[c] - PointScreenX[b]) * (PointScreenY[b] - PointScreenY[a]);
       if (ObjectOpen[object] == 0 && facing <= 0) continue;
       s.sel = selfacets && (FacetFlags[facet] & 1) != 0;
-      s.base = base;
+      if (s.fill) TakeFacetLook(s, f, textures);
       if (s.sel) SelectedFacetColour(s.base[0], s.base[1], s.base[2]);
       std::vector<Coords3> positions, normals;
       std::vector<std::array<std::int32_t, 3>> vertices;
@@ -219,20 +314,21 @@ void DrawOpenGlPreview() {
   PrepareObjectsForViewport(PrepView(view, -1, false));
   TransformDrawnPointsToCamera();
   if (lit) CollectPreviewLights(true);
+  ShadedTexturesOn = view.Textures != 0 ? 1 : 0;
+  GlTextureSet textures;
   for (int o = 1; o <= ObjectCount; ++o) {
     const auto object = std::size_t(o);
     if (ObjectRenderFlag[object] == 0 || Skipped(view, o)) continue;
     if (ObjectRecords[object].InvisibleToCamera != 0 || ObjectRecords[object].HiddenInViewportRender != 0) continue;
     const bool hidden = IsObjectHiddenAtFrame(o);
     const bool ghost = RunningEditorMode() == BoneEditorMode && !IsBoneObject(o) && !IsSkinObject(o);
-    ShadedObject s;
+    GlObjectDraw s;
     s.object = o;
     s.lit = lit;
     s.smooth = lit && mode == 4 && !hidden && !ghost && ObjectRecords[object].SmoothShading != 0;
     s.fill = !hidden && !ghost;
     s.seeThrough = IsSkinObject(o) && (view.SkinTransparency != 0 || RunningEditorMode() == BoneEditorMode);
     s.wire = hidden ? FadedColour(ObjectWireColour(o)) : ObjectWireColour(o);
-    s.base = PreviewBaseColour(o);
     GlColour(s.wire[0], s.wire[1], s.wire[2]);
     for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object] && f > 0; ++f) {
       const auto facet = std::size_t(f);
@@ -247,6 +343,9 @@ void DrawOpenGlPreview() {
       const Coords3 n = Cross(Sub(in[1], in[0]), Sub(in[2], in[0]));
       const double d = n[0] * in[0][0] + n[1] * in[0][1] + n[2] * in[0][2];
       if (ObjectOpen[object] == 0 && !(d < 0)) continue;
+      if (s.fill) TakeFacetLook(s, f, textures);
+      const std::vector<Coords3> uvIn = s.uvq;
+      s.uvq.clear();
       // Cut at the near plane; the cut edges are never drawn as lines.
       std::vector<Coords3> positions, normals;
       std::uint8_t edgeBits = 0;
@@ -255,15 +354,22 @@ void DrawOpenGlPreview() {
         const Coords3& p = in[k];
         const Coords3& q = in[(k + 1) % 3];
         const bool pIn = p[2] >= 1.001, qIn = q[2] >= 1.001;
+        const bool withUv = uvIn.size() == 3;
         if (pIn) {
           positions.push_back(p);
           normals.push_back(normalsIn[k]);
+          if (withUv) s.uvq.push_back({uvIn[k][0], uvIn[k][1], 1 / p[2]});
           if ((facetBits >> k) & 1) edgeBits = std::uint8_t(edgeBits | (1u << (positions.size() - 1)));
         }
         if (pIn != qIn) {
           const double t = (1.001 - p[2]) / (q[2] - p[2]);
           positions.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), 1.001});
           normals.push_back(normalsIn[k]);
+          if (withUv) {
+            const Coords3& a = uvIn[k];
+            const Coords3& b = uvIn[(k + 1) % 3];
+            s.uvq.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 1 / 1.001});
+          }
           // The edge leaving the crossing: along the old edge when entering, a
           // cut edge when leaving.
           if (pIn || ((facetBits >> k) & 1)) edgeBits = std::uint8_t(edgeBits | (1u << (positions.size() - 1)));
@@ -282,6 +388,7 @@ void DrawOpenGlPreview() {
     }
   }
   DrawLightSymbolsCameraView(false);
+  DrawMotionPathsCameraView();
   GlDepthTest(false);
   GlFinishView();
 }

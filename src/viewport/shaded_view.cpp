@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "core/scene.h"
 #include "platform/system.h"
@@ -45,12 +46,47 @@ int WorkerCount = 0;  // workers made for this draw (threads 2..WorkerCount + 1)
 
 // Facets taken at one fetch-and-add. Threads that took neighbouring single
 // facets would fill the same rows and wait on each other's row claims at
-// every facet; runs of a few hundred keep them apart on the screen and the
-// shared counter cool, while an object of 10,000 facets still splits into
-// enough runs to keep eight threads balanced.
+// every facet; runs of up to two thousand keep them apart on the screen and
+// the shared counter cool, while a view of a million facets still splits
+// into hundreds of runs, enough to keep eight threads balanced when some of
+// them lose their processors for a while.
 std::int32_t JobBatch = 1;
 
+// The draw's one job: the facets of every object it shades, laid end to
+// end. Job index k of a run is facet First + (k - Start) of Object; the
+// runs are in object order and Start ascends.
+struct ObjectRun {
+  std::int32_t Object = 0, First = 0, Start = 0;
+};
+std::vector<ObjectRun> Runs;
+std::int32_t JobTotal = 0;
+const ViewportRecord* JobView = nullptr;
+// Which draw each thread last prepared its object state for.
+std::uint32_t DrawSerial = 0;
+thread_local std::uint32_t PreparedDraw = 0;
+
 void FacetTimeCheck(std::int32_t facets);
+void ObjectTimeCheck();
+void PrepareObject(std::int32_t object, const ViewportRecord& r);
+
+// Shades job indices first..last as `thread`, switching the thread's object
+// state where the range crosses from one object into the next.
+void ShadeJobRange(int thread, std::int32_t first, std::int32_t last) {
+  auto run = std::upper_bound(Runs.begin(), Runs.end(), first,
+                              [](std::int32_t k, const ObjectRun& r) { return k < r.Start; });
+  if (run == Runs.begin()) return;
+  --run;
+  for (std::int32_t k = first; k <= last && run != Runs.end() && !ShadedStop.load(std::memory_order_relaxed); ++run) {
+    const std::int32_t runLast = (run + 1 != Runs.end() ? (run + 1)->Start : JobTotal) - 1;
+    if (PreparedDraw != DrawSerial || ShadedObject != run->Object) {
+      if (PreparedDraw == DrawSerial) ObjectTimeCheck();
+      PrepareObject(run->Object, *JobView);
+      PreparedDraw = DrawSerial;
+    }
+    const std::int32_t end = std::min(last, runLast);
+    for (; k <= end && !ShadedStop.load(std::memory_order_relaxed); ++k) JobShader(thread, run->First + (k - run->Start));
+  }
+}
 
 // Takes facets until the job is done or the draw stops.
 void TakeFacets(int thread) {
@@ -59,7 +95,7 @@ void TakeFacets(int thread) {
     const std::int32_t first = JobNextIndex.fetch_add(batch, std::memory_order_relaxed);
     const std::int32_t last = std::min(first + batch - 1, JobLastIndex.load(std::memory_order_relaxed));
     if (first > last) break;
-    for (std::int32_t f = first; f <= last && !ShadedStop.load(std::memory_order_relaxed); ++f) JobShader(thread, f);
+    ShadeJobRange(thread, first, last);
     FacetTimeCheck(last - first + 1);
   }
 }
@@ -127,7 +163,7 @@ void StartWorkers() {
 void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
   JobShader = shader;
   const std::int32_t threads = WorkerCount + 1;
-  JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 2), 1, 4096);
+  JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 32), 64, 2048);
   JobNextIndex.store(first, std::memory_order_relaxed);
   JobLastIndex.store(last, std::memory_order_relaxed);
   for (int t = 2; t < 2 + WorkerCount; ++t) {
@@ -167,16 +203,22 @@ void ObjectTimeCheck() {
 
 // ---- Objects --------------------------------------------------------------------------
 
+// The view's part of the shading state, before the workers start.
+void PrepareView(const ViewportRecord& r) {
+  ShadedEdgesVisible = r.ShadedLines == 2;
+  ShadedEdgesAll = r.ShadedLines == 3;
+  ShadedTexturesOn = r.Textures != 0;
+}
+
+// The object's part, in the calling thread's own state.
 void PrepareObject(std::int32_t object, const ViewportRecord& r) {
+  (void)r;
   ShadedObject = object;
   ShadedHiddenAtFrame = 0;
   ShadedWireOnly = 0;
   ShadedFlatUnlit = ShadedDisplayMode < 3 || ObjectRecords[object].CmpMatOn != 0;
   ShadedSmooth = ShadedDisplayMode == 4 && ObjectRecords[object].SmoothShading != 0 &&
                  ObjectRecords[object].CmpMatOn == 0;
-  ShadedEdgesVisible = r.ShadedLines == 2;
-  ShadedEdgesAll = r.ShadedLines == 3;
-  ShadedTexturesOn = r.Textures != 0;
   DrawSeeThrough = 0;
 }
 
@@ -211,16 +253,22 @@ std::uint8_t DrawShaded(bool camera) {
   SetRasterColour(std::uint8_t(RedOf(ViewportBackRgb)), std::uint8_t(GreenOf(ViewportBackRgb)),
                   std::uint8_t(BlueOf(ViewportBackRgb)));
   ClearBuffers(r);
-  StartWorkers();
-  const FacetShader shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
-  for (std::int32_t object = 1; object <= ObjectCount && !ShadedStop.load(); ++object) {
-    if (ShadedObjectDrawn(object, r, camera)) {
-      PrepareObject(object, r);
-      RunJob(shader, ObjectFirstFacet[object], ObjectLastFacet[object]);
-    }
-    ObjectTimeCheck();
+  // One job over the facets of every object shaded: no thread waits for
+  // the others at the end of each object.
+  Runs.clear();
+  JobTotal = 0;
+  for (std::int32_t object = 1; object <= ObjectCount; ++object) {
+    if (!ShadedObjectDrawn(object, r, camera)) continue;
+    Runs.push_back({object, ObjectFirstFacet[object], JobTotal});
+    JobTotal += ObjectLastFacet[object] - ObjectFirstFacet[object] + 1;
   }
+  JobView = &r;
+  PrepareView(r);
+  ++DrawSerial;
+  StartWorkers();
+  if (JobTotal > 0) RunJob(camera ? ShadeCameraFacet : ShadeAxisFacet, 0, JobTotal - 1);
   EndWorkers();
+  ObjectTimeCheck();
   DrawSeeThrough = 0;
   return ShadedStop.load() ? 255 : 0;
 }

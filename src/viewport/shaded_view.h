@@ -1,15 +1,16 @@
 // The threaded software shading of the viewports in display modes 2..4:
-// camera views through the scene camera, axis views orthographically. Each
-// object is one job whose facets the main thread and up to seven workers
-// take one at a time from a shared counter; the depth buffer makes the
-// image independent of which thread drew which facet. During a drag the
-// draw watches the clock and gives up when it is too slow, asking the
-// redraw for a cheaper mode.
+// camera views through the scene camera, axis views orthographically. The
+// facets of every object the view shades form one job, which the main
+// thread and up to seven workers take in runs from a shared counter; each
+// thread sets its own object state where its run enters a new object, and
+// the depth buffer makes the image independent of which thread drew which
+// facet. During a drag the draw watches the clock and gives up when it is
+// too slow, asking the redraw for a cheaper mode.
 //
 // Threads: the entry points run on the main thread. Workers touch only the
-// facet shaders, their own ShadeContext and, under the row claims, the
-// viewport buffers; the flags below are atomics because any thread sets
-// them during a job.
+// facet shaders, their own ShadeContext and object state and, under the row
+// claims, the viewport buffers; the flags below are atomics because any
+// thread sets them during a job.
 #pragma once
 
 #include <atomic>
@@ -69,9 +70,10 @@ std::uint8_t DrawShadedViewThreaded();
 // The shaded axis view of CurrentViewport, with ShadedAxisProjection set.
 std::uint8_t DrawShadedAxisViewThreaded();
 
-// The main thread's share of one job (facets JobNextIndex..JobLastIndex
-// of ShadedObject); returns when all are done or the draw stopped and
-// every worker has finished its part.
+// The main thread's share of the draw's job (job indices
+// JobNextIndex..JobLastIndex over the facets of the objects shaded);
+// returns when all are done or the draw stopped and every worker has
+// finished its part.
 void RunCameraFacetJob();
 void RunAxisFacetJob();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "animation/evaluation.h"
 #include "core/hooks.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -34,6 +35,7 @@
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/hooks.h"
+#include "viewport/motion_paths.h"
 #include "viewport/overlays.h"
 #include "viewport/raster.h"
 #include "viewport/view_state.h"
@@ -81,6 +83,8 @@ std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_
   return PreviewBaseColour(object);
 }
 
+}  // namespace
+
 // A facet's material through its group's layers: colour, transparency and,
 // in a textured view, its UV-mapped bitmap. An object without layers keeps
 // the views' default colour, and the uniform facet colour setting holds for
@@ -116,6 +120,8 @@ void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFa
   out.FadeOn = shading.FadeOn;
   out.Fade = shading.Fade;
 }
+
+namespace {
 
 void DrawShadedViewBackground() {
   const ColourBytes w = WindowColourBytes();
@@ -204,7 +210,10 @@ bool DrawShadedSoftware(bool camera) {
   if (FallbackPending.exchange(0) != 0) ViewportReducedPending = 1;
   if (stopped == 0) {
     ShadedOverlayOn = 255;
-    if (camera) DrawLightSymbolsCameraView(false);
+    if (camera) {
+      DrawLightSymbolsCameraView(false);
+      DrawMotionPathsCameraView();
+    }
   }
   return stopped != 0;
 }
@@ -262,6 +271,7 @@ void DrawAxisScene(int v, ViewportRecord& r) {
     } while (retry);
     r.DisplayMode = m0;
     DrawLightSymbols();
+    if (CurrentFrame > 0) DrawMotionPaths(0);
     if (OpenGlOn != 0) {
       GlDepthTest(false);
       GlFinishView();
@@ -314,7 +324,12 @@ void CopyKeptImage(const ViewportRecord& r, Handle windowDc) {
 void DrawWindowOverlays(int v, WindowId window) {
   if (ProgramBusy != 0 || !IsAxisView(ViewportRecords[std::size_t(v)].ViewKind)) return;
   CurrentDrawDc = WindowDc(window);
+  // A repaint from the kept image draws no scene: the view being drawn on
+  // is this one, not the last one drawn.
+  CurrentViewport = std::int16_t(v);
+  CurrentViewKind = ViewportRecords[std::size_t(v)].ViewKind;
   SetAxisViewOrigin(v);
+  if (CurrentFrame > 0) DrawMotionPaths(1);
   DrawCameraFrustum();
   CurrentDrawDc = 0;
 }

@@ -2,6 +2,8 @@
 // viewports, reached through RedrawViewportWindow (viewport_redraw.h).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/window.h"
 #include "raytrace/object_prep.h"
 #include "viewport/viewport_records.h"
@@ -24,5 +26,10 @@ void RenderViewportImage(int v);
 // What the object preparation needs of the view (kind 0 the camera view in
 // camera space, 1..6 the axis views, -1 world space for OpenGL's camera).
 ViewportPrepView PrepView(const ViewportRecord& view, int kind, bool interactive);
+
+// A facet's look in the shaded views, software and OpenGL alike: its
+// material colour, transparency and, with ShadedTexturesOn, its bitmap.
+struct ShadedFacetLook;
+void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFacetLook& out);
 
 }  // namespace hv

@@ -23,6 +23,7 @@
 #include "viewport/camera_projection.h"
 #include "viewport/camera_view.h"
 #include "viewport/display_options.h"
+#include "viewport/facet_shading.h"
 #include "viewport/opengl.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_draw.h"
@@ -199,17 +200,23 @@ class ViewportPicturesTest : public testing::SceneTest {
 };
 
 TEST_F(ViewportPicturesTest, EveryKindAndModeMatchesItsGolden) {
-  for (const bool gl : {false, true}) {
+  // The software path on one thread and on four: the same pictures.
+  const int savedWorkers = RenderWorkerCount;
+  for (const int pass : {0, 1, 2}) {
+    const bool gl = pass == 2;
+    RenderWorkerCount = pass == 1 ? 4 : 1;
     if (!UseGl(gl)) {
       ADD_FAILURE() << "no OpenGL context";
       continue;
     }
     for (int kind = 0; kind <= 6; ++kind)
       for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(::testing::Message() << "threads " << RenderWorkerCount);
         const Picture p = Render(kind, mode);
         CheckGolden(p, "kind" + std::to_string(kind) + "_mode" + std::to_string(mode) + (gl ? "_gl" : "_sw"));
       }
   }
+  RenderWorkerCount = savedWorkers;
 }
 
 TEST_F(ViewportPicturesTest, OpenGlAndSoftwareWireframesAgree) {
@@ -274,6 +281,75 @@ TEST_F(ViewportPicturesTest, AnObjectAroundTheCameraIsDrawn) {
     lit += p.rgb[i] > 200 ? 1 : 0;
   }
   EXPECT_GT(lit, 0);
+}
+
+// Looks for the OpenGL views: the cube textured with a red and a blue
+// texel (all its corners at u 0.25: red), with red cut away by the colour
+// key and a green base colour shown instead, or untextured and fully
+// transparent.
+const std::uint8_t RedBlue[6] = {255, 0, 0, 0, 0, 255};
+int LookedCube = 0;
+enum class CubeLook { Textured, Keyed, SeeThrough } CubeLookNow = CubeLook::Textured;
+void CubeLookOf(std::int32_t object, std::int32_t, ShadedFacetLook& out) {
+  if (object != LookedCube) return;
+  if (CubeLookNow == CubeLook::SeeThrough) {
+    out.Colour = {1, 1, 1};
+    out.Transparency = 1;
+    return;
+  }
+  out.Textured = true;
+  out.Texture = RedBlue;
+  out.TextureWidth = 2;
+  out.TextureHeight = 1;
+  out.KeyOn = CubeLookNow == CubeLook::Keyed;
+  out.KeyColour = {255, 0, 0};
+  out.BaseColour = {0, 255, 0};
+}
+
+TEST_F(ViewportPicturesTest, OpenGlViewsShowTexturesKeysAndScreenedFacets) {
+  ASSERT_TRUE(UseGl(true));
+  for (std::int32_t f = ObjectFirstFacet[cube]; f <= ObjectLastFacet[cube]; ++f)
+    for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][std::size_t(f)] = k % 2 == 0 ? 0.25f : 0.5f;
+  LookedCube = cube;
+  ShadedFacetLookOf = CubeLookOf;
+  struct Case {
+    CubeLook look;
+    int textures;
+    std::array<int, 3> centre;  // the cube's centre pixel; -1 any
+  };
+  const Case cases[] = {{CubeLook::Textured, 1, {255, 0, 0}},
+                        {CubeLook::Keyed, 1, {0, 255, 0}},
+                        // The view's texture switch off: the look's own colour.
+                        {CubeLook::Textured, 0, {-1, -1, -1}}};
+  for (const int kind : {0, 1})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " look " << int(c.look) << " textures " << c.textures);
+      CubeLookNow = c.look;
+      ViewportRecords[1].Textures = std::int16_t(c.textures);
+      const Picture p = Render(kind, 2);
+      const std::size_t i = 3 * (std::size_t(Height / 2 + 6) * Width + Width / 2 + 9);
+      if (c.centre[0] < 0) {
+        EXPECT_EQ(p.rgb[i], p.rgb[i + 1]);  // grey, no texel
+        EXPECT_GT(p.rgb[i], 150);
+        continue;
+      }
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(p.rgb[i + k], c.centre[k]) << k;
+    }
+  // A fully transparent facet is drawn through a screen: in a block inside
+  // the cube's face some pixels show the window behind it and some the cube.
+  ViewportRecords[1].Textures = 0;
+  CubeLookNow = CubeLook::SeeThrough;
+  for (const int kind : {0, 1}) {
+    const Picture p = Render(kind, 2);
+    int white = 0, total = 0;
+    for (int y = Height / 2 + 2; y < Height / 2 + 12; ++y)
+      for (int x = Width / 2 + 4; x < Width / 2 + 14; ++x, ++total)
+        white += p.rgb[3 * (std::size_t(y) * Width + std::size_t(x))] > 200 ? 1 : 0;
+    EXPECT_GT(white, 0) << kind;
+    EXPECT_LT(white, total * 3 / 4) << kind;
+  }
+  ShadedFacetLookOf = nullptr;
+  ViewportRecords[1].Textures = 0;
 }
 
 TEST_F(ViewportPicturesTest, TheCameraLooksAtTheOrigin) {
