@@ -783,6 +783,223 @@ std::vector<Picture> AllPictures() {
     for (double x : {5.0, 12.0, 19.0}) { Line(c, x, 11, x, 15, Ink, 1.2); Rect(c, x - 3, 15, x + 3, 20, Orange); }
   });
 
+  // ---- Texture projection layouts (24 x 24): the texture sheet and where
+  //      each part of the object lands on it ----
+  auto layout = [&](const char* name, Drawer d) {
+    add(Button(name, 24, 24, [d](Canvas& c) {
+      Rect(c, 1.5, 1.5, 22.5, 22.5, White);
+      Frame(c, 1.5, 1.5, 22.5, 22.5, Ink, 1.0);
+      d(c);
+    }));
+  };
+  layout("puv0.bmp", [](Canvas& c) {
+    // Front and back side by side, the back seen mirrored.
+    Rect(c, 3.5, 4, 11.5, 20, Blue);
+    Rect(c, 12.5, 4, 20.5, 20, Orange);
+    Triangle(c, 8.5, 12, 5, 0, White);
+    Triangle(c, 15.5, 12, 5, 2, White);
+  });
+  layout("puv1.bmp", [](Canvas& c) { Rect(c, 4, 4, 20, 20, Blue); Mountains(c, 4, 9, 20, 20, LightBlue); });
+  layout("quv1.bmp", [](Canvas& c) {
+    // The box unfolded: four sides in a row, the top above and the bottom below.
+    for (int i = 0; i < 4; ++i) Rect(c, 3 + i * 4.6, 9.6, 6.9 + i * 4.6, 14.4, i % 2 ? Blue : LightBlue);
+    Rect(c, 7.6, 4.2, 11.5, 9, Orange);
+    Rect(c, 7.6, 15, 11.5, 19.8, Green);
+  });
+  layout("quv2.bmp", [](Canvas& c) {
+    // Three views: front, side and top in their own blocks.
+    Rect(c, 3.5, 3.5, 13, 13, Blue);
+    Rect(c, 14, 3.5, 20.5, 13, LightBlue);
+    Rect(c, 3.5, 14, 13, 20.5, Orange);
+  });
+  layout("cuv0.bmp", [](Canvas& c) {
+    Disc(c, 12, 5.8, 3.2, Orange);
+    Rect(c, 3.5, 9.6, 20.5, 14.4, Blue);
+    Disc(c, 12, 18.2, 3.2, Green);
+  });
+  layout("cuv1.bmp", [](Canvas& c) {
+    Disc(c, 7, 7, 3.6, Orange);
+    Disc(c, 15.5, 7, 3.6, Green);
+    Rect(c, 3.5, 12.5, 20.5, 20, Blue);
+  });
+  layout("cuv2.bmp", [](Canvas& c) {
+    Rect(c, 3.5, 4, 20.5, 20, Blue);
+    for (double x : {7.75, 12.0, 16.25}) Line(c, x, 4, x, 20, LightBlue, 0.8);
+  });
+  layout("suv0.bmp", [](Canvas& c) {
+    // Longitude and latitude as a plain grid.
+    Rect(c, 3.5, 6, 20.5, 18, Blue);
+    for (double x : {7.75, 12.0, 16.25}) Line(c, x, 6, x, 18, LightBlue, 0.8);
+    for (double y : {9.0, 12.0, 15.0}) Line(c, 3.5, y, 20.5, y, LightBlue, 0.8);
+  });
+  layout("suv1.bmp", [](Canvas& c) {
+    // The rows narrow toward the poles.
+    auto half = [](double y) { return 8.5 * std::cos((y - 12) / 6.2 * 3.14159 / 2); };
+    c.Paint([&](double x, double y) { return y >= 6 && y <= 18 && std::abs(x - 12) <= half(y); }, Blue);
+    for (double k : {-0.5, 0.0, 0.5}) {
+      std::vector<Point> m;
+      for (int s = 0; s <= 12; ++s) {
+        const double y = 6 + s;
+        m.push_back({12 + k * half(y), y});
+      }
+      Lines(c, m, LightBlue, 0.8);
+    }
+    for (double y : {9.0, 12.0, 15.0}) Line(c, 12 - half(y), y, 12 + half(y), y, LightBlue, 0.8);
+  });
+
+  // ---- Landscape tool ----
+  // Undo and redo of the height field (18 x 16).
+  add(Button("UNDO1816.BMP", 18, 16, [](Canvas& c) { Arc(c, 13.5, 15, 8, 20, 160, Blue, 2.6, true); }));
+  add(Button("REDO1816.BMP", 18, 16, [](Canvas& c) { Arc(c, 13.5, 15, 8, 160, 20, Blue, 2.6, true); }));
+  // The noise kinds (25 x 16): rolling hills and sharp ridges.
+  add(Button("fbas.bmp", 25, 16, [](Canvas& c) {
+    c.Paint([](double x, double y) {
+      return y >= 21 - 6 * (1 + std::sin(x * 0.42 - 1.2)) * (0.7 + 0.3 * std::sin(x * 0.17));
+    }, Green);
+    Rect(c, 1, 20, 36.5, 22, DarkGreen);
+  }));
+  add(Button("fridg.bmp", 25, 16, [](Canvas& c) {
+    // Ridged noise folds the waves: sharp crests between round valleys.
+    auto top = [](double x) { return 20 - 3 - 13 * (1 - std::abs(std::sin(x * 0.16 - 0.3))) * (0.75 + 0.25 * std::sin(x * 0.1)); };
+    c.Paint([top](double x, double y) { return y >= top(x); }, Brown);
+    c.Paint([top](double x, double y) { return y >= top(x) && y <= top(x) + 2.2 && top(x) < 9; }, White);
+    Rect(c, 1, 20, 36.5, 22, DarkGreen);
+  }));
+  // The brush profiles (25 x 16): the raise across the brush, centre high.
+  auto profile = [&](const char* name, std::function<double(double)> f) {
+    add(Button(name, 25, 16, [f](Canvas& c) {
+      c.Paint([f](double x, double y) {
+        const double d = std::abs(x - 18.75) / 15;
+        return d < 1 && y >= 20 - 16 * f(1 - d);
+      }, Orange);
+      Rect(c, 2, 20, 35.5, 22, Ink);
+    }));
+  };
+  profile("FRACFS.BMP", [](double t) { return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t); });
+  profile("FRACFSIN.BMP", [](double t) { return std::sin(t * 3.14159265 / 2); });
+  profile("FRACFL.BMP", [](double t) { return t; });
+  profile("FRACFK.BMP", [](double t) { return t > 0 ? 0.75 : 0.0; });
+  // The brush shapes (16 x 16).
+  add(Button("FRACBCIRC.BMP", 16, 16, [](Canvas& c) { Disc(c, 12, 12, 9, Orange); Disc(c, 12, 12, 2, Ink); }));
+  add(Button("FRACBREC.BMP", 16, 16, [](Canvas& c) { Rect(c, 3.5, 3.5, 20.5, 20.5, Orange); Disc(c, 12, 12, 2, Ink); }));
+
+  // ---- Deform mode (24 x 24) ----
+  add(Button("SelOb.bmp", 24, 24, [](Canvas& c) {
+    Cube(c, 5, 6, 11, Blue);
+    for (const Point& k : {Point{2, 3}, Point{22, 3}, Point{2, 22}, Point{22, 22}}) {
+      const double sx = k[0] < 12 ? 1 : -1, sy = k[1] < 12 ? 1 : -1;
+      Line(c, k[0], k[1], k[0] + 4 * sx, k[1], Red, 1.4);
+      Line(c, k[0], k[1], k[0], k[1] + 4 * sy, Red, 1.4);
+    }
+  }));
+  // A bar along the deform axis bent, twisted or tapered: `offset` moves the
+  // axis sideways at height t (0 top, 1 bottom), `half` gives its width.
+  auto deformed = [&](const std::string& name, std::function<double(double)> offset,
+                      std::function<double(double)> half) {
+    add(Button(name, 24, 24, [offset, half](Canvas& c) {
+      c.Paint([=](double x, double y) {
+        if (y < 3 || y > 21) return false;
+        const double t = (y - 3) / 18;
+        return std::abs(x - 12 - offset(t)) <= half(t);
+      }, [=](double x, double y) {
+        const double t = (y - 3) / 18;
+        const double u = (x - 12 - offset(t)) / std::max(0.1, half(t));
+        return Lit(Orange, u * 0.9, -0.1, std::sqrt(std::max(0.0, 1 - u * u * 0.8)));
+      });
+      Line(c, 12, 1.5, 12, 22.5, Ink, 0.6);
+    }));
+  };
+  // A flat ribbon along the axis turned by `angle` (radians) at height t:
+  // its front light, its back dark.
+  auto twisted = [&](const std::string& name, std::function<double(double)> angle) {
+    add(Button(name, 24, 24, [angle](Canvas& c) {
+      c.Paint([=](double x, double y) {
+        if (y < 3 || y > 21) return false;
+        return std::abs(x - 12) <= 0.6 + 7.5 * std::abs(std::cos(angle((y - 3) / 18)));
+      }, [=](double, double y) {
+        return std::cos(angle((y - 3) / 18)) >= 0 ? Orange : Scale(Orange, 0.55);
+      });
+      Line(c, 12, 1.5, 12, 22.5, Ink, 0.6);
+    }));
+  };
+  const auto straight = [](double) { return 0.0; };
+  const auto even = [](double) { return 3.2; };
+  // Bend: both halves, the upper end, the lower end.
+  deformed("BEND1.BMP", [](double t) { return 7 * (1 - 4 * (t - 0.5) * (t - 0.5)) - 3; }, even);
+  deformed("BEND2.BMP", [](double t) { return t < 0.5 ? 7 * (0.5 - t) * (0.5 - t) * 4 : 0; }, even);
+  deformed("BEND3.BMP", [](double t) { return t > 0.5 ? 7 * (t - 0.5) * (t - 0.5) * 4 : 0; }, even);
+  // Taper: widest in the middle, the upper middle, the lower middle, toward
+  // the top, toward the bottom.
+  const auto bulge = [](double at) {
+    return [at](double t) { return 2 + 6 * std::exp(-(t - at) * (t - at) * 12); };
+  };
+  deformed("BEND4.BMP", straight, bulge(0.5));
+  deformed("BEND5.BMP", straight, bulge(0.25));
+  deformed("BEND6.BMP", straight, bulge(0.75));
+  deformed("BEND7.BMP", straight, [](double t) { return 8 - 6 * t; });
+  deformed("BEND8.BMP", straight, [](double t) { return 2 + 6 * t; });
+  // Twist: along the whole axis, the upper end, the lower end.
+  constexpr double halfTurn = 3.14159265;
+  twisted("BEND9.BMP", [halfTurn](double t) { return t * halfTurn; });
+  twisted("BEND10.BMP", [halfTurn](double t) { return t < 0.5 ? (0.5 - t) * 2 * halfTurn : 0; });
+  twisted("BEND11.BMP", [halfTurn](double t) { return t > 0.5 ? (t - 0.5) * 2 * halfTurn : 0; });
+
+  // ---- Bone mode ----
+  add(Button("bone.bmp", 24, 24, [](Canvas& c) { Bone(c, 5, 19, 19, 5, 4.5); }));
+  add(Button("bonepnt.bmp", 24, 24, [](Canvas& c) {
+    Bone(c, 4, 20, 16, 8, 3.8);
+    for (const Point& q : {Point{15, 20}, Point{20, 15}, Point{21, 21}, Point{5, 6}})
+      Rect(c, q[0] - 1.6, q[1] - 1.6, q[0] + 1.6, q[1] + 1.6, Red);
+  }));
+  add(Button("bonew.bmp", 24, 24, [](Canvas& c) {
+    Bone(c, 4, 14, 13, 5, 3.6);
+    // A weight gauge: bars rising to the full weight.
+    for (int i = 0; i < 4; ++i) Rect(c, 10 + i * 3.4, 21 - (i + 1) * 2.6, 12.4 + i * 3.4, 21, i == 3 ? Red : Blue);
+  }));
+  // The falloffs (25 x 16): the weight from the inner radius (left, full)
+  // to the outer radius (right, none).
+  auto falloff = [&](const char* name, std::function<double(double)> w) {
+    add(Button(name, 25, 16, [w](Canvas& c) {
+      c.Paint([w](double x, double y) {
+        if (x < 3 || x > 34.5) return false;
+        return y >= 20 - 16 * w(1 - (x - 3) / 31.5);
+      }, LightBlue);
+      std::vector<Point> edge;
+      for (int k = 0; k <= 40; ++k) {
+        const double x = 3 + k * 31.5 / 40;
+        edge.push_back({x, 20 - 16 * w(1 - (x - 3) / 31.5)});
+      }
+      Lines(c, edge, Blue, 1.4);
+      Rect(c, 2, 20, 35.5, 22, Ink);
+    }));
+  };
+  falloff("bonei1.bmp", [](double t) { return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t); });
+  falloff("bonei3.bmp", [](double t) { return std::cos((1 - t) * 3.14159265 / 2); });
+  falloff("bonei2.bmp", [](double t) { return 1 - std::sin((1 - t) * 3.14159265 / 2); });
+  falloff("bonei4.bmp", [](double t) { return t; });
+  // The 3-D cursor's moves: free, across only, up and down only.
+  add(Button("MOVE1.BMP", 24, 24, [](Canvas& c) {
+    Arrow(c, 12, 12, 12, 2, Blue, 1.6);
+    Arrow(c, 12, 12, 12, 22, Blue, 1.6);
+    Arrow(c, 12, 12, 2, 12, Blue, 1.6);
+    Arrow(c, 12, 12, 22, 12, Blue, 1.6);
+    Disc(c, 12, 12, 2.2, Red);
+  }));
+  add(Button("MOVE2.BMP", 24, 24, [](Canvas& c) {
+    Poly(c, {Point{6, 7}, Point{23, 7}, Point{18, 19}, Point{1, 19}}, C(200, 215, 235));
+    Arrow(c, 12, 13, 1.5, 13, Blue, 1.6);
+    Arrow(c, 12, 13, 22.5, 13, Blue, 1.6);
+    Arrow(c, 12, 13, 15, 4.5, Blue, 1.6);
+    Arrow(c, 12, 13, 9, 21.5, Blue, 1.6);
+    Disc(c, 12, 13, 2.2, Red);
+  }));
+  add(Button("MOVE3.BMP", 24, 24, [](Canvas& c) {
+    Arrow(c, 12, 12, 12, 1.5, Blue, 1.8);
+    Arrow(c, 12, 12, 12, 22.5, Blue, 1.8);
+    Line(c, 5, 12, 19, 12, Grey, 0.8);
+    Disc(c, 12, 12, 2.2, Red);
+  }));
+
   // ---- Other buttons ----
   add(Button("b11.bmp", 18, 18, [](Canvas& c) {
     Line(c, 2, 16, 22, 16, Ink, 1.4);
@@ -1037,7 +1254,7 @@ int main(int argc, char** argv) {
     bool ok;
     if (p.masked) {
       // "B36.BMP" gets "DB36.BMP", the lower-case names a lower-case "d".
-      const bool upper = !p.name.empty() && p.name[0] == 'B';
+      const bool upper = std::none_of(p.name.begin(), p.name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
       ok = WriteMaskedPair(canvas, folder, p.name, (upper ? "D" : "d") + p.name);
     } else {
       ok = WriteOnBackground(canvas, folder, p.name, MenuBack);
