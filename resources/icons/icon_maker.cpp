@@ -553,6 +553,23 @@ void KeyDiamond(Canvas& c, double cx, double cy, double r, Rgb col) {
   Poly(c, {Point{cx, cy - r}, Point{cx + r, cy}, Point{cx, cy + r}, Point{cx - r, cy}}, col);
 }
 
+// Open scissors, blades up, the handle rings at the bottom.
+void Scissors(Canvas& c, double cx, double top, double h, Rgb handles) {
+  const double ring = h * 0.17;
+  Line(c, cx - h * 0.28, top, cx + h * 0.18, top + h * 0.72, Grey, h * 0.1);
+  Line(c, cx + h * 0.28, top, cx - h * 0.18, top + h * 0.72, Scale(Grey, 0.8), h * 0.1);
+  for (double s : {-1.0, 1.0}) {
+    Disc(c, cx + s * h * 0.25, top + h - ring, ring, handles);
+    Disc(c, cx + s * h * 0.25, top + h - ring, ring * 0.5, Paper);
+  }
+}
+// A clipboard with its clip and its sheet.
+void Clipboard(Canvas& c, double x0, double y0, double x1, double y1) {
+  Rect(c, x0, y0 + 1.5, x1, y1, Brown);
+  Rect(c, x0 + 1.6, y0 + 3.5, x1 - 1.6, y1 - 1.6, White);
+  Rect(c, (x0 + x1) / 2 - 3, y0, (x0 + x1) / 2 + 3, y0 + 3.2, Grey);
+}
+
 using Drawer = std::function<void(Canvas&)>;
 
 struct Picture {
@@ -998,6 +1015,86 @@ std::vector<Picture> AllPictures() {
     Arrow(c, 12, 12, 12, 22.5, Blue, 1.8);
     Line(c, 5, 12, 19, 12, Grey, 0.8);
     Disc(c, 12, 12, 2.2, Red);
+  }));
+
+  // The fire dialog's picture (27 x 50): a flame over its ground plate.
+  add(Picture{"fire.bmp", 27, 50, 27, 50, [](Canvas& c) {
+    Flame(c, 13.5, 3, 44, 24);
+    ShadedEllipse(c, 13.5, 45.5, 12.5, 3.5, Grey);
+  }});
+
+  // ---- Preview quality (20 x 18) and preview size (17 x 17) ----
+  // A ball on the ground, drawn better at each step: an outline sketch,
+  // plain shading, a hard shadow, a soft shadow, soft shadow and smooth
+  // edges.
+  for (int q = 0; q < 5; ++q)
+    add(Button("pmq" + std::to_string(q + 1) + ".bmp", 20, 18, [q](Canvas& c) {
+      Rect(c, 1, 19, 25.7, 21.5, Grey);
+      if (q >= 2) {
+        const double soft = q >= 3 ? 1.0 : 0.0;
+        c.Paint([](double x, double y) {
+          const double u = (x - 17) / 8, v = (y - 18.5) / 2.6;
+          return u * u + v * v <= 1;
+        }, [soft](double x, double y) {
+          const double u = (x - 17) / 8, v = (y - 18.5) / 2.6;
+          return Mix(C(60, 60, 70), Grey, soft * std::sqrt(u * u + v * v));
+        });
+      }
+      if (q == 0) {
+        Arc(c, 12, 11, 7, 0, 360, Ink, 1.3, false);
+      } else if (q == 1) {
+        Disc(c, 12, 11, 7.5, Red);
+      } else {
+        Sphere(c, 12, 11, 7.5, Red);
+      }
+      if (q == 4) Star(c, 22.5, 4.5, 3.8, Yellow);
+    }));
+  auto magnifier = [&](const char* name, bool plus) {
+    add(Button(name, 17, 17, [plus](Canvas& c) {
+      Line(c, 14, 14, 21, 21, Brown, 3.4);
+      Disc(c, 10, 10, 7.5, Ink);
+      Disc(c, 10, 10, 6, C(225, 240, 250));
+      Line(c, 6.5, 10, 13.5, 10, Ink, 1.8);
+      if (plus) Line(c, 10, 6.5, 10, 13.5, Ink, 1.8);
+    }));
+  };
+  magnifier("lupep.bmp", true);
+  magnifier("lupen.bmp", false);
+
+  // ---- Key editor: cut, copy and paste of frames and keys (18 x 18), the
+  //      animation length (22 x 18) ----
+  add(Button("cut.bmp", 18, 18, [](Canvas& c) {
+    FilmStrip(c, 1, 1, 23, 9);
+    Scissors(c, 12, 8, 15, Red);
+  }));
+  add(Button("copdel.bmp", 18, 18, [](Canvas& c) {
+    KeyDiamond(c, 12, 6, 5, Yellow);
+    Scissors(c, 12, 8, 15, Red);
+  }));
+  add(Button("copy.bmp", 18, 18, [](Canvas& c) {
+    // The copied key stays where it was; its copy lies beside it.
+    KeyDiamond(c, 8.5, 8.5, 6, Yellow);
+    Lines(c, {Point{15.5, 9.5}, Point{21.5, 15.5}, Point{15.5, 21.5}, Point{9.5, 15.5}}, Ink, 1.2, true);
+    KeyDiamond(c, 15.5, 15.5, 5, Mix(Yellow, White, 0.5));
+  }));
+  add(Button("pastedel.bmp", 18, 18, [](Canvas& c) {
+    Clipboard(c, 3, 1, 21, 23);
+    KeyDiamond(c, 12, 11, 5, Yellow);
+    Rect(c, 5.5, 18, 18.5, 20.5, Red);
+  }));
+  add(Button("paste.bmp", 18, 18, [](Canvas& c) {
+    Clipboard(c, 3, 1, 21, 23);
+    KeyDiamond(c, 12, 11, 5, Yellow);
+    Triangle(c, 12, 18.5, 5, 3, Green);
+  }));
+  add(Button("anmtime.bmp", 22, 18, [](Canvas& c) {
+    // A stopwatch.
+    Rect(c, 12.2, 1, 17.2, 3.5, Ink);
+    Disc(c, 14.7, 14, 9.5, Ink);
+    Disc(c, 14.7, 14, 7.8, White);
+    Line(c, 14.7, 14, 14.7, 8, Red, 1.4);
+    Line(c, 14.7, 14, 18.5, 16, Ink, 1.2);
+    Line(c, 21.5, 5.5, 23.5, 3.5, Ink, 1.6);
   }));
 
   // ---- Other buttons ----
