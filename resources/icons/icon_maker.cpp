@@ -804,8 +804,8 @@ std::vector<Picture> AllPictures() {
   //      each part of the object lands on it ----
   auto layout = [&](const char* name, Drawer d) {
     add(Button(name, 24, 24, [d](Canvas& c) {
-      Rect(c, 1.5, 1.5, 22.5, 22.5, White);
-      Frame(c, 1.5, 1.5, 22.5, 22.5, Ink, 1.0);
+      // Only the sheet's outline, so that the disabled face shows the parts.
+      Frame(c, 1.5, 1.5, 22.5, 22.5, Grey, 1.0);
       d(c);
     }));
   };
@@ -928,8 +928,8 @@ std::vector<Picture> AllPictures() {
   };
   // A flat ribbon along the axis turned by `angle` (radians) at height t:
   // its front light, its back dark.
-  auto twisted = [&](const std::string& name, std::function<double(double)> angle) {
-    add(Button(name, 24, 24, [angle](Canvas& c) {
+  auto twisted = [&](const std::string& name, std::function<double(double)> angle, double arrowY) {
+    add(Button(name, 24, 24, [angle, arrowY](Canvas& c) {
       c.Paint([=](double x, double y) {
         if (y < 3 || y > 21) return false;
         return std::abs(x - 12) <= 0.6 + 7.5 * std::abs(std::cos(angle((y - 3) / 18)));
@@ -937,6 +937,15 @@ std::vector<Picture> AllPictures() {
         return std::cos(angle((y - 3) / 18)) >= 0 ? Orange : Scale(Orange, 0.55);
       });
       Line(c, 12, 1.5, 12, 22.5, Ink, 0.6);
+      // The turn: the front half of a flat ring round the axis, arrow at its end.
+      std::vector<Point> ring;
+      for (int k = 0; k <= 16; ++k) {
+        const double a = 3.14159265 * (0.1 + 0.8 * k / 16.0);
+        ring.push_back({12 - 10 * std::cos(a), arrowY + 2.6 * std::sin(a)});
+      }
+      Lines(c, ring, Blue, 1.9);
+      const Point e = ring.back();
+      Poly(c, {Point{e[0] + 3.2, e[1] - 3.4}, Point{e[0] + 1.6, e[1] + 2.6}, Point{e[0] - 3.0, e[1] - 0.8}}, Blue);
     }));
   };
   const auto straight = [](double) { return 0.0; };
@@ -957,9 +966,9 @@ std::vector<Picture> AllPictures() {
   deformed("BEND8.BMP", straight, [](double t) { return 2 + 6 * t; });
   // Twist: along the whole axis, the upper end, the lower end.
   constexpr double halfTurn = 3.14159265;
-  twisted("BEND9.BMP", [halfTurn](double t) { return t * halfTurn; });
-  twisted("BEND10.BMP", [halfTurn](double t) { return t < 0.5 ? (0.5 - t) * 2 * halfTurn : 0; });
-  twisted("BEND11.BMP", [halfTurn](double t) { return t > 0.5 ? (t - 0.5) * 2 * halfTurn : 0; });
+  twisted("BEND9.BMP", [halfTurn](double t) { return t * halfTurn; }, 12);
+  twisted("BEND10.BMP", [halfTurn](double t) { return t < 0.5 ? (0.5 - t) * 2 * halfTurn : 0; }, 5);
+  twisted("BEND11.BMP", [halfTurn](double t) { return t > 0.5 ? (t - 0.5) * 2 * halfTurn : 0; }, 19);
 
   // ---- Bone mode ----
   add(Button("bone.bmp", 24, 24, [](Canvas& c) { Bone(c, 5, 19, 19, 5, 4.5); }));

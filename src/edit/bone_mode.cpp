@@ -463,7 +463,7 @@ void BuildBoneToolbar(bool build) {
     c.Group(b[3], UiLineHeightFor(2) + 8);
     keep(CmdStartHere, c.PushButton(CmdStartHere, b[4]));
     keep(CmdCreate, c.PushButton(CmdCreate, b[5]));
-    c.Group(b[6], UiLineHeightFor(8));
+    c.Group(b[6], UiLineHeightFor(4) + 32);
     const char* axes[3] = {"&X", "&Y", "&Z"};
     for (int k = 0; k < 3; ++k)
       g_cursorFields[std::size_t(k)] =

@@ -222,7 +222,7 @@ void BuildLowerPart() {
                                            name, "D" + name));
     if (id != 0) GadgetTooltip[std::size_t(id)] = tooltip;
   };
-  const int frameHeight = 8 * (h + 4) + h;
+  const int frameHeight = 2 * 28 + 3 * h + 30;
   Make(g_lower, 0, CreateLabelGadget(window, w / 2, y, 18 * w, frameHeight, "", AlignLeft, LabelStyleGroupBox));
   y += h / 2 + 4;
   const ObjectDeformRecord d = Keyed(CurrentDeformObject) ? ObjectDeform[std::size_t(CurrentDeformObject)] : ObjectDeformRecord{};
