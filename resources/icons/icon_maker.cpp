@@ -563,11 +563,11 @@ void Scissors(Canvas& c, double cx, double top, double h, Rgb handles) {
     Disc(c, cx + s * h * 0.25, top + h - ring, ring * 0.5, Paper);
   }
 }
-// A clipboard with its clip and its sheet.
+// A clipboard's board and clip, open inside so that what lies on it shows
+// in the mask too.
 void Clipboard(Canvas& c, double x0, double y0, double x1, double y1) {
-  Rect(c, x0, y0 + 1.5, x1, y1, Brown);
-  Rect(c, x0 + 1.6, y0 + 3.5, x1 - 1.6, y1 - 1.6, White);
-  Rect(c, (x0 + x1) / 2 - 3, y0, (x0 + x1) / 2 + 3, y0 + 3.2, Grey);
+  Frame(c, x0, y0 + 1.5, x1, y1, Brown, 2.0);
+  Rect(c, (x0 + x1) / 2 - 3.5, y0, (x0 + x1) / 2 + 3.5, y0 + 3.6, Grey);
 }
 
 using Drawer = std::function<void(Canvas&)>;
