@@ -177,6 +177,11 @@ void Arrow(Canvas& c, double x0, double y0, double x1, double y1, Rgb col, doubl
            Point{x1 - ux * h * 1.6 + uy * h, y1 - uy * h * 1.6 - ux * h}}, col);
 }
 
+// Arrows from one centre out to each end point.
+void Spokes(Canvas& c, double cx, double cy, const std::vector<Point>& ends, Rgb col, double w = 1.6) {
+  for (const Point& e : ends) Arrow(c, cx, cy, e[0], e[1], col, w);
+}
+
 // Light from the upper left: the surface colour by a normal's facing.
 Rgb Lit(Rgb base, double nx, double ny, double nz) {
   const double lx = -0.5, ly = -0.6, lz = 0.62;
@@ -704,12 +709,7 @@ std::vector<Picture> AllPictures() {
     Arrow(c, 8, 15, 17, 6, Red, 1.6);
   });
   table(5, 24, 24, [](Canvas& c) { Arc(c, 12, 12, 8, 120, 420, Green, 2.2, true); });
-  table(6, 24, 24, [](Canvas& c) {
-    Arrow(c, 12, 12, 12, 2, Blue, 1.6);
-    Arrow(c, 12, 12, 12, 22, Blue, 1.6);
-    Arrow(c, 12, 12, 2, 12, Blue, 1.6);
-    Arrow(c, 12, 12, 22, 12, Blue, 1.6);
-  });
+  table(6, 24, 24, [](Canvas& c) { Spokes(c, 12, 12, {Point{12, 2}, Point{12, 22}, Point{2, 12}, Point{22, 12}}, Blue); });
   table(28, 24, 24, [](Canvas& c) { MeshTriangles(c, 3, 3, 21, 21, LightBlue, Ink, true); });
   table(47, 24, 24, [](Canvas& c) { Bone(c, 5, 19, 11, 10, 3.2); Bone(c, 11, 10, 19, 5, 3.2); });
   table(38, 24, 24, [](Canvas& c) {
@@ -1005,23 +1005,16 @@ std::vector<Picture> AllPictures() {
   falloff("bonei4.bmp", [](double t) { return t; });
   // The 3-D cursor's moves: free, across only, up and down only.
   add(Button("MOVE1.BMP", 24, 24, [](Canvas& c) {
-    Arrow(c, 12, 12, 12, 2, Blue, 1.6);
-    Arrow(c, 12, 12, 12, 22, Blue, 1.6);
-    Arrow(c, 12, 12, 2, 12, Blue, 1.6);
-    Arrow(c, 12, 12, 22, 12, Blue, 1.6);
+    Spokes(c, 12, 12, {Point{12, 2}, Point{12, 22}, Point{2, 12}, Point{22, 12}}, Blue);
     Disc(c, 12, 12, 2.2, Red);
   }));
   add(Button("MOVE2.BMP", 24, 24, [](Canvas& c) {
     Poly(c, {Point{6, 7}, Point{23, 7}, Point{18, 19}, Point{1, 19}}, C(200, 215, 235));
-    Arrow(c, 12, 13, 1.5, 13, Blue, 1.6);
-    Arrow(c, 12, 13, 22.5, 13, Blue, 1.6);
-    Arrow(c, 12, 13, 15, 4.5, Blue, 1.6);
-    Arrow(c, 12, 13, 9, 21.5, Blue, 1.6);
+    Spokes(c, 12, 13, {Point{1.5, 13}, Point{22.5, 13}, Point{15, 4.5}, Point{9, 21.5}}, Blue);
     Disc(c, 12, 13, 2.2, Red);
   }));
   add(Button("MOVE3.BMP", 24, 24, [](Canvas& c) {
-    Arrow(c, 12, 12, 12, 1.5, Blue, 1.8);
-    Arrow(c, 12, 12, 12, 22.5, Blue, 1.8);
+    Spokes(c, 12, 12, {Point{12, 1.5}, Point{12, 22.5}}, Blue, 1.8);
     Line(c, 5, 12, 19, 12, Grey, 0.8);
     Disc(c, 12, 12, 2.2, Red);
   }));
