@@ -302,7 +302,7 @@ void LoadPreviewObject() {
   // the preview's room is reserved for. The heights are written 225 below
   // their place and lifted as they are stored.
   constexpr int side = 18;
-  constexpr double half = 150, lift = 225;
+  constexpr double half = PreviewPatchHalfWidth, lift = 225;
   const int n = ++ObjectCount;
   ResetObjectSlot(n);
   ObjectFirstPoint[n] = LastPointBefore(n) + 1;
@@ -312,9 +312,9 @@ void LoadPreviewObject() {
   auto height = [](double u, double v) {
     // Two hills and a shallow valley, falling to the floor at the edges.
     const double edge = std::sin(u * 3.14159265358979) * std::sin(v * 3.14159265358979);
-    const double hills = 55 * std::exp(-((u - 0.35) * (u - 0.35) + (v - 0.4) * (v - 0.4)) * 18) +
-                         35 * std::exp(-((u - 0.72) * (u - 0.72) + (v - 0.65) * (v - 0.65)) * 25) +
-                         8 * std::sin(u * 11) * std::cos(v * 9);
+    const double hills = 50 * std::exp(-((u - 0.35) * (u - 0.35) + (v - 0.4) * (v - 0.4)) * 18) +
+                         32 * std::exp(-((u - 0.72) * (u - 0.72) + (v - 0.65) * (v - 0.65)) * 25) +
+                         3 * std::sin(u * 11) * std::cos(v * 9);
     return std::max(0.0, edge * (12 + hills));
   };
   double top = 0, topX = 0, topZ = 0;

@@ -82,10 +82,12 @@ TEST_F(MaterialPreviewTest, EachPreviewObjectRendersAndLeavesTheSceneAsItWas) {
     MaterialPreviewMode = std::int16_t(mode);
     std::vector<std::uint8_t> image;
     ASSERT_TRUE(RenderMaterialPreview(0, image, 80, 60));
-    // The middle of the picture shows the green material.
-    const std::size_t centre = (std::size_t(30) * 80 + 40) * 3;
-    EXPECT_GT(image[centre + 1], image[centre]);
-    EXPECT_GT(image[centre + 1], image[centre + 2]);
+    // A good part of the picture shows the green material (the floor and
+    // the sky plane are grey, white and blue).
+    int green = 0;
+    for (std::size_t k = 0; k + 2 < image.size(); k += 3)
+      if (image[k + 1] > image[k] + 20 && image[k + 1] > image[k + 2] + 20) ++green;
+    EXPECT_GT(green, 80 * 60 / 10);
     EXPECT_EQ(ObjectCount, objects);
     EXPECT_EQ(ObjectLastPoint[ObjectCount], points);
   }

@@ -96,12 +96,12 @@ TEST_F(PrimitiveTest, PreviewLandscapePatch) {
   EXPECT_EQ(ObjectRecords[1].SmoothShading, 0);
   EXPECT_EQ(ObjectRecords[1].SmoothAngle, 90);
   ExpectSoundFacets(1);
-  EXPECT_NEAR(ObjectBox[1][0], -150, 1e-9);
-  EXPECT_NEAR(ObjectBox[1][1], 150, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][0], -PreviewPatchHalfWidth, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][1], PreviewPatchHalfWidth, 1e-9);
   EXPECT_NEAR(ObjectBox[1][2], -50, 1e-9);
   EXPECT_GT(ObjectBox[1][3], -50 + 20);
-  EXPECT_NEAR(ObjectBox[1][4], -150, 1e-9);
-  EXPECT_NEAR(ObjectBox[1][5], 150, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][4], -PreviewPatchHalfWidth, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][5], PreviewPatchHalfWidth, 1e-9);
   for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) {
     const double ax = PointX[FacetV2[f]] - PointX[FacetV1[f]], ay = PointY[FacetV2[f]] - PointY[FacetV1[f]],
                  az = PointZ[FacetV2[f]] - PointZ[FacetV1[f]];
@@ -114,7 +114,7 @@ TEST_F(PrimitiveTest, PreviewLandscapePatch) {
   // Every point lies on or above the floor and inside the square.
   for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p) {
     EXPECT_GE(PointY[p], -50 - 1e-9);
-    EXPECT_LE(std::abs(PointX[p]), 150 + 1e-9);
+    EXPECT_LE(std::abs(PointX[p]), PreviewPatchHalfWidth + 1e-9);
   }
 }
 
