@@ -177,6 +177,11 @@ void Arrow(Canvas& c, double x0, double y0, double x1, double y1, Rgb col, doubl
            Point{x1 - ux * h * 1.6 + uy * h, y1 - uy * h * 1.6 - ux * h}}, col);
 }
 
+// Arrows from one centre out to each end point.
+void Spokes(Canvas& c, double cx, double cy, const std::vector<Point>& ends, Rgb col, double w = 1.6) {
+  for (const Point& e : ends) Arrow(c, cx, cy, e[0], e[1], col, w);
+}
+
 // Light from the upper left: the surface colour by a normal's facing.
 Rgb Lit(Rgb base, double nx, double ny, double nz) {
   const double lx = -0.5, ly = -0.6, lz = 0.62;
@@ -553,6 +558,23 @@ void KeyDiamond(Canvas& c, double cx, double cy, double r, Rgb col) {
   Poly(c, {Point{cx, cy - r}, Point{cx + r, cy}, Point{cx, cy + r}, Point{cx - r, cy}}, col);
 }
 
+// Open scissors, blades up, the handle rings at the bottom.
+void Scissors(Canvas& c, double cx, double top, double h, Rgb handles) {
+  const double ring = h * 0.17;
+  Line(c, cx - h * 0.28, top, cx + h * 0.18, top + h * 0.72, Grey, h * 0.1);
+  Line(c, cx + h * 0.28, top, cx - h * 0.18, top + h * 0.72, Scale(Grey, 0.8), h * 0.1);
+  for (double s : {-1.0, 1.0}) {
+    Disc(c, cx + s * h * 0.25, top + h - ring, ring, handles);
+    Disc(c, cx + s * h * 0.25, top + h - ring, ring * 0.5, Paper);
+  }
+}
+// A clipboard's board and clip, open inside so that what lies on it shows
+// in the mask too.
+void Clipboard(Canvas& c, double x0, double y0, double x1, double y1) {
+  Frame(c, x0, y0 + 1.5, x1, y1, Brown, 2.0);
+  Rect(c, (x0 + x1) / 2 - 3.5, y0, (x0 + x1) / 2 + 3.5, y0 + 3.6, Grey);
+}
+
 using Drawer = std::function<void(Canvas&)>;
 
 struct Picture {
@@ -687,12 +709,7 @@ std::vector<Picture> AllPictures() {
     Arrow(c, 8, 15, 17, 6, Red, 1.6);
   });
   table(5, 24, 24, [](Canvas& c) { Arc(c, 12, 12, 8, 120, 420, Green, 2.2, true); });
-  table(6, 24, 24, [](Canvas& c) {
-    Arrow(c, 12, 12, 12, 2, Blue, 1.6);
-    Arrow(c, 12, 12, 12, 22, Blue, 1.6);
-    Arrow(c, 12, 12, 2, 12, Blue, 1.6);
-    Arrow(c, 12, 12, 22, 12, Blue, 1.6);
-  });
+  table(6, 24, 24, [](Canvas& c) { Spokes(c, 12, 12, {Point{12, 2}, Point{12, 22}, Point{2, 12}, Point{22, 12}}, Blue); });
   table(28, 24, 24, [](Canvas& c) { MeshTriangles(c, 3, 3, 21, 21, LightBlue, Ink, true); });
   table(47, 24, 24, [](Canvas& c) { Bone(c, 5, 19, 11, 10, 3.2); Bone(c, 11, 10, 19, 5, 3.2); });
   table(38, 24, 24, [](Canvas& c) {
@@ -782,6 +799,305 @@ std::vector<Picture> AllPictures() {
     Line(c, 5, 11, 19, 11, Ink, 1.2);
     for (double x : {5.0, 12.0, 19.0}) { Line(c, x, 11, x, 15, Ink, 1.2); Rect(c, x - 3, 15, x + 3, 20, Orange); }
   });
+
+  // ---- Texture projection layouts (24 x 24): the texture sheet and where
+  //      each part of the object lands on it ----
+  auto layout = [&](const char* name, Drawer d) {
+    add(Button(name, 24, 24, [d](Canvas& c) {
+      // Only the sheet's outline, so that the disabled face shows the parts.
+      Frame(c, 1.5, 1.5, 22.5, 22.5, Grey, 1.0);
+      d(c);
+    }));
+  };
+  layout("puv0.bmp", [](Canvas& c) {
+    // Front and back side by side, the back seen mirrored.
+    Rect(c, 3.5, 4, 11.5, 20, Blue);
+    Rect(c, 12.5, 4, 20.5, 20, Orange);
+    Triangle(c, 8.5, 12, 5, 0, White);
+    Triangle(c, 15.5, 12, 5, 2, White);
+  });
+  layout("puv1.bmp", [](Canvas& c) { Rect(c, 4, 4, 20, 20, Blue); Mountains(c, 4, 9, 20, 20, LightBlue); });
+  layout("quv1.bmp", [](Canvas& c) {
+    // The box unfolded: four sides in a row, the top above and the bottom below.
+    for (int i = 0; i < 4; ++i) Rect(c, 3 + i * 4.6, 9.6, 6.9 + i * 4.6, 14.4, i % 2 ? Blue : LightBlue);
+    Rect(c, 7.6, 4.2, 11.5, 9, Orange);
+    Rect(c, 7.6, 15, 11.5, 19.8, Green);
+  });
+  layout("quv2.bmp", [](Canvas& c) {
+    // Three views: front, side and top in their own blocks.
+    Rect(c, 3.5, 3.5, 13, 13, Blue);
+    Rect(c, 14, 3.5, 20.5, 13, LightBlue);
+    Rect(c, 3.5, 14, 13, 20.5, Orange);
+  });
+  layout("cuv0.bmp", [](Canvas& c) {
+    Disc(c, 12, 5.8, 3.2, Orange);
+    Rect(c, 3.5, 9.6, 20.5, 14.4, Blue);
+    Disc(c, 12, 18.2, 3.2, Green);
+  });
+  layout("cuv1.bmp", [](Canvas& c) {
+    Disc(c, 7, 7, 3.6, Orange);
+    Disc(c, 15.5, 7, 3.6, Green);
+    Rect(c, 3.5, 12.5, 20.5, 20, Blue);
+  });
+  layout("cuv2.bmp", [](Canvas& c) {
+    Rect(c, 3.5, 4, 20.5, 20, Blue);
+    for (double x : {7.75, 12.0, 16.25}) Line(c, x, 4, x, 20, LightBlue, 0.8);
+  });
+  layout("suv0.bmp", [](Canvas& c) {
+    // Longitude and latitude as a plain grid.
+    Rect(c, 3.5, 6, 20.5, 18, Blue);
+    for (double x : {7.75, 12.0, 16.25}) Line(c, x, 6, x, 18, LightBlue, 0.8);
+    for (double y : {9.0, 12.0, 15.0}) Line(c, 3.5, y, 20.5, y, LightBlue, 0.8);
+  });
+  layout("suv1.bmp", [](Canvas& c) {
+    // The rows narrow toward the poles.
+    auto half = [](double y) { return 8.5 * std::cos((y - 12) / 6.2 * 3.14159 / 2); };
+    c.Paint([&](double x, double y) { return y >= 6 && y <= 18 && std::abs(x - 12) <= half(y); }, Blue);
+    for (double k : {-0.5, 0.0, 0.5}) {
+      std::vector<Point> m;
+      for (int s = 0; s <= 12; ++s) {
+        const double y = 6 + s;
+        m.push_back({12 + k * half(y), y});
+      }
+      Lines(c, m, LightBlue, 0.8);
+    }
+    for (double y : {9.0, 12.0, 15.0}) Line(c, 12 - half(y), y, 12 + half(y), y, LightBlue, 0.8);
+  });
+
+  // ---- Landscape tool ----
+  // Undo and redo of the height field (18 x 16).
+  add(Button("UNDO1816.BMP", 18, 16, [](Canvas& c) { Arc(c, 13.5, 15, 8, 20, 160, Blue, 2.6, true); }));
+  add(Button("REDO1816.BMP", 18, 16, [](Canvas& c) { Arc(c, 13.5, 15, 8, 160, 20, Blue, 2.6, true); }));
+  // The noise kinds (25 x 16): rolling hills and sharp ridges.
+  add(Button("fbas.bmp", 25, 16, [](Canvas& c) {
+    c.Paint([](double x, double y) {
+      return y >= 21 - 6 * (1 + std::sin(x * 0.42 - 1.2)) * (0.7 + 0.3 * std::sin(x * 0.17));
+    }, Green);
+    Rect(c, 1, 20, 36.5, 22, DarkGreen);
+  }));
+  add(Button("fridg.bmp", 25, 16, [](Canvas& c) {
+    // Ridged noise folds the waves: sharp crests between round valleys.
+    auto top = [](double x) { return 20 - 3 - 13 * (1 - std::abs(std::sin(x * 0.16 - 0.3))) * (0.75 + 0.25 * std::sin(x * 0.1)); };
+    c.Paint([top](double x, double y) { return y >= top(x); }, Brown);
+    c.Paint([top](double x, double y) { return y >= top(x) && y <= top(x) + 2.2 && top(x) < 9; }, White);
+    Rect(c, 1, 20, 36.5, 22, DarkGreen);
+  }));
+  // The brush profiles (25 x 16): the raise across the brush, centre high.
+  auto profile = [&](const char* name, std::function<double(double)> f) {
+    add(Button(name, 25, 16, [f](Canvas& c) {
+      c.Paint([f](double x, double y) {
+        const double d = std::abs(x - 18.75) / 15;
+        return d < 1 && y >= 20 - 16 * f(1 - d);
+      }, Orange);
+      Rect(c, 2, 20, 35.5, 22, Ink);
+    }));
+  };
+  profile("FRACFS.BMP", [](double t) { return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t); });
+  profile("FRACFSIN.BMP", [](double t) { return std::sin(t * 3.14159265 / 2); });
+  profile("FRACFL.BMP", [](double t) { return t; });
+  profile("FRACFK.BMP", [](double t) { return t > 0 ? 0.75 : 0.0; });
+  // The brush shapes (16 x 16).
+  add(Button("FRACBCIRC.BMP", 16, 16, [](Canvas& c) { Disc(c, 12, 12, 9, Orange); Disc(c, 12, 12, 2, Ink); }));
+  add(Button("FRACBREC.BMP", 16, 16, [](Canvas& c) { Rect(c, 3.5, 3.5, 20.5, 20.5, Orange); Disc(c, 12, 12, 2, Ink); }));
+
+  // ---- Deform mode (24 x 24) ----
+  add(Button("SelOb.bmp", 24, 24, [](Canvas& c) {
+    Cube(c, 5, 6, 11, Blue);
+    for (const Point& k : {Point{2, 3}, Point{22, 3}, Point{2, 22}, Point{22, 22}}) {
+      const double sx = k[0] < 12 ? 1 : -1, sy = k[1] < 12 ? 1 : -1;
+      Line(c, k[0], k[1], k[0] + 4 * sx, k[1], Red, 1.4);
+      Line(c, k[0], k[1], k[0], k[1] + 4 * sy, Red, 1.4);
+    }
+  }));
+  // A bar along the deform axis bent, twisted or tapered: `offset` moves the
+  // axis sideways at height t (0 top, 1 bottom), `half` gives its width.
+  auto deformed = [&](const std::string& name, std::function<double(double)> offset,
+                      std::function<double(double)> half) {
+    add(Button(name, 24, 24, [offset, half](Canvas& c) {
+      c.Paint([=](double x, double y) {
+        if (y < 3 || y > 21) return false;
+        const double t = (y - 3) / 18;
+        return std::abs(x - 12 - offset(t)) <= half(t);
+      }, [=](double x, double y) {
+        const double t = (y - 3) / 18;
+        const double u = (x - 12 - offset(t)) / std::max(0.1, half(t));
+        return Lit(Orange, u * 0.9, -0.1, std::sqrt(std::max(0.0, 1 - u * u * 0.8)));
+      });
+      Line(c, 12, 1.5, 12, 22.5, Ink, 0.6);
+    }));
+  };
+  // A flat ribbon along the axis turned by `angle` (radians) at height t:
+  // its front light, its back dark.
+  auto twisted = [&](const std::string& name, std::function<double(double)> angle, double arrowY) {
+    add(Button(name, 24, 24, [angle, arrowY](Canvas& c) {
+      c.Paint([=](double x, double y) {
+        if (y < 3 || y > 21) return false;
+        return std::abs(x - 12) <= 0.6 + 7.5 * std::abs(std::cos(angle((y - 3) / 18)));
+      }, [=](double, double y) {
+        return std::cos(angle((y - 3) / 18)) >= 0 ? Orange : Scale(Orange, 0.55);
+      });
+      Line(c, 12, 1.5, 12, 22.5, Ink, 0.6);
+      // The turn: the front half of a flat ring round the axis, arrow at its end.
+      std::vector<Point> ring;
+      for (int k = 0; k <= 16; ++k) {
+        const double a = 3.14159265 * (0.1 + 0.8 * k / 16.0);
+        ring.push_back({12 - 10 * std::cos(a), arrowY + 2.6 * std::sin(a)});
+      }
+      Lines(c, ring, Blue, 1.9);
+      const Point e = ring.back();
+      Poly(c, {Point{e[0] + 3.2, e[1] - 3.4}, Point{e[0] + 1.6, e[1] + 2.6}, Point{e[0] - 3.0, e[1] - 0.8}}, Blue);
+    }));
+  };
+  const auto straight = [](double) { return 0.0; };
+  const auto even = [](double) { return 3.2; };
+  // Bend: both halves, the upper end, the lower end.
+  deformed("BEND1.BMP", [](double t) { return 7 * (1 - 4 * (t - 0.5) * (t - 0.5)) - 3; }, even);
+  deformed("BEND2.BMP", [](double t) { return t < 0.5 ? 7 * (0.5 - t) * (0.5 - t) * 4 : 0; }, even);
+  deformed("BEND3.BMP", [](double t) { return t > 0.5 ? 7 * (t - 0.5) * (t - 0.5) * 4 : 0; }, even);
+  // Taper: widest in the middle, the upper middle, the lower middle, toward
+  // the top, toward the bottom.
+  const auto bulge = [](double at) {
+    return [at](double t) { return 2 + 6 * std::exp(-(t - at) * (t - at) * 12); };
+  };
+  deformed("BEND4.BMP", straight, bulge(0.5));
+  deformed("BEND5.BMP", straight, bulge(0.25));
+  deformed("BEND6.BMP", straight, bulge(0.75));
+  deformed("BEND7.BMP", straight, [](double t) { return 8 - 6 * t; });
+  deformed("BEND8.BMP", straight, [](double t) { return 2 + 6 * t; });
+  // Twist: along the whole axis, the upper end, the lower end.
+  constexpr double halfTurn = 3.14159265;
+  twisted("BEND9.BMP", [halfTurn](double t) { return t * halfTurn; }, 12);
+  twisted("BEND10.BMP", [halfTurn](double t) { return t < 0.5 ? (0.5 - t) * 2 * halfTurn : 0; }, 5);
+  twisted("BEND11.BMP", [halfTurn](double t) { return t > 0.5 ? (t - 0.5) * 2 * halfTurn : 0; }, 19);
+
+  // ---- Bone mode ----
+  add(Button("bone.bmp", 24, 24, [](Canvas& c) { Bone(c, 5, 19, 19, 5, 4.5); }));
+  add(Button("bonepnt.bmp", 24, 24, [](Canvas& c) {
+    Bone(c, 4, 20, 16, 8, 3.8);
+    for (const Point& q : {Point{15, 20}, Point{20, 15}, Point{21, 21}, Point{5, 6}})
+      Rect(c, q[0] - 1.6, q[1] - 1.6, q[0] + 1.6, q[1] + 1.6, Red);
+  }));
+  add(Button("bonew.bmp", 24, 24, [](Canvas& c) {
+    Bone(c, 4, 14, 13, 5, 3.6);
+    // A weight gauge: bars rising to the full weight.
+    for (int i = 0; i < 4; ++i) Rect(c, 10 + i * 3.4, 21 - (i + 1) * 2.6, 12.4 + i * 3.4, 21, i == 3 ? Red : Blue);
+  }));
+  // The falloffs (25 x 16): the weight from the inner radius (left, full)
+  // to the outer radius (right, none).
+  auto falloff = [&](const char* name, std::function<double(double)> w) {
+    add(Button(name, 25, 16, [w](Canvas& c) {
+      c.Paint([w](double x, double y) {
+        if (x < 3 || x > 34.5) return false;
+        return y >= 20 - 16 * w(1 - (x - 3) / 31.5);
+      }, LightBlue);
+      std::vector<Point> edge;
+      for (int k = 0; k <= 40; ++k) {
+        const double x = 3 + k * 31.5 / 40;
+        edge.push_back({x, 20 - 16 * w(1 - (x - 3) / 31.5)});
+      }
+      Lines(c, edge, Blue, 1.4);
+      Rect(c, 2, 20, 35.5, 22, Ink);
+    }));
+  };
+  falloff("bonei1.bmp", [](double t) { return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t); });
+  falloff("bonei3.bmp", [](double t) { return std::cos((1 - t) * 3.14159265 / 2); });
+  falloff("bonei2.bmp", [](double t) { return 1 - std::sin((1 - t) * 3.14159265 / 2); });
+  falloff("bonei4.bmp", [](double t) { return t; });
+  // The 3-D cursor's moves: free, across only, up and down only.
+  add(Button("MOVE1.BMP", 24, 24, [](Canvas& c) {
+    Spokes(c, 12, 12, {Point{12, 2}, Point{12, 22}, Point{2, 12}, Point{22, 12}}, Blue);
+    Disc(c, 12, 12, 2.2, Red);
+  }));
+  add(Button("MOVE2.BMP", 24, 24, [](Canvas& c) {
+    Poly(c, {Point{6, 7}, Point{23, 7}, Point{18, 19}, Point{1, 19}}, C(200, 215, 235));
+    Spokes(c, 12, 13, {Point{1.5, 13}, Point{22.5, 13}, Point{15, 4.5}, Point{9, 21.5}}, Blue);
+    Disc(c, 12, 13, 2.2, Red);
+  }));
+  add(Button("MOVE3.BMP", 24, 24, [](Canvas& c) {
+    Spokes(c, 12, 12, {Point{12, 1.5}, Point{12, 22.5}}, Blue, 1.8);
+    Line(c, 5, 12, 19, 12, Grey, 0.8);
+    Disc(c, 12, 12, 2.2, Red);
+  }));
+
+  // The fire dialog's picture (27 x 50): a flame over its ground plate.
+  add(Picture{"fire.bmp", 27, 50, 27, 50, [](Canvas& c) {
+    Flame(c, 13.5, 3, 44, 24);
+    ShadedEllipse(c, 13.5, 45.5, 12.5, 3.5, Grey);
+  }});
+
+  // ---- Preview quality (20 x 18) and preview size (17 x 17) ----
+  // A ball on the ground, drawn better at each step: an outline sketch,
+  // plain shading, a hard shadow, a soft shadow, soft shadow and smooth
+  // edges.
+  for (int q = 0; q < 5; ++q)
+    add(Button("pmq" + std::to_string(q + 1) + ".bmp", 20, 18, [q](Canvas& c) {
+      Rect(c, 1, 19, 25.7, 21.5, Grey);
+      if (q >= 2) {
+        const double soft = q >= 3 ? 1.0 : 0.0;
+        c.Paint([](double x, double y) {
+          const double u = (x - 17) / 8, v = (y - 18.5) / 2.6;
+          return u * u + v * v <= 1;
+        }, [soft](double x, double y) {
+          const double u = (x - 17) / 8, v = (y - 18.5) / 2.6;
+          return Mix(C(60, 60, 70), Grey, soft * std::sqrt(u * u + v * v));
+        });
+      }
+      if (q == 0) {
+        Arc(c, 12, 11, 7, 0, 360, Ink, 1.3, false);
+      } else if (q == 1) {
+        Disc(c, 12, 11, 7.5, Red);
+      } else {
+        Sphere(c, 12, 11, 7.5, Red);
+      }
+      if (q == 4) Star(c, 22.5, 4.5, 3.8, Yellow);
+    }));
+  auto magnifier = [&](const char* name, bool plus) {
+    add(Button(name, 17, 17, [plus](Canvas& c) {
+      Line(c, 14, 14, 21, 21, Brown, 3.4);
+      Disc(c, 10, 10, 7.5, Ink);
+      Disc(c, 10, 10, 6, C(225, 240, 250));
+      Line(c, 6.5, 10, 13.5, 10, Ink, 1.8);
+      if (plus) Line(c, 10, 6.5, 10, 13.5, Ink, 1.8);
+    }));
+  };
+  magnifier("lupep.bmp", true);
+  magnifier("lupen.bmp", false);
+
+  // ---- Key editor: cut, copy and paste of frames and keys (18 x 18), the
+  //      animation length (22 x 18) ----
+  add(Button("cut.bmp", 18, 18, [](Canvas& c) {
+    FilmStrip(c, 1, 1, 23, 9);
+    Scissors(c, 12, 8, 15, Red);
+  }));
+  add(Button("copdel.bmp", 18, 18, [](Canvas& c) {
+    KeyDiamond(c, 12, 6, 5, Yellow);
+    Scissors(c, 12, 8, 15, Red);
+  }));
+  add(Button("copy.bmp", 18, 18, [](Canvas& c) {
+    // The copied key stays where it was; its copy lies beside it.
+    KeyDiamond(c, 8.5, 8.5, 6, Yellow);
+    Lines(c, {Point{15.5, 9.5}, Point{21.5, 15.5}, Point{15.5, 21.5}, Point{9.5, 15.5}}, Ink, 1.2, true);
+    KeyDiamond(c, 15.5, 15.5, 5, Mix(Yellow, White, 0.5));
+  }));
+  add(Button("pastedel.bmp", 18, 18, [](Canvas& c) {
+    Clipboard(c, 3, 1, 21, 23);
+    KeyDiamond(c, 12, 11, 5, Yellow);
+    Rect(c, 5.5, 18, 18.5, 20.5, Red);
+  }));
+  add(Button("paste.bmp", 18, 18, [](Canvas& c) {
+    Clipboard(c, 3, 1, 21, 23);
+    KeyDiamond(c, 12, 11, 5, Yellow);
+    Triangle(c, 12, 18.5, 5, 3, Green);
+  }));
+  add(Button("anmtime.bmp", 22, 18, [](Canvas& c) {
+    // A stopwatch.
+    Rect(c, 12.2, 1, 17.2, 3.5, Ink);
+    Disc(c, 14.7, 14, 9.5, Ink);
+    Disc(c, 14.7, 14, 7.8, White);
+    Line(c, 14.7, 14, 14.7, 8, Red, 1.4);
+    Line(c, 14.7, 14, 18.5, 16, Ink, 1.2);
+    Line(c, 21.5, 5.5, 23.5, 3.5, Ink, 1.6);
+  }));
 
   // ---- Other buttons ----
   add(Button("b11.bmp", 18, 18, [](Canvas& c) {
@@ -1037,7 +1353,7 @@ int main(int argc, char** argv) {
     bool ok;
     if (p.masked) {
       // "B36.BMP" gets "DB36.BMP", the lower-case names a lower-case "d".
-      const bool upper = !p.name.empty() && p.name[0] == 'B';
+      const bool upper = std::none_of(p.name.begin(), p.name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
       ok = WriteMaskedPair(canvas, folder, p.name, (upper ? "D" : "d") + p.name);
     } else {
       ok = WriteOnBackground(canvas, folder, p.name, MenuBack);

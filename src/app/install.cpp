@@ -35,6 +35,7 @@
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
 #include "generators/new_object.h"
+#include "generators/nurbs.h"
 #include "generators/hooks.h"
 #include "landscape/hooks.h"
 #include "materials/install.h"
@@ -280,6 +281,8 @@ void InstallAppHooks() {
     QuietObjectCreation = quiet;
     UndoStepPending = 0;
   };
+  EditHookTable.growNurbsCellSelection = GrowNurbsCellSelection;
+  EditHookTable.shrinkNurbsCellSelection = ShrinkNurbsCellSelection;
   EditHookTable.changeEditorMode = [](int mode) {
     const std::int16_t items[11] = {0, MenuItemEditMode, MenuItemModellingMode, MenuItemScaleMode, MenuItemRotateMode,
                                     0, MenuItemCameraMode, MenuItemMeshEditMode, 0, MenuItemDeformMode, MenuItemBoneMode};

@@ -295,8 +295,9 @@ void UpdatePreview(bool force) {
     PreviewImage = std::move(image);
     PreviewImageW = MaterialPreviewWidth;
     PreviewImageH = MaterialPreviewHeight;
-    // The thumbnail and icon come from the sphere, whatever the preview shows.
-    if (MaterialPreviewMode <= 2) MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
+    // The thumbnail and icon come from the preview while it shows one of
+    // the preview objects (the edited object and the scene do not serve).
+    if (MaterialPreviewMode <= 3) MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
   }
   if (g_previewFrame != 0) Invalidate(g_previewFrame);
   if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
@@ -744,15 +745,18 @@ SizeI BuildControls() {
   SetControlEvents(g_previewFrame, frame);
   int y = lh / 2 + MaterialPreviewHeight + 6;
   g_combo = CreateControl(window, ControlCombo, "ComboMatPrevMode", 0, 2 * cw, y, 168 - cw, lh + 8, 0);
-  for (int n = 2; n <= 6; ++n) AddItem(g_combo, g_frameTexts[std::size_t(n)]);
-  const std::array<int, 5> modes = {0, 1, 2, 4, 5};
-  SetSelectedIndex(g_combo, int(std::find(modes.begin(), modes.end(), MaterialPreviewMode) - modes.begin()) % 5);
+  // The entries stand in the order of the preview modes 0..5.
+  for (int n = 2; n <= 7; ++n) AddItem(g_combo, g_frameTexts[std::size_t(n)]);
+  SetSelectedIndex(g_combo, std::clamp<int>(MaterialPreviewMode, 0, 5));
   ControlEvents combo;
-  combo.click = [modes] {
-    if (PreviewRenderFlag) return;
-    const int index = std::clamp(SelectedIndex(g_combo), 0, 4);
-    if (modes[std::size_t(index)] == MaterialPreviewMode) return;
-    MaterialPreviewMode = std::int16_t(modes[std::size_t(index)]);
+  combo.click = [] {
+    if (PreviewRenderFlag) {
+      SetSelectedIndex(g_combo, std::clamp<int>(MaterialPreviewMode, 0, 5));
+      return;
+    }
+    const int index = std::clamp(SelectedIndex(g_combo), 0, 5);
+    if (index == MaterialPreviewMode) return;
+    MaterialPreviewMode = std::int16_t(index);
     UpdatePreview(true);
   };
   SetControlEvents(g_combo, combo);

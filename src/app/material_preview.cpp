@@ -194,7 +194,9 @@ bool BuildPreviewScene(PreviewScene& scene, int mode, int editedObject) {
     MaterialTextureParams[m][10] = MaterialTextureParams[m][11] = 0;
     MaterialRecords[m].ColourInterpolationOn = 1;
     MaterialRecords[m].ColourInterpolationDistance = 0.025f;
-    MaterialRecords[m].TextureSmoothing = 0;
+    // The landscape patch stands in the floor's pattern: smoothed there.
+    MaterialRecords[m].TextureSmoothing = mode == 3 ? 1 : 0;
+    if (mode == 3) MaterialRecords[m].BumpSmoothing = 30;
     AddMaterialLayer(floor, m, 0, true, false);
   }
   const int sky = plane(1000, "PreviewPlane2");
@@ -222,10 +224,20 @@ bool BuildPreviewScene(PreviewScene& scene, int mode, int editedObject) {
     SetLightDirection(light, -40, 60);
     SetDerivedLightDirection(light, -40, 60);
   }
+  // The light's marker asks for its own room, which fits the arrays to
+  // what is in use: the preview object's room is asked for again (the
+  // landscape patch is the largest of them).
+  if (!EnsureGeometryCapacity(PreviewPatchPoints, PreviewPatchFacets)) {
+    QuietObjectCreation = 0;
+    PreviewSceneBuild = 0;
+    CapacityReserved = 0;
+    return false;
+  }
   const int before = ObjectCount;
   if (mode == 0) CreateAnalyticSphere(60);
   if (mode == 1) CreateBoxObject(100, 100, 100);
   if (mode == 2) CreateAnalyticCylinder(50, 50, 110);
+  if (mode == 3) LoadPreviewObject();
   QuietObjectCreation = 0;
   PreviewSceneBuild = 0;
   CapacityReserved = 0;
@@ -233,7 +245,8 @@ bool BuildPreviewScene(PreviewScene& scene, int mode, int editedObject) {
     scene.previewObject = ObjectCount;
     scene.ownObject = true;
     ObjectName[ObjectCount] = "PreviewObject";
-    StandOnFloor(ObjectCount, mode == 0 ? 10 : mode == 2 ? 5.1 : 0);
+    // The landscape patch stands on the floor as it is made.
+    if (mode != 3) StandOnFloor(ObjectCount, mode == 0 ? 10 : mode == 2 ? 5.1 : 0);
     ObjectRecords[ObjectCount].TextureReferenceObject = 0;
     // The preview objects have no UV coordinates: a UV-mapped bitmap shows
     // with the nearest projection for the preview.

@@ -458,31 +458,33 @@ void BuildBoneToolbar(bool build) {
   c.EndRow();
   if (BoneModePage == 0) {
     const std::vector<std::string> b = Section(BonesSection, 10);
-    c.Group(b[1], UiLineHeightFor(1));
-    tip(keep(CmdPickBones, c.RadioButton(CmdPickBones, b[2], GetFreeRadioGroupNumber(window), true)), b[2]);
+    c.Group(b[1], 32);
+    tip(keep(CmdPickBones, c.PictureButton(CmdPickBones, "bone.bmp", 28, 28, GetFreeRadioGroupNumber(window), true)), b[2]);
     c.Group(b[3], UiLineHeightFor(2) + 8);
     keep(CmdStartHere, c.PushButton(CmdStartHere, b[4]));
     keep(CmdCreate, c.PushButton(CmdCreate, b[5]));
-    c.Group(b[6], UiLineHeightFor(8));
+    c.Group(b[6], UiLineHeightFor(4) + 32);
     const char* axes[3] = {"&X", "&Y", "&Z"};
     for (int k = 0; k < 3; ++k)
       g_cursorFields[std::size_t(k)] =
           keep(CmdCursorX + k, c.NumberField(CmdCursorX + k, axes[k], CursorPoint[std::size_t(k)], 2, 1.0));
     c.Text(b[7]);
     const int locks = GetFreeRadioGroupNumber(window);
+    const char* moves[3] = {"MOVE1.BMP", "MOVE2.BMP", "MOVE3.BMP"};
     for (int k = 0; k < 3; ++k)
-      tip(keep(CmdLockFirst + k, c.RadioButton(CmdLockFirst + k, b[std::size_t(8 + k)], locks, AxisLock == k)),
+      tip(keep(CmdLockFirst + k, c.PictureButton(CmdLockFirst + k, moves[k], 28, 28, locks, AxisLock == k)),
           b[std::size_t(8 + k)]);
   } else {
     const std::vector<std::string> p = Section(PointsSection, 23);
     const bool second = BoneAssignLastMode == 2;
-    c.Group(p[1], UiLineHeightFor(3));
+    c.Group(p[1], 32);
     const int modes = GetFreeRadioGroupNumber(window);
     const int modeCommands[3] = {CmdPickBones, CmdPointsMode, CmdWeightsMode};
+    const char* modePictures[3] = {"bone.bmp", "bonepnt.bmp", "bonew.bmp"};
     for (int k = 0; k < 3; ++k)
-      tip(keep(modeCommands[k], c.RadioButton(modeCommands[k], p[std::size_t(2 + k)], modes, BoneAssignMode == k)),
+      tip(keep(modeCommands[k], c.PictureButton(modeCommands[k], modePictures[k], 28, 28, modes, BoneAssignMode == k)),
           p[std::size_t(2 + k)]);
-    c.Group(p[second ? 6 : 5], UiLineHeightFor(9) + 8);
+    c.Group(p[second ? 6 : 5], UiLineHeightFor(5) + 8 + 24);
     const int bone = Active();
     const double r1 = IsBone(bone) ? ObjectRecords[std::size_t(bone)].BoneInnerRadius : 0;
     const double r2 = IsBone(bone) ? ObjectRecords[std::size_t(bone)].BoneOuterRadius : 0;
@@ -491,10 +493,11 @@ void BuildBoneToolbar(bool build) {
     c.Text(p[9]);
     const int curves = GetFreeRadioGroupNumber(window);
     const int curveLines[4] = {10, 12, 11, 13};
+    const char* curvePictures[4] = {"bonei1.bmp", "bonei3.bmp", "bonei2.bmp", "bonei4.bmp"};
     const int falloff = IsBone(bone) ? ObjectRecords[std::size_t(bone)].BoneFalloff : -1;
     for (int k = 0; k < 4; ++k)
-      keep(CmdFalloffFirst + k,
-           c.RadioButton(CmdFalloffFirst + k, p[std::size_t(curveLines[k])], curves, falloff == k));
+      tip(keep(CmdFalloffFirst + k, c.PictureButton(CmdFalloffFirst + k, curvePictures[k], 29, 20, curves, falloff == k)),
+          p[std::size_t(curveLines[k])]);
     c.Text(p[14]);
     keep(CmdBindByDistance, c.PushButton(CmdBindByDistance, p[second ? 16 : 15]));
     c.Group(p[17], UiLineHeightFor(2));

@@ -5,6 +5,7 @@
 #include "edit/deform_mode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -185,8 +186,19 @@ int Make(std::vector<int>& list, int command, int id) {
   return id;
 }
 
+// The pictures of the bend ends, the twist modes and the taper modes.
+constexpr std::array<const char*, 3> BendPictures = {"BEND1.BMP", "BEND2.BMP", "BEND3.BMP"};
+constexpr std::array<const char*, 3> TwistPictures = {"BEND9.BMP", "BEND10.BMP", "BEND11.BMP"};
+constexpr std::array<const char*, 5> TaperPictures = {"BEND4.BMP", "BEND5.BMP", "BEND6.BMP", "BEND7.BMP", "BEND8.BMP"};
+
 int PanelTop() { return EditToolColumnTop() + 4; }
-int LowerTop() { return PanelTop() + 11 * UiLineHeight + 28; }
+// One pixel below the page buttons: the title, the selection group with its
+// picture, the axis group and the page buttons stacked as BuildDeformPanel
+// places them.
+int LowerTop() {
+  const int h = UiLineHeight;
+  return PanelTop() + (h * 3 / 2 + 9) + (h + 42) + (2 * h + 12) + (h + 6) + 1;
+}
 
 void BuildLowerPart() {
   const WindowId window = EditMainWindow();
@@ -200,16 +212,25 @@ void BuildLowerPart() {
          CreateButtonGadget(window, command, px, py, width, h + 2, caption, ButtonStyleRadio | (on ? ButtonStyleChecked : 0),
                             group, "", ""));
   };
-  const int frameHeight = 8 * (h + 4) + h;
+  // The picture choices: 28 x 28, 28 pixels apart, "D" in front of the
+  // disabled picture's name, the text as the tooltip.
+  auto picture = [&](int command, int px, int py, const std::string& name, const std::string& tooltip, int group,
+                     bool on) {
+    const int id = Make(g_lower, command,
+                        CreateButtonGadget(window, command, px, py, 28, 28, "",
+                                           ButtonStyleImage | ButtonStyleRadio | (on ? ButtonStyleChecked : 0), group,
+                                           name, "D" + name));
+    if (id != 0) GadgetTooltip[std::size_t(id)] = tooltip;
+  };
+  const int frameHeight = 2 * 28 + 3 * h + 30;
   Make(g_lower, 0, CreateLabelGadget(window, w / 2, y, 18 * w, frameHeight, "", AlignLeft, LabelStyleGroupBox));
   y += h / 2 + 4;
   const ObjectDeformRecord d = Keyed(CurrentDeformObject) ? ObjectDeform[std::size_t(CurrentDeformObject)] : ObjectDeformRecord{};
   if (DeformPage == 0) {
     const int ends = GetFreeRadioGroupNumber(window);
-    for (int i = 0; i < 3; ++i) {
-      radio(CmdBendBoth + i, x, y, 16 * w, LanguageTexts[std::size_t(5 + i)], ends, (d.BendOptions & (8 << i)) != 0);
-      y += h + 4;
-    }
+    for (int i = 0; i < 3; ++i)
+      picture(CmdBendBoth + i, x + 28 * i, y, BendPictures[std::size_t(i)], LanguageTexts[std::size_t(5 + i)], ends, (d.BendOptions & (8 << i)) != 0);
+    y += 28 + 6;
     Make(g_lower, 0, CreateTintedTextGadget(window, x, y, LanguageTexts[1]));
     y += h + 2;
     const int about = GetFreeRadioGroupNumber(window);
@@ -221,21 +242,19 @@ void BuildLowerPart() {
                                                 FormatReal(d.BendScale, 2), 0.01));
   } else if (DeformPage == 1) {
     const int modes = GetFreeRadioGroupNumber(window);
-    for (int i = 0; i < 3; ++i) {
-      radio(CmdTwistFirst + i, x, y, 16 * w, LanguageTexts[std::size_t(8 + i)], modes, d.TwistMode == (1 << i));
-      y += h + 4;
-    }
-    y += h + 2;
+    for (int i = 0; i < 3; ++i)
+      picture(CmdTwistFirst + i, x + 28 * i, y, TwistPictures[std::size_t(i)], LanguageTexts[std::size_t(8 + i)], modes, d.TwistMode == (1 << i));
+    y += 28 + 6;
     g_valueField = Make(g_lower, CmdTwistValue,
                         CreateNumberFieldGadget(window, CmdTwistValue, 1, 6, x, y, 16 * w, LanguageTexts[3],
                                                 FormatReal(d.TwistAngle, 2), 1.0));
   } else {
     const int modes = GetFreeRadioGroupNumber(window);
-    for (int i = 0; i < 5; ++i) {
-      radio(CmdCurveFirst + i, x, y, 16 * w, LanguageTexts[std::size_t(11 + i)], modes, d.CurveMode == (1 << i));
-      y += h + 4;
-    }
-    y += 2;
+    // Three in the first row, two below.
+    for (int i = 0; i < 5; ++i)
+      picture(CmdCurveFirst + i, x + 28 * (i % 3), y + 28 * (i / 3), TaperPictures[std::size_t(i)], LanguageTexts[std::size_t(11 + i)], modes,
+              d.CurveMode == (1 << i));
+    y += 2 * 28 + 6;
     g_valueField = Make(g_lower, CmdCurveValue,
                         CreateNumberFieldGadget(window, CmdCurveValue, 1, 5, x, y, 16 * w, LanguageTexts[4],
                                                 FormatReal(d.CurveScale, 2), 0.01));
@@ -273,12 +292,14 @@ void BuildDeformPanel(bool build) {
                              LanguageTexts[6], LanguageTexts[7], LanguageTexts[8], LanguageTexts[9], LanguageTexts[10]};
   Make(g_upper, 0, CreateLabelGadget(window, 0, y, 19 * w, h * 3 / 2 + 6, t[1], AlignCentre, LabelStyleFramed));
   y += h * 3 / 2 + 9;
-  Make(g_upper, 0, CreateLabelGadget(window, w / 2, y, 18 * w, 2 * h + 10, t[2], AlignLeft, LabelStyleGroupBox));
+  Make(g_upper, 0, CreateLabelGadget(window, w / 2, y, 18 * w, h + 38, t[2], AlignLeft, LabelStyleGroupBox));
   const int selection = Make(g_upper, CmdSelection,
-                             CreateButtonGadget(window, CmdSelection, x, y + h + 2, 15 * w, h + 4, t[3],
-                                                ButtonStyleCheckBox | (SelectionMode == 0 ? ButtonStyleChecked : 0), 0, "", ""));
+                             CreateButtonGadget(window, CmdSelection, x, y + h + 2, 28, 28, "",
+                                                ButtonStyleImage | ButtonStyleCheckBox |
+                                                    (SelectionMode == 0 ? ButtonStyleChecked : 0),
+                                                0, "SelOb.bmp", "DSelOb.bmp"));
   if (selection != 0) GadgetTooltip[std::size_t(selection)] = t[3];
-  y += 2 * h + 14;
+  y += h + 42;
   Make(g_upper, 0, CreateLabelGadget(window, w / 2, y, 18 * w, 2 * h + 8, t[4], AlignLeft, LabelStyleGroupBox));
   const int axes = GetFreeRadioGroupNumber(window);
   const int axis = Keyed(CurrentDeformObject) ? ObjectDeform[std::size_t(CurrentDeformObject)].Axis : 1;

@@ -6,6 +6,7 @@
 
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/hooks.h"
 #include "edit/view_mapping.h"
 #include "ui/alerts.h"
 #include "ui/hooks.h"
@@ -485,6 +486,7 @@ void PickFacetAtClick(bool add, int s, double h, double v) {
   AnySubSelection = 1;
   ObjectHasSubSelection[bestObject] = 1;
   if (ObjectKind[bestObject] == KindNurbsPatch) {
+    GrowPatchCellSelection(bestObject);
     LastPickedFacet = LastPickedPoint = LastPickedObject = 0;
   } else {
     if (search.wheel) {
@@ -544,6 +546,7 @@ void UnpickFacetAtClick(int s, double h, double v) {
     SetFacetAndCorners(best, false);
     --total;
     if (ObjectKind[bestObject] == KindNurbsPatch) {
+      ShrinkPatchCellSelection(bestObject, &total);
       LastPickedFacet = LastPickedPoint = LastPickedObject = 0;
     } else {
       ReselectFacetCorners(bestObject);
@@ -590,6 +593,7 @@ void AddFacetsInBand(double a, double b, double c, double d) {
       keep = true;
       SelectionUndoWanted = 1;
     }
+    if (keep && ObjectKind[o] == KindNurbsPatch) GrowPatchCellSelection(o);
     KeepSelection(o, keep);
   }
 }
@@ -611,6 +615,7 @@ void RemoveFacetsInBand(double a, double b, double c, double d) {
         ++stays;
       }
     }
+    if (removed && ObjectKind[o] == KindNurbsPatch) ShrinkPatchCellSelection(o, &stays);
     total += stays;
     if (stays > 0) {
       ObjectHasSubSelection[o] = 1;

@@ -4,6 +4,7 @@
 // edit tests run without the frame. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/window.h"
@@ -45,12 +46,23 @@ struct EditHooks {
   // Posts the change to editor mode `mode` that the mode loop carries out,
   // with the mode's toolbar button following.
   void (*changeEditorMode)(int mode) = nullptr;
+  // A NURBS patch's facet selection follows its tessellation cells: a cell
+  // with a selected facet becomes selected whole, and a cell that lost one
+  // is deselected whole (`count`, when given, drops by the facets that go).
+  void (*growNurbsCellSelection)(int object) = nullptr;
+  void (*shrinkNurbsCellSelection)(int object, std::int32_t* count) = nullptr;
 };
 
 inline EditHooks EditHookTable;
 
 inline WindowId EditMainWindow() { return EditHookTable.mainWindow ? EditHookTable.mainWindow() : WindowId(0); }
 inline WindowId EditDialogWindow() { return EditHookTable.dialogWindow ? EditHookTable.dialogWindow() : WindowId(0); }
+inline void GrowPatchCellSelection(int object) {
+  if (EditHookTable.growNurbsCellSelection) EditHookTable.growNurbsCellSelection(object);
+}
+inline void ShrinkPatchCellSelection(int object, std::int32_t* count) {
+  if (EditHookTable.shrinkNurbsCellSelection) EditHookTable.shrinkNurbsCellSelection(object, count);
+}
 inline int EditToolColumnTop() { return EditHookTable.toolColumnTop ? EditHookTable.toolColumnTop() : 0; }
 inline int EditToolColumnWidth() {
   return EditHookTable.toolColumnWidth ? EditHookTable.toolColumnWidth() : 0;

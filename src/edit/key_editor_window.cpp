@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "animation/animation_modes.h"
 #include "animation/evaluation.h"
@@ -847,6 +848,16 @@ int Button(int command, int x, int y, int width, int height, const std::string& 
   return id;
 }
 
+// A picture button; its disabled picture is the name with "d" in front
+// ("D" for all-capital names).
+int Picture(int command, int x, int y, int width, int height, const std::string& picture, const std::string& tip) {
+  const bool lower = std::any_of(picture.begin(), picture.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const int id = Add(command, CreateButtonGadget(g.window, command, x, y, width, height, "", ButtonStyleImage, 0, picture,
+                                                 (lower ? "d" : "D") + picture));
+  if (id != 0) GadgetTooltip[std::size_t(id)] = tip;
+  return id;
+}
+
 int Number(int command, int length, int x, int y, int width, const std::string& caption, const std::string& value,
            double step = 1) {
   return Add(command, CreateNumberFieldGadget(g.window, command, 0, length, x, y, width, caption, value, step));
@@ -903,26 +914,27 @@ void BuildWindow() {
   const int bh = lh + 6, step = lh + 9;
   // Each group frame is made before its gadgets, so that they draw over it.
   const int g1 = lh + 2 + step + 2;
-  const int g2 = lh + 2 + 3 * step + (lh + 1) + (lh + 4) + (lh + 1) + (lh + 6) + step;
+  const int g2 = lh + 2 + 26 + (lh + 1) + (lh + 4) + (lh + 1) + (lh + 6) + step;
   const int g3 = lh + 2 + 4 * step + 2;
   const int g4 = lh + 2 + 2 * step;
   int y = l.stripTop;
   Group(px, y, pw, g1, Text(11));
   y += lh + 2;
-  Button(CmdUndo, inner, y, half, bh, Text(12), ButtonStylePush, 0, Text(12));
-  Button(CmdRedo, inner + half + 4, y, half, bh, Text(13), ButtonStylePush, 0, Text(13));
+  Picture(CmdUndo, inner, y, 22, 20, "UNDO1816.BMP", Text(12));
+  Picture(CmdRedo, inner + 24, y, 22, 20, "REDO1816.BMP", Text(13));
   y = l.stripTop + g1;
   const int top2 = y;
   Group(px, y, pw, g2, Text(14));
   y += lh + 2;
-  Button(CmdCutFrames, inner, y, half, bh, Text(15), ButtonStylePush, 0, Text(15));
-  Button(CmdCutKeys, inner + half + 4, y, half, bh, Text(16), ButtonStylePush, 0, Text(16));
-  y += step;
-  Button(CmdCopy, inner, y, half, bh, Text(17), ButtonStylePush, 0, Text(17));
-  Button(CmdPasteReplace, inner + half + 4, y, half, bh, Text(18), ButtonStylePush, 0, Text(18));
-  y += step;
-  Button(CmdPasteInsert, inner, y, half, bh, Text(19), ButtonStylePush, 0, Text(19));
-  y += step;
+  // Cut frames, cut keys, copy, paste replacing, paste inserting: one row.
+  const std::pair<int, const char*> clipboard[5] = {{CmdCutFrames, "cut.bmp"},
+                                                    {CmdCutKeys, "copdel.bmp"},
+                                                    {CmdCopy, "copy.bmp"},
+                                                    {CmdPasteReplace, "pastedel.bmp"},
+                                                    {CmdPasteInsert, "paste.bmp"}};
+  for (int k = 0; k < 5; ++k)
+    Picture(clipboard[k].first, inner + 22 * k, y, 22, 22, clipboard[k].second, Text(15 + k));
+  y += 26;
   CreateTextGadget(g.window, inner, y, Text(20));
   y += lh + 1;
   const int positionGroup = GetFreeRadioGroupNumber(g.window);
@@ -974,7 +986,7 @@ void BuildWindow() {
   Group(gx, ly, w2, lhgt, Text(44));
   g.lengthText = CreateTextGadget(g.window, gx + cw / 2 + 2, ly + lh + 2, Text(45) + " 00000   ");
   g.timeText = CreateTextGadget(g.window, gx + cw / 2 + 2, ly + 2 * lh + 4, Text(46) + " 00:00.0   ");
-  Button(CmdLength, gx + w2 - 26 - cw, ly + lh + 2, 26, 2 * lh + 2, "...", ButtonStylePush, 0, Text(47));
+  Picture(CmdLength, gx + w2 - 26 - cw, ly + lh + 2, 26, 22, "anmtime.bmp", Text(47));
   const int fw = (w2 - 2 * cw) / 3;
   Number(CmdRenderStart, 4, gx + cw / 2, ly + 3 * lh + 12, fw, Text(48), std::to_string(RenderStartFrame));
   Number(CmdRenderEnd, 4, gx + cw / 2 + fw + 4, ly + 3 * lh + 12, fw, Text(49), std::to_string(RenderEndFrame));

@@ -152,12 +152,13 @@ void HandleUVPanelCommand(int command, double number, bool checked) {
 namespace {
 
 // The pictures of the layout buttons by projection type (planar, box,
-// cylindrical, spherical); an empty name hides the button.
+// cylindrical, spherical), each with its "d" twin for the disabled face; an
+// empty name hides the button.
 constexpr std::array<std::array<const char*, 3>, 4> VariantPictures{{
-    {"puv0", "puv1", ""},
-    {"quv1", "quv2", ""},
-    {"cuv0", "cuv1", "cuv2"},
-    {"suv0", "suv1", ""},
+    {"puv0.bmp", "puv1.bmp", ""},
+    {"quv1.bmp", "quv2.bmp", ""},
+    {"cuv0.bmp", "cuv1.bmp", "cuv2.bmp"},
+    {"suv0.bmp", "suv1.bmp", ""},
 }};
 
 void SetEnabled(int id, bool on) {
@@ -256,7 +257,7 @@ void UpdateUVVariantButtons() {
     }
     ShowGadget(id);
     const std::string name = pictures[k];
-    SetGadgetBitmaps(id, name + ".bmp", "d" + name + ".bmp");
+    SetGadgetBitmaps(id, name, "d" + name);
   }
   const int current = g_panel.variant[std::size_t(std::clamp<int>(UvProjectionVariant, 0, 2))];
   if (current != 0) SelectRadioGadget(current, 1);

@@ -56,6 +56,19 @@ int ToolColumn::RadioButton(int command, std::string_view caption, int group, bo
   return id;
 }
 
+int ToolColumn::PictureButton(int command, std::string_view picture, int width, int height, int group,
+                              bool checked) {
+  if (!Ready()) return 0;
+  const bool lower = std::any_of(picture.begin(), picture.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const std::string disabled = (lower ? "d" : "D") + std::string(picture);
+  const int style = ButtonStyleImage | (group > 0 ? ButtonStyleRadio : ButtonStyleCheckBox) |
+                    (checked ? ButtonStyleChecked : 0);
+  const int id = Keep(CreateButtonGadget(window_, command, rowX_, y_, width, height, "", style, group, picture, disabled));
+  rowX_ += width;
+  rowHeight_ = std::max(rowHeight_, height + 4);
+  return id;
+}
+
 void ToolColumn::EndRow() {
   y_ += rowHeight_;
   rowHeight_ = 0;

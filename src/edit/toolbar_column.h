@@ -26,6 +26,10 @@ class ToolColumn {
   void Group(std::string_view caption, int innerHeight);
   // A radio button on a row of its own (text caption, one line high).
   int RadioButton(int command, std::string_view caption, int group, bool checked);
+  // A picture radio button (`group` > 0) or a picture check box (group 0)
+  // on the current row, next to the previous one; the disabled picture is
+  // the name with "D" in front ("d" for names with lower-case letters).
+  int PictureButton(int command, std::string_view picture, int width, int height, int group, bool checked);
   void EndRow();
   int NumberField(int command, std::string_view caption, double value, int decimals, double step);
   int PushButton(int command, std::string_view caption);

@@ -67,6 +67,7 @@ enum Command : int {
 };
 constexpr std::array<int, 7> TabIds = {124, 125, 126, 127, 131, 205, 208};
 constexpr std::array<int, 5> QualityIds = {112, 113, 114, 115, 70};
+constexpr std::array<const char*, 5> QualityPictures = {"pmq1.bmp", "pmq2.bmp", "pmq3.bmp", "pmq4.bmp", "pmq5.bmp"};
 
 std::array<std::string, 30> g_main;    // section 34
 std::array<std::string, 9> g_tabs;     // section 35
@@ -667,6 +668,9 @@ void GroundPlane() {
 
 void ToggleResolution() {
   PreviewResolution = PreviewResolution == 1 ? 0 : 1;
+  if (g_resolutionButton != 0)
+    SetGadgetBitmaps(g_resolutionButton, PreviewResolution ? "lupep.bmp" : "lupen.bmp",
+                     PreviewResolution ? "dlupep.bmp" : "dlupen.bmp");
   if (g_preview) DestroyControl(g_preview);
   g_preview = 0;
   CreatePreviewFrame();
@@ -884,14 +888,16 @@ void BuildControls(int contentHeight) {
   const int qx = g_previewLeft + 168;
   for (int k = 0; k < 5; ++k) {
     const int row = k < 3 ? 0 : 1, column = k < 3 ? k : k - 3;
-    const std::string name = "pmq" + std::to_string(k + 1) + ".bmp";
-    const int id = CreateButtonGadget(w, QualityIds[std::size_t(k)], qx + column * 24, y + row * 23, 24, 22,
-                                      std::to_string(k + 1),
-                                      ButtonStyleRadio | (PreviewQuality == k ? ButtonStyleChecked : 0), group, "", "");
+    const std::string name = QualityPictures[std::size_t(k)];
+    const int id = CreateButtonGadget(w, QualityIds[std::size_t(k)], qx + column * 24, y + row * 23, 24, 22, "",
+                                      ButtonStyleImage | ButtonStyleRadio | (PreviewQuality == k ? ButtonStyleChecked : 0),
+                                      group, name, "d" + name);
     GadgetTooltip[id] = g_main[std::size_t(20 + k)];
   }
-  g_resolutionButton = CreateButtonGadget(w, CmdResolution, qx + 2 * 24 + 1, y + 23, 21, 21, PreviewResolution ? "+" : "-",
-                                          ButtonStylePush, 0, "", "");
+  // The magnifier shows what a click does: "+" enlarges the small preview.
+  g_resolutionButton = CreateButtonGadget(w, CmdResolution, qx + 2 * 24 + 1, y + 23, 21, 21, "", ButtonStyleImage, 0,
+                                          PreviewResolution ? "lupep.bmp" : "lupen.bmp",
+                                          PreviewResolution ? "dlupep.bmp" : "dlupen.bmp");
   y += 2 * 23 + 8;
   g_previewButton = CreateButtonGadget(w, CmdPreview, g_previewLeft, y, 8 * cw, lh + 6, g_main[25], ButtonStylePush, 0, "", "");
   SetGadgetEnabled(g_previewButton, !AutoPreview);

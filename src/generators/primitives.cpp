@@ -296,4 +296,51 @@ void CreateGridPlaneObject(int a, int b) {
   ProfileCreatorKind = 0;
 }
 
+void LoadPreviewObject() {
+  // An 18 x 18 grid of heights (324 points, 2 x 17 x 17 = 578 facets) and
+  // the patch's highest point once more, so that the patch has the size
+  // the preview's room is reserved for. The heights are written 225 below
+  // their place and lifted as they are stored.
+  constexpr int side = 18;
+  constexpr double half = PreviewPatchHalfWidth, lift = 225;
+  const int n = ++ObjectCount;
+  ResetObjectSlot(n);
+  ObjectFirstPoint[n] = LastPointBefore(n) + 1;
+  ObjectPointCount[n] = PreviewPatchPoints;
+  ObjectLastPoint[n] = ObjectFirstPoint[n] + PreviewPatchPoints - 1;
+  auto index = [&](int i, int j) { return ObjectFirstPoint[n] + i * side + j; };
+  auto height = [](double u, double v) {
+    // Two hills and a shallow valley, falling to the floor at the edges.
+    const double edge = std::sin(u * 3.14159265358979) * std::sin(v * 3.14159265358979);
+    const double hills = 50 * std::exp(-((u - 0.35) * (u - 0.35) + (v - 0.4) * (v - 0.4)) * 18) +
+                         32 * std::exp(-((u - 0.72) * (u - 0.72) + (v - 0.65) * (v - 0.65)) * 25) +
+                         3 * std::sin(u * 11) * std::cos(v * 9);
+    return std::max(0.0, edge * (12 + hills));
+  };
+  double top = 0, topX = 0, topZ = 0;
+  OpenRunningBounds();
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j) {
+      const double u = double(i) / (side - 1), v = double(j) / (side - 1);
+      const double x = -half + 2 * half * u, z = -half + 2 * half * v, y = -50 - lift + height(u, v);
+      WriteNewPoint(index(i, j), x, y + lift, z);
+      if (y + lift > top || (i == 0 && j == 0)) top = y + lift, topX = x, topZ = z;
+    }
+  WriteNewPoint(ObjectLastPoint[n], topX, top, topZ);
+  SetNewObjectBoxAndAxes();
+  int f = ObjectFirstFacet[n] = LastFacetBefore(n) + 1;
+  for (int i = 0; i + 1 < side; ++i)
+    for (int j = 0; j + 1 < side; ++j) {
+      WriteNewFacet(f++, index(i, j), index(i, j + 1), index(i + 1, j), 0);
+      WriteNewFacet(f++, index(i + 1, j), index(i, j + 1), index(i + 1, j + 1), 0);
+    }
+  ObjectFacetCount[n] = PreviewPatchFacets;
+  ObjectLastFacet[n] = ObjectFirstFacet[n] + PreviewPatchFacets - 1;
+  ObjectOpen[n] = 0;
+  FinishNewObject();
+  // After the finishing, which gives every new object the default shading.
+  ObjectRecords[n].SmoothShading = 0;
+  ObjectRecords[n].SmoothAngle = 90;
+}
+
 }  // namespace hv

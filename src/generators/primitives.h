@@ -46,6 +46,17 @@ void CreateAnalyticCylinder(double radius, double radius2, double height);
 void CreateGridPlaneObject(int a, int b);
 inline double GridPlaneHeight = 0;
 
+// The material preview's landscape patch: a closed-flagged mesh of
+// PreviewPatchPoints points and PreviewPatchFacets facets, hills on a
+// square of twice PreviewPatchHalfWidth standing on the preview floor (y
+// from -50), about as wide as the other preview objects; flat
+// shading, auto-smooth angle 90. The caller checks the object limit and
+// reserves the room.
+constexpr int PreviewPatchPoints = 325;
+constexpr int PreviewPatchFacets = 578;
+constexpr double PreviewPatchHalfWidth = 90;
+void LoadPreviewObject();
+
 // The torus cross-section points for n segments: n / 2 held to 3..30 and
 // rounded half to even.
 int TorusSectionPoints(int n);

@@ -365,6 +365,18 @@ void Track(int id) {
 
 int RowPitch() { return Lh() + 8; }
 
+// A picture radio button of the page with its tooltip; the disabled picture
+// is the name with "D" in front ("d" for the lower-case names).
+void PictureRadio(int command, int x, int y, int width, int height, const std::string& picture,
+                  const std::string& tooltip, int group, bool on) {
+  const bool lower = std::any_of(picture.begin(), picture.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const int id = CreateButtonGadget(DialogHostWindow, command, x, y, width, height, "",
+                                    ButtonStyleImage | ButtonStyleRadio | (on ? ButtonStyleChecked : 0), group, picture,
+                                    (lower ? "d" : "D") + picture);
+  if (id != 0) GadgetTooltip[std::size_t(id)] = tooltip;
+  Track(id);
+}
+
 void AddSliderRow(Row r, int& y, int x = 0, bool captionFromCheck = false) {
   const int left = g_pageLeft + x;
   const int fieldWidth = Cw() * 5;
@@ -467,10 +479,8 @@ void BuildTerrainPage() {
   y += Lh() + 4;
   Track(CreateTextGadget(DialogHostWindow, g_pageLeft, y + 4, g_pageTexts[1]));
   const int group = 7;
-  Track(CreateButtonGadget(DialogHostWindow, 141, g_pageLeft + Cw() * 12, y, 0, Lh() + 4, g_pageTexts[2],
-                           ButtonStyleRadio | (p.PERLIN == 1 ? ButtonStyleChecked : 0), group, "", ""));
-  Track(CreateButtonGadget(DialogHostWindow, 142, g_pageLeft + Cw() * 20, y, 0, Lh() + 4, g_pageTexts[3],
-                           ButtonStyleRadio | (p.PERLIN != 1 ? ButtonStyleChecked : 0), group, "", ""));
+  PictureRadio(141, g_pageLeft + Cw() * 12, y, 29, 20, "fbas.bmp", g_pageTexts[2], group, p.PERLIN == 1);
+  PictureRadio(142, g_pageLeft + Cw() * 12 + 31, y, 29, 20, "fridg.bmp", g_pageTexts[3], group, p.PERLIN != 1);
   y += RowPitch();
   Row resolution = WholeSlider(100, 101, 4, &p.RESOLUTION, 25, 1024, 10);
   resolution.Does = Effect::RegenerateResize;
@@ -594,25 +604,17 @@ void BuildEditPage() {
   Row strength = Slider(133, 134, 2, &BrushStrength, 0.01, 1);
   strength.Does = Effect::Store;
   AddSliderRow(strength, y);
-  auto radios = [&](int firstCommand, int count, int firstLine, std::int32_t value, int group, int x0, int widthChars) {
-    for (int k = 0; k < count; ++k)
-      Track(CreateButtonGadget(DialogHostWindow, firstCommand + k, g_pageLeft + x0 + k * Cw() * widthChars, y, 0, Lh() + 4,
-                               g_pageTexts[std::size_t(firstLine + k)],
-                               ButtonStyleRadio | (value == k + 1 ? ButtonStyleChecked : 0), group, "", ""));
-  };
   Track(CreateTextGadget(DialogHostWindow, g_pageLeft, y + 4, g_pageTexts[3]));
   y += Lh() + 4;
-  radios(72, 2, 4, BrushProfile, 9, 0, 13);
-  y += Lh() + 4;
-  // Profiles 3 and 4 continue the same group on a second line.
-  for (int k = 2; k < 4; ++k)
-    Track(CreateButtonGadget(DialogHostWindow, 72 + k, g_pageLeft + (k - 2) * Cw() * 13, y, 0, Lh() + 4,
-                             g_pageTexts[std::size_t(4 + k)], ButtonStyleRadio | (BrushProfile == k + 1 ? ButtonStyleChecked : 0),
-                             9, "", ""));
+  const char* profiles[4] = {"FRACFS.BMP", "FRACFSIN.BMP", "FRACFL.BMP", "FRACFK.BMP"};
+  for (int k = 0; k < 4; ++k)
+    PictureRadio(72 + k, g_pageLeft + k * 31, y, 29, 20, profiles[k], g_pageTexts[std::size_t(4 + k)], 9, BrushProfile == k + 1);
   y += RowPitch();
   Track(CreateTextGadget(DialogHostWindow, g_pageLeft, y + 4, g_pageTexts[8]));
   y += Lh() + 4;
-  radios(78, 2, 9, BrushShape, 10, 0, 13);
+  const char* shapes[2] = {"FRACBCIRC.BMP", "FRACBREC.BMP"};
+  for (int k = 0; k < 2; ++k)
+    PictureRadio(78 + k, g_pageLeft + k * 22, y, 20, 20, shapes[k], g_pageTexts[std::size_t(9 + k)], 10, BrushShape == k + 1);
   y += RowPitch();
   {
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
@@ -1095,9 +1097,9 @@ void BuildLandscapeWindow(int pageHeight) {
   g_frameTop = 4 + 24;
   const int browserLeft = g_frameLeft + PreviewSize + cw * 2;
 
-  g_undo = CreateButtonGadget(window, CmdUndo, left, 4, cw * 4, 20, "<", ButtonStylePush, 0, "", "");
+  g_undo = CreateButtonGadget(window, CmdUndo, left, 4, 22, 20, "", ButtonStyleImage, 0, "UNDO1816.BMP", "DUNDO1816.BMP");
   GadgetTooltip[g_undo] = g_tool[2];
-  g_redo = CreateButtonGadget(window, CmdRedo, left + cw * 4 + 2, 4, cw * 4, 20, ">", ButtonStylePush, 0, "", "");
+  g_redo = CreateButtonGadget(window, CmdRedo, left + 24, 4, 22, 20, "", ButtonStyleImage, 0, "REDO1816.BMP", "DREDO1816.BMP");
   GadgetTooltip[g_redo] = g_tool[3];
   g_marker = CreateTextGadget(window, g_frameLeft + PreviewSize - cw * 10, 8, g_tool[4]);
   SetGadgetColours(g_marker, DefaultGadgetColour, Rgb(220, 0, 0), 0);
@@ -1148,14 +1150,14 @@ void BuildLandscapeWindow(int pageHeight) {
   const int frameWidth = BrowserColumns * (80 + 10) + 10;
   const int frameHeight = BrowserRows * (80 + lh + 7) + 10;
   y = 4;
-  const int folderButton = CreateButtonGadget(window, CmdFolder, browserLeft, y, 28, 24, "...", ButtonStylePush, 0, "", "");
+  const int folderButton = CreateButtonGadget(window, CmdFolder, browserLeft, y, 28, 28, "", ButtonStyleImage, 0, "b35.bmp", "db35.bmp");
   GadgetTooltip[folderButton] = g_tool[13];
-  const int recent = CreateButtonGadget(window, CmdRecent, browserLeft + 30, y, 16, 24, "v", ButtonStylePush, 0, "", "");
+  const int recent = CreateButtonGadget(window, CmdRecent, browserLeft + 28, y, 13, 28, "", ButtonStyleImage, 0, "b41.bmp", "db41.bmp");
   GadgetTooltip[recent] = g_tool[14];
-  g_folderText = CreateTintedTextGadget(window, browserLeft + 50, y + 4, "");
+  g_folderText = CreateTintedTextGadget(window, browserLeft + 46, y + 7, "");
   GadgetRight[g_folderText] = std::int16_t(browserLeft + frameWidth);
   SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
-  y += 30;
+  y += 34;
   CreateTextGadget(window, browserLeft, y + 3, g_tool[15]);
   const int labelWidth = GetGadgetTextWidth(window, g_tool[15]);
   g_subFolderCombo = CreateControl(window, ControlCombo, "ComboLandscapeVBpath", 0, browserLeft + labelWidth, y,

@@ -71,6 +71,28 @@ TEST_F(MaterialPreviewTest, TheSphereShowsTheMaterialAndTheSceneStaysAsItWas) {
     for (int slot = 0; slot < MaterialSlotCount; ++slot) EXPECT_EQ(ObjectMaterialLayers[o][slot], nullptr);
 }
 
+// Every preview object is built and removed again, the landscape patch
+// (mode 3) among them; each is drawn within the arrays' room (the light's
+// marker once left too little for the object after it).
+TEST_F(MaterialPreviewTest, EachPreviewObjectRendersAndLeavesTheSceneAsItWas) {
+  MaterialColour1[1] = {0, 0.8, 0};
+  const int objects = ObjectCount, points = ObjectLastPoint[ObjectCount];
+  for (int mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    MaterialPreviewMode = std::int16_t(mode);
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE(RenderMaterialPreview(0, image, 80, 60));
+    // A good part of the picture shows the green material (the floor and
+    // the sky plane are grey, white and blue).
+    int green = 0;
+    for (std::size_t k = 0; k + 2 < image.size(); k += 3)
+      if (image[k + 1] > image[k] + 20 && image[k + 1] > image[k + 2] + 20) ++green;
+    EXPECT_GT(green, 80 * 60 / 10);
+    EXPECT_EQ(ObjectCount, objects);
+    EXPECT_EQ(ObjectLastPoint[ObjectCount], points);
+  }
+}
+
 TEST_F(MaterialPreviewTest, AFittedObjectComesBackExactly) {
   const int box = MakeBox(10, 40, 20);
   ASSERT_GT(box, 0);

@@ -3,6 +3,9 @@
 
 #include "generator_fixture.h"
 #include "generators/generator_dialogs.h"
+#include "edit/hit_tests.h"
+#include "edit/hooks.h"
+#include "edit/view_mapping.h"
 #include "generators/nurbs.h"
 #include "generators/primitives.h"
 #include "core/selection.h"
@@ -280,6 +283,50 @@ TEST_F(NurbsCommandTest, CellSelectionGrowsAndShrinksInWholeCells) {
   EXPECT_EQ(PointFlags[GetNurbsGridPointIndex(1, 2, 2)] & 1, 1u);
   // A point inside the deselected cell (line 3, position 3 of 10) is off.
   EXPECT_EQ(PointFlags[ObjectFirstPoint[1] + 2 * 10 + 2] & 1, 0u);
+}
+
+// Through the edit mode's facet clicks: a click on a patch facet selects
+// its whole cell, a second click with the remove operation takes the cell
+// away again, both with the hooks the program installs.
+TEST_F(NurbsCommandTest, FacetClicksOnAPatchSelectAndDeselectWholeCells) {
+  EditHookTable.growNurbsCellSelection = GrowNurbsCellSelection;
+  EditHookTable.shrinkNurbsCellSelection = ShrinkNurbsCellSelection;
+  ObjectSelectedInGroup[1][CurrentObjectGroup] = 1;
+  SelectionMode = 2;
+  const int first = ObjectFirstFacet[1];
+  const int cellFacets = 2 * 3 * 3;
+  // The view that sees the first facet's face broadest, clicked at its centre.
+  const int corners[3] = {FacetV1[first], FacetV2[first], FacetV3[first]};
+  int bestKind = 1;
+  double bestArea = -1, h = 0, v = 0;
+  for (int kind : {1, 2, 3}) {
+    PickViewType = kind;
+    Coords3 q[3];
+    for (int k = 0; k < 3; ++k) ProjectPositionForPick(PointX[corners[k]], PointY[corners[k]], PointZ[corners[k]], q[k]);
+    const double area = std::abs((q[1][0] - q[0][0]) * (q[2][1] - q[0][1]) - (q[2][0] - q[0][0]) * (q[1][1] - q[0][1]));
+    if (area > bestArea) {
+      bestArea = area, bestKind = kind;
+      h = (q[0][0] + q[1][0] + q[2][0]) / 3, v = (q[0][1] + q[1][1] + q[2][1]) / 3;
+    }
+  }
+  PickViewType = bestKind;
+  const int s = AxesOfViewKind(bestKind).depthSign;
+  auto selected = [] {
+    int n = 0;
+    for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) n += FacetFlags[f] & 1;
+    return n;
+  };
+  ClickSelect = 1;
+  NavigateOp = 0;
+  SelectSubElementsByBand(2, s, h, v, h, v);
+  EXPECT_EQ(FacetFlags[first] & 1, 1u);
+  EXPECT_EQ(selected(), cellFacets);
+  NavigateOp = 1;
+  SelectSubElementsByBand(2, s, h, v, h, v);
+  EXPECT_EQ(selected(), 0);
+  EXPECT_EQ(AnySubSelection, 0);
+  EditHookTable.growNurbsCellSelection = nullptr;
+  EditHookTable.shrinkNurbsCellSelection = nullptr;
 }
 
 TEST_F(NurbsCommandTest, ThreeLinesAreTheLeastAndConversionKeepsTheMesh) {

@@ -83,6 +83,41 @@ TEST_F(PrimitiveTest, GeneratorTable) {
   }
 }
 
+// The material preview's landscape patch: its counts, a surface that faces
+// up everywhere (the camera looks at it from above), edges on the preview
+// floor and hills above it, flagged closed with flat shading.
+TEST_F(PrimitiveTest, PreviewLandscapePatch) {
+  QuietObjectCreation = 255;
+  LoadPreviewObject();
+  ASSERT_EQ(ObjectCount, 1);
+  EXPECT_EQ(ObjectPointCount[1], PreviewPatchPoints);
+  EXPECT_EQ(ObjectFacetCount[1], PreviewPatchFacets);
+  EXPECT_EQ(ObjectOpen[1], 0);
+  EXPECT_EQ(ObjectRecords[1].SmoothShading, 0);
+  EXPECT_EQ(ObjectRecords[1].SmoothAngle, 90);
+  ExpectSoundFacets(1);
+  EXPECT_NEAR(ObjectBox[1][0], -PreviewPatchHalfWidth, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][1], PreviewPatchHalfWidth, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][2], -50, 1e-9);
+  EXPECT_GT(ObjectBox[1][3], -50 + 20);
+  EXPECT_NEAR(ObjectBox[1][4], -PreviewPatchHalfWidth, 1e-9);
+  EXPECT_NEAR(ObjectBox[1][5], PreviewPatchHalfWidth, 1e-9);
+  for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) {
+    const double ax = PointX[FacetV2[f]] - PointX[FacetV1[f]], ay = PointY[FacetV2[f]] - PointY[FacetV1[f]],
+                 az = PointZ[FacetV2[f]] - PointZ[FacetV1[f]];
+    const double bx = PointX[FacetV3[f]] - PointX[FacetV1[f]], by = PointY[FacetV3[f]] - PointY[FacetV1[f]],
+                 bz = PointZ[FacetV3[f]] - PointZ[FacetV1[f]];
+    // The same turn as the grid plane's facets, whose normals point up.
+    EXPECT_GT(az * bx - ax * bz, 0) << "facet " << f;
+    EXPECT_TRUE(std::isfinite(ay) && std::isfinite(by));
+  }
+  // Every point lies on or above the floor and inside the square.
+  for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p) {
+    EXPECT_GE(PointY[p], -50 - 1e-9);
+    EXPECT_LE(std::abs(PointX[p]), PreviewPatchHalfWidth + 1e-9);
+  }
+}
+
 TEST_F(PrimitiveTest, TorusSectionAndCountTexts) {
   const std::pair<int, int> sections[] = {{3, 3}, {4, 3}, {7, 4}, {9, 4}, {11, 6}, {60, 30}, {100, 30}};
   for (const auto& [n, m] : sections) EXPECT_EQ(TorusSectionPoints(n), m) << n;
