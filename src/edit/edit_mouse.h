@@ -41,5 +41,11 @@ void DragInverseKinematics(WindowId window);
 bool KinematicsTarget(WindowId window, Coords3& target);
 // The active object's unit axes (x, y, z).
 std::array<Coords3, 3> ActiveObjectUnitAxes();
+// The rubber band or click selection of points and facets that a mode's
+// mouse handler runs when the event is no drag of its own: false (and
+// nothing done) when the event is neither a band nor a click at the point
+// or facet level. When the selection changed its undo step is recorded and
+// afterChange (may be null) brings the mode's panel up to date.
+bool RunToolBandSelection(WindowId window, void (*afterChange)());
 
 }  // namespace hv

@@ -79,7 +79,6 @@ void ShowTriple(const std::array<int, 3>& fields, const std::array<double, 3>& v
     if (fields[k] != 0) SetFieldGadgetText(fields[k], FormatReal(values[k], decimals));
 }
 
-void ShowPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
 
 void ShowSizeFields() {
   const std::array<double, 3> size = {SelectionBounds[1] - SelectionBounds[0], SelectionBounds[3] - SelectionBounds[2],
@@ -185,7 +184,7 @@ bool HandleCommonCommand(int command, bool scale) {
     case C::WorldAxes: case C::ObjectAxes:
       AxisSystem = command == C::WorldAxes ? 0 : 1;
       UpdateSelectionBounds();
-      ShowPivotFields();
+      ShowToolPivotFields();
       if (scale) ShowSizeFields();
       RedrawViews();
       return true;
@@ -197,12 +196,12 @@ bool HandleCommonCommand(int command, bool scale) {
       }
       // In own axes the pivot is the active object's origin.
       if (AxisSystem == 1 && ActiveObject() != 0) {
-        ShowPivotFields();
+        ShowToolPivotFields();
         return true;
       }
       ToolPivot[k] = std::clamp(GadgetResultNumber, -double(WorldHalfLimit), double(WorldHalfLimit));
       ToolPivotHeld = 1;
-      ShowPivotFields();
+      ShowToolPivotFields();
       RedrawViews();
       return true;
     }
@@ -242,7 +241,7 @@ void RunToolLoop(void (*build)(), void (*handler)(int), void (*refresh)()) {
   LayerEditing = 0;
   build();
   refresh();
-  ShowPivotFields();
+  ShowToolPivotFields();
   ModeLoopHooks hooks;
   hooks.command = handler;
   hooks.refresh = refresh;
@@ -251,6 +250,19 @@ void RunToolLoop(void (*build)(), void (*handler)(int), void (*refresh)()) {
 }
 
 }  // namespace
+
+void ShowToolPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
+
+void AfterScaleToolBand() {
+  UpdateSelectionBounds();
+  ShowToolPivotFields();
+  ShowSizeFields();
+}
+
+void AfterRotateToolBand() {
+  UpdateSelectionBounds();
+  ShowToolPivotFields();
+}
 
 double ClampScaleFactor(double value) { return std::clamp(value, 0.01, 99.99); }
 double ClampTypedSize(double value) { return std::clamp(value, 0.0001, double(WorldLimit)); }

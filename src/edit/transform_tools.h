@@ -46,6 +46,13 @@ std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double
 void HandleScaleToolCommand(int command);
 void HandleRotateToolCommand(int command);
 
+// The pivot fields show ToolPivot (nothing while no tool panel is built).
+void ShowToolPivotFields();
+// A band or click changed the selection in the scale or rotate tool: the
+// bounds, the pivot and the fields follow it.
+void AfterScaleToolBand();
+void AfterRotateToolBand();
+
 // The mode procedures (called by RunScaleTool and RunRotateTool).
 void RunScaleToolWithPanel();
 void RunRotateToolWithPanel();
