@@ -3,12 +3,21 @@
 // move, the refusal at the world bound (exact, without drift), and the
 // typed-value rules of the panels.
 #include <cmath>
+#include <functional>
 
+#include "edit/mesh_edit_state.h"
 #include "edit/rotate_tool.h"
+#include "edit/selection_bounds.h"
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
 #include "mesh_fixture.h"
+#include "edit/viewport_mouse.h"
 #include "ui/gadgets.h"
+#include "ui/gesture_state.h"
+#include "ui/hooks.h"
+#include "viewport/display_options.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
 #include "ui/mode_loop.h"
 
 namespace hv::testing {
@@ -276,6 +285,131 @@ TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
       {5, 3, 1, 5, {0, 5, 0}},  {6, 2, 9, 2, {0, 0, 2}},   {3, 1, 2, 7, {0, -2, 0}},
   };
   for (const TurnCase& c : turns) EXPECT_EQ(RotateDragDeltas(c.kind, c.lock, c.dx, c.dy), c.deltas) << c.kind;
+}
+
+int g_mode = 3;
+int RunningMode() { return g_mode; }
+
+// One front view (kind 1) of 200 x 200 pixels, 2 pixels a unit, centred on
+// the origin, in the given editor mode.
+class PivotGrab : public TransformTools {
+ protected:
+  static constexpr WindowId View = 7001;
+  void SetUp() override {
+    TransformTools::SetUp();
+    kept_ = UiHookTable.editorMode;
+    UiHookTable.editorMode = RunningMode;
+    g_mode = 3;
+    keptCount_ = ViewportCount;
+    ViewportCount = 1;
+    ViewportRecords[1].Window = View;
+    ViewportRecords[1].ViewKind = 1;
+    DrawRegion[1].CentreX = 100;
+    DrawRegion[1].CentreY = 100;
+    keptScale_ = ViewScale;
+    ViewScale = 2;
+    ViewCentre = {0, 0, 0};
+    SnapOn = 0;
+    LayerEditing = 0;
+    AxisEditing = 0;
+    AxisLock = 0;
+    CursorActive = 0;
+    CrosshairGrabbed = 0;
+    ToolPivot = {10, 5, 3};  // at pixel (120, 90)
+  }
+  void TearDown() override {
+    UiHookTable.editorMode = kept_;
+    ViewportRecords[1] = ViewportRecord{};
+    ViewportCount = keptCount_;
+    ViewScale = keptScale_;
+    CrosshairGrabbed = 0;
+    ViewportPressActive = 0;
+    TransformTools::TearDown();
+  }
+  bool GrabAt(double x, double y) {
+    CrosshairGrabbed = 0;
+    PressPointX = float(x);
+    PressPointY = float(y);
+    GrabCrosshairAtMouse(View);
+    return CrosshairGrabbed == 1;
+  }
+  decltype(UiHookTable.editorMode) kept_ = nullptr;
+  std::int16_t keptCount_ = 0;
+  double keptScale_ = 1;
+};
+
+TEST_F(PivotGrab, APressWithin16PixelsGrabsThePivotWhereTheToolAllowsIt) {
+  struct Case {
+    const char* name;
+    int mode;
+    double x, y;
+    bool grabbed;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"on the pivot", 3, 120, 90, true, [] {}},
+      {"16 off on both axes", 4, 136, 74, true, [] {}},
+      {"17 off across", 3, 137, 90, false, [] {}},
+      {"17 off down", 4, 120, 107, false, [] {}},
+      {"scale pivot per object", 3, 120, 90, false, [] { ScalePivotPerObject = 1; }},
+      {"rotate pivot per object", 4, 120, 90, false, [] { RotatePivotPerObject = 1; }},
+      {"own axes", 3, 120, 90, false, [] { AxisSystem = 1; }},
+      {"axis-frame level", 4, 120, 90, false, [] { AxisEditing = 1; }},
+      {"layer layout", 4, 120, 90, false, [] { LayerEditing = 1; }},
+      {"nothing to work on", 3, 120, 90, false, [] { HasEditTarget = 0; }},
+      {"camera view", 3, 100, 100, false, [] { ViewportRecords[1].ViewKind = 0; }},
+      {"the move mode has no crosshair", 1, 120, 90, false, [] {}},
+  };
+  for (const Case& c : cases) {
+    g_mode = c.mode;
+    c.set();
+    EXPECT_EQ(GrabAt(c.x, c.y), c.grabbed) << c.name;
+    ScalePivotPerObject = RotatePivotPerObject = 0;
+    AxisSystem = 0;
+    AxisEditing = 0;
+    LayerEditing = 0;
+    HasEditTarget = 1;
+    ViewportRecords[1].ViewKind = 1;
+  }
+}
+
+TEST_F(PivotGrab, TheCursorIsGrabbedOnlyWhileItIsOn) {
+  g_mode = 7;
+  CursorPoint = {-20, 10, 0};  // at pixel (60, 80)
+  EXPECT_FALSE(GrabAt(60, 80));
+  CursorActive = 1;
+  EXPECT_TRUE(GrabAt(70, 70));
+  EXPECT_FALSE(GrabAt(60, 97));
+}
+
+TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
+  const int o = AddMesh("a", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+  SelectOnlyObject(o);
+  const std::vector<double> before = AllPointValues();
+  struct Case {
+    int mode, lock;
+    Coords3 pivot;
+  };
+  // The mouse goes to pixel (140, 60), the world point (20, 20) of the
+  // front view; the depth stays. The rotate tool keeps to its axis lock,
+  // the scale tool moves on both screen axes.
+  const Case cases[] = {{3, 1, {20, 20, 3}}, {4, 0, {20, 20, 3}}, {4, 1, {20, 5, 3}}, {4, 2, {10, 20, 3}}};
+  for (const Case& c : cases) {
+    g_mode = c.mode;
+    AxisLock = std::int16_t(c.lock);
+    ToolPivot = {10, 5, 3};
+    ASSERT_TRUE(GrabAt(120, 90));
+    ViewportPressActive = 255;
+    NavigateOp = 0;
+    FirstDragStep = 255;
+    MouseX = 140;
+    MouseY = 60;
+    if (c.mode == 3) HandleScaleToolMouse(View);
+    else HandleRotateToolMouse(View);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ToolPivot[k], c.pivot[k]) << c.mode << " " << c.lock;
+    EXPECT_EQ(AllPointValues(), before);
+  }
+  ViewportPressActive = 0;
 }
 
 }  // namespace
