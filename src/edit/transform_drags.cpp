@@ -234,6 +234,23 @@ void HandleRotateToolMouse(WindowId window) {
   } else {
     delta = RotateDragDeltas(DragViewKind, AxisLock, dx, dy);
   }
+  if (AxisEditing == 1) {
+    // The axis-frame level turns the active object's own frame, by the
+    // step's angles in its own axes; nothing in world axes.
+    const int a = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+    const bool turnable = own && a >= 1 && a <= ObjectCount && ObjectKind[a] != KindCamera && ObjectKind[a] != KindLight;
+    if (turnable && delta != std::array<double, 3>{0, 0, 0}) {
+      const std::array<double, 3> totals = RotateToolAngles;
+      RotateToolAngles = delta;
+      AxisFrameOnly = 255;
+      const bool done = ApplyToolRotation();
+      AxisFrameOnly = 0;
+      for (std::size_t k = 0; k < 3; ++k) RotateToolAngles[k] = totals[k] + (done ? delta[k] : 0);
+      RedrawDrag();
+    }
+    EndStep();
+    return;
+  }
   if (delta != std::array<double, 3>{0, 0, 0}) {
     const std::array<double, 3> totals = RotateToolAngles;
     std::array<double, 3> next{};

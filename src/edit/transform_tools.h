@@ -10,7 +10,7 @@ namespace hv {
 // Command ids of the panels.
 namespace TransformCommand {
 constexpr int LevelFacets = 4, LevelObjects = 7, LevelPoints = 8;
-constexpr int WorldAxes = 12, ObjectAxes = 13;
+constexpr int WorldAxes = 12, ObjectAxes = 13, LevelAxisFrame = 17;
 constexpr int PivotX = 18, PivotY = 20, PivotZ = 22;
 constexpr int ScalePivotEach = 19, ScalePivotTool = 21;
 constexpr int ScaleWithChildren = 25, ScaleParentAlone = 26;
@@ -46,6 +46,12 @@ std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double
 void HandleScaleToolCommand(int command);
 void HandleRotateToolCommand(int command);
 
+// The rotate tool's axis-frame level: turns the active object's own axis
+// frame (not its points) by the typed angles, or with align onto the world
+// axes; own axes only. The camera and lights are refused with their
+// message, a keyed object once with the keys message. False when nothing
+// turned.
+bool TurnActiveObjectAxisFrame(bool align);
 // The pivot fields show ToolPivot (nothing while no tool panel is built).
 void ShowToolPivotFields();
 // A band or click changed the selection in the scale or rotate tool: the
