@@ -8,6 +8,7 @@
 #include "edit/mesh_edit_state.h"
 #include "edit/rotate_tool.h"
 #include "edit/selection_bounds.h"
+#include "edit/tool_options.h"
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
 #include "mesh_fixture.h"
@@ -285,6 +286,86 @@ TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
       {5, 3, 1, 5, {0, 5, 0}},  {6, 2, 9, 2, {0, 0, 2}},   {3, 1, 2, 7, {0, -2, 0}},
   };
   for (const TurnCase& c : turns) EXPECT_EQ(RotateDragDeltas(c.kind, c.lock, c.dx, c.dy), c.deltas) << c.kind;
+}
+
+TEST_F(TransformTools, AxisButtonsSetTheChoiceOfTheirAxisSystemAndTheSystemBringsItBack) {
+  ModeLoopMessage = CommandMessage;
+  ScaleWorldAxisChoice = RotateWorldAxisChoice = 0;
+  ScaleObjectAxisChoice = 3;
+  RotateObjectAxisChoice = 2;
+  struct Case {
+    bool scale;
+    int axes, command, lock;  // lock -1: the button is none of that set
+  };
+  const Case cases[] = {
+      {true, 0, 50, 0},  {true, 0, 51, 4},  {true, 0, 52, 1},  {true, 0, 54, 3}, {true, 0, 44, -1},
+      {true, 1, 40, 0},  {true, 1, 46, 6},  {true, 1, 52, -1}, {false, 0, 51, 1}, {false, 0, 43, 3},
+      {false, 0, 40, -1}, {false, 1, 42, 2}, {false, 1, 43, -1}, {false, 1, 50, -1},
+  };
+  for (const Case& c : cases) {
+    AxisSystem = c.axes;
+    AxisLock = 5;
+    c.scale ? HandleScaleToolCommand(c.command) : HandleRotateToolCommand(c.command);
+    EXPECT_EQ(AxisLock, c.lock < 0 ? 5 : c.lock) << c.scale << " " << c.command;
+  }
+  // The last choice of each system comes back with it.
+  EXPECT_EQ(ScaleWorldAxisChoice, 3);
+  EXPECT_EQ(ScaleObjectAxisChoice, 6);
+  AxisSystem = 1;
+  HandleScaleToolCommand(TransformCommand::WorldAxes);
+  EXPECT_EQ(AxisSystem, 0);
+  EXPECT_EQ(AxisLock, 3);
+  HandleScaleToolCommand(TransformCommand::ObjectAxes);
+  EXPECT_EQ(AxisLock, 6);
+  HandleRotateToolCommand(TransformCommand::WorldAxes);
+  EXPECT_EQ(AxisLock, 3);
+  ModeLoopMessage = 0;
+  AxisSystem = 0;
+}
+
+TEST_F(TransformTools, TheAxisFrameLevelTurnsTheFrameAloneAndRefusesTheCamera) {
+  const int o = AddCube("c", 0, 10);
+  Select(o);
+  GroupActiveObject[CurrentObjectGroup] = o;
+  UpdateSelectionBounds();
+  ModeLoopMessage = CommandMessage;
+  AxisEditing = 0;
+  RotateObjectAxisChoice = 1;
+  // The level switches to own axes with their remembered choice.
+  HandleRotateToolCommand(TransformCommand::LevelAxisFrame);
+  EXPECT_EQ(AxisEditing, 1);
+  EXPECT_EQ(AxisSystem, 1);
+  EXPECT_EQ(AxisLock, 1);
+  const std::vector<double> points = AllPointValues();
+  const AxisFrame frame = ObjectAxisFrame[o];
+  const int steps = UndoCount;
+  // No angle, no step.
+  HandleRotateToolCommand(TransformCommand::Apply);
+  EXPECT_EQ(UndoCount, steps);
+  RotateToolAngles = {0, 0, 90};
+  HandleRotateToolCommand(TransformCommand::Apply);
+  EXPECT_EQ(UndoCount, steps + 1);
+  EXPECT_EQ(AllPointValues(), points);
+  // The frame's X axis now lies along world -Y, its origin where it was.
+  EXPECT_NEAR(ObjectAxisFrame[o][1][1] - ObjectAxisFrame[o][6][1], -(frame[1][0] - frame[6][0]), 1e-9);
+  EXPECT_NEAR(ObjectAxisFrame[o][1][0] - ObjectAxisFrame[o][6][0], 0, 1e-9);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ObjectAxisFrame[o][6][k], frame[6][k]);
+  // Align lays it back onto the world axes.
+  HandleRotateToolCommand(TransformCommand::AlignWorld);
+  EXPECT_EQ(UndoCount, steps + 2);
+  EXPECT_NEAR(ObjectAxisFrame[o][1][0] - ObjectAxisFrame[o][6][0], frame[1][0] - frame[6][0], 1e-9);
+  // The camera's frame is not turned.
+  const int camera = AddCube("camera", 20, 22);
+  ObjectKind[camera] = KindCamera;
+  GroupActiveObject[CurrentObjectGroup] = camera;
+  const AxisFrame cameraFrame = ObjectAxisFrame[camera];
+  EXPECT_FALSE(TurnActiveObjectAxisFrame(false));
+  EXPECT_EQ(ObjectAxisFrame[camera], cameraFrame);
+  // Back to the object level.
+  HandleRotateToolCommand(TransformCommand::LevelObjects);
+  EXPECT_EQ(AxisEditing, 0);
+  ModeLoopMessage = 0;
+  AxisSystem = 0;
 }
 
 int g_mode = 3;
