@@ -35,6 +35,7 @@
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
 #include "generators/new_object.h"
+#include "generators/nurbs.h"
 #include "generators/hooks.h"
 #include "landscape/hooks.h"
 #include "materials/install.h"
@@ -258,6 +259,8 @@ void InstallAppHooks() {
   };
   GeneratorHooks.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
   EditHookTable.mainWindow = [] { return MainWindow; };
+  EditHookTable.isNurbsControlPoint = [](int object, int point) { return IsNurbsControlPoint(object, point); };
+  EditHookTable.tessellateNurbs = TessellateNurbsObject;
   EditHookTable.dialogWindow = [] { return CurrentDialogWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };

@@ -45,6 +45,11 @@ struct EditHooks {
   // Posts the change to editor mode `mode` that the mode loop carries out,
   // with the mode's toolbar button following.
   void (*changeEditorMode)(int mode) = nullptr;
+  // The generators' NURBS patches: whether a point of the patch is one of
+  // its control points, and the in-between points computed again from the
+  // control points (after a tool moved some of them).
+  bool (*isNurbsControlPoint)(int object, int point) = nullptr;
+  void (*tessellateNurbs)(int object) = nullptr;
 };
 
 inline EditHooks EditHookTable;
