@@ -2,6 +2,7 @@
 #include "edit/transform_tools.h"
 
 #include <algorithm>
+#include <numbers>
 #include <span>
 #include <cmath>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "animation/evaluation.h"
 #include "animation/display_geometry.h"
+#include "animation/time_bar.h"
 #include "core/maths.h"
 #include "core/numbers.h"
 #include "core/requests.h"
@@ -44,6 +46,8 @@ struct ToolPanel {
   std::array<int, 3> pivotFields{};
   std::array<int, 3> valueFields{};
   std::array<int, 3> sizeFields{};
+  int keyAngleField = 0, reverseKeyButton = 0;
+  bool atAnimationFrame = false;  // built at an animation frame
 };
 ToolPanel g_panel;
 
@@ -143,6 +147,8 @@ void BuildCommonRows(ToolColumn& c, const std::string& title, const std::vector<
   for (std::size_t k = 0; k < 3; ++k) g_panel.pivotFields[k] = c.NumberField(ids[k], axes[k], ToolPivot[k], 1, 1.0);
 }
 
+void ShowKeyAngleField();
+
 void BuildScalePanel() {
   DeletePanel();
   ToolColumn c;
@@ -195,7 +201,28 @@ void BuildRotatePanel() {
   c.PushButton(C::Reset, Entry(t, 16));
   c.PushButton(C::Apply, Entry(t, 17));
   c.PushButton(C::AlignWorld, Entry(t, 18));
+  // At an animation frame: the angle of the active object's rotation key
+  // at this frame.
+  g_panel.atAnimationFrame = CurrentFrame > 0;
+  if (g_panel.atAnimationFrame) {
+    c.Group(Entry(t, 28), UiLineHeightFor(2));
+    g_panel.keyAngleField = c.NumberField(C::KeyAngle, Entry(t, 29), 0, 2, 1.0);
+    g_panel.reverseKeyButton = c.PushButton(C::ReverseKey, Entry(t, 30));
+  }
   g_panel.gadgets = c.Made();
+  ShowKeyAngleField();
+}
+
+// The key-angle field shows the angle of the active object's rotation key
+// at this frame; without one it reads 0.00 and it and its button are off.
+void ShowKeyAngleField() {
+  if (g_panel.keyAngleField == 0) return;
+  const int k = FindCurrentRotationKey();
+  const int o = ActiveObject();
+  const double degrees = k < 0 ? 0 : KeyRotationAngle(o - 1, k) * 180 / std::numbers::pi;
+  SetFieldGadgetText(g_panel.keyAngleField, FormatReal(degrees, 2));
+  SetGadgetEnabled(g_panel.keyAngleField, k >= 0);
+  if (g_panel.reverseKeyButton != 0) SetGadgetEnabled(g_panel.reverseKeyButton, k >= 0);
 }
 
 // The running tool's axis choice for its axis system.
@@ -445,6 +472,20 @@ void HandleRotateToolCommand(int command) {
       if (PlaneRefusesTurn()) break;
       AfterTransform(ApplyToolRotation(), 13);
       break;
+    case C::KeyAngle: {
+      GadgetResultNumber = std::clamp(GadgetResultNumber, -99999.99, 99999.99);
+      InteractiveRedraw = 1;
+      const bool turned = SetKeyRotationAngle(GadgetResultNumber);
+      InteractiveRedraw = 0;
+      ShowKeyAngleField();
+      AfterTransform(turned, 73);
+      break;
+    }
+    case C::ReverseKey:
+      if (!ReverseKeyRotation()) break;
+      ShowKeyAngleField();
+      PushUndoStep(GeneralTexts[74]);
+      break;
     case C::AlignWorld: {
       if (AxisEditing == 1) {
         AfterTransform(TurnActiveObjectAxisFrame(true), 15);
@@ -471,6 +512,13 @@ void RunScaleToolWithPanel() {
   });
 }
 
-void RunRotateToolWithPanel() { RunToolLoop(false, BuildRotatePanel, HandleRotateToolCommand, RefreshRotateTool); }
+void RunRotateToolWithPanel() {
+  RunToolLoop(false, BuildRotatePanel, HandleRotateToolCommand, [] {
+    RefreshRotateTool();
+    // The key-angle group is there at animation frames only.
+    if (g_panel.atAnimationFrame != (CurrentFrame > 0)) BuildRotatePanel();
+    else ShowKeyAngleField();
+  });
+}
 
 }  // namespace hv

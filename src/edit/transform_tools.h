@@ -16,6 +16,7 @@ constexpr int ScalePivotEach = 19, ScalePivotTool = 21;
 constexpr int ScaleWithChildren = 25, ScaleParentAlone = 26;
 constexpr int ValueX = 31, ValueY = 34, ValueZ = 37;
 constexpr int RotatePivotTool = 46, RotatePivotEach = 47;
+constexpr int KeyAngle = 54, ReverseKey = 55;
 constexpr int AlignWorld = 60, Reset = 61, Apply = 63;
 constexpr int SizeX = 66, SizeY = 67, SizeZ = 68;
 constexpr int RotateWithChildren = 66, RotateParentAlone = 67;

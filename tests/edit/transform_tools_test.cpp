@@ -368,6 +368,35 @@ TEST_F(TransformTools, TheAxisFrameLevelTurnsTheFrameAloneAndRefusesTheCamera) {
   AxisSystem = 0;
 }
 
+TEST_F(TransformTools, AKeyAngleReversedTurnsTheOtherWayAndKeepsItsWholeTurns) {
+  constexpr double T = 2 * 3.14159265358979323846;
+  struct Case {
+    double from, to;
+  };
+  const Case cases[] = {{0, T}, {0.5, 0.5 - T}, {-0.5, T - 0.5}, {T + 0.5, 0.5 - 2 * T}, {-(T + 1), 2 * T - 1}};
+  for (const Case& c : cases) EXPECT_NEAR(ReversedKeyAngle(c.from), c.to, 1e-12) << c.from;
+  // Only the key at the current frame of the active object changes.
+  const int o = AddCube("c", 0, 10);
+  GroupActiveObject[CurrentObjectGroup] = o;
+  KeyCount[1][std::size_t(o - 1)] = 2;
+  KeyFrame(1, o - 1, 0) = 0;
+  KeyFrame(1, o - 1, 1) = 12;
+  KeyRotationAngle(o - 1, 1) = 0.5;
+  CurrentFrame = 11;
+  EXPECT_EQ(FindCurrentRotationKey(), -1);
+  EXPECT_FALSE(ReverseKeyRotation());
+  CurrentFrame = 12;
+  EXPECT_EQ(FindCurrentRotationKey(), 1);
+  ModeLoopMessage = CommandMessage;
+  const int steps = UndoCount;
+  HandleRotateToolCommand(TransformCommand::ReverseKey);
+  EXPECT_NEAR(KeyRotationAngle(o - 1, 1), 0.5 - T, 1e-12);
+  EXPECT_EQ(UndoCount, steps + 1);
+  ModeLoopMessage = 0;
+  CurrentFrame = 0;
+  KeyCount[1][std::size_t(o - 1)] = 0;
+}
+
 int g_mode = 3;
 int RunningMode() { return g_mode; }
 
