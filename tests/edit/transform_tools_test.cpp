@@ -397,6 +397,35 @@ TEST_F(TransformTools, AKeyAngleReversedTurnsTheOtherWayAndKeepsItsWholeTurns) {
   KeyCount[1][std::size_t(o - 1)] = 0;
 }
 
+TEST_F(TransformTools, ATypedKeyAngleTurnsTheObjectAboutTheKeysAxisToThatAngle) {
+  const int o = AddPoint("p", {10, 0, 0});
+  GroupActiveObject[CurrentObjectGroup] = o;
+  KeyCount[1][std::size_t(o - 1)] = 1;
+  KeyFrame(1, o - 1, 0) = 5;
+  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, o - 1, 0) = c == 2 ? 1 : 0;  // about Z
+  KeyRotationAngle(o - 1, 0) = 0;
+  CurrentFrame = 4;
+  EXPECT_FALSE(SetKeyRotationAngle(90));
+  CurrentFrame = 5;
+  const AxisFrame before = ObjectAxisFrame[o];
+  ASSERT_TRUE(SetKeyRotationAngle(90));
+  EXPECT_NEAR(KeyRotationAngle(o - 1, 0), 3.14159265358979323846 / 2, 1e-12);
+  // At an animation frame the object's own frame turns (the points follow
+  // at the evaluation); the turn keeps the frame's axes at their lengths.
+  const AxisFrame& after = ObjectAxisFrame[o];
+  for (std::size_t end : {1u, 3u, 5u}) {
+    double l0 = 0, l1 = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      l0 += (before[end][k] - before[end - 1][k]) * (before[end][k] - before[end - 1][k]);
+      l1 += (after[end][k] - after[end - 1][k]) * (after[end][k] - after[end - 1][k]);
+    }
+    EXPECT_NEAR(l1, l0, 1e-9) << end;
+  }
+  EXPECT_NE(after, before);
+  CurrentFrame = 0;
+  KeyCount[1][std::size_t(o - 1)] = 0;
+}
+
 int g_mode = 3;
 int RunningMode() { return g_mode; }
 
