@@ -212,6 +212,16 @@ void DragMoveSelection(WindowId window) {
   PrevMouseY = MouseY;
 }
 
+bool KeyedAxisFrameWarned(int o) {
+  bool keyed = false;
+  if (o >= 1 && o - 1 <= KeyObjectIndexMax)
+    for (int track : {0, 1, 2, 4}) keyed = keyed || KeyCount[std::size_t(track)][std::size_t(o - 1)] > 0;
+  if (!keyed || !KeyedAxisWarningPending) return false;
+  ReportObjectHasKeys();
+  KeyedAxisWarningPending = 0;
+  return true;
+}
+
 bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, double z) {
   const int o = ActiveObject();
   if (o == 0) return false;
@@ -223,13 +233,8 @@ bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, doubl
     ShowSelectionCoordinates(3);
     return false;
   }
-  bool keyed = false;
-  if (o - 1 <= KeyObjectIndexMax)
-    for (int track : {0, 1, 2, 4}) keyed = keyed || KeyCount[std::size_t(track)][std::size_t(o - 1)] > 0;
-  if (keyed && KeyedAxisWarningPending) {
-    ReportObjectHasKeys();
+  if (KeyedAxisFrameWarned(o)) {
     AxisMoveRefused = 1;
-    KeyedAxisWarningPending = 0;
     ShowSelectionCoordinates(3);
     return false;
   }

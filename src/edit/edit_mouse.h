@@ -25,6 +25,10 @@ Coords3 DragStepOffset(int viewKind, double dxPixels, double dyPixels, bool ownA
 // One step of the move drag (the first call of a drag only records the
 // position).
 void DragMoveSelection(WindowId window);
+// A change of the object's own axis frame with keys on its position,
+// rotation, scale or path tracks is refused once a run with the keys
+// message; true when this call refused it.
+bool KeyedAxisFrameWarned(int object);
 // command 0: the interactive drag (a loop of its own until the buttons are
 // released); 23, 25, 31 (the X, Y, Z fields) and 27 (Apply) move the frame
 // so that its origin goes to the point. False when refused.

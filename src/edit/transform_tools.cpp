@@ -355,15 +355,8 @@ bool TurnActiveObjectAxisFrame(bool align) {
     ReportObjectKindRefused(2);
     return false;
   }
-  bool keyed = false;
-  if (o - 1 <= KeyObjectIndexMax)
-    for (int track : {0, 1, 2, 4}) keyed = keyed || KeyCount[std::size_t(track)][std::size_t(o - 1)] > 0;
   // Keyed objects are warned about once; later turns go through.
-  if (keyed && KeyedAxisWarningPending) {
-    ReportObjectHasKeys();
-    KeyedAxisWarningPending = 0;
-    return false;
-  }
+  if (KeyedAxisFrameWarned(o)) return false;
   AxisFrameOnly = 255;
   AlignToWorldAxes = align ? 1 : 0;
   const bool done = ApplyToolRotation();
