@@ -204,6 +204,7 @@ void HandleScaleToolMouse(WindowId window) {
     InteractiveRedraw = 0;
     ScaleToolFactors = done ? totals : previous;
     UpdateSelectionBounds();
+    ShowScaleFactorFields();
     RedrawDrag();
   }
   EndStep();
@@ -246,6 +247,7 @@ void HandleRotateToolMouse(WindowId window) {
       const bool done = ApplyToolRotation();
       AxisFrameOnly = 0;
       for (std::size_t k = 0; k < 3; ++k) RotateToolAngles[k] = totals[k] + (done ? delta[k] : 0);
+      ShowRotateAngleFields();
       RedrawDrag();
     }
     EndStep();
@@ -277,6 +279,7 @@ void HandleRotateToolMouse(WindowId window) {
     RotateToolAngles = done ? next : totals;
     if (!done && !own) g_dragTurn = TypedAnglesTurn(totals);
     UpdateSelectionBounds();
+    ShowRotateAngleFields();
     RedrawDrag();
   }
   EndStep();

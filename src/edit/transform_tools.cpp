@@ -366,6 +366,8 @@ bool TurnActiveObjectAxisFrame(bool align) {
 }
 
 void ShowToolPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
+void ShowScaleFactorFields() { ShowTriple(g_panel.valueFields, ScaleToolFactors, 2); }
+void ShowRotateAngleFields() { ShowTriple(g_panel.valueFields, RotateToolAngles, 2); }
 
 void AfterScaleToolBand() {
   UpdateSelectionBounds();
@@ -395,12 +397,12 @@ void HandleScaleToolCommand(int command) {
     case C::ValueX: case C::ValueY: case C::ValueZ: {
       const std::size_t k = std::size_t((command - C::ValueX) / 3);
       ScaleToolFactors[k] = ClampScaleFactor(GadgetResultNumber);
-      ShowTriple(g_panel.valueFields, ScaleToolFactors, 2);
+      ShowScaleFactorFields();
       break;
     }
     case C::Reset:
       ScaleToolFactors = {1, 1, 1};
-      ShowTriple(g_panel.valueFields, ScaleToolFactors, 2);
+      ShowScaleFactorFields();
       break;
     case C::Apply:
       if (ScaleToolFactors == std::array<double, 3>{1, 1, 1}) break;
@@ -449,12 +451,12 @@ void HandleRotateToolCommand(int command) {
     case C::ValueX: case C::ValueY: case C::ValueZ: {
       const std::size_t k = std::size_t((command - C::ValueX) / 3);
       RotateToolAngles[k] = WrapAngle180(GadgetResultNumber);
-      ShowTriple(g_panel.valueFields, RotateToolAngles, 2);
+      ShowRotateAngleFields();
       break;
     }
     case C::Reset:
       RotateToolAngles = {0, 0, 0};
-      ShowTriple(g_panel.valueFields, RotateToolAngles, 2);
+      ShowRotateAngleFields();
       break;
     case C::Apply:
       if (RotateToolAngles == std::array<double, 3>{0, 0, 0}) break;

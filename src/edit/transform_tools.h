@@ -53,8 +53,11 @@ void HandleRotateToolCommand(int command);
 // message, a keyed object once with the keys message. False when nothing
 // turned.
 bool TurnActiveObjectAxisFrame(bool align);
-// The pivot fields show ToolPivot (nothing while no tool panel is built).
+// The pivot fields show ToolPivot, the value fields the running totals of
+// a drag or the typed values (nothing while no tool panel is built).
 void ShowToolPivotFields();
+void ShowScaleFactorFields();
+void ShowRotateAngleFields();
 // A band or click changed the selection in the scale or rotate tool: the
 // bounds, the pivot and the fields follow it.
 void AfterScaleToolBand();
