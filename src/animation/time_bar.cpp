@@ -21,6 +21,8 @@ namespace hv {
 namespace {
 
 constexpr int FrameUndoTitleLine = 59;
+// The steps of the modelling and animation buttons.
+constexpr int ToFrameZeroTitleLine = 71, BackFromFrameZeroTitleLine = 72;
 
 void RefreshModeAndViewports() {
   if (Hooks.SetAllViewportRedrawFlags) Hooks.SetAllViewportRedrawFlags(true);
@@ -125,6 +127,8 @@ int PlaybackStep(int command, int& direction, int start, int end) {
 
 void HandleTimeBarCommand(int command) {
   const std::uint8_t wasModified = SceneModified;
+  // The modelling and animation buttons record their own titled step.
+  bool recorded = false;
   SceneModified = 0;
   const int before = CurrentFrame;
   int delta = 0;
@@ -199,6 +203,8 @@ void HandleTimeBarCommand(int command) {
         StepCurrentFrame(-CurrentFrame);
         UpdateFrameSlider();
         RefreshModeAndViewports();
+        PushUndo(ToFrameZeroTitleLine);
+        recorded = true;
       }
       break;
     case TimeBarAnimationCommand:
@@ -206,6 +212,8 @@ void HandleTimeBarCommand(int command) {
         StepCurrentFrame(std::clamp(FrameBeforeModelling, 1, 9999));
         UpdateFrameSlider();
         RefreshModeAndViewports();
+        PushUndo(BackFromFrameZeroTitleLine);
+        recorded = true;
       }
       break;
     default:
@@ -217,6 +225,7 @@ void HandleTimeBarCommand(int command) {
     if (delta != 0) SceneModified = 1;
     MoveFrameAndRefresh(delta);
   }
+  if (recorded) return;
   if (SceneModified) PushUndo(FrameUndoTitleLine);
   else if (wasModified) SceneModified = wasModified;
 }

@@ -259,6 +259,8 @@ void InstallAppHooks() {
   };
   GeneratorHooks.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
   EditHookTable.mainWindow = [] { return MainWindow; };
+  EditHookTable.isNurbsControlPoint = [](int object, int point) { return IsNurbsControlPoint(object, point); };
+  EditHookTable.tessellateNurbs = TessellateNurbsObject;
   EditHookTable.dialogWindow = [] { return CurrentDialogWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };

@@ -726,15 +726,7 @@ namespace {
 bool g_cursorGrabbed = false;
 
 // Whether the press lies within 16 pixels of the cursor in an axis view.
-bool PressNearCursor(WindowId window) {
-  Coords3 press = CursorPoint;
-  const int kind = ProjectPixelToWorld(window, 0, PressPointX, PressPointY, press[0], press[1], press[2]);
-  if (!IsAxisViewKind(kind)) return false;
-  const ViewAxes axes = AxesOfViewKind(kind);
-  const double h = (press[std::size_t(axes.horizontal)] - CursorPoint[std::size_t(axes.horizontal)]) * ViewScale;
-  const double v = (press[std::size_t(axes.vertical)] - CursorPoint[std::size_t(axes.vertical)]) * ViewScale;
-  return std::abs(h) <= 16 && std::abs(v) <= 16;
-}
+bool PressNearCursor(WindowId window) { return PixelNearPoint(window, PressPointX, PressPointY, CursorPoint, 16); }
 
 // Point picks keep to the skin: other objects lose their point selection.
 void KeepSelectionOnSkin() {

@@ -17,6 +17,10 @@
 #include "edit/edit_overlays.h"
 #include "edit/hit_tests.h"
 #include "edit/material_layer_choice.h"
+#include "edit/mesh_edit_state.h"
+#include "edit/selection_bounds.h"
+#include "edit/transform_engine.h"
+#include "edit/view_mapping.h"
 #include "edit/snapping.h"
 #include "edit/viewport_mouse.h"
 #include "persist/undo.h"
@@ -208,6 +212,16 @@ void DragMoveSelection(WindowId window) {
   PrevMouseY = MouseY;
 }
 
+bool KeyedAxisFrameWarned(int o) {
+  bool keyed = false;
+  if (o >= 1 && o - 1 <= KeyObjectIndexMax)
+    for (int track : {0, 1, 2, 4}) keyed = keyed || KeyCount[std::size_t(track)][std::size_t(o - 1)] > 0;
+  if (!keyed || !KeyedAxisWarningPending) return false;
+  ReportObjectHasKeys();
+  KeyedAxisWarningPending = 0;
+  return true;
+}
+
 bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, double z) {
   const int o = ActiveObject();
   if (o == 0) return false;
@@ -219,13 +233,8 @@ bool MoveObjectAxisFrame(WindowId window, int command, double x, double y, doubl
     ShowSelectionCoordinates(3);
     return false;
   }
-  bool keyed = false;
-  if (o - 1 <= KeyObjectIndexMax)
-    for (int track : {0, 1, 2, 4}) keyed = keyed || KeyCount[std::size_t(track)][std::size_t(o - 1)] > 0;
-  if (keyed && KeyedAxisWarningPending) {
-    ReportObjectHasKeys();
+  if (KeyedAxisFrameWarned(o)) {
     AxisMoveRefused = 1;
-    KeyedAxisWarningPending = 0;
     ShowSelectionCoordinates(3);
     return false;
   }
@@ -351,6 +360,21 @@ void DragInverseKinematics(WindowId window) { DragKinematics(window, true); }
 
 // ---- The handlers ---------------------------------------------------------------------
 
+namespace {
+
+void AfterEditModeBand() {
+  UpdateSelectionBounds();
+  if (EditModeVariant == 2) {
+    UpdateGizmoExtents();
+    ShowSelectionCoordinates(3);
+  } else {
+    ShowViewCentreFields(3);
+  }
+  EditToolbarStateDeferred = 1;
+}
+
+}  // namespace
+
 void HandleEditModeMouse(WindowId window) {
   // While a render runs the scene is in camera space: no edits then.
   if (BandLoopActive || RenderBusy) return;
@@ -372,12 +396,15 @@ void HandleEditModeMouse(WindowId window) {
     MarkDragStep();
     return;
   }
+  if (!RunToolBandSelection(window, AfterEditModeBand)) MarkDragStep();
+}
+
+bool RunToolBandSelection(WindowId window, void (*afterChange)()) {
   const bool band = SubPickPressActive || (ViewportPressActive && SubLevel() && !SubPickClickCall);
+  // The point and facet mode keeps whatever layout a tool left.
+  const bool layer = LayerEditing != 0 && RunningEditorMode() != 7;
+  if ((!band && !SubPickClickCall) || layer || SelectionMode == 0) return false;
   ClickSelect = SubPickClickCall ? 1 : 0;
-  if ((!band && !ClickSelect) || LayerEditing != 0 || SelectionMode == 0) {
-    MarkDragStep();
-    return;
-  }
   SuppressEditOverlays = 1;
   RedrawEverything();
   SuppressEditOverlays = 0;
@@ -385,15 +412,9 @@ void HandleEditModeMouse(WindowId window) {
   PendingOffset = {0, 0, 0};
   if (SelectionUndoWanted) {
     PushUndoStep(GeneralTexts[77]);
-    UpdateSelectionBounds();
-    if (EditModeVariant == 2) {
-      UpdateGizmoExtents();
-      ShowSelectionCoordinates(3);
-    } else {
-      ShowViewCentreFields(3);
-    }
-    EditToolbarStateDeferred = 1;
+    if (afterChange != nullptr) afterChange();
   }
+  SetMousePointer(2);
   if (AnyViewportRedrawPending()) RedrawAllViewports();
   else RedrawEverything();
   ClickSelect = 0;
@@ -401,6 +422,7 @@ void HandleEditModeMouse(WindowId window) {
   // The band's own release has been taken: the viewport's release must not
   // record a move step.
   SuppressUndoOnRelease = 255;
+  return true;
 }
 
 void HandleCameraModeMouse(WindowId window) {
@@ -467,8 +489,28 @@ void ApplyPendingOffsets() {
   PendingOffset = {0, 0, 0};
 }
 
-// The crosshair grab of the scale and rotate tools and the 3-D cursor; their
-// drags are in transform_drags.cpp.
-void GrabCrosshairAtMouse(WindowId) {}
+void GrabCrosshairAtMouse(WindowId window) {
+  const int mode = RunningEditorMode();
+  Coords3 point{};
+  if (mode == 3 || mode == 4) {
+    // Only the one pivot of world axes can be moved by hand.
+    if (HasEditTarget != 1 || LayerEditing != 0 || AxisSystem != 0) return;
+    if (mode == 3 && ScalePivotPerObject == 1) return;
+    if (mode == 4 && (AxisEditing == 1 || RotatePivotPerObject == 1)) return;
+    point = ToolPivot;
+  } else if (mode == 7) {
+    if (CursorActive == 0) return;
+    point = {CursorPoint[0], CursorPoint[1], CursorPoint[2]};
+  } else {
+    return;
+  }
+  if (!PixelNearPoint(window, PressPointX, PressPointY, point, 16)) return;
+  CrosshairGrabbed = 1;
+  if (SnapOn) {
+    SnapKind = 3;
+    SnapAnchor = point;
+    SnapDragTotal = {0, 0, 0};
+  }
+}
 
 }  // namespace hv

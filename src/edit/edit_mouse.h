@@ -25,6 +25,10 @@ Coords3 DragStepOffset(int viewKind, double dxPixels, double dyPixels, bool ownA
 // One step of the move drag (the first call of a drag only records the
 // position).
 void DragMoveSelection(WindowId window);
+// A change of the object's own axis frame with keys on its position,
+// rotation, scale or path tracks is refused once a run with the keys
+// message; true when this call refused it.
+bool KeyedAxisFrameWarned(int object);
 // command 0: the interactive drag (a loop of its own until the buttons are
 // released); 23, 25, 31 (the X, Y, Z fields) and 27 (Apply) move the frame
 // so that its origin goes to the point. False when refused.
@@ -41,5 +45,11 @@ void DragInverseKinematics(WindowId window);
 bool KinematicsTarget(WindowId window, Coords3& target);
 // The active object's unit axes (x, y, z).
 std::array<Coords3, 3> ActiveObjectUnitAxes();
+// The rubber band or click selection of points and facets that a mode's
+// mouse handler runs when the event is no drag of its own: false (and
+// nothing done) when the event is neither a band nor a click at the point
+// or facet level. When the selection changed its undo step is recorded and
+// afterChange (may be null) brings the mode's panel up to date.
+bool RunToolBandSelection(WindowId window, void (*afterChange)());
 
 }  // namespace hv

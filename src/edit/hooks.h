@@ -51,6 +51,11 @@ struct EditHooks {
   // is deselected whole (`count`, when given, drops by the facets that go).
   void (*growNurbsCellSelection)(int object) = nullptr;
   void (*shrinkNurbsCellSelection)(int object, std::int32_t* count) = nullptr;
+  // The generators' NURBS patches: whether a point of the patch is one of
+  // its control points, and the in-between points computed again from the
+  // control points (after a tool moved some of them).
+  bool (*isNurbsControlPoint)(int object, int point) = nullptr;
+  void (*tessellateNurbs)(int object) = nullptr;
 };
 
 inline EditHooks EditHookTable;

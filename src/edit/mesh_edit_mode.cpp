@@ -128,6 +128,7 @@ void BuildPanel(bool build) {
   c.RadioButton(7, Line(t, 8), group2, MeshEditPanelPage == 2);
   BuildPage(c);
   g_panel = c.Made();
+  UpdateMeshEditActiveStates();
 }
 
 // The pop-up corner of a panel button: its right edge and top.
@@ -145,6 +146,7 @@ void SetPage(int page) {
 }
 
 void ShowCursorFields() {
+  if (CursorActive == 0) CursorPoint = {0, 0, 0};
   for (int k = 0; k < 3; ++k)
     if (g_cursorFields[std::size_t(k)] != 0)
       SetFieldGadgetText(g_cursorFields[std::size_t(k)], FormatReal(CursorPoint[std::size_t(k)], 1));
@@ -165,6 +167,26 @@ void Commit(int title) {
 }
 
 }  // namespace
+
+void UpdateMeshEditActiveStates() {
+  const int a = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+  const bool plain = a >= 1 && a <= ObjectCount && IsChosenObject(a) && IsPlainMesh(a);
+  const std::int16_t cursor = MeshEditPanelPage == 1 && SelectionMode == 1 && plain ? 1 : 0;
+  const bool magnet = MeshEditPanelPage == 2 && plain &&
+                      (SelectionMode == 0 || (SelectionMode == 1 && ObjectHasSubSelection[std::size_t(a)] != 0));
+  MagnetActive = magnet ? 1 : 0;
+  const bool lost = CursorActive == 1 && cursor == 0;
+  CursorActive = cursor;
+  if (lost) ShowCursorFields();
+}
+
+void ShowMeshEditCursorFields() { ShowCursorFields(); }
+
+void ShowExtrusionDepthField() {
+  if (g_depthField != 0) SetFieldGadgetText(g_depthField, FormatReal(ExtrudeDepth, 2));
+}
+
+void AfterMeshEditBand() { RefreshMeshEditMode(); }
 
 void SetMeshSelectionLevel(int level, bool) {
   if (level == SelectionMode) return;

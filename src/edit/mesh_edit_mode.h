@@ -12,4 +12,14 @@ void HandleMeshEditCommand(int command);
 // sub-selection is cleared when the level changes.
 void SetMeshSelectionLevel(int level, bool fromPageTab);
 
+// CursorActive and MagnetActive by the page, the selection level and the
+// active object; the cursor fields show zeros when the cursor goes off.
+void UpdateMeshEditActiveStates();
+// The cursor fields show CursorPoint (nothing off page 1).
+void ShowMeshEditCursorFields();
+// The depth field shows ExtrudeDepth (nothing off page 0).
+void ShowExtrusionDepthField();
+// A band or click changed the selection: the targets and states follow.
+void AfterMeshEditBand();
+
 }  // namespace hv

@@ -3,6 +3,7 @@
 
 #include "edit/camera_mode.h"
 #include "edit/material_layer_choice.h"
+#include "edit/mesh_edit_mode.h"
 
 namespace hv {
 
@@ -12,6 +13,9 @@ void RefreshCameraMode() { RefreshCameraModeNow(); }
 // with their own modes; the selection they work on is refreshed here.
 void RefreshScaleTool() { UpdateSelectionBoundsForTools(); }
 void RefreshRotateTool() { UpdateSelectionBoundsForTools(); }
-void RefreshMeshEditMode() { UpdateSelectionBoundsForTools(); }
+void RefreshMeshEditMode() {
+  UpdateSelectionBoundsForTools();
+  UpdateMeshEditActiveStates();
+}
 
 }  // namespace hv

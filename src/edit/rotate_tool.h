@@ -25,4 +25,22 @@ bool ApplyToolRotation();
 // turned. New objects are aimed so (the bone tool's new bones).
 bool ApplyPresetRotation();
 
+// ---- Rotation keys at an animation frame ------------------------------------
+
+// The active object's rotation key at the current frame (0-based), -1 when
+// there is none or the frame is 0.
+int FindCurrentRotationKey();
+// Turns the active object, with its children, about the axis of its
+// rotation key at this frame through its origin, so that the key's angle
+// becomes `degrees`. Nothing at frame 0 or without such a key; a turn
+// refused at the world bound leaves the key's angle. False when nothing
+// turned.
+bool SetKeyRotationAngle(double degrees);
+// The angle (radians) that reaches the same orientation turning the other
+// way, keeping the whole turns: 0.5 becomes 0.5 - 2 pi, 0 becomes 2 pi.
+double ReversedKeyAngle(double radians);
+// The key at this frame takes its reversed angle; nothing turns now (the
+// evaluation of the animation shows it). False without such a key.
+bool ReverseKeyRotation();
+
 }  // namespace hv

@@ -9,10 +9,30 @@
 
 namespace hv {
 
-// Scale tool axes: 0 X, 1 Y, 2 Z, 3 X, Y and Z, 4 Y and Z, 5 X and Z, 6 X
-// and Y. Rotate tool axes: 0 X, 1 Y, 2 Z.
-inline std::int16_t ScaleAxisChoice = 3;
-inline std::int16_t RotateAxisChoice = 2;
+// The axis choices the tools remember per axis system; the running tool's
+// choice is AxisLock. Own axes: scale 0 X, 1 Y, 2 Z, 3 X, Y and Z, 4 Y and
+// Z, 5 X and Z, 6 X and Y; rotate 0 X, 1 Y, 2 Z. World axes (screen
+// directions of the view the drag is in): scale 0 both, 1 across, 2 up and
+// down, 3 uniform, 4 uniform in the view plane; rotate 0 both, 1 across,
+// 2 up and down, 3 about the view axis.
+inline std::int16_t ScaleObjectAxisChoice = 3;
+inline std::int16_t ScaleWorldAxisChoice = 0;
+inline std::int16_t RotateObjectAxisChoice = 2;
+inline std::int16_t RotateWorldAxisChoice = 0;
+
+// The choice a tool's axis button stores (-1: the id is no axis button of
+// that set). Scale world buttons 50..54, own-axes buttons 40..46; rotate
+// world buttons 50..52 and 43, own-axes buttons 40..42.
+inline int ScaleAxisButtonChoice(int command, bool ownAxes) {
+  if (ownAxes) return command >= 40 && command <= 46 ? command - 40 : -1;
+  constexpr int world[5] = {0, 4, 1, 2, 3};
+  return command >= 50 && command <= 54 ? world[command - 50] : -1;
+}
+inline int RotateAxisButtonChoice(int command, bool ownAxes) {
+  if (ownAxes) return command >= 40 && command <= 42 ? command - 40 : -1;
+  if (command == 43) return 3;
+  return command >= 50 && command <= 52 ? command - 50 : -1;
+}
 
 // The axes (X, Y, Z) that a scale or rotate axis choice names.
 struct ChosenAxes {

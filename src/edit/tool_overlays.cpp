@@ -275,8 +275,8 @@ void DrawToolAxes(Handle dc, ChosenAxes axes, int divisor) {
 }
 }  // namespace
 
-void DrawScaleToolAxes(Handle dc) { DrawToolAxes(dc, ScaleChoiceAxes(ScaleAxisChoice), 15); }
-void DrawRotateToolAxes(Handle dc) { DrawToolAxes(dc, RotateChoiceAxes(RotateAxisChoice), 6); }
+void DrawScaleToolAxes(Handle dc) { DrawToolAxes(dc, ScaleChoiceAxes(ScaleObjectAxisChoice), 15); }
+void DrawRotateToolAxes(Handle dc) { DrawToolAxes(dc, RotateChoiceAxes(RotateObjectAxisChoice), 6); }
 
 void DrawFKJointAxes(Handle dc) {
   const int a = ActiveObject();

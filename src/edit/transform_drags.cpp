@@ -16,15 +16,21 @@
 #include "core/selection.h"
 #include "edit/edit_mode.h"
 #include "edit/edit_mouse.h"
+#include "edit/extrusion.h"
 #include "edit/facet_tools.h"
+#include "edit/mesh_edit_mode.h"
 #include "edit/mesh_edit_state.h"
+#include "edit/selection_bounds.h"
+#include "edit/snapping.h"
 #include "edit/rotate_tool.h"
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
 #include "edit/view_mapping.h"
 #include "edit/viewport_mouse.h"
 #include "ui/alerts.h"
+#include "scenetree/hierarchy_box.h"
 #include "ui/gesture_state.h"
+#include "viewport/display_options.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -34,7 +40,45 @@ namespace {
 
 bool ToolDragUnderWay() {
   return ViewportPressActive != 0 && HasEditTarget == 1 && LayerEditing == 0 && NavigateOp == 0 &&
-         CrosshairGrabbed == 0;
+         CrosshairGrabbed == 0 && !SubPickClickCall;
+}
+
+bool PivotDragUnderWay() {
+  return ViewportPressActive != 0 && HasEditTarget == 1 && LayerEditing == 0 && NavigateOp == 0 &&
+         CrosshairGrabbed != 0 && !SubPickClickCall;
+}
+
+// A grabbed point (the tools' pivot, the 3-D cursor) follows the mouse in
+// the view's plane; part 0 both screen axes, 1 across only, 2 down only
+// (3 and more: both). With snapping on it snaps from where the press took
+// it. False in a camera view.
+bool FollowMouse(WindowId window, int part, Coords3& point) {
+  Coords3 p = point;
+  const int kind = ProjectMouseToWorld(window, part >= 3 ? 0 : part, p[0], p[1], p[2]);
+  if (!IsAxisViewKind(kind)) return false;
+  for (double& c : p) c = std::clamp(c, -double(WorldHalfLimit), double(WorldHalfLimit));
+  if (SnapOn) {
+    const int v = FindViewportByWindow(window);
+    CurrentViewport = std::int16_t(v);
+    SnapViewport = v;
+    for (std::size_t k = 0; k < 3; ++k) SnapDragTotal[k] = p[k] - SnapAnchor[k];
+    SnapKind = 3;
+    p = SnapPoint(kind);
+  }
+  point = p;
+  return true;
+}
+
+// The pivot crosshair drag of both tools.
+void DragToolPivot(WindowId window, int part) {
+  if (FollowMouse(window, part, ToolPivot)) {
+    ToolPivotHeld = 1;
+    ShowToolPivotFields();
+    SetAllViewportRedrawFlags(true);
+    RedrawAllViewports();
+  }
+  DragMoved = 255;
+  FirstDragStep = 0;
 }
 
 // The first call of a press: the view and the mouse; false then.
@@ -128,6 +172,8 @@ std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double
 }
 
 void HandleScaleToolMouse(WindowId window) {
+  if (PivotDragUnderWay()) return DragToolPivot(window, 3);
+  if (!ToolDragUnderWay() && RunToolBandSelection(window, AfterScaleToolBand)) return;
   if (!ToolDragUnderWay() || !StepReady(window)) {
     if (FirstDragStep != 0) ScaleToolFactors = {1, 1, 1};
     DragMoved = 255;
@@ -158,6 +204,7 @@ void HandleScaleToolMouse(WindowId window) {
     InteractiveRedraw = 0;
     ScaleToolFactors = done ? totals : previous;
     UpdateSelectionBounds();
+    ShowScaleFactorFields();
     RedrawDrag();
   }
   EndStep();
@@ -168,6 +215,8 @@ Matrix3x3 g_dragTurn;  // the total turn of the drag so far (world axes)
 }  // namespace
 
 void HandleRotateToolMouse(WindowId window) {
+  if (PivotDragUnderWay()) return DragToolPivot(window, AxisLock);
+  if (!ToolDragUnderWay() && RunToolBandSelection(window, AfterRotateToolBand)) return;
   if (!ToolDragUnderWay() || !StepReady(window)) {
     if (FirstDragStep != 0) {
       RotateToolAngles = {0, 0, 0};
@@ -185,6 +234,24 @@ void HandleRotateToolMouse(WindowId window) {
     if (AxisLock >= 0 && AxisLock <= 2) delta[std::size_t(AxisLock)] = s;
   } else {
     delta = RotateDragDeltas(DragViewKind, AxisLock, dx, dy);
+  }
+  if (AxisEditing == 1) {
+    // The axis-frame level turns the active object's own frame, by the
+    // step's angles in its own axes; nothing in world axes.
+    const int a = GroupActiveObject[std::size_t(CurrentObjectGroup)];
+    const bool turnable = own && a >= 1 && a <= ObjectCount && ObjectKind[a] != KindCamera && ObjectKind[a] != KindLight;
+    if (turnable && delta != std::array<double, 3>{0, 0, 0}) {
+      const std::array<double, 3> totals = RotateToolAngles;
+      RotateToolAngles = delta;
+      AxisFrameOnly = 255;
+      const bool done = ApplyToolRotation();
+      AxisFrameOnly = 0;
+      for (std::size_t k = 0; k < 3; ++k) RotateToolAngles[k] = totals[k] + (done ? delta[k] : 0);
+      ShowRotateAngleFields();
+      RedrawDrag();
+    }
+    EndStep();
+    return;
   }
   if (delta != std::array<double, 3>{0, 0, 0}) {
     const std::array<double, 3> totals = RotateToolAngles;
@@ -212,25 +279,66 @@ void HandleRotateToolMouse(WindowId window) {
     RotateToolAngles = done ? next : totals;
     if (!done && !own) g_dragTurn = TypedAnglesTurn(totals);
     UpdateSelectionBounds();
+    ShowRotateAngleFields();
     RedrawDrag();
   }
   EndStep();
 }
 
 void HandleMeshEditMouse(WindowId window, int flag) {
-  // The magnet: a press or drag (with Alt at the point or facet level) on
-  // the magnet page pulls the selected points around the mouse.
-  if (MeshEditPanelPage == 2 && AnySubSelection == 1 && ViewportPressActive != 0 && NavigateOp == 6) {
-    double x = MagnetPoint[0], y = MagnetPoint[1], z = MagnetPoint[2];
-    if (ProjectMouseToWorld(window, 0, x, y, z) > 0) {
-      MagnetPoint = {x, y, z};
-      if (ApplyMagnetBrush()) MeshDragChanged = 1;
-      SceneModified = 1;
+  const bool drag = SelectionMode != 0 && ViewportPressActive != 0 && !SubPickClickCall &&
+                    (HasEditTarget == 1 || CursorActive != 0);
+  if (drag && (NavigateOp != 0 || flag == 0)) {
+    // The magnet: a press or drag with Alt at the point or facet level on
+    // the magnet page pulls the selected points around the mouse.
+    if (NavigateOp == 6 && MagnetActive != 0 && AnySubSelection == 1) {
+      double x = MagnetPoint[0], y = MagnetPoint[1], z = MagnetPoint[2];
+      if (ProjectMouseToWorld(window, 0, x, y, z) > 0) {
+        MagnetPoint = {x, y, z};
+        if (ApplyMagnetBrush()) MeshDragChanged = 1;
+        SceneModified = 1;
+      }
+      DragMoved = 255;
+      FirstDragStep = 0;
+    }
+    return;
+  }
+  if (drag) {
+    if (MagnetActive != 0) {
+      // The magnet's centre follows a plain drag.
+      if (FirstDragStep != 0 && SnapOn) {
+        SnapKind = 3;
+        SnapAnchor = {MagnetPoint[0], MagnetPoint[1], MagnetPoint[2]};
+        SnapDragTotal = {0, 0, 0};
+      }
+      Coords3 p{MagnetPoint[0], MagnetPoint[1], MagnetPoint[2]};
+      if (FollowMouse(window, AxisLock, p)) {
+        MagnetPoint = {p[0], p[1], p[2]};
+        RedrawDrag();
+      }
+    } else if (CursorActive != 0 && CrosshairGrabbed != 0) {
+      Coords3 p{CursorPoint[0], CursorPoint[1], CursorPoint[2]};
+      if (FollowMouse(window, AxisLock, p)) {
+        CursorPoint = {p[0], p[1], p[2]};
+        ShowMeshEditCursorFields();
+        RedrawDrag();
+      }
+    } else if (MeshEditPanelPage == 0 && SelectionMode == 2 && AnySubSelection == 1) {
+      // The extrusion on the mouse: the press extrudes, the moves push the
+      // caps; the release records the step.
+      const bool first = FirstDragStep != 0;
+      const double zoom = ViewScale > 0 ? ViewScale : 1;
+      DragExtrudeDepth(first, (MouseX - PrevMouseX) / zoom, (PrevMouseY - MouseY) / zoom);
+      ShowExtrusionDepthField();
+      PrevMouseX = MouseX;
+      PrevMouseY = MouseY;
+      if (first) DrawHierarchyBox(1);
     }
     DragMoved = 255;
     FirstDragStep = 0;
     return;
   }
+  if (flag != 0 && RunToolBandSelection(window, AfterMeshEditBand)) return;
   if (flag != 0 && !SubPickClickCall) {
     DragMoved = 255;
     FirstDragStep = 0;

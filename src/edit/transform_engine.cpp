@@ -11,6 +11,7 @@
 #include "core/selection.h"
 #include "core/tree_rows.h"
 #include "edit/edit_mode.h"
+#include "edit/hooks.h"
 #include "edit/light_turn.h"
 #include "edit/rotate_tool.h"
 #include "environment/light_angles.h"
@@ -257,16 +258,32 @@ void MapWhole(int o, const Affine& a, bool top, FrameRule rule) {
   BoxesFromPoints(o, Minus(ObjectCentre[o], centreBefore));
 }
 
-// The selected points of the object through the map; the box follows.
+// The selected points of the object through the map; the box follows. Of
+// a NURBS patch only the control points move, and the points between them
+// are computed again.
 void MapSelectedPoints(int o, const Affine& a) {
   const bool base = CurrentFrame == 0;
+  const bool patch = ObjectKind[o] == KindNurbsPatch && EditHookTable.isNurbsControlPoint != nullptr &&
+                     EditHookTable.tessellateNurbs != nullptr;
   bool moved = false;
   for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
     if (std::size_t(p) >= PointFlags.size() || (PointFlags[p] & 1u) == 0) continue;
+    if (patch && !EditHookTable.isNurbsControlPoint(o, p)) continue;
     MapPointArrays(p, a, base);
     moved = true;
   }
   if (!moved) return;
+  if (patch) {
+    EditHookTable.tessellateNurbs(o);
+    // The in-between points were written in the scene's own arrays.
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+      if (EditHookTable.isNurbsControlPoint(o, p) || !InArrays(p)) continue;
+      if (base) {
+        PointDisplayX[p] = PointX[p], PointDisplayY[p] = PointY[p], PointDisplayZ[p] = PointZ[p];
+        PointFrame0X[p] = PointX[p], PointFrame0Y[p] = PointY[p], PointFrame0Z[p] = PointZ[p];
+      }
+    }
+  }
   ObjectBounds b = ObjectPointBounds(o);
   ObjectBox[o] = {b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ};
   ObjectCentre[o] = {(b.MinX + b.MaxX) / 2, (b.MinY + b.MaxY) / 2, (b.MinZ + b.MaxZ) / 2};

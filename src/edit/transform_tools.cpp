@@ -2,22 +2,28 @@
 #include "edit/transform_tools.h"
 
 #include <algorithm>
+#include <numbers>
+#include <span>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "animation/evaluation.h"
 #include "animation/display_geometry.h"
+#include "animation/time_bar.h"
 #include "core/maths.h"
 #include "core/numbers.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/edit_mouse.h"
 #include "edit/mode_refresh.h"
 #include "edit/rotate_tool.h"
+#include "edit/tool_options.h"
 #include "edit/toolbar_column.h"
 #include "edit/transform_engine.h"
+#include "edit/viewport_mouse.h"
 #include "persist/undo.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/alerts.h"
@@ -40,6 +46,8 @@ struct ToolPanel {
   std::array<int, 3> pivotFields{};
   std::array<int, 3> valueFields{};
   std::array<int, 3> sizeFields{};
+  int keyAngleField = 0, reverseKeyButton = 0;
+  bool atAnimationFrame = false;  // built at an animation frame
 };
 ToolPanel g_panel;
 
@@ -79,7 +87,6 @@ void ShowTriple(const std::array<int, 3>& fields, const std::array<double, 3>& v
     if (fields[k] != 0) SetFieldGadgetText(fields[k], FormatReal(values[k], decimals));
 }
 
-void ShowPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
 
 void ShowSizeFields() {
   const std::array<double, 3> size = {SelectionBounds[1] - SelectionBounds[0], SelectionBounds[3] - SelectionBounds[2],
@@ -92,35 +99,63 @@ void DeletePanel() {
   g_panel = ToolPanel{};
 }
 
+// The axis-choice rows under the axis system: the world set or the
+// own-axes set of the tool, checked at the running choice (AxisLock).
+// Entries: group label 19, then the buttons' captions.
+void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool scale) {
+  struct Button {
+    int command, entry;
+  };
+  static constexpr Button scaleWorld[] = {{50, 21}, {51, 22}, {52, 23}, {53, 24}, {54, 25}};
+  static constexpr Button scaleOwn[] = {{40, 26}, {41, 27}, {42, 28}, {43, 29}, {44, 30}, {45, 31}, {46, 32}};
+  static constexpr Button rotateWorld[] = {{50, 21}, {51, 22}, {52, 23}, {43, 24}};
+  static constexpr Button rotateOwn[] = {{40, 25}, {41, 26}, {42, 27}};
+  const bool own = AxisSystem == 1;
+  const std::span<const Button> set = scale ? (own ? std::span<const Button>(scaleOwn) : scaleWorld)
+                                            : (own ? std::span<const Button>(rotateOwn) : rotateWorld);
+  c.Group(Entry(t, 19), UiLineHeightFor(int(set.size())));
+  const int group = GetFreeRadioGroupNumber(c.Window());
+  for (const Button& b : set) {
+    const int stored = scale ? ScaleAxisButtonChoice(b.command, own) : RotateAxisButtonChoice(b.command, own);
+    c.RadioButton(b.command, Entry(t, b.entry), group, stored == AxisLock);
+  }
+}
+
 // The rows both tools share: the title, the selection level, the axis
-// system and the pivot fields. Entries of the tool's section: 1 level
-// group, 2..4 objects, facets, points; axisEntry the axis-system group and
-// its two choices; pivotEntry the pivot-field group.
+// system, its axis choice and the pivot fields. Entries of the tool's
+// section: 1 level group, 2..4 objects, facets, points; axisEntry the
+// axis-system group and its two choices; pivotEntry the pivot-field group.
+// The rotate tool adds the axis-frame level (entry 31).
 void BuildCommonRows(ToolColumn& c, const std::string& title, const std::vector<std::string>& t, int axisEntry,
-                     int pivotEntry) {
+                     int pivotEntry, bool scale) {
   c.Heading(title);
-  c.Group(Entry(t, 1), UiLineHeightFor(3));
+  c.Group(Entry(t, 1), UiLineHeightFor(scale ? 3 : 4));
   const int group1 = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(C::LevelObjects, Entry(t, 2), group1, SelectionMode == 0);
+  const bool frameLevel = !scale && AxisEditing == 1;
+  c.RadioButton(C::LevelObjects, Entry(t, 2), group1, SelectionMode == 0 && !frameLevel);
   c.RadioButton(C::LevelFacets, Entry(t, 3), group1, SelectionMode == 2);
   c.RadioButton(C::LevelPoints, Entry(t, 4), group1, SelectionMode == 1);
+  if (!scale) c.RadioButton(C::LevelAxisFrame, Entry(t, 31), group1, SelectionMode == 0 && frameLevel);
   c.Group(Entry(t, axisEntry), UiLineHeightFor(2));
   const int group2 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::WorldAxes, Entry(t, axisEntry + 1), group2, AxisSystem == 0);
   c.RadioButton(C::ObjectAxes, Entry(t, axisEntry + 2), group2, AxisSystem == 1);
+  BuildAxisChoiceRows(c, t, scale);
   c.Group(Entry(t, pivotEntry), UiLineHeightFor(3));
   const char* axes[3] = {"X ", "Y ", "Z "};
   const int ids[3] = {C::PivotX, C::PivotY, C::PivotZ};
   for (std::size_t k = 0; k < 3; ++k) g_panel.pivotFields[k] = c.NumberField(ids[k], axes[k], ToolPivot[k], 1, 1.0);
 }
 
+void ShowKeyAngleField();
+
 void BuildScalePanel() {
   DeletePanel();
   ToolColumn c;
   if (!c.Ready()) return;
   const std::vector<std::string> h = Section(7, 1);
-  const std::vector<std::string> t = Section(8, 20);
-  BuildCommonRows(c, Entry(h, 1), t, 11, 14);
+  const std::vector<std::string> t = Section(8, 32);
+  BuildCommonRows(c, Entry(h, 1), t, 11, 14, true);
   c.Group(Entry(t, 5), UiLineHeightFor(2));
   const int group3 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::ScaleWithChildren, Entry(t, 6), group3, ScaleParentOnly == 0);
@@ -148,8 +183,8 @@ void BuildRotatePanel() {
   ToolColumn c;
   if (!c.Ready()) return;
   const std::vector<std::string> h = Section(14, 1);
-  const std::vector<std::string> t = Section(15, 20);
-  BuildCommonRows(c, Entry(h, 1), t, 11, 14);
+  const std::vector<std::string> t = Section(15, 34);
+  BuildCommonRows(c, Entry(h, 1), t, 11, 14, false);
   c.Group(Entry(t, 5), UiLineHeightFor(2));
   const int group3 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::RotateWithChildren, Entry(t, 6), group3, RotateParentOnly == 0);
@@ -166,27 +201,83 @@ void BuildRotatePanel() {
   c.PushButton(C::Reset, Entry(t, 16));
   c.PushButton(C::Apply, Entry(t, 17));
   c.PushButton(C::AlignWorld, Entry(t, 18));
+  // At an animation frame: the angle of the active object's rotation key
+  // at this frame.
+  g_panel.atAnimationFrame = CurrentFrame > 0;
+  if (g_panel.atAnimationFrame) {
+    c.Group(Entry(t, 28), UiLineHeightFor(2));
+    g_panel.keyAngleField = c.NumberField(C::KeyAngle, Entry(t, 29), 0, 2, 1.0);
+    g_panel.reverseKeyButton = c.PushButton(C::ReverseKey, Entry(t, 30));
+  }
   g_panel.gadgets = c.Made();
+  ShowKeyAngleField();
+}
+
+// The key-angle field shows the angle of the active object's rotation key
+// at this frame; without one it reads 0.00 and it and its button are off.
+void ShowKeyAngleField() {
+  if (g_panel.keyAngleField == 0) return;
+  const int k = FindCurrentRotationKey();
+  const int o = ActiveObject();
+  const double degrees = k < 0 ? 0 : KeyRotationAngle(o - 1, k) * 180 / std::numbers::pi;
+  SetFieldGadgetText(g_panel.keyAngleField, FormatReal(degrees, 2));
+  SetGadgetEnabled(g_panel.keyAngleField, k >= 0);
+  if (g_panel.reverseKeyButton != 0) SetGadgetEnabled(g_panel.reverseKeyButton, k >= 0);
+}
+
+// The running tool's axis choice for its axis system.
+std::int16_t RememberedAxisChoice(bool scale) {
+  if (scale) return AxisSystem == 1 ? ScaleObjectAxisChoice : ScaleWorldAxisChoice;
+  return AxisSystem == 1 ? RotateObjectAxisChoice : RotateWorldAxisChoice;
+}
+
+void RebuildPanel(bool scale) { scale ? BuildScalePanel() : BuildRotatePanel(); }
+
+// An axis button: the choice becomes the running one and is remembered for
+// the axis system. Own-axes choices show in the views' axis overlay.
+bool HandleAxisButton(int command, bool scale) {
+  const bool own = AxisSystem == 1;
+  const int choice = scale ? ScaleAxisButtonChoice(command, own) : RotateAxisButtonChoice(command, own);
+  if (choice < 0) return false;
+  AxisLock = std::int16_t(choice);
+  std::int16_t& kept = scale ? (own ? ScaleObjectAxisChoice : ScaleWorldAxisChoice)
+                             : (own ? RotateObjectAxisChoice : RotateWorldAxisChoice);
+  kept = std::int16_t(choice);
+  if (own) RedrawViews();
+  return true;
 }
 
 // Commands of both tools; false when the id is not one of them.
 bool HandleCommonCommand(int command, bool scale) {
+  if (HandleAxisButton(command, scale)) return true;
   switch (command) {
-    case C::LevelObjects: case C::LevelFacets: case C::LevelPoints: {
-      const int level = command == C::LevelObjects ? 0 : command == C::LevelFacets ? 2 : 1;
-      if (level == SelectionMode) return true;
+    case C::LevelObjects: case C::LevelFacets: case C::LevelPoints: case C::LevelAxisFrame: {
+      if (scale && command == C::LevelAxisFrame) return false;
+      const int level = command == C::LevelFacets ? 2 : command == C::LevelPoints ? 1 : 0;
+      const std::int16_t frameLevel = command == C::LevelAxisFrame ? 1 : 0;
+      if (level == SelectionMode && (scale || frameLevel == AxisEditing)) return true;
       if (SelectionMode != 0 || AnySubSelection != 0) ClearSubSelection(true);
       SelectionMode = std::int16_t(level);
+      if (!scale) AxisEditing = frameLevel;
+      // The own axis frame is turned in its own axes.
+      const bool switchAxes = frameLevel == 1 && AxisSystem == 0;
+      if (switchAxes) {
+        AxisSystem = 1;
+        AxisLock = RotateObjectAxisChoice;
+      }
       DrawHierarchyBox(1);
       scale ? RefreshScaleTool() : RefreshRotateTool();
+      if (switchAxes) RebuildPanel(scale);
       RedrawViews();
       return true;
     }
     case C::WorldAxes: case C::ObjectAxes:
+      if (AxisSystem == (command == C::WorldAxes ? 0 : 1)) return true;
       AxisSystem = command == C::WorldAxes ? 0 : 1;
+      AxisLock = RememberedAxisChoice(scale);
       UpdateSelectionBounds();
-      ShowPivotFields();
-      if (scale) ShowSizeFields();
+      // The other set of axis buttons.
+      RebuildPanel(scale);
       RedrawViews();
       return true;
     case C::PivotX: case C::PivotY: case C::PivotZ: {
@@ -197,12 +288,12 @@ bool HandleCommonCommand(int command, bool scale) {
       }
       // In own axes the pivot is the active object's origin.
       if (AxisSystem == 1 && ActiveObject() != 0) {
-        ShowPivotFields();
+        ShowToolPivotFields();
         return true;
       }
       ToolPivot[k] = std::clamp(GadgetResultNumber, -double(WorldHalfLimit), double(WorldHalfLimit));
       ToolPivotHeld = 1;
-      ShowPivotFields();
+      ShowToolPivotFields();
       RedrawViews();
       return true;
     }
@@ -238,19 +329,56 @@ void LeaveOnModeChange() {
   DeletePanel();
 }
 
-void RunToolLoop(void (*build)(), void (*handler)(int), void (*refresh)()) {
+void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refresh)()) {
   LayerEditing = 0;
+  // The scale tool has no axis-frame level.
+  if (scale) AxisEditing = 0;
+  AxisLock = RememberedAxisChoice(scale);
   build();
   refresh();
-  ShowPivotFields();
+  ShowToolPivotFields();
   ModeLoopHooks hooks;
   hooks.command = handler;
   hooks.refresh = refresh;
   RunModeLoop(hooks);
   DeletePanel();
+  // The move tools know three choices.
+  AxisLock = std::int16_t(AxisLock % 3);
 }
 
 }  // namespace
+
+bool TurnActiveObjectAxisFrame(bool align) {
+  const int o = ActiveObject();
+  if (AxisSystem != 1 || o == 0) return false;
+  if (ObjectKind[o] == KindCamera || ObjectKind[o] == KindLight) {
+    ReportObjectKindRefused(2);
+    return false;
+  }
+  // Keyed objects are warned about once; later turns go through.
+  if (KeyedAxisFrameWarned(o)) return false;
+  AxisFrameOnly = 255;
+  AlignToWorldAxes = align ? 1 : 0;
+  const bool done = ApplyToolRotation();
+  AlignToWorldAxes = 0;
+  AxisFrameOnly = 0;
+  return done;
+}
+
+void ShowToolPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
+void ShowScaleFactorFields() { ShowTriple(g_panel.valueFields, ScaleToolFactors, 2); }
+void ShowRotateAngleFields() { ShowTriple(g_panel.valueFields, RotateToolAngles, 2); }
+
+void AfterScaleToolBand() {
+  UpdateSelectionBounds();
+  ShowToolPivotFields();
+  ShowSizeFields();
+}
+
+void AfterRotateToolBand() {
+  UpdateSelectionBounds();
+  ShowToolPivotFields();
+}
 
 double ClampScaleFactor(double value) { return std::clamp(value, 0.01, 99.99); }
 double ClampTypedSize(double value) { return std::clamp(value, 0.0001, double(WorldLimit)); }
@@ -269,12 +397,12 @@ void HandleScaleToolCommand(int command) {
     case C::ValueX: case C::ValueY: case C::ValueZ: {
       const std::size_t k = std::size_t((command - C::ValueX) / 3);
       ScaleToolFactors[k] = ClampScaleFactor(GadgetResultNumber);
-      ShowTriple(g_panel.valueFields, ScaleToolFactors, 2);
+      ShowScaleFactorFields();
       break;
     }
     case C::Reset:
       ScaleToolFactors = {1, 1, 1};
-      ShowTriple(g_panel.valueFields, ScaleToolFactors, 2);
+      ShowScaleFactorFields();
       break;
     case C::Apply:
       if (ScaleToolFactors == std::array<double, 3>{1, 1, 1}) break;
@@ -323,18 +451,41 @@ void HandleRotateToolCommand(int command) {
     case C::ValueX: case C::ValueY: case C::ValueZ: {
       const std::size_t k = std::size_t((command - C::ValueX) / 3);
       RotateToolAngles[k] = WrapAngle180(GadgetResultNumber);
-      ShowTriple(g_panel.valueFields, RotateToolAngles, 2);
+      ShowRotateAngleFields();
       break;
     }
     case C::Reset:
       RotateToolAngles = {0, 0, 0};
-      ShowTriple(g_panel.valueFields, RotateToolAngles, 2);
+      ShowRotateAngleFields();
       break;
     case C::Apply:
-      if (RotateToolAngles == std::array<double, 3>{0, 0, 0} || PlaneRefusesTurn()) break;
+      if (RotateToolAngles == std::array<double, 3>{0, 0, 0}) break;
+      if (AxisEditing == 1) {
+        AfterTransform(TurnActiveObjectAxisFrame(false), 15);
+        break;
+      }
+      if (PlaneRefusesTurn()) break;
       AfterTransform(ApplyToolRotation(), 13);
       break;
+    case C::KeyAngle: {
+      GadgetResultNumber = std::clamp(GadgetResultNumber, -99999.99, 99999.99);
+      InteractiveRedraw = 1;
+      const bool turned = SetKeyRotationAngle(GadgetResultNumber);
+      InteractiveRedraw = 0;
+      ShowKeyAngleField();
+      AfterTransform(turned, 73);
+      break;
+    }
+    case C::ReverseKey:
+      if (!ReverseKeyRotation()) break;
+      ShowKeyAngleField();
+      PushUndoStep(GeneralTexts[74]);
+      break;
     case C::AlignWorld: {
+      if (AxisEditing == 1) {
+        AfterTransform(TurnActiveObjectAxisFrame(true), 15);
+        break;
+      }
       if (ActiveObject() == 0 || PlaneRefusesTurn()) break;
       const std::int32_t savedAxes = AxisSystem;
       AxisSystem = 1;
@@ -350,12 +501,19 @@ void HandleRotateToolCommand(int command) {
 }
 
 void RunScaleToolWithPanel() {
-  RunToolLoop(BuildScalePanel, HandleScaleToolCommand, [] {
+  RunToolLoop(true, BuildScalePanel, HandleScaleToolCommand, [] {
     RefreshScaleTool();
     ShowSizeFields();
   });
 }
 
-void RunRotateToolWithPanel() { RunToolLoop(BuildRotatePanel, HandleRotateToolCommand, RefreshRotateTool); }
+void RunRotateToolWithPanel() {
+  RunToolLoop(false, BuildRotatePanel, HandleRotateToolCommand, [] {
+    RefreshRotateTool();
+    // The key-angle group is there at animation frames only.
+    if (g_panel.atAnimationFrame != (CurrentFrame > 0)) BuildRotatePanel();
+    else ShowKeyAngleField();
+  });
+}
 
 }  // namespace hv

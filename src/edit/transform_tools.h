@@ -10,12 +10,13 @@ namespace hv {
 // Command ids of the panels.
 namespace TransformCommand {
 constexpr int LevelFacets = 4, LevelObjects = 7, LevelPoints = 8;
-constexpr int WorldAxes = 12, ObjectAxes = 13;
+constexpr int WorldAxes = 12, ObjectAxes = 13, LevelAxisFrame = 17;
 constexpr int PivotX = 18, PivotY = 20, PivotZ = 22;
 constexpr int ScalePivotEach = 19, ScalePivotTool = 21;
 constexpr int ScaleWithChildren = 25, ScaleParentAlone = 26;
 constexpr int ValueX = 31, ValueY = 34, ValueZ = 37;
 constexpr int RotatePivotTool = 46, RotatePivotEach = 47;
+constexpr int KeyAngle = 54, ReverseKey = 55;
 constexpr int AlignWorld = 60, Reset = 61, Apply = 63;
 constexpr int SizeX = 66, SizeY = 67, SizeZ = 68;
 constexpr int RotateWithChildren = 66, RotateParentAlone = 67;
@@ -45,6 +46,22 @@ std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double
 // GadgetResultNumber holding a typed value.
 void HandleScaleToolCommand(int command);
 void HandleRotateToolCommand(int command);
+
+// The rotate tool's axis-frame level: turns the active object's own axis
+// frame (not its points) by the typed angles, or with align onto the world
+// axes; own axes only. The camera and lights are refused with their
+// message, a keyed object once with the keys message. False when nothing
+// turned.
+bool TurnActiveObjectAxisFrame(bool align);
+// The pivot fields show ToolPivot, the value fields the running totals of
+// a drag or the typed values (nothing while no tool panel is built).
+void ShowToolPivotFields();
+void ShowScaleFactorFields();
+void ShowRotateAngleFields();
+// A band or click changed the selection in the scale or rotate tool: the
+// bounds, the pivot and the fields follow it.
+void AfterScaleToolBand();
+void AfterRotateToolBand();
 
 // The mode procedures (called by RunScaleTool and RunRotateTool).
 void RunScaleToolWithPanel();

@@ -51,6 +51,19 @@ int ProjectPixelToWorld(WindowId window, int part, double mx, double my, double&
   return kind;
 }
 
+bool PixelNearPoint(WindowId window, double mx, double my, const Coords3& point, int reach) {
+  const int v = FindViewportByWindow(window);
+  if (v == 0) return false;
+  const int kind = ViewportRecords[std::size_t(v)].ViewKind;
+  if (!IsAxisViewKind(kind)) return false;
+  const DrawRegionRecord& r = DrawRegion[std::size_t(v)];
+  const ViewAxes a = AxesOfViewKind(kind);
+  const std::size_t h = std::size_t(a.horizontal), w = std::size_t(a.vertical);
+  const double sx = std::round(r.CentreX + a.horizontalSign * (point[h] - ViewCentre[h]) * ViewScale);
+  const double sy = std::round(r.CentreY - (point[w] - ViewCentre[w]) * ViewScale);
+  return std::fabs(mx - sx) <= reach && std::fabs(my - sy) <= reach;
+}
+
 int ProjectMouseToWorld(WindowId window, int part, double& x, double& y, double& z) {
   return ProjectPixelToWorld(window, part, MouseX, MouseY, x, y, z);
 }

@@ -46,6 +46,11 @@ void PixelToWorld(int kind, int part, double mx, double my, double cx, double cy
 int ProjectMouseToWorld(WindowId window, int part, double& x, double& y, double& z);
 int ProjectPixelToWorld(WindowId window, int part, double mx, double my, double& x, double& y,
                         double& z);
+// Whether the pixel (mx, my) of the window's axis view lies within reach
+// pixels, both across and down (reach itself still counts), of the point's
+// projection rounded to whole pixels. False in a camera view and for a
+// window that is no viewport.
+bool PixelNearPoint(WindowId window, double mx, double my, const Coords3& point, int reach);
 
 // An axis-view band in world units: horizontal minimum and maximum (also in
 // the mirrored kinds), vertical maximum (the top row) and minimum.

@@ -89,7 +89,7 @@ void WriteActivityLog() {
   WriteSettingsBlock(1);
   ReleaseObjectNumberMaps();
   WriteTextLine(">EOF");
-  if (!CommitDataFile()) ActivityLogOn = 0;
+  if (!CommitDataFile(false)) ActivityLogOn = 0;
   CloseDataFile(1);
   // The log names the user's work: for the user's eyes only, whatever the
   // umask.

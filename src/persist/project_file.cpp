@@ -203,7 +203,7 @@ void WriteProjectFile(int mode) {
     return;
   }
   WriteProjectContent(mode, objects);
-  if (CommitDataFile()) {
+  if (CommitDataFile(UndoMode == 0)) {
     LastUndoFileSize = std::int32_t(std::min<std::int64_t>(DataBytesWritten(), 2147483647));
     if (mode == 1 && !UndoMode) {
       SceneModified = 0;

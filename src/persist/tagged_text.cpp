@@ -254,13 +254,13 @@ void OpenDataMemoryForWriting() {
   DataFileOpen = 255;
 }
 
-bool CommitDataFile() {
+bool CommitDataFile(bool lasting) {
   if (!g_writer.open) return false;
   if (g_writer.memory) return WriteErrorFlag == 0;
   FlushPending();
   // The bytes reach the disk before the name does: otherwise a power cut
   // after the rename can leave an empty file where the old one was.
-  if (WriteErrorFlag == 0 && !SyncFile(g_writer.channel))
+  if (WriteErrorFlag == 0 && !(lasting ? SyncFile(g_writer.channel) : FlushFile(g_writer.channel)))
     NoteWriteFailure(FileLastError(g_writer.channel) == FileDiskFull ? WriteFailureDiskFull
                                                                      : WriteFailureIo);
   const bool closed = CloseFile(g_writer.channel);
@@ -278,7 +278,7 @@ bool CommitDataFile() {
   }
   // The new name itself is made lasting; the file is in place either way,
   // so a folder that cannot be synced does not fail the save.
-  SyncFolder(FolderOf(g_writer.target));
+  if (lasting) SyncFolder(FolderOf(g_writer.target));
   g_writer.open = false;
   g_writer.temporary.clear();
   return true;

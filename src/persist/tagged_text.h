@@ -99,7 +99,12 @@ void OpenDataMemoryForWriting();
 // deleted, the target is left as it was, WriteFailure tells why, and false
 // is returned. No message is queued: the writer reports. A memory write
 // keeps its bytes for TakeWrittenData.
-bool CommitDataFile();
+// Files that the user keeps are synced to the disk before the rename and
+// the folder after it. A session's own scratch files (undo steps, the
+// activity log) pass lasting false: they only have to outlive a crash of
+// the program, which the system's cache already ensures, and the two
+// syncs cost an edit tens of milliseconds on a busy disk.
+bool CommitDataFile(bool lasting = true);
 // The bytes of a memory write (empties them).
 std::string TakeWrittenData();
 // Bytes of a memory write that are no longer needed: the next memory write

@@ -74,7 +74,7 @@ void WriteUndoSideFile(const char* magic, Content content) {
   content();
   WriteTextLine(">EOF");
   const std::int64_t written = DataBytesWritten();
-  if (CommitDataFile() && written > 0) {
+  if (CommitDataFile(false) && written > 0) {
     LastUndoFileSize = std::int32_t(std::min<std::int64_t>(written, 2147483647));
   } else {
     ReportFailedWrite();

@@ -73,6 +73,9 @@ TEST_F(TimeBar, PassingTheLastFrameExtendsIt) {
 }
 
 TEST_F(TimeBar, ModellingAndAnimationButtonsRememberTheFrame) {
+  const std::string kept71 = GeneralTexts[71], kept72 = GeneralTexts[72];
+  GeneralTexts[71] = "to frame 0";
+  GeneralTexts[72] = "back from frame 0";
   CurrentFrame = 40;
   HandleTimeBarCommand(TimeBarModellingCommand);
   EXPECT_EQ(CurrentFrame, 0);
@@ -83,6 +86,11 @@ TEST_F(TimeBar, ModellingAndAnimationButtonsRememberTheFrame) {
   EXPECT_EQ(CurrentFrame, 40);
   HandleTimeBarCommand(TimeBarAnimationCommand);
   EXPECT_EQ(CurrentFrame, 40);
+  // One step each way; the buttons that find the frame already there
+  // record nothing.
+  EXPECT_EQ(UndoTitles, (std::vector<std::string>{"to frame 0", "back from frame 0"}));
+  GeneralTexts[71] = kept71;
+  GeneralTexts[72] = kept72;
 }
 
 TEST_F(TimeBar, SettingKeysMarksTheSceneAndRecordsAnUndoStep) {

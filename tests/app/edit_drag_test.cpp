@@ -12,6 +12,8 @@
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "animation/kinematics.h"
+#include "animation/time_bar.h"
+#include "app/main_loop.h"
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/objects.h"
@@ -31,6 +33,7 @@
 #include "frame_fixture.h"
 #include "persist/scene_reset.h"
 #include "persist/undo.h"
+#include "persist/undo_history.h"
 #include "persist/view_combos.h"
 #include "platform/system.h"
 #include "render/render_control.h"
@@ -374,4 +377,27 @@ TEST_F(EditDragTest, TheCameraDialsTurnTheCameraAndFollowItsAngles) {
 }
 
 }  // namespace
+TEST_F(EditDragTest, TheModellingAndAnimationButtonsRecordStepsThatUndoAndRedo) {
+  LastFrame = 50;
+  CurrentFrame = 30;
+  PushUndoStep("start");
+  const int base = UndoCount;
+  ASSERT_TRUE(RouteSharedCommand(TimeBarModellingCommand));
+  EXPECT_EQ(CurrentFrame, 0);
+  ASSERT_EQ(UndoCount, base + 1);
+  EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[71]);
+  StepUndo(-1);
+  EXPECT_EQ(CurrentFrame, 30);
+  StepUndo(+1);
+  EXPECT_EQ(CurrentFrame, 0);
+  ASSERT_TRUE(RouteSharedCommand(TimeBarAnimationCommand));
+  EXPECT_EQ(CurrentFrame, 30);
+  ASSERT_EQ(UndoCount, base + 2);
+  EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[72]);
+  StepUndo(-1);
+  EXPECT_EQ(CurrentFrame, 0);
+  StepUndo(+1);
+  EXPECT_EQ(CurrentFrame, 30);
+}
+
 }  // namespace hv

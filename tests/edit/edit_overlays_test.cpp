@@ -126,13 +126,13 @@ class ToolOverlays : public EditOverlays {
     Clear();
     AxisSystem = 0;
     ScalePivotPerObject = RotatePivotPerObject = 0;
-    ScaleAxisChoice = 3;
+    ScaleObjectAxisChoice = 3;
   }
   void TearDown() override {
     UiHookTable.editorMode = kept_;
     AxisSystem = 0;
     ScalePivotPerObject = RotatePivotPerObject = 0;
-    ScaleAxisChoice = 3;
+    ScaleObjectAxisChoice = 3;
     KinematicsMode = 0;
     MagnetActive = 0;
     MagnetStrength = 0.15;
@@ -218,7 +218,7 @@ TEST_F(ToolOverlays, ScaleToolAxesHighlightTheChosenAxesOfTheOtherObjects) {
   const std::pair<int, bool> choices[] = {{1, false}, {3, true}};
   for (const auto& [choice, xChosen] : choices) {
     Clear();
-    ScaleAxisChoice = std::int16_t(choice);
+    ScaleObjectAxisChoice = std::int16_t(choice);
     DrawScaleToolAxes(dc_);
     EXPECT_EQ(At(ox, oy - 5), AxisColourY) << choice;
     EXPECT_EQ(At(ox + 5, oy), xChosen ? AxisColourX : Back()) << choice;

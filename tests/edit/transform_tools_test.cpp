@@ -3,12 +3,22 @@
 // move, the refusal at the world bound (exact, without drift), and the
 // typed-value rules of the panels.
 #include <cmath>
+#include <functional>
 
+#include "edit/mesh_edit_state.h"
 #include "edit/rotate_tool.h"
+#include "edit/selection_bounds.h"
+#include "edit/tool_options.h"
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
 #include "mesh_fixture.h"
+#include "edit/viewport_mouse.h"
 #include "ui/gadgets.h"
+#include "ui/gesture_state.h"
+#include "ui/hooks.h"
+#include "viewport/display_options.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
 #include "ui/mode_loop.h"
 
 namespace hv::testing {
@@ -276,6 +286,269 @@ TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
       {5, 3, 1, 5, {0, 5, 0}},  {6, 2, 9, 2, {0, 0, 2}},   {3, 1, 2, 7, {0, -2, 0}},
   };
   for (const TurnCase& c : turns) EXPECT_EQ(RotateDragDeltas(c.kind, c.lock, c.dx, c.dy), c.deltas) << c.kind;
+}
+
+TEST_F(TransformTools, AxisButtonsSetTheChoiceOfTheirAxisSystemAndTheSystemBringsItBack) {
+  ModeLoopMessage = CommandMessage;
+  ScaleWorldAxisChoice = RotateWorldAxisChoice = 0;
+  ScaleObjectAxisChoice = 3;
+  RotateObjectAxisChoice = 2;
+  struct Case {
+    bool scale;
+    int axes, command, lock;  // lock -1: the button is none of that set
+  };
+  const Case cases[] = {
+      {true, 0, 50, 0},  {true, 0, 51, 4},  {true, 0, 52, 1},  {true, 0, 54, 3}, {true, 0, 44, -1},
+      {true, 1, 40, 0},  {true, 1, 46, 6},  {true, 1, 52, -1}, {false, 0, 51, 1}, {false, 0, 43, 3},
+      {false, 0, 40, -1}, {false, 1, 42, 2}, {false, 1, 43, -1}, {false, 1, 50, -1},
+  };
+  for (const Case& c : cases) {
+    AxisSystem = c.axes;
+    AxisLock = 5;
+    c.scale ? HandleScaleToolCommand(c.command) : HandleRotateToolCommand(c.command);
+    EXPECT_EQ(AxisLock, c.lock < 0 ? 5 : c.lock) << c.scale << " " << c.command;
+  }
+  // The last choice of each system comes back with it.
+  EXPECT_EQ(ScaleWorldAxisChoice, 3);
+  EXPECT_EQ(ScaleObjectAxisChoice, 6);
+  AxisSystem = 1;
+  HandleScaleToolCommand(TransformCommand::WorldAxes);
+  EXPECT_EQ(AxisSystem, 0);
+  EXPECT_EQ(AxisLock, 3);
+  HandleScaleToolCommand(TransformCommand::ObjectAxes);
+  EXPECT_EQ(AxisLock, 6);
+  HandleRotateToolCommand(TransformCommand::WorldAxes);
+  EXPECT_EQ(AxisLock, 3);
+  ModeLoopMessage = 0;
+  AxisSystem = 0;
+}
+
+TEST_F(TransformTools, TheAxisFrameLevelTurnsTheFrameAloneAndRefusesTheCamera) {
+  const int o = AddCube("c", 0, 10);
+  Select(o);
+  GroupActiveObject[CurrentObjectGroup] = o;
+  UpdateSelectionBounds();
+  ModeLoopMessage = CommandMessage;
+  AxisEditing = 0;
+  RotateObjectAxisChoice = 1;
+  // The level switches to own axes with their remembered choice.
+  HandleRotateToolCommand(TransformCommand::LevelAxisFrame);
+  EXPECT_EQ(AxisEditing, 1);
+  EXPECT_EQ(AxisSystem, 1);
+  EXPECT_EQ(AxisLock, 1);
+  const std::vector<double> points = AllPointValues();
+  const AxisFrame frame = ObjectAxisFrame[o];
+  const int steps = UndoCount;
+  // No angle, no step.
+  HandleRotateToolCommand(TransformCommand::Apply);
+  EXPECT_EQ(UndoCount, steps);
+  RotateToolAngles = {0, 0, 90};
+  HandleRotateToolCommand(TransformCommand::Apply);
+  EXPECT_EQ(UndoCount, steps + 1);
+  EXPECT_EQ(AllPointValues(), points);
+  // The frame's X axis now lies along world -Y, its origin where it was.
+  EXPECT_NEAR(ObjectAxisFrame[o][1][1] - ObjectAxisFrame[o][6][1], -(frame[1][0] - frame[6][0]), 1e-9);
+  EXPECT_NEAR(ObjectAxisFrame[o][1][0] - ObjectAxisFrame[o][6][0], 0, 1e-9);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ObjectAxisFrame[o][6][k], frame[6][k]);
+  // Align lays it back onto the world axes.
+  HandleRotateToolCommand(TransformCommand::AlignWorld);
+  EXPECT_EQ(UndoCount, steps + 2);
+  EXPECT_NEAR(ObjectAxisFrame[o][1][0] - ObjectAxisFrame[o][6][0], frame[1][0] - frame[6][0], 1e-9);
+  // The camera's frame is not turned.
+  const int camera = AddCube("camera", 20, 22);
+  ObjectKind[camera] = KindCamera;
+  GroupActiveObject[CurrentObjectGroup] = camera;
+  const AxisFrame cameraFrame = ObjectAxisFrame[camera];
+  EXPECT_FALSE(TurnActiveObjectAxisFrame(false));
+  EXPECT_EQ(ObjectAxisFrame[camera], cameraFrame);
+  // Back to the object level.
+  HandleRotateToolCommand(TransformCommand::LevelObjects);
+  EXPECT_EQ(AxisEditing, 0);
+  ModeLoopMessage = 0;
+  AxisSystem = 0;
+}
+
+TEST_F(TransformTools, AKeyAngleReversedTurnsTheOtherWayAndKeepsItsWholeTurns) {
+  constexpr double T = 2 * 3.14159265358979323846;
+  struct Case {
+    double from, to;
+  };
+  const Case cases[] = {{0, T}, {0.5, 0.5 - T}, {-0.5, T - 0.5}, {T + 0.5, 0.5 - 2 * T}, {-(T + 1), 2 * T - 1}};
+  for (const Case& c : cases) EXPECT_NEAR(ReversedKeyAngle(c.from), c.to, 1e-12) << c.from;
+  // Only the key at the current frame of the active object changes.
+  const int o = AddCube("c", 0, 10);
+  GroupActiveObject[CurrentObjectGroup] = o;
+  KeyCount[1][std::size_t(o - 1)] = 2;
+  KeyFrame(1, o - 1, 0) = 0;
+  KeyFrame(1, o - 1, 1) = 12;
+  KeyRotationAngle(o - 1, 1) = 0.5;
+  CurrentFrame = 11;
+  EXPECT_EQ(FindCurrentRotationKey(), -1);
+  EXPECT_FALSE(ReverseKeyRotation());
+  CurrentFrame = 12;
+  EXPECT_EQ(FindCurrentRotationKey(), 1);
+  ModeLoopMessage = CommandMessage;
+  const int steps = UndoCount;
+  HandleRotateToolCommand(TransformCommand::ReverseKey);
+  EXPECT_NEAR(KeyRotationAngle(o - 1, 1), 0.5 - T, 1e-12);
+  EXPECT_EQ(UndoCount, steps + 1);
+  ModeLoopMessage = 0;
+  CurrentFrame = 0;
+  KeyCount[1][std::size_t(o - 1)] = 0;
+}
+
+TEST_F(TransformTools, ATypedKeyAngleTurnsTheObjectAboutTheKeysAxisToThatAngle) {
+  const int o = AddPoint("p", {10, 0, 0});
+  GroupActiveObject[CurrentObjectGroup] = o;
+  KeyCount[1][std::size_t(o - 1)] = 1;
+  KeyFrame(1, o - 1, 0) = 5;
+  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, o - 1, 0) = c == 2 ? 1 : 0;  // about Z
+  KeyRotationAngle(o - 1, 0) = 0;
+  CurrentFrame = 4;
+  EXPECT_FALSE(SetKeyRotationAngle(90));
+  CurrentFrame = 5;
+  const AxisFrame before = ObjectAxisFrame[o];
+  ASSERT_TRUE(SetKeyRotationAngle(90));
+  EXPECT_NEAR(KeyRotationAngle(o - 1, 0), 3.14159265358979323846 / 2, 1e-12);
+  // At an animation frame the object's own frame turns (the points follow
+  // at the evaluation); the turn keeps the frame's axes at their lengths.
+  const AxisFrame& after = ObjectAxisFrame[o];
+  for (std::size_t end : {1u, 3u, 5u}) {
+    double l0 = 0, l1 = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      l0 += (before[end][k] - before[end - 1][k]) * (before[end][k] - before[end - 1][k]);
+      l1 += (after[end][k] - after[end - 1][k]) * (after[end][k] - after[end - 1][k]);
+    }
+    EXPECT_NEAR(l1, l0, 1e-9) << end;
+  }
+  EXPECT_NE(after, before);
+  CurrentFrame = 0;
+  KeyCount[1][std::size_t(o - 1)] = 0;
+}
+
+int g_mode = 3;
+int RunningMode() { return g_mode; }
+
+// One front view (kind 1) of 200 x 200 pixels, 2 pixels a unit, centred on
+// the origin, in the given editor mode.
+class PivotGrab : public TransformTools {
+ protected:
+  static constexpr WindowId View = 7001;
+  void SetUp() override {
+    TransformTools::SetUp();
+    kept_ = UiHookTable.editorMode;
+    UiHookTable.editorMode = RunningMode;
+    g_mode = 3;
+    keptCount_ = ViewportCount;
+    ViewportCount = 1;
+    ViewportRecords[1].Window = View;
+    ViewportRecords[1].ViewKind = 1;
+    DrawRegion[1].CentreX = 100;
+    DrawRegion[1].CentreY = 100;
+    keptScale_ = ViewScale;
+    ViewScale = 2;
+    ViewCentre = {0, 0, 0};
+    SnapOn = 0;
+    LayerEditing = 0;
+    AxisEditing = 0;
+    AxisLock = 0;
+    CursorActive = 0;
+    CrosshairGrabbed = 0;
+    ToolPivot = {10, 5, 3};  // at pixel (120, 90)
+  }
+  void TearDown() override {
+    UiHookTable.editorMode = kept_;
+    ViewportRecords[1] = ViewportRecord{};
+    ViewportCount = keptCount_;
+    ViewScale = keptScale_;
+    CrosshairGrabbed = 0;
+    ViewportPressActive = 0;
+    TransformTools::TearDown();
+  }
+  bool GrabAt(double x, double y) {
+    CrosshairGrabbed = 0;
+    PressPointX = float(x);
+    PressPointY = float(y);
+    GrabCrosshairAtMouse(View);
+    return CrosshairGrabbed == 1;
+  }
+  decltype(UiHookTable.editorMode) kept_ = nullptr;
+  std::int16_t keptCount_ = 0;
+  double keptScale_ = 1;
+};
+
+TEST_F(PivotGrab, APressWithin16PixelsGrabsThePivotWhereTheToolAllowsIt) {
+  struct Case {
+    const char* name;
+    int mode;
+    double x, y;
+    bool grabbed;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"on the pivot", 3, 120, 90, true, [] {}},
+      {"16 off on both axes", 4, 136, 74, true, [] {}},
+      {"17 off across", 3, 137, 90, false, [] {}},
+      {"17 off down", 4, 120, 107, false, [] {}},
+      {"scale pivot per object", 3, 120, 90, false, [] { ScalePivotPerObject = 1; }},
+      {"rotate pivot per object", 4, 120, 90, false, [] { RotatePivotPerObject = 1; }},
+      {"own axes", 3, 120, 90, false, [] { AxisSystem = 1; }},
+      {"axis-frame level", 4, 120, 90, false, [] { AxisEditing = 1; }},
+      {"layer layout", 4, 120, 90, false, [] { LayerEditing = 1; }},
+      {"nothing to work on", 3, 120, 90, false, [] { HasEditTarget = 0; }},
+      {"camera view", 3, 100, 100, false, [] { ViewportRecords[1].ViewKind = 0; }},
+      {"the move mode has no crosshair", 1, 120, 90, false, [] {}},
+  };
+  for (const Case& c : cases) {
+    g_mode = c.mode;
+    c.set();
+    EXPECT_EQ(GrabAt(c.x, c.y), c.grabbed) << c.name;
+    ScalePivotPerObject = RotatePivotPerObject = 0;
+    AxisSystem = 0;
+    AxisEditing = 0;
+    LayerEditing = 0;
+    HasEditTarget = 1;
+    ViewportRecords[1].ViewKind = 1;
+  }
+}
+
+TEST_F(PivotGrab, TheCursorIsGrabbedOnlyWhileItIsOn) {
+  g_mode = 7;
+  CursorPoint = {-20, 10, 0};  // at pixel (60, 80)
+  EXPECT_FALSE(GrabAt(60, 80));
+  CursorActive = 1;
+  EXPECT_TRUE(GrabAt(70, 70));
+  EXPECT_FALSE(GrabAt(60, 97));
+}
+
+TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
+  const int o = AddMesh("a", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+  SelectOnlyObject(o);
+  const std::vector<double> before = AllPointValues();
+  struct Case {
+    int mode, lock;
+    Coords3 pivot;
+  };
+  // The mouse goes to pixel (140, 60), the world point (20, 20) of the
+  // front view; the depth stays. The rotate tool keeps to its axis lock,
+  // the scale tool moves on both screen axes.
+  const Case cases[] = {{3, 1, {20, 20, 3}}, {4, 0, {20, 20, 3}}, {4, 1, {20, 5, 3}}, {4, 2, {10, 20, 3}}};
+  for (const Case& c : cases) {
+    g_mode = c.mode;
+    AxisLock = std::int16_t(c.lock);
+    ToolPivot = {10, 5, 3};
+    ASSERT_TRUE(GrabAt(120, 90));
+    ViewportPressActive = 255;
+    NavigateOp = 0;
+    FirstDragStep = 255;
+    MouseX = 140;
+    MouseY = 60;
+    if (c.mode == 3) HandleScaleToolMouse(View);
+    else HandleRotateToolMouse(View);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ToolPivot[k], c.pivot[k]) << c.mode << " " << c.lock;
+    EXPECT_EQ(AllPointValues(), before);
+  }
+  ViewportPressActive = 0;
 }
 
 }  // namespace

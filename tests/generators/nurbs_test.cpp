@@ -1,5 +1,7 @@
 // NURBS patch layout, creation and tessellation.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "generator_fixture.h"
 #include "generators/generator_dialogs.h"
@@ -9,6 +11,10 @@
 #include "generators/nurbs.h"
 #include "generators/primitives.h"
 #include "core/selection.h"
+#include "edit/edit_mode.h"
+#include "edit/hooks.h"
+#include "edit/selection_bounds.h"
+#include "edit/transform_engine.h"
 #include "ui/alerts.h"
 
 namespace hv::testing {
@@ -115,6 +121,50 @@ TEST_F(NurbsTest, TessellationInterpolatesAndKeepsControlPoints) {
   EXPECT_DOUBLE_EQ(PointY[control], 1);
   // A middle span is linear.
   EXPECT_NEAR(PointY[control + 1], 1 + 1.0 / 3, 1e-9);
+}
+
+TEST_F(NurbsTest, ATransformOfSelectedPointsMovesControlPointsAndTessellatesAgain) {
+  CreateNurbsObject();
+  ASSERT_EQ(ObjectCount, 1);
+  const EditHooks kept = EditHookTable;
+  EditHookTable.isNurbsControlPoint = [](int object, int point) { return IsNurbsControlPoint(object, point); };
+  EditHookTable.tessellateNurbs = TessellateNurbsObject;
+  const int control = GetNurbsGridPointIndex(1, 1, 2);
+  const int between = control + 1;  // between rows 2 and 3 of column 1
+  ASSERT_FALSE(IsNurbsControlPoint(1, between));
+  const double controlY = PointY[control], betweenY = PointY[between];
+  // A control point and an in-between point selected, scaled 3 times along
+  // Y about the origin.
+  SelectionMode = 1;
+  ObjectSelectedInGroup[1][std::size_t(CurrentObjectGroup)] = 1;
+  PointFlags[std::size_t(control)] |= 1u;
+  PointFlags[std::size_t(between)] |= 1u;
+  ObjectHasSubSelection[1] = 1;
+  AnySubSelection = 1;
+  HasEditTarget = 1;
+  AxisSystem = 0;
+  ScalePivotPerObject = 0;
+  ToolPivot = {0, 0, 0};
+  ScaleToolFactors = {1, 3, 1};
+  ASSERT_TRUE(ScaleSelectionWithBoundCheck());
+  EXPECT_DOUBLE_EQ(PointY[control], 3 * controlY);
+  // The in-between point follows the curve through the moved control point,
+  // not the factor, and every array shows the same patch.
+  const std::vector<double> after(PointY.begin() + ObjectFirstPoint[1], PointY.begin() + ObjectLastPoint[1] + 1);
+  TessellateNurbsObject(1);
+  const std::vector<double> again(PointY.begin() + ObjectFirstPoint[1], PointY.begin() + ObjectLastPoint[1] + 1);
+  EXPECT_EQ(after, again);
+  EXPECT_NE(PointY[between], 3 * betweenY);
+  EXPECT_NE(PointY[between], betweenY);
+  for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p) {
+    EXPECT_DOUBLE_EQ(PointDisplayY[p], PointY[p]) << p;
+    EXPECT_DOUBLE_EQ(PointFrame0Y[p], PointY[p]) << p;
+  }
+  EXPECT_DOUBLE_EQ(ObjectBox[1][3], *std::max_element(after.begin(), after.end()));
+  EditHookTable = kept;
+  ScaleToolFactors = {1, 1, 1};
+  SelectionMode = 0;
+  AnySubSelection = 0;
 }
 
 TEST_F(NurbsTest, ResolutionZeroIsAllControlPoints) {
