@@ -370,16 +370,17 @@ TEST_F(EnvironmentEditorTest, LightEditorEditsTheCurrentLightAsOneStep) {
     if (LightMode[RenderLightList[std::size_t(n)]] == LightParallel) parallel = RenderLightList[std::size_t(n)];
   ASSERT_GT(parallel, 0);
   CurrentLight = std::int16_t(parallel);
+  GroupActiveObject[std::size_t(CurrentObjectGroup)] = parallel;  // the editor opens on the active light
   AutoPreview = 0;
   const int steps = UndoCount;
   test::WithDialogIn(DialogHostWindow, [] { ShowLightEditor(); }, [] {
-    GadgetResultNumber = 120;  // held to the elevation's -90..90
-    HandleLightEditorCommand(22);
+    GadgetResultNumber = 450;  // wrapped into -180..180
+    HandleLightEditorCommand(61);
     GadgetResultNumber = 0;    // the glow radius never goes below 1
-    HandleLightEditorCommand(28);
+    HandleLightEditorCommand(23);
   });
   EXPECT_DOUBLE_EQ(LightObjectReals[parallel][LightAngle1], 90);
-  EXPECT_NEAR(LightDirection[parallel][1], 1, 1e-9);
+  EXPECT_NEAR(LightDirection[parallel][1], 1, 1e-9);  // straight up
   EXPECT_EQ(LightRecords[parallel].LightRadius, 1);
   EXPECT_EQ(UndoCount, steps + 1);
   EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[55]);
@@ -391,6 +392,7 @@ TEST_F(EnvironmentEditorTest, TheVisibilityBoxHidesAndShowsTheLightInTheGroup) {
     if (LightMode[RenderLightList[std::size_t(n)]] != LightAmbient) lamp = RenderLightList[std::size_t(n)];
   ASSERT_GT(lamp, 0);
   CurrentLight = std::int16_t(lamp);
+  GroupActiveObject[std::size_t(CurrentObjectGroup)] = lamp;
   AutoPreview = 0;
   auto& shown = ObjectShownInGroup[std::size_t(lamp)][std::size_t(CurrentObjectGroup)];
   auto& selected = ObjectSelectedInGroup[std::size_t(lamp)][std::size_t(CurrentObjectGroup)];
@@ -398,10 +400,10 @@ TEST_F(EnvironmentEditorTest, TheVisibilityBoxHidesAndShowsTheLightInTheGroup) {
   selected = 1;
   const int steps = UndoCount;
   test::WithDialogIn(DialogHostWindow, [] { ShowLightEditor(); }, [&] {
-    HandleLightEditorCommand(33);
+    HandleLightEditorCommand(0);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(selected, 0);  // hiding deselects
-    HandleLightEditorCommand(33);
+    HandleLightEditorCommand(0);
     EXPECT_EQ(shown, 1);
   });
   EXPECT_EQ(UndoCount, steps + 1);
