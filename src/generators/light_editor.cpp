@@ -319,30 +319,30 @@ struct Column {
              int chars = 6) {
     const int id = CreateNumberFieldGadget(DialogHostWindow, command, keyed ? 1 : 0, chars, x, y, width, caption, value, step);
     Add(command, id);
-    y += UiLineHeight + 8;
+    y += UiLineHeight + 5;
     return id;
   }
   int Check(int command, const std::string& caption, bool on, int dx = 0, bool advance = true) {
     const int id = CreateButtonGadget(DialogHostWindow, command, x + dx, y, 0, UiLineHeight + 4, caption,
                                       ButtonStyleCheckBox | (on ? ButtonStyleChecked : 0), 0, "", "");
     Add(command, id);
-    if (advance) y += UiLineHeight + 6;
+    if (advance) y += UiLineHeight + 4;
     return id;
   }
   void Text(const std::string& caption, bool tinted = false, int dx = 0) {
     Add(-1, tinted ? CreateTintedTextGadget(DialogHostWindow, x + dx, y + 2, caption)
                    : CreateTextGadget(DialogHostWindow, x + dx, y + 2, caption));
-    y += UiLineHeight + 4;
+    y += UiLineHeight + 2;
   }
   void Separator() {
-    Add(-1, CreateSeparatorGadget(DialogHostWindow, x, y + 2, width));
-    y += 8;
+    Add(-1, CreateSeparatorGadget(DialogHostWindow, x, y + 1, width));
+    y += 6;
   }
   int Frame(const std::string& caption, int bottom) {
     const int id = CreateLabelGadget(DialogHostWindow, x - UiCharWidth / 2, y, width + UiCharWidth, bottom - y, caption,
                                      AlignLeft, LabelStyleGroupBox);
     Add(-1, id);
-    y += UiLineHeight + 6;
+    y += UiLineHeight + 4;
     return id;
   }
   int Ramp(int command, const ColorMap& map, int w) {
@@ -376,7 +376,7 @@ void UpdateFitButton(int light) {
 // Two or three dials over their number fields.
 void BuildDials(Column& c, int light, bool spot) {
   const int cw = UiCharWidth, lh = UiLineHeight;
-  const int dialW = 11 * cw, dialH = 5 * lh;
+  const int dialW = std::min(11 * cw, (c.width - cw) / 3), dialH = 4 * lh + 6;
   const double a = LightObjectReals[light][LightAngle1], b = LightObjectReals[light][LightAngle2];
   const double cone = LightObjectReals[light][LightSpotRange];
   const struct {
@@ -397,7 +397,7 @@ void BuildDials(Column& c, int light, bool spot) {
   if (!spot)
     c.Add(-1, CreateLabelGadget(DialogHostWindow, c.x + 2 * (dialW + cw / 2), c.y, dialW, dialH, "", AlignLeft,
                                 LabelStyleFramed));
-  c.y += dialH + lh + 16;
+  c.y += dialH + lh + 12;
 }
 
 void BuildAmbientPage(Column& c, int light) {
@@ -420,7 +420,7 @@ void BuildAmbientPage(Column& c, int light) {
 void BuildParallelPage(Column& c, int light) {
   const LightRecord& r = LightRecords[light];
   BuildDials(c, light, false);
-  c.Frame(g_page[16], c.y + 6 * (UiLineHeight + 8) + 8);
+  c.Frame(g_page[16], c.y + 5 * (UiLineHeight + 5) + 3 * (UiLineHeight + 1) + 16);
   c.Number(CmdContrast, g_page[17], Fixed(r.LightContrast, 2), 0.01, false);
   c.Number(CmdLightRadius, g_page[18], std::to_string(r.LightRadius), 1, true);
   c.Number(CmdShadowFeeler, g_page[19], std::to_string(r.ShadowFeelers), 1, false);
@@ -484,7 +484,7 @@ void BuildLampPage(Column& c, int light) {
 void BuildSpotPage(Column& c, int light) {
   const LightRecord& r = LightRecords[light];
   BuildDials(c, light, true);
-  c.Frame(g_page[46], c.y + 7 * (UiLineHeight + 8) + 8);
+  c.Frame(g_page[46], c.y + 7 * (UiLineHeight + 5) + 2 * (UiLineHeight + 4) + 10);
   c.Number(CmdMaxDistance, g_page[47], std::to_string(r.LightMaxDistance), 10, true);
   c.Number(CmdContrast, g_page[48], Fixed(r.LightContrast, 2), 0.01, false);
   c.Number(CmdSpotInterpolation, g_page[49], Fixed(r.SpotInterpolation, 2), 0.01, false);
@@ -495,7 +495,7 @@ void BuildSpotPage(Column& c, int light) {
   const int half = c.width / 2;
   c.Add(CmdVolumetricIntensity, CreateNumberFieldGadget(DialogHostWindow, CmdVolumetricIntensity, 0, 4, c.x + half, rowY,
                                                         c.width - half, " ", Fixed(r.VolumetricIntensity, 2), 0.01));
-  c.y = rowY + UiLineHeight + 8;
+  c.y = rowY + UiLineHeight + 5;
   c.Check(CmdNoShadow, g_page[52], r.LightNoShadow != 0, 0, false);
   c.Check(CmdVolumetricShadows, g_page[54], r.VolumetricShadows != 0, half);
 }
@@ -552,8 +552,8 @@ void BuildLightEffectsPage(int light) {
   const LightRecord& r = LightRecords[light];
   const std::array<std::uint8_t, 4>& spots = LightFlareSpots[std::size_t(light)];
   const int cw = UiCharWidth, lh = UiLineHeight;
-  Column c{g_rightX + cw, g_rightW - 2 * cw, g_pageTop + lh + 6};
-  const int toggleX = c.x + c.width - 20;
+  Column c{g_rightX + cw, g_rightW - 2 * cw, UiLineHeight / 2 + lh + 6};
+  const int toggleX = c.x + c.width - 34;
   const auto toggle = [&](int command, bool on) {
     Radio(command, toggleX, c.y, 20, 20, "R", on, GetFreeRadioGroupNumber(DialogHostWindow));
   };
@@ -579,13 +579,13 @@ void BuildLightEffectsPage(int light) {
   const int half = c.width / 2;
   c.Add(CmdStarSeed, CreateNumberFieldGadget(DialogHostWindow, CmdStarSeed, 0, 4, c.x + half, rowY, c.width - half, " ",
                                              Fixed(r.StarSeed / 100.0, 2), 0.01));
-  c.y = rowY + lh + 8;
+  c.y = rowY + lh + 5;
   c.Separator();
   c.Check(CmdSpotsOn, g_effects[15], spots[FlareSpotsOn] != 0);
   const int group = GetFreeRadioGroupNumber(DialogHostWindow);
   for (int k = 0; k < 3; ++k)
     Radio(CmdSpotType0 + k, c.x + k * 26, c.y, 24, 24, std::to_string(k + 1), r.FlareSpotType == k, group);
-  c.y += 30;
+  c.y += 28;
   c.Number(CmdSpotCount, g_effects[16], std::to_string(int(spots[FlareSpotCount])), 1, false, 4);
   c.Number(CmdSpotSize, g_effects[17], std::to_string(r.FlareSpotSize), 1, true, 4);
   c.Number(CmdSpotIntensity, g_effects[18], Fixed(spots[FlareSpotIntensity] / 100.0, 2), 0.01, true, 4);
