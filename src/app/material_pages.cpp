@@ -24,6 +24,7 @@
 #include "persist/project_file.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/imaging.h"
 #include "platform/surface.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/texture_maps.h"
@@ -865,6 +866,16 @@ bool HandleSpecial(int page, int command, std::size_t m) {
       if (name.empty() || name == MaterialBitmapFiles[m][std::size_t(c)]) return true;
       MaterialBitmapFiles[m][std::size_t(c)] = name;
       channel.On = 1;
+      // A colour image with its own alpha channel: offer that channel as
+      // the material's alpha bitmap.
+      if (c == BitmapColour && ImageHasAlphaChannel(CurrentFilePath)) {
+        LoadLanguageSection(65, 35, 37);
+        if (QuestionBox(LanguageTexts[36] + "\r" + LanguageTexts[37], LanguageTexts[35], QuestionYesNo, IconInformation,
+                        1) == AnswerYes) {
+          MaterialBitmaps[m][BitmapAlpha].On = 1;
+          MaterialBitmapFiles[m][BitmapAlpha] = name;
+        }
+      }
     } else {
       continue;
     }
