@@ -715,7 +715,9 @@ int BuildBasicPage(int L, int y) {
 int PageHeightReserve() {
   const int lh = UiLineHeight;
   const int sy = GetSystemMetric(MetricHScrollHeight) + 2;
-  return 4 * (lh / 2) + 5 * lh + 196 + (std::max(lh, 16) * 20 + 6) + sy;
+  // Three more rows than the left column: the bitmap page with its
+  // projection grid is the tallest.
+  return 4 * (lh / 2) + 5 * lh + 196 + (std::max(lh, 16) * 20 + 6) + sy + 3 * (lh + 4);
 }
 
 void BuildPage() {
