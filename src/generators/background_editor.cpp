@@ -26,6 +26,7 @@
 #include "generators/environment_editors.h"
 #include "generators/dialog_frame.h"
 #include "generators/hooks.h"
+#include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "persist/background_presets.h"
 #include "persist/hooks.h"
@@ -956,29 +957,27 @@ void BuildPresetPanel(int left, int top, int width) {
   const int frameWidth = width - scrollWidth;
   const int frameHeight = PresetRows * (60 + lh + 7) + 10;
   int y = top;
-  const int folderButton = CreateButtonGadget(w, CmdPresetFolder, left, y, 28, 28, "...", ButtonStylePush, 0, "", "");
-  GadgetTooltip[std::size_t(folderButton)] = g_main[2];
-  g_presetRecentButton = CreateButtonGadget(w, CmdPresetRecent, left + 30, y, 16, 28, "v", ButtonStylePush, 0, "", "");
-  GadgetTooltip[std::size_t(g_presetRecentButton)] = g_main[3];
-  g_presetFolderText = CreateTintedTextGadget(w, left + 50, y + 6, "");
-  GadgetRight[std::size_t(g_presetFolderText)] = std::int16_t(left + width);
-  SetTextGadgetTextFitted(g_presetFolderText, BackgroundLibraryFolder(), 1);
-  y += 32;
-  CreateTextGadget(w, left, y + 3, g_main[4]);
-  const int labelWidth = GetGadgetTextWidth(w, g_main[4]);
-  g_subFolderCombo = CreateControl(w, ControlCombo, "ComboBkgVBpath", 0, left + labelWidth, y, width - labelWidth, lh + 8, 0);
-  SetComboListHeight(g_subFolderCombo, 6);
-  ControlEvents combo;
-  combo.click = [] {
-    const std::string text = ItemText(g_subFolderCombo, SelectedIndex(g_subFolderCombo));
-    BackgroundSubFolder = text == "/" || text.empty() ? "" : text + "/";
+  LibraryFolderRowsSpec spec;
+  spec.left = left;
+  spec.width = width;
+  spec.folderCommand = CmdPresetFolder;
+  spec.recentCommand = CmdPresetRecent;
+  spec.folderTip = g_main[2];
+  spec.recentTip = g_main[3];
+  spec.subFolderLabel = g_main[4];
+  spec.comboName = "ComboBkgVBpath";
+  spec.folder = BackgroundLibraryFolder();
+  spec.subFolderChosen = [](const std::string& subFolder) {
+    BackgroundSubFolder = subFolder;
     BackgroundBrowser.Selected = 1;
     BackgroundBrowser.FirstRow = 0;
     RescanPresets();
   };
-  SetControlEvents(g_subFolderCombo, combo);
+  const LibraryFolderRows rows = CreateLibraryFolderRows(w, spec, y);
+  g_presetRecentButton = rows.recentButton;
+  g_presetFolderText = rows.folderText;
+  g_subFolderCombo = rows.subFolderCombo;
   FillLibrarySubFolderCombo(g_subFolderCombo, BackgroundLibraryFolder(), BackgroundSubFolder);
-  y += lh + 14;
   ControlEvents thumbs;
   thumbs.paint = [](const RectI&) { PaintThumbnailSheet(BackgroundBrowser, BackgroundPresetNames); };
   thumbs.mouseDown = [](int button, int, float x, float yy) {

@@ -28,6 +28,7 @@
 #include "environment/lights.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
+#include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
 #include "landscape/landscape_brush.h"
@@ -1153,30 +1154,27 @@ void BuildLandscapeWindow(int pageHeight) {
   const int frameWidth = BrowserColumns * (80 + 10) + 10;
   const int frameHeight = BrowserRows * (80 + lh + 7) + 10;
   y = 4;
-  const int folderButton = CreateButtonGadget(window, CmdFolder, browserLeft, y, 28, 24, "...", ButtonStylePush, 0, "", "");
-  GadgetTooltip[folderButton] = g_tool[13];
-  const int recent = CreateButtonGadget(window, CmdRecent, browserLeft + 30, y, 16, 24, "v", ButtonStylePush, 0, "", "");
-  GadgetTooltip[recent] = g_tool[14];
-  g_folderText = CreateTintedTextGadget(window, browserLeft + 50, y + 4, "");
-  GadgetRight[g_folderText] = std::int16_t(browserLeft + frameWidth);
-  SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
-  y += 30;
-  CreateTextGadget(window, browserLeft, y + 3, g_tool[15]);
-  const int labelWidth = GetGadgetTextWidth(window, g_tool[15]);
-  g_subFolderCombo = CreateControl(window, ControlCombo, "ComboLandscapeVBpath", 0, browserLeft + labelWidth, y,
-                                   frameWidth - labelWidth, lh + 8, 0);
-  SetComboListHeight(g_subFolderCombo, 6);
-  ControlEvents combo;
-  combo.click = [] {
-    const std::string text = ItemText(g_subFolderCombo, SelectedIndex(g_subFolderCombo));
-    g_subFolder = text == "/" || text.empty() ? "" : text + "/";
+  LibraryFolderRowsSpec spec;
+  spec.left = browserLeft;
+  spec.width = frameWidth;
+  spec.buttonHeight = 24;
+  spec.folderCommand = CmdFolder;
+  spec.recentCommand = CmdRecent;
+  spec.folderTip = g_tool[13];
+  spec.recentTip = g_tool[14];
+  spec.subFolderLabel = g_tool[15];
+  spec.comboName = "ComboLandscapeVBpath";
+  spec.folder = LibraryFolder();
+  spec.subFolderChosen = [](const std::string& subFolder) {
+    g_subFolder = subFolder;
     g_browser.Selected = 1;
     g_browser.FirstRow = 0;
     Rescan();
   };
-  SetControlEvents(g_subFolderCombo, combo);
+  const LibraryFolderRows rows = CreateLibraryFolderRows(window, spec, y);
+  g_folderText = rows.folderText;
+  g_subFolderCombo = rows.subFolderCombo;
   FillSubFolderCombo();
-  y += lh + 14;
   ControlEvents thumbs;
   thumbs.paint = [](const RectI&) { PaintBrowser(); };
   thumbs.mouseDown = [](int button, int, float x, float yy) {

@@ -12,6 +12,7 @@
 #include "environment/lights.h"
 #include "platform/random.h"
 #include "raytrace/glow_mask.h"
+#include "raytrace/lens_flares.h"
 #include "raytrace/ray_context.h"
 
 namespace hv {
@@ -169,7 +170,7 @@ void DrawGlowHaloRing(EffectImage& image, const LightRecord& l, int cx, int cy, 
       if (l.HaloColourType && e > glow && d > glow) {
         const double q = std::min(1.0, (d - glow) / (e - glow));
         std::uint8_t m[3];
-        EvaluateColorMap(HaloRainbowMap, q, m[0], m[1], m[2]);
+        EvaluateColorMap(HaloGlowColourMap, q, m[0], m[1], m[2]);
         for (int k = 0; k < 3; ++k) c.c[k] = Nint((1 - q) * light.c[k] + (q / 255) * halo.c[k] * m[k]);
       }
       if (l.RingOn && l.RingColourType == 0 && d > ri && d < ro && rh > 0) {
@@ -181,7 +182,7 @@ void DrawGlowHaloRing(EffectImage& image, const LightRecord& l, int cx, int cy, 
       if (l.RingOn && l.RingColourType != 0 && d > ri && d < ro) {
         const double q = (d - ri) / (ro - ri);
         std::uint8_t m[3];
-        EvaluateColorMap(RingRainbowMap, q, m[0], m[1], m[2]);
+        EvaluateColorMap(RingGlowColourMap, q, m[0], m[1], m[2]);
         for (int k = 0; k < 3; ++k) {
           std::uint8_t& channel = image.ChannelAt(k, x, y);
           channel = Byte(channel + Nint((0.66 * light.c[k] + 0.34 * halo.c[k]) * m[k] * intensity * 0.33 / 255));
@@ -201,7 +202,7 @@ void DrawFlareSpot(EffectImage& image, const LightRecord& l, const std::array<st
     colour.c[k] = Nint((a * light.c[k] + (1 - a) * halo.c[k]) * w);
   }
   const bool rainbow = (l.FlareSpotType == 2 && t > 0.66) || (l.FlareSpotType == 1 && !weak);
-  const ColorMap& map = weak ? FaintSpotProfileMap : rainbow ? RainbowSpotMap : FlareSpotProfileMap;
+  const ColorMap& map = weak ? FaintSpotColourMap : rainbow ? ColouredSpotColourMap : PlainSpotColourMap;
   const int reach = 2 * r;
   for (int py = std::max(0, y - reach); py <= std::min(y + reach, image.H - 1); ++py)
     for (int px = std::max(0, x - reach); px <= std::min(x + reach, image.W - 1); ++px) {
