@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "../app/frame_support.h"
 #include "animation/evaluation.h"
@@ -21,6 +22,8 @@
 #include "generators/environment_editors.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
+#include "persist/background_presets.h"
+#include "persist/project_library.h"
 #include "persist/scene_reset.h"
 #include "persist/undo.h"
 #include "render/preview_render.h"
@@ -362,6 +365,35 @@ TEST_F(EnvironmentEditorTest, BackgroundEditorPagesAndOneUndoStep) {
   EXPECT_EQ(CloudLayerCurrent, 1);
   EXPECT_EQ(UndoCount, steps + 1);
   EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[52]);
+}
+
+TEST_F(EnvironmentEditorTest, PresetPanelSavesLoadsAndDeletesPresets) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "hv-preset-panel";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  LibraryBrowsers[LibraryBackgrounds].Folder = folder.string() + "/";
+  BackgroundSubFolder.clear();
+  BackgroundBrowser = ThumbnailBrowserRecord{};
+  ObjectShownInGroup[BackgroundObject][CurrentObjectGroup] = 1;
+  AutoPreview = 0;
+  BackgroundMode = 2;
+  CloudsOn = 1;
+  script.dialogPath = (folder / "Dusk.qzs").string();
+  script.questionAnswer = AnswerYes;
+  test::WithDialogIn(DialogHostWindow, [] { ShowBackgroundEditor(); }, [&] {
+    HandleBackgroundEditorCommand(65);  // save as
+    ASSERT_TRUE(std::filesystem::exists(folder / "Dusk.qzs"));
+    EXPECT_EQ(BackgroundBrowser.Count, 1);
+    EXPECT_EQ(BackgroundPresetName, "Dusk");
+    CloudsOn = 0;
+    HandleBackgroundEditorCommand(66);  // load
+    EXPECT_EQ(CloudsOn, 1);
+    HandleBackgroundEditorCommand(67);  // delete, answered yes
+    EXPECT_FALSE(std::filesystem::exists(folder / "Dusk.qzs"));
+    EXPECT_EQ(BackgroundBrowser.Count, 0);
+    EXPECT_EQ(BackgroundBrowser.Selected, 1);
+  });
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(EnvironmentEditorTest, LightEditorEditsTheCurrentLightAsOneStep) {
