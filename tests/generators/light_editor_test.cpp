@@ -13,6 +13,7 @@
 #include "animation/keys.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"
+#include "environment/colour_maps.h"
 #include "environment/lights.h"
 #include "generators/environment_editors.h"
 #include "generators/primitives.h"
@@ -192,6 +193,7 @@ TEST_F(LightEditorTest, FireLampShowsAndEditsItsFireObject) {
   ASSERT_GT(lamp, 0);
   const int fire = ParentOfObject(lamp);
   ASSERT_GT(fire, 0);
+  EXPECT_EQ(ObjectColourMap[std::size_t(fire)], DefaultFireColourMap);  // the flames' colours
   // Opening with the fire object active edits its lamp.
   CurrentLight = 0;
   GroupActiveObject[std::size_t(CurrentObjectGroup)] = fire;
