@@ -166,6 +166,9 @@ void ShowMaterialBasicValues() {
   }
   if (const int id = Gadget(MeHaloRadiusSlider)) SetSliderGadgetValue(id, halo.Radius);
   if (const int id = Gadget(MeHaloRadiusField)) SetFieldGadgetText(id, MaterialFieldText(MeHaloRadiusField));
+  if (const int id = Gadget(MeSmoothingOn)) SetGadgetChecked(id, r->TextureSmoothing != 0 ? 1 : 0, 1);
+  if (const int id = Gadget(MeSmoothingSlider)) SetSliderGadgetValue(id, r->BumpSmoothing * 0.01);
+  if (const int id = Gadget(MeSmoothingField)) SetFieldGadgetText(id, MaterialFieldText(MeSmoothingField));
   if (MaterialEditorPage != MaterialPageBasic) ShowMaterialPageValues(MaterialEditorPage);
 }
 
@@ -183,6 +186,7 @@ std::string MaterialFieldText(int command) {
   const MaterialRecord* r = Current();
   if (r == nullptr) return "";
   if (command == MeHaloRadiusField) return std::to_string(int(MaterialHalo[std::size_t(CurrentMaterial)].Radius));
+  if (command == MeSmoothingField) return TwoDecimals(r->BumpSmoothing * 0.01);
   const ValueRow* row = RowOf(command);
   return row ? TwoDecimals(r->*row->value) : "";
 }
@@ -234,6 +238,32 @@ bool HandleMaterialBasicCommand(int command) {
       }
       if (const int id = Gadget(MeHaloRadiusSlider)) SetSliderGadgetValue(id, halo.Radius);
       if (const int id = Gadget(MeHaloRadiusField)) SetFieldGadgetText(id, MaterialFieldText(MeHaloRadiusField));
+      return true;
+    }
+    case MeSmoothingOn: {
+      const int id = Gadget(command);
+      r->TextureSmoothing = id != 0 && GadgetChecked[id] == 1 ? 1 : 0;
+      Changed(nullptr, true);
+      return true;
+    }
+    case MeSmoothingSlider:
+    case MeSmoothingField: {
+      // Stored in whole hundredths: a typed value is compared at two decimals.
+      if (std::isfinite(GadgetResultNumber)) {
+        int percent = r->BumpSmoothing;
+        if (command == MeSmoothingSlider) {
+          percent = int(std::nearbyint(GadgetResultNumber * 100));
+        } else if (std::nearbyint(GadgetResultNumber * 100) != r->BumpSmoothing) {
+          percent = int(std::nearbyint(std::clamp(GadgetResultNumber, 0.01, 1.0) * 100));
+        }
+        percent = std::clamp(percent, 1, 100);
+        if (percent != r->BumpSmoothing) {
+          r->BumpSmoothing = std::uint8_t(percent);
+          Changed(nullptr, r->TextureSmoothing != 0);
+        }
+      }
+      if (const int id = Gadget(MeSmoothingSlider)) SetSliderGadgetValue(id, r->BumpSmoothing * 0.01);
+      if (const int id = Gadget(MeSmoothingField)) SetFieldGadgetText(id, MaterialFieldText(MeSmoothingField));
       return true;
     }
     case MeName: {
@@ -668,12 +698,28 @@ int BuildBasicPage(int L, int y) {
       CreateSliderGadget(window, MeHaloRadiusSlider, L + 11 * cw, y, 13 * cw, lh + 4, 1, MaxHaloRadius, 1, 1, 0));
   g_gadget[MeHaloRadiusField] = Track(CreateTextFieldGadget(window, MeHaloRadiusField, 0, 0, 2, 4, L + 25 * cw, 0, y,
                                                             "", "1", GadgetKindValueField, 1));
+  y += lh + 4;
+  y += lh / 2;
+  Track(CreateSeparatorGadget(window, L, y, PageWidthChars * cw));
+  y += lh / 2;
+  // Texture smoothing: the switch names the row, the amount in hundredths.
+  Button(MeSmoothingOn, L + 1, y + 2, 10 * cw, lh, g_basicTexts[14], ButtonStyleCheckBox | ButtonStyleTinted);
+  g_gadget[MeSmoothingSlider] = Track(
+      CreateSliderGadget(window, MeSmoothingSlider, L + 11 * cw, y, 13 * cw, lh + 4, 0.01, 1, 0.05, 0.01, 1));
+  g_gadget[MeSmoothingField] = Track(CreateTextFieldGadget(window, MeSmoothingField, 0, 0, 4, 4, L + 25 * cw, 0, y,
+                                                           "", "0.05", GadgetKindValueField, 1));
   return y + lh + 12;
 }
 
-// Room for the tallest page (the texture page with a pattern panel and
-// the noise bump).
-int PageHeightReserve() { return 32 * (UiLineHeight + 6); }
+// The height of the page panel: that of the left column, so that the
+// dialog fits a 1024 x 768 screen at the standard font.
+int PageHeightReserve() {
+  const int lh = UiLineHeight;
+  const int sy = GetSystemMetric(MetricHScrollHeight) + 2;
+  // Three more rows than the left column: the bitmap page with its
+  // projection grid is the tallest.
+  return 4 * (lh / 2) + 5 * lh + 196 + (std::max(lh, 16) * 20 + 6) + sy + 3 * (lh + 4);
+}
 
 void BuildPage() {
   const WindowId window = DialogHostWindow;

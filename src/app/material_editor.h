@@ -39,6 +39,7 @@ enum MaterialEditorCommand : int {
   MeGleamOn = 78, MeGleamingSlider = 85, MeGleamingField = 107,
   MeHaloOn = 86, MeHaloColour = 59, MeHaloRadiusSlider = 45, MeHaloRadiusField = 96,
   MeName = 71,
+  MeSmoothingOn = 329, MeSmoothingSlider = 330, MeSmoothingField = 331,
   MeSave = 52, MeLoad = 53, MeClose = 54, MeRender = 88, MeAutoPreview = 89,
   MeProjectTab = 333, MeLibraryTab = 334, MeNewVolume = 335, MeDelete = 336, MeDuplicate = 337,
   MeAssign = 339, MeAddFromLibrary = 341, MeNewBitmap = 342,

@@ -24,6 +24,8 @@
 #include "persist/project_file.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/imaging.h"
 #include "platform/surface.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/texture_maps.h"
@@ -365,6 +367,35 @@ MaterialPageFrame g_frame;
 int Id(int command) {
   return g_frame.ids != nullptr && command > 0 && command < 400 ? (*g_frame.ids)[std::size_t(command)] : 0;
 }
+// The projection-side markers of the bitmap page while it stands.
+std::array<int, 3> g_sideMarkers{};
+
+bool SidePicturesAvailable() { return FileExists(IconFolder + "bpro0.bmp"); }
+
+// The side buttons by projection kind: kind 0 the nine sides of a box
+// face, kind 2 nine sides of its own, the others three; the markers only
+// for kind 0.
+void ShowProjectionSides(int projection) {
+  const bool pictures = SidePicturesAvailable();
+  for (int k = 0; k < 9; ++k) {
+    const int id = Id(350 + k);
+    if (id == 0) continue;
+    if (k >= 3 && projection != 0 && projection != 2) HideGadget(id);
+    else ShowGadget(id);
+    if (!pictures) continue;
+    std::string name;
+    if (projection == 0) name = "bpro" + std::to_string(3 * (k % 3) + k / 3) + ".bmp";
+    else if (projection == 2) name = "bzpro" + std::to_string(k) + ".bmp";
+    else name = "bz1pro" + std::to_string(std::min(k, 2)) + ".bmp";
+    SetGadgetBitmaps(id, name, "d" + name);
+  }
+  for (int id : g_sideMarkers)
+    if (id != 0 && GadgetInUse[std::size_t(id)]) {
+      if (projection == 0) ShowGadget(id);
+      else HideGadget(id);
+    }
+}
+
 int Keep(int command, int id) {
   if (id == 0) return 0;
   if (g_frame.gadgets != nullptr) g_frame.gadgets->push_back(id);
@@ -576,13 +607,20 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
         const std::string shownText = page == MaterialPageBitmap ? std::to_string(row.arg + 1) : text;
         const int radioWidth = page == MaterialPageBitmap ? 5 * cw : std::max(6 * cw, columnWidth / 2);
         if (gridLeft != 0) {
-          // The projection sides: a grid beside the projection combo.
-          const int row3 = runIndex / row.across;
-          Keep(row.command, CreateButtonGadget(w, row.command, gridLeft + column * (radioWidth + cw),
-                                               gridTop + row3 * (lh + 4), radioWidth, lh + 2, shownText,
-                                               ButtonStyleRadio, radioGroup, "", ""));
+          // The projection sides: three rows of three beside the projection
+          // combo, with a marker picture beside each row. They show the
+          // side pictures when the icon folder has them, else numbers.
+          const int k = row.arg, sideRow = k / 3, sideColumn = k % 3;
+          const bool pictures = SidePicturesAvailable();
+          Keep(row.command, CreateButtonGadget(w, row.command, gridLeft + sideColumn * 33, gridTop + sideRow * 25, 33, 25,
+                                               pictures ? "" : std::to_string(k + 1),
+                                               ButtonStyleRadio | (pictures ? ButtonStyleImage : 0), radioGroup, "",
+                                               ""));
           if (runEnds) {
-            gridBottom = gridTop + 3 * (lh + 4);
+            for (int r3 = 0; r3 < 3; ++r3)
+              g_sideMarkers[std::size_t(r3)] = Keep(
+                  0, CreatePictureGadget(w, gridLeft + 99 + cw, gridTop + r3 * 25 + 2, 17, 21, "bpro.bmp", "Dbpro.bmp"));
+            gridBottom = gridTop + 3 * 25;
             gridLeft = 0;
           }
           break;
@@ -724,8 +762,13 @@ void ShowMaterialPageValues(int page) {
     const bool colour = MaterialBitmaps[m][BitmapColour].On != 0;
     for (int command : {239, int(CmdMaskColour), 28, 175})
       if (const int id = Id(command)) SetGadgetEnabled(id, colour ? 1 : 0);
+    ShowProjectionSides(map.Projection);
     for (int k = 0; k < 9; ++k)
       if (const int id = Id(350 + k)) SetGadgetEnabled(id, map.Projection != 4 ? 1 : 0);
+    if (const int angle = Id(CmdBitmapAngle)) {
+      if (map.Projection == 0) ShowGadget(angle);
+      else HideGadget(angle);
+    }
   }
 }
 
@@ -865,6 +908,16 @@ bool HandleSpecial(int page, int command, std::size_t m) {
       if (name.empty() || name == MaterialBitmapFiles[m][std::size_t(c)]) return true;
       MaterialBitmapFiles[m][std::size_t(c)] = name;
       channel.On = 1;
+      // A colour image with its own alpha channel: offer that channel as
+      // the material's alpha bitmap.
+      if (c == BitmapColour && ImageHasAlphaChannel(CurrentFilePath)) {
+        LoadLanguageSection(65, 35, 37);
+        if (QuestionBox(LanguageTexts[36] + "\r" + LanguageTexts[37], LanguageTexts[35], QuestionYesNo, IconInformation,
+                        1) == AnswerYes) {
+          MaterialBitmaps[m][BitmapAlpha].On = 1;
+          MaterialBitmapFiles[m][BitmapAlpha] = name;
+        }
+      }
     } else {
       continue;
     }

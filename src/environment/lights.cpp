@@ -72,6 +72,8 @@ void SetLightDefaults(int object, int mode) {
   } else if (CreatingFireLight) {
     light.LightColour = {1.0f, 0.975f, 0.75f};
     ObjectColourMap[object] = DefaultFireColourMap;
+    // The lamp of a fire object: its visibility and copies go with the fire.
+    ObjectRecords[std::size_t(object)].IsFireChild = 1;
   } else {
     light.LightColour = {1.0f, 1.0f, 1.0f};
   }

@@ -26,12 +26,18 @@
 #include "generators/environment_editors.h"
 #include "generators/dialog_frame.h"
 #include "generators/hooks.h"
+#include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
+#include "persist/background_presets.h"
 #include "persist/hooks.h"
+#include "persist/project_browser.h"
+#include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "platform/imaging.h"
 #include "platform/window.h"
 #include "raytrace/texture_maps.h"
@@ -64,12 +70,15 @@ enum Command : int {
   CmdVisible = 10, CmdImage = 13, CmdColourMap = 33, CmdAddLayer = 55, CmdDeleteLayer = 56, CmdLayerOnly = 57,
   CmdClose = 50, CmdPreview = 51, CmdAuto = 52, CmdGround = 100, CmdCamera = 101, CmdResolution = 116,
   CmdClouds = 123, CmdDuplicateLayer = 200,
+  CmdSavePreset = 65, CmdLoadPreset = 66, CmdDeletePreset = 67, CmdPresetFolder = 180, CmdPresetRecent = 181,
+  CmdTakeSuns = 182, CmdPresetKeys = 183,
 };
+constexpr int PresetColumns = 3, PresetRows = 2;
 constexpr std::array<int, 7> TabIds = {124, 125, 126, 127, 131, 205, 208};
 constexpr std::array<int, 5> QualityIds = {112, 113, 114, 115, 70};
 constexpr std::array<const char*, 5> QualityPictures = {"pmq1.bmp", "pmq2.bmp", "pmq3.bmp", "pmq4.bmp", "pmq5.bmp"};
 
-std::array<std::string, 30> g_main;    // section 34
+std::array<std::string, 32> g_main;    // section 34
 std::array<std::string, 9> g_tabs;     // section 35
 std::array<std::string, 81> g_page;    // the page's section
 std::string g_imageCaption, g_angleCaption, g_rangeText;
@@ -92,6 +101,11 @@ int g_autoGadget = 0, g_layerOnlyGadget = 0, g_visibleGadget = 0;
 int g_rangeButton = 0, g_addLayer = 0, g_duplicateLayer = 0, g_deleteLayer = 0;
 int g_pageLeft = 0, g_pageTop = 0, g_pageWidth = 0;
 Colour g_customColours[16]{};
+// The preset library panel.
+WindowId g_thumbFrame = 0, g_thumbScroll = 0, g_subFolderCombo = 0;
+int g_loadPreset = 0, g_deletePreset = 0, g_presetFolderText = 0, g_presetRecentButton = 0;
+bool HandlePresetCommand(int command);
+void RescanPresets();
 
 int Cw() { return UiCharWidth; }
 int Lh() { return UiLineHeight; }
@@ -709,6 +723,7 @@ bool ChooseRowColour(int id, double& packed) {
 // The editor's own commands and the value edits of every page; false ends
 // the dialog. (Declared for the tests in background_values.h's seam.)
 bool HandleBackgroundEditorCommand(int command) {
+  if (HandlePresetCommand(command)) return true;
   switch (command) {
     case CmdClose: return false;
     case CmdPreview: RenderPreview(); return true;
@@ -805,6 +820,7 @@ void RunLoop() {
     if (first) {
       SelectModeComboEntry();
       ShowForm(Host(), ShowNormal);
+      RescanPresets();
       if (AutoPreview) RenderPreview();
     }
     if (MouseButtonsDown() == 0) {
@@ -824,8 +840,8 @@ void RunLoop() {
 // ---- Opening and closing ------------------------------------------------------------------------
 
 void LoadTexts() {
-  LoadLanguageSection(34, 1, 29);
-  for (int n = 1; n <= 29; ++n) g_main[std::size_t(n)] = LanguageTexts[std::size_t(n)];
+  LoadLanguageSection(34, 1, 31);
+  for (int n = 1; n <= 31; ++n) g_main[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   LoadLanguageSection(35, 1, 8);
   for (int n = 1; n <= 8; ++n) g_tabs[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   LoadLanguageSection(38, 1, 2);
@@ -842,6 +858,208 @@ bool AnyGridPlane() {
   for (int o = 1; o <= ObjectCount; ++o)
     if (ObjectKind[o] == KindGridPlane) return true;
   return false;
+}
+
+// ---- Preset library -------------------------------------------------------------------
+
+int PresetPanelWidth() { return PresetColumns * (80 + 10) + 10 + GetSystemMetric(MetricVScrollWidth) + 2; }
+
+void RepaintPresets() {
+  if (g_thumbFrame != 0) Invalidate(g_thumbFrame);
+}
+
+void RescanPresets() {
+  ScanBackgroundPresets();
+  for (int id : {g_loadPreset, g_deletePreset})
+    if (id) SetGadgetEnabled(id, BackgroundBrowser.Count > 0 ? 1 : 0);
+  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, PresetRows);
+  RepaintPresets();
+}
+
+void PresetFolderChanged() {
+  if (g_presetFolderText) SetTextGadgetTextFitted(g_presetFolderText, BackgroundLibraryFolder(), 1);
+  FillLibrarySubFolderCombo(g_subFolderCombo, BackgroundLibraryFolder(), BackgroundSubFolder);
+  BackgroundBrowser.Selected = 1;
+  BackgroundBrowser.FirstRow = 0;
+  RescanPresets();
+}
+
+void SetPresetFolder(const std::string& folder) {
+  if (SetLibraryFolder(LibraryBackgrounds, folder) && g_open) PresetFolderChanged();
+}
+
+// The selected preset into the scene; the mode part follows the loaded
+// mode. `now`: render the preview at once (the load button) rather than
+// at the next pass (a double click).
+void LoadSelectedPreset(bool now) {
+  const int item = BackgroundBrowser.Selected;
+  const std::string path = BackgroundPresetPath(item);
+  if (path.empty()) return;
+  BackgroundPresetName = BackgroundPresetNames[std::size_t(item - 1)];
+  const int lights = RenderLightCount;
+  if (!LoadBackgroundPreset(path)) return;
+  if (RenderLightCount != lights) ViewRefreshOnClose = true;
+  DeleteModeControls();
+  BuildModeControls();
+  SelectModeComboEntry();
+  if (g_visibleGadget) SetGadgetChecked(g_visibleGadget, BackgroundShown() ? 1 : 0, 1);
+  RefreshHierarchyBox();
+  Invalidate(Host());
+  if (now && AutoPreview) RenderPreview();
+  else PreviewRefreshPending = 0xff;
+}
+
+void SavePresetAs() {
+  std::string name = BackgroundPresetName.empty() ? std::string("background") : BackgroundPresetName;
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = '_';
+  const std::string chosen = SaveFileDialog(Host(), g_main[5], {{"Background presets", "*.qzs"}}, "qzs",
+                                            BackgroundPresetFolder() + name + ".qzs");
+  if (chosen.empty()) return;
+  std::string file = FileNameOf(chosen);
+  if (const auto dot = file.rfind('.'); dot != std::string::npos) file = file.substr(0, dot);
+  if (file.empty()) return;
+  BackgroundPresetName = file;
+  if (!WriteBackgroundPreset(chosen, g_image, g_imageWidth, g_imageHeight)) return;
+  ScanBackgroundPresets();
+  std::string lower = file;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (int i = 1; i <= BackgroundBrowser.Count; ++i)
+    if (BackgroundPresetNames[std::size_t(i - 1)] == lower) BackgroundBrowser.Selected = i;
+  BackgroundBrowser.FirstRow =
+      std::max(0, (BackgroundBrowser.Selected + PresetColumns - 1) / PresetColumns - PresetRows);
+  for (int id : {g_loadPreset, g_deletePreset})
+    if (id) SetGadgetEnabled(id, BackgroundBrowser.Count > 0 ? 1 : 0);
+  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, PresetRows);
+  RepaintPresets();
+}
+
+void DeleteSelectedPreset() {
+  const int item = BackgroundBrowser.Selected;
+  const std::string path = BackgroundPresetPath(item);
+  if (path.empty() || !FileExists(path)) {
+    RescanPresets();
+    return;
+  }
+  const std::string file = BackgroundPresetFiles[std::size_t(item - 1)];
+  const std::string shown = BackgroundPresetNames[std::size_t(item - 1)] + ".qzs";
+  if (QuestionBox(g_main[30] + shown + g_main[31], ProgramTitleText, QuestionYesNo, IconQuestion, 2) != AnswerYes) return;
+  if (DeleteLibraryFile(BackgroundPresetFolder(), file)) BackgroundBrowser.Selected = std::max(1, item - 1);
+  RescanPresets();
+}
+
+// The panel: the thumbnails with their scroll bar, the folder buttons and
+// text, the sub-folder choice, save, load and delete, the two options.
+void BuildPresetPanel(int left, int top, int width) {
+  const WindowId w = Host();
+  const int cw = Cw(), lh = Lh();
+  BackgroundBrowser.Rows = PresetRows;
+  BackgroundBrowser.Columns = PresetColumns;
+  BackgroundBrowser.CellWidth = 80;
+  BackgroundBrowser.CellHeight = 60;
+  const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
+  const int frameWidth = width - scrollWidth;
+  const int frameHeight = PresetRows * (60 + lh + 7) + 10;
+  int y = top;
+  LibraryFolderRowsSpec spec;
+  spec.left = left;
+  spec.width = width;
+  spec.folderCommand = CmdPresetFolder;
+  spec.recentCommand = CmdPresetRecent;
+  spec.folderTip = g_main[2];
+  spec.recentTip = g_main[3];
+  spec.subFolderLabel = g_main[4];
+  spec.comboName = "ComboBkgVBpath";
+  spec.folder = BackgroundLibraryFolder();
+  spec.subFolderChosen = [](const std::string& subFolder) {
+    BackgroundSubFolder = subFolder;
+    BackgroundBrowser.Selected = 1;
+    BackgroundBrowser.FirstRow = 0;
+    RescanPresets();
+  };
+  const LibraryFolderRows rows = CreateLibraryFolderRows(w, spec, y);
+  g_presetRecentButton = rows.recentButton;
+  g_presetFolderText = rows.folderText;
+  g_subFolderCombo = rows.subFolderCombo;
+  FillLibrarySubFolderCombo(g_subFolderCombo, BackgroundLibraryFolder(), BackgroundSubFolder);
+  ControlEvents thumbs;
+  thumbs.paint = [](const RectI&) { PaintThumbnailSheet(BackgroundBrowser, BackgroundPresetNames); };
+  thumbs.mouseDown = [](int button, int, float x, float yy) {
+    if (button != 1 || PreviewRenderFlag) return;
+    const int item = BrowserItemAt(BackgroundBrowser, x, yy, UiLineHeight);
+    if (item == 0) return;
+    BackgroundBrowser.Selected = item;
+    RepaintPresets();
+  };
+  thumbs.doubleClick = [](int button, int, float x, float yy) {
+    if (button != 1 || PreviewRenderFlag) return;
+    const int item = BrowserItemAt(BackgroundBrowser, x, yy, UiLineHeight);
+    if (item == 0) return;
+    BackgroundBrowser.Selected = item;
+    RepaintPresets();
+    LoadSelectedPreset(false);
+  };
+  thumbs.mouseWheel = [](int, int delta, float, float) {
+    if (PreviewRenderFlag || !ScrollBrowserByWheel(BackgroundBrowser, delta)) return;
+    RepaintPresets();
+    if (g_thumbScroll) SetScrollValue(g_thumbScroll, BackgroundBrowser.FirstRow);
+  };
+  g_thumbFrame = CreateControl(w, ControlSurface, "ThumbFrame", 0, left, y, frameWidth, frameHeight, ControlBorder);
+  SetControlEvents(g_thumbFrame, thumbs);
+  SetSurfaceBackground(g_thumbFrame, UiFaceRgb);
+  BackgroundBrowser.Window = g_thumbFrame;
+  g_thumbScroll = CreateControl(w, ControlVScroll, "dThumbScroll", 0, left + frameWidth, y, scrollWidth, frameHeight, 0);
+  ControlEvents scroll;
+  scroll.scrolling = [](int value) {
+    if (PreviewRenderFlag || value == BackgroundBrowser.FirstRow) return;
+    BackgroundBrowser.FirstRow = value;
+    RepaintPresets();
+  };
+  scroll.scroll = scroll.scrolling;
+  SetControlEvents(g_thumbScroll, scroll);
+  y += frameHeight + 6;
+  const int third = (width - 8) / 3;
+  CreateButtonGadget(w, CmdSavePreset, left, y, third, lh + 6, g_main[5], ButtonStylePush, 0, "", "");
+  g_loadPreset = CreateButtonGadget(w, CmdLoadPreset, left + third + 4, y, third, lh + 6, g_main[6], ButtonStylePush, 0, "", "");
+  g_deletePreset = CreateButtonGadget(w, CmdDeletePreset, left + 2 * (third + 4), y, third, lh + 6, g_main[7],
+                                      ButtonStylePush, 0, "", "");
+  y += lh + 12;
+  CreateButtonGadget(w, CmdTakeSuns, left, y, 0, lh + 4, g_main[8],
+                     ButtonStyleCheckBox | (PresetTakesSunLights ? ButtonStyleChecked : 0), 0, "", "");
+  y += lh + 6;
+  CreateButtonGadget(w, CmdPresetKeys, left, y, 0, lh + 4, g_main[9],
+                     ButtonStyleCheckBox | (PresetWithKeys ? ButtonStyleChecked : 0), 0, "", "");
+  (void)cw;
+}
+
+// The preset commands; false for another command.
+bool HandlePresetCommand(int command) {
+  switch (command) {
+    case CmdSavePreset: SavePresetAs(); return true;
+    case CmdLoadPreset: LoadSelectedPreset(true); return true;
+    case CmdDeletePreset: DeleteSelectedPreset(); return true;
+    case CmdPresetFolder: {
+      std::string chosen = FolderDialog(Host(), g_main[2], BackgroundLibraryFolder());
+      if (chosen.empty() || !FolderExists(chosen)) return true;
+      if (chosen.back() != '/') chosen += '/';
+      SetPresetFolder(chosen);
+      return true;
+    }
+    case CmdPresetRecent: {
+      const int under = g_presetRecentButton;
+      const PointI screen = ClientToScreen(Host(), PointI{GadgetLeft[std::size_t(under)], GadgetBottom[std::size_t(under)]});
+      const int chosen = ChooseRecentLibraryFolder(LibraryBackgrounds, Host(), screen);
+      if (chosen >= 0) SelectRecentBackgroundFolder(chosen);
+      return true;
+    }
+    case CmdTakeSuns:
+    case CmdPresetKeys: {
+      std::int16_t& option = command == CmdTakeSuns ? PresetTakesSunLights : PresetWithKeys;
+      option = option ? 0 : 1;
+      return true;
+    }
+    default: return false;
+  }
 }
 
 void BuildControls(int contentHeight) {
@@ -913,8 +1131,12 @@ void BuildControls(int contentHeight) {
   y += 8;
   g_layerOnlyGadget = CreateButtonGadget(w, CmdLayerOnly, g_previewLeft, y, 0, lh + 4, g_tabs[8],
                      ButtonStyleCheckBox | (PreviewCurrentLayerOnly ? ButtonStyleChecked : 0), 0, "", "");
-  CreateButtonGadget(w, CmdClose, cw, top + contentHeight + lh / 2, 31 * cw + 240, lh + 6, g_main[29], ButtonStyleDefault,
-                     0, "", "");
+  // Right panel: the preset library.
+  const int right = middle + 2 * cw + 240 + cw;
+  CreateLabelGadget(w, right, top, PresetPanelWidth() + 2 * cw, contentHeight, "", LabelStyleFramed, AlignLeft);
+  BuildPresetPanel(right + cw, 2 * top, PresetPanelWidth());
+  CreateButtonGadget(w, CmdClose, cw, top + contentHeight + lh / 2, 31 * cw + 240 + PresetPanelWidth() + 3 * cw, lh + 6,
+                     g_main[29], ButtonStyleDefault, 0, "", "");
   BuildModeControls();
 }
 
@@ -932,7 +1154,7 @@ void ShowBackgroundEditor() {
   const int cw = Cw(), lh = Lh();
   // Taller than the pages need at the default font, so the fog page fits.
   const int contentHeight = 36 * lh + 9 * (lh / 2) + 92;
-  const int width = 31 * cw + 240 + 2 * cw;
+  const int width = 31 * cw + 240 + 2 * cw + PresetPanelWidth() + 3 * cw;
   const int height = lh / 2 + contentHeight + 2 * lh + 12;
   const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
   if (hooks.openDialogHost(Host(), DialogId, g_main[1], width, height + frame, MainWindowNumber) == 0) {
@@ -947,11 +1169,14 @@ void ShowBackgroundEditor() {
   RunLoop();
   g_open = false;
   DeleteModeControls();
-  for (WindowId* control : {&g_preview, &g_modeCombo, &g_previewCombo})
+  for (WindowId* control : {&g_preview, &g_modeCombo, &g_previewCombo, &g_thumbFrame, &g_thumbScroll, &g_subFolderCombo})
     if (*control != 0) {
       DestroyControl(*control);
       *control = 0;
     }
+  g_loadPreset = g_deletePreset = g_presetFolderText = g_presetRecentButton = 0;
+  BackgroundBrowser.Sheet.clear();
+  BackgroundBrowser.Sheet.shrink_to_fit();
   g_image.clear();
   g_groundButton = g_cameraButton = g_previewButton = g_resolutionButton = 0;
   hooks.closeDialogHost(Host(), DialogId, MainWindowNumber);
@@ -970,6 +1195,12 @@ void ShowBackgroundEditor() {
   }
 }
 
-void SelectRecentBackgroundFolder(int) {}
+void SelectRecentBackgroundFolder(int item) {
+  const int kind = LibraryBackgrounds;
+  if (item < 0 || item >= RecentLibraryFolderCount[kind]) return;
+  const std::string folder = RecentLibraryFolders[kind][std::size_t(item)];
+  if (folder.empty() || folder == LibraryBrowsers[kind].Folder) return;
+  SetPresetFolder(folder);
+}
 
 }  // namespace hv

@@ -17,6 +17,7 @@
 #include "core/numbers.h"
 #include "generators/dialog_frame.h"
 #include "generators/hooks.h"
+#include "generators/library_folder_rows.h"
 #include "persist/colour_map_file.h"
 #include "persist/file_checks.h"
 #include "persist/hooks.h"
@@ -489,30 +490,27 @@ void BuildControls() {
   scroll.scroll = scroll.scrolling;
   SetControlEvents(g_thumbScroll, scroll);
   y += frameHeight + 6;
-  g_folderButton = CreateButtonGadget(w, CmdFolder, browserLeft, y, 28, 28, "...", ButtonStylePush, 0, "", "");
-  GadgetTooltip[g_folderButton] = g_text[7];
-  const int recent = CreateButtonGadget(w, CmdRecent, browserLeft + 30, y, 16, 28, "v", ButtonStylePush, 0, "", "");
-  GadgetTooltip[recent] = g_text[8];
-  g_folderText = CreateTintedTextGadget(w, browserLeft + 50, y + 6, "");
-  GadgetRight[g_folderText] = std::int16_t(browserLeft + frameWidth + scrollWidth);
-  SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
-  y += 32;
-  CreateTextGadget(w, browserLeft, y + 3, g_text[9]);
-  const int labelWidth = GetGadgetTextWidth(w, g_text[9]);
-  g_subFolderCombo = CreateControl(w, ControlCombo, "ComboColRangeVBpath", 0, browserLeft + labelWidth, y,
-                                   frameWidth + scrollWidth - labelWidth, h + 8, 0);
-  SetComboListHeight(g_subFolderCombo, 6);
-  ControlEvents combo;
-  combo.click = [] {
-    const std::string text = ItemText(g_subFolderCombo, SelectedIndex(g_subFolderCombo));
-    g_subFolder = text == "/" || text.empty() ? "" : text + "/";
+  LibraryFolderRowsSpec spec;
+  spec.left = browserLeft;
+  spec.width = frameWidth + scrollWidth;
+  spec.folderCommand = CmdFolder;
+  spec.recentCommand = CmdRecent;
+  spec.folderTip = g_text[7];
+  spec.recentTip = g_text[8];
+  spec.subFolderLabel = g_text[9];
+  spec.comboName = "ComboColRangeVBpath";
+  spec.folder = LibraryFolder();
+  spec.subFolderChosen = [](const std::string& subFolder) {
+    g_subFolder = subFolder;
     g_browser.Selected = 1;
     g_browser.FirstRow = 0;
     Rescan();
   };
-  SetControlEvents(g_subFolderCombo, combo);
+  const LibraryFolderRows rows = CreateLibraryFolderRows(w, spec, y);
+  g_folderButton = rows.folderButton;
+  g_folderText = rows.folderText;
+  g_subFolderCombo = rows.subFolderCombo;
   FillSubFolderCombo();
-  y += h + 14;
   const int third = (frameWidth + scrollWidth - 8) / 3;
   CreateButtonGadget(w, CmdSave, browserLeft, y, third, h + 4, g_text[10], ButtonStylePush, 0, "", "");
   g_load = CreateButtonGadget(w, CmdLoad, browserLeft + third + 4, y, third, h + 4, g_text[11], ButtonStylePush, 0, "", "");

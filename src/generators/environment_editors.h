@@ -5,7 +5,15 @@
 // the objects they made.
 #pragma once
 
+#include <cstdint>
+
 namespace hv {
+
+// The scene the light editor's preview shows: 0 the current light's own
+// effects (a fire lamp with its fire), 1 the lights and fire objects, 2
+// also the grid planes and the background, 3 the whole scene. Kept while
+// the program runs, not saved.
+inline std::int16_t LightPreviewMode = 0;
 
 void ShowLightEditor();
 void ShowBackgroundEditor();
@@ -22,8 +30,20 @@ void SelectRecentBackgroundFolder(int item);
 // One command of the open background editor (a button, tab, check box,
 // slider, field or swatch id with GadgetResultNumber); false ends it.
 bool HandleBackgroundEditorCommand(int command);
-// The same for the open light editor, on CurrentLight.
+// The same for the open light editor, on CurrentLight: a value of its
+// page, a frame command or a preview setting.
 bool HandleLightEditorCommand(int command);
+// The open light editor's gadget of a command (0 when none): the test seam
+// for check boxes, which deliver their state through the gadget.
+int LightEditorGadget(int command);
+// A click on a row (from 1) of the open light editor's list: another row
+// makes its light current, the current row switches the light on or off.
+void SelectLightEditorRow(int row);
+// The projected-image distance at which a spot's cone just covers its
+// image (100 x 100 when none is loaded): half the shorter side, or the
+// half diagonal under perspective projection, over the tangent of half
+// the cone; whole, 1..9999.
+double FittedImageDistance(int light);
 
 // The parts of the commands that make objects, without their dialogs (the
 // tests call them): a ground plane at GridPlaneLevel (false and the memory

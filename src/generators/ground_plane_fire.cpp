@@ -16,6 +16,7 @@
 #include "edit/move_selection.h"
 #include "persist/view_combos.h"
 #include "environment/background.h"
+#include "environment/colour_maps.h"
 #include "environment/lights.h"
 #include "generators/background_values.h"
 #include "generators/dialog_frame.h"
@@ -162,6 +163,8 @@ int MakeFireObjects(double radius, double height) {
   int lamp = 0;
   if (ObjectCount > first) {
     const int cylinder = ObjectCount;
+    // The flames' colours.
+    ObjectColourMap[std::size_t(cylinder)] = DefaultFireColourMap;
     if (CurrentFrame == 0) StoreObjectBaseState(cylinder);
     std::vector<std::string> names;
     for (int o = 1; o < cylinder; ++o) names.push_back(ObjectName[o]);

@@ -28,6 +28,7 @@
 #include "environment/lights.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
+#include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
 #include "landscape/landscape_brush.h"
@@ -1167,13 +1168,27 @@ void BuildLandscapeWindow(int pageHeight) {
   combo.click = [] {
     const std::string text = ItemText(g_subFolderCombo, SelectedIndex(g_subFolderCombo));
     g_subFolder = text == "/" || text.empty() ? "" : text + "/";
+  LibraryFolderRowsSpec spec;
+  spec.left = browserLeft;
+  spec.width = frameWidth;
+  spec.buttonHeight = 24;
+  spec.folderCommand = CmdFolder;
+  spec.recentCommand = CmdRecent;
+  spec.folderTip = g_tool[13];
+  spec.recentTip = g_tool[14];
+  spec.subFolderLabel = g_tool[15];
+  spec.comboName = "ComboLandscapeVBpath";
+  spec.folder = LibraryFolder();
+  spec.subFolderChosen = [](const std::string& subFolder) {
+    g_subFolder = subFolder;
     g_browser.Selected = 1;
     g_browser.FirstRow = 0;
     Rescan();
   };
-  SetControlEvents(g_subFolderCombo, combo);
+  const LibraryFolderRows rows = CreateLibraryFolderRows(window, spec, y);
+  g_folderText = rows.folderText;
+  g_subFolderCombo = rows.subFolderCombo;
   FillSubFolderCombo();
-  y += lh + 14;
   ControlEvents thumbs;
   thumbs.paint = [](const RectI&) { PaintBrowser(); };
   thumbs.mouseDown = [](int button, int, float x, float yy) {

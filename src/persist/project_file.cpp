@@ -220,6 +220,46 @@ void WriteProjectFile(int mode) {
   CloseDataFile(1);
 }
 
+bool WritePresetFile(const std::string& path, const std::vector<int>& objects, int lights,
+                     const std::uint8_t* thumbnail) {
+  WriteErrorFlag = 0;
+  if (objects.empty()) return false;
+  if (CurrentFrame == 0) StoreAllObjectsBaseState();
+  if (ValidateFilePath(path, true, false) != 1) return false;
+  SetMousePointer(PointerBusy);
+  WriteBudget = GetWriteBudget(path);
+  if (!OpenDataFileForWriting(path)) {
+    CloseDataFile(1);
+    SetMousePointer(PointerNormal);
+    return false;
+  }
+  CollectSavedLists(objects);
+  WriteProjectHeader(int(objects.size()), 0, lights);
+  if (thumbnail != nullptr) {
+    WriteTextLine(">THUMBNAIL_RGB");
+    WriteIntPairLine(ThumbnailWidth, ThumbnailHeight);
+    WriteBlockBytes(thumbnail, ThumbnailBytes);
+  }
+  const std::uint8_t writing = WritingBackgroundPreset;
+  WritingBackgroundPreset = 1;
+  PrepareObjectNumberMaps(2);
+  ResetSavedTreeNumbering();
+  for (int object : objects) {
+    WriteObjectBlock(2, object);
+    if (WriteErrorFlag) break;
+  }
+  ReleaseObjectNumberMaps();
+  WritingBackgroundPreset = writing;
+  WriteTextLine(">EOF");
+  const bool written = CommitDataFile();
+  if (!written) ReportFailedWrite();
+  SavedMaterials.assign(1, 0);
+  SavedMaterialCount = 0;
+  CloseDataFile(1);
+  SetMousePointer(PointerNormal);
+  return written;
+}
+
 // ---- The tag loop ---------------------------------------------------------------------
 
 namespace {

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "persist/project_blocks.h"
 #include "persist/project_state.h"
@@ -86,6 +87,14 @@ void WriteProjectFile(int mode);
 // for the counts given, and the thumbnail block (when there is a picture).
 void WriteProjectHeader(int objects, std::int64_t points, int lights);
 void WriteProjectThumbnail();
+// A background preset at path: the header for the objects (in hierarchy
+// order; `lights` of them lights), the 80 x 60 thumbnail when there is one,
+// the objects' blocks as a saved selection writes them and ">EOF". Written
+// to a temporary that replaces the file only when complete: a full disk
+// (143) or another write error (298) is reported and keeps the old file.
+// False when nothing was written.
+bool WritePresetFile(const std::string& path, const std::vector<int>& objects, int lights,
+                     const std::uint8_t* thumbnail);
 
 // ---- Reading -----------------------------------------------------------------------------
 

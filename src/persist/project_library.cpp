@@ -98,14 +98,22 @@ std::string ProjectItemPath(int item) {
   return ProjectBrowserFolder() + BrowserItemFiles[std::size_t(item - 1)];
 }
 
-bool ReadProjectThumbnail(const std::string& path, int item) {
-  ThumbnailBrowserRecord& browser = ProjectBrowser;
+bool ReadBrowserThumbnail(ThumbnailBrowserRecord& browser, const std::string& path, const std::string* bytes,
+                          int item) {
   if (item < 1 || item > browser.Count) return false;
+  if (browser.Sheet.size() < std::size_t(browser.SheetWidth) * std::size_t(browser.SheetHeight) * 3) return false;
   bool copied = false;
   int error = 0;
   // A file of the folder is outside input: a broken one gets the plain
   // field, and the own-file state is left as the scan found it.
-  if (FileExists(path) && !DataFileOpen && LoadDataFileForReading(path, &error)) {
+  bool opened = false;
+  if (!DataFileOpen && bytes != nullptr) {
+    OpenDataMemoryForReading(std::string_view(*bytes));
+    opened = true;
+  } else if (!DataFileOpen && FileExists(path)) {
+    opened = LoadDataFileForReading(path, &error);
+  }
+  if (opened) {
     const std::uint8_t undoMode = UndoMode;
     const double fileVersion = FileVersion;
     UndoMode = 0;
@@ -145,6 +153,8 @@ void SelectBrowserItemNamed(ThumbnailBrowserRecord& browser, const std::vector<s
   const int row = (browser.Selected - 1) / columns;
   if (row < browser.FirstRow) browser.FirstRow = row;
   else if (row >= browser.FirstRow + browser.Rows) browser.FirstRow = row - browser.Rows + 1;
+bool ReadProjectThumbnail(const std::string& path, int item) {
+  return ReadBrowserThumbnail(ProjectBrowser, path, nullptr, item);
 }
 
 void ScanProjectLibrary() {

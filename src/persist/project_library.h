@@ -96,6 +96,11 @@ void ScanProjectLibrary();
 // the cell gets the scheme's shadow colour when the file has none (missing,
 // unreadable, foreign, older than 10 or of another size). True when read.
 bool ReadProjectThumbnail(const std::string& path, int item);
+// The same for any browser of project-format files (projects, background
+// presets): from the file at path, or from bytes when they are given. The
+// header is checked, every line loop stops at ">EOF" or the end of the data.
+bool ReadBrowserThumbnail(ThumbnailBrowserRecord& browser, const std::string& path, const std::string* bytes,
+                          int item);
 // The path of item (1-based) with its name as on disk; "" outside 1..Count.
 std::string ProjectItemPath(int item);
 

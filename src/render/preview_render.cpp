@@ -118,9 +118,15 @@ void PlacePreviewCamera() {
 }
 
 void HideForPreview(int objects) {
-  if (objects >= 2) return;
+  if (objects == PreviewAllObjects) return;
   for (int o = 1; o <= ObjectCount; ++o) {
     const int kind = ObjectKind[o];
+    if (objects >= PreviewLightsAndFires) {
+      const bool lightOrFire = kind == KindLight || ObjectRecords[std::size_t(o)].FireObject != 0;
+      const bool stage = objects == PreviewLightsGridsAndBackground && (kind == KindGridPlane || kind == KindBackground);
+      if (!lightOrFire && !stage) ObjectShownInGroup[o][CurrentObjectGroup] = 0;
+      continue;
+    }
     if (kind == KindBackground) continue;
     if (kind == KindLight && (LightMode[o] == LightAmbient || LightMode[o] == LightParallel)) continue;
     if (objects == 1 && kind == KindGridPlane) continue;

@@ -11,12 +11,22 @@
 
 namespace hv {
 
+// 0 the background with the ambient and parallel lights, 1 also the grid
+// planes, 2 every object; 3 the lights and fire objects alone, 4 those with
+// the grid planes and the background.
+enum PreviewObjects : int {
+  PreviewSkyOnly = 0,
+  PreviewSkyAndGrids = 1,
+  PreviewAllObjects = 2,
+  PreviewLightsAndFires = 3,
+  PreviewLightsGridsAndBackground = 4,
+};
+
 struct PreviewRenderSetup {
   int Width = 240, Height = 180;
   int Quality = 2;          // 0..4: from a coarse sketch to shadows, soft shadows and anti-aliasing
   bool FixedCamera = true;  // the preview camera at (0, 1875, -6250), tilted 2.5 degrees, zoom 35
-  // 0 the background with the ambient and parallel lights, 1 also the grid
-  // planes, 2 every object shown in the current group.
+  // PreviewObjects: which objects shown in the current group stay shown.
   int Objects = 0;
   bool SkyDome = false;
 };

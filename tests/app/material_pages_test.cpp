@@ -16,6 +16,7 @@
 #include "materials/material_table.h"
 #include "persist/material_file.h"
 #include "persist/project_library.h"
+#include "platform/dialogs.h"
 #include "ui/gadgets.h"
 
 namespace hv::testing {
@@ -231,6 +232,83 @@ TEST_F(MaterialPages, FittingTheColourMapCoversTheObjectAlongItsAxis) {
   EXPECT_DOUBLE_EQ(entry.Origin[0], 0);
   EXPECT_DOUBLE_EQ(entry.Origin[2], 4);
   DialogObject = 0;
+}
+
+TEST_F(MaterialPages, TextureSmoothingIsKeptInWholeHundredths) {
+  MaterialRecord& r = MaterialRecords[1];
+  r.BumpSmoothing = 5;
+  struct Case {
+    int command;
+    double entered;
+    int stored;
+  };
+  const Case cases[] = {
+      {MeSmoothingField, 0.054, 5},  // equal at two decimals: kept
+      {MeSmoothingField, 0.056, 6},
+      {MeSmoothingField, 0, 1},
+      {MeSmoothingField, 7, 100},
+      {MeSmoothingSlider, 0.333, 33},
+  };
+  for (const Case& c : cases) {
+    GadgetResultNumber = c.entered;
+    EXPECT_TRUE(HandleMaterialBasicCommand(c.command));
+    EXPECT_EQ(r.BumpSmoothing, c.stored) << c.command << " " << c.entered;
+  }
+  EXPECT_EQ(MaterialFieldText(MeSmoothingField), "0.33");
+  // Not a number: the amount stays.
+  GadgetResultNumber = std::nan("");
+  EXPECT_TRUE(HandleMaterialBasicCommand(MeSmoothingField));
+  EXPECT_EQ(r.BumpSmoothing, 33);
+}
+
+TEST_F(MaterialPages, AColourImageWithAlphaOffersItsAlphaChannel) {
+  ASSERT_TRUE(AddMaterial(1));
+  CurrentMaterial = MaterialCount;
+  const std::size_t m = std::size_t(CurrentMaterial);
+  // A 2 x 2 TGA of 32 bits with 8 alpha bits, and one of 24 bits.
+  const auto tga = [&](const std::string& name, int bits) {
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = 2;
+    bytes[14] = 2;
+    bytes[16] = char(bits);
+    bytes[17] = char(bits == 32 ? 8 : 0);
+    bytes += std::string(std::size_t(4 * bits / 8), '\x7f');
+    PutFile(Path(name), bytes);
+    return Path(name);
+  };
+  struct Case {
+    std::string file;
+    int answer;
+    bool asked, alphaOn;
+  };
+  const Case cases[] = {
+      {tga("leaf.tga", 32), AnswerYes, true, true},
+      {tga("bark.tga", 32), AnswerNo, true, false},
+      {tga("flat.tga", 24), AnswerYes, false, false},
+  };
+  for (const Case& c : cases) {
+    MaterialBitmaps[m][BitmapAlpha].On = 0;
+    MaterialBitmapFiles[m][BitmapAlpha].clear();
+    bool asked = false;
+    SetDialogResponder([&](const DialogRequest& request) {
+      DialogResult result;
+      if (request.kind == DialogKind::Question) {
+        asked = true;
+        result.button = c.answer;
+      } else {
+        result.path = c.file;
+      }
+      return result;
+    });
+    EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageBitmap, 186));
+    SetDialogResponder(nullptr);
+    const std::string name = std::filesystem::path(c.file).filename().string();
+    EXPECT_EQ(MaterialBitmapFiles[m][BitmapColour], name);
+    EXPECT_EQ(asked, c.asked) << name;
+    EXPECT_EQ(MaterialBitmaps[m][BitmapAlpha].On, c.alphaOn ? 1 : 0) << name;
+    EXPECT_EQ(MaterialBitmapFiles[m][BitmapAlpha], c.alphaOn ? name : std::string()) << name;
+  }
 }
 
 }  // namespace

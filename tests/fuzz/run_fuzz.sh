@@ -24,7 +24,7 @@ while getopts "t:j:" option; do
   esac
 done
 shift $((OPTIND - 1))
-all=(project settings log language colourmap landscape template material formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
+all=(project settings log language colourmap preset landscape template material formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
@@ -50,6 +50,7 @@ seed() {
     log) "$tree/tests/fuzz/make_log_seeds" "$folder" ;;
     language) cp resources/lang/*.txt "$folder/" ;;
     colourmap) find tests/data -iname "*.qzc" -exec cp {} "$folder/" \; ;;
+    preset) find tests/data -iname "*.qzs" -exec cp {} "$folder/" \; ;;
     obj | mtl | 3ds | dxf | raw)
       # The fixtures and assimp's corpus; a leading byte picks open or merge.
       local file

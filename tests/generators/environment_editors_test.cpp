@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "../app/frame_support.h"
 #include "animation/evaluation.h"
@@ -21,6 +22,8 @@
 #include "generators/environment_editors.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
+#include "persist/background_presets.h"
+#include "persist/project_library.h"
 #include "persist/scene_reset.h"
 #include "persist/undo.h"
 #include "render/preview_render.h"
@@ -364,22 +367,52 @@ TEST_F(EnvironmentEditorTest, BackgroundEditorPagesAndOneUndoStep) {
   EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[52]);
 }
 
+TEST_F(EnvironmentEditorTest, PresetPanelSavesLoadsAndDeletesPresets) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "hv-preset-panel";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  LibraryBrowsers[LibraryBackgrounds].Folder = folder.string() + "/";
+  BackgroundSubFolder.clear();
+  BackgroundBrowser = ThumbnailBrowserRecord{};
+  ObjectShownInGroup[BackgroundObject][CurrentObjectGroup] = 1;
+  AutoPreview = 0;
+  BackgroundMode = 2;
+  CloudsOn = 1;
+  script.dialogPath = (folder / "Dusk.qzs").string();
+  script.questionAnswer = AnswerYes;
+  test::WithDialogIn(DialogHostWindow, [] { ShowBackgroundEditor(); }, [&] {
+    HandleBackgroundEditorCommand(65);  // save as
+    ASSERT_TRUE(std::filesystem::exists(folder / "Dusk.qzs"));
+    EXPECT_EQ(BackgroundBrowser.Count, 1);
+    EXPECT_EQ(BackgroundPresetName, "Dusk");
+    CloudsOn = 0;
+    HandleBackgroundEditorCommand(66);  // load
+    EXPECT_EQ(CloudsOn, 1);
+    HandleBackgroundEditorCommand(67);  // delete, answered yes
+    EXPECT_FALSE(std::filesystem::exists(folder / "Dusk.qzs"));
+    EXPECT_EQ(BackgroundBrowser.Count, 0);
+    EXPECT_EQ(BackgroundBrowser.Selected, 1);
+  });
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(EnvironmentEditorTest, LightEditorEditsTheCurrentLightAsOneStep) {
   int parallel = 0;
   for (int n = 1; n <= RenderLightCount; ++n)
     if (LightMode[RenderLightList[std::size_t(n)]] == LightParallel) parallel = RenderLightList[std::size_t(n)];
   ASSERT_GT(parallel, 0);
   CurrentLight = std::int16_t(parallel);
+  GroupActiveObject[std::size_t(CurrentObjectGroup)] = parallel;  // the editor opens on the active light
   AutoPreview = 0;
   const int steps = UndoCount;
   test::WithDialogIn(DialogHostWindow, [] { ShowLightEditor(); }, [] {
-    GadgetResultNumber = 120;  // held to the elevation's -90..90
-    HandleLightEditorCommand(22);
+    GadgetResultNumber = 450;  // wrapped into -180..180
+    HandleLightEditorCommand(61);
     GadgetResultNumber = 0;    // the glow radius never goes below 1
-    HandleLightEditorCommand(28);
+    HandleLightEditorCommand(23);
   });
   EXPECT_DOUBLE_EQ(LightObjectReals[parallel][LightAngle1], 90);
-  EXPECT_NEAR(LightDirection[parallel][1], 1, 1e-9);
+  EXPECT_NEAR(LightDirection[parallel][1], 1, 1e-9);  // straight up
   EXPECT_EQ(LightRecords[parallel].LightRadius, 1);
   EXPECT_EQ(UndoCount, steps + 1);
   EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[55]);
@@ -391,6 +424,7 @@ TEST_F(EnvironmentEditorTest, TheVisibilityBoxHidesAndShowsTheLightInTheGroup) {
     if (LightMode[RenderLightList[std::size_t(n)]] != LightAmbient) lamp = RenderLightList[std::size_t(n)];
   ASSERT_GT(lamp, 0);
   CurrentLight = std::int16_t(lamp);
+  GroupActiveObject[std::size_t(CurrentObjectGroup)] = lamp;
   AutoPreview = 0;
   auto& shown = ObjectShownInGroup[std::size_t(lamp)][std::size_t(CurrentObjectGroup)];
   auto& selected = ObjectSelectedInGroup[std::size_t(lamp)][std::size_t(CurrentObjectGroup)];
@@ -398,10 +432,10 @@ TEST_F(EnvironmentEditorTest, TheVisibilityBoxHidesAndShowsTheLightInTheGroup) {
   selected = 1;
   const int steps = UndoCount;
   test::WithDialogIn(DialogHostWindow, [] { ShowLightEditor(); }, [&] {
-    HandleLightEditorCommand(33);
+    HandleLightEditorCommand(0);
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(selected, 0);  // hiding deselects
-    HandleLightEditorCommand(33);
+    HandleLightEditorCommand(0);
     EXPECT_EQ(shown, 1);
   });
   EXPECT_EQ(UndoCount, steps + 1);
