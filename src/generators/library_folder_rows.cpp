@@ -14,11 +14,14 @@ namespace hv {
 LibraryFolderRows CreateLibraryFolderRows(WindowId window, const LibraryFolderRowsSpec& spec, int& y) {
   LibraryFolderRows rows;
   const int h = spec.buttonHeight, lh = UiLineHeight;
-  rows.folderButton = CreateButtonGadget(window, spec.folderCommand, spec.left, y, 28, h, "...", ButtonStylePush, 0, "", "");
+  // The folder and recent-folders pictures of every library browser.
+  rows.folderButton =
+      CreateButtonGadget(window, spec.folderCommand, spec.left, y, 28, h, "", ButtonStyleImage, 0, "b35.bmp", "db35.bmp");
   if (rows.folderButton) GadgetTooltip[std::size_t(rows.folderButton)] = spec.folderTip;
-  rows.recentButton = CreateButtonGadget(window, spec.recentCommand, spec.left + 30, y, 16, h, "v", ButtonStylePush, 0, "", "");
+  rows.recentButton = CreateButtonGadget(window, spec.recentCommand, spec.left + 28, y, 13, h, "", ButtonStyleImage, 0,
+                                         "b41.bmp", "db41.bmp");
   if (rows.recentButton) GadgetTooltip[std::size_t(rows.recentButton)] = spec.recentTip;
-  rows.folderText = CreateTintedTextGadget(window, spec.left + 50, y + (h - 16) / 2, "");
+  rows.folderText = CreateTintedTextGadget(window, spec.left + 46, y + (h - 16) / 2, "");
   if (rows.folderText) {
     GadgetRight[std::size_t(rows.folderText)] = std::int16_t(spec.left + spec.width);
     SetTextGadgetTextFitted(rows.folderText, spec.folder, 1);

@@ -1151,27 +1151,10 @@ void BuildLandscapeWindow(int pageHeight) {
   const int frameWidth = BrowserColumns * (80 + 10) + 10;
   const int frameHeight = BrowserRows * (80 + lh + 7) + 10;
   y = 4;
-  const int folderButton = CreateButtonGadget(window, CmdFolder, browserLeft, y, 28, 28, "", ButtonStyleImage, 0, "b35.bmp", "db35.bmp");
-  GadgetTooltip[folderButton] = g_tool[13];
-  const int recent = CreateButtonGadget(window, CmdRecent, browserLeft + 28, y, 13, 28, "", ButtonStyleImage, 0, "b41.bmp", "db41.bmp");
-  GadgetTooltip[recent] = g_tool[14];
-  g_folderText = CreateTintedTextGadget(window, browserLeft + 46, y + 7, "");
-  GadgetRight[g_folderText] = std::int16_t(browserLeft + frameWidth);
-  SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
-  y += 34;
-  CreateTextGadget(window, browserLeft, y + 3, g_tool[15]);
-  const int labelWidth = GetGadgetTextWidth(window, g_tool[15]);
-  g_subFolderCombo = CreateControl(window, ControlCombo, "ComboLandscapeVBpath", 0, browserLeft + labelWidth, y,
-                                   frameWidth - labelWidth, lh + 8, 0);
-  SetComboListHeight(g_subFolderCombo, 6);
-  ControlEvents combo;
-  combo.click = [] {
-    const std::string text = ItemText(g_subFolderCombo, SelectedIndex(g_subFolderCombo));
-    g_subFolder = text == "/" || text.empty() ? "" : text + "/";
   LibraryFolderRowsSpec spec;
   spec.left = browserLeft;
   spec.width = frameWidth;
-  spec.buttonHeight = 24;
+  spec.buttonHeight = 28;
   spec.folderCommand = CmdFolder;
   spec.recentCommand = CmdRecent;
   spec.folderTip = g_tool[13];

@@ -153,6 +153,8 @@ void SelectBrowserItemNamed(ThumbnailBrowserRecord& browser, const std::vector<s
   const int row = (browser.Selected - 1) / columns;
   if (row < browser.FirstRow) browser.FirstRow = row;
   else if (row >= browser.FirstRow + browser.Rows) browser.FirstRow = row - browser.Rows + 1;
+}
+
 bool ReadProjectThumbnail(const std::string& path, int item) {
   return ReadBrowserThumbnail(ProjectBrowser, path, nullptr, item);
 }
