@@ -8,6 +8,7 @@
 #include <set>
 
 #include "../core/scene_fixture.h"
+#include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "core/particle_systems.h"
 #include "raytrace/lattice_noise.h"
@@ -18,6 +19,7 @@
 #include "render/particle_emission.h"
 #include "render/particle_ground.h"
 #include "render/particle_objects.h"
+#include "render/particle_preview.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
 
@@ -566,6 +568,56 @@ TEST_F(ParticlesTest, CopiesCarryTheSourceFacetsAndTextureCoordinates) {
     for (int k = 1; k < P; ++k)
       EXPECT_NEAR(PointDisplayX[first + k] - PointDisplayX[ObjectFirstPoint[emitter] + k], dx, 1e-9);
   }
+}
+
+TEST_F(ParticlesTest, PlaybackShowsTheCopiesWithoutLeavingThemInTheScene) {
+  const int s = AddSystem(false);
+  const std::size_t i = std::size_t(s);
+  ParticleSystemArrays.EmissionCount[i] = 3;
+  ParticleSystemArrays.EmissionExtent[i] = {20, 0, 20};
+  ParticleSystemArrays.EmissionAxis[i] = 1;
+  ParticleSystemArrays.Velocity[i] = 1.0;
+  ParticleSystemArrays.RotationSpeed[i] = {3, 5, 7};
+  const int before = ObjectCount;
+  // The copies as an animation render has them at a frame: the animation
+  // is evaluated before each step, and must leave them where they are.
+  auto rendered = [&](int frame) {
+    ClearParticles();
+    EXPECT_TRUE(PrepareParticleEmitters());
+    for (int f = 1; f <= frame; ++f) {
+      CurrentFrame = f;
+      EvaluateAnimationAtCurrentFrame();
+      UpdateDerivedGeometry(1);
+      StepParticleFrame();
+    }
+    EXPECT_EQ(ObjectCount, before + 1);
+    std::vector<Coords3> corners;
+    const int m = ObjectCount;
+    for (int f = ObjectFirstFacet[m]; f <= ObjectLastFacet[m]; ++f)
+      for (int v : {FacetV1[f], FacetV2[f], FacetV3[f]}) corners.push_back({PointDisplayX[v], PointDisplayY[v], PointDisplayZ[v]});
+    EndParticleSimulation();
+    return corners;
+  };
+  auto shown = [&](int frame) {
+    CurrentFrame = frame;
+    BringParticlesToCurrentFrame();
+    EXPECT_EQ(ObjectCount, before) << "no particle object stays in the scene";
+    EXPECT_EQ(ParticleSimulationActive, 0);
+    std::vector<Coords3> corners;
+    for (const PreviewCopyFacet& f : PreviewCopyFacets)
+      for (const Coords3& c : f.Corners) corners.push_back(c);
+    return corners;
+  };
+  for (int frame : {3, 4, 2}) {
+    const std::vector<Coords3> expected = rendered(frame);
+    const std::vector<Coords3> got = shown(frame);
+    ASSERT_EQ(got.size(), expected.size()) << frame;
+    EXPECT_EQ(got.size(), 3u * 12u * 3u) << "three cubes";
+    for (std::size_t k = 0; k < got.size(); ++k)
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[k][std::size_t(a)], expected[k][std::size_t(a)], 1e-9) << frame;
+  }
+  ResetParticlePreview();
+  EXPECT_TRUE(PreviewCopyFacets.empty());
 }
 
 TEST_F(ParticlesTest, ParticleObjectsLoseDeadCopiesAndAreAllRemovedAtTheEnd) {
