@@ -80,6 +80,21 @@ class ParticlesTest : public testing::SceneTest {
     }
   }
   static const ParticleRecord& Particle(int i) { return ParticleRecords[std::size_t(i)]; }
+  static void ExpectDirection(const ParticleRecord& p, const Coords3& d, const char* name) {
+    EXPECT_NEAR(p.DirectionX, d[0], 1e-5) << name;
+    EXPECT_NEAR(p.DirectionY, d[1], 1e-5) << name;
+    EXPECT_NEAR(p.DirectionZ, d[2], 1e-5) << name;
+  }
+  // A 2-D system whose one particle falls (or rises) 20 a frame, 500 a
+  // second, and bounces off reflectors keeping half its speed.
+  int AddBouncingSystem(bool up) {
+    const int s = AddSystem(true);
+    ParticleSystemArrays.EmissionAxis[std::size_t(s)] = up ? 1 : 4;
+    ParticleSystemArrays.Velocity[std::size_t(s)] = 5.0;
+    ParticleSystemArrays.CollisionTestOn[std::size_t(s)] = 1;
+    ParticleSystemArrays.Reflexion[std::size_t(s)] = 0.5;
+    return s;
+  }
   // A flat square at height y, facing up, of half-size h.
   int AddFloor(double y, double h, int kind = KindMesh) {
     return AddMesh("floor", {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}}, {{0, 2, 1}, {0, 3, 2}}, std::int16_t(kind));
@@ -315,11 +330,7 @@ TEST_F(ParticlesTest, ParticlesBounceOffAPlaneAndATiltedMesh) {
     }
     ObjectRecords[floor].ParticleReflector = 1;
     ObjectOpen[floor] = c.open ? 1 : 0;
-    const int s = AddSystem(true);
-    ParticleSystemArrays.EmissionAxis[std::size_t(s)] = 4;  // down
-    ParticleSystemArrays.Velocity[std::size_t(s)] = 5.0;    // 500 a second: 20 a frame
-    ParticleSystemArrays.CollisionTestOn[std::size_t(s)] = 1;
-    ParticleSystemArrays.Reflexion[std::size_t(s)] = 0.5;
+    AddBouncingSystem(false);
     if (c.gridPlane) {
       // Off the plane's own facets: only an unbounded plane is met.
       ObjectAxisFrame[emitter][6] = {50, 0, 0};
@@ -327,9 +338,7 @@ TEST_F(ParticlesTest, ParticlesBounceOffAPlaneAndATiltedMesh) {
     Run(1, 2);
     ASSERT_EQ(ParticleCount, 1) << c.name;
     const ParticleRecord& p = Particle(1);
-    EXPECT_NEAR(p.DirectionX, c.direction[0], 1e-5) << c.name;
-    EXPECT_NEAR(p.DirectionY, c.direction[1], 1e-5) << c.name;
-    EXPECT_NEAR(p.DirectionZ, c.direction[2], 1e-5) << c.name;
+    ExpectDirection(p, c.direction, c.name);
     if (c.bounces) {
       EXPECT_NEAR(p.Y, -10 + 0.01, 1e-6) << c.name;  // stops 0.01 short
       EXPECT_NEAR(p.Speed, 2.5, 1e-5) << c.name;     // the reflexion halves it
@@ -397,18 +406,12 @@ TEST_F(ParticlesTest, AnalyticAndGriddedReflectorsAreMetAsARenderMeetsThem) {
       before.push_back({PointDisplayX[v], PointDisplayY[v], PointDisplayZ[v]});
     const Bounds6 boxBefore = ObjectBoxDisplay[reflector];
     ObjectRecords[reflector].ParticleReflector = 1;
-    const int s = AddSystem(true);
-    ParticleSystemArrays.EmissionAxis[std::size_t(s)] = c.up ? 1 : 4;
-    ParticleSystemArrays.Velocity[std::size_t(s)] = 5.0;  // 20 a frame
-    ParticleSystemArrays.CollisionTestOn[std::size_t(s)] = 1;
-    ParticleSystemArrays.Reflexion[std::size_t(s)] = 0.5;
+    AddBouncingSystem(c.up);
     ObjectAxisFrame[emitter][6] = {c.startX, c.startY, 0};
     Run(1, 2);
     ASSERT_EQ(ParticleCount, 1) << c.name;
     const ParticleRecord& p = Particle(1);
-    EXPECT_NEAR(p.DirectionX, c.direction[0], 1e-5) << c.name;
-    EXPECT_NEAR(p.DirectionY, c.direction[1], 1e-5) << c.name;
-    EXPECT_NEAR(p.DirectionZ, c.direction[2], 1e-5) << c.name;
+    ExpectDirection(p, c.direction, c.name);
     if (std::isnan(c.hitY)) {
       EXPECT_NEAR(p.Y, c.startY - 20, 1e-9) << c.name;
       EXPECT_NEAR(p.Speed, 5.0, 1e-6) << c.name;
