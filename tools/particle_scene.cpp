@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/install.h"
+#include "headless_start.h"
 #include "core/capacity.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
@@ -18,10 +18,6 @@
 #include "platform/threads.h"
 #include "render/render_settings.h"
 #include "ui/language.h"
-
-namespace hv {
-void InitInterfaceTables();
-}
 
 namespace {
 
@@ -67,14 +63,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: particle_scene OUTPUT.hvp\n");
     return 1;
   }
-  RecordMainThread();
-  InitInterfaceTables();
-  InstallAllHooks();
-  LanguageCode = "GB";
-  LanguageFilePath = LanguageFileOf("GB");
-  ReadLanguageIndex();
-  ClearScene();
-  CreateDefaultSceneObjects();
+  StartHeadlessScene();
 
   GridPlaneHeight = -100;
   // The plane's maker expects its room given out, as the menu command does.

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "animation/evaluation.h"
-#include "app/install.h"
+#include "headless_start.h"
 #include "core/scene.h"
 #include "core/hooks.h"
 #include "persist/project_file.h"
@@ -39,10 +39,6 @@
 #include "render/render_window.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
-
-namespace hv {
-void InitInterfaceTables();
-}
 
 namespace {
 
@@ -112,15 +108,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RecordMainThread();
-  InitInterfaceTables();
-  InstallAllHooks();
-  LanguageCode = "GB";
-  LanguageFilePath = LanguageFileOf("GB");
-  ReadLanguageIndex();
-  RenderHeadless = 1;
-  ClearScene();
-  CreateDefaultSceneObjects();
+  StartHeadlessScene();
   CurrentFilePath = project;
   ReplaceScene = 255;
   ReadProjectFile();
