@@ -71,16 +71,22 @@ int AddMesh(const std::vector<Coords3>& points, const std::vector<std::array<int
   return n;
 }
 
-// One sprite system of a million particles over a floor reflector.
-void SpritesBench() {
+// System 1 as the only system: sprites or copies of the reference object.
+void SetUpOnlySystem(bool twoD, int reference, std::int32_t count) {
+  ParticleSystemCount = 1;
+  InitParticleSystem(1);
+  ParticleSystemRecords[1].TwoD = twoD ? 1 : 0;
+  ParticleReferenceObject[1] = std::int16_t(reference);
+  ParticleSystemArrays.EmissionCount[1] = count;
+}
+
+// One sprite system of a million particles over a floor reflector, stepped
+// one frame on `threads` threads (0: as many as the machine offers).
+double SpritesBench(int threads) {
   const int floor = AddMesh({{-1e4, -100, -1e4}, {1e4, -100, -1e4}, {1e4, -100, 1e4}, {-1e4, -100, 1e4}}, {{{0, 2, 1}}, {{0, 3, 2}}});
   ObjectRecords[floor].ParticleReflector = 1;
   const int emitter = AddMesh({{-1, -1, -1}, {1, -1, -1}, {0, 1, 0}}, {{{0, 1, 2}}});
-  ParticleSystemCount = 1;
-  InitParticleSystem(1);
-  ParticleSystemRecords[1].TwoD = 1;
-  ParticleReferenceObject[1] = std::int16_t(emitter);
-  ParticleSystemArrays.EmissionCount[1] = 1000000;
+  SetUpOnlySystem(true, emitter, 1000000);
   ParticleSystemArrays.EmissionExtent[1] = {500, 50, 500};
   ParticleSystemArrays.EmissionAxis[1] = 4;
   ParticleSystemArrays.ConeAngle[1] = 20;
@@ -103,9 +109,12 @@ void SpritesBench() {
     plain.push_back({p.X, p.Y, p.Z, p.DirectionX, p.DirectionY, p.DirectionZ, p.Speed / CoordMapping});
   }
   CurrentFrame = 2;
+  ParticleStepThreads = threads;
   const auto a = Clock::now();
   StepParticleFrame();
   const auto b = Clock::now();
+  const int used = ParticleStepThreadCount(ParticleCount);
+  ParticleStepThreads = 0;
   // The peer: gravity in closed form, a smooth sine field for the
   // turbulence and a plane test for the bounce.
   const double fps = FramesPerSecond, g = 0.5 / CoordMapping;
@@ -124,10 +133,14 @@ void SpritesBench() {
     p.x += mx, p.y += my, p.z += mz;
   }
   const auto c = Clock::now();
-  std::printf("1,000,000 sprites, one frame with turbulence and collisions: %.1f ms; plain loop %.1f ms; ratio %.2f (goal under 200 ms)\n",
-              Ms(a, b), Ms(b, c), Ms(a, b) / std::max(1e-6, Ms(b, c)));
+  std::printf("1,000,000 sprites, one frame with turbulence and collisions on %d thread(s): %.1f ms; plain loop %.1f ms; "
+              "ratio %.2f (goal under 200 ms)\n",
+              used, Ms(a, b), Ms(b, c), Ms(a, b) / std::max(1e-6, Ms(b, c)));
   std::printf("  (%d particles live, checksum %.3f)\n", ParticleCount, plain[12345].y);
   EndParticleSimulation();
+  ObjectCount = 0;
+  EnsureGeometryCapacity(-1, 0);
+  return Ms(a, b);
 }
 
 // 1000 copies of a 500-facet sphere made and moved one frame.
@@ -147,11 +160,7 @@ void CopiesBench() {
       facets.push_back({b, b + segments, a + segments});
     }
   const int source = AddMesh(points, facets);
-  ParticleSystemCount = 1;
-  InitParticleSystem(1);
-  ParticleSystemRecords[1].TwoD = 0;
-  ParticleReferenceObject[1] = std::int16_t(source);
-  ParticleSystemArrays.EmissionCount[1] = 1000;
+  SetUpOnlySystem(false, source, 1000);
   ParticleSystemArrays.EmissionExtent[1] = {200, 200, 200};
   ParticleSystemArrays.Velocity[1] = 0.5;
   ParticleSystemArrays.RotationSpeed[1] = {3, 5, 7};
@@ -207,9 +216,9 @@ int main() {
   FramesPerSecond = 25;
   RenderStartFrame = 1;
   MaxParticles2D = 1000000;
-  SpritesBench();
-  ObjectCount = 0;
-  EnsureGeometryCapacity(-1, 0);
+  const double one = SpritesBench(1);
+  const double many = SpritesBench(0);
+  std::printf("  threads against one thread: %.2f times as fast\n", one / std::max(1e-6, many));
   CopiesBench();
   return 0;
 }

@@ -5,12 +5,14 @@
 //
 //   render_project PROJECT OUTPUT [--width N] [--height N] [--aa on|off]
 //                  [--aa-depth N] [--threads N] [--scan progressive|rows]
-//                  [--alpha] [--quiet]
+//                  [--alpha] [--frame N] [--quiet]
 //
 // Resolution, anti-aliasing and the scan order come from the project's
 // render settings unless an option overrides them; the threads default to
 // the processor count (at most 8). --alpha writes a 32-bit image with the
-// alpha channel (PNG, TGA and TIF). Prints the render time in seconds.
+// alpha channel (PNG, TGA and TIF). --frame renders that animation frame
+// (a frame above 0 runs as a one-frame animation, with the particle
+// systems simulated up to it). Prints the render time in seconds.
 // Exit codes: 0 written, 1 bad arguments, 2 the project could not be read,
 // 3 the render was refused or stopped, 4 the image could not be written.
 #include <algorithm>
@@ -20,7 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "app/install.h"
+#include "animation/evaluation.h"
+#include "headless_start.h"
 #include "core/scene.h"
 #include "core/hooks.h"
 #include "persist/project_file.h"
@@ -37,16 +40,12 @@
 #include "ui/alerts.h"
 #include "ui/language.h"
 
-namespace hv {
-void InitInterfaceTables();
-}
-
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "usage: render_project PROJECT OUTPUT [--width N] [--height N] [--aa on|off] [--aa-depth N]\n"
-               "                      [--threads N] [--scan progressive|rows] [--alpha] [--quiet]\n");
+               "                      [--threads N] [--scan progressive|rows] [--alpha] [--frame N] [--quiet]\n");
   return 1;
 }
 
@@ -73,7 +72,7 @@ int main(int argc, char** argv) {
   using namespace hv;
   if (argc < 3) return Usage();
   const std::string project = argv[1], output = argv[2];
-  int width = -1, height = -1, aa = -1, aaDepth = 0, threads = 0, scan = -1;
+  int width = -1, height = -1, aa = -1, aaDepth = 0, threads = 0, scan = -1, frame = -1;
   bool alpha = false, quiet = false;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
@@ -94,6 +93,8 @@ int main(int argc, char** argv) {
       const std::string v = argv[++i];
       if (v != "progressive" && v != "rows") return Usage();
       scan = v == "rows" ? 1 : 0;
+    } else if (a == "--frame" && more) {
+      if (!ParseInt(argv[++i], 0, 99999, &frame)) return Usage();
     } else if (a == "--alpha") {
       alpha = true;
     } else if (a == "--quiet") {
@@ -107,15 +108,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RecordMainThread();
-  InitInterfaceTables();
-  InstallAllHooks();
-  LanguageCode = "GB";
-  LanguageFilePath = LanguageFileOf("GB");
-  ReadLanguageIndex();
-  RenderHeadless = 1;
-  ClearScene();
-  CreateDefaultSceneObjects();
+  StartHeadlessScene();
   CurrentFilePath = project;
   ReplaceScene = 255;
   ReadProjectFile();
@@ -125,6 +118,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   AlertQueueCount = 0;
+  if (frame >= 0) CurrentFrame = frame;
   CallEvaluateCurrentFrame();
 
   if (width > 0) RenderWidth = std::int16_t(width);

@@ -167,7 +167,8 @@ void UpdateDerivedGeometry(int flags) {
   bool marked = false;
   for (int o = 1; o <= ObjectCount; ++o)
     if (ObjectChanged[o] != 0) {
-      ResetDisplayGeometry(o);
+      // A particle simulation's copies live in their display points only.
+      if (!ObjectIsParticle[o]) ResetDisplayGeometry(o);
       marked = true;
     }
   if (marked) {

@@ -273,12 +273,16 @@ void EvaluateTransformTracks() {
       if (ObjectKind[o] == KindLight && LightMode[o] == LightParallel) ObjectChanged[o] = 1;
       continue;
     }
+    // The copies of a particle simulation are moved by their own step.
+    if (ObjectIsParticle[o]) continue;
     if (Eligible(o) && o - 1 <= KeyObjectIndexMax) PlaceObject(p, o);
   }
   if (SkinDeformPending) DeformSkinsByBoneFrames();
   for (int p = 1; p <= ObjectCount; ++p) {
     const int o = ObjectTreeOrder[p];
-    if (ValidObject(o) && o - 1 <= KeyObjectIndexMax && TrackAppliesToObject(o, 2) && Eligible(o)) ScaleObject(p, o);
+    if (ValidObject(o) && !ObjectIsParticle[o] && o - 1 <= KeyObjectIndexMax && TrackAppliesToObject(o, 2) &&
+        Eligible(o))
+      ScaleObject(p, o);
   }
   DeformSkinsByScaledBones();
 }
@@ -299,7 +303,7 @@ void EvaluateAnimationAtCurrentFrame() {
   } else if (!EvaluateChangedOnly)
     for (int p = 1; p <= ObjectCount; ++p) {
       const int o = ObjectTreeOrder[p];
-      if (ValidObject(o)) EvaluateValueTracks(o);
+      if (ValidObject(o) && !ObjectIsParticle[o]) EvaluateValueTracks(o);
     }
   if (CurrentFrame > 0) {
     for (int o = 1; o <= ObjectCount; ++o) {

@@ -330,7 +330,7 @@ void IntersectRayBoxFace(BoxRay& ray, int plane, double t, const Coords3& q0, co
     r = (q[2] - s * e2[2]) / e1[2];
   if (!(r >= 0 && r < 1)) return;
   if (ray.wantMask) MarkRayCells(ray, plane, static_cast<int>(4 * r), static_cast<int>(4 * s));
-  LastBoxHitDistance[ray.thread] = t;
+  LastBoxHitDistance[ray.thread].Value = t;
   ray.hit = 1;
 }
 

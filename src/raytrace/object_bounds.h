@@ -65,7 +65,11 @@ inline PerObject<std::array<CellMask, MaxRenderThreads + 1>> RayCellMask{};
 // 255 normally; cleared around box tests that want no mask.
 inline std::uint8_t RayCellMasksOn = 255;
 // The distance of the last accepted box crossing, per thread.
-inline std::array<double, MaxRenderThreads + 1> LastBoxHitDistance{};
+// Each entry has a cache line of its own: every box crossing writes it.
+struct alignas(64) BoxHitDistance {
+  double Value = 0;
+};
+inline std::array<BoxHitDistance, MaxRenderThreads + 1> LastBoxHitDistance{};
 
 // The cell on side s (0, or 1 for the inner planes 7..15) of plane p (1..15)
 // at quarter indices i along its first edge and j along its second.

@@ -85,7 +85,7 @@ Offer OfferHit(int thread, int o, double t, const Coords3& x, const Coords3& n, 
                bool askTransparency) {
   RayContext& c = RayContexts[thread];
   if (!(t < c.NearestDistance)) return Offer::NotNearer;
-  if (askTransparency && ObjectRecords[o].RenderTransparent && IsHitFullyTransparent != nullptr &&
+  if (askTransparency && !ParticleRayMode && ObjectRecords[o].RenderTransparent && IsHitFullyTransparent != nullptr &&
       IsHitFullyTransparent(thread, o, 0, t, x, n, facing))
     return Offer::Dropped;
   c.HitFlag = 1;

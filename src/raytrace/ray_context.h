@@ -100,6 +100,14 @@ inline bool IsShownInCurrentGroup(int object) {
   return ObjectShownInGroup[object][CurrentObjectGroup] != 0;
 }
 
+// Set while the particle dynamics cast their collision rays (world space,
+// between frames): CastSecondaryRay then keeps the nearest distance the
+// caller put into the context, skips the world-space face tree, tests only
+// the shown particle reflectors, takes flat facet normals and asks no
+// material about transparency. Set on the main thread before any worker
+// casts and cleared after they have all ended.
+inline std::uint8_t ParticleRayMode = 0;
+
 // ---- Ray record ------------------------------------------------------------
 
 // The clip lists of ClipPolygonPerThread (face_clip.h): nine corners can

@@ -61,7 +61,8 @@ namespace {
 
 // The smooth normal at weights (u, v), or n when the corners sum to zero.
 Coords3 SmoothedNormal(int object, int f, const Coords3& n, double u, double v) {
-  if (!(ObjectRecords[object].SmoothShading & Trace.SmoothShadingOn) || FacetSmoothOff[f] != 0)
+  if (ParticleRayMode || !(ObjectRecords[object].SmoothShading & Trace.SmoothShadingOn) ||
+      FacetSmoothOff[f] != 0)
     return n;
   Coords3 s{};
   for (int k = 0; k < 3; ++k) {
@@ -75,7 +76,7 @@ Coords3 SmoothedNormal(int object, int f, const Coords3& n, double u, double v) 
 
 void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, const Coords3& n,
                  double s, double u, double v) {
-  if (ObjectRecords[object].RenderTransparent && IsHitFullyTransparent != nullptr &&
+  if (!ParticleRayMode && ObjectRecords[object].RenderTransparent && IsHitFullyTransparent != nullptr &&
       IsHitFullyTransparent(thread, object, f, t, p, n, s))
     return;
   RayContext& c = RayContexts[thread];
@@ -260,6 +261,14 @@ void IntersectAllObjectsSecondary(int thread, const Coords3& origin, const Coord
 void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d) {
   RayContext& c = RayContexts[thread];
   c.HitFlag = 0;
+  if (ParticleRayMode) {
+    // The reflectors one by one, within the distance the caller set.
+    for (int k = 1; k <= ObjectCount; ++k)
+      if (ObjectRecords[k].ParticleReflector && IsShownInCurrentGroup(k))
+        IntersectCandidateObject(thread, k, o, d);
+    if (c.HitFlag && c.FacingValue > 0) c.Normal = {-c.Normal[0], -c.Normal[1], -c.Normal[2]};
+    return;
+  }
   c.NearestDistance = NoHitDistance;
   if (SpaceTreeOn) {
     ++c.RayStamp;

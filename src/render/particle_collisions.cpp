@@ -1,10 +1,4 @@
 // Particle collisions (particle_collisions.h).
-//
-// The reflectors are gathered once per dynamics step: meshes and patches
-// with their facet planes in world (display) coordinates and a box grown by
-// one unit for the cull, grid planes as one unbounded plane. A cast walks
-// the reflectors whose box the move meets and keeps the nearest facet hit
-// within the move.
 #include "render/particle_collisions.h"
 
 #include <algorithm>
@@ -14,6 +8,14 @@
 #include "core/maths.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
+#include "raytrace/camera_space.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/object_bounds.h"
+#include "raytrace/primitives.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/render_setup.h"
+#include "raytrace/scene_cast.h"
+#include "raytrace/trace_ray.h"
 #include "render/particle_dynamics.h"
 #include "render/particles.h"
 
@@ -21,14 +23,54 @@ namespace hv {
 
 namespace {
 
-struct Reflector {
+// A grid plane as it was before the step stretched it, to be put back
+// exactly (its points, box and box frame).
+struct StretchedPlane {
   int Object = 0;
-  bool Plane = false;
-  bool Open = false;
+  std::vector<Coords3> Points;
   Bounds6 Box{};
-  Coords3 PlanePoint{}, PlaneNormal{};
+  BoxFrame Frame{};
 };
-std::vector<Reflector> Reflectors;
+std::vector<StretchedPlane> StretchedPlanes;
+
+bool IsReflector(int o) {
+  return ObjectRecords[std::size_t(o)].ParticleReflector && IsShownInCurrentGroup(o) &&
+         ObjectPointCount[std::size_t(o)] > 0;
+}
+
+bool IsFacetObject(int o) { return ObjectKind[std::size_t(o)] == KindMesh || ObjectKind[std::size_t(o)] == KindNurbsPatch; }
+
+void StretchPlane(int o) {
+  StretchedPlane saved;
+  saved.Object = o;
+  for (std::int32_t p = ObjectFirstPoint[std::size_t(o)]; p <= ObjectLastPoint[std::size_t(o)]; ++p)
+    saved.Points.push_back({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+  saved.Box = ObjectBoxDisplay[std::size_t(o)];
+  saved.Frame = ObjectBoxFrameDisplay[std::size_t(o)];
+  StretchedPlanes.push_back(std::move(saved));
+  ScalePlaneObject(o, 0);
+}
+
+// The box of a mesh or patch from its display box, grown on every side.
+void SetGrownBoxFrame(int o) {
+  const ObjectRecord& r = ObjectRecords[std::size_t(o)];
+  const double g = r.PointSpheresOn ? r.PointSphereRadius + 1.0 : 1.0;
+  const Bounds6& b = ObjectBoxDisplay[std::size_t(o)];
+  const double x0 = b[0] - g, x1 = b[1] + g, y0 = b[2] - g, y1 = b[3] + g, z0 = b[4] - g, z1 = b[5] + g;
+  ObjectBoxFrameDisplay[std::size_t(o)] = {Coords3{x0, y1, z0}, Coords3{0, y0 - y1, 0}, Coords3{x1 - x0, 0, 0},
+                                           Coords3{0, 0, z1 - z0}};
+}
+
+void PrepareFacetPlanes(int o) {
+  for (std::int32_t f = ObjectFirstFacet[std::size_t(o)]; f <= ObjectLastFacet[std::size_t(o)]; ++f) {
+    double nx = 0, ny = 0, nz = 0, d = 0;
+    ComputeFacePlane(f, nx, ny, nz, d);
+    FacetNormalX[f] = nx, FacetNormalY[f] = ny, FacetNormalZ[f] = nz, FacetPlaneOffset[f] = d;
+  }
+  if (ObjectFacetCount[std::size_t(o)] >= SpaceTreeFacetCount) ComputeFaceCentroidsAndRadii(o);
+}
+
+double Mapping() { return std::max(CoordMapping, MinCoordMapping); }
 
 struct CastHit {
   bool Hit = false;
@@ -36,109 +78,81 @@ struct CastHit {
   Coords3 Point{}, Normal{};
 };
 
-bool SegmentMeetsBox(const Bounds6& b, const Coords3& o, const Coords3& u, double length) {
-  double t0 = 0, t1 = length;
-  for (int a = 0; a < 3; ++a) {
-    const double lo = b[std::size_t(2 * a)], hi = b[std::size_t(2 * a + 1)], d = u[std::size_t(a)], p = o[std::size_t(a)];
-    if (std::abs(d) < 1e-15) {
-      if (p < lo || p > hi) return false;
-      continue;
-    }
-    double ta = (lo - p) / d, tb = (hi - p) / d;
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta), t1 = std::min(t1, tb);
-    if (t0 > t1) return false;
-  }
-  return true;
+// One collision ray from o along the unit u, within `limit`: a hit counts
+// when it meets the front of a surface or any side of an open object.
+CastHit CastCollisionRay(int thread, const Coords3& o, const Coords3& u, double limit) {
+  RayContext& c = RayContexts[std::size_t(thread)];
+  c.NearestDistance = limit;
+  c.HitObject = 0;
+  c.SkipObject = 0;
+  c.RayLevel = 0;
+  CastSecondaryRay(thread, o, u);
+  CastHit hit;
+  if (!c.HitFlag || !(c.NearestDistance < limit)) return hit;
+  if (!(c.FacingValue < 0) && !ObjectOpen[std::size_t(c.HitObject)]) return hit;
+  hit.Hit = true;
+  hit.Distance = c.NearestDistance;
+  hit.Point = c.HitPoint;
+  hit.Normal = c.Normal;
+  NormalizeVector(hit.Normal[0], hit.Normal[1], hit.Normal[2]);
+  return hit;
 }
 
-// The nearest hit below `limit` that counts: met from the front, or any
-// side of an open reflector.
-void Cast(const Coords3& o, const Coords3& u, double limit, CastHit& best) {
-  double nearest = limit;
-  for (const Reflector& r : Reflectors) {
-    if (r.Plane) {
-      const Coords3& n = r.PlaneNormal;
-      const double facing = n[0] * u[0] + n[1] * u[1] + n[2] * u[2];
-      if (std::abs(facing) < 1e-15 || (facing > 0 && !r.Open)) continue;
-      const double t = ((r.PlanePoint[0] - o[0]) * n[0] + (r.PlanePoint[1] - o[1]) * n[1] + (r.PlanePoint[2] - o[2]) * n[2]) / facing;
-      if (t > 1e-9 && t < nearest) {
-        nearest = t;
-        best = {true, t, {o[0] + t * u[0], o[1] + t * u[1], o[2] + t * u[2]}, n};
-      }
-      continue;
-    }
-    if (!SegmentMeetsBox(r.Box, o, u, nearest)) continue;
-    const int m = r.Object;
-    for (std::int32_t f = ObjectFirstFacet[std::size_t(m)]; f <= ObjectLastFacet[std::size_t(m)]; ++f) {
-      const std::int32_t a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
-      const double ax = PointDisplayX[a], ay = PointDisplayY[a], az = PointDisplayZ[a];
-      const double e1x = PointDisplayX[b] - ax, e1y = PointDisplayY[b] - ay, e1z = PointDisplayZ[b] - az;
-      const double e2x = PointDisplayX[c] - ax, e2y = PointDisplayY[c] - ay, e2z = PointDisplayZ[c] - az;
-      const double px = u[1] * e2z - u[2] * e2y, py = u[2] * e2x - u[0] * e2z, pz = u[0] * e2y - u[1] * e2x;
-      const double det = e1x * px + e1y * py + e1z * pz;
-      if (std::abs(det) < 1e-14) continue;
-      const double inv = 1.0 / det;
-      const double sx = o[0] - ax, sy = o[1] - ay, sz = o[2] - az;
-      const double bu = (sx * px + sy * py + sz * pz) * inv;
-      if (bu < 0 || bu > 1) continue;
-      const double qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
-      const double bv = (u[0] * qx + u[1] * qy + u[2] * qz) * inv;
-      if (bv < 0 || bu + bv > 1) continue;
-      const double t = (e2x * qx + e2y * qy + e2z * qz) * inv;
-      if (!(t > 1e-9 && t < nearest)) continue;
-      const double nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-      const double facing = nx * u[0] + ny * u[1] + nz * u[2];
-      if (facing >= 0 && !r.Open) continue;
-      nearest = t;
-      best = {true, t, {o[0] + t * u[0], o[1] + t * u[1], o[2] + t * u[2]}, {nx, ny, nz}};
-    }
-  }
+Coords3 Reflected(const Coords3& u, const Coords3& n) {
+  Coords3 d = u;
+  ReflectDirection(n, d);
+  return d;
 }
-
-Coords3 Reflect(const Coords3& u, Coords3 n) {
-  NormalizeVector(n[0], n[1], n[2]);
-  const double d = 2 * (u[0] * n[0] + u[1] * n[1] + u[2] * n[2]);
-  return {u[0] - d * n[0], u[1] - d * n[1], u[2] - d * n[2]};
-}
-
-double Mapping() { return std::max(CoordMapping, MinCoordMapping); }
 
 }  // namespace
 
 void PrepareParticleColliders(int mode) {
-  Reflectors.clear();
-  if (mode != 0) return;
-  const std::size_t group = std::size_t(std::clamp<int>(CurrentObjectGroup, 1, ObjectGroupCount));
-  for (int o = 1; o <= ObjectCount; ++o) {
-    const std::size_t i = std::size_t(o);
-    if (!ObjectRecords[i].ParticleReflector || !ObjectShownInGroup[i][group] || ObjectFacetCount[i] <= 0) continue;
-    Reflector r;
-    r.Object = o;
-    r.Open = ObjectOpen[i] != 0;
-    const int kind = ObjectKind[i];
-    if (kind == KindGridPlane) {
-      // A grid plane stands for the unbounded plane of its first facet.
-      const std::int32_t f = ObjectFirstFacet[i];
-      const std::int32_t a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
-      const double e1[3] = {PointDisplayX[b] - PointDisplayX[a], PointDisplayY[b] - PointDisplayY[a], PointDisplayZ[b] - PointDisplayZ[a]};
-      const double e2[3] = {PointDisplayX[c] - PointDisplayX[a], PointDisplayY[c] - PointDisplayY[a], PointDisplayZ[c] - PointDisplayZ[a]};
-      r.Plane = true;
-      r.PlanePoint = {PointDisplayX[a], PointDisplayY[a], PointDisplayZ[a]};
-      CrossProduct(e1[0], e1[1], e1[2], e2[0], e2[1], e2[2], r.PlaneNormal[0], r.PlaneNormal[1], r.PlaneNormal[2]);
-      NormalizeVector(r.PlaneNormal[0], r.PlaneNormal[1], r.PlaneNormal[2]);
-    } else if (kind == KindMesh || kind == KindNurbsPatch) {
-      const double g = ObjectRecords[i].PointSpheresOn ? ObjectRecords[i].PointSphereRadius + 1.0 : 1.0;
-      const Bounds6& b = ObjectBoxDisplay[i];
-      r.Box = {b[0] - g, b[1] + g, b[2] - g, b[3] + g, b[4] - g, b[5] + g};
-    } else {
-      continue;
+  if (mode != 0) {
+    for (const StretchedPlane& p : StretchedPlanes) {
+      const int o = p.Object;
+      std::int32_t at = ObjectFirstPoint[std::size_t(o)];
+      for (const Coords3& v : p.Points) {
+        PointDisplayX[at] = v[0], PointDisplayY[at] = v[1], PointDisplayZ[at] = v[2];
+        ++at;
+      }
+      ObjectBoxDisplay[std::size_t(o)] = p.Box;
+      ObjectBoxFrameDisplay[std::size_t(o)] = p.Frame;
     }
-    Reflectors.push_back(r);
+    StretchedPlanes.clear();
+    ParticleRayMode = 0;
+    return;
   }
+  StretchedPlanes.clear();
+  SizeRenderFacetArrays();
+  std::vector<int> reflectors;
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (IsReflector(o)) reflectors.push_back(o);
+  for (int o : reflectors) {
+    if (ObjectKind[std::size_t(o)] == KindGridPlane) StretchPlane(o);
+    else if (IsFacetObject(o)) SetGrownBoxFrame(o);
+    ObjectBoxFrameRender[std::size_t(o)] = ObjectBoxFrameDisplay[std::size_t(o)];
+  }
+  for (int o : reflectors) {
+    if (!IsFacetObject(o) || ObjectFacetCount[std::size_t(o)] < CellGridFacetCount) continue;
+    if (ObjectRecords[std::size_t(o)].PointSpheresOn) BuildPointCellMasks(o);
+    else BuildFaceCellMasks(o);
+  }
+  for (int o : reflectors) {
+    const Coords3& c = ObjectCentreDisplay[std::size_t(o)];
+    SetupObjectBoundingBox(o, c[0], c[1], c[2]);
+  }
+  for (int o : reflectors) {
+    if (IsFacetObject(o)) {
+      if (!ObjectRecords[std::size_t(o)].PointSpheresOn) PrepareFacetPlanes(o);
+    } else {
+      PreparePrimitiveForRender(o);
+    }
+  }
+  RayCellMasksOn = 255;
+  ParticleRayMode = 1;
 }
 
-void Collide2DParticle(int s, int particle) {
+void Collide2DParticle(int s, int particle, int thread) {
   (void)s;
   ParticleStepState& st = StepState;
   const Coords3 d = st.Move;
@@ -147,10 +161,9 @@ void Collide2DParticle(int s, int particle) {
   const Coords3 u{d[0] / L, d[1] / L, d[2] / L};
   ParticleRecord& p = ParticleRecords[std::size_t(particle)];
   const Coords3 o{p.X, p.Y, p.Z};
-  CastHit hit;
-  Cast(o, u, L, hit);
+  const CastHit hit = CastCollisionRay(thread, o, u, L);
   if (!hit.Hit) return;
-  const Coords3 D = Reflect(u, hit.Normal);
+  const Coords3 D = Reflected(u, hit.Normal);
   st.Move = {hit.Point[0] - 0.01 * u[0] - o[0], hit.Point[1] - 0.01 * u[1] - o[1], hit.Point[2] - 0.01 * u[2] - o[2]};
   const double v = p.Speed / Mapping();
   const double v1 = st.V0 + (hit.Distance / L) * (v - st.V0);
@@ -158,7 +171,7 @@ void Collide2DParticle(int s, int particle) {
   p.DirectionX = float(D[0]), p.DirectionY = float(D[1]), p.DirectionZ = float(D[2]);
 }
 
-bool CollideParticleCopy(int s, int state, int first, int last) {
+bool CollideParticleCopy(int s, int state, int first, int last, int thread) {
   ParticleStepState& st = StepState;
   const Coords3 d = st.Move;
   const double L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -170,8 +183,7 @@ bool CollideParticleCopy(int s, int state, int first, int last) {
   Coords3 normal{}, move{};
   auto test = [&](std::int32_t at) {
     const Coords3 x{PointDisplayX[at], PointDisplayY[at], PointDisplayZ[at]};
-    CastHit hit;
-    Cast(x, u, t, hit);
+    const CastHit hit = CastCollisionRay(thread, x, u, t);
     if (!hit.Hit || hit.Distance >= t) return;
     any = true;
     t = hit.Distance;
@@ -184,7 +196,7 @@ bool CollideParticleCopy(int s, int state, int first, int last) {
     test(state + 9);
   }
   if (!any) return false;
-  const Coords3 D = Reflect(u, normal);
+  const Coords3 D = Reflected(u, normal);
   st.Move = move;
   const double v = PointDisplayZ[state] / Mapping();
   const double v1 = st.V0 + (t / L) * (v - st.V0);

@@ -5,13 +5,17 @@
 #include "render/particle_dynamics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "animation/evaluation.h"
 #include "core/frames.h"
 #include "core/objects.h"
 #include "core/particle_systems.h"
 #include "raytrace/lattice_noise.h"
+#include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
 #include "render/particle_collisions.h"
 #include "render/particle_emission.h"
@@ -169,54 +173,121 @@ void UpdateParticleIntensity(int s, double& intensity, double& decrease) {
 
 // ---- 2-D particles -------------------------------------------------------------------
 
+namespace {
+
+// A run of particles of one emission batch, with the centre and radius of
+// the batch's whirlwind (found from the positions before the frame's move).
+struct BatchRun {
+  std::int32_t First = 1;
+  double Cx = 0, Cz = 0, Radius = 0;
+};
+
+std::vector<BatchRun> GatherBatchRuns() {
+  std::vector<BatchRun> runs;
+  std::int32_t batch = -1;
+  for (std::int32_t k = 1; k <= ParticleCount; ++k) {
+    const ParticleRecord& p = ParticleRecords[std::size_t(k)];
+    if (p.Batch == batch && !runs.empty()) continue;
+    batch = p.Batch;
+    BatchRun run;
+    run.First = k;
+    const std::size_t i = std::size_t(std::clamp<int>(p.System, 0, ParticleSystemCapacity));
+    if (Values().WhirlwindOn[i]) {
+      double x0 = p.X, x1 = p.X, z0 = p.Z, z1 = p.Z;
+      for (std::int32_t j = k + 1; j <= ParticleCount && ParticleRecords[std::size_t(j)].Batch == batch; ++j) {
+        const ParticleRecord& q = ParticleRecords[std::size_t(j)];
+        x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), z0 = std::min(z0, q.Z), z1 = std::max(z1, q.Z);
+      }
+      run.Cx = 0.5 * (x0 + x1), run.Cz = 0.5 * (z0 + z1);
+      run.Radius = 0.5 * std::sqrt((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0));
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+void Step2DParticle(std::int32_t k, const BatchRun& run, int thread) {
+  ParticleRecord& p = ParticleRecords[std::size_t(k)];
+  const int s = std::clamp<int>(p.System, 0, ParticleSystemCapacity);
+  const std::size_t i = std::size_t(s);
+  const int source = ParticleReferenceObject[i];
+  double intensity = p.Intensity, decrease = p.IntensityDecrease;
+  UpdateParticleIntensity(s, intensity, decrease);
+  p.Intensity = float(intensity);
+  p.IntensityDecrease = float(decrease);
+  LoadStepState({p.X, p.Y, p.Z}, {p.DirectionX, p.DirectionY, p.DirectionZ}, p.Speed, Values().Friction[i],
+                p.Acceleration, p.Reflexion);
+  ApplyParticleForces(s, source);
+  p.Speed = float(StepState.V * Mapping());
+  p.DirectionX = float(StepState.D[0]);
+  p.DirectionY = float(StepState.D[1]);
+  p.DirectionZ = float(StepState.D[2]);
+  // A batch gathered in one point has no radius: there is nothing to turn.
+  if (Values().WhirlwindOn[i] && run.Radius > 1e-9) Apply2DWhirlwind(s, k, run.Cx, run.Cz, run.Radius);
+  if (Values().AddObjectMovement[i] && source >= 1 && source <= ObjectCount) {
+    const Coords3& m = ObjectMovement[std::size_t(source)];
+    for (int c = 0; c < 3; ++c) StepState.Move[std::size_t(c)] += m[std::size_t(c)];
+  }
+  if (Values().CollisionTestOn[i]) Collide2DParticle(s, k, thread);
+  p.X += StepState.Move[0];
+  p.Y += StepState.Move[1];
+  p.Z += StepState.Move[2];
+}
+
+// Particles handed out per claim: large enough that the shared counter is
+// rarely touched, small enough that a slow stretch (many collisions) is
+// shared out.
+constexpr std::int32_t StepChunk = 4096;
+// Below this many particles one thread does the work.
+constexpr std::int32_t ThreadedStepMinimum = 40000;
+
+}  // namespace
+
+int ParticleStepThreadCount(std::int32_t count) {
+  int n = ParticleStepThreads;
+  if (n <= 0) n = count < ThreadedStepMinimum ? 1 : int(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, MaxRenderThreads);
+}
+
 void Step2DParticles() {
   RemoveExpiredParticles();
-  if (ParticleCount <= 0) return;
-  std::int32_t batch = -1;
-  double cx = 0, cz = 0, radius = 0;
-  for (std::int32_t k = 1; k <= ParticleCount; ++k) {
-    ParticleRecord& p = ParticleRecords[std::size_t(k)];
-    const int s = std::clamp<int>(p.System, 0, ParticleSystemCapacity);
-    const std::size_t i = std::size_t(s);
-    const int source = ParticleReferenceObject[i];
-    if (p.Batch != batch) {
-      batch = p.Batch;
-      if (Values().WhirlwindOn[i]) {
-        double x0 = p.X, x1 = p.X, z0 = p.Z, z1 = p.Z;
-        for (std::int32_t j = k + 1; j <= ParticleCount && ParticleRecords[std::size_t(j)].Batch == batch; ++j) {
-          const ParticleRecord& q = ParticleRecords[std::size_t(j)];
-          x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), z0 = std::min(z0, q.Z), z1 = std::max(z1, q.Z);
-        }
-        cx = 0.5 * (x0 + x1), cz = 0.5 * (z0 + z1);
-        radius = 0.5 * std::sqrt((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0));
+  const std::int32_t count = ParticleCount;
+  if (count <= 0) return;
+  if (!CollidersNeeded)
+    for (std::int32_t k = 1; k <= count; ++k)
+      if (Values().CollisionTestOn[std::size_t(std::clamp<int>(ParticleRecords[std::size_t(k)].System, 0, ParticleSystemCapacity))]) {
+        CollidersNeeded = CollidersPrepared = 1;
+        PrepareParticleColliders(0);
+        break;
+      }
+  const std::vector<BatchRun> runs = GatherBatchRuns();
+  std::atomic<std::int32_t> next{1};
+  // Each thread claims chunks of particles and steps them with its own
+  // step state and ray context.
+  auto work = [&](int thread) {
+    for (;;) {
+      const std::int32_t first = next.fetch_add(StepChunk, std::memory_order_relaxed);
+      if (first > count) return;
+      const std::int32_t last = std::min(count, first + StepChunk - 1);
+      auto run = std::upper_bound(runs.begin(), runs.end(), first,
+                                  [](std::int32_t k, const BatchRun& r) { return k < r.First; }) - 1;
+      for (std::int32_t k = first; k <= last; ++k) {
+        if (run + 1 != runs.end() && (run + 1)->First == k) ++run;
+        Step2DParticle(k, *run, thread);
       }
     }
-    if (!CollidersNeeded && Values().CollisionTestOn[i]) {
-      CollidersNeeded = CollidersPrepared = 1;
-      PrepareParticleColliders(0);
+  };
+  const int threads = std::min(ParticleStepThreadCount(count), int((count + StepChunk - 1) / StepChunk));
+  std::vector<std::thread> workers;
+  for (int t = 2; t <= threads; ++t) {
+    try {
+      workers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      break;  // the threads that did start, and this one, share the rest
     }
-    double intensity = p.Intensity, decrease = p.IntensityDecrease;
-    UpdateParticleIntensity(s, intensity, decrease);
-    p.Intensity = float(intensity);
-    p.IntensityDecrease = float(decrease);
-    LoadStepState({p.X, p.Y, p.Z}, {p.DirectionX, p.DirectionY, p.DirectionZ}, p.Speed, Values().Friction[i],
-                  p.Acceleration, p.Reflexion);
-    ApplyParticleForces(s, source);
-    p.Speed = float(StepState.V * Mapping());
-    p.DirectionX = float(StepState.D[0]);
-    p.DirectionY = float(StepState.D[1]);
-    p.DirectionZ = float(StepState.D[2]);
-    // A batch gathered in one point has no radius: there is nothing to turn.
-    if (Values().WhirlwindOn[i] && radius > 1e-9) Apply2DWhirlwind(s, k, cx, cz, radius);
-    if (Values().AddObjectMovement[i] && source >= 1 && source <= ObjectCount) {
-      const Coords3& m = ObjectMovement[std::size_t(source)];
-      for (int c = 0; c < 3; ++c) StepState.Move[std::size_t(c)] += m[std::size_t(c)];
-    }
-    if (Values().CollisionTestOn[i]) Collide2DParticle(s, k);
-    p.X += StepState.Move[0];
-    p.Y += StepState.Move[1];
-    p.Z += StepState.Move[2];
   }
+  work(1);
+  for (std::thread& w : workers) w.join();
 }
 
 // ---- Source movement ---------------------------------------------------------------

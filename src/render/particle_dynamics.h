@@ -1,7 +1,9 @@
 // Particle dynamics: the per-frame move of every live 2-D particle and of
 // every copy inside the particle objects, the forces that act on them, and
-// the record of how each reference object moved between frames. Main
-// thread only; see particle_emission.h for the order of the steps.
+// the record of how each reference object moved between frames. Called on
+// the main thread (see particle_emission.h for the order of the steps); the
+// per-particle part of the 2-D step runs on worker threads, each writing
+// only its own particles.
 //
 // Contents: state / step / forces / source movement / particle objects
 #pragma once
@@ -30,7 +32,8 @@ inline PerObject<Coords3> ObjectMovement{};
 // current ones (Matrix3x3 form).
 inline PerObject<Matrix3x3> SourceFrameMatrix{};
 
-// The step state of the particle being stepped.
+// The step state of the particle being stepped (one per thread: the 2-D
+// particles are stepped on several threads at once).
 struct ParticleStepState {
   Coords3 P{};        // position, or a copy's pivot
   Coords3 D{};        // unit direction
@@ -41,13 +44,21 @@ struct ParticleStepState {
   Coords3 Move{};     // displacement of this frame
   double Reflexion = 1;
 };
-inline ParticleStepState StepState;
+inline thread_local ParticleStepState StepState;
+
+// Threads that step the 2-D particles: 0 lets the machine decide (one for a
+// small crowd, up to MaxRenderThreads for a large one). The result does
+// not depend on it: each particle is stepped alone from the state of the
+// frame before.
+inline int ParticleStepThreads = 0;
 
 // ---- Step ------------------------------------------------------------------------------
 
 // The dynamics step of CurrentFrame: 2-D particles, then particle objects.
 void StepDynamics();
 void Step2DParticles();
+// The threads Step2DParticles uses for `count` particles.
+int ParticleStepThreadCount(std::int32_t count);
 // Loads the step state from a speed, direction, friction and acceleration
 // (stored units): v and a divided by CoordMapping, d = (v / fps) D.
 void LoadStepState(const Coords3& p, const Coords3& d, double speed, double friction,

@@ -312,7 +312,8 @@ void RemoveExpiredParticles() {
       --p.RemainingLife;
       if (p.RemainingLife == 0) continue;
     }
-    ParticleRecords[std::size_t(++kept)] = p;
+    // Until the first removal every particle stays where it is.
+    if (++kept != k) ParticleRecords[std::size_t(kept)] = p;
   }
   if (kept == ParticleCount) return;
   if (kept == 0) {

@@ -8,14 +8,18 @@
 #include <set>
 
 #include "../core/scene_fixture.h"
+#include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "core/particle_systems.h"
 #include "raytrace/lattice_noise.h"
+#include "raytrace/primitives.h"
+#include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
 #include "render/particle_dynamics.h"
 #include "render/particle_emission.h"
 #include "render/particle_ground.h"
 #include "render/particle_objects.h"
+#include "render/particle_preview.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
 
@@ -76,6 +80,21 @@ class ParticlesTest : public testing::SceneTest {
     }
   }
   static const ParticleRecord& Particle(int i) { return ParticleRecords[std::size_t(i)]; }
+  static void ExpectDirection(const ParticleRecord& p, const Coords3& d, const char* name) {
+    EXPECT_NEAR(p.DirectionX, d[0], 1e-5) << name;
+    EXPECT_NEAR(p.DirectionY, d[1], 1e-5) << name;
+    EXPECT_NEAR(p.DirectionZ, d[2], 1e-5) << name;
+  }
+  // A 2-D system whose one particle falls (or rises) 20 a frame, 500 a
+  // second, and bounces off reflectors keeping half its speed.
+  int AddBouncingSystem(bool up) {
+    const int s = AddSystem(true);
+    ParticleSystemArrays.EmissionAxis[std::size_t(s)] = up ? 1 : 4;
+    ParticleSystemArrays.Velocity[std::size_t(s)] = 5.0;
+    ParticleSystemArrays.CollisionTestOn[std::size_t(s)] = 1;
+    ParticleSystemArrays.Reflexion[std::size_t(s)] = 0.5;
+    return s;
+  }
   // A flat square at height y, facing up, of half-size h.
   int AddFloor(double y, double h, int kind = KindMesh) {
     return AddMesh("floor", {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}}, {{0, 2, 1}, {0, 3, 2}}, std::int16_t(kind));
@@ -311,11 +330,7 @@ TEST_F(ParticlesTest, ParticlesBounceOffAPlaneAndATiltedMesh) {
     }
     ObjectRecords[floor].ParticleReflector = 1;
     ObjectOpen[floor] = c.open ? 1 : 0;
-    const int s = AddSystem(true);
-    ParticleSystemArrays.EmissionAxis[std::size_t(s)] = 4;  // down
-    ParticleSystemArrays.Velocity[std::size_t(s)] = 5.0;    // 500 a second: 20 a frame
-    ParticleSystemArrays.CollisionTestOn[std::size_t(s)] = 1;
-    ParticleSystemArrays.Reflexion[std::size_t(s)] = 0.5;
+    AddBouncingSystem(false);
     if (c.gridPlane) {
       // Off the plane's own facets: only an unbounded plane is met.
       ObjectAxisFrame[emitter][6] = {50, 0, 0};
@@ -323,9 +338,7 @@ TEST_F(ParticlesTest, ParticlesBounceOffAPlaneAndATiltedMesh) {
     Run(1, 2);
     ASSERT_EQ(ParticleCount, 1) << c.name;
     const ParticleRecord& p = Particle(1);
-    EXPECT_NEAR(p.DirectionX, c.direction[0], 1e-5) << c.name;
-    EXPECT_NEAR(p.DirectionY, c.direction[1], 1e-5) << c.name;
-    EXPECT_NEAR(p.DirectionZ, c.direction[2], 1e-5) << c.name;
+    ExpectDirection(p, c.direction, c.name);
     if (c.bounces) {
       EXPECT_NEAR(p.Y, -10 + 0.01, 1e-6) << c.name;  // stops 0.01 short
       EXPECT_NEAR(p.Speed, 2.5, 1e-5) << c.name;     // the reflexion halves it
@@ -333,6 +346,129 @@ TEST_F(ParticlesTest, ParticlesBounceOffAPlaneAndATiltedMesh) {
       EXPECT_NEAR(p.Y, -20, 1e-9) << c.name;
     }
   }
+}
+
+// A flat floor at height y of n x n squares, half-size h, facing up.
+int AddGriddedFloor(double y, double h, int n) {
+  std::vector<Point3> points;
+  std::vector<Corners> facets;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) points.push_back({-h + 2 * h * i / n, y, -h + 2 * h * j / n});
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i;
+      facets.push_back({a, a + n + 1, a + 1});
+      facets.push_back({a + 1, a + n + 1, a + n + 2});
+    }
+  return testing::SceneTest::AddMesh("gridded floor", points, facets);
+}
+
+TEST_F(ParticlesTest, AnalyticAndGriddedReflectorsAreMetAsARenderMeetsThem) {
+  struct Case {
+    const char* name;
+    int kind;          // the reflector
+    double startX;     // where the particle falls (from y = 0, 20 a frame)
+    double startY;
+    bool up;           // falling up instead of down
+    double hitY;       // the surface met, or NaN for none
+    Coords3 direction; // after the frame
+  };
+  const double none = std::nan("");
+  const Case cases[] = {
+      {"sphere, met on its top", KindSphere, 0, 0, false, -15, {0, 1, 0}},
+      {"sphere, passed beside", KindSphere, 5.5, 0, false, none, {0, -1, 0}},
+      {"floor of 200 facets in a cell grid", KindMesh, 3.3, 0, false, -10, {0, 1, 0}},
+      {"floor of 1800 facets", KindNurbsPatch, -7.1, 0, false, -10, {0, 1, 0}},
+      {"world plane far beyond its points", KindGridPlane, 9e6, 0, false, -10, {0, 1, 0}},
+      {"world plane from below (it is open)", KindGridPlane, 40, -20, true, -10, {0, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    ClearScene();
+    SetUp();
+    int reflector = 0;
+    if (c.kind == KindSphere) {
+      // A sphere of radius 5 round (0, -20, 0), its box the cube round it.
+      std::vector<Point3> corners;
+      for (int k = 0; k < 8; ++k) corners.push_back({k & 1 ? 5.0 : -5.0, (k & 2 ? 5.0 : -5.0) - 20, k & 4 ? 5.0 : -5.0});
+      reflector = AddMesh("ball", corners, {}, KindSphere);
+      ObjectBoxFrameDisplay[reflector] = {Coords3{-5, -15, -5}, Coords3{0, -10, 0}, Coords3{10, 0, 0}, Coords3{0, 0, 10}};
+    } else if (c.kind == KindGridPlane) {
+      // The plane as it is made: its corners at the world's limits, open.
+      const double H = WorldHalfLimit;
+      reflector = AddFloor(-10, H, KindGridPlane);
+      ObjectOpen[reflector] = 1;
+    } else {
+      reflector = AddGriddedFloor(-10, 20, c.kind == KindMesh ? 10 : 30);
+      ObjectKind[reflector] = std::int16_t(c.kind);
+    }
+    std::vector<Coords3> before;
+    for (int v = ObjectFirstPoint[reflector]; v <= ObjectLastPoint[reflector]; ++v)
+      before.push_back({PointDisplayX[v], PointDisplayY[v], PointDisplayZ[v]});
+    const Bounds6 boxBefore = ObjectBoxDisplay[reflector];
+    ObjectRecords[reflector].ParticleReflector = 1;
+    AddBouncingSystem(c.up);
+    ObjectAxisFrame[emitter][6] = {c.startX, c.startY, 0};
+    Run(1, 2);
+    ASSERT_EQ(ParticleCount, 1) << c.name;
+    const ParticleRecord& p = Particle(1);
+    ExpectDirection(p, c.direction, c.name);
+    if (std::isnan(c.hitY)) {
+      EXPECT_NEAR(p.Y, c.startY - 20, 1e-9) << c.name;
+      EXPECT_NEAR(p.Speed, 5.0, 1e-6) << c.name;
+    } else {
+      EXPECT_NEAR(p.Y, c.hitY + (c.up ? -0.01 : 0.01), 1e-6) << c.name;
+      EXPECT_NEAR(p.Speed, 2.5, 1e-5) << c.name;
+    }
+    EXPECT_NEAR(p.X, c.startX, 1e-6) << c.name;
+    // Whatever the step stretched is back as it was.
+    std::size_t at = 0;
+    for (int v = ObjectFirstPoint[reflector]; v <= ObjectLastPoint[reflector]; ++v, ++at) {
+      EXPECT_EQ(PointDisplayX[v], before[at][0]) << c.name;
+      EXPECT_EQ(PointDisplayZ[v], before[at][2]) << c.name;
+    }
+    EXPECT_EQ(ObjectBoxDisplay[reflector], boxBefore) << c.name;
+    EXPECT_EQ(ParticleRayMode, 0) << c.name;
+  }
+}
+
+TEST_F(ParticlesTest, ThreadsGiveTheSameCrowdAsOneThread) {
+  const int floor = AddGriddedFloor(-30, 60, 12);
+  ObjectRecords[floor].ParticleReflector = 1;
+  const int s = AddSystem(true);
+  const std::size_t i = std::size_t(s);
+  ParticleSystemArrays.EmissionCount[i] = 12000;
+  ParticleSystemArrays.EmissionExtent[i] = {40, 0, 40};
+  ParticleSystemArrays.EmissionAxis[i] = 4;
+  ParticleSystemArrays.Velocity[i] = 3.0;
+  ParticleSystemArrays.VelocityVariance[i] = 0.5;
+  ParticleSystemArrays.CollisionTestOn[i] = 1;
+  ParticleSystemArrays.Reflexion[i] = 0.7;
+  ParticleSystemArrays.TurbulenceOn[i] = 1;
+  ParticleSystemArrays.TurbulenceStrength[i] = 2;
+  ParticleSystemArrays.WhirlwindOn[i] = 1;
+  ParticleSystemArrays.WhirlwindInnerVelocity[i] = 4;
+  ParticleSystemArrays.WhirlwindOuterVelocity[i] = 1;
+  ParticleSystemArrays.EmissionInterval[i] = 2;
+  auto crowd = [&](int threads) {
+    ParticleStepThreads = threads;
+    ClearParticles();
+    Run(1, 6);
+    std::vector<std::array<float, 6>> out;
+    for (int k = 1; k <= ParticleCount; ++k) {
+      const ParticleRecord& p = Particle(k);
+      out.push_back({p.X, p.Y, p.Z, p.DirectionX, p.DirectionY, p.Speed});
+    }
+    return out;
+  };
+  const auto one = crowd(1);
+  const auto four = crowd(4);
+  ParticleStepThreads = 0;
+  ASSERT_GT(one.size(), 4u * 4096u);
+  EXPECT_TRUE(one == four);
+  // Some particles did bounce, so the threads cast rays of their own.
+  int up = 0;
+  for (const auto& p : one) up += p[4] > 0;
+  EXPECT_GT(up, 0);
 }
 
 // ---- Dropping onto ground -----------------------------------------------------------
@@ -435,6 +571,56 @@ TEST_F(ParticlesTest, CopiesCarryTheSourceFacetsAndTextureCoordinates) {
     for (int k = 1; k < P; ++k)
       EXPECT_NEAR(PointDisplayX[first + k] - PointDisplayX[ObjectFirstPoint[emitter] + k], dx, 1e-9);
   }
+}
+
+TEST_F(ParticlesTest, PlaybackShowsTheCopiesWithoutLeavingThemInTheScene) {
+  const int s = AddSystem(false);
+  const std::size_t i = std::size_t(s);
+  ParticleSystemArrays.EmissionCount[i] = 3;
+  ParticleSystemArrays.EmissionExtent[i] = {20, 0, 20};
+  ParticleSystemArrays.EmissionAxis[i] = 1;
+  ParticleSystemArrays.Velocity[i] = 1.0;
+  ParticleSystemArrays.RotationSpeed[i] = {3, 5, 7};
+  const int before = ObjectCount;
+  // The copies as an animation render has them at a frame: the animation
+  // is evaluated before each step, and must leave them where they are.
+  auto rendered = [&](int frame) {
+    ClearParticles();
+    EXPECT_TRUE(PrepareParticleEmitters());
+    for (int f = 1; f <= frame; ++f) {
+      CurrentFrame = f;
+      EvaluateAnimationAtCurrentFrame();
+      UpdateDerivedGeometry(1);
+      StepParticleFrame();
+    }
+    EXPECT_EQ(ObjectCount, before + 1);
+    std::vector<Coords3> corners;
+    const int m = ObjectCount;
+    for (int f = ObjectFirstFacet[m]; f <= ObjectLastFacet[m]; ++f)
+      for (int v : {FacetV1[f], FacetV2[f], FacetV3[f]}) corners.push_back({PointDisplayX[v], PointDisplayY[v], PointDisplayZ[v]});
+    EndParticleSimulation();
+    return corners;
+  };
+  auto shown = [&](int frame) {
+    CurrentFrame = frame;
+    BringParticlesToCurrentFrame();
+    EXPECT_EQ(ObjectCount, before) << "no particle object stays in the scene";
+    EXPECT_EQ(ParticleSimulationActive, 0);
+    std::vector<Coords3> corners;
+    for (const PreviewCopyFacet& f : PreviewCopyFacets)
+      for (const Coords3& c : f.Corners) corners.push_back(c);
+    return corners;
+  };
+  for (int frame : {3, 4, 2}) {
+    const std::vector<Coords3> expected = rendered(frame);
+    const std::vector<Coords3> got = shown(frame);
+    ASSERT_EQ(got.size(), expected.size()) << frame;
+    EXPECT_EQ(got.size(), 3u * 12u * 3u) << "three cubes";
+    for (std::size_t k = 0; k < got.size(); ++k)
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[k][std::size_t(a)], expected[k][std::size_t(a)], 1e-9) << frame;
+  }
+  ResetParticlePreview();
+  EXPECT_TRUE(PreviewCopyFacets.empty());
 }
 
 TEST_F(ParticlesTest, ParticleObjectsLoseDeadCopiesAndAreAllRemovedAtTheEnd) {
