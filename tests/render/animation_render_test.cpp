@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "animation/evaluation.h"
 #include "persist/activity_log.h"
@@ -16,6 +17,9 @@
 #include "render/frame_files.h"
 #include "render/motion_blur.h"
 #include "render_fixture.h"
+#include "../core/scene_fixture.h"
+#include "viewport/opengl.h"
+#include "viewport/viewport_records.h"
 
 namespace hv::testing {
 namespace {
@@ -114,6 +118,65 @@ TEST_F(AnimationRenderTest, DisplayModeAnimationStoresEveryFrame) {
   EXPECT_EQ(AnimationFramesStored, 5);
   EXPECT_EQ(FileSize(AnimationFrameFiles[FrameChannelRgb]), 5 * 32 * 24 * 3);
   EXPECT_FALSE(AnimationUnsaved);  // only traced animations ask to be saved
+}
+
+// The frames of a display-mode animation are drawn the way the camera
+// viewport shows the scene: wireframe, flat, smooth or textured, through
+// the software shading or, where a context exists, OpenGL.
+TEST_F(AnimationRenderTest, DisplayModeFramesFollowTheCameraViewsMode) {
+  RenderWidth = 96;
+  RenderHeight = 72;
+  SceneTest::AddCube("box", -250, 250, -250, 250, -250, 250);
+  ViewportCount = 1;
+  ViewportRecords[1] = ViewportRecord{};
+  ViewportRecords[1].ViewKind = 0;
+  ViewportRecords[1].Lines = 0;
+  ViewportRecords[1].ShadedLines = 0;
+  auto render = [&](int mode) {
+    ViewportRecords[1].DisplayMode = std::int16_t(mode);
+    Render(RenderDrawAnimation, 1, 2);
+    EXPECT_EQ(AnimationFramesStored, 2);
+    return Frame(1);
+  };
+  // Pixels unlike the corner (the background), and the colours among them.
+  auto covered = [](const std::vector<std::uint8_t>& f) {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+      if (f[i] != f[0] || f[i + 1] != f[1] || f[i + 2] != f[2]) ++n;
+    return n;
+  };
+  auto colours = [](const std::vector<std::uint8_t>& f) {
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+      if (f[i] != f[0] || f[i + 1] != f[1] || f[i + 2] != f[2])
+        seen.insert(std::uint32_t(f[i]) << 16 | std::uint32_t(f[i + 1]) << 8 | f[i + 2]);
+    return seen.size();
+  };
+  const auto wire = render(1);
+  ASSERT_GT(covered(wire), 0);
+  const int cube = covered(render(3));
+  for (int mode : {2, 3, 4}) {
+    const auto frame = render(mode);
+    // The cube's faces are filled, not just its edges.
+    EXPECT_GT(covered(frame), 4 * covered(wire)) << "mode " << mode;
+    EXPECT_EQ(covered(frame), cube) << "mode " << mode;
+  }
+  // Flat shading gives the visible faces one colour, the lit modes several.
+  EXPECT_EQ(colours(render(2)), 1u);
+  EXPECT_GE(colours(render(3)), 2u);
+
+  // OpenGL draws into a surface that is copied into the frame.
+  OpenGlOn = 255;
+  InitOpenGL();
+  if (OpenGlOn != 0) {
+    const int gl = covered(render(3));
+    EXPECT_NEAR(gl, cube, cube / 20) << "OpenGL";
+    EXPECT_GT(gl, 4 * covered(wire));
+  }
+  OpenGlOn = 0;
+  ReleaseOpenGL();
+  ViewportRecords[1] = ViewportRecord{};
+  ViewportCount = 0;
 }
 
 TEST_F(AnimationRenderTest, OneFrameRenderKeepsTheStoredFrames) {
