@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "../tests/raytrace/render_fixture.h"
+#include "animation/evaluation.h"
 #include "pov_peer.h"
 #include "persist/scene_reset.h"
 #include "render/animation_render.h"

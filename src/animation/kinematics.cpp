@@ -178,26 +178,57 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   KinStep out;
   out.Joint = joint;
   out.Pivot = ObjectAxisFrame[joint][6];
-  for (int i = -6; i <= 6; ++i)
-    for (int j = -6; j <= 6; ++j)
+  // The 13 steps of each axis, clipped to the joint's limits, and their
+  // turns, made once: each candidate composes the turns of its three steps
+  // in the order JointTurn gives them (the earlier axes first).
+  struct AxisStep {
+    bool allowed = false;
+    double value = 0;
+    MatrixTable turn{};
+  };
+  const AxisFrame& f = ObjectAxisFrame[joint];
+  AxisStep axis[3][13];
+  for (int a = 0; a < 3; ++a)
+    for (int i = -6; i <= 6; ++i) {
+      AxisStep& step = axis[a][i + 6];
+      step.allowed = ClipKinStep(joint, a, KinStepValue(i), step.value);
+      if (step.allowed && step.value != 0)
+        SetArbitraryAxisRotation(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
+                                 f[2 * a + 1][2] - f[2 * a][2], step.value * DegreesToRadians, step.turn);
+    }
+  auto then = [](const AxisStep& step, const MatrixTable& before) {
+    if (step.value == 0) return before;
+    MatrixTable product;
+    MultiplyMatrices(step.turn, before, product);
+    return product;
+  };
+  MatrixTable identity;
+  SetIdentityMatrix(identity);
+  for (int i = -6; i <= 6; ++i) {
+    const AxisStep& x = axis[0][i + 6];
+    if (!x.allowed) continue;
+    const MatrixTable afterX = then(x, identity);
+    for (int j = -6; j <= 6; ++j) {
+      const AxisStep& y = axis[1][j + 6];
+      if (!y.allowed) continue;
+      const MatrixTable afterY = then(y, afterX);
       for (int k = -6; k <= 6; ++k) {
-        if (i == 0 && j == 0 && k == 0) continue;
-        double s[3];
-        if (!ClipKinStep(joint, 0, KinStepValue(i), s[0]) || !ClipKinStep(joint, 1, KinStepValue(j), s[1]) ||
-            !ClipKinStep(joint, 2, KinStepValue(k), s[2]))
-          continue;
-        const MatrixTable turn = JointTurn(joint, s[0], s[1], s[2]);
+        const AxisStep& z = axis[2][k + 6];
+        if ((i == 0 && j == 0 && k == 0) || !z.allowed) continue;
+        const MatrixTable turn = then(z, afterY);
         const Coords3 moved = TurnAbout(effector, turn, out.Pivot);
         const double cost = Distance(moved, target);
         if (cost < best) {
           best = cost;
           out.Found = true;
-          out.Steps = {s[0], s[1], s[2]};
+          out.Steps = {x.value, y.value, z.value};
           out.Turn = turn;
           out.Effector = moved;
           out.Cost = cost;
         }
       }
+    }
+  }
   return out;
 }
 

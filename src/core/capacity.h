@@ -13,12 +13,15 @@ namespace hv {
 
 // Flag bytes of other subsystems that change how geometry requests are met:
 // set by the importers while they add objects, by the point and facet tools
-// while they add single points or facets, and during an animation render or
-// while the material preview scene exists. Under any of them the arrays only
-// grow, and a request that fits costs nothing.
+// while they add single points or facets, and while the material preview
+// scene exists. GeometryKeepSpareRoom is the animation render's: set for
+// the whole render, so that particle objects coming and going between
+// frames reuse the room they leave. Under any of them the arrays only grow,
+// and a request that fits costs nothing.
 inline std::uint8_t ImportActive = 0;
 inline std::uint8_t PointEditActive = 0;
 inline std::uint8_t GeometryGrowOnly = 0;
+inline std::uint8_t GeometryKeepSpareRoom = 0;
 
 // The upper bounds of the three geometry groups (-1 before the first sizing).
 int PointCapacity();

@@ -5,6 +5,7 @@
 #include "edit/key_editor_window.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -1116,6 +1117,12 @@ void RowClicked(int position, int op) {
   ApplyRefresh();
 }
 
+// A drag over rows of the box: their objects by the held keys.
+void RowsDragged(int mode, const int* positions, int count) {
+  SelectAnimEditorFromMarkedRows(mode, std::vector<int>(positions, positions + std::max(count, 0)));
+  ApplyRefresh();
+}
+
 }  // namespace
 
 // ---- Opening and closing ---------------------------------------------------------------------------------
@@ -1158,10 +1165,12 @@ void ShowAnimationEditor() {
   UpdateKeyAreaScale(g.keyArea != 0 ? ControlRect(g.keyArea).Width() - 2 * ControlBorderWidth(g.keyArea) : 600);
   BuildVisibleRows(EditorBox, EditorRows, 0);
   SceneTreeHookTable.animEditorRowClicked = RowClicked;
+  SceneTreeHookTable.animEditorRowsDragged = RowsDragged;
   SceneTreeHookTable.animEditorBoxDrawn = DrawAnimEditorTracks;
   g_firstPass = true;
   RunGadgetLoop(g.window, HandleMessage, PassCheck);
   SceneTreeHookTable.animEditorRowClicked = nullptr;
+  SceneTreeHookTable.animEditorRowsDragged = nullptr;
   SceneTreeHookTable.animEditorBoxDrawn = nullptr;
 
   DeleteAnimEditorUndoFiles();

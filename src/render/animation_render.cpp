@@ -98,10 +98,13 @@ bool StarFieldMoves() { return StarFieldReady != 0 && BackgroundSettings.StarFie
 // The subdivided meshes stand in for the editable ones while a traced
 // frame is made.
 bool g_meshesSwapped = false;
+// Some frame of this render swapped them: the arrays are fitted at its end.
+bool g_meshesSwappedInRender = false;
 
 void SwapInMeshes() {
   if (!Traced() || g_meshesSwapped || !RenderHookTable.swapInSubdividedMeshes) return;
   g_meshesSwapped = RenderHookTable.swapInSubdividedMeshes();
+  if (g_meshesSwapped) g_meshesSwappedInRender = true;
 }
 
 void RestoreMeshes() {
@@ -300,6 +303,7 @@ void RenderFrame() {
 
 void RenderAnimation() {
   const bool traced = Traced();
+  g_meshesSwappedInRender = false;
   ParticleObjectsRemoved = 0;
   GeometryKeepSpareRoom = 255;
   const bool single = RenderStartFrame == RenderEndFrame;
@@ -371,6 +375,14 @@ void RenderAnimation() {
       PreparePrecipitation(2);
       g_precipitationPlaced = false;
       RestoreMeshes();
+      // The spare room kept for the frames goes once the particle objects
+      // and the subdivided meshes are gone.
+      if (ParticlesInUse || g_meshesSwappedInRender) {
+        g_meshesSwappedInRender = false;
+        ParticleObjectsRemoved = 0;
+        GeometryKeepSpareRoom = 0;
+        EnsureGeometryCapacity(0, 0);
+      }
       if (traced) UpdateTextureSequenceFrames(-1);
       if (MotionBlurActive) {
         DeleteMotionBlurRing();

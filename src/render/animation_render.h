@@ -13,16 +13,17 @@
 #include <cstdint>
 #include <string>
 
+#include "core/capacity.h"
+
 namespace hv {
 
 // Phase flags the status strip reads.
 inline std::uint8_t RenderRunning = 0;
 inline std::uint8_t PreRollRunning = 0;
 inline std::uint8_t AnimationLoopRunning = 0;
-// Set for the whole render: the point and facet arrays keep their spare
-// room. (ParticleObjectsRemoved, particle_dynamics.h, tells that the
-// particle dynamics deleted objects.)
-inline std::uint8_t GeometryKeepSpareRoom = 0;
+// GeometryKeepSpareRoom (core/capacity.h) is set for the whole render: the
+// point and facet arrays keep their spare room. (ParticleObjectsRemoved,
+// particle_dynamics.h, tells that the particle dynamics deleted objects.)
 // The frame shown before the render, and the end frame asked for (before
 // any stretch), which the status strip shows.
 inline std::int32_t StoredFrameSavedFrame = 0;

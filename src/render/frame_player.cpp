@@ -131,6 +131,17 @@ RectI PlayerFrameNumberBox() {
   return {left, top + 4, left + 6 * UiCharWidth, top + StatusStripHeight() - 3};
 }
 
+int PlayerSliderLeft() { return PlayerButtonLeft(2) + 19 + 6 * UiCharWidth + 4; }
+
+int PlayerSliderWidth(int clientWidth) {
+  const int cw = UiCharWidth;
+  const int room = clientWidth - PlayerSliderLeft() - cw;
+  // At least ten characters wide where that fits, never past the edge.
+  const int width = std::min(std::max(room, 10 * cw), 60 * cw);
+  const int inside = std::min(width, clientWidth - PlayerSliderLeft() - 2);
+  return inside >= 3 * cw ? inside : 0;
+}
+
 void CreatePlayerGadgets(int selected) {
   if (!WindowUsable()) return;
   DeletePlayerGadgets();
@@ -148,9 +159,13 @@ void CreatePlayerGadgets(int selected) {
     if (*ids[i] != 0) GadgetTooltip[std::size_t(*ids[i])] = tips[i];
   }
   g_selected = selected;
-  const int cw = UiCharWidth;
-  const int x = PlayerButtonLeft(2) + 19 + 6 * cw + 4;
-  const int width = std::min(std::max(ClientSize(RenderWindowNumber).width - x - cw, 10 * cw), 60 * cw);
+  const int x = PlayerSliderLeft();
+  const int width = PlayerSliderWidth(ClientSize(RenderWindowNumber).width);
+  // A window too narrow for a usable slider shows the buttons alone.
+  if (width <= 0) {
+    ShowPlayerStrip();
+    return;
+  }
   AVI_FrameSlider = CreateControl(RenderWindowNumber, ControlSlider, "AVI_FrameSlider", 0, x, StripTop() + 2,
                                   width, StatusStripHeight() - 4);
   if (AVI_FrameSlider == 0) return;

@@ -40,6 +40,11 @@ inline std::int64_t PlayerSeeks = 0;
 
 // ---- Showing the stored animation ----------------------------------------------
 
+// The slider's left edge in the strip (right of the frame box), and its
+// width in a client area this wide: 10 to 60 character widths, kept inside
+// the window; 0 when not even three fit (the slider is left out).
+int PlayerSliderLeft();
+int PlayerSliderWidth(int clientWidth);
 // Puts the stored animation into the render window: frame 1 shown, the
 // player's gadgets made; with 6 frames or more it plays at once.
 void ShowStoredAnimation();

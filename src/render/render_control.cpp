@@ -16,6 +16,7 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "platform/dialogs.h"
+#include "platform/surface.h"
 #include "platform/window.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/face_clip.h"
@@ -52,6 +53,8 @@
 #include "viewport/camera_view.h"
 #include "viewport/raster.h"
 #include "viewport/spot_cone_mesh.h"
+#include "viewport/opengl.h"
+#include "viewport/viewport_draw.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -351,6 +354,21 @@ void SetupRenderProjection() {
 
 // ---- Single image ------------------------------------------------------------------
 
+// The OpenGL frame's pixels (0xFFRRGGBB) into RenderBuffer's RGB bytes.
+void GrabRenderBitmap(Handle bitmap) {
+  const std::uint32_t* pixels = BitmapPixels(bitmap);
+  const SizeI size = BitmapSize(bitmap);
+  if (pixels == nullptr || size.width != RenderBufferWidth || size.height != RenderBufferHeight) return;
+  std::uint8_t* out = RenderBuffer.data();
+  const std::size_t count = std::size_t(size.width) * std::size_t(size.height);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t p = pixels[i];
+    out[3 * i] = std::uint8_t(p >> 16);
+    out[3 * i + 1] = std::uint8_t(p >> 8);
+    out[3 * i + 2] = std::uint8_t(p);
+  }
+}
+
 void DrawCameraViewIntoImage() {
   ViewportRecord& record = ViewportRecords[0];
   int firstCamera = 0;
@@ -368,6 +386,7 @@ void DrawCameraViewIntoImage() {
   record.BonesHidden = source.BonesHidden;
   record.ClientWidth = RenderWidth;
   record.ClientHeight = RenderHeight;
+  if (RenderBuffer.empty() || RenderBufferWidth != RenderWidth || RenderBufferHeight != RenderHeight) return;
   std::vector<std::uint8_t> depth;
   try {
     depth.assign(std::size_t(RenderWidth) * std::size_t(RenderHeight) * 4, 0);
@@ -375,13 +394,19 @@ void DrawCameraViewIntoImage() {
     ReportOutOfMemory();
     return;
   }
+  // With OpenGL the frame is drawn into a bitmap of the render size and
+  // copied into the render image; without a context, or without the
+  // bitmap, the software code draws straight into it.
+  const Handle bitmap = OpenGlOn != 0 ? CreateBitmap(RenderWidth, RenderHeight) : 0;
+  record.Bitmap = bitmap;
   record.ColourBuffer = RenderBuffer.data();
   record.DepthBuffer = depth.data();
   CurrentViewport = 0;
-  DrawCameraViews(0);
-  DrawWireframeView();
+  if (DrawCameraSceneForRender()) GrabRenderBitmap(bitmap);
+  record.Bitmap = 0;
   record.ColourBuffer = nullptr;
   record.DepthBuffer = nullptr;
+  if (bitmap != 0) DeleteObject(bitmap);
 }
 
 void TraceRenderImage(bool animationFrame) {

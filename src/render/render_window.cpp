@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 
+#include "animation/evaluation.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/imaging.h"
@@ -583,6 +584,19 @@ void ResetRenderTimers() {
   RenderStartTick = NowMs();
 }
 
+std::int32_t EstimateRenderRemainingMs(std::int32_t elapsedMs, int row) {
+  const std::int64_t h = RenderHeight, r = row;
+  std::int64_t done = r, left = h - r - 1;
+  if (AnimationRenderRunning) {
+    const bool display = Trace.RenderIntoViewportFlag != 0;
+    done = std::int64_t(CurrentFrame - RenderStartFrame) * h + (display ? h : r);
+    left = std::int64_t(RenderEndFrame - CurrentFrame) * h + (display ? 0 : h - r - 1);
+  }
+  if (done <= 0 || PreRollRunning) return 0;
+  constexpr std::int64_t HundredHours = 100LL * 3600 * 1000;
+  return std::int32_t(std::min<std::int64_t>(std::max<std::int64_t>(left, 0) * elapsedMs / done, HundredHours));
+}
+
 bool AskRenderStopQuestion() {
   int answer = 0;
   if (StopQuestionAnswer != nullptr) {
@@ -619,9 +633,7 @@ void CheckRenderAbortAndShowLine(int row) {
   RenderShownRow = r;
   if (sinceStatus >= 999 && !PostEffectsRunning) {
     RenderStatusTick = RenderElapsedMs;
-    const std::int64_t done = r, left = std::int64_t(RenderHeight) - r - 1;
-    RenderRemainingMs =
-        done == 0 ? 0 : std::int32_t(std::min<std::int64_t>(left * RenderElapsedMs / done, 360000000));
+    RenderRemainingMs = EstimateRenderRemainingMs(RenderElapsedMs, r);
   }
   UpdateRenderStatus();
 }

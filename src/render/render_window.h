@@ -102,6 +102,11 @@ inline std::int64_t (*RenderClockMs)() = nullptr;
 inline int (*StopQuestionAnswer)() = nullptr;
 
 void ResetRenderTimers();
+// Milliseconds still to go after elapsedMs with row `row` of the current
+// image done: over the rows of every frame left during an animation render
+// (a display-mode frame counts whole once drawn), over the image's rows
+// otherwise; 0 without rows done or during the pre-roll, at most 100 hours.
+std::int32_t EstimateRenderRemainingMs(std::int32_t elapsedMs, int row);
 // After each finished row (or band): pumps the events, asks the stop
 // question on Esc, updates the estimate and the status strip.
 void CheckRenderAbortAndShowLine(int row);

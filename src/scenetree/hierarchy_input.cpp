@@ -443,6 +443,10 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
     }
     const bool fireChild = ObjectRecords[std::size_t(hit.Object)].IsFireChild != 0;
     d.RowDragAllowed = box == 1 && hit.Group == 0 && !fireChild;
+    if (box == 3) {
+      d.EditorRowPressed = true;
+      d.RubberBandStart = PointI{x + HierarchyHScroll[std::size_t(box)], y + HierarchyVScroll[std::size_t(box)] * Pitch()};
+    }
     d.DraggedScreenRow = hit.ScreenRow;
     d.DraggedPosition = p;
     d.DraggedDepth = ObjectTreeDepth[0][std::size_t(p)];
@@ -477,6 +481,7 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
 void EndPress() {
   HierarchyDragStateRecord& d = HierarchyDragState;
   d.RubberBandAllowed = false;
+  d.EditorRowPressed = false;
   d.DragMoved = false;
   d.RowDragAllowed = false;
   d.LinkTarget = false;
@@ -498,7 +503,7 @@ void AusBoxFrame_MouseDown(int box, int button, int /*shift*/, float x, float y)
   HierarchyDragStateRecord& d = HierarchyDragState;
   d.PressPending = true;
   d.DragMoved = d.RowDragAllowed = d.LinkTarget = d.InsertTarget = false;
-  d.MarkerToggled = d.IconPressed = d.RubberBandAllowed = false;
+  d.MarkerToggled = d.IconPressed = d.RubberBandAllowed = d.EditorRowPressed = false;
   const WindowId frame = HierarchyFrame(box);
   if (frame != 0 && WindowExists(frame)) SetFocus(frame);
   if (button != ButtonLeft) return;
@@ -842,6 +847,27 @@ bool ApplyRubberBandRect(int shift, const RectI& rect) {
   return ApplyHierarchyRubberBand(shift, marks.data(), m, s, v);
 }
 
+std::vector<int> RowPositionsInBand(int box, int top, int bottom) {
+  std::vector<int> positions;
+  if (box < 1 || box > HierarchyBoxCount) return positions;
+  const int pitch = Pitch();
+  int rowTop = 2 - HierarchyVScroll[std::size_t(box)] * pitch;
+  for (int p = 1; p <= ObjectCount; p = NextShownPosition(box, p)) {
+    const int rowBottom = rowTop + RowsOfPosition(box, p) * pitch - 1;
+    if (rowTop <= bottom && rowBottom >= top) positions.push_back(p);
+    rowTop = rowBottom + 1;
+  }
+  return positions;
+}
+
+bool ApplyEditorRowDrag(int shift, int top, int bottom) {
+  const std::vector<int> positions = RowPositionsInBand(3, std::min(top, bottom), std::max(top, bottom));
+  const bool handed = !positions.empty() && SceneTreeHookTable.animEditorRowsDragged != nullptr;
+  if (handed) SceneTreeHookTable.animEditorRowsDragged(shift, positions.data(), int(positions.size()));
+  DrawHierarchyBox(3);
+  return handed;
+}
+
 void AusBoxFrame_MouseMove(int box, int button, int shift, float x, float y) {
   const WindowId frame = HierarchyFrame(box);
   if (frame != 0) UpdatePointerOverGadgets(frame);
@@ -853,7 +879,8 @@ void AusBoxFrame_MouseMove(int box, int button, int shift, float x, float y) {
     DragInObjectList(box);
     return;
   }
-  if (!d.RubberBandAllowed || box != 1) return;
+  const bool editorDrag = box == 3 && (d.RubberBandAllowed || d.EditorRowPressed);
+  if (!editorDrag && (!d.RubberBandAllowed || box != 1)) return;
   // The rubber band: drawn while the button is held, applied at its end.
   SetCapture(frame);
   d.RubberBandShown = true;
@@ -872,8 +899,10 @@ void AusBoxFrame_MouseMove(int box, int button, int shift, float x, float y) {
   ReleaseCapture();
   d.RubberBandShown = false;
   d.RubberBandAllowed = false;
+  d.EditorRowPressed = false;
   d.PressPending = false;
-  ApplyRubberBandRect(shift & 3, d.RubberBandRect);
+  if (editorDrag) ApplyEditorRowDrag(shift & 3, d.RubberBandRect.top, d.RubberBandRect.bottom);
+  else ApplyRubberBandRect(shift & 3, d.RubberBandRect);
 }
 
 }  // namespace hv

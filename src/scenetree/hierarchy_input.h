@@ -7,6 +7,8 @@
 // operations / drags and drops
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "platform/surface.h"
@@ -30,6 +32,9 @@ struct HierarchyDragStateRecord {
   bool InsertTarget = false;
   bool OnName = false;        // the link target's pointer is on its icon or name
   bool RubberBandAllowed = false;
+  // Box 3: the press was on a row, so a drag marks the rows it passes
+  // while a release without a drag stays a click.
+  bool EditorRowPressed = false;
   PointI RubberBandStart{};   // content coordinates
   bool RubberBandShown = false;
   int RubberBandBox = 0;
@@ -110,5 +115,14 @@ bool ApplyHierarchyRubberBand(int shift, const unsigned char* marked, int m, int
 // Marks the rows of box 1 whose names the rectangle (client coordinates)
 // touches and applies them; true when the selection changed.
 bool ApplyRubberBandRect(int shift, const RectI& rect);
+// The list positions of the rows of the box that the band from client y
+// top to bottom passes over, in list order (a collapsed row counts as its
+// own object only).
+std::vector<int> RowPositionsInBand(int box, int top, int bottom);
+// A row drag in the key editor's box 3 from client y top to bottom: hands
+// the rows it passed to the editor with the held keys (none: those alone,
+// Shift: taken out, Ctrl: added, both: nothing) and redraws the box. True
+// when rows were handed over.
+bool ApplyEditorRowDrag(int shift, int top, int bottom);
 
 }  // namespace hv

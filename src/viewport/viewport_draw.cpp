@@ -173,8 +173,9 @@ ViewportPrepView PrepView(const ViewportRecord& view, int kind, bool interactive
 namespace {
 
 // The threaded shading of display modes 2..4 without OpenGL; true when a
-// slow drag gave it up and the view is drawn again in a cheaper mode.
-bool DrawShadedSoftware(bool camera) {
+// slow drag gave it up and the view is drawn again in a cheaper mode. A
+// rendered frame draws no light symbols.
+bool DrawShadedSoftware(bool camera, bool lightSymbols = true) {
   ShadedLighting = ShadedLightingOfPreview;
   ShadedBaseColour = ShadedBaseColourOfPreview;
   ShadedFacetLookOf = ShadedFacetLookOfMaterial;
@@ -214,6 +215,7 @@ bool DrawShadedSoftware(bool camera) {
       DrawLightSymbolsCameraView(false);
       DrawMotionPathsCameraView();
     }
+    if (camera && lightSymbols) DrawLightSymbolsCameraView(false);
   }
   return stopped != 0;
 }
@@ -379,6 +381,40 @@ void RenderViewportImage(int v) {
     DrawLabel(r, 0);
   }
   CurrentDrawDc = 0;
+}
+
+bool DrawCameraSceneForRender() {
+  ViewportRecord& r = ViewportRecords[0];
+  CurrentViewport = 0;
+  CurrentViewKind = 0;
+  const std::uint8_t openGl = OpenGlOn;
+  const bool gl = OpenGlOn != 0 && r.Bitmap != 0 && BindOpenGLToBitmap(r.Bitmap);
+  // Without a context the frame is drawn by the software code.
+  if (!gl) OpenGlOn = 0;
+  if (!gl && r.ColourBuffer == nullptr) {
+    OpenGlOn = openGl;
+    return false;
+  }
+  CurrentDrawDc = gl ? CreateBitmapDc(r.Bitmap) : 0;
+  if (TextureMapsStale != 0 && r.DisplayMode >= 2) CallLoadSceneTextureMaps();
+  RenderIntoViewportFlag = 1;
+  DrawCameraViews(0);
+  if (r.DisplayMode <= 1) {
+    DrawWireframeView();
+  } else {
+    const ViewportSubdivisionSwap subdivided(true);
+    if (gl) DrawOpenGlPreview();
+    else DrawShadedSoftware(true, false);
+  }
+  RenderIntoViewportFlag = 0;
+  ShadedOverlayOn = 0;
+  if (gl) {
+    GlFinishView();
+    DeleteDc(CurrentDrawDc);
+  }
+  CurrentDrawDc = 0;
+  OpenGlOn = openGl;
+  return gl;
 }
 
 void DrawViewport(WindowId window) {

@@ -23,6 +23,14 @@ void DrawViewport(WindowId window);
 // DrawViewport, also used by the tests' pictures.
 void RenderViewportImage(int v);
 
+// A frame of a display-mode render: the camera scene of record 0 (view 0,
+// projection already set up) in the record's display mode, into its colour
+// buffer, or with OpenGL into its bitmap. No name, light symbols or edit
+// overlays. A software frame needs the colour and depth buffers; without an
+// OpenGL context the software code draws the frame. True when OpenGL drew
+// it (into the bitmap).
+bool DrawCameraSceneForRender();
+
 // What the object preparation needs of the view (kind 0 the camera view in
 // camera space, 1..6 the axis views, -1 world space for OpenGL's camera).
 ViewportPrepView PrepView(const ViewportRecord& view, int kind, bool interactive);

@@ -4,6 +4,8 @@
 // animation against the length dialog's cases.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <vector>
 
@@ -303,6 +305,44 @@ TEST_F(KeyEditorTest, SubtreeClicksFollowTheHeldKeys) {
   SelectObjectSubtreeInAnimEditor(position, 0);
   EXPECT_EQ(AnimEditorSelected[other], 0) << "a plain click selects the subtree alone";
   EXPECT_EQ(ObjectRecords[child].SelectedTrackMask, 1);
+}
+
+TEST_F(KeyEditorTest, RowDragsSelectTheMarkedRowsByTheHeldKeysWithOneUndoStep) {
+  const int a = Cube("a", 0, 10);
+  const int b = Cube("b", 20, 30);
+  const int c = Cube("c", 40, 50);
+  for (int o : {a, b, c}) {
+    TakePart(o, 0);
+    TakePart(o, 3);
+  }
+  const std::vector<int> dragged{ListPositionOfObject(b), ListPositionOfObject(c)};
+  // Selection before as a, b, c; mode; selection after.
+  const struct {
+    std::array<int, 3> before;
+    int mode;
+    std::array<int, 3> after;
+    bool step;
+  } cases[] = {
+      {{1, 0, 0}, 0, {0, 1, 1}, true},   // the dragged rows alone
+      {{1, 0, 0}, 2, {1, 1, 1}, true},   // Ctrl adds them
+      {{1, 1, 1}, 1, {1, 0, 0}, true},   // Shift takes them out
+      {{1, 0, 1}, 3, {1, 0, 1}, false},  // both keys: nothing
+  };
+  for (const auto& k : cases) {
+    const int objects[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+      AnimEditorSelected[objects[i]] = std::uint8_t(k.before[std::size_t(i)]);
+      SetObjectTrackSelection(objects[i], k.before[std::size_t(i)]);
+    }
+    AnimEditorUndoPending = 0;
+    SelectAnimEditorFromMarkedRows(k.mode, dragged);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(AnimEditorSelected[objects[i]], k.after[std::size_t(i)]) << "mode " << k.mode << " object " << i;
+      // A selected object takes part with every track it shows.
+      EXPECT_EQ(ObjectRecords[objects[i]].SelectedTrackMask, k.after[std::size_t(i)] ? 9 : 0);
+    }
+    EXPECT_EQ(AnimEditorUndoPending != 0, k.step) << "mode " << k.mode;
+  }
 }
 
 TEST_F(KeyEditorTest, EaseFieldsShowTheOneKeyAtTheCurrentFrame) {

@@ -105,6 +105,29 @@ TEST_F(CapacityTest, ImportGrowthIsGeometric) {
   EXPECT_LT(redimensions, 30);
 }
 
+TEST_F(CapacityTest, RenderAndPreviewFlagsKeepTheRoomAndGrowByTheRequestAlone) {
+  // The animation render's flag and the preview scene's behave alike: a
+  // fitting request (a fit included) changes nothing, a larger one grows
+  // by exactly what it asks, and the fit after the flag shrinks again.
+  for (std::uint8_t* flag : {&GeometryKeepSpareRoom, &GeometryGrowOnly}) {
+    ClearScene();
+    FillTo350And600();
+    ASSERT_TRUE(EnsureGeometryCapacity(500, 900));
+    *flag = 255;
+    EXPECT_TRUE(EnsureGeometryCapacity(0, 0));
+    EXPECT_TRUE(EnsureGeometryCapacity(400, 800));
+    EXPECT_EQ(PointCapacity(), 850);
+    EXPECT_EQ(FacetCapacity(), 1500);
+    ASSERT_TRUE(EnsureGeometryCapacity(600, 10));
+    EXPECT_EQ(PointCapacity(), 950);
+    EXPECT_EQ(FacetCapacity(), 1500);
+    *flag = 0;
+    ASSERT_TRUE(EnsureGeometryCapacity(0, 0));
+    EXPECT_EQ(PointCapacity(), 350);
+    EXPECT_EQ(FacetCapacity(), 600);
+  }
+}
+
 TEST_F(CapacityTest, PointToolsGrowBySteps) {
   AddCube("a", 0, 1);
   PointEditActive = 1;

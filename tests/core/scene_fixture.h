@@ -63,6 +63,7 @@ class SceneTest : public ::testing::Test {
     ResetOwnersForProgram();
     UndoMode = 0;
     GeometryGrowOnly = 0;
+    GeometryKeepSpareRoom = 0;
     ::hv::ClearScene();
     ObjectCount = 0;
     SelectionMode = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "animation/evaluation.h"
 #include "persist/activity_log.h"
@@ -16,6 +17,10 @@
 #include "render/frame_files.h"
 #include "render/motion_blur.h"
 #include "render_fixture.h"
+#include "../core/scene_fixture.h"
+#include "ui/interface_scheme.h"
+#include "viewport/opengl.h"
+#include "viewport/viewport_records.h"
 
 namespace hv::testing {
 namespace {
@@ -114,6 +119,73 @@ TEST_F(AnimationRenderTest, DisplayModeAnimationStoresEveryFrame) {
   EXPECT_EQ(AnimationFramesStored, 5);
   EXPECT_EQ(FileSize(AnimationFrameFiles[FrameChannelRgb]), 5 * 32 * 24 * 3);
   EXPECT_FALSE(AnimationUnsaved);  // only traced animations ask to be saved
+}
+
+// The frames of a display-mode animation are drawn the way the camera
+// viewport shows the scene: wireframe, flat, smooth or textured, through
+// the software shading or, where a context exists, OpenGL.
+TEST_F(AnimationRenderTest, DisplayModeFramesFollowTheCameraViewsMode) {
+  SetDefaultInterfaceColours();
+  UpdateInterfaceColourBytes();
+  RenderWidth = 96;
+  RenderHeight = 72;
+  const int box = SceneTest::AddCube("box", -80, 80, -80, 80, -80, 80);
+  ViewportCount = 1;
+  ViewportRecords[1] = ViewportRecord{};
+  ViewportRecords[1].ViewKind = 0;
+  ViewportRecords[1].Lines = 0;
+  ViewportRecords[1].ShadedLines = 0;
+  auto render = [&](int mode, bool shown) {
+    ViewportRecords[1].DisplayMode = std::int16_t(mode);
+    ObjectShownInGroup[std::size_t(box)][std::size_t(CurrentObjectGroup)] = shown ? 1 : 0;
+    Render(RenderDrawAnimation, 1, 2);
+    EXPECT_EQ(AnimationFramesStored, 2);
+    return Frame(1);
+  };
+  // The cube's footprint: the pixels that change when it is shown, and
+  // the colours it leaves there.
+  struct Footprint {
+    int pixels = 0;
+    std::size_t colours = 0;
+  };
+  auto footprint = [&](int mode) {
+    const auto empty = render(mode, false), full = render(mode, true);
+    Footprint f;
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i + 2 < full.size() && i + 2 < empty.size(); i += 3)
+      if (full[i] != empty[i] || full[i + 1] != empty[i + 1] || full[i + 2] != empty[i + 2]) {
+        ++f.pixels;
+        seen.insert(std::uint32_t(full[i]) << 16 | std::uint32_t(full[i + 1]) << 8 | full[i + 2]);
+      }
+    f.colours = seen.size();
+    return f;
+  };
+  const Footprint wire = footprint(1);
+  ASSERT_GT(wire.pixels, 0);
+  const Footprint lit = footprint(3);
+  for (int mode : {2, 3, 4}) {
+    const Footprint f = footprint(mode);
+    // The faces are filled, not just the edges, over the same outline.
+    EXPECT_GT(f.pixels, 3 * wire.pixels) << "mode " << mode;
+    EXPECT_EQ(f.pixels, lit.pixels) << "mode " << mode;
+  }
+  // Flat shading gives the visible faces one colour, the lit modes one per
+  // face turned another way to the light.
+  EXPECT_EQ(footprint(2).colours, 1u);
+  EXPECT_GE(lit.colours, 2u);
+
+  // OpenGL draws into a surface that is copied into the frame.
+  OpenGlOn = 255;
+  InitOpenGL();
+  if (OpenGlOn != 0) {
+    const Footprint gl = footprint(3);
+    EXPECT_NEAR(gl.pixels, lit.pixels, lit.pixels / 10) << "OpenGL";
+    EXPECT_GE(gl.colours, 2u);
+  }
+  OpenGlOn = 0;
+  ReleaseOpenGL();
+  ViewportRecords[1] = ViewportRecord{};
+  ViewportCount = 0;
 }
 
 TEST_F(AnimationRenderTest, OneFrameRenderKeepsTheStoredFrames) {

@@ -5,6 +5,10 @@
 
 #include "platform/controls.h"
 #include "platform/menus.h"
+#include "animation/evaluation.h"
+#include "render/animation_render.h"
+#include "render/frame_player.h"
+#include "ui/interface_scheme.h"
 #include "render_fixture.h"
 #include "ui/key_record.h"
 
@@ -133,6 +137,66 @@ TEST_F(RenderWindowTest, ProgressRowsAreClampedAndTheEstimateCapped) {
   CheckRenderAbortAndShowLine(1);
   EXPECT_EQ(RenderRemainingMs, 360000000);
   EXPECT_EQ(FormatRenderTime(3723000), "01:02:03");
+}
+
+TEST_F(RenderWindowTest, AnimationEstimateCountsEveryFrameLeft) {
+  // 100 rows a frame, frames 3..7 rendered, 20 s gone.
+  RenderHeight = 100;
+  RenderStartFrame = 3;
+  RenderEndFrame = 7;
+  AnimationRenderRunning = 255;
+  const struct {
+    int frame, row;
+    bool display, preRoll;
+    std::int64_t done, left;  // rows
+  } cases[] = {
+      {3, 49, false, false, 49, 4 * 100 + 50},   // half way through the first traced frame
+      {5, 0, false, false, 200, 2 * 100 + 99},   // two frames done, the third started
+      {7, 99, false, false, 499, 0},             // the last row of the last frame
+      {4, 0, true, false, 200, 3 * 100},         // a drawn frame counts whole at once
+      {7, 0, true, false, 500, 0},
+      {5, 40, false, true, 1, 0},                // no estimate during the pre-roll
+  };
+  for (const auto& c : cases) {
+    CurrentFrame = c.frame;
+    Trace.RenderIntoViewportFlag = c.display ? 255 : 0;
+    PreRollRunning = c.preRoll ? 255 : 0;
+    const std::int64_t expected = c.preRoll ? 0 : c.left * 20000 / c.done;
+    EXPECT_EQ(EstimateRenderRemainingMs(20000, c.row), expected) << c.frame << " " << c.row;
+  }
+  // The strip shows the estimate over all frames.
+  Trace.RenderIntoViewportFlag = 0;
+  PreRollRunning = 0;
+  CurrentFrame = 4;
+  ResetRenderTimers();
+  g_now = 30000;
+  CheckRenderAbortAndShowLine(50);
+  EXPECT_EQ(RenderRemainingMs, (3 * 100 + 49) * 30000 / 150);
+  // A single image keeps its own rows.
+  AnimationRenderRunning = 0;
+  EXPECT_EQ(EstimateRenderRemainingMs(20000, 49), 50 * 20000 / 49);
+  CurrentFrame = 0;
+}
+
+TEST_F(RenderWindowTest, PlayerSliderStaysInsideTheWindow) {
+  UiCharWidth = 7;
+  const int cw = UiCharWidth, x = PlayerSliderLeft();
+  const struct {
+    int client, width;
+  } cases[] = {
+      {x + 200 * cw, 60 * cw},       // wide: at most sixty characters
+      {x + 21 * cw, 20 * cw},        // the room less one character
+      {x + 10 * cw + 2, 10 * cw},    // the least width and the edge margin
+      {x + 8 * cw, 8 * cw - 2},      // narrower than the least: cut at the edge
+      {x + 3 * cw + 2, 3 * cw},      // the narrowest slider kept
+      {x + 3 * cw + 1, 0},           // too narrow: no slider
+      {x - 50, 0},                   // the buttons alone do not fit
+  };
+  for (const auto& c : cases) {
+    const int width = PlayerSliderWidth(c.client);
+    EXPECT_EQ(width, c.width) << c.client;
+    if (width > 0) EXPECT_LE(x + width, c.client) << c.client;
+  }
 }
 
 TEST_F(RenderWindowTest, EscAsksOnceAndTheFirstAnswerGoesOn) {

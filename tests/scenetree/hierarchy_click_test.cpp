@@ -146,6 +146,57 @@ TEST_F(ClickTest, AHideIconPressClearsItsFlagWithAnUndoStep) {
   EXPECT_EQ(SelectedNames(), "") << "a hide icon press selects nothing";
 }
 
+// The key editor's box 3: each object's entry as many rows high as it
+// shows tracks (at least one).
+TEST_F(ClickTest, AnEditorRowDragMarksTheRowsItPasses) {
+  const int pitch = HierarchyRowPitch();
+  const int root = Named("root"), child = Named("child"), grandchild = Named("grandchild");
+  ObjectRecords[std::size_t(root)].ShownTrackCount = 2;
+  ObjectRecords[std::size_t(grandchild)].ShownTrackCount = 3;
+  ObjectRecords[std::size_t(Named("other"))].ShownTrackCount = 1;
+  // Rows from the top: root 0-1, child 2, grandchild 3-5, other 6, lamp 7.
+  auto y = [&](double row) { return 2 + int(row * pitch); };
+  const struct {
+    const char* label;
+    double from, to;
+    int scroll;
+    bool childCollapsed;
+    std::vector<int> positions;
+  } cases[] = {
+      {"inside root's second track", 1.2, 1.8, 0, false, {1}},
+      {"root down into the grandchild", 0.5, 3.1, 0, false, {1, 2, 3}},
+      {"dragged upwards", 6.5, 4.5, 0, false, {3, 4}},
+      {"the whole box", -5, 40, 0, false, {1, 2, 3, 4, 5}},
+      {"a collapsed row hides its subtree", 2.5, 3.5, 0, true, {2, 4}},
+      {"scrolled by two rows", 0.2, 0.8, 2, false, {2}},
+      {"below the last row", 9, 12, 0, false, {}},
+  };
+  for (const auto& c : cases) {
+    ObjectTreeExpand[std::size_t(ListPositionOfObject(child))][3] = c.childCollapsed ? 2 : 1;
+    HierarchyVScroll[3] = std::int16_t(c.scroll);
+    EXPECT_EQ(RowPositionsInBand(3, std::min(y(c.from), y(c.to)), std::max(y(c.from), y(c.to))), c.positions)
+        << c.label;
+  }
+
+  // The release hands the rows to the editor with the held keys as they
+  // are; nothing to hand without rows or without the editor.
+  ObjectTreeExpand[std::size_t(ListPositionOfObject(child))][3] = 1;
+  HierarchyVScroll[3] = 0;
+  static std::vector<std::pair<int, std::vector<int>>> handed;
+  handed.clear();
+  EXPECT_FALSE(ApplyEditorRowDrag(0, y(0.5), y(2.5)));
+  SceneTreeHookTable.animEditorRowsDragged = [](int mode, const int* positions, int count) {
+    handed.push_back({mode, std::vector<int>(positions, positions + count)});
+  };
+  for (int keys : {0, 1, 2, 3}) EXPECT_TRUE(ApplyEditorRowDrag(keys, y(2.5), y(0.5)));
+  EXPECT_FALSE(ApplyEditorRowDrag(0, y(20), y(30)));
+  ASSERT_EQ(handed.size(), 4u);
+  for (int keys = 0; keys < 4; ++keys) {
+    EXPECT_EQ(handed[std::size_t(keys)].first, keys);
+    EXPECT_EQ(handed[std::size_t(keys)].second, (std::vector<int>{1, 2}));
+  }
+}
+
 TEST_F(ClickTest, TheWheelStaysWithinThePages) {
   ClearTree();
   std::vector<TreeRow> rows;
