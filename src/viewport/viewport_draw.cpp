@@ -174,7 +174,7 @@ namespace {
 
 // The threaded shading of display modes 2..4 without OpenGL; true when a
 // slow drag gave it up and the view is drawn again in a cheaper mode. A
-// rendered frame draws no light symbols.
+// rendered frame draws no light symbols and no motion paths.
 bool DrawShadedSoftware(bool camera, bool lightSymbols = true) {
   ShadedLighting = ShadedLightingOfPreview;
   ShadedBaseColour = ShadedBaseColourOfPreview;
@@ -211,11 +211,10 @@ bool DrawShadedSoftware(bool camera, bool lightSymbols = true) {
   if (FallbackPending.exchange(0) != 0) ViewportReducedPending = 1;
   if (stopped == 0) {
     ShadedOverlayOn = 255;
-    if (camera) {
+    if (camera && lightSymbols) {
       DrawLightSymbolsCameraView(false);
       DrawMotionPathsCameraView();
     }
-    if (camera && lightSymbols) DrawLightSymbolsCameraView(false);
   }
   return stopped != 0;
 }
