@@ -206,10 +206,6 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
       const std::uint32_t m = std::uint32_t(1) << bit;
       if ((copy.pointFlags[std::size_t(a)] & m) && (copy.pointFlags[std::size_t(b)] & m)) flags |= m;
     }
-    if (copy.points.size() == copy.points.capacity()) {
-      copy.points.reserve(copy.points.size() + 20);
-      copy.pointFlags.reserve(copy.points.size() + 20);
-    }
     copy.points.push_back(crossPoint[e]);
     copy.pointFlags.push_back(flags);
     id[e] = copy.PointCount();
@@ -240,7 +236,6 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
           }
       }
     }
-    if (copy.facets.size() == copy.facets.capacity()) copy.facets.reserve(copy.facets.size() + 20);
     copy.facets.push_back(w);
     ++copy.aliveFacets;
   };
