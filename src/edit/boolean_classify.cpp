@@ -59,7 +59,7 @@ void BuildObjectRays(ObjectRays& rays, int o) {
   }
   const double count = double(rays.facets.size());
   const int perAxis = std::clamp(int(std::sqrt(count / 2.0)), 1, 1024);
-  for (int axis = 0; axis < 3; ++axis) {
+  auto build = [&](int axis) {
     AxisGrid& grid = rays.grids[axis];
     grid.i = (axis + 1) % 3;
     grid.j = (axis + 2) % 3;
@@ -102,7 +102,21 @@ void BuildObjectRays(ObjectRays& rays, int o) {
           grid.items[std::size_t(fill[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj)]++)] =
               std::int32_t(g);
     }
+  };
+  // The three grids read the same facets and each fills only its own.
+  std::vector<std::thread> workers;
+  int next = 0;
+  if (RenderWorkerCount > 1 && rays.facets.size() >= 4096) {
+    for (; next < 2; ++next) {
+      try {
+        workers.emplace_back(build, next);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
   }
+  for (; next < 3; ++next) build(next);
+  for (std::thread& t : workers) t.join();
 }
 
 // The six rays: 1 inside, 0 outside.
