@@ -59,13 +59,15 @@ void BuildBooleanWorkCopy(BooleanWorkCopy& copy, int object) {
   copy.namedGroups = ObjectRecords[object].NamedGroupCount;
   const int firstPoint = ObjectFirstPoint[object];
   const int pointCount = ObjectPointCount[object];
-  copy.points.reserve(std::size_t(pointCount) + 21);
-  copy.pointFlags.reserve(std::size_t(pointCount) + 21);
+  // Room for the cut's new points and facets, so that a usual cut grows
+  // the copies without moving them.
+  copy.points.reserve(std::size_t(pointCount) + std::size_t(pointCount) / 8 + 64);
+  copy.pointFlags.reserve(copy.points.capacity());
   for (int p = firstPoint; p < firstPoint + pointCount; ++p) {
     copy.points.push_back({PointX[p], PointY[p], PointZ[p]});
     copy.pointFlags.push_back(PointFlags[p]);
   }
-  copy.facets.reserve(std::size_t(ObjectFacetCount[object]) + 21);
+  copy.facets.reserve(std::size_t(ObjectFacetCount[object]) + std::size_t(ObjectFacetCount[object]) / 4 + 64);
   for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
     BooleanWorkFacet w;
     w.corners = {FacetV1[f] - firstPoint + 1, FacetV2[f] - firstPoint + 1, FacetV3[f] - firstPoint + 1};
