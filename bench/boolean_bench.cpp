@@ -7,6 +7,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -127,6 +128,8 @@ int main() {
   InstallAllHooks();
   ResetOwnersForProgram();
   UndoMode = 0;
+  // The classification threads, as the program sets them at start.
+  RenderWorkerCount = std::clamp(ProcessorCount(), 1, 8);
   ClearScene();
   ObjectCount = 0;
   EnsureGeometryCapacity(-1, 0);
@@ -152,7 +155,7 @@ int main() {
 
   std::printf("boolean union of two spheres, %zu + %zu facets\n", a.facets.size(), b.facets.size());
   std::printf("%-24s %10s %12s\n", "", "seconds", "facets");
-  std::printf("%-24s %10.3f %12d\n", "Halvestra", ours, ourFacets);
+  std::printf("%-24s %10.3f %12d  (%d threads)\n", "Halvestra", ours, ourFacets, RenderWorkerCount);
   std::printf("%-24s %10.3f %12zu%s\n", "CGAL corefinement", cgal, std::size_t(out.number_of_faces()),
               ok ? "" : " (failed)");
   std::printf("ratio (ours / CGAL)      %10.3f\n", ours / cgal);

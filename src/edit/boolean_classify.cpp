@@ -7,7 +7,10 @@
 #include "edit/boolean_classify.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/capacity.h"
@@ -19,12 +22,13 @@ namespace hv {
 
 namespace {
 
-// A grid over coordinates (i, j) of facet index lists.
+// A grid over coordinates (i, j) of facet index lists: the facets of cell
+// c are items[start[c]] .. items[start[c + 1] - 1], ascending.
 struct AxisGrid {
   int i = 0, j = 1;
   double min[2]{}, size[2]{};
   int cells[2]{1, 1};
-  std::vector<std::vector<std::int32_t>> lists;
+  std::vector<std::int32_t> start, items;
 
   int Cell(double value, int k) const {
     const int c = int(std::floor((value - min[k]) / size[k]));
@@ -55,7 +59,7 @@ void BuildObjectRays(ObjectRays& rays, int o) {
   }
   const double count = double(rays.facets.size());
   const int perAxis = std::clamp(int(std::sqrt(count / 2.0)), 1, 1024);
-  for (int axis = 0; axis < 3; ++axis) {
+  auto build = [&](int axis) {
     AxisGrid& grid = rays.grids[axis];
     grid.i = (axis + 1) % 3;
     grid.j = (axis + 2) % 3;
@@ -66,7 +70,11 @@ void BuildObjectRays(ObjectRays& rays, int o) {
       grid.min[k] = rays.facets.empty() ? 0 : lo[std::size_t(c)];
       grid.size[k] = extent > 0 ? extent / perAxis : 1.0;
     }
-    grid.lists.assign(std::size_t(grid.cells[0]) * std::size_t(grid.cells[1]), {});
+    // Each facet's cell rectangle, then a count, a running sum and a fill
+    // in facet order.
+    const std::size_t cellCount = std::size_t(grid.cells[0]) * std::size_t(grid.cells[1]);
+    std::vector<std::array<int, 4>> spans(rays.facets.size());
+    grid.start.assign(cellCount + 1, 0);
     for (std::size_t g = 0; g < rays.facets.size(); ++g) {
       const auto& corners = rays.facets[g].corners;
       double fmin[2], fmax[2];
@@ -78,13 +86,37 @@ void BuildObjectRays(ObjectRays& rays, int o) {
         fmin[k] -= pad;
         fmax[k] += pad;
       }
-      const int i0 = grid.Cell(fmin[0], 0), i1 = grid.Cell(fmax[0], 0);
-      const int j0 = grid.Cell(fmin[1], 1), j1 = grid.Cell(fmax[1], 1);
-      for (int ci = i0; ci <= i1; ++ci)
-        for (int cj = j0; cj <= j1; ++cj)
-          grid.lists[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj)].push_back(std::int32_t(g));
+      auto& span = spans[g];
+      span = {grid.Cell(fmin[0], 0), grid.Cell(fmax[0], 0), grid.Cell(fmin[1], 1), grid.Cell(fmax[1], 1)};
+      for (int ci = span[0]; ci <= span[1]; ++ci)
+        for (int cj = span[2]; cj <= span[3]; ++cj)
+          ++grid.start[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj) + 1];
+    }
+    for (std::size_t c = 0; c < cellCount; ++c) grid.start[c + 1] += grid.start[c];
+    grid.items.resize(std::size_t(grid.start[cellCount]));
+    std::vector<std::int32_t> fill(grid.start.begin(), grid.start.end() - 1);
+    for (std::size_t g = 0; g < rays.facets.size(); ++g) {
+      const auto& span = spans[g];
+      for (int ci = span[0]; ci <= span[1]; ++ci)
+        for (int cj = span[2]; cj <= span[3]; ++cj)
+          grid.items[std::size_t(fill[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj)]++)] =
+              std::int32_t(g);
+    }
+  };
+  // The three grids read the same facets and each fills only its own.
+  std::vector<std::thread> workers;
+  int next = 0;
+  if (RenderWorkerCount > 1 && rays.facets.size() >= 4096) {
+    for (; next < 2; ++next) {
+      try {
+        workers.emplace_back(build, next);
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
+  for (; next < 3; ++next) build(next);
+  for (std::thread& t : workers) t.join();
 }
 
 // The six rays: 1 inside, 0 outside.
@@ -99,8 +131,9 @@ bool CastRays(const ObjectRays& rays, const Vector3& c) {
     double nearest = 1e8;
     double hitDen = 0;
     bool hit = false;
-    for (std::int32_t g : grid.lists[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj)]) {
-      const ClassifyFacet& facet = rays.facets[std::size_t(g)];
+    const std::size_t cell = std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj);
+    for (std::int32_t at = grid.start[cell]; at < grid.start[cell + 1]; ++at) {
+      const ClassifyFacet& facet = rays.facets[std::size_t(grid.items[std::size_t(at)])];
       const double den = sign * facet.n[std::size_t(axis)];
       if (std::fabs(den) <= 1e-8) continue;
       if (RayHitsFacet(c, axis, sign, den, nearest, facet)) {
@@ -157,22 +190,51 @@ bool ClassifyFacetsAgainst(int x, int o) {
   SetBooleanStep(BooleanStepTexts[1] + ObjectName[o], ObjectFacetCount[x]);
   if (BooleanStepObserver) BooleanStepObserver(1);
   if (BooleanCancelRequested != 0) return false;
-  const Bounds6& box = ObjectBox[o];
-  int counter = 0;
-  for (int f = ObjectFirstFacet[x]; f <= ObjectLastFacet[x]; ++f) {
+  const Bounds6 box = ObjectBox[o];
+  auto classify = [&rays, &box](int f) {
     const auto corners = SceneFacetCorners(f);
     Vector3 c{};
     for (int k = 0; k < 3; ++k)
       c[std::size_t(k)] = (corners[0][std::size_t(k)] + corners[1][std::size_t(k)] + corners[2][std::size_t(k)]) / 3;
-    bool outsideBox = false;
     for (int k = 0; k < 3; ++k)
       if (c[std::size_t(k)] < box[std::size_t(2 * k)] - 0.001 || c[std::size_t(k)] > box[std::size_t(2 * k + 1)] + 0.001)
-        outsideBox = true;
-    if (!outsideBox && CastRays(rays, c)) PointMark[f] = 1;
-    ++counter;
-    if (counter % 10 == 0 && PollBooleanProgress(counter)) return false;
+        return;
+    if (CastRays(rays, c)) PointMark[f] = 1;
+  };
+  // Each facet's verdict depends only on the read-only rays, and each
+  // block of facets writes only its own marks, so the marks are the same
+  // at any thread count. Workers take blocks in turn; the main thread takes
+  // its share and polls the Cancel button between its blocks.
+  const int first = ObjectFirstFacet[x];
+  const int count = ObjectFacetCount[x];
+  constexpr int Block = 256;
+  const int blocks = (count + Block - 1) / Block;
+  std::atomic<int> nextBlock{0}, done{0};
+  std::atomic<bool> stop{false};
+  auto work = [&](bool main) {
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      const int block = nextBlock.fetch_add(1);
+      if (block >= blocks) return;
+      const int end = std::min(count, (block + 1) * Block);
+      for (int k = block * Block; k < end; ++k) classify(first + k);
+      const int finished = done.fetch_add(end - block * Block) + end - block * Block;
+      if (main && PollBooleanProgress(finished)) stop = true;
+    }
+  };
+  const int threads = std::clamp(std::min(RenderWorkerCount, blocks), 1, 8);
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t) {
+    try {
+      workers.emplace_back(work, false);
+    } catch (const std::system_error&) {
+      break;  // the threads made so far and the main thread share the blocks
+    }
   }
-  return true;
+  work(true);
+  for (std::thread& t : workers) t.join();
+  if (stop) return false;
+  return !PollBooleanProgress(count);
 }
 
 void ClassifyFacetsInside(int a, int b) {

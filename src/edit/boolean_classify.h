@@ -6,7 +6,8 @@
 // normals point outwards.
 //
 // The marks go to PointMark by global facet number (1 inside, 0 not).
-// Main thread only.
+// Called on the main thread; the rays of one pass are cast by up to
+// RenderWorkerCount threads (at most 8), each marking only its own facets.
 #pragma once
 
 #include "edit/boolean_cut.h"
@@ -22,7 +23,7 @@ struct ClassifyFacet {
 };
 
 // Sets every mark to 0, then classifies A's facets against B and B's
-// against A. Polls the Cancel button every ten facets.
+// against A. Polls the Cancel button between blocks of facets.
 void ClassifyFacetsInside(int a, int b);
 // Marks the facets of x that lie inside o; false when cancelled.
 bool ClassifyFacetsAgainst(int x, int o);

@@ -59,13 +59,15 @@ void BuildBooleanWorkCopy(BooleanWorkCopy& copy, int object) {
   copy.namedGroups = ObjectRecords[object].NamedGroupCount;
   const int firstPoint = ObjectFirstPoint[object];
   const int pointCount = ObjectPointCount[object];
-  copy.points.reserve(std::size_t(pointCount) + 21);
-  copy.pointFlags.reserve(std::size_t(pointCount) + 21);
+  // Room for the cut's new points and facets, so that a usual cut grows
+  // the copies without moving them.
+  copy.points.reserve(std::size_t(pointCount) + std::size_t(pointCount) / 8 + 64);
+  copy.pointFlags.reserve(copy.points.capacity());
   for (int p = firstPoint; p < firstPoint + pointCount; ++p) {
     copy.points.push_back({PointX[p], PointY[p], PointZ[p]});
     copy.pointFlags.push_back(PointFlags[p]);
   }
-  copy.facets.reserve(std::size_t(ObjectFacetCount[object]) + 21);
+  copy.facets.reserve(std::size_t(ObjectFacetCount[object]) + std::size_t(ObjectFacetCount[object]) / 4 + 64);
   for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
     BooleanWorkFacet w;
     w.corners = {FacetV1[f] - firstPoint + 1, FacetV2[f] - firstPoint + 1, FacetV3[f] - firstPoint + 1};
@@ -206,10 +208,6 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
       const std::uint32_t m = std::uint32_t(1) << bit;
       if ((copy.pointFlags[std::size_t(a)] & m) && (copy.pointFlags[std::size_t(b)] & m)) flags |= m;
     }
-    if (copy.points.size() == copy.points.capacity()) {
-      copy.points.reserve(copy.points.size() + 20);
-      copy.pointFlags.reserve(copy.points.size() + 20);
-    }
     copy.points.push_back(crossPoint[e]);
     copy.pointFlags.push_back(flags);
     id[e] = copy.PointCount();
@@ -240,7 +238,6 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
           }
       }
     }
-    if (copy.facets.size() == copy.facets.capacity()) copy.facets.reserve(copy.facets.size() + 20);
     copy.facets.push_back(w);
     ++copy.aliveFacets;
   };

@@ -65,20 +65,29 @@ class WorkFacetGrid {
       dims_[k] = extent[k] > 0 && side > 0 ? std::clamp(int(extent[k] / side), 1, 256) : 1;
       size_[k] = extent[k] > 0 ? extent[k] / dims_[k] : 1;
     }
-    lists_.resize(std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]));
-    for (int k = 1; k <= copy.FacetSlots(); ++k) Add(k);
+    // The facets there now go to flat cell lists (a count, a running sum
+    // and a fill); facets added later go to a chain per cell.
+    const std::size_t cellCount = std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]);
+    start_.assign(cellCount + 1, 0);
+    added_.assign(cellCount, -1);
+    VisitCells(copy.FacetSlots(), [this](int, std::size_t cell) { ++start_[cell + 1]; });
+    for (std::size_t c = 0; c < cellCount; ++c) start_[c + 1] += start_[c];
+    items_.resize(std::size_t(start_[cellCount]));
+    std::vector<std::int32_t> fill(start_.begin(), start_.end() - 1);
+    VisitCells(copy.FacetSlots(), [this, &fill](int k, std::size_t cell) { items_[std::size_t(fill[cell]++)] = k; });
   }
 
   // Bins work facet k when its box meets the common box.
   void Add(int k) {
-    const BooleanWorkFacet& w = copy_.facets[std::size_t(k)];
-    const Box b = FacetBox({copy_.points[std::size_t(w.corners[0])], copy_.points[std::size_t(w.corners[1])],
-                            copy_.points[std::size_t(w.corners[2])]});
     int lo[3], hi[3];
-    if (!Range(b, lo, hi)) return;
+    if (!FacetRange(k, lo, hi)) return;
     for (int i = lo[0]; i <= hi[0]; ++i)
       for (int j = lo[1]; j <= hi[1]; ++j)
-        for (int m = lo[2]; m <= hi[2]; ++m) lists_[Index(i, j, m)].push_back(k);
+        for (int m = lo[2]; m <= hi[2]; ++m) {
+          const std::size_t cell = Index(i, j, m);
+          chain_.push_back({k, added_[cell]});
+          added_[cell] = std::int32_t(chain_.size()) - 1;
+        }
   }
 
   // The alive work facets below `end` whose cells meet the box, ascending.
@@ -90,16 +99,43 @@ class WorkFacetGrid {
     if (seen_.size() < copy_.facets.size()) seen_.resize(copy_.facets.size() + 64, 0);
     for (int i = lo[0]; i <= hi[0]; ++i)
       for (int j = lo[1]; j <= hi[1]; ++j)
-        for (int m = lo[2]; m <= hi[2]; ++m)
-          for (std::int32_t k : lists_[Index(i, j, m)]) {
-            if (k >= end || seen_[std::size_t(k)] == stamp_ || copy_.facets[std::size_t(k)].removed) continue;
+        for (int m = lo[2]; m <= hi[2]; ++m) {
+          const std::size_t cell = Index(i, j, m);
+          auto take = [&](std::int32_t k) {
+            if (k >= end || seen_[std::size_t(k)] == stamp_ || copy_.facets[std::size_t(k)].removed) return;
             seen_[std::size_t(k)] = stamp_;
             out.push_back(k);
-          }
+          };
+          for (std::int32_t at = start_[cell]; at < start_[cell + 1]; ++at) take(items_[std::size_t(at)]);
+          for (std::int32_t at = added_[cell]; at >= 0; at = chain_[std::size_t(at)].next)
+            take(chain_[std::size_t(at)].facet);
+        }
     std::sort(out.begin(), out.end());
   }
 
  private:
+  struct Link {
+    std::int32_t facet, next;
+  };
+
+  bool FacetRange(int k, int lo[3], int hi[3]) const {
+    const BooleanWorkFacet& w = copy_.facets[std::size_t(k)];
+    const Box b = FacetBox({copy_.points[std::size_t(w.corners[0])], copy_.points[std::size_t(w.corners[1])],
+                            copy_.points[std::size_t(w.corners[2])]});
+    return Range(b, lo, hi);
+  }
+  // visit(k, cell) for every cell of every facet 1..last.
+  template <class Visit>
+  void VisitCells(int last, Visit visit) const {
+    for (int k = 1; k <= last; ++k) {
+      int lo[3], hi[3];
+      if (!FacetRange(k, lo, hi)) continue;
+      for (int i = lo[0]; i <= hi[0]; ++i)
+        for (int j = lo[1]; j <= hi[1]; ++j)
+          for (int m = lo[2]; m <= hi[2]; ++m) visit(k, Index(i, j, m));
+    }
+  }
+
   bool Range(const Box& b, int lo[3], int hi[3]) const {
     const double pad = 1e-7;
     for (std::size_t k = 0; k < 3; ++k) {
@@ -117,7 +153,8 @@ class WorkFacetGrid {
   Box region_;
   int dims_[3]{1, 1, 1};
   double size_[3]{1, 1, 1};
-  std::vector<std::vector<std::int32_t>> lists_;
+  std::vector<std::int32_t> start_, items_, added_;
+  std::vector<Link> chain_;
   std::vector<std::uint32_t> seen_;
   std::uint32_t stamp_ = 0;
 };

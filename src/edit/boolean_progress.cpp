@@ -1,6 +1,8 @@
 // The boolean progress window (boolean_progress.h).
 #include "edit/boolean_progress.h"
 
+#include <chrono>
+
 #include "core/requests.h"
 #include "core/scene.h"
 #include "edit/hooks.h"
@@ -95,7 +97,12 @@ void SetBooleanStep(const std::string& text, int maximum) {
 }
 
 bool PollBooleanProgress(int value) {
-  if (FormExists(BooleanProgressForm)) {
+  // The bar and the Cancel button are served a few dozen times a second;
+  // pumping the events on every poll would cost more than the work polled.
+  static std::chrono::steady_clock::time_point lastPump{};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPump >= std::chrono::milliseconds(40) && FormExists(BooleanProgressForm)) {
+    lastPump = now;
     SetProgressValue(ProgressBar, value);
     PumpEvents();
   }

@@ -42,8 +42,8 @@ void SetBooleanStep(const std::string& text, int maximum);
 // Test seam: told of every step as it starts (0 a cut pass, 1 a
 // classification pass), as a user watching the label would be.
 inline void (*BooleanStepObserver)(int step) = nullptr;
-// Sets the bar, lets the interface process pending events and returns
-// whether the user asked to cancel.
+// Sets the bar and lets the interface process pending events (at most
+// every 40 ms), and returns whether the user asked to cancel.
 bool PollBooleanProgress(int value);
 // The Cancel button.
 void Bool_Cancel_Click();

@@ -405,6 +405,50 @@ TEST_F(BooleanCommandTest, SplitDividesBothAndJoinMerges) {
   EXPECT_EQ(UndoCount, 2);
 }
 
+// The result of one command on two finely tessellated spheres: every
+// point and every facet's corners, in order.
+struct SphereResult {
+  std::vector<double> coordinates;
+  std::vector<std::int32_t> corners;
+};
+
+TEST_F(BooleanCommandTest, FineSpheresGiveTheSameSolidAtAnyThreadCount) {
+  // Radius 30, centres 20.9 apart; 4,992 facets each, enough for the grids
+  // of the cut and the classification to hold many cells and the rays to
+  // be cast in many blocks.
+  const double r = 30;
+  const double cx = 20.3, cy = 4.1, cz = 2.7;
+  const double d = std::sqrt(cx * cx + cy * cy + cz * cz);
+  const double ball = 4.0 / 3.0 * M_PI * r * r * r;
+  const double lens = M_PI * (4 * r + d) * (2 * r - d) * (2 * r - d) / 12;
+  const Solid cases[] = {{"union", Union, 2 * ball - lens, 0}, {"intersection", Intersection, lens, 0}};
+  for (const Solid& c : cases) {
+    SphereResult results[2];
+    for (int run = 0; run < 2; ++run) {
+      const int threads = run == 0 ? 1 : 4;
+      ClearScene();
+      const int a = AddSphere("A", 0, 0, 0, r, 40, 64);
+      const int b = AddSphere("B", cx, cy, cz, r, 40, 64);
+      ASSERT_EQ(ObjectFacetCount[a], 4992);
+      const double tessellation = 2 * (ball - Volume(a));
+      SelectOperands(a, b);
+      RenderWorkerCount = threads;
+      RunBooleanCommand(c.command);
+      RenderWorkerCount = 1;
+      ASSERT_EQ(ObjectCount, 1) << c.name << " at " << threads;
+      EXPECT_NEAR(Volume(1), c.volume, tessellation) << c.name << " at " << threads;
+      ExpectClosedAndOriented(1);
+      ExpectNoDegenerateFacet(1);
+      for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p)
+        results[run].coordinates.insert(results[run].coordinates.end(), {PointX[p], PointY[p], PointZ[p]});
+      for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f)
+        results[run].corners.insert(results[run].corners.end(), {FacetV1[f], FacetV2[f], FacetV3[f]});
+    }
+    EXPECT_EQ(results[0].coordinates, results[1].coordinates) << c.name;
+    EXPECT_EQ(results[0].corners, results[1].corners) << c.name;
+  }
+}
+
 int CancelAtStep = -1;
 void CancelOnStep(int step) {
   if (step == CancelAtStep) Bool_Cancel_Click();
