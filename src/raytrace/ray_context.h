@@ -149,6 +149,11 @@ struct RayContext {
   // 1 while a reflected ray is traced, 0 for a transmitted one.
   std::int32_t ReflectedRay = 0;
   std::int32_t SupersampleActive = 0;
+  // Inside a supersampled pixel: GatherCached is set (-1) by a sample whose
+  // photon gather stored its estimates; GatherReuse lets the later samples
+  // copy them for a hit close by.
+  std::int32_t GatherCached = 0;
+  std::int32_t GatherReuse = 0;
   Coords3 GatherNormal{};
   Coords3 SkyNormal{};
 
