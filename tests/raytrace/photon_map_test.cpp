@@ -163,9 +163,10 @@ TEST_F(PhotonMapTest, SupersampledPixelReusesANearbyGatherOnly) {
   // Photons on the plane y = 5, denser towards +x: the estimate grows with x.
   std::mt19937 g(3);
   std::uniform_real_distribution<double> u(0, 1);
+  CausticPass = 0;
   for (int i = 0; i < 20000; ++i) {
     const double x = -100 + 200 * std::sqrt(u(g));
-    StorePhoton(1, lamp, false, {x, 5, -100 + 200 * u(g)}, {0, -1, 0}, {0, 1, 0}, {1, 1, 1});
+    StorePhoton(1, lamp, false, {x, 5, -100 + 200 * u(g)}, {0, 1, 0}, {0, -1, 0}, {1, 1, 1});
   }
   BalancePhotonMap(PhotonMap);
   PhotonSceneSphere = {0, 0, 0, 1000};

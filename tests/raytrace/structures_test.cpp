@@ -285,19 +285,34 @@ TEST(SmallObjectGroup, TwentyFourObjectsNoGroupTwentyFiveGroupAndRuns) {
 // ---- Parallel preparation --------------------------------------------------
 
 TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
-  std::vector<float> reference;
-  for (int threads : {1, 4}) {
-    testing::ResetTraceScene(threads);
-    for (int k = 0; k < 6; ++k)
-      AddObject(KindMesh, testing::SphereMesh({k * 300.0, 0, 800}, 100, 8, 10));
-    PrepareObjectsParallel();
-    std::vector<float> normals;
-    for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f)
-      for (int k = 0; k < 9; ++k) normals.push_back(FacetCornerNormals[k][f]);
-    if (reference.empty())
-      reference = normals;
-    else
-      EXPECT_EQ(normals, reference);
+  // Six small spheres go to the threads one object each; one sphere of
+  // 40,000 facets (some of them user-flat, a narrow smoothing angle) is
+  // split over the threads by facet and point ranges.
+  for (bool large : {false, true}) {
+    std::vector<double> reference;
+    for (int threads : {1, 4}) {
+      testing::ResetTraceScene(threads);
+      if (large) {
+        const int o = AddObject(KindMesh, testing::SphereMesh({0, 0, 800}, 100, 100, 200));
+        ASSERT_GE(ObjectFacetCount[o], 32768);
+        ObjectRecords[o].SmoothAngle = 3;
+        for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; f += 97) FacetSmoothOff[f] = 1;
+      } else {
+        for (int k = 0; k < 6; ++k)
+          AddObject(KindMesh, testing::SphereMesh({k * 300.0, 0, 800}, 100, 8, 10));
+      }
+      PrepareObjectsParallel();
+      std::vector<double> values;
+      for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
+        for (int k = 0; k < 9; ++k) values.push_back(FacetCornerNormals[k][f]);
+        values.insert(values.end(), {FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f], FacetPlaneOffset[f],
+                                     double(FacetSmoothOff[f])});
+      }
+      if (reference.empty())
+        reference = values;
+      else
+        EXPECT_EQ(values, reference) << (large ? "large" : "small");
+    }
   }
   // Two coplanar facets stay marked flat; a user-flat facet takes no part.
   testing::ResetTraceScene(1);
