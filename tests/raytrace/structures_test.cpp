@@ -193,6 +193,26 @@ TEST(SpaceTree, SplitsKeepEveryFacetReachableAndBoundCopies) {
   EXPECT_EQ(SpaceTreeNodes.size(), static_cast<std::size_t>(TreePoolNodes));
 }
 
+// The facet mailboxes wrap after 65535 rays of a thread: the wrap clears
+// them, so a facet stamped long ago is tested again.
+TEST(SpaceTree, MailboxStampsThatWrapStillTestEveryFacet) {
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 50));
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  CastSecondaryRay(1, {0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(RayContexts[1].HitFlag, 1);
+  const double distance = RayContexts[1].NearestDistance;
+  for (std::uint16_t& stamp : ThreadFacetStamps[1]) stamp = 1;
+  RayContexts[1].RayStamp = 65535;
+  CastSecondaryRay(1, {0, 0, 0}, {0, 0, -1});  // away from the sphere; the stamp wraps
+  CastSecondaryRay(1, {0, 0, 0}, {0, 0, 1});   // stamp 2 with nothing stale left
+  EXPECT_EQ(RayContexts[1].HitFlag, 1);
+  EXPECT_EQ(RayContexts[1].NearestDistance, distance);
+  EXPECT_EQ(RayContexts[1].RayStamp, 2);
+  FreeRenderTrees();
+}
+
 // A heap that gives out `budget` lists, then nothing.
 int ListBudget = 0;
 void* LimitedHeap(std::size_t bytes) { return ListBudget-- > 0 ? std::malloc(bytes) : nullptr; }
