@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-#include <unordered_map>
 #include <vector>
 
 #include "core/scene.h"
@@ -149,20 +148,55 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
     n[1] = ny;
     n[2] = nz;
   }
-  // Edge (low corner, high corner) -> the first facet and its edge bit.
-  std::unordered_map<std::uint64_t, std::uint64_t> edges;
-  edges.reserve(count * 2);
+  // Every facet edge as (low corner, high corner) and (facet, edge bit),
+  // sorted by corners and, among equal corners, in facet order: each edge
+  // after the first of its corners is compared with that first one.
+  struct EdgeEntry {
+    std::uint64_t key, here;
+  };
+  std::vector<EdgeEntry> edges;
+  edges.reserve(count * 3);
   for (int f = firstFacet; f <= lastFacet; ++f) {
     const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
     for (int e = 0; e < 3; ++e) {
       std::uint32_t p = std::uint32_t(corners[e]), q = std::uint32_t(corners[(e + 1) % 3]);
       if (p > q) std::swap(p, q);
-      const std::uint64_t key = (std::uint64_t(p) << 32) | q;
-      const std::uint64_t here = (std::uint64_t(std::uint32_t(f)) << 2) | std::uint64_t(e);
-      auto [it, added] = edges.emplace(key, here);
-      if (added) continue;
-      const int other = int(it->second >> 2);
-      const int otherEdge = int(it->second & 3);
+      edges.push_back({(std::uint64_t(p) << 32) | q, (std::uint64_t(std::uint32_t(f)) << 2) | std::uint64_t(e)});
+    }
+  }
+  // A counting sort on the low corner keeps facet order; the few edges of
+  // one low corner are then put in order of the high corner, stably.
+  std::uint32_t low = ~0u, high = 0;
+  for (const EdgeEntry& e : edges) {
+    low = std::min(low, std::uint32_t(e.key >> 32));
+    high = std::max(high, std::uint32_t(e.key >> 32));
+  }
+  if (!edges.empty()) {
+    std::vector<std::uint32_t> starts(std::size_t(high - low) + 2, 0);
+    for (const EdgeEntry& e : edges) ++starts[std::size_t(std::uint32_t(e.key >> 32) - low) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<EdgeEntry> sorted(edges.size());
+    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+    for (const EdgeEntry& e : edges) sorted[at[std::size_t(std::uint32_t(e.key >> 32) - low)]++] = e;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+      if (starts[b + 1] - starts[b] > 32) {  // a fan around one corner
+        std::stable_sort(sorted.begin() + starts[b], sorted.begin() + starts[b + 1],
+                         [](const EdgeEntry& x, const EdgeEntry& y) { return x.key < y.key; });
+        continue;
+      }
+      for (std::uint32_t i = starts[b] + 1; i < starts[b + 1]; ++i)
+        for (std::uint32_t j = i; j > starts[b] && sorted[j].key < sorted[j - 1].key; --j)
+          std::swap(sorted[j], sorted[j - 1]);
+    }
+    edges.swap(sorted);
+  }
+  for (std::size_t k = 0; k < edges.size();) {
+    const std::size_t start = k;
+    const int other = int(edges[start].here >> 2);
+    const int otherEdge = int(edges[start].here & 3);
+    for (++k; k < edges.size() && edges[k].key == edges[start].key; ++k) {
+      const int f = int(edges[k].here >> 2);
+      const int e = int(edges[k].here & 3);
       const double* n1 = &normals[std::size_t(f - firstFacet) * 3];
       const double* n2 = &normals[std::size_t(other - firstFacet) * 3];
       const double dot = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];

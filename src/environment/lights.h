@@ -26,8 +26,8 @@ namespace hv {
 // starts with ShadowFeelers 1); lights get theirs from SetLightDefaults,
 // meshes from SetAreaLightDefaults.
 struct LightRecord {
-  double SunVisibilitySum = 0;          // render-time: the sky's visibility samples of a sun
-  std::int32_t SunVisibilityCount = 0;  // render-time, under the sky-visibility lock
+  double SunDiscCover = 0;          // render-time: how much of a sun's disc the sky's rays saw covered
+  std::int32_t SunDiscRays = 0;     // render-time: the sky's rays that met the disc (sky-visibility lock)
   double GlobalScale = 1.0;             // ">LIGHT_GLOBALSCALE" size of the visible effects
   std::array<float, 3> LightColour{1.0f, 1.0f, 1.0f};  // ">LIGHT_COLOR"
   std::array<float, 3> HaloColour{};   // ">HALO_COLOR"

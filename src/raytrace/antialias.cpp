@@ -73,6 +73,8 @@ void SupersamplePixel(int thread, int x, int y) {
   double highlight = SparkleActive ? HighlightBuffer[index] : 0;
   double alpha = AlphaBufferOn ? AlphaBuffer[index] : 0;
   c.SupersampleActive = -1;
+  c.GatherCached = 0;
+  c.GatherReuse = 0;
   for (int j = 0; j < u; ++j)
     for (int i = 0; i < u; ++i) {
       if (i == 0 && j == 0) continue;
@@ -89,6 +91,7 @@ void SupersamplePixel(int thread, int x, int y) {
         for (int k = 0; k < 3; ++k) colour[k] += c.Colour[k];
       }
       if (AlphaBufferOn) alpha += AlphaBuffer[index];
+      if (c.GatherCached) c.GatherReuse = -1;
     }
   const double n = double(u) * u;
   c.Colour = {colour[0] / n, colour[1] / n, colour[2] / n};
@@ -102,6 +105,8 @@ void SupersamplePixel(int thread, int x, int y) {
   c.Row = savedRow;
   c.Column = x;
   c.SupersampleActive = 0;
+  c.GatherCached = 0;
+  c.GatherReuse = 0;
 }
 
 bool IsRowInRenderedField(int row, bool display) {

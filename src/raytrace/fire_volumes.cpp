@@ -7,6 +7,7 @@
 #include "animation/evaluation.h"
 #include "environment/colour_maps.h"
 #include "raytrace/atmosphere.h"
+#include "raytrace/background_shading.h"
 #include "raytrace/lattice_noise.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/primitives.h"
@@ -166,6 +167,30 @@ void ComposeFireIntervals(int thread, int count, Coords3& emission, double& tran
     const Coords3 own = ShadeFireSegment(thread, row, t);
     for (int i = 0; i < 3; ++i) emission[i] += transmittance * own[i];
     transmittance *= t;
+  }
+}
+
+void ShadeFireLayers(int thread, int count, const Coords3& origin, std::vector<FireLayer>& layers) {
+  layers.clear();
+  Coords3 from = origin;
+  double fromDistance = 0;
+  for (int row = 1; row <= std::min(count, VolumeIntervalRows - 1); ++row) {
+    const VolumeInterval& v = VolumeIntervals[static_cast<std::size_t>(thread)][static_cast<std::size_t>(row)];
+    FireLayer layer;
+    layer.Light = ShadeFireSegment(thread, row, layer.Transparency);
+    const double length = v.EntryDistance - fromDistance;
+    if (length > 0 && IntegrateAirCall != nullptr)
+      IntegrateAirCall(thread, length, from, v.Entry, layer.AirOpacity, layer.AirColour);
+    from = v.Entry;
+    fromDistance = std::max(fromDistance, v.EntryDistance);
+    layers.push_back(layer);
+  }
+}
+
+void ComposeFireLayers(const std::vector<FireLayer>& layers, Coords3& behind) {
+  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+    for (int i = 0; i < 3; ++i) behind[i] = std::min(layer->Light[i] + layer->Transparency * behind[i], 1.0);
+    BlendAtmosphereColour(layer->AirOpacity, behind, layer->AirColour);
   }
 }
 

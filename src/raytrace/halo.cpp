@@ -2,12 +2,12 @@
 #include "raytrace/halo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "core/maths.h"
-#include "materials/layers.h"
-#include "materials/material_table.h"
+#include "materials/material_queries.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
 #include "raytrace/glow_mask.h"
@@ -16,23 +16,29 @@
 
 namespace hv {
 
-ObjectGlow GetObjectGlow(int object) {
+namespace {
+
+// The halo of an object: colour 0..1, radius in pixels (0 none, at most
+// MaxHaloRadius) and whether it may cover the object's own pixels.
+struct ObjectGlow {
+  Coords3 Colour{};
+  int Radius = 0;
+  bool Overlay = false;
+};
+
+ObjectGlow HaloOf(int object) {
   ObjectGlow glow;
-  if (object < 1 || object >= ObjectSlotCount) return glow;
-  const void* block = ObjectMaterialLayers[object][0];
-  for (int k = 0; k < MaterialLayerCount(block); ++k) {
-    const int m = GetMaterialLayerEntry(block, k).Material;
-    if (m < 1 || static_cast<std::size_t>(m) >= MaterialHalo.size()) continue;
-    const MaterialHaloRecord& halo = MaterialHalo[static_cast<std::size_t>(m)];
-    if (!halo.On) continue;
-    glow.Colour = {halo.Colour[0], halo.Colour[1], halo.Colour[2]};
-    glow.Radius = std::min<int>(halo.Radius, MaxHaloRadius);
-    glow.Overlay = halo.Overlay != 0;
-    if (glow.Colour[0] <= 0.005 && glow.Colour[1] <= 0.005 && glow.Colour[2] <= 0.005) glow.Radius = 0;
-    return glow;
-  }
+  std::array<double, 3> colour{};
+  int radius = 0;
+  bool overlay = false;
+  if (!GetObjectGlow(object, colour, radius, overlay)) return glow;
+  glow.Colour = {colour[0], colour[1], colour[2]};
+  glow.Radius = std::min(radius, MaxHaloRadius);
+  glow.Overlay = overlay;
   return glow;
 }
+
+}  // namespace
 
 void ApplyObjectHalo() {
   const int width = Trace.Width, height = Trace.Height;
@@ -53,7 +59,7 @@ void ApplyObjectHalo() {
       const int object = id(x, y);
       if (object <= 0 || object >= ObjectSlotCount) continue;
       const std::size_t o = static_cast<std::size_t>(object);
-      if (!known[o]) glows[o] = GetObjectGlow(object), known[o] = 1;
+      if (!known[o]) glows[o] = HaloOf(object), known[o] = 1;
       ObjectGlow glow = glows[o];
       if (glow.Radius < 1) continue;
       const std::int32_t z0 = depth(x, y);

@@ -12,17 +12,8 @@
 namespace hv {
 
 // The largest halo radius of a material, pixels: the margin of the region.
+// Each object's halo is its material layers' blend (GetObjectGlow).
 constexpr int MaxHaloRadius = 25;
-
-// The halo of an object: colour 0..1, radius in pixels (0 none) and
-// whether it may cover the object's own pixels. From the first layer of
-// its whole-object slot whose material has a halo on.
-struct ObjectGlow {
-  Coords3 Colour{};
-  int Radius = 0;
-  bool Overlay = false;
-};
-ObjectGlow GetObjectGlow(int object);
 
 // Installed as the driver's halo effect.
 void ApplyObjectHalo();

@@ -97,8 +97,8 @@ void DrawLightGlow(int light, double scale, int sx, int sy, int starPixels, cons
   const bool parallel = LightMode[light] == LightParallel;
   double g = rec.LensFlareIntensity / 100.0;
   const bool skyShown = (BackgroundMode == 2 && BackgroundShown) || AtmosphereActive || GroundFogActive;
-  if (rec.LightIsSun && parallel && skyShown && rec.SunVisibilityCount > 0)
-    g *= std::clamp(rec.SunVisibilitySum / rec.SunVisibilityCount, 0.0, 1.0);
+  if (rec.LightIsSun && parallel && skyShown && rec.SunDiscRays > 0)
+    g *= 1 - std::clamp(rec.SunDiscCover / rec.SunDiscRays, 0.0, 1.0);
   const double perPixel = lf * scale * f / p[2];
   double w = 0, core = 0;
   if (rec.LightVisible) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -21,11 +23,13 @@ bool NeedsPreparation(int o) {
   return ObjectRenderFlag[o] > 0 || (IsShownInCurrentGroup(o) && SecondaryRaysNeeded());
 }
 
+bool SplitsForRender(int o);
+
 void TakeObjects() {
   while (WorkCounter.load() <= WorkCounterEnd) {
     const std::int32_t k = WorkCounter.fetch_add(1);
     if (k > WorkCounterEnd) continue;
-    if (NeedsPreparation(k)) PrepareObjectForRender(k);
+    if (NeedsPreparation(k) && !SplitsForRender(k)) PrepareObjectForRender(k);
   }
 }
 
@@ -72,50 +76,49 @@ void AddToCorner(int f, int point, double x, double y, double z) {
   FacetCornerNormals[3 * corner + 2][f] += static_cast<float>(z);
 }
 
-// Planes of every facet of the object; with `smooths`, the corner normals
-// of the facets that take part (all of them for a negative view kind,
-// else those facing the viewer of that view kind).
-void PrepareFacets(int o, bool smooths, int viewKind) {
-  const ObjectRecord& record = ObjectRecords[o];
-  const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
-  CornerList.clear();
-  for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
-    double nx = 0, ny = 0, nz = 0, d = 0;
-    ComputeFacePlane(f, nx, ny, nz, d);
-    FacetNormalX[f] = nx;
-    FacetNormalY[f] = ny;
-    FacetNormalZ[f] = nz;
-    FacetPlaneOffset[f] = d;
-    if (!smooths || !FacesViewer(o, viewKind, nx, ny, nz, d)) continue;
-    FacetSmoothOff[f] &= static_cast<std::uint8_t>(~2u);
-    if (FacetSmoothOff[f] != 0) continue;
-    FacetSmoothOff[f] = 2;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length > 1e-9) {
-      nx /= length;
-      ny /= length;
-      nz /= length;
-    }
-    WorkRealX[f] = nx;
-    WorkRealY[f] = ny;
-    WorkRealZ[f] = nz;
-    for (int k = 0; k < 3; ++k) {
-      FacetCornerNormals[3 * k][f] = static_cast<float>(nx);
-      FacetCornerNormals[3 * k + 1][f] = static_cast<float>(ny);
-      FacetCornerNormals[3 * k + 2][f] = static_cast<float>(nz);
-    }
-    CornerList.emplace_back(FacetV1[f], f);
-    CornerList.emplace_back(FacetV2[f], f);
-    CornerList.emplace_back(FacetV3[f], f);
+// The plane of facet f and, with `smooths`, its start as a smooth facet:
+// the unit normal in WorkReal and in all three corner normals. True when
+// the facet takes part in the smoothing.
+bool PrepareFacet(int o, int f, bool smooths, int viewKind) {
+  double nx = 0, ny = 0, nz = 0, d = 0;
+  ComputeFacePlane(f, nx, ny, nz, d);
+  FacetNormalX[f] = nx;
+  FacetNormalY[f] = ny;
+  FacetNormalZ[f] = nz;
+  FacetPlaneOffset[f] = d;
+  if (!smooths || !FacesViewer(o, viewKind, nx, ny, nz, d)) return false;
+  FacetSmoothOff[f] &= static_cast<std::uint8_t>(~2u);
+  if (FacetSmoothOff[f] != 0) return false;
+  FacetSmoothOff[f] = 2;
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (length > 1e-9) {
+    nx /= length;
+    ny /= length;
+    nz /= length;
   }
-  if (!smooths || CornerList.empty()) return;
-  SortCornersByPoint(o);
-  const bool joinAll = record.SmoothAngle > 179.9;
-  const std::size_t n = CornerList.size();
-  for (std::size_t j = 0; j + 1 < n; ++j) {
-    const auto [point, first] = CornerList[j];
-    for (std::size_t i = j + 1; i < n && CornerList[i].first == point; ++i) {
-      const int second = CornerList[i].second;
+  WorkRealX[f] = nx;
+  WorkRealY[f] = ny;
+  WorkRealZ[f] = nz;
+  for (int k = 0; k < 3; ++k) {
+    FacetCornerNormals[3 * k][f] = static_cast<float>(nx);
+    FacetCornerNormals[3 * k + 1][f] = static_cast<float>(ny);
+    FacetCornerNormals[3 * k + 2][f] = static_cast<float>(nz);
+  }
+  return true;
+}
+
+// Joins the facets of the sorted corner entries [begin, end), which start
+// and end at a point's first and last entry: every pair at one point
+// within the smoothing angle adds its normals into the other's corner at
+// that point. A corner is only written while its own point is joined, so
+// runs of different points may be joined at once; the flat marks they
+// clear are only ever set to 0.
+void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corners, std::size_t begin,
+                 std::size_t end, double c, bool joinAll) {
+  for (std::size_t j = begin; j + 1 < end; ++j) {
+    const auto [point, first] = corners[j];
+    for (std::size_t i = j + 1; i < end && corners[i].first == point; ++i) {
+      const int second = corners[i].second;
       bool coplanar = false;
       if (!joinAll) {
         const double dot = WorkRealX[first] * WorkRealX[second] +
@@ -124,11 +127,77 @@ void PrepareFacets(int o, bool smooths, int viewKind) {
         if (!(dot >= c)) continue;
         coplanar = dot > 0.99999999;
       }
-      if (!coplanar) FacetSmoothOff[first] = FacetSmoothOff[second] = 0;
+      if (!coplanar) {
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
+      }
       AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
       AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
     }
   }
+}
+
+// Planes of every facet of the object; with `smooths`, the corner normals
+// of the facets that take part (all of them for a negative view kind,
+// else those facing the viewer of that view kind).
+void PrepareFacets(int o, bool smooths, int viewKind) {
+  CornerList.clear();
+  for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
+    if (!PrepareFacet(o, f, smooths, viewKind)) continue;
+    CornerList.emplace_back(FacetV1[f], f);
+    CornerList.emplace_back(FacetV2[f], f);
+    CornerList.emplace_back(FacetV3[f], f);
+  }
+  if (!smooths || CornerList.empty()) return;
+  SortCornersByPoint(o);
+  const ObjectRecord& record = ObjectRecords[o];
+  JoinCorners(CornerList, 0, CornerList.size(), std::cos(record.SmoothAngle * 0.017453292519943295),
+              record.SmoothAngle > 179.9);
+}
+
+// ---- Large objects ----------------------------------------------------------------
+
+// A render object with at least this many facets is prepared by all the
+// render threads together, each on its own range of facets and points.
+constexpr int SplitFacetCount = 1 << 15;
+
+bool SplitsForRender(int o) {
+  return ObjectFacetCount[o] >= SplitFacetCount && Trace.MultiThreadOn && RenderWorkerCount > 1;
+}
+
+// The render's preparation of object o on every render thread: planes by
+// facet ranges, the corner list in facet order on this thread, then the
+// joins by ranges of whole points. The same sums in the same order as
+// PrepareFacets, so the result is the same to the bit.
+void PrepareLargeObjectForRender(int o) {
+  const ObjectRecord& record = ObjectRecords[o];
+  const bool smooths = ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
+  const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
+  RunFacetRanges(count, [&](int lo, int hi) {
+    for (int f = first + lo; f < first + hi; ++f) PrepareFacet(o, f, smooths, -1);
+  });
+  if (!smooths) return;
+  CornerList.clear();
+  for (int f = first; f < first + count; ++f) {
+    if (FacetSmoothOff[f] != 2) continue;
+    CornerList.emplace_back(FacetV1[f], f);
+    CornerList.emplace_back(FacetV2[f], f);
+    CornerList.emplace_back(FacetV3[f], f);
+  }
+  if (CornerList.empty()) return;
+  SortCornersByPoint(o);
+  const auto& corners = CornerList;
+  const std::size_t n = corners.size();
+  auto pointStart = [&](std::size_t k) {
+    while (k > 0 && k < n && corners[k].first == corners[k - 1].first) ++k;
+    return k;
+  };
+  const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
+  const bool joinAll = record.SmoothAngle > 179.9;
+  RunFacetRanges(static_cast<int>(std::min<std::size_t>(n, 0x7fffffff)), [&](int lo, int hi) {
+    JoinCorners(corners, pointStart(static_cast<std::size_t>(lo)), pointStart(static_cast<std::size_t>(hi)), c,
+                joinAll);
+  });
 }
 
 // ---- The viewport loop ------------------------------------------------------------------
@@ -218,6 +287,36 @@ int ObjectPrepWorkerThread(int) {
   return 77;
 }
 
-void PrepareObjectsParallel() { RunObjectLoop(ObjectPrepWorkerThread, TakeObjects); }
+void PrepareObjectsParallel() {
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (NeedsPreparation(o) && SplitsForRender(o)) PrepareLargeObjectForRender(o);
+  RunObjectLoop(ObjectPrepWorkerThread, TakeObjects);
+}
+
+void RunFacetRanges(int count, const std::function<void(int, int)>& body) {
+  const int parts = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  if (parts == 1 || count < 8192) {
+    body(0, count);
+    return;
+  }
+  auto range = [&](int part) {
+    body(static_cast<int>(std::int64_t{count} * part / parts),
+         static_cast<int>(std::int64_t{count} * (part + 1) / parts));
+  };
+  std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
+  for (int part = 1; part < parts; ++part)
+    handles[static_cast<std::size_t>(part)] = StartThread([&](int p) {
+      range(p);
+      return 77;
+    }, part);
+  range(0);
+  // A part whose thread could not be made runs here.
+  for (int part = 1; part < parts; ++part) {
+    if (handles[static_cast<std::size_t>(part)] == 0)
+      range(part);
+    else
+      CloseThread(handles[static_cast<std::size_t>(part)]);
+  }
+}
 
 }  // namespace hv

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace hv {
 
@@ -19,6 +20,12 @@ inline std::int32_t WorkCounterEnd = 0;
 // Prepares every object the render needs (area lights and traced meshes
 // that the camera sees, or that secondary rays can reach).
 void PrepareObjectsParallel();
+// Objects of many facets are prepared first, each by all the render threads
+// at once over ranges of its facets and points.
+// Runs body(lo, hi) over 0..count split into one range per render thread
+// (this thread takes the first); a range whose thread cannot be made runs
+// on this thread. Returns when every range is done.
+void RunFacetRanges(int count, const std::function<void(int, int)>& body);
 // Worker body of that loop; returns 77.
 int ObjectPrepWorkerThread(int thread);
 // Planes (FacetNormalX..FacetPlaneOffset of scene.h) and, for smooth

@@ -41,6 +41,8 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     b.PhotonPreviousCount.fill(0);
     b.CausticPreviousCount.fill(0);
     b.Estimates.assign(static_cast<std::size_t>(std::max(lights, 0)) + 1, PhotonEstimate{});
+    b.EstimateCache.assign(static_cast<std::size_t>(std::max(lights, 0)) * PhotonGatherDepths, PhotonEstimate{});
+    for (auto& key : b.GatherKeys) key = PhotonGatherBlock::GatherKey{};
     b.Coverage.assign(static_cast<std::size_t>(g + 1) * (g + 1), 0);
   }
 }
@@ -291,38 +293,95 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
 
 namespace {
 
-void FinishHalf(PhotonEstimate& e, int half, const Coords3& light, Coords3& sum) {
-  if (!(e[static_cast<std::size_t>(half)] > 0)) return;
+// One half (0 global, 4 caustic) of a light's estimate: its colour capped
+// by the light's, added to sum with photon illumination on, else kept in e.
+// When `cache` is given it receives the half as the later samples of the
+// pixel reuse it.
+void FinishHalf(PhotonEstimate& e, int half, const Coords3& light, Coords3& sum, PhotonEstimate* cache) {
+  const std::size_t h = static_cast<std::size_t>(half);
+  if (cache != nullptr) (*cache)[h] = 0;
+  if (!(e[h] > 0)) return;
   Coords3 col{};
-  for (int c = 0; c < 3; ++c) col[c] = std::min<double>(e[static_cast<std::size_t>(half + 1 + c)] / 255.0, light[c]);
+  for (int c = 0; c < 3; ++c) col[c] = std::min<double>(e[h + 1 + static_cast<std::size_t>(c)] / 255.0, light[c]);
+  if (cache != nullptr) {
+    (*cache)[h] = std::min(e[h], 1.0f);
+    for (int c = 0; c < 3; ++c) (*cache)[h + 1 + static_cast<std::size_t>(c)] = static_cast<float>(col[c]);
+  }
   if (Trace.PhotonIlluminationOn) {
     for (int c = 0; c < 3; ++c) sum[c] += col[c];
     return;
   }
-  e[static_cast<std::size_t>(half)] = std::min(e[static_cast<std::size_t>(half)], 1.0f);
-  for (int c = 0; c < 3; ++c) e[static_cast<std::size_t>(half + 1 + c)] = static_cast<float>(col[c]);
+  e[h] = std::min(e[h], 1.0f);
+  for (int c = 0; c < 3; ++c) e[h + 1 + static_cast<std::size_t>(c)] = static_cast<float>(col[c]);
+}
+
+// The same half copied from the cache of an earlier sample of the pixel.
+void ReuseHalf(PhotonEstimate& e, int half, const PhotonEstimate& cache, Coords3& sum) {
+  const std::size_t h = static_cast<std::size_t>(half);
+  e[h] = cache[h];
+  if (!(cache[h] > 0)) return;
+  for (std::size_t c = 0; c < 3; ++c) {
+    if (Trace.PhotonIlluminationOn)
+      sum[c] += cache[h + 1 + c];
+    else
+      e[h + 1 + c] = cache[h + 1 + c];
+  }
+}
+
+// A hit close enough to the last fresh gather at this depth of the same
+// pixel to take its estimates: same object, normal within 0.1 per
+// component, point nearer than max(2.5, 0.001 x the photon scene radius).
+bool MayReuseGather(const PhotonGatherBlock& b, const RayContext& ctx, int object, const Coords3& p, int depth) {
+  if (!ctx.GatherReuse || depth > PhotonGatherDepths - 1) return false;
+  const PhotonGatherBlock::GatherKey& key = b.GatherKeys[static_cast<std::size_t>(depth)];
+  if (key.Object != object) return false;
+  for (int c = 0; c < 3; ++c)
+    if (!(std::fabs(key.Normal[c] - ctx.GatherNormal[c]) < 0.1)) return false;
+  const double dx = key.Point[0] - p[0], dy = key.Point[1] - p[1], dz = key.Point[2] - p[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz) < std::max(2.5, 0.001 * PhotonSceneSphere[3]);
 }
 
 }  // namespace
 
-Coords3 GatherPhotons(int thread, int /*hitObject*/, const Coords3& p, const Coords3& n) {
+Coords3 GatherPhotons(int thread, int hitObject, const Coords3& p, const Coords3& n) {
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   Coords3 sum{};
   if (b.HeapDistances.empty()) return sum;
   for (PhotonEstimate& e : b.Estimates) e.fill(0);
   RayContext& ctx = RayContexts[thread];
   const int depth = std::max(ctx.RayLevel, 0);
-  if (PhotonMap.Count <= 10 && CausticPhotonMap.Count <= 10) return sum;
-  if (PhotonMap.Count > 10) SearchMap(thread, {false, PhotonGatherCountSetting, ctx.GatherNormal, 0.342}, p, depth);
-  if (CausticPhotonMap.Count > 10) SearchMap(thread, {true, CausticGatherCountSetting, n, 0.34}, p, depth);
-  for (int o = 1; o <= ObjectCount; ++o) {
-    const std::int32_t slot = PhotonLightIndex[o];
-    if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
-    const auto& c = LightRecords[o].LightColour;
-    const Coords3 light{c[0], c[1], c[2]};
-    PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(slot)];
-    FinishHalf(e, 0, light, sum);
-    FinishHalf(e, 4, light, sum);
+  const std::size_t lights = b.Estimates.size() - 1;
+  const bool store = ctx.SupersampleActive != 0 && depth < PhotonGatherDepths &&
+                     b.EstimateCache.size() >= lights * PhotonGatherDepths;
+  auto cacheOf = [&](std::int32_t slot) {
+    return &b.EstimateCache[static_cast<std::size_t>(depth) * lights + static_cast<std::size_t>(slot - 1)];
+  };
+  auto eachLight = [&](auto body) {
+    for (int o = 1; o <= ObjectCount; ++o) {
+      const std::int32_t slot = PhotonLightIndex[o];
+      if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
+      body(o, slot, b.Estimates[static_cast<std::size_t>(slot)]);
+    }
+  };
+  if (store && MayReuseGather(b, ctx, hitObject, p, depth)) {
+    eachLight([&](int, std::int32_t slot, PhotonEstimate& e) {
+      ReuseHalf(e, 0, *cacheOf(slot), sum);
+      ReuseHalf(e, 4, *cacheOf(slot), sum);
+    });
+  } else {
+    if (PhotonMap.Count <= 10 && CausticPhotonMap.Count <= 10) return sum;
+    if (PhotonMap.Count > 10) SearchMap(thread, {false, PhotonGatherCountSetting, ctx.GatherNormal, 0.342}, p, depth);
+    if (CausticPhotonMap.Count > 10) SearchMap(thread, {true, CausticGatherCountSetting, n, 0.34}, p, depth);
+    eachLight([&](int o, std::int32_t slot, PhotonEstimate& e) {
+      const auto& c = LightRecords[o].LightColour;
+      const Coords3 light{c[0], c[1], c[2]};
+      FinishHalf(e, 0, light, sum, store ? cacheOf(slot) : nullptr);
+      FinishHalf(e, 4, light, sum, store ? cacheOf(slot) : nullptr);
+    });
+    if (store) {
+      ctx.GatherCached = -1;
+      b.GatherKeys[static_cast<std::size_t>(depth)] = {p, ctx.GatherNormal, hitObject};
+    }
   }
   if (Trace.PhotonIlluminationOn)
     for (int c = 0; c < 3; ++c) sum[c] *= ctx.SurfaceColour[c];

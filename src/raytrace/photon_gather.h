@@ -43,6 +43,15 @@ struct PhotonGatherBlock {
   std::array<std::int32_t, PhotonGatherDepths> PhotonPreviousCount{}, CausticPreviousCount{};
   // Per PhotonLightIndex 1..n.
   std::vector<PhotonEstimate> Estimates;
+  // Inside a supersampled pixel: per depth the hit of the last fresh gather
+  // (point, GatherNormal, object) and its estimates, [depth * n + slot - 1].
+  struct GatherKey {
+    Coords3 Point{};
+    Coords3 Normal{};
+    std::int32_t Object = -1;
+  };
+  std::array<GatherKey, PhotonGatherDepths> GatherKeys{};
+  std::vector<PhotonEstimate> EstimateCache;
   // The coverage grid, (g + 1) x (g + 1) cells.
   std::vector<std::uint8_t> Coverage;
   // Search state.

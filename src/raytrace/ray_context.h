@@ -10,6 +10,7 @@
 // request / shadow blocker cache
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -134,8 +135,8 @@ struct RayContext {
   // The object the current ray leaves from.
   std::int32_t SkipObject = 0;
   // Face mailbox: a facet is tested once per ray although it is listed at
-  // several tree nodes (FacetThreadMarks holds the stamps).
-  std::int32_t RayStamp = 0;
+  // several tree nodes (ThreadFacetStamps holds the stamps; NextRayStamp).
+  std::uint16_t RayStamp = 0;
 
   // Shadow rays.
   std::int32_t ShadowBlocked = 0;
@@ -157,6 +158,11 @@ struct RayContext {
   // 1 while a reflected ray is traced, 0 for a transmitted one.
   std::int32_t ReflectedRay = 0;
   std::int32_t SupersampleActive = 0;
+  // Inside a supersampled pixel: GatherCached is set (-1) by a sample whose
+  // photon gather stored its estimates; GatherReuse lets the later samples
+  // copy them for a hit close by.
+  std::int32_t GatherCached = 0;
+  std::int32_t GatherReuse = 0;
   Coords3 GatherNormal{};
   Coords3 SkyNormal{};
 
@@ -203,9 +209,18 @@ inline std::array<RayContext, MaxRenderThreads + 1> RayContexts;
 // The facet mailboxes, one array per thread so that threads testing the
 // same facets never write the same cache line; sized with the facet arrays
 // before a frame is traced (SizeRenderFacetArrays).
-inline std::array<std::vector<std::int32_t>, MaxRenderThreads + 1> ThreadFacetStamps;
-inline std::int32_t& FaceRayStamp(int facet, int thread) {
+// Stamps of 16 bits keep them small beside the facets: when a thread's
+// stamp wraps, its mailboxes are cleared before the next ray.
+inline std::array<std::vector<std::uint16_t>, MaxRenderThreads + 1> ThreadFacetStamps;
+inline std::uint16_t& FaceRayStamp(int facet, int thread) {
   return ThreadFacetStamps[static_cast<std::size_t>(thread)][static_cast<std::size_t>(facet)];
+}
+inline void NextRayStamp(int thread) {
+  RayContext& c = RayContexts[static_cast<std::size_t>(thread)];
+  if (++c.RayStamp != 0) return;
+  auto& stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)];
+  std::fill(stamps.begin(), stamps.end(), std::uint16_t{0});
+  c.RayStamp = 1;
 }
 
 // ---- Stop request ----------------------------------------------------------

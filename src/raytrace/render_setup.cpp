@@ -126,7 +126,10 @@ void ComputeFaceCentroidAndRadius(const int& f) {
 }
 
 void ComputeFaceCentroidsAndRadii(int o) {
-  for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) ComputeFaceCentroidAndRadius(f);
+  const int first = ObjectFirstFacet[o];
+  RunFacetRanges(std::max(ObjectLastFacet[o] - first + 1, 0), [first](int lo, int hi) {
+    for (int f = first + lo; f < first + hi; ++f) ComputeFaceCentroidAndRadius(f);
+  });
 }
 
 // ---- The frame -------------------------------------------------------------

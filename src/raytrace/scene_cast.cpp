@@ -149,7 +149,7 @@ void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const C
   if (!IntersectRayTreeNodeBox(&node.MinX, o, inverseD, c.NearestDistance)) return;
   for (std::int32_t k = 0; k < node.FaceCount; ++k) {
     const int f = node.FaceList[k].Facet;
-    std::int32_t& stamp = FaceRayStamp(f, thread);
+    std::uint16_t& stamp = FaceRayStamp(f, thread);
     if (stamp == c.RayStamp) continue;
     stamp = c.RayStamp;
     IntersectFaceSecondary(thread, FaceObject[f], f, o, d);
@@ -271,7 +271,7 @@ void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d) {
   }
   c.NearestDistance = NoHitDistance;
   if (SpaceTreeOn) {
-    ++c.RayStamp;
+    NextRayStamp(thread);
     const Coords3 inverse{1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
     WalkSpaceFaceTree(thread, 0, o, d, inverse);
   }

@@ -132,7 +132,7 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   RayContext& c = RayContexts[thread];
   for (std::int32_t k = 0; k < node.FaceCount; ++k) {
     const int f = node.FaceList[k].Facet;
-    std::int32_t& stamp = FaceRayStamp(f, thread);
+    std::uint16_t& stamp = FaceRayStamp(f, thread);
     if (stamp == c.RayStamp) continue;
     stamp = c.RayStamp;
     const int o = FaceObject[f];
@@ -194,7 +194,7 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
     }
   }
   if (SpaceTreeOn) {
-    ++c.RayStamp;
+    NextRayStamp(thread);
     const Coords3 inverse{1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
     WalkSpaceTreeShadow(thread, 0, light, limit, origin, d, inverse);
     if (c.ShadowBlocked) return;

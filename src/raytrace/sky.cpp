@@ -429,8 +429,8 @@ void ShadeSky(int thread, int px, int py, double opacity, const Coords3& origin,
   if (ray.DiscHit) {
     std::lock_guard<std::mutex> lock(SkyVisibilityLock);
     LightRecord& rec = LightRecords[ray.DiscSun];
-    rec.SunVisibilityCount += 1;
-    if (BackgroundMode == 2 || airOn) rec.SunVisibilitySum += std::min(cover, 1.0);
+    rec.SunDiscRays += 1;
+    if (BackgroundMode == 2 || airOn) rec.SunDiscCover += std::min(cover, 1.0);
   }
   if (StarFieldReady && !ray.DiscHit && (px != -1 || ctx.ReflectedRay == 0)) {
     const int x = px != -1 ? px : static_cast<int>(std::floor(ctx.Column));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "environment/background.h"
 #include "environment/lights.h"
@@ -10,6 +11,7 @@
 #include "raytrace/background_shading.h"
 #include "raytrace/fire_volumes.h"
 #include "raytrace/hit_material.h"
+#include "raytrace/primitives.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
 #include "raytrace/render_driver.h"
@@ -82,9 +84,22 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
   int fires = 0;
   if (FireObjectsPresent && CollectFireIntervalsCall != nullptr)
     fires = CollectFireIntervalsCall(t, origin, distance, p, d, c.HitFlag == 1);
-  Coords3 fireLight{};
-  double fireTransmittance = 1;
-  if (fires > 0) ComposeFireIntervals(t, fires, fireLight, fireTransmittance);
+  // Through fog or atmosphere each flame sees the air in front of it, and
+  // the surface only the air behind the last flame's entry.
+  const bool airOn = (GroundFogActive || AtmosphereActive) && IntegrateAirCall != nullptr;
+  Coords3 fireLight{}, airFrom = origin;
+  double fireTransmittance = 1, airFromDistance = 0;
+  std::vector<FireLayer> fireLayers;
+  if (fires > 0 && airOn) {
+    ShadeFireLayers(t, fires, origin, fireLayers);
+    const VolumeInterval& last = VolumeIntervals[static_cast<std::size_t>(t)][fireLayers.size()];
+    if (last.EntryDistance > 0 && last.EntryDistance < distance) {
+      airFrom = last.Entry;
+      airFromDistance = last.EntryDistance;
+    }
+  } else if (fires > 0) {
+    ComposeFireIntervals(t, fires, fireLight, fireTransmittance);
+  }
   ++c.RayLevel;
   Coords3 sum{};
   if (c.HitFlag) {
@@ -96,9 +111,8 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
     if (ObjectHaloActive && c.RayLevel == 0) c.PixelObject = k;
     double opacity = 0;
     Coords3 air{};
-    const bool airOn = (GroundFogActive || AtmosphereActive) && IntegrateAirCall != nullptr;
     if (airOn) {
-      IntegrateAirCall(t, distance, origin, p, opacity, air);
+      IntegrateAirCall(t, distance - airFromDistance, airFrom, p, opacity, air);
       if (opacity > 0) w *= 1 - opacity;
     }
     if (opacity < 0.9961) {
@@ -205,7 +219,10 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
   }
   if (fires > 0) {
     c.HitFlag = 1;
-    for (int i = 0; i < 3; ++i) sum[i] = fireLight[i] + fireTransmittance * sum[i];
+    if (!fireLayers.empty())
+      ComposeFireLayers(fireLayers, sum);
+    else
+      for (int i = 0; i < 3; ++i) sum[i] = fireLight[i] + fireTransmittance * sum[i];
   }
   if (c.HitFlag == 1)
     c.Colour = {std::min(sum[0], 1.0), std::min(sum[1], 1.0), std::min(sum[2], 1.0)};

@@ -76,8 +76,8 @@ void PrepareAtmosphere() {
       const int light = RenderLightList[e];
       if (!LightRecords[light].LightIsSun || LightOnForRender[light] == 0) continue;
       SkySunList.push_back(static_cast<std::int16_t>(light));
-      LightRecords[light].SunVisibilitySum = 0;
-      LightRecords[light].SunVisibilityCount = 0;
+      LightRecords[light].SunDiscCover = 0;
+      LightRecords[light].SunDiscRays = 0;
       const Coords3& d = LightDirectionDisplay[light];
       const double s = CameraImageDistance * ParallelLightFarFactor;
       SkySunPosition.push_back({-d[0] * s, -d[1] * s, -d[2] * s});

@@ -154,6 +154,71 @@ TEST_F(PhotonMapTest, SearchRadiiFollowTheMapSizeAndGatherCount) {
   EXPECT_EQ(PhotonGatherRadiusOf(120), 11);
 }
 
+// Inside a supersampled pixel a later sample close to an earlier one takes
+// the earlier estimates without searching; far away, on another object or
+// outside supersampling it searches afresh.
+TEST_F(PhotonMapTest, SupersampledPixelReusesANearbyGatherOnly) {
+  ResetRenderScene(1);
+  const int lamp = AddLight(LightLamp, {0, 500, 0}, {}, {1, 1, 1});
+  // Photons on the plane y = 5, denser towards +x: the estimate grows with x.
+  std::mt19937 g(3);
+  std::uniform_real_distribution<double> u(0, 1);
+  CausticPass = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double x = -100 + 200 * std::sqrt(u(g));
+    StorePhoton(1, lamp, false, {x, 5, -100 + 200 * u(g)}, {0, 1, 0}, {0, -1, 0}, {1, 1, 1});
+  }
+  BalancePhotonMap(PhotonMap);
+  PhotonSceneSphere = {0, 0, 0, 1000};
+  PhotonGatherCountSetting = 50;
+  CausticGatherCountSetting = 10;
+  PhotonGatherRadius = {PhotonGatherRadiusOf(50), PhotonGatherRadiusOf(10)};
+  InitPhotonSearchRadii(50, 10);
+  PreparePhotonGatherArrays(1, 50, 10, 1);
+  PhotonLightIndex[lamp] = 1;
+  LightRecords[lamp].PhotonPower = {1, 1, 1};
+  Trace.PhotonIlluminationOn = 1;
+  RayContext& c = RayContexts[1];
+  c.RayLevel = 0;
+  c.SurfaceColour = {1, 1, 1};
+  c.GatherNormal = {0, 1, 0};
+  auto gather = [&](double x, int object) { return GatherPhotons(1, object, {x, 5, 0}, {0, 1, 0})[0]; };
+  // Fresh searches may visit the photons in another order: equal within
+  // float rounding.
+  auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-5 * std::fabs(b); };
+  const double left = gather(-60, 7), right = gather(60, 7), nearRight = gather(62, 7);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, left * 1.2);
+  ASSERT_FALSE(same(nearRight, right));
+
+  c.SupersampleActive = -1;
+  c.GatherCached = 0;
+  c.GatherReuse = 0;
+  EXPECT_TRUE(same(gather(60, 7), right));  // a fresh gather, stored
+  EXPECT_EQ(c.GatherCached, -1);
+  c.GatherReuse = -1;
+  struct Case {
+    double x;
+    int object;
+    double expected;
+  };
+  const Case cases[] = {
+      {62, 7, right},      // within max(2.5, 0.001 x 1000): the stored estimate
+      {62, 8, nearRight},  // another object searches
+      {-60, 7, left},      // too far away searches
+  };
+  for (const Case& k : cases) {
+    c.GatherReuse = 0;
+    gather(60, 7);  // the key back at x = 60 on object 7
+    c.GatherReuse = -1;
+    EXPECT_TRUE(same(gather(k.x, k.object), k.expected)) << k.x << " " << k.object;
+  }
+  c.SupersampleActive = c.GatherReuse = c.GatherCached = 0;
+  EXPECT_TRUE(same(gather(62, 7), nearRight));  // outside supersampling nothing is reused
+  Trace.PhotonIlluminationOn = 0;
+  FreePhotonGatherArrays();
+}
+
 // ---- The caustic of a glass sphere ------------------------------------------
 
 constexpr int W = 64, H = 48;

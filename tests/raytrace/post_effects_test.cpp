@@ -252,5 +252,38 @@ TEST(LensFlareTest, LampBehindOrTooCloseToTheCameraShowsNothing) {
     }
 }
 
+// A sun's glow fades with the share of its disc that the sky's rays saw
+// covered by clouds or air: none covered gives the full glow, half covered
+// about half of it, fully covered nothing.
+TEST(LensFlareTest, SunGlowFadesWithTheCoverOfItsDisc) {
+  auto glow = [](double cover, int rays) {
+    testing::ResetRenderScene(1);
+    const int sun = testing::AddLight(LightParallel, {}, {0, 0, 1}, {1, 1, 1});
+    ImageBuffers(0);
+    std::fill(DepthBuffer.begin(), DepthBuffer.end(), EmptyDepthValue);
+    BackgroundMode = 2;
+    LightRecord& rec = LightRecords[sun];
+    rec.LightIsSun = 1;
+    rec.LightVisible = 1;
+    rec.LightRadius = 3;
+    rec.HaloRadius = 12;
+    rec.LensFlareIntensity = 100;
+    rec.SunDiscCover = cover;
+    rec.SunDiscRays = rays;
+    const int white[3] = {255, 255, 255}, orange[3] = {255, 128, 0};
+    DrawLightGlow(sun, 1, W / 2, H / 2, 0, {0, 0, 536870.912 * Focal}, white, orange, false);
+    long sum = 0;
+    for (std::uint8_t c : RenderBuffer) sum += c;
+    BackgroundMode = 0;
+    return sum;
+  };
+  const long clear = glow(0, 10), half = glow(5, 10), covered = glow(10, 10);
+  EXPECT_GT(clear, 1000);
+  EXPECT_NEAR(double(half) / clear, 0.5, 0.05);
+  EXPECT_EQ(covered, 0);
+  // No ray met the disc: the glow is not dimmed.
+  EXPECT_EQ(glow(0, 0), clear);
+}
+
 }  // namespace
 }  // namespace hv

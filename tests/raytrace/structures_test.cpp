@@ -193,6 +193,26 @@ TEST(SpaceTree, SplitsKeepEveryFacetReachableAndBoundCopies) {
   EXPECT_EQ(SpaceTreeNodes.size(), static_cast<std::size_t>(TreePoolNodes));
 }
 
+// The facet mailboxes wrap after 65535 rays of a thread: the wrap clears
+// them, so a facet stamped long ago is tested again.
+TEST(SpaceTree, MailboxStampsThatWrapStillTestEveryFacet) {
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 50));
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  CastSecondaryRay(1, {0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(RayContexts[1].HitFlag, 1);
+  const double distance = RayContexts[1].NearestDistance;
+  for (std::uint16_t& stamp : ThreadFacetStamps[1]) stamp = 1;
+  RayContexts[1].RayStamp = 65535;
+  CastSecondaryRay(1, {0, 0, 0}, {0, 0, -1});  // away from the sphere; the stamp wraps
+  CastSecondaryRay(1, {0, 0, 0}, {0, 0, 1});   // stamp 2 with nothing stale left
+  EXPECT_EQ(RayContexts[1].HitFlag, 1);
+  EXPECT_EQ(RayContexts[1].NearestDistance, distance);
+  EXPECT_EQ(RayContexts[1].RayStamp, 2);
+  FreeRenderTrees();
+}
+
 // A heap that gives out `budget` lists, then nothing.
 int ListBudget = 0;
 void* LimitedHeap(std::size_t bytes) { return ListBudget-- > 0 ? std::malloc(bytes) : nullptr; }
@@ -285,19 +305,34 @@ TEST(SmallObjectGroup, TwentyFourObjectsNoGroupTwentyFiveGroupAndRuns) {
 // ---- Parallel preparation --------------------------------------------------
 
 TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
-  std::vector<float> reference;
-  for (int threads : {1, 4}) {
-    testing::ResetTraceScene(threads);
-    for (int k = 0; k < 6; ++k)
-      AddObject(KindMesh, testing::SphereMesh({k * 300.0, 0, 800}, 100, 8, 10));
-    PrepareObjectsParallel();
-    std::vector<float> normals;
-    for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f)
-      for (int k = 0; k < 9; ++k) normals.push_back(FacetCornerNormals[k][f]);
-    if (reference.empty())
-      reference = normals;
-    else
-      EXPECT_EQ(normals, reference);
+  // Six small spheres go to the threads one object each; one sphere of
+  // 40,000 facets (some of them user-flat, a narrow smoothing angle) is
+  // split over the threads by facet and point ranges.
+  for (bool large : {false, true}) {
+    std::vector<double> reference;
+    for (int threads : {1, 4}) {
+      testing::ResetTraceScene(threads);
+      if (large) {
+        const int o = AddObject(KindMesh, testing::SphereMesh({0, 0, 800}, 100, 100, 200));
+        ASSERT_GE(ObjectFacetCount[o], 32768);
+        ObjectRecords[o].SmoothAngle = 3;
+        for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; f += 97) FacetSmoothOff[f] = 1;
+      } else {
+        for (int k = 0; k < 6; ++k)
+          AddObject(KindMesh, testing::SphereMesh({k * 300.0, 0, 800}, 100, 8, 10));
+      }
+      PrepareObjectsParallel();
+      std::vector<double> values;
+      for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
+        for (int k = 0; k < 9; ++k) values.push_back(FacetCornerNormals[k][f]);
+        values.insert(values.end(), {FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f], FacetPlaneOffset[f],
+                                     double(FacetSmoothOff[f])});
+      }
+      if (reference.empty())
+        reference = values;
+      else
+        EXPECT_EQ(values, reference) << (large ? "large" : "small");
+    }
   }
   // Two coplanar facets stay marked flat; a user-flat facet takes no part.
   testing::ResetTraceScene(1);
