@@ -398,6 +398,8 @@ void EnterToolLayerLayout(bool scale) {
   PendingOffset = {0, 0, 0};
   RestoreToolAxisLock(scale);
   SaveRestoreSelectionMode(true);
+  FillMaterialLayerCombo(0);
+  ResolveCurrentMaterialLayer();
   RebuildPanel(scale);
   DrawHierarchyBox(1);
   ShowLayerFields(scale);
@@ -459,7 +461,7 @@ bool HandleScaleLayerCommand(int command) {
   switch (command) {
     case C::ValueX: case C::ValueY:
       if (HasEditTarget == 1) {
-        const int value = g_panel.bitmapForm ? (command == C::ValueX ? 2 : 3) : 1;
+        const int value = CurrentLayerIsBitmap() ? (command == C::ValueX ? 2 : 3) : 1;
         if (SetCurrentLayerScale(value, GadgetResultNumber)) LayerChanged(10);
       }
       ShowLayerScaleFields();
