@@ -450,14 +450,16 @@ void RefreshLayerLayout(bool scale) {
   ShowLayerFields(scale);
 }
 
-bool IsUvPanelCommand(int command) { return command >= UvApplyCommand && command <= UvAllEdgesCommand; }
+// The projection panel's commands go to it; false for the others.
+bool PassUvPanelCommand(int command) {
+  if (command < UvApplyCommand || command > UvAllEdgesCommand) return false;
+  HandleUVPanelCommand(command, GadgetResultNumber, GadgetResultNumber != 0);
+  return true;
+}
 
 // Commands of the scale tool's layer layout; false for the others.
 bool HandleScaleLayerCommand(int command) {
-  if (IsUvPanelCommand(command)) {
-    HandleUVPanelCommand(command, GadgetResultNumber, GadgetResultNumber != 0);
-    return true;
-  }
+  if (PassUvPanelCommand(command)) return true;
   switch (command) {
     case C::ValueX: case C::ValueY:
       if (HasEditTarget == 1) {
@@ -483,10 +485,7 @@ bool HandleScaleLayerCommand(int command) {
 // Commands of the rotate tool's layer layout that differ from the object
 // layout's; false for the others (the angle fields and reset are shared).
 bool HandleRotateLayerCommand(int command) {
-  if (IsUvPanelCommand(command)) {
-    HandleUVPanelCommand(command, GadgetResultNumber, GadgetResultNumber != 0);
-    return true;
-  }
+  if (PassUvPanelCommand(command)) return true;
   switch (command) {
     case C::WorldAxes: case C::ObjectAxes:
       if (AxisSystem == (command == C::WorldAxes ? 0 : 1)) return true;
