@@ -99,6 +99,8 @@ void BuildLayerPage(ToolColumn& c) {
   BuildUVPanel(1, c.NextTop());
 }
 
+}  // namespace
+
 // Material layers are chosen per named facet group: their page works with
 // facets as the selection, and leaving it brings the old selection back.
 void SaveRestoreSelectionMode(bool enter) {
@@ -115,7 +117,6 @@ void SaveRestoreSelectionMode(bool enter) {
   SetAllViewportRedrawFlags(true);
 }
 
-}  // namespace
 
 void EnterLayerEditing() {
   if (LayerEditing == 1 || EditModeVariant != 2 || CurrentFrame != 0) return;

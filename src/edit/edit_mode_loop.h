@@ -59,6 +59,9 @@ void EditModeCommand(int command);
 void EnterLayerEditing();
 void LeaveLayerEditing(bool full);
 void LayerComboClick();
+// Entering a material-layer page keeps the selection level and makes facets
+// the selection; leaving brings the kept level back.
+void SaveRestoreSelectionMode(bool enter);
 // After a frame change: the objects page is built again for the frame, and
 // at an animation frame the material-layer page closes and whole objects
 // become the selection.

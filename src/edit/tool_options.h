@@ -19,6 +19,13 @@ inline std::int16_t ScaleObjectAxisChoice = 3;
 inline std::int16_t ScaleWorldAxisChoice = 0;
 inline std::int16_t RotateObjectAxisChoice = 2;
 inline std::int16_t RotateWorldAxisChoice = 0;
+// The rotate tool's axis system and choices in its material-layer layout.
+inline std::int32_t RotateLayerAxisSystem = 0;
+inline std::int16_t RotateLayerWorldAxisChoice = 0;
+inline std::int16_t RotateLayerObjectAxisChoice = 0;
+// What a scale drag does to a bitmap layer: 0 the image width's scale, 1
+// the height's, 3 both by one ratio.
+inline std::int16_t LayerScaleMode = 3;
 
 // The choice a tool's axis button stores (-1: the id is no axis button of
 // that set). Scale world buttons 50..54, own-axes buttons 40..46; rotate

@@ -17,14 +17,20 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/edit_mode_loop.h"
 #include "edit/edit_mouse.h"
+#include "edit/material_layer_choice.h"
 #include "edit/mode_refresh.h"
 #include "edit/rotate_tool.h"
+#include "edit/texture_projection_panel.h"
 #include "edit/tool_options.h"
 #include "edit/toolbar_column.h"
 #include "edit/transform_engine.h"
 #include "edit/viewport_mouse.h"
+#include "materials/material_table.h"
 #include "persist/undo.h"
+#include "persist/view_combos.h"
+#include "platform/controls.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/alerts.h"
 #include "ui/fields.h"
@@ -48,6 +54,10 @@ struct ToolPanel {
   std::array<int, 3> sizeFields{};
   int keyAngleField = 0, reverseKeyButton = 0;
   bool atAnimationFrame = false;  // built at an animation frame
+  std::array<int, 2> tabs{};      // 1 objects, 2 material layer
+  WindowId layerCombo = 0;        // the layer layout's list of layers
+  bool bitmapForm = false;        // the scale layer rows of a bitmap material
+  std::vector<int> layerButtons;  // 60, 61, 63 of the layer layout
 };
 ToolPanel g_panel;
 
@@ -95,7 +105,9 @@ void ShowSizeFields() {
 }
 
 void DeletePanel() {
+  BuildUVPanel(0, 0);
   DeleteGadgets(g_panel.gadgets);
+  if (g_panel.layerCombo != 0) DestroyControl(g_panel.layerCombo);
   g_panel = ToolPanel{};
 }
 
@@ -121,14 +133,12 @@ void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool 
   }
 }
 
-// The rows both tools share: the title, the selection level, the axis
+// The rows both tools share: the selection level, the axis
 // system, its axis choice and the pivot fields. Entries of the tool's
 // section: 1 level group, 2..4 objects, facets, points; axisEntry the
 // axis-system group and its two choices; pivotEntry the pivot-field group.
 // The rotate tool adds the axis-frame level (entry 31).
-void BuildCommonRows(ToolColumn& c, const std::string& title, const std::vector<std::string>& t, int axisEntry,
-                     int pivotEntry, bool scale) {
-  c.Heading(title);
+void BuildCommonRows(ToolColumn& c, const std::vector<std::string>& t, int axisEntry, int pivotEntry, bool scale) {
   c.Group(Entry(t, 1), UiLineHeightFor(scale ? 3 : 4));
   const int group1 = GetFreeRadioGroupNumber(c.Window());
   const bool frameLevel = !scale && AxisEditing == 1;
@@ -149,13 +159,117 @@ void BuildCommonRows(ToolColumn& c, const std::string& title, const std::vector<
 
 void ShowKeyAngleField();
 
+// ---- The material-layer layout ---------------------------------------------------
+
+// The header strip: the tool's title and the two layout tabs (the layer tab
+// is hidden at an animation frame). Entries of the header section: 1 title,
+// 2 and 3 the tabs, 4..6 their tooltips.
+void BuildHeader(ToolColumn& c, int section) {
+  const std::vector<std::string> h = Section(section, 6);
+  c.Heading(Entry(h, 1));
+  c.Group("", UiLineHeightFor(2));
+  const int tabs = GetFreeRadioGroupNumber(c.Window());
+  g_panel.tabs = {c.RadioButton(C::ObjectsTab, Entry(h, 2), tabs, LayerEditing == 0),
+                  c.RadioButton(C::LayerTab, Entry(h, 3), tabs, LayerEditing == 1)};
+  if (g_panel.tabs[0]) GadgetTooltip[std::size_t(g_panel.tabs[0])] = Entry(h, CurrentFrame == 0 ? 4 : 6);
+  if (g_panel.tabs[1]) GadgetTooltip[std::size_t(g_panel.tabs[1])] = Entry(h, 5);
+  if (CurrentFrame != 0 && g_panel.tabs[1]) HideGadget(g_panel.tabs[1]);
+}
+
+// The current layer's material is a bitmap material.
+bool CurrentLayerIsBitmap() {
+  if (CurrentLayerChoice == 0) return false;
+  const int material = CurrentLayerObject[2];
+  return material >= 1 && std::size_t(material) < MaterialRecords.size() &&
+         MaterialRecords[std::size_t(material)].Kind != 0;
+}
+
+void LayerComboChosen(bool scale);
+
+// The framed list of the current object's layers, filled.
+void BuildLayerCombo(ToolColumn& c, const std::string& caption, const char* name, bool scale) {
+  c.Group(caption, UiLineHeight + 10);
+  g_panel.layerCombo = c.Combo(name, 3);
+  if (g_panel.layerCombo == 0) return;
+  ControlEvents events;
+  events.click = [scale] { LayerComboChosen(scale); };
+  SetControlEvents(g_panel.layerCombo, events);
+}
+
+void FinishLayerRows(ToolColumn& c) {
+  g_panel.gadgets = c.Made();
+  FillMaterialLayerCombo(g_panel.layerCombo);
+  ResolveCurrentMaterialLayer();
+  // The texture projection panel sits at the foot of the layer layout.
+  BuildUVPanel(1, c.NextTop());
+}
+
+// Scale tool: the layer's scale (a bitmap material has one for each image
+// direction, with the drag's direction choice and the 1:1 button).
+void BuildScaleLayerRows(ToolColumn& c) {
+  const std::vector<std::string> t = Section(12, 5);
+  const std::vector<std::string> tips = Section(13, 3);
+  BuildLayerCombo(c, Entry(t, 1), "d7h10Combo", true);
+  FillMaterialLayerCombo(g_panel.layerCombo);
+  ResolveCurrentMaterialLayer();
+  g_panel.bitmapForm = CurrentLayerIsBitmap();
+  const char* axes[2] = {"&X ", "&Y "};
+  const int ids[2] = {C::ValueX, C::ValueY};
+  if (g_panel.bitmapForm) {
+    c.Group(Entry(t, 4), UiLineHeightFor(6));
+    const int group = GetFreeRadioGroupNumber(c.Window());
+    static constexpr int modes[3] = {0, 1, 3};
+    for (std::size_t k = 0; k < 3; ++k)
+      c.RadioButton(C::LayerScaleModeBase + modes[k], Entry(tips, int(k) + 1), group, LayerScaleMode == modes[k]);
+    for (std::size_t k = 0; k < 2; ++k) g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], 1, 2, 0.01);
+    g_panel.layerButtons.push_back(c.PushButton(C::Reset, "1:1"));
+  } else {
+    c.Group(Entry(t, 3), UiLineHeightFor(1));
+    g_panel.valueFields[0] = c.NumberField(C::ValueX, Entry(t, 5), 1, 2, 0.01);
+  }
+  FinishLayerRows(c);
+}
+
+// Rotate tool: the layer's axis system and axis choice, the typed angles
+// with reset and apply, and the alignment onto the world axes.
+void BuildRotateLayerRows(ToolColumn& c) {
+  const std::vector<std::string> t = Section(18, 18);
+  BuildLayerCombo(c, Entry(t, 1), "d6h10Combo", false);
+  c.Group(Entry(t, 3), UiLineHeightFor(2));
+  const int axes = GetFreeRadioGroupNumber(c.Window());
+  c.RadioButton(C::WorldAxes, Entry(t, 4), axes, AxisSystem == 0);
+  c.RadioButton(C::ObjectAxes, Entry(t, 5), axes, AxisSystem == 1);
+  struct Button {
+    int command, entry;
+  };
+  static constexpr Button world[] = {{50, 7}, {51, 8}, {52, 9}, {43, 10}};
+  static constexpr Button own[] = {{40, 11}, {41, 12}, {42, 13}};
+  const bool ownAxes = AxisSystem == 1;
+  const std::span<const Button> set = ownAxes ? std::span<const Button>(own) : world;
+  c.Group(Entry(t, 6), UiLineHeightFor(int(set.size())));
+  const int choices = GetFreeRadioGroupNumber(c.Window());
+  for (const Button& b : set)
+    c.RadioButton(b.command, Entry(t, b.entry), choices, RotateAxisButtonChoice(b.command, ownAxes) == AxisLock);
+  c.Group(Entry(t, 14), UiLineHeightFor(5));
+  const char* names[3] = {"&X ", "&Y ", "&Z "};
+  const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
+  for (std::size_t k = 0; k < 3; ++k)
+    g_panel.valueFields[k] = c.NumberField(ids[k], names[k], RotateToolAngles[k], 2, 1.0);
+  g_panel.layerButtons.push_back(c.PushButton(C::Reset, Entry(t, 15)));
+  g_panel.layerButtons.push_back(c.PushButton(C::Apply, Entry(t, 16)));
+  c.Group(Entry(t, 17), UiLineHeightFor(1));
+  g_panel.layerButtons.push_back(c.PushButton(C::AlignWorld, Entry(t, 18)));
+  FinishLayerRows(c);
+}
+
 void BuildScalePanel() {
   DeletePanel();
   ToolColumn c;
   if (!c.Ready()) return;
-  const std::vector<std::string> h = Section(7, 1);
+  BuildHeader(c, 7);
+  if (LayerEditing == 1) return BuildScaleLayerRows(c);
   const std::vector<std::string> t = Section(8, 32);
-  BuildCommonRows(c, Entry(h, 1), t, 11, 14, true);
+  BuildCommonRows(c, t, 11, 14, true);
   c.Group(Entry(t, 5), UiLineHeightFor(2));
   const int group3 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::ScaleWithChildren, Entry(t, 6), group3, ScaleParentOnly == 0);
@@ -182,9 +296,10 @@ void BuildRotatePanel() {
   DeletePanel();
   ToolColumn c;
   if (!c.Ready()) return;
-  const std::vector<std::string> h = Section(14, 1);
+  BuildHeader(c, 14);
+  if (LayerEditing == 1) return BuildRotateLayerRows(c);
   const std::vector<std::string> t = Section(15, 34);
-  BuildCommonRows(c, Entry(h, 1), t, 11, 14, false);
+  BuildCommonRows(c, t, 11, 14, false);
   c.Group(Entry(t, 5), UiLineHeightFor(2));
   const int group3 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::RotateWithChildren, Entry(t, 6), group3, RotateParentOnly == 0);
@@ -232,6 +347,172 @@ std::int16_t RememberedAxisChoice(bool scale) {
 }
 
 void RebuildPanel(bool scale) { scale ? BuildScalePanel() : BuildRotatePanel(); }
+
+// The axis system and choice of the layout: the rotate tool keeps its own
+// for the layer layout; the scale tool's layer layout changes nothing.
+void RestoreToolAxisLock(bool scale) {
+  if (LayerEditing != 1) {
+    AxisLock = RememberedAxisChoice(scale);
+  } else if (!scale) {
+    AxisSystem = RotateLayerAxisSystem;
+    AxisLock = AxisSystem == 1 ? RotateLayerObjectAxisChoice : RotateLayerWorldAxisChoice;
+  }
+}
+
+// ---- Material-layer layout: fields and commands ----------------------------------
+
+void ShowLayerScaleFields() {
+  if (g_panel.valueFields[0] == 0) return;
+  const bool target = HasEditTarget == 1;
+  if (g_panel.bitmapForm) {
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(2) : 1.0, 2));
+    SetFieldGadgetText(g_panel.valueFields[1], FormatReal(target ? GetCurrentLayerScale(3) : 1.0, 2));
+  } else {
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(1) : 1.0, 2));
+  }
+}
+
+// The layer layout's fields and buttons work only with a current layer.
+void UpdateLayerGadgetState() {
+  const bool target = HasEditTarget == 1;
+  for (int id : g_panel.valueFields)
+    if (id != 0) SetGadgetEnabled(id, target);
+  for (int id : g_panel.layerButtons) SetGadgetEnabled(id, target);
+  UpdateUVPanelState();
+}
+
+void ShowLayerFields(bool scale) {
+  scale ? ShowLayerScaleFields() : ShowRotateAngleFields();
+  UpdateLayerGadgetState();
+}
+
+void LayerChanged(int title) {
+  SceneModified = 1;
+  RedrawViews();
+  PushUndoStep(GeneralTexts[std::size_t(title)]);
+}
+
+void EnterToolLayerLayout(bool scale) {
+  if (LayerEditing == 1 || CurrentFrame != 0) return;
+  LayerEditing = 1;
+  PendingOffset = {0, 0, 0};
+  RestoreToolAxisLock(scale);
+  SaveRestoreSelectionMode(true);
+  FillMaterialLayerCombo(0);
+  ResolveCurrentMaterialLayer();
+  RebuildPanel(scale);
+  DrawHierarchyBox(1);
+  ShowLayerFields(scale);
+  RedrawViews();
+}
+
+// Back to the object layout; full brings back the selection level kept on
+// entering, otherwise whole objects become the selection.
+void LeaveToolLayerLayout(bool scale, bool full) {
+  if (LayerEditing != 1) return;
+  LayerEditing = 0;
+  RestoreToolAxisLock(scale);
+  if (full) {
+    SaveRestoreSelectionMode(false);
+  } else {
+    if (SelectionMode != 0 || AnySubSelection != 0) ClearSubSelection(true);
+    SelectionMode = 0;
+  }
+  UpdateSelectionBounds();
+  RebuildPanel(scale);
+  ShowToolPivotFields();
+  DrawHierarchyBox(1);
+  RedrawViews();
+}
+
+void LayerComboChosen(bool scale) {
+  if (g_panel.layerCombo == 0) return;
+  const int index = SelectedIndex(g_panel.layerCombo);
+  if (index < 0 || index + 1 == CurrentLayerChoice) return;
+  CurrentLayerChoice = std::int16_t(index + 1);
+  // The side panel's picked row follows the list.
+  PickedLayerWords[2] = CurrentLayerChoice;
+  PendingOffset = {0, 0, 0};
+  ResolveCurrentMaterialLayer();
+  // A bitmap layer has two scales, a plain one one.
+  if (scale && g_panel.bitmapForm != CurrentLayerIsBitmap()) RebuildPanel(scale);
+  ShowLayerFields(scale);
+  RedrawViews();
+}
+
+// The layer layout's refresh: the list, the current layer and the fields
+// follow a changed scene.
+void RefreshLayerLayout(bool scale) {
+  PendingOffset = {0, 0, 0};
+  FillMaterialLayerCombo(g_panel.layerCombo);
+  ResolveCurrentMaterialLayer();
+  if (scale && g_panel.bitmapForm != CurrentLayerIsBitmap()) RebuildPanel(scale);
+  ShowLayerFields(scale);
+}
+
+// The projection panel's commands go to it; false for the others.
+bool PassUvPanelCommand(int command) {
+  if (command < UvApplyCommand || command > UvAllEdgesCommand) return false;
+  HandleUVPanelCommand(command, GadgetResultNumber, GadgetResultNumber != 0);
+  return true;
+}
+
+// Commands of the scale tool's layer layout; false for the others.
+bool HandleScaleLayerCommand(int command) {
+  if (PassUvPanelCommand(command)) return true;
+  switch (command) {
+    case C::ValueX: case C::ValueY:
+      if (HasEditTarget == 1) {
+        const int value = CurrentLayerIsBitmap() ? (command == C::ValueX ? 2 : 3) : 1;
+        if (SetCurrentLayerScale(value, GadgetResultNumber)) LayerChanged(10);
+      }
+      ShowLayerScaleFields();
+      return true;
+    case C::LayerScaleModeBase + 0: case C::LayerScaleModeBase + 1: case C::LayerScaleModeBase + 3:
+      LayerScaleMode = std::int16_t(command - C::LayerScaleModeBase);
+      return true;
+    case C::Reset:
+      if (HasEditTarget != 1) return true;
+      SetCurrentLayerScale(2, 1.0);
+      SetCurrentLayerScale(3, 1.0);
+      ShowLayerScaleFields();
+      LayerChanged(10);
+      return true;
+    default: return false;
+  }
+}
+
+// Commands of the rotate tool's layer layout that differ from the object
+// layout's; false for the others (the angle fields and reset are shared).
+bool HandleRotateLayerCommand(int command) {
+  if (PassUvPanelCommand(command)) return true;
+  switch (command) {
+    case C::WorldAxes: case C::ObjectAxes:
+      if (AxisSystem == (command == C::WorldAxes ? 0 : 1)) return true;
+      RotateLayerAxisSystem = command == C::WorldAxes ? 0 : 1;
+      RestoreToolAxisLock(false);
+      // The other set of axis buttons.
+      RebuildPanel(false);
+      UpdateLayerGadgetState();
+      return true;
+    case 40: case 41: case 42: case 43: {
+      const bool own = AxisSystem == 1;
+      const int choice = RotateAxisButtonChoice(command, own);
+      if (choice < 0) return true;
+      AxisLock = std::int16_t(choice);
+      (own ? RotateLayerObjectAxisChoice : RotateLayerWorldAxisChoice) = std::int16_t(choice);
+      return true;
+    }
+    case C::Apply:
+      if (RotateToolAngles == std::array<double, 3>{0, 0, 0}) return true;
+      if (TurnCurrentLayerPlacement(false)) LayerChanged(14);
+      return true;
+    case C::AlignWorld:
+      if (TurnCurrentLayerPlacement(true)) LayerChanged(14);
+      return true;
+    default: return false;
+  }
+}
 
 // An axis button: the choice becomes the running one and is remembered for
 // the axis system. Own-axes choices show in the views' axis overlay.
@@ -330,13 +611,15 @@ void LeaveOnModeChange() {
 }
 
 void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refresh)()) {
-  LayerEditing = 0;
+  // The material-layer layout stays open from the last tool or edit page,
+  // at frame 0 only.
+  if (CurrentFrame != 0 && LayerEditing == 1) LeaveToolLayerLayout(scale, false);
   // The scale tool has no axis-frame level.
   if (scale) AxisEditing = 0;
-  AxisLock = RememberedAxisChoice(scale);
+  RestoreToolAxisLock(scale);
   build();
   refresh();
-  ShowToolPivotFields();
+  if (LayerEditing != 1) ShowToolPivotFields();
   ModeLoopHooks hooks;
   hooks.command = handler;
   hooks.refresh = refresh;
@@ -380,6 +663,60 @@ void AfterRotateToolBand() {
   ShowToolPivotFields();
 }
 
+double ClampLayerScale(double value) { return std::clamp(value, 0.01, 9999.99); }
+
+double GetCurrentLayerScale(int value) {
+  MaterialLayerEntry entry;
+  if (!GetCurrentLayerPlacement(entry)) return 1.0;
+  return value == 2 ? entry.BitmapScale1 : value == 3 ? entry.BitmapScale2 : entry.Scale;
+}
+
+bool SetCurrentLayerScale(int value, double scale) {
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  float& kept = value == 2 ? entry.BitmapScale1 : value == 3 ? entry.BitmapScale2 : entry.Scale;
+  kept = float(ClampLayerScale(scale));
+  return SetCurrentLayerPlacement(entry);
+}
+
+bool TurnCurrentLayerPlacement(bool align) {
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  std::array<Coords3*, 3> axes = {&entry.Axis1, &entry.Axis2, &entry.Axis3};
+  std::array<double, 3> lengths{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Coords3& a = *axes[k];
+    lengths[k] = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  }
+  if (align) {
+    // Each axis onto its world axis, its length kept.
+    for (std::size_t k = 0; k < 3; ++k) {
+      Coords3 onto{};
+      onto[k] = lengths[k];
+      *axes[k] = onto;
+    }
+    return SetCurrentLayerPlacement(entry);
+  }
+  Matrix3x3 turn = TypedAnglesTurn(RotateToolAngles);
+  if (AxisSystem == 1) {
+    // The typed angles about the layer's own axes: F T F^-1, with F the
+    // layer's unit axes as columns (its axes are at right angles).
+    Matrix3x3 frame, inverse;
+    for (int k = 1; k <= 3; ++k) {
+      const Coords3& a = *axes[std::size_t(k - 1)];
+      const double length = lengths[std::size_t(k - 1)];
+      if (length <= 0) return false;
+      for (int r = 1; r <= 3; ++r) {
+        frame(r, k) = a[std::size_t(r - 1)] / length;
+        inverse(k, r) = frame(r, k);
+      }
+    }
+    turn = Product(Product(frame, turn), inverse);
+  }
+  for (Coords3* a : axes) *a = Apply(turn, *a);
+  return SetCurrentLayerPlacement(entry);
+}
+
 double ClampScaleFactor(double value) { return std::clamp(value, 0.01, 99.99); }
 double ClampTypedSize(double value) { return std::clamp(value, 0.0001, double(WorldLimit)); }
 double FactorForSize(double size, double extent) { return std::fabs(extent) > 1e-9 ? size / extent : 1.0; }
@@ -387,6 +724,12 @@ double FactorForSize(double size, double extent) { return std::fabs(extent) > 1e
 void HandleScaleToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
+  if (command == C::ObjectsTab) return LeaveToolLayerLayout(true, true);
+  if (command == C::LayerTab) return EnterToolLayerLayout(true);
+  if (LayerEditing == 1) {
+    HandleScaleLayerCommand(command);
+    return;
+  }
   if (HandleCommonCommand(command, true)) return;
   switch (command) {
     case C::ScaleWithChildren: case C::ScaleParentAlone: ScaleParentOnly = command == C::ScaleParentAlone; break;
@@ -441,7 +784,10 @@ void HandleScaleToolCommand(int command) {
 void HandleRotateToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
-  if (HandleCommonCommand(command, false)) return;
+  if (command == C::ObjectsTab) return LeaveToolLayerLayout(false, true);
+  if (command == C::LayerTab) return EnterToolLayerLayout(false);
+  if (LayerEditing == 1 && HandleRotateLayerCommand(command)) return;
+  if (LayerEditing != 1 && HandleCommonCommand(command, false)) return;
   switch (command) {
     case C::RotateWithChildren: case C::RotateParentAlone: RotateParentOnly = command == C::RotateParentAlone; break;
     case C::RotatePivotTool: case C::RotatePivotEach:
@@ -502,6 +848,7 @@ void HandleRotateToolCommand(int command) {
 
 void RunScaleToolWithPanel() {
   RunToolLoop(true, BuildScalePanel, HandleScaleToolCommand, [] {
+    if (LayerEditing == 1) return RefreshLayerLayout(true);
     RefreshScaleTool();
     ShowSizeFields();
   });
@@ -509,6 +856,7 @@ void RunScaleToolWithPanel() {
 
 void RunRotateToolWithPanel() {
   RunToolLoop(false, BuildRotatePanel, HandleRotateToolCommand, [] {
+    if (LayerEditing == 1) return RefreshLayerLayout(false);
     RefreshRotateTool();
     // The key-angle group is there at animation frames only.
     if (g_panel.atAnimationFrame != (CurrentFrame > 0)) BuildRotatePanel();

@@ -9,6 +9,7 @@ namespace hv {
 
 // Command ids of the panels.
 namespace TransformCommand {
+constexpr int ObjectsTab = 1, LayerTab = 2, LayerScaleModeBase = 40;
 constexpr int LevelFacets = 4, LevelObjects = 7, LevelPoints = 8;
 constexpr int WorldAxes = 12, ObjectAxes = 13, LevelAxisFrame = 17;
 constexpr int PivotX = 18, PivotY = 20, PivotZ = 22;
@@ -41,6 +42,19 @@ std::array<double, 3> ScaleDragRatios(int viewKind, bool ownAxes, int lock, cons
 // movement of (dx, dy) pixels: lock 0 both directions, 1 horizontal, 2
 // vertical, 3 about the view axis by the larger movement.
 std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double dy);
+
+// A material layer's scale as typed: 0.01..9999.99.
+double ClampLayerScale(double value);
+// The current material layer's scale values: 1 the scale of a plain
+// material, 2 and 3 the image width's and height's of a bitmap material.
+double GetCurrentLayerScale(int value);
+// Stores the value held within 0.01..9999.99; false without a current layer.
+bool SetCurrentLayerScale(int value, double scale);
+// Turns the current layer's placement axes about its origin by the rotate
+// tool's angles (about the world axes, or in own axes about the layer's own
+// axes), or with align onto the world axes keeping their lengths. False
+// without a current layer or when nothing turned.
+bool TurnCurrentLayerPlacement(bool align);
 
 // The handlers, also driven by the tests with ModeLoopMessage at 273 and
 // GadgetResultNumber holding a typed value.

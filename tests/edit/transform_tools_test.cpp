@@ -5,7 +5,15 @@
 #include <cmath>
 #include <functional>
 
+#include "core/selection.h"
+#include "edit/edit_mode.h"
+#include "edit/material_layer_choice.h"
 #include "edit/mesh_edit_state.h"
+#include "edit/texture_projection.h"
+#include "edit/texture_projection_panel.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "persist/undo.h"
 #include "edit/rotate_tool.h"
 #include "edit/selection_bounds.h"
 #include "edit/tool_options.h"
@@ -321,6 +329,155 @@ TEST_F(TransformTools, AxisButtonsSetTheChoiceOfTheirAxisSystemAndTheSystemBring
   EXPECT_EQ(AxisLock, 3);
   ModeLoopMessage = 0;
   AxisSystem = 0;
+}
+
+// The material-layer layout of both tools, driven through their command
+// handlers: a cube with one layer of the given material kind.
+class ToolLayerLayout : public TransformTools {
+ protected:
+  void SetUp() override {
+    TransformTools::SetUp();
+    LayerEditing = 0;
+    CurrentLayerChoice = 0;
+    PickedLayerWords = {};
+    SelectionMode = 1;
+    cube_ = AddCube("c", 0, 10);
+    Select(cube_);
+    GroupActiveObject[CurrentObjectGroup] = cube_;
+    ModeLoopMessage = CommandMessage;
+  }
+  void TearDown() override {
+    LayerEditing = 0;
+    TransformTools::TearDown();
+  }
+  void AddLayer(bool bitmap, Coords3 a1 = {1, 0, 0}, Coords3 a2 = {0, 1, 0}, Coords3 a3 = {0, 0, 1}) {
+    ASSERT_TRUE(AddMaterial(0));
+    MaterialRecords[std::size_t(MaterialCount)].Kind = bitmap ? 1 : 0;
+    MaterialLayerEntry e;
+    e.Material = MaterialCount;
+    e.Axis1 = a1;
+    e.Axis2 = a2;
+    e.Axis3 = a3;
+    ASSERT_TRUE(AppendMaterialLayerEntry(cube_, 0, e));
+  }
+  MaterialLayerEntry Layer() const {
+    return GetMaterialLayerEntry(ObjectMaterialLayers[cube_][0], 0);
+  }
+  void Typed(void (*handler)(int), int command, double value) {
+    GadgetResultNumber = value;
+    handler(command);
+  }
+  int cube_ = 0;
+};
+
+TEST_F(ToolLayerLayout, TheScaleToolsLayerPageScalesTheChosenLayerWithOneUndoStepEach) {
+  namespace C = TransformCommand;
+  AddLayer(false);
+  HandleScaleToolCommand(C::LayerTab);
+  ASSERT_EQ(LayerEditing, 1);
+  EXPECT_EQ(SelectionMode, 2);  // layers work on facets
+  EXPECT_EQ(HasEditTarget, 1);
+  // (typed, kept): held within 0.01..9999.99.
+  const std::pair<double, float> cases[] = {{2.5, 2.5f}, {0.001, 0.01f}, {20000, 9999.99f}};
+  for (const auto& [typed, kept] : cases) {
+    const int steps = UndoCount;
+    Typed(HandleScaleToolCommand, C::ValueX, typed);
+    EXPECT_FLOAT_EQ(Layer().Scale, kept) << typed;
+    EXPECT_EQ(UndoCount, steps + 1) << typed;
+  }
+  // The object factors are not touched, nor the cube's points.
+  EXPECT_EQ(ScaleToolFactors, (std::array<double, 3>{1, 1, 1}));
+  // The objects tab brings back the point level kept on entering.
+  HandleScaleToolCommand(C::ObjectsTab);
+  EXPECT_EQ(LayerEditing, 0);
+  EXPECT_EQ(SelectionMode, 1);
+}
+
+TEST_F(ToolLayerLayout, ABitmapLayerHasTwoScalesAndOneToOneResetsBoth) {
+  namespace C = TransformCommand;
+  AddLayer(true);
+  HandleScaleToolCommand(C::LayerTab);
+  Typed(HandleScaleToolCommand, C::ValueX, 3);
+  Typed(HandleScaleToolCommand, C::ValueY, 0.5);
+  EXPECT_FLOAT_EQ(Layer().BitmapScale1, 3);
+  EXPECT_FLOAT_EQ(Layer().BitmapScale2, 0.5);
+  EXPECT_FLOAT_EQ(Layer().Scale, 1);
+  // The drag's direction choice.
+  HandleScaleToolCommand(C::LayerScaleModeBase + 1);
+  EXPECT_EQ(LayerScaleMode, 1);
+  const int steps = UndoCount;
+  HandleScaleToolCommand(C::Reset);
+  EXPECT_FLOAT_EQ(Layer().BitmapScale1, 1);
+  EXPECT_FLOAT_EQ(Layer().BitmapScale2, 1);
+  EXPECT_EQ(UndoCount, steps + 1);
+  // Without a layer nothing is stored and no step recorded.
+  CurrentLayerChoice = 0;
+  ResolveCurrentMaterialLayer();
+  Typed(HandleScaleToolCommand, C::ValueX, 7);
+  EXPECT_FLOAT_EQ(Layer().BitmapScale1, 1);
+  EXPECT_EQ(UndoCount, steps + 1);
+}
+
+TEST_F(ToolLayerLayout, TheRotateToolsLayerPageTurnsThePlacementNotTheMesh) {
+  namespace C = TransformCommand;
+  // The layer's own frame: X along world Y, Y along world -X; its X axis
+  // twice as long.
+  AddLayer(false, {0, 2, 0}, {-1, 0, 0}, {0, 0, 1});
+  const std::vector<double> points = AllPointValues();
+  RotateLayerAxisSystem = 0;
+  HandleRotateToolCommand(C::LayerTab);
+  ASSERT_EQ(LayerEditing, 1);
+  EXPECT_EQ(AxisSystem, 0);
+  struct Case {
+    int axes;  // 12 world, 13 own
+    std::array<double, 3> angles;
+    Coords3 axis1, axis2;  // after the turn, from the starting frame
+  };
+  const Case cases[] = {
+      // About world Z: (x, y) -> (y, -x), as for points.
+      {C::WorldAxes, {0, 0, 90}, {2, 0, 0}, {0, 1, 0}},
+      // About the layer's own X: its Y goes onto its Z, X stays.
+      {C::ObjectAxes, {90, 0, 0}, {0, 2, 0}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    MaterialLayerEntry e = Layer();
+    e.Axis1 = {0, 2, 0};
+    e.Axis2 = {-1, 0, 0};
+    e.Axis3 = {0, 0, 1};
+    SetMaterialLayerEntry(ObjectMaterialLayers[cube_][0], 0, e);
+    HandleRotateToolCommand(c.axes);
+    EXPECT_EQ(RotateLayerAxisSystem, c.axes == C::ObjectAxes ? 1 : 0);
+    RotateToolAngles = c.angles;
+    const int steps = UndoCount;
+    HandleRotateToolCommand(C::Apply);
+    EXPECT_EQ(UndoCount, steps + 1);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(Layer().Axis1[k], c.axis1[k], 1e-9) << c.axes << " " << k;
+      EXPECT_NEAR(Layer().Axis2[k], c.axis2[k], 1e-9) << c.axes << " " << k;
+    }
+  }
+  EXPECT_EQ(AllPointValues(), points);
+  // Align lays the axes on the world axes, their lengths kept.
+  HandleRotateToolCommand(C::AlignWorld);
+  EXPECT_EQ(Layer().Axis1, (Coords3{2, 0, 0}));
+  EXPECT_EQ(Layer().Axis2, (Coords3{0, 1, 0}));
+  EXPECT_EQ(Layer().Axis3, (Coords3{0, 0, 1}));
+  // The own-axes choice is kept for the layer page alone.
+  const std::int16_t objectChoice = RotateObjectAxisChoice;
+  HandleRotateToolCommand(41);
+  EXPECT_EQ(RotateLayerObjectAxisChoice, 1);
+  EXPECT_EQ(RotateObjectAxisChoice, objectChoice);
+  // The projection panel's commands reach it from the tool.
+  UvTemplateAutoSize = 1;
+  Typed(HandleRotateToolCommand, UvAutoSizeCommand, 0);
+  EXPECT_EQ(UvTemplateAutoSize, 0);
+  UvTemplateAutoSize = 1;
+  // At an animation frame the layer page does not open.
+  HandleRotateToolCommand(C::ObjectsTab);
+  CurrentFrame = 5;
+  HandleRotateToolCommand(C::LayerTab);
+  EXPECT_EQ(LayerEditing, 0);
+  CurrentFrame = 0;
 }
 
 TEST_F(TransformTools, TheAxisFrameLevelTurnsTheFrameAloneAndRefusesTheCamera) {
