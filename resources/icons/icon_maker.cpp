@@ -255,6 +255,9 @@ const std::map<char, std::array<const char*, 7>>& Glyphs() {
       {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
       {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
       {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."}},
+      {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+      {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+      {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
   };
   return glyphs;
 }
@@ -583,6 +586,7 @@ struct Picture {
   double designWidth, designHeight;
   Drawer draw;
   bool masked = true;     // false: a menu picture on the menu colour
+  std::string maskName;   // the twin's name where the code asks for another case
 };
 
 // Button pictures: 24 design units high, as wide as their shape asks.
@@ -1019,11 +1023,186 @@ std::vector<Picture> AllPictures() {
     Disc(c, 12, 12, 2.2, Red);
   }));
 
+  // ---- Scale and rotate tools: the axis choices ----
+  // The axes' colours: X red, Y green, Z blue.
+  const std::array<Rgb, 3> axisColour = {Red, Green, Blue};
+  const std::array<std::string, 3> axisLetter = {"X", "Y", "Z"};
+  // World axes (24 x 24): a square in the view plane and the directions it
+  // grows in; the last two keep its proportions.
+  auto worldScale = [&](const std::string& name, std::vector<Point> ends, bool cube) {
+    add(Button(name, 24, 24, [ends, cube](Canvas& c) {
+      if (cube) Cube(c, 7, 7, 8, LightBlue);
+      else Rect(c, 8, 8, 16, 16, LightBlue);
+      Spokes(c, 12, 12, ends, Blue, 1.5);
+    }));
+  };
+  worldScale("ws1.BMP", {Point{1.5, 12}, Point{22.5, 12}, Point{12, 1.5}, Point{12, 22.5}}, false);
+  worldScale("ws2.BMP", {Point{2, 2}, Point{22, 2}, Point{2, 22}, Point{22, 22}}, false);
+  worldScale("ws3.BMP", {Point{1.5, 12}, Point{22.5, 12}}, false);
+  worldScale("ws4.BMP", {Point{12, 1.5}, Point{12, 22.5}}, false);
+  worldScale("ws5.BMP", {Point{2.5, 21.5}, Point{22, 2}, Point{2.5, 2.5}, Point{21.5, 21.5}}, true);
+  // Own axes (28 x 17): the letters of the axes that scale, each over a
+  // double arrow in its colour; one axis, or a plane of two.
+  auto ownScale = [&](const std::string& name, std::vector<int> axes) {
+    add(Button(name, 28, 17, [axes, axisColour, axisLetter](Canvas& c) {
+      const double span = 39.5 / double(axes.size());
+      for (std::size_t k = 0; k < axes.size(); ++k) {
+        const double x0 = k * span + 2, x1 = (k + 1) * span - 2, mid = (x0 + x1) / 2;
+        const Rgb col = axisColour[std::size_t(axes[k])];
+        Text(c, mid - 4.75, 1.5, axisLetter[std::size_t(axes[k])], col, 1.9);
+        Arrow(c, mid, 20.5, x0, 20.5, col, 1.3);
+        Arrow(c, mid, 20.5, x1, 20.5, col, 1.3);
+      }
+    }));
+  };
+  ownScale("as1.BMP", {0});
+  ownScale("as2.BMP", {1});
+  ownScale("as3.BMP", {2});
+  ownScale("as4.BMP", {1, 2});
+  ownScale("as5.BMP", {0, 2});
+  ownScale("as6.BMP", {0, 1});
+  // All three own axes at once: a box and its three axes pointing out.
+  add(Button("move4.BMP", 24, 24, [axisColour](Canvas& c) {
+    Cube(c, 4, 9, 9, Grey);
+    Arrow(c, 8.5, 16.5, 23, 16.5, axisColour[0], 1.5);
+    Arrow(c, 8.5, 16.5, 8.5, 1.5, axisColour[1], 1.5);
+    Arrow(c, 8.5, 16.5, 17.5, 7.5, axisColour[2], 1.5);
+  }));
+  // Turning about the view axis: the axis seen end-on, an arrow round it.
+  add(Button("ROT2.BMP", 24, 24, [](Canvas& c) {
+    Arc(c, 12, 12, 8.5, 120, 420, Blue, 1.8, true);
+    Disc(c, 12, 12, 2.6, Red);
+    Disc(c, 12, 12, 1.0, White);
+  }));
+  // Turning about one own axis: the axis in its colour, a ring round it.
+  for (std::size_t k = 0; k < 3; ++k)
+    add(Button("SCALE" + std::to_string(k + 3) + ".BMP", 24, 24, [k, axisColour, axisLetter](Canvas& c) {
+      const Rgb col = axisColour[k];
+      Line(c, 12, 3, 12, 22, col, 1.6);
+      std::vector<Point> ring;
+      for (int i = 0; i <= 18; ++i) {
+        const double a = 3.14159265 * (0.05 + 0.9 * i / 18.0);
+        ring.push_back({12 - 9 * std::cos(a), 14 + 3 * std::sin(a)});
+      }
+      Lines(c, ring, Ink, 1.5);
+      const Point e = ring.back();
+      Poly(c, {Point{e[0] + 2.8, e[1] - 3.2}, Point{e[0] + 1.4, e[1] + 2.4}, Point{e[0] - 2.8, e[1] - 0.6}}, Ink);
+      Text(c, 15, 1, axisLetter[k], col, 1.3);
+    }));
+  // The object's own axis frame, turned against the world.
+  add(Button("obaxis.bmp", 24, 24, [axisColour](Canvas& c) {
+    Cube(c, 3, 12, 7, Grey);
+    Arrow(c, 6.5, 17, 22, 12, axisColour[0], 1.5);
+    Arrow(c, 6.5, 17, 10, 1.5, axisColour[1], 1.5);
+    Arrow(c, 6.5, 17, 15.5, 23, axisColour[2], 1.5);
+    Disc(c, 6.5, 17, 1.6, Ink);
+  }));
+
   // The fire dialog's picture (27 x 50): a flame over its ground plate.
   add(Picture{"fire.bmp", 27, 50, 27, 50, [](Canvas& c) {
     Flame(c, 13.5, 3, 44, 24);
     ShadedEllipse(c, 13.5, 45.5, 12.5, 3.5, Grey);
   }});
+
+  // ---- Light editor ----
+  // The fire shapes (21 x 21): the flame's outline as the renderer fills
+  // it, its radius at each height (0 at the foot, 1 at the top) scaled to
+  // the widest point; shape 8 is a ball.
+  const std::array<std::function<double(double)>, 7> fireRadius = {
+      [](double h) { return 1 - h; },
+      [](double h) { return 3.8 * std::pow(h, 0.5556) * (1 - h) * (1 - h); },
+      [](double h) { return 2.4 * std::pow(h, 0.4545) * (1 - h); },
+      [](double h) { return 1.5 * std::pow(h, 0.2) * std::sqrt(1 - h); },
+      [](double) { return 1.0; },
+      [](double h) { return std::pow(h, 0.1429); },
+      [](double h) { return 1.3 * std::pow(h, 0.1429) * std::sqrt(1 - 0.7 * h); },
+  };
+  const auto flameShade = [](double x, double y) {
+    const double heat = std::clamp(1 - std::abs(x - 12) / 10 - (21 - y) / 40, 0.0, 1.0);
+    return Mix(Red, Yellow, heat);
+  };
+  for (std::size_t k = 0; k < 8; ++k)
+    add(Button("fz" + std::to_string(k + 1) + ".bmp", 21, 21, [k, fireRadius, flameShade](Canvas& c) {
+      if (k == 7) {
+        c.Paint([](double x, double y) { return (x - 12) * (x - 12) + (y - 12) * (y - 12) <= 81; }, flameShade);
+        return;
+      }
+      double widest = 0;
+      for (int i = 0; i <= 100; ++i) widest = std::max(widest, fireRadius[k](i / 100.0));
+      c.Paint([&](double x, double y) {
+        if (y < 2 || y > 22) return false;
+        return std::abs(x - 12) <= 9.5 * fireRadius[k]((22 - y) / 20) / widest;
+      }, flameShade);
+    }));
+  // Colours from red outward to violet, as in a rainbow.
+  const std::array<Rgb, 6> bands = {Red, Orange, Yellow, Green, Blue, Purple};
+  // The halo's and ring's rainbow colouring (20 x 20).
+  add(Button("rainbow.bmp", 20, 20, [bands](Canvas& c) {
+    for (std::size_t k = 0; k < bands.size(); ++k) Arc(c, 12, 19, 10.5 - 1.5 * k, 0, 180, bands[k], 1.6, false);
+  }));
+  // The lens-flare spot kinds (24 x 24): three spots along the flare line,
+  // plain, each in rainbow rings, or only the far ones in rings.
+  for (int kind = 0; kind < 3; ++kind)
+    add(Button("bl" + std::to_string(kind + 1) + ".bmp", 24, 24, [kind, bands](Canvas& c) {
+      Line(c, 2, 22, 22, 2, Grey, 0.7);
+      const std::array<Point, 3> at = {Point{5.5, 18.5}, Point{12, 12}, Point{18, 6}};
+      const std::array<double, 3> size = {3.5, 2.6, 4.5};
+      for (std::size_t k = 0; k < 3; ++k) {
+        const bool rings = kind == 1 || (kind == 2 && k == 2);
+        if (!rings) {
+          Disc(c, at[k][0], at[k][1], size[k], C(225, 230, 240));
+          continue;
+        }
+        for (std::size_t b = 0; b < bands.size(); ++b)
+          Disc(c, at[k][0], at[k][1], size[k] * (1 - 0.15 * double(b)), bands[b]);
+      }
+    }));
+
+  // ---- Material editor: the sides a bitmap is projected onto ----
+  // A facet kind (front faces, back faces, both) as a small tile: solid,
+  // outlined with a hatch, or half of each.
+  auto faceTile = [](Canvas& c, double x, double y, double s, int kind) {
+    if (kind != 1) Poly(c, {Point{x, y}, Point{x + s, y}, Point{kind == 2 ? x : x + s, y + s}, Point{x, y + s}}, Orange);
+    if (kind != 0) {
+      Frame(c, x, y, x + s, y + s, Brown, 1.1);
+      for (double d = 2.5; d < 2 * s; d += 3)
+        c.Paint([=](double px, double py) {
+          return px >= x && px <= x + s && py >= y && py <= y + s && std::abs((px - x) + (py - y) - d) < 0.5 &&
+                 (kind == 1 || (px - x) + (py - y) > s);
+        }, Brown);
+    }
+  };
+  // The flat projection (29 x 21): the image seen edge-on in the middle,
+  // the side it reaches (row: the near side, the far side, both) and the
+  // facets it lands on (column).
+  for (int p = 0; p < 9; ++p)
+    add(Button("bpro" + std::to_string(p) + ".bmp", 29, 21, [p, faceTile](Canvas& c) {
+      const int column = p / 3, row = p % 3;
+      Rect(c, 15.5, 3, 17.6, 21, Ink);
+      for (int k = 0; k < 4; ++k) Rect(c, 15.5, 3 + k * 4.5, 17.6, 5.2 + k * 4.5, White);
+      if (row != 1) { Arrow(c, 14.5, 12, 8, 12, Blue, 1.4); faceTile(c, 1, 8, 7, column); }
+      if (row != 0) { Arrow(c, 18.6, 12, 25, 12, Blue, 1.4); faceTile(c, 25, 8, 7, column); }
+    }));
+  // The cylindrical projection (29 x 21): seen from above, the image wrapped
+  // round the axis, reaching outward, inward or both, onto the facet kind.
+  for (int k = 0; k < 9; ++k)
+    add(Button("bzpro" + std::to_string(k) + ".bmp", 29, 21, [k, faceTile](Canvas& c) {
+      const int row = k / 3, column = k % 3;
+      Arc(c, 12, 12, 8, 0, 360, Grey, 1.6, false);
+      if (row != 1) Arrow(c, 17.7, 6.3, 22, 2, Blue, 1.3);
+      if (row != 0) Arrow(c, 6.3, 6.3, 11, 11, Blue, 1.3);
+      faceTile(c, 23, 12, 8, column);
+    }));
+  // The other projections (29 x 21): the facet kind alone.
+  for (int k = 0; k < 3; ++k)
+    add(Button("bz1pro" + std::to_string(k) + ".bmp", 29, 21, [k, faceTile](Canvas& c) { faceTile(c, 10.5, 6, 12, k); }));
+  // The mark beside each row of the flat sides (17 x 21): the image sheet.
+  Picture sheet = Button("bpro.bmp", 17, 21, [](Canvas& c) {
+    Checker(c, 3, 4, 17, 20, 3.5);
+    Frame(c, 3, 4, 17, 20, Ink, 0.9);
+  });
+  sheet.maskName = "Dbpro.bmp";
+  add(sheet);
 
   // ---- Preview quality (20 x 18) and preview size (17 x 17) ----
   // A ball on the ground, drawn better at each step: an outline sketch,
@@ -1354,7 +1533,7 @@ int main(int argc, char** argv) {
     if (p.masked) {
       // "B36.BMP" gets "DB36.BMP", the lower-case names a lower-case "d".
       const bool upper = std::none_of(p.name.begin(), p.name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
-      ok = WriteMaskedPair(canvas, folder, p.name, (upper ? "D" : "d") + p.name);
+      ok = WriteMaskedPair(canvas, folder, p.name, p.maskName.empty() ? (upper ? "D" : "d") + p.name : p.maskName);
     } else {
       ok = WriteOnBackground(canvas, folder, p.name, MenuBack);
     }

@@ -6,6 +6,7 @@
 #include <span>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/evaluation.h"
@@ -112,24 +113,43 @@ void DeletePanel() {
 }
 
 // The axis-choice rows under the axis system: the world set or the
-// own-axes set of the tool, checked at the running choice (AxisLock).
-// Entries: group label 19, then the buttons' captions.
+// own-axes set of the tool as picture buttons, checked at the running
+// choice (AxisLock), their captions as tooltips. Entries: group label 19,
+// then the buttons' captions.
 void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool scale) {
   struct Button {
     int command, entry;
+    const char* picture;
+    int width, height;
+    bool endsRow;
   };
-  static constexpr Button scaleWorld[] = {{50, 21}, {51, 22}, {52, 23}, {53, 24}, {54, 25}};
-  static constexpr Button scaleOwn[] = {{40, 26}, {41, 27}, {42, 28}, {43, 29}, {44, 30}, {45, 31}, {46, 32}};
-  static constexpr Button rotateWorld[] = {{50, 21}, {51, 22}, {52, 23}, {43, 24}};
-  static constexpr Button rotateOwn[] = {{40, 25}, {41, 26}, {42, 27}};
+  static constexpr Button scaleWorld[] = {{50, 21, "ws1.BMP", 26, 26, false}, {51, 22, "ws2.BMP", 26, 26, false},
+                                          {52, 23, "ws3.BMP", 26, 26, false}, {53, 24, "ws4.BMP", 26, 26, false},
+                                          {54, 25, "ws5.BMP", 26, 26, true}};
+  // The single axes over the planes, the uniform choice beside the axes.
+  static constexpr Button scaleOwn[] = {{40, 26, "as1.BMP", 28, 17, false}, {41, 27, "as2.BMP", 28, 17, false},
+                                        {42, 28, "as3.BMP", 28, 17, false}, {43, 29, "move4.BMP", 28, 28, true},
+                                        {44, 30, "as4.BMP", 28, 17, false}, {45, 31, "as5.BMP", 28, 17, false},
+                                        {46, 32, "as6.BMP", 28, 17, true}};
+  static constexpr Button rotateWorld[] = {{50, 21, "MOVE1.BMP", 28, 28, false}, {51, 22, "MOVE2.BMP", 28, 28, false},
+                                           {52, 23, "MOVE3.BMP", 28, 28, false}, {43, 24, "ROT2.BMP", 28, 28, true}};
+  static constexpr Button rotateOwn[] = {{40, 25, "SCALE3.BMP", 28, 28, false}, {41, 26, "SCALE4.BMP", 28, 28, false},
+                                         {42, 27, "SCALE5.BMP", 28, 28, true}};
   const bool own = AxisSystem == 1;
   const std::span<const Button> set = scale ? (own ? std::span<const Button>(scaleOwn) : scaleWorld)
                                             : (own ? std::span<const Button>(rotateOwn) : rotateWorld);
-  c.Group(Entry(t, 19), UiLineHeightFor(int(set.size())));
+  int height = 0, rowHeight = 0;
+  for (const Button& b : set) {
+    rowHeight = std::max(rowHeight, b.height + 4);
+    if (b.endsRow) height += std::exchange(rowHeight, 0);
+  }
+  c.Group(Entry(t, 19), height);
   const int group = GetFreeRadioGroupNumber(c.Window());
   for (const Button& b : set) {
     const int stored = scale ? ScaleAxisButtonChoice(b.command, own) : RotateAxisButtonChoice(b.command, own);
-    c.RadioButton(b.command, Entry(t, b.entry), group, stored == AxisLock);
+    const int id = c.PictureButton(b.command, b.picture, b.width, b.height, group, stored == AxisLock);
+    if (id != 0) GadgetTooltip[std::size_t(id)] = Entry(t, b.entry);
+    if (b.endsRow) c.EndRow();
   }
 }
 
@@ -140,12 +160,21 @@ void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool 
 // The rotate tool adds the axis-frame level (entry 31).
 void BuildCommonRows(ToolColumn& c, const std::vector<std::string>& t, int axisEntry, int pivotEntry, bool scale) {
   c.Group(Entry(t, 1), UiLineHeightFor(scale ? 3 : 4));
+void BuildCommonRows(ToolColumn& c, const std::string& title, const std::vector<std::string>& t, int axisEntry,
+                     int pivotEntry, bool scale) {
+  c.Heading(title);
+  c.Group(Entry(t, 1), UiLineHeightFor(3) + (scale ? 0 : 32));
   const int group1 = GetFreeRadioGroupNumber(c.Window());
   const bool frameLevel = !scale && AxisEditing == 1;
   c.RadioButton(C::LevelObjects, Entry(t, 2), group1, SelectionMode == 0 && !frameLevel);
   c.RadioButton(C::LevelFacets, Entry(t, 3), group1, SelectionMode == 2);
   c.RadioButton(C::LevelPoints, Entry(t, 4), group1, SelectionMode == 1);
-  if (!scale) c.RadioButton(C::LevelAxisFrame, Entry(t, 31), group1, SelectionMode == 0 && frameLevel);
+  if (!scale) {
+    // The axis-frame level on a row of its own under the three captions.
+    c.EndRow();
+    const int id = c.PictureButton(C::LevelAxisFrame, "obaxis.bmp", 28, 28, group1, SelectionMode == 0 && frameLevel);
+    if (id != 0) GadgetTooltip[std::size_t(id)] = Entry(t, 31);
+  }
   c.Group(Entry(t, axisEntry), UiLineHeightFor(2));
   const int group2 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::WorldAxes, Entry(t, axisEntry + 1), group2, AxisSystem == 0);

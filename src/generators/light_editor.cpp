@@ -110,7 +110,7 @@ constexpr std::array<FireValue, 7> FireValues{{
 
 std::array<std::string, 28> g_frame;    // section 31
 std::array<std::string, 72> g_page;     // section 32
-std::array<std::string, 21> g_effects;  // section 33
+std::array<std::string, 25> g_effects;  // section 33
 bool g_open = false;
 WindowId g_list = 0, g_preview = 0, g_modeCombo = 0;
 int g_visibleBox = 0, g_renderButton = 0, g_resolutionButton = 0, g_effectsFrame = 0;
@@ -355,9 +355,14 @@ struct Column {
   }
 };
 
-int Radio(int command, int x, int y, int w, int h, const std::string& caption, bool on, int group) {
-  const int id = CreateButtonGadget(DialogHostWindow, command, x, y, w, h, caption,
-                                    ButtonStyleRadio | (on ? ButtonStyleChecked : 0), group, "", "");
+// A picture radio button (the disabled picture with "d" in front) with
+// its tooltip.
+int PictureRadio(int command, int x, int y, int w, int h, const std::string& picture, const std::string& tooltip, bool on,
+                 int group) {
+  const int id = CreateButtonGadget(DialogHostWindow, command, x, y, w, h, "",
+                                    ButtonStyleImage | ButtonStyleRadio | (on ? ButtonStyleChecked : 0), group, picture,
+                                    "d" + picture);
+  if (id != 0) GadgetTooltip[std::size_t(id)] = tooltip;
   g_gadgets.push_back(id);
   g_gadgetOf[std::size_t(command)] = id;
   return id;
@@ -465,7 +470,8 @@ void BuildFirePart(Column& c, int fire) {
   c.Text(g_page[42]);
   const int group = GetFreeRadioGroupNumber(DialogHostWindow);
   for (int k = 0; k < 8; ++k)
-    Radio(CmdFireShape0 + k, c.x + k * 23, c.y, 21, 21, std::to_string(k + 1), f.FireShape == k, group);
+    PictureRadio(CmdFireShape0 + k, c.x + k * 23, c.y, 21, 21, "fz" + std::to_string(k + 1) + ".bmp",
+                 g_page[42] + " " + std::to_string(k + 1), f.FireShape == k, group);
   c.y += 27;
 }
 
@@ -555,7 +561,7 @@ void BuildLightEffectsPage(int light) {
   Column c{g_rightX + cw, g_rightW - 2 * cw, UiLineHeight / 2 + lh + 6};
   const int toggleX = c.x + c.width - 34;
   const auto toggle = [&](int command, bool on) {
-    Radio(command, toggleX, c.y, 20, 20, "R", on, GetFreeRadioGroupNumber(DialogHostWindow));
+    PictureRadio(command, toggleX, c.y, 20, 20, "rainbow.bmp", g_effects[21], on, GetFreeRadioGroupNumber(DialogHostWindow));
   };
   toggle(CmdHaloRainbow, r.HaloColourType != 0);
   c.Check(CmdGlow, g_effects[1], r.LightVisible != 0);
@@ -584,7 +590,8 @@ void BuildLightEffectsPage(int light) {
   c.Check(CmdSpotsOn, g_effects[15], spots[FlareSpotsOn] != 0);
   const int group = GetFreeRadioGroupNumber(DialogHostWindow);
   for (int k = 0; k < 3; ++k)
-    Radio(CmdSpotType0 + k, c.x + k * 26, c.y, 24, 24, std::to_string(k + 1), r.FlareSpotType == k, group);
+    PictureRadio(CmdSpotType0 + k, c.x + k * 26, c.y, 24, 24, "bl" + std::to_string(k + 1) + ".bmp",
+                 g_effects[std::size_t(22 + k)], r.FlareSpotType == k, group);
   c.y += 28;
   c.Number(CmdSpotCount, g_effects[16], std::to_string(int(spots[FlareSpotCount])), 1, false, 4);
   c.Number(CmdSpotSize, g_effects[17], std::to_string(r.FlareSpotSize), 1, true, 4);
@@ -1172,7 +1179,9 @@ void ToggleResolution() {
   g_preview = 0;
   PreviewResolution = PreviewResolution == 1 ? 0 : 1;
   CreateLightPreviewFrame();
-  if (g_resolutionButton) SetGadgetCaption(g_resolutionButton, PreviewResolution ? "+" : "-");
+  if (g_resolutionButton)
+    SetGadgetBitmaps(g_resolutionButton, PreviewResolution ? "lupep.bmp" : "lupen.bmp",
+                     PreviewResolution ? "dlupep.bmp" : "dlupen.bmp");
   SaveSettingsFile(0);
   g_mouseUpActionPending = true;
 }
@@ -1289,8 +1298,8 @@ void ShowLightEditor() {
   for (int n = 1; n <= 27; ++n) g_frame[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   LoadLanguageSection(PageSection, 1, 71);
   for (int n = 1; n <= 71; ++n) g_page[std::size_t(n)] = LanguageTexts[std::size_t(n)];
-  LoadLanguageSection(EffectsSection, 1, 20);
-  for (int n = 1; n <= 20; ++n) g_effects[std::size_t(n)] = LanguageTexts[std::size_t(n)];
+  LoadLanguageSection(EffectsSection, 1, 24);
+  for (int n = 1; n <= 24; ++n) g_effects[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   LoadLanguageSection(130, 4, 5);
   const std::string swatchTip = LanguageTexts[4];
   g_page[0] = LanguageTexts[5];
@@ -1384,13 +1393,17 @@ void ShowLightEditor() {
   for (int k = 0; k < 5; ++k) {
     const int row = k < 3 ? 0 : 1, column = k < 3 ? k : k - 3;
     const int command = k < 4 ? CmdQuality0 + k : CmdQuality4;
-    const int id = CreateButtonGadget(w, command, qx + column * 24, py + row * 23, 24, 22, std::to_string(k + 1),
-                                      ButtonStyleRadio | (PreviewQuality == k ? ButtonStyleChecked : 0), group, "", "");
+    const std::string picture = "pmq" + std::to_string(k + 1) + ".bmp";
+    const int id = CreateButtonGadget(w, command, qx + column * 24, py + row * 23, 24, 22, "",
+                                      ButtonStyleImage | ButtonStyleRadio | (PreviewQuality == k ? ButtonStyleChecked : 0),
+                                      group, picture, "d" + picture);
     GadgetTooltip[std::size_t(id)] = g_frame[std::size_t(18 + k)];
     g_frameOf[std::size_t(command)] = id;
   }
-  g_resolutionButton = CreateButtonGadget(w, CmdResolution, qx + 2 * 24 + 1, py + 23, 21, 21, PreviewResolution ? "+" : "-",
-                                          ButtonStylePush, 0, "", "");
+  // The magnifier shows what a click does: "+" enlarges the small preview.
+  g_resolutionButton = CreateButtonGadget(w, CmdResolution, qx + 2 * 24 + 1, py + 23, 21, 21, "", ButtonStyleImage, 0,
+                                          PreviewResolution ? "lupep.bmp" : "lupen.bmp",
+                                          PreviewResolution ? "dlupep.bmp" : "dlupen.bmp");
   py += 2 * 23 + 4;
   g_renderButton = CreateButtonGadget(w, CmdRender, g_previewRectLeft, py, 8 * cw, t + 6, g_frame[23], ButtonStylePush, 0, "", "");
   SetGadgetEnabled(g_renderButton, AutoPreview ? 0 : 1);
