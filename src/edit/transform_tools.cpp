@@ -159,10 +159,6 @@ void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool 
 // axis-system group and its two choices; pivotEntry the pivot-field group.
 // The rotate tool adds the axis-frame level (entry 31).
 void BuildCommonRows(ToolColumn& c, const std::vector<std::string>& t, int axisEntry, int pivotEntry, bool scale) {
-  c.Group(Entry(t, 1), UiLineHeightFor(scale ? 3 : 4));
-void BuildCommonRows(ToolColumn& c, const std::string& title, const std::vector<std::string>& t, int axisEntry,
-                     int pivotEntry, bool scale) {
-  c.Heading(title);
   c.Group(Entry(t, 1), UiLineHeightFor(3) + (scale ? 0 : 32));
   const int group1 = GetFreeRadioGroupNumber(c.Window());
   const bool frameLevel = !scale && AxisEditing == 1;
