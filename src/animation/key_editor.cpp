@@ -188,6 +188,10 @@ void SelectAllInAnimEditor() {
   AnimEditorUndoPending = 1;
 }
 
+bool ObjectSelectedInAnimEditor(int object) {
+  return object >= 1 && object <= ObjectCount && AnimEditorSelected[std::size_t(object)] != 0;
+}
+
 void SelectTrackRow(int object, int track, int shift) {
   if (!KeyedObject(object) || track < 0 || track >= TrackCount) return;
   const std::int32_t bit = 1 << track;

@@ -124,6 +124,8 @@ void SelectObjectSubtreeInAnimEditor(int position, int op);
 // objects alone, 2 adds them, 1 removes them (3 and above only redraw).
 void SelectAnimEditorFromMarkedRows(int mode, const std::vector<int>& positions);
 void SelectAllInAnimEditor();
+// Whether the object (1..ObjectCount) is selected in the editor.
+bool ObjectSelectedInAnimEditor(int object);
 // A click on a track name: shift 0 selects that track alone (every other
 // object deselected), 2 (Ctrl) adds it, 1 (Shift) takes it out.
 void SelectTrackRow(int object, int track, int shift);

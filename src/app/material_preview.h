@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/preview_render.h"
+
 namespace hv {
 
 // 0 sphere, 1 cube, 2 cylinder, 4 the edited object, 5 the whole scene.
@@ -28,13 +30,5 @@ inline int PreviewImageW = 0, PreviewImageH = 0;
 // for the preview objects.
 bool RenderMaterialPreview(int object, std::vector<std::uint8_t>& image, int width, int height);
 
-// The placement an object had before FitObjectForPreview moved it.
-struct PreviewPlacement;
-// Scales and moves the object so that it stands in the preview space (on
-// the floor at -50, its largest extent 120; a grid plane or an object
-// without extent keeps its size); returns the exact copies to put back.
-PreviewPlacement* FitObjectForPreview(int object);
-// Puts the object back from its saved copies (and frees them).
-void RestoreObjectAfterPreview(int object, PreviewPlacement* saved);
 
 }  // namespace hv

@@ -1167,11 +1167,13 @@ void ShowAnimationEditor() {
   SceneTreeHookTable.animEditorRowClicked = RowClicked;
   SceneTreeHookTable.animEditorRowsDragged = RowsDragged;
   SceneTreeHookTable.animEditorBoxDrawn = DrawAnimEditorTracks;
+  SceneTreeHookTable.animEditorObjectSelected = ObjectSelectedInAnimEditor;
   g_firstPass = true;
   RunGadgetLoop(g.window, HandleMessage, PassCheck);
   SceneTreeHookTable.animEditorRowClicked = nullptr;
   SceneTreeHookTable.animEditorRowsDragged = nullptr;
   SceneTreeHookTable.animEditorBoxDrawn = nullptr;
+  SceneTreeHookTable.animEditorObjectSelected = nullptr;
 
   DeleteAnimEditorUndoFiles();
   // A frame moved by the editor (a click or a double click) is shown even

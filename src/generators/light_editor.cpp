@@ -270,7 +270,10 @@ void RenderLightPreview() {
   const int light = Light();
   g_image.assign(std::size_t(g_imageW) * std::size_t(g_imageH) * 3, 0);
   if (light && (LightPreviewMode != 0 || IsFireLamp(light))) {
-    if (LightPreviewMode != 0 || Shown(light)) {
+    if (LightPreviewMode == 0) {
+      // A fire lamp alone: it and its fire on the close stage.
+      if (Shown(light)) RenderFireLampPreviewImage(light, g_imageW, g_imageH, PreviewQuality, g_image);
+    } else {
       PreviewRenderSetup setup;
       setup.Width = g_imageW;
       setup.Height = g_imageH;

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 
 #include "core/camera_angles.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
+#include "core/tree_rows.h"
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "raytrace/render_buffers.h"
@@ -105,20 +108,26 @@ void ApplyQuality(int quality) {
 
 // The preview camera: the scene camera's frame moved and turned for the
 // render (restored afterwards).
-void PlacePreviewCamera() {
-  CameraZoom = 35;
+void PlacePreviewCamera(bool close) {
+  CameraZoom = close ? 100 : 35;
   if (CurrentCamera < 1 || CurrentCamera > ObjectCount) return;
-  CameraAngle1 = -2.5;
+  // The close camera looks from (0, 100, -500) at (0, -10, 0).
+  CameraAngle1 = close ? -std::atan2(110.0, 500.0) * 180 / std::numbers::pi : -2.5;
   CameraAngle2 = CameraAngle3 = 0;
-  const Coords3 at = {0, 1875, -6250};
+  const Coords3 at = close ? Coords3{0, 100, -500} : Coords3{0, 1875, -6250};
   ObjectAxisFrame[CurrentCamera][6] = at;
   SetCameraAxesFromAngles();
   ObjectAxisFrameDisplay[CurrentCamera] = ObjectAxisFrame[CurrentCamera];
   ObjectCentre[CurrentCamera] = ObjectCentreDisplay[CurrentCamera] = at;
 }
 
-void HideForPreview(int objects) {
+void HideForPreview(int objects, int light) {
   if (objects == PreviewAllObjects) return;
+  if (objects == PreviewFireLamp) {
+    const int fire = light >= 1 && light <= ObjectCount ? ParentOfObject(light) : 0;
+    for (int o = 1; o <= ObjectCount; ++o) ObjectShownInGroup[o][CurrentObjectGroup] = o == light || o == fire ? 1 : 0;
+    return;
+  }
   for (int o = 1; o <= ObjectCount; ++o) {
     const int kind = ObjectKind[o];
     if (objects >= PreviewLightsAndFires) {
@@ -136,6 +145,130 @@ void HideForPreview(int objects) {
 
 }  // namespace
 
+// Exact copies of everything the fit changes: putting them back cannot
+// drift, however often the preview runs.
+struct PreviewPlacement {
+  std::vector<double> x, y, z, dx, dy, dz;
+  Bounds6 box{}, boxDisplay{};
+  Coords3 centre{}, centreDisplay{};
+  AxisFrame frame{}, frameDisplay{}, ownAxis{};
+  BoxFrame boxFrame{}, boxFrameDisplay{};
+  double lightScale = 1;
+};
+
+namespace {
+
+// The scale of the last fire object fitted: its lamp is fitted by the same.
+double g_fireFitScale = 1;
+
+}  // namespace
+
+PreviewPlacement* FitObjectForPreview(int object) {
+  if (object < 1 || object > ObjectCount) return nullptr;
+  auto* saved = new PreviewPlacement;
+  const std::size_t o = std::size_t(object);
+  const int first = ObjectFirstPoint[o], last = ObjectLastPoint[o];
+  for (int p = first; p <= last; ++p) {
+    saved->x.push_back(PointX[p]);
+    saved->y.push_back(PointY[p]);
+    saved->z.push_back(PointZ[p]);
+    saved->dx.push_back(PointDisplayX[p]);
+    saved->dy.push_back(PointDisplayY[p]);
+    saved->dz.push_back(PointDisplayZ[p]);
+  }
+  saved->box = ObjectBox[o];
+  saved->boxDisplay = ObjectBoxDisplay[o];
+  saved->centre = ObjectCentre[o];
+  saved->centreDisplay = ObjectCentreDisplay[o];
+  saved->frame = ObjectAxisFrame[o];
+  saved->frameDisplay = ObjectAxisFrameDisplay[o];
+  saved->ownAxis = ObjectOwnAxis[o];
+  saved->boxFrame = ObjectBoxFrame[o];
+  saved->boxFrameDisplay = ObjectBoxFrameDisplay[o];
+
+  saved->lightScale = LightRecords[o].GlobalScale;
+
+  const Bounds6& b = ObjectBox[o];
+  const double extent = std::max({b[1] - b[0], b[3] - b[2], b[5] - b[4]});
+  const bool hasExtent = extent > 1e-9;
+  double s = 1, c = 0;
+  if (ObjectRecords[o].FireObject != 0) {
+    // A fire object fills the close stage about its centre.
+    s = hasExtent ? 140.0 / extent : 1.0;
+    g_fireFitScale = s;
+  } else if (ObjectRecords[o].IsFireChild != 0) {
+    // Its lamp follows at the fire's scale, a sixth of the fire's height
+    // below the centre; the light's effects grow with it.
+    s = g_fireFitScale;
+    const int parent = ParentOfObject(object);
+    if (parent >= 1 && parent <= ObjectCount) c = -(ObjectBox[std::size_t(parent)][3] - ObjectBox[std::size_t(parent)][2]) / 6;
+    LightRecords[o].GlobalScale *= s;
+  } else {
+    // A grid plane, and an object without extent, keep their size: dividing
+    // by a zero extent would collapse the real object on the way back.
+    s = ObjectKind[o] == KindGridPlane || !hasExtent ? 1.0 : 120.0 / extent;
+    c = (b[3] - b[2]) * s / 2;
+    if (std::fabs(c) < 1) c += 1;
+    c -= 49.9;
+  }
+  const Coords3 centre = ObjectCentre[o];
+  const Coords3 target{0, c, 0};
+  auto map = [&](double& x, double& y, double& z) {
+    x = (x - centre[0]) * s + target[0];
+    y = (y - centre[1]) * s + target[1];
+    z = (z - centre[2]) * s + target[2];
+  };
+  for (int p = first; p <= last; ++p) {
+    map(PointX[p], PointY[p], PointZ[p]);
+    map(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]);
+  }
+  for (AxisFrame* frame : {&ObjectAxisFrame[o], &ObjectAxisFrameDisplay[o], &ObjectOwnAxis[o]})
+    for (Coords3& point : *frame) map(point[0], point[1], point[2]);
+  for (Bounds6* box : {&ObjectBox[o], &ObjectBoxDisplay[o]}) {
+    Bounds6& k = *box;
+    double x0 = k[0], y0 = k[2], z0 = k[4], x1 = k[1], y1 = k[3], z1 = k[5];
+    map(x0, y0, z0);
+    map(x1, y1, z1);
+    k = {x0, x1, y0, y1, z0, z1};
+  }
+  for (BoxFrame* frame : {&ObjectBoxFrame[o], &ObjectBoxFrameDisplay[o]}) {
+    Coords3& corner = (*frame)[0];
+    map(corner[0], corner[1], corner[2]);
+    for (int k = 1; k < 4; ++k)
+      for (double& v : (*frame)[std::size_t(k)]) v *= s;
+  }
+  ObjectCentre[o] = ObjectCentreDisplay[o] = target;
+  return saved;
+}
+
+void RestoreObjectAfterPreview(int object, PreviewPlacement* saved) {
+  if (saved == nullptr) return;
+  if (object >= 1 && object <= ObjectCount) {
+    const std::size_t o = std::size_t(object);
+    const int first = ObjectFirstPoint[o];
+    for (std::size_t i = 0; i < saved->x.size(); ++i) {
+      const std::size_t p = std::size_t(first) + i;
+      PointX[p] = saved->x[i];
+      PointY[p] = saved->y[i];
+      PointZ[p] = saved->z[i];
+      PointDisplayX[p] = saved->dx[i];
+      PointDisplayY[p] = saved->dy[i];
+      PointDisplayZ[p] = saved->dz[i];
+    }
+    ObjectBox[o] = saved->box;
+    ObjectBoxDisplay[o] = saved->boxDisplay;
+    ObjectCentre[o] = saved->centre;
+    ObjectCentreDisplay[o] = saved->centreDisplay;
+    ObjectAxisFrame[o] = saved->frame;
+    ObjectAxisFrameDisplay[o] = saved->frameDisplay;
+    ObjectOwnAxis[o] = saved->ownAxis;
+    ObjectBoxFrame[o] = saved->boxFrame;
+    ObjectBoxFrameDisplay[o] = saved->boxFrameDisplay;
+    LightRecords[o].GlobalScale = saved->lightScale;
+  }
+  delete saved;
+}
+
 bool RenderPreviewImage(const PreviewRenderSetup& setup, std::vector<std::uint8_t>& rgb) {
   const int w = std::clamp(setup.Width, 8, 2000), h = std::clamp(setup.Height, 8, 2000);
   rgb.assign(std::size_t(w) * std::size_t(h) * 3, 0);
@@ -144,8 +277,8 @@ bool RenderPreviewImage(const PreviewRenderSetup& setup, std::vector<std::uint8_
   const SavedPreviewState saved = Save();
   ApplyQuality(setup.Quality);
   if (!setup.SkyDome) SkyDomeOn = 0;
-  if (setup.FixedCamera) PlacePreviewCamera();
-  HideForPreview(setup.Objects);
+  if (setup.FixedCamera) PlacePreviewCamera(setup.CloseCamera);
+  HideForPreview(setup.Objects, setup.Light);
   RenderWidth = std::int16_t(w);
   RenderHeight = std::int16_t(h);
   PreviewRenderFlag = 1;
@@ -165,6 +298,28 @@ bool RenderPreviewImage(const PreviewRenderSetup& setup, std::vector<std::uint8_
   PreviewRenderFlag = 0;
   Restore(saved);
   SetMousePointer(PointerNormal);
+  return rendered;
+}
+
+bool RenderFireLampPreviewImage(int light, int width, int height, int quality, std::vector<std::uint8_t>& rgb) {
+  const int fire = light >= 1 && light <= ObjectCount ? ParentOfObject(light) : 0;
+  if (fire < 1 || fire > ObjectCount || ObjectKind[light] != KindLight ||
+      ObjectRecords[std::size_t(light)].IsFireChild == 0 || ObjectRecords[std::size_t(fire)].FireObject == 0) {
+    rgb.assign(std::size_t(std::clamp(width, 8, 2000)) * std::size_t(std::clamp(height, 8, 2000)) * 3, 0);
+    return false;
+  }
+  PreviewPlacement* fireSaved = FitObjectForPreview(fire);
+  PreviewPlacement* lightSaved = FitObjectForPreview(light);
+  PreviewRenderSetup setup;
+  setup.Width = width;
+  setup.Height = height;
+  setup.Quality = quality;
+  setup.CloseCamera = true;
+  setup.Objects = PreviewFireLamp;
+  setup.Light = light;
+  const bool rendered = RenderPreviewImage(setup, rgb);
+  RestoreObjectAfterPreview(light, lightSaved);
+  RestoreObjectAfterPreview(fire, fireSaved);
   return rendered;
 }
 

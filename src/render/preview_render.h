@@ -20,21 +20,45 @@ enum PreviewObjects : int {
   PreviewAllObjects = 2,
   PreviewLightsAndFires = 3,
   PreviewLightsGridsAndBackground = 4,
+  // Only PreviewRenderSetup::Light and its parent (a fire lamp with its fire).
+  PreviewFireLamp = 5,
 };
 
 struct PreviewRenderSetup {
   int Width = 240, Height = 180;
   int Quality = 2;          // 0..4: from a coarse sketch to shadows, soft shadows and anti-aliasing
   bool FixedCamera = true;  // the preview camera at (0, 1875, -6250), tilted 2.5 degrees, zoom 35
+  // With FixedCamera: the close stage camera instead, at (0, 100, -500)
+  // looking at (0, -10, 0), zoom 100.
+  bool CloseCamera = false;
   // PreviewObjects: which objects shown in the current group stay shown.
   int Objects = 0;
   bool SkyDome = false;
+  int Light = 0;  // the light of PreviewFireLamp
 };
 
 // Renders into rgb (Width x Height x 3, rows top down); false when nothing
 // was rendered (no memory, a render already running). Everything the
 // preview changed is restored in either case.
 bool RenderPreviewImage(const PreviewRenderSetup& setup, std::vector<std::uint8_t>& rgb);
+
+// A fire lamp (a light whose parent is a fire object) with its fire, both
+// scaled and moved onto the close stage for the render and put back
+// exactly afterwards, seen from the close camera. False when nothing was
+// rendered or the light is no fire lamp.
+bool RenderFireLampPreviewImage(int light, int width, int height, int quality, std::vector<std::uint8_t>& rgb);
+
+// The placement an object had before FitObjectForPreview moved it.
+struct PreviewPlacement;
+// Scales and moves the object so that it stands in the preview space (on
+// the floor at -50, its largest extent 120; a grid plane or an object
+// without extent keeps its size). A fire object is scaled to 140 about the
+// centre of the close stage, and its lamp, fitted after it, by the same
+// scale (its light's effects too) a sixth of the fire's height below.
+// Returns the exact copies to put back.
+PreviewPlacement* FitObjectForPreview(int object);
+// Puts the object back from its saved copies (and frees them).
+void RestoreObjectAfterPreview(int object, PreviewPlacement* saved);
 
 // The background editor's preview by SkyPreviewMode, with
 // BackgroundPreviewRendering set while it traces.

@@ -180,6 +180,10 @@ RowState StateOfRow(int box, int object) {
       return GroupActiveObject[std::size_t(CurrentObjectGroup)] == object ? RowState::Active
                                                                           : RowState::Selected;
     case 2: return object == DialogObject ? RowState::Marked : RowState::Plain;
+    case 3: {
+      const auto selected = SceneTreeHookTable.animEditorObjectSelected;
+      return selected != nullptr && selected(object) ? RowState::Selected : RowState::Plain;
+    }
     case 4: return object == PickerChoice ? RowState::Marked : RowState::Plain;
     default: return RowState::Plain;
   }

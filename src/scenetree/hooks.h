@@ -65,6 +65,9 @@ struct SceneTreeHooks {
   // (the key area beside it scrolls with it). Set while the editor is open.
   void (*animEditorRowClicked)(int position, int op) = nullptr;
   void (*animEditorBoxDrawn)() = nullptr;
+  // Whether the object is selected in the key editor: its row in box 3
+  // shows as selected. Set while the editor is open.
+  bool (*animEditorObjectSelected)(int object) = nullptr;
   // A row drag in box 3 passed `count` rows (list positions): mode 0
   // selects their objects alone, 1 removes them, 2 adds them, 3 nothing.
   void (*animEditorRowsDragged)(int mode, const int* positions, int count) = nullptr;

@@ -5,7 +5,9 @@
 // copy and delete, and the single undo step of a session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <functional>
 
 #include "../app/frame_support.h"
@@ -19,6 +21,10 @@
 #include "generators/primitives.h"
 #include "persist/scene_reset.h"
 #include "persist/undo.h"
+#include "core/capacity.h"
+#include "render/preview_render.h"
+#include "environment/background.h"
+#include "render/render_window.h"
 #include "render/render_settings.h"
 #include "ui/gadgets.h"
 
@@ -212,6 +218,88 @@ TEST_F(LightEditorTest, FireLampShowsAndEditsItsFireObject) {
   EXPECT_EQ(ObjectRecords[std::size_t(fire)].FireIterations, 4);
   EXPECT_FLOAT_EQ(ObjectRecords[std::size_t(fire)].FireScale, 0.01f);
   EXPECT_EQ(ObjectRecords[std::size_t(fire)].FireShape, 5);
+}
+
+// What a preview may not change: every model point, box, centre, frame, shown flag
+// and light scale, and the arrays' room.
+struct SceneCopy {
+  int objects = 0, points = 0, facets = 0;
+  std::vector<double> values;
+  static SceneCopy Take() {
+    SceneCopy c;
+    c.objects = ObjectCount;
+    c.points = PointCapacity();
+    c.facets = FacetCapacity();
+    for (int p = 1; p <= ObjectLastPoint[std::size_t(ObjectCount)]; ++p)
+      for (double v : {PointX[p], PointY[p], PointZ[p]})
+        c.values.push_back(v);
+    for (int o = 1; o <= ObjectCount; ++o) {
+      for (double v : ObjectBox[o]) c.values.push_back(v);
+      for (double v : ObjectCentre[o]) c.values.push_back(v);
+      for (const auto* frame : {&ObjectAxisFrame[o], &ObjectOwnAxis[o]})
+        for (const Coords3& point : *frame)
+          for (double v : point) c.values.push_back(v);
+      c.values.push_back(ObjectShownInGroup[o][CurrentObjectGroup]);
+      c.values.push_back(LightRecords[std::size_t(o)].GlobalScale);
+    }
+    return c;
+  }
+  bool operator==(const SceneCopy&) const = default;
+};
+
+TEST_F(LightEditorTest, AFireLampAloneIsFittedToTheCloseStageAndPutBackExactly) {
+  RenderHeadless = 1;
+  const int lamp = MakeFireObjects(20, 100);
+  ASSERT_GT(lamp, 0);
+  const SceneCopy before = SceneCopy::Take();
+  std::vector<std::uint8_t> image;
+  ASSERT_TRUE(RenderFireLampPreviewImage(lamp, 64, 48, 1, image));
+  ASSERT_EQ(image.size(), 64u * 48u * 3u);
+  // The stage: the fire's largest extent 140 about the stage centre, its
+  // lamp at the same scale a sixth of the fire's height below, its effects
+  // grown with it.
+  const int fire = ParentOfObject(lamp);
+  const double scale = LightRecords[std::size_t(lamp)].GlobalScale;
+  PreviewPlacement* fireSaved = FitObjectForPreview(fire);
+  PreviewPlacement* lampSaved = FitObjectForPreview(lamp);
+  const Bounds6& box = ObjectBox[std::size_t(fire)];
+  EXPECT_NEAR(std::max({box[1] - box[0], box[3] - box[2], box[5] - box[4]}), 140, 1e-9);
+  EXPECT_NEAR(ObjectCentre[std::size_t(fire)][1], 0, 1e-9);
+  EXPECT_NEAR(ObjectCentre[std::size_t(lamp)][1], -(box[3] - box[2]) / 6, 1e-9);
+  EXPECT_NEAR(ObjectCentre[std::size_t(lamp)][0], 0, 1e-9);
+  EXPECT_NEAR(LightRecords[std::size_t(lamp)].GlobalScale, scale * 140 / 100, 1e-9) << "the fire was 100 high";
+  RestoreObjectAfterPreview(lamp, lampSaved);
+  RestoreObjectAfterPreview(fire, fireSaved);
+  EXPECT_TRUE(SceneCopy::Take() == before);
+  // A light that is no fire lamp renders nothing.
+  EXPECT_FALSE(RenderFireLampPreviewImage(FindLight(LightParallel), 64, 48, 1, image));
+  RenderHeadless = 0;
+}
+
+TEST_F(LightEditorTest, EveryPreviewLeavesTheSceneAndItsRoomAsTheyWere) {
+  RenderHeadless = 1;
+  ASSERT_GT(MakeFireObjects(20, 100), 0);
+  ASSERT_GT(CreateLightObject(LightSpot), 0);
+  const SceneCopy before = SceneCopy::Take();
+  std::vector<std::uint8_t> image;
+  for (int objects = PreviewSkyOnly; objects <= PreviewLightsGridsAndBackground; ++objects)
+    for (bool fixed : {true, false}) {
+      PreviewRenderSetup setup;
+      setup.Width = 32;
+      setup.Height = 24;
+      setup.Quality = 1;
+      setup.Objects = objects;
+      setup.FixedCamera = fixed;
+      EXPECT_TRUE(RenderPreviewImage(setup, image)) << objects;
+      EXPECT_TRUE(SceneCopy::Take() == before) << "objects " << objects << " fixed " << fixed;
+    }
+  for (int mode = 0; mode <= 5; ++mode) {
+    SkyPreviewMode = std::int16_t(mode);
+    EXPECT_TRUE(RenderBackgroundPreviewImage(32, 24, image)) << mode;
+    EXPECT_TRUE(SceneCopy::Take() == before) << "background mode " << mode;
+  }
+  SkyPreviewMode = 0;
+  RenderHeadless = 0;
 }
 
 TEST_F(LightEditorTest, SwitchingLightsReplacesThePage) {

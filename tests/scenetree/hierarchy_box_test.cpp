@@ -2,6 +2,8 @@
 // decorations of a small tree read back by pixel.
 #include "tree_fixture.h"
 
+#include <array>
+
 #include "platform/system.h"
 #include "scenetree/object_picker.h"
 #include "scenetree/row_decorations.h"
@@ -132,6 +134,42 @@ TEST_F(BoxTest, BarsAndTextFollowTheRowState) {
   EXPECT_EQ(barStart("hidden"), GetSystemColour(ColourWindow)) << "a plain row has no bar";
   EXPECT_EQ(SidePanelStatistics.Objects, 4);
   EXPECT_EQ(SidePanelStatistics.SelectedObjects, 2);
+}
+
+// The key editor's box shows the rows of the objects selected in the
+// editor as selected, whatever the scene's own selection is.
+std::array<bool, 8> g_editorSelected{};
+bool EditorSelected(int object) { return object >= 0 && object < 8 && g_editorSelected[std::size_t(object)]; }
+
+TEST_F(BoxTest, TheKeyEditorBoxShowsTheEditorsSelection) {
+  BuildTree({{"first", 0}, {"second", 0}, {"third", 0}});
+  ObjectSelectedInGroup[1][1] = 1;  // selected in the scene only
+  g_editorSelected = {};
+  g_editorSelected[std::size_t(Named("second"))] = g_editorSelected[std::size_t(Named("third"))] = true;
+  const auto barStart = [&](const std::string& name) {
+    for (int s = 0; s <= HierarchyLastRow[3]; ++s) {
+      const DrawnRow& r = ObjectTreeRows[3][std::size_t(s)];
+      if (r.RowObject != Named(name) || r.RowGroup != 0) continue;
+      const int y0 = r.RowTop + std::max(0, (HierarchyRowPitch() - UiLineHeight + 1) / 2);
+      return At(r.NameLeft + UiCharWidth / 2 + 1, y0);
+    }
+    ADD_FAILURE() << name << " not drawn";
+    return Colour{};
+  };
+  const Colour window = GetSystemColour(ColourWindow);
+  struct Case {
+    bool hooked;
+    Colour first, second, third;
+  };
+  for (const Case& c : {Case{true, window, Rgb(0, 0, 0), Rgb(0, 0, 0)}, Case{false, window, window, window}}) {
+    SceneTreeHookTable.animEditorObjectSelected = c.hooked ? EditorSelected : nullptr;
+    BuildVisibleRows(3, 10, 0);
+    DrawHierarchyBoxInto(3, dc_, 300, 200);
+    EXPECT_EQ(barStart("first"), c.first) << "hooked " << c.hooked;
+    EXPECT_EQ(barStart("second"), c.second) << "hooked " << c.hooked;
+    EXPECT_EQ(barStart("third"), c.third) << "hooked " << c.hooked;
+  }
+  SceneTreeHookTable.animEditorObjectSelected = nullptr;
 }
 
 TEST_F(BoxTest, KindIconsByKindAndFlags) {
