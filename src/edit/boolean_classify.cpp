@@ -184,9 +184,9 @@ bool PointInsideObject(const Vector3& c, int o) {
   return CastRays(rays, c);
 }
 
-bool ClassifyFacetsAgainst(int x, int o) {
-  ObjectRays rays;
-  BuildObjectRays(rays, o);
+namespace {
+
+bool ClassifyWithRays(int x, int o, const ObjectRays& rays) {
   SetBooleanStep(BooleanStepTexts[1] + ObjectName[o], ObjectFacetCount[x]);
   if (BooleanStepObserver) BooleanStepObserver(1);
   if (BooleanCancelRequested != 0) return false;
@@ -237,14 +237,33 @@ bool ClassifyFacetsAgainst(int x, int o) {
   return !PollBooleanProgress(count);
 }
 
+}  // namespace
+
+bool ClassifyFacetsAgainst(int x, int o) {
+  ObjectRays rays;
+  BuildObjectRays(rays, o);
+  return ClassifyWithRays(x, o, rays);
+}
+
 void ClassifyFacetsInside(int a, int b) {
   // The marks are read per facet: make sure the work arrays reach the
   // facet count, not only the point count.
   const int top = ObjectLastFacet[ObjectCount];
   if (GeometryWorkCapacity() < top && !EnsureGeometryCapacity(0, 0)) return;
   for (int f = 0; f <= top && f < int(PointMark.size()); ++f) PointMark[f] = 0;
-  if (!ClassifyFacetsAgainst(a, b)) return;
-  ClassifyFacetsAgainst(b, a);
+  // The two ray sets only read the scene: B's is built here while A's is
+  // built on a helper thread.
+  ObjectRays raysOfA, raysOfB;
+  std::thread helper;
+  try {
+    helper = std::thread([&raysOfA, a] { BuildObjectRays(raysOfA, a); });
+  } catch (const std::system_error&) {
+    BuildObjectRays(raysOfA, a);
+  }
+  BuildObjectRays(raysOfB, b);
+  if (helper.joinable()) helper.join();
+  if (!ClassifyWithRays(a, b, raysOfB)) return;
+  ClassifyWithRays(b, a, raysOfA);
 }
 
 }  // namespace hv

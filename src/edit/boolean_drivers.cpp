@@ -7,13 +7,15 @@
 // whose seam the hole filling would take for holes.
 //
 // A cancel after the cut restores the operands from a private copy taken
-// before the cut, so the scene comes back exactly whether or not an undo
-// step is at hand.
+// while the cut runs, so the scene comes back exactly whether or not an
+// undo step is at hand.
 #include "edit/boolean_drivers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "core/bounds.h"
@@ -41,75 +43,133 @@ namespace hv {
 
 namespace {
 
-// The geometry and ranges of the scene before the cut.
-struct GeometrySnapshot {
-  std::int32_t points = 0, facets = 0;
-  std::vector<double> x, y, z, x0, y0, z0, dx, dy, dz;
-  std::vector<std::uint32_t> pointFlags, facetFlags;
-  std::vector<std::int32_t> v1, v2, v3;
-  std::vector<std::uint8_t> edges, smooth;
-  std::array<std::vector<float>, 12> uv;
-  std::vector<std::int32_t> ranges;  // six per object
-  std::vector<Bounds6> boxes;
-  int objects = 0;
+// What a cancel after the cut must put back: the operands' own points and
+// facets, every object's ranges and box, and the point and facet flags of
+// the whole scene (the cut clears every sub-selection). The other objects'
+// geometry only moves along the operands' ranges, so resizing the operands
+// back to their old counts brings it home. The copy is made on a helper
+// thread while the cut runs, which only reads the scene; Finish waits for
+// it and must come before the scene changes.
+class OperandBackup {
+ public:
+  void Start(int a, int b) {
+    objects_ = ObjectCount;
+    for (int o = 0; o <= ObjectCount; ++o) {
+      ranges_.insert(ranges_.end(), {ObjectPointCount[o], ObjectFirstPoint[o], ObjectLastPoint[o],
+                                     ObjectFacetCount[o], ObjectFirstFacet[o], ObjectLastFacet[o]});
+      boxes_.push_back(ObjectBox[o]);
+    }
+    operands_[0].object = std::min(a, b);
+    operands_[1].object = std::max(a, b);
+    copier_ = std::thread([this] {
+      for (Operand& op : operands_) Save(op);
+      SaveRange(pointFlags_, PointFlags, 0, ObjectLastPoint[objects_]);
+      SaveRange(facetFlags_, FacetFlags, 0, ObjectLastFacet[objects_]);
+    });
+  }
+
+  void Finish() {
+    if (copier_.joinable()) copier_.join();
+  }
+
+  ~OperandBackup() { Finish(); }
+
+  void Restore() {
+    Finish();
+    if (ObjectCount != objects_) return;  // objects were deleted: nothing the copy can mend
+    std::int32_t growP = 0, growF = 0;
+    for (const Operand& op : operands_) {
+      growP += std::max(0, Range(op.object)[0] - ObjectPointCount[op.object]);
+      growF += std::max(0, Range(op.object)[3] - ObjectFacetCount[op.object]);
+    }
+    if ((growP > 0 || growF > 0) && !EnsureGeometryCapacity(growP, growF)) return;
+    for (const Operand& op : operands_) {
+      const std::int32_t* r = Range(op.object);
+      ResizeObjectGeometry(op.object, r[0] - ObjectPointCount[op.object], r[3] - ObjectFacetCount[op.object]);
+    }
+    for (int o = 0; o <= ObjectCount; ++o) {
+      const std::int32_t* r = Range(o);
+      ObjectPointCount[o] = r[0], ObjectFirstPoint[o] = r[1], ObjectLastPoint[o] = r[2];
+      ObjectFacetCount[o] = r[3], ObjectFirstFacet[o] = r[4], ObjectLastFacet[o] = r[5];
+      ObjectBox[o] = boxes_[std::size_t(o)];
+    }
+    for (const Operand& op : operands_) Put(op);
+    std::copy(pointFlags_.begin(), pointFlags_.end(), PointFlags.data());
+    std::copy(facetFlags_.begin(), facetFlags_.end(), FacetFlags.data());
+  }
+
+ private:
+  struct Operand {
+    int object = 0;
+    std::vector<double> x, y, z, x0, y0, z0, dx, dy, dz;
+    std::vector<std::uint32_t> pointFlags, facetFlags;
+    std::vector<std::int32_t> v1, v2, v3;
+    std::vector<std::uint8_t> edges, smooth;
+    std::array<std::vector<float>, 12> uv;
+  };
+
+  template <class Array, class T>
+  static void SaveRange(std::vector<T>& out, const Array& a, std::int32_t first, std::int32_t last) {
+    if (last >= first) out.assign(a.data() + first, a.data() + last + 1);
+  }
+  template <class Array, class T>
+  static void PutRange(Array& a, const std::vector<T>& in, std::int32_t first) {
+    std::copy(in.begin(), in.end(), a.data() + first);
+  }
+
+  const std::int32_t* Range(int o) const { return &ranges_[std::size_t(o) * 6]; }
+
+  void Save(Operand& op) const {
+    const std::int32_t* r = Range(op.object);
+    const std::int32_t p0 = r[1], p1 = r[2], f0 = r[4], f1 = r[5];
+    SaveRange(op.x, PointX, p0, p1), SaveRange(op.y, PointY, p0, p1), SaveRange(op.z, PointZ, p0, p1);
+    SaveRange(op.x0, PointFrame0X, p0, p1), SaveRange(op.y0, PointFrame0Y, p0, p1);
+    SaveRange(op.z0, PointFrame0Z, p0, p1);
+    SaveRange(op.dx, PointDisplayX, p0, p1), SaveRange(op.dy, PointDisplayY, p0, p1);
+    SaveRange(op.dz, PointDisplayZ, p0, p1);
+    SaveRange(op.v1, FacetV1, f0, f1), SaveRange(op.v2, FacetV2, f0, f1), SaveRange(op.v3, FacetV3, f0, f1);
+    SaveRange(op.edges, FacetEdgeLines, f0, f1), SaveRange(op.smooth, FacetSmoothOff, f0, f1);
+    for (std::size_t k = 0; k < 6; ++k) {
+      SaveRange(op.uv[k], FacetUvA[k], f0, f1);
+      SaveRange(op.uv[k + 6], FacetUvB[k], f0, f1);
+    }
+  }
+
+  void Put(const Operand& op) const {
+    const std::int32_t* r = Range(op.object);
+    const std::int32_t p0 = r[1], f0 = r[4];
+    PutRange(PointX, op.x, p0), PutRange(PointY, op.y, p0), PutRange(PointZ, op.z, p0);
+    PutRange(PointFrame0X, op.x0, p0), PutRange(PointFrame0Y, op.y0, p0), PutRange(PointFrame0Z, op.z0, p0);
+    PutRange(PointDisplayX, op.dx, p0), PutRange(PointDisplayY, op.dy, p0), PutRange(PointDisplayZ, op.dz, p0);
+    PutRange(FacetV1, op.v1, f0), PutRange(FacetV2, op.v2, f0), PutRange(FacetV3, op.v3, f0);
+    PutRange(FacetEdgeLines, op.edges, f0), PutRange(FacetSmoothOff, op.smooth, f0);
+    for (std::size_t k = 0; k < 6; ++k) {
+      PutRange(FacetUvA[k], op.uv[k], f0);
+      PutRange(FacetUvB[k], op.uv[k + 6], f0);
+    }
+  }
+
+  int objects_ = 0;
+  std::vector<std::int32_t> ranges_;  // six per object
+  std::vector<Bounds6> boxes_;
+  std::array<Operand, 2> operands_;
+  std::vector<std::uint32_t> pointFlags_, facetFlags_;
+  std::thread copier_;
 };
 
-template <class Array, class T>
-void Save(std::vector<T>& out, const Array& a, std::int32_t n) {
-  out.assign(a.data(), a.data() + n + 1);
-}
-template <class Array, class T>
-void Restore(Array& a, const std::vector<T>& in) {
-  std::copy(in.begin(), in.end(), a.data());
-}
+// Lets the arrays only grow while a boolean runs, so that the write-back,
+// the welds, the deletion and the join each find their room without
+// re-dimensioning every array; the next request after it fits them again.
+class GrowOnlyScope {
+ public:
+  GrowOnlyScope() : saved_(GeometryGrowOnly) { GeometryGrowOnly = 1; }
+  ~GrowOnlyScope() { GeometryGrowOnly = saved_; }
+  GrowOnlyScope(const GrowOnlyScope&) = delete;
+  GrowOnlyScope& operator=(const GrowOnlyScope&) = delete;
 
-GeometrySnapshot TakeSnapshot() {
-  GeometrySnapshot s;
-  s.objects = ObjectCount;
-  s.points = ObjectLastPoint[ObjectCount];
-  s.facets = ObjectLastFacet[ObjectCount];
-  Save(s.x, PointX, s.points), Save(s.y, PointY, s.points), Save(s.z, PointZ, s.points);
-  Save(s.x0, PointFrame0X, s.points), Save(s.y0, PointFrame0Y, s.points), Save(s.z0, PointFrame0Z, s.points);
-  Save(s.dx, PointDisplayX, s.points), Save(s.dy, PointDisplayY, s.points), Save(s.dz, PointDisplayZ, s.points);
-  Save(s.pointFlags, PointFlags, s.points);
-  Save(s.v1, FacetV1, s.facets), Save(s.v2, FacetV2, s.facets), Save(s.v3, FacetV3, s.facets);
-  Save(s.edges, FacetEdgeLines, s.facets), Save(s.smooth, FacetSmoothOff, s.facets);
-  Save(s.facetFlags, FacetFlags, s.facets);
-  for (std::size_t k = 0; k < 6; ++k) {
-    Save(s.uv[k], FacetUvA[k], s.facets);
-    Save(s.uv[k + 6], FacetUvB[k], s.facets);
-  }
-  for (int o = 0; o <= ObjectCount; ++o) {
-    s.ranges.insert(s.ranges.end(), {ObjectPointCount[o], ObjectFirstPoint[o], ObjectLastPoint[o],
-                                     ObjectFacetCount[o], ObjectFirstFacet[o], ObjectLastFacet[o]});
-    s.boxes.push_back(ObjectBox[o]);
-  }
-  return s;
-}
-
-void RestoreSnapshot(const GeometrySnapshot& s) {
-  if (ObjectCount != s.objects) return;  // objects were deleted: nothing the copy can mend
-  const std::int32_t growP = s.points - ObjectLastPoint[ObjectCount];
-  const std::int32_t growF = s.facets - ObjectLastFacet[ObjectCount];
-  if ((growP > 0 || growF > 0) && !EnsureGeometryCapacity(std::max(growP, 0), std::max(growF, 0))) return;
-  Restore(PointX, s.x), Restore(PointY, s.y), Restore(PointZ, s.z);
-  Restore(PointFrame0X, s.x0), Restore(PointFrame0Y, s.y0), Restore(PointFrame0Z, s.z0);
-  Restore(PointDisplayX, s.dx), Restore(PointDisplayY, s.dy), Restore(PointDisplayZ, s.dz);
-  Restore(PointFlags, s.pointFlags);
-  Restore(FacetV1, s.v1), Restore(FacetV2, s.v2), Restore(FacetV3, s.v3);
-  Restore(FacetEdgeLines, s.edges), Restore(FacetSmoothOff, s.smooth);
-  Restore(FacetFlags, s.facetFlags);
-  for (std::size_t k = 0; k < 6; ++k) {
-    Restore(FacetUvA[k], s.uv[k]);
-    Restore(FacetUvB[k], s.uv[k + 6]);
-  }
-  for (int o = 0; o <= ObjectCount; ++o) {
-    const std::int32_t* r = &s.ranges[std::size_t(o) * 6];
-    ObjectPointCount[o] = r[0], ObjectFirstPoint[o] = r[1], ObjectLastPoint[o] = r[2];
-    ObjectFacetCount[o] = r[3], ObjectFirstFacet[o] = r[4], ObjectLastFacet[o] = r[5];
-    ObjectBox[o] = s.boxes[std::size_t(o)];
-  }
-}
+ private:
+  std::uint8_t saved_;
+};
 
 bool Cancelled() { return BooleanCancelRequested != 0; }
 
@@ -117,8 +177,11 @@ bool Cancelled() { return BooleanCancelRequested != 0; }
 void RunClassifiedBoolean(int a, int b, void (*deletion)(int, int)) {
   const int objects = ObjectCount;
   SetMousePointer(PointerArrowBusy);
-  const GeometrySnapshot before = TakeSnapshot();
-  IntersectMeshes(a, b);
+  const GrowOnlyScope growOnly;
+  OperandBackup before;
+  before.Start(a, b);
+  IntersectMeshes(a, b, [&before] { before.Finish(); });
+  before.Finish();
   if (BooleanCutMade != 0 || BooleanNestedOperands != 0) {
     if (!Cancelled()) WeldBooleanOperands();
     if (!Cancelled()) ClassifyFacetsInside(a, b);
@@ -128,7 +191,7 @@ void RunClassifiedBoolean(int a, int b, void (*deletion)(int, int)) {
       JoinObjects(a, b);
       WeldBooleanOperands();
     }
-    if (Cancelled() && BooleanCutMade != 0) RestoreSnapshot(before);
+    if (Cancelled() && BooleanCutMade != 0) before.Restore();
   }
   SetMousePointer(PointerNormal);
 }
@@ -158,8 +221,11 @@ void RunBooleanIntersection(int a, int b) { RunClassifiedBoolean(a, b, DeleteFac
 
 void RunBooleanSplit(int a, int b) {
   SetMousePointer(PointerArrowBusy);
-  const GeometrySnapshot before = TakeSnapshot();
-  IntersectMeshes(a, b);
+  const GrowOnlyScope growOnly;
+  OperandBackup before;
+  before.Start(a, b);
+  IntersectMeshes(a, b, [&before] { before.Finish(); });
+  before.Finish();
   if (BooleanNestedOperands != 0) {
     // Nothing to divide: the operands do not meet.
     CloseBooleanProgress();
@@ -170,7 +236,7 @@ void RunBooleanSplit(int a, int b) {
       LimitAreaLightFeelers(a);
       LimitAreaLightFeelers(b);
     } else {
-      RestoreSnapshot(before);
+      before.Restore();
     }
   }
   SetMousePointer(PointerNormal);

@@ -315,7 +315,7 @@ void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
   StoreObjectBoundingBox(x);
 }
 
-void IntersectMeshes(int a, int b) {
+void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChange) {
   BooleanCutMade = 0;
   BooleanNestedOperands = 0;
   BuildBooleanWorkCopy(BooleanWorkA, a);
@@ -335,6 +335,7 @@ void IntersectMeshes(int a, int b) {
     SplitEdgesAtPoints(BooleanWorkA, added);
     SplitEdgesAtPoints(BooleanWorkB, added);
   }
+  if (sceneAboutToChange) sceneAboutToChange();
   auto release = [] {
     BooleanWorkA = BooleanWorkCopy{};
     BooleanWorkB = BooleanWorkCopy{};

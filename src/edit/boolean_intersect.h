@@ -8,6 +8,8 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+
 #include "edit/boolean_cut.h"
 
 namespace hv {
@@ -20,7 +22,10 @@ inline BooleanWorkCopy BooleanWorkA, BooleanWorkB;
 // encloses the other, sets BooleanNestedOperands instead and changes
 // nothing. Otherwise queues the no-intersection (or out-of-memory) message.
 // On every path but success and nesting it closes the progress window.
-void IntersectMeshes(int a, int b);
+// sceneAboutToChange, when given, is called once after the cut passes and
+// before anything in the scene is written (helpers reading the scene
+// meanwhile finish there).
+void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChange = {});
 
 // The facet pair tests of the two passes on the running work copies: A's
 // scene facet against B's work facet k, and A's work facet k against B's

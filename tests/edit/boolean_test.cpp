@@ -457,7 +457,10 @@ void CancelOnStep(int step) {
 TEST_F(BooleanCommandTest, CancelRestoresTheScene) {
   for (int step : {0, 1}) {  // during the cut, during the classification
     ClearScene();
+    // A bystander between the operands moves with their ranges and must
+    // come back to its place too.
     const int a = AddSphere("A", 0, 0, 0, 30, 12, 24);
+    AddSphere("C", 200, 0, 0, 10, 6, 12);
     const int b = AddSphere("B", 20, 3, 1, 30, 12, 24);
     const int points = ObjectLastPoint[ObjectCount], facets = ObjectLastFacet[ObjectCount];
     std::vector<double> xs(PointX.data(), PointX.data() + points + 1);
@@ -467,7 +470,7 @@ TEST_F(BooleanCommandTest, CancelRestoresTheScene) {
     BooleanStepObserver = CancelOnStep;
     RunBooleanCommand(Union);
     BooleanStepObserver = nullptr;
-    EXPECT_EQ(ObjectCount, 2) << step;
+    EXPECT_EQ(ObjectCount, 3) << step;
     ASSERT_EQ(ObjectLastPoint[ObjectCount], points) << step;
     ASSERT_EQ(ObjectLastFacet[ObjectCount], facets) << step;
     EXPECT_EQ(std::vector<double>(PointX.data(), PointX.data() + points + 1), xs) << step;
