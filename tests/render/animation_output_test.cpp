@@ -437,7 +437,8 @@ TEST_F(AnimationOutputTest, AnExportPlaysOnFromTheSamePlace) {
 }
 
 TEST_F(AnimationOutputTest, InTheWindowTheSliderPausesAndMinimisingStops) {
-  StoreFrames(12, 16, 8, 25, false, false);
+  // Frames wide enough for the window to hold the slider beside the buttons.
+  StoreFrames(12, 480, 8, 25, false, false);
   OpenWindow();
   ShowStoredAnimation();
   ASSERT_NE(AVI_FrameSlider, 0);
