@@ -216,8 +216,8 @@ GlowPolygon ClipAndProjectGlowPolygon(const Coords3& a, const Coords3& b, const 
     const Coords3& p = poly.P[k];
     const double column = std::nearbyint(p[0] * View.FocalFactor / p[2]) + View.ProjectionCentreX;
     const double row = View.ProjectionCentreY - std::nearbyint(p[1] * View.FocalFactor / p[2]);
-    result.X[k] = std::clamp(column, 0.0, double{region[1]});
-    result.Y[k] = std::clamp(row, 0.0, double{region[3]});
+    result.X[k] = std::clamp(column, 0.0, double(region[1]));
+    result.Y[k] = std::clamp(row, 0.0, double(region[3]));
     result.Intensity[k] = poly.I[k];
   }
   return result;

@@ -364,7 +364,7 @@ Coords3 ComputePatternAverageColour(int material) {
     case 5: {
       const ColorMap& map = MaterialColourMap[k];
       const int n = ColorMapStopCount(map);
-      auto position = [&map](int stop) { return stop == 1 ? 0.0 : double{map[std::size_t(4 * (stop - 1))]}; };
+      auto position = [&map](int stop) { return stop == 1 ? 0.0 : double(map[std::size_t(4 * (stop - 1))]); };
       double sum[3] = {0, 0, 0}, total = 0;
       for (int i = 1; i <= n; ++i) {
         double w;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dialog_hosts.h"
 #include "app/install.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     LanguageFilePath = LanguageFileOf("GB");
     ReadLanguageIndex();
+    // No one answers the merge options here: each dialog closes on its
+    // first pass and the merge goes on with the choices the input made.
+    DialogLoopPassHook = [](int host) { CloseForm(host); };
     return true;
   }();
   (void)ready;
