@@ -961,23 +961,23 @@ void BuildPresetPanel(int left, int top, int width) {
   const int frameWidth = width - scrollWidth;
   const int frameHeight = PresetRows * (60 + lh + 7) + 10;
   int y = top;
-  LibraryFolderRowsSpec spec;
-  spec.left = left;
-  spec.width = width;
-  spec.folderCommand = CmdPresetFolder;
-  spec.recentCommand = CmdPresetRecent;
-  spec.folderTip = g_main[2];
-  spec.recentTip = g_main[3];
-  spec.subFolderLabel = g_main[4];
-  spec.comboName = "ComboBkgVBpath";
-  spec.folder = BackgroundLibraryFolder();
-  spec.subFolderChosen = [](const std::string& subFolder) {
+  LibraryFolderRowsLayout layout;
+  layout.left = left;
+  layout.width = width;
+  layout.folderCommand = CmdPresetFolder;
+  layout.recentCommand = CmdPresetRecent;
+  layout.folderTip = g_main[2];
+  layout.recentTip = g_main[3];
+  layout.subFolderLabel = g_main[4];
+  layout.comboName = "ComboBkgVBpath";
+  layout.folder = BackgroundLibraryFolder();
+  layout.subFolderChosen = [](const std::string& subFolder) {
     BackgroundSubFolder = subFolder;
     BackgroundBrowser.Selected = 1;
     BackgroundBrowser.FirstRow = 0;
     RescanPresets();
   };
-  const LibraryFolderRows rows = CreateLibraryFolderRows(w, spec, y);
+  const LibraryFolderRows rows = CreateLibraryFolderRows(w, layout, y);
   g_presetRecentButton = rows.recentButton;
   g_presetFolderText = rows.folderText;
   g_subFolderCombo = rows.subFolderCombo;

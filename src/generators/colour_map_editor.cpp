@@ -490,23 +490,23 @@ void BuildControls() {
   scroll.scroll = scroll.scrolling;
   SetControlEvents(g_thumbScroll, scroll);
   y += frameHeight + 6;
-  LibraryFolderRowsSpec spec;
-  spec.left = browserLeft;
-  spec.width = frameWidth + scrollWidth;
-  spec.folderCommand = CmdFolder;
-  spec.recentCommand = CmdRecent;
-  spec.folderTip = g_text[7];
-  spec.recentTip = g_text[8];
-  spec.subFolderLabel = g_text[9];
-  spec.comboName = "ComboColRangeVBpath";
-  spec.folder = LibraryFolder();
-  spec.subFolderChosen = [](const std::string& subFolder) {
+  LibraryFolderRowsLayout layout;
+  layout.left = browserLeft;
+  layout.width = frameWidth + scrollWidth;
+  layout.folderCommand = CmdFolder;
+  layout.recentCommand = CmdRecent;
+  layout.folderTip = g_text[7];
+  layout.recentTip = g_text[8];
+  layout.subFolderLabel = g_text[9];
+  layout.comboName = "ComboColRangeVBpath";
+  layout.folder = LibraryFolder();
+  layout.subFolderChosen = [](const std::string& subFolder) {
     g_subFolder = subFolder;
     g_browser.Selected = 1;
     g_browser.FirstRow = 0;
     Rescan();
   };
-  const LibraryFolderRows rows = CreateLibraryFolderRows(w, spec, y);
+  const LibraryFolderRows rows = CreateLibraryFolderRows(w, layout, y);
   g_folderButton = rows.folderButton;
   g_folderText = rows.folderText;
   g_subFolderCombo = rows.subFolderCombo;

@@ -11,30 +11,30 @@
 
 namespace hv {
 
-LibraryFolderRows CreateLibraryFolderRows(WindowId window, const LibraryFolderRowsSpec& spec, int& y) {
+LibraryFolderRows CreateLibraryFolderRows(WindowId window, const LibraryFolderRowsLayout& layout, int& y) {
   LibraryFolderRows rows;
-  const int h = spec.buttonHeight, lh = UiLineHeight;
+  const int h = layout.buttonHeight, lh = UiLineHeight;
   // The folder and recent-folders pictures of every library browser.
   rows.folderButton =
-      CreateButtonGadget(window, spec.folderCommand, spec.left, y, 28, h, "", ButtonStyleImage, 0, "b35.bmp", "db35.bmp");
-  if (rows.folderButton) GadgetTooltip[std::size_t(rows.folderButton)] = spec.folderTip;
-  rows.recentButton = CreateButtonGadget(window, spec.recentCommand, spec.left + 28, y, 13, h, "", ButtonStyleImage, 0,
+      CreateButtonGadget(window, layout.folderCommand, layout.left, y, 28, h, "", ButtonStyleImage, 0, "b35.bmp", "db35.bmp");
+  if (rows.folderButton) GadgetTooltip[std::size_t(rows.folderButton)] = layout.folderTip;
+  rows.recentButton = CreateButtonGadget(window, layout.recentCommand, layout.left + 28, y, 13, h, "", ButtonStyleImage, 0,
                                          "b41.bmp", "db41.bmp");
-  if (rows.recentButton) GadgetTooltip[std::size_t(rows.recentButton)] = spec.recentTip;
-  rows.folderText = CreateTintedTextGadget(window, spec.left + 46, y + (h - 16) / 2, "");
+  if (rows.recentButton) GadgetTooltip[std::size_t(rows.recentButton)] = layout.recentTip;
+  rows.folderText = CreateTintedTextGadget(window, layout.left + 46, y + (h - 16) / 2, "");
   if (rows.folderText) {
-    GadgetRight[std::size_t(rows.folderText)] = std::int16_t(spec.left + spec.width);
-    SetTextGadgetTextFitted(rows.folderText, spec.folder, 1);
+    GadgetRight[std::size_t(rows.folderText)] = std::int16_t(layout.left + layout.width);
+    SetTextGadgetTextFitted(rows.folderText, layout.folder, 1);
   }
   y += h + 4;
-  CreateTextGadget(window, spec.left, y + 3, spec.subFolderLabel);
-  const int labelWidth = GetGadgetTextWidth(window, spec.subFolderLabel);
-  const WindowId combo = CreateControl(window, ControlCombo, spec.comboName, 0, spec.left + labelWidth, y,
-                                       spec.width - labelWidth, lh + 8, 0);
+  CreateTextGadget(window, layout.left, y + 3, layout.subFolderLabel);
+  const int labelWidth = GetGadgetTextWidth(window, layout.subFolderLabel);
+  const WindowId combo = CreateControl(window, ControlCombo, layout.comboName, 0, layout.left + labelWidth, y,
+                                       layout.width - labelWidth, lh + 8, 0);
   rows.subFolderCombo = combo;
   SetComboListHeight(combo, 6);
   ControlEvents events;
-  events.click = [combo, chosen = spec.subFolderChosen] {
+  events.click = [combo, chosen = layout.subFolderChosen] {
     const std::string text = ItemText(combo, SelectedIndex(combo));
     if (chosen) chosen(text == "/" || text.empty() ? std::string() : text + "/");
   };

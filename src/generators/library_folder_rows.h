@@ -10,7 +10,7 @@
 
 namespace hv {
 
-struct LibraryFolderRowsSpec {
+struct LibraryFolderRowsLayout {
   int left = 0, width = 0;
   int buttonHeight = 28;
   int folderCommand = 0, recentCommand = 0;
@@ -28,6 +28,6 @@ struct LibraryFolderRows {
 
 // Creates both rows from y on and moves y below them. The caller fills the
 // combo (FillLibrarySubFolderCombo) and destroys it with its other controls.
-LibraryFolderRows CreateLibraryFolderRows(WindowId window, const LibraryFolderRowsSpec& spec, int& y);
+LibraryFolderRows CreateLibraryFolderRows(WindowId window, const LibraryFolderRowsLayout& layout, int& y);
 
 }  // namespace hv

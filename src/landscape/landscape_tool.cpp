@@ -1151,24 +1151,24 @@ void BuildLandscapeWindow(int pageHeight) {
   const int frameWidth = BrowserColumns * (80 + 10) + 10;
   const int frameHeight = BrowserRows * (80 + lh + 7) + 10;
   y = 4;
-  LibraryFolderRowsSpec spec;
-  spec.left = browserLeft;
-  spec.width = frameWidth;
-  spec.buttonHeight = 28;
-  spec.folderCommand = CmdFolder;
-  spec.recentCommand = CmdRecent;
-  spec.folderTip = g_tool[13];
-  spec.recentTip = g_tool[14];
-  spec.subFolderLabel = g_tool[15];
-  spec.comboName = "ComboLandscapeVBpath";
-  spec.folder = LibraryFolder();
-  spec.subFolderChosen = [](const std::string& subFolder) {
+  LibraryFolderRowsLayout layout;
+  layout.left = browserLeft;
+  layout.width = frameWidth;
+  layout.buttonHeight = 28;
+  layout.folderCommand = CmdFolder;
+  layout.recentCommand = CmdRecent;
+  layout.folderTip = g_tool[13];
+  layout.recentTip = g_tool[14];
+  layout.subFolderLabel = g_tool[15];
+  layout.comboName = "ComboLandscapeVBpath";
+  layout.folder = LibraryFolder();
+  layout.subFolderChosen = [](const std::string& subFolder) {
     g_subFolder = subFolder;
     g_browser.Selected = 1;
     g_browser.FirstRow = 0;
     Rescan();
   };
-  const LibraryFolderRows rows = CreateLibraryFolderRows(window, spec, y);
+  const LibraryFolderRows rows = CreateLibraryFolderRows(window, layout, y);
   g_folderText = rows.folderText;
   g_subFolderCombo = rows.subFolderCombo;
   FillSubFolderCombo();
