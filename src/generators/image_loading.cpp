@@ -46,9 +46,13 @@ bool ReadImageFile(std::string_view name, int report, ImageBuffer* image) {
 
 }  // namespace
 
-std::string FindImageFile(std::string_view name) {
+std::string FindImageFile(std::string_view path) {
+  if (path.empty()) return "";
+  if (HasFolderPart(path) && FileExists(path)) return ResolvePath(path);
+  // A path from another machine or a moved project: only the file's own
+  // name is looked for in the folders, so the name cannot reach outside.
+  const std::string name = FileNameOf(path);
   if (name.empty()) return "";
-  if (HasFolderPart(name)) return FileExists(name) ? ResolvePath(name) : "";
   if (std::string found = InFolderOf(BitmapPaths[6], name); !found.empty()) return found;
   for (int i = 0; i <= 5; ++i)
     if (std::string found = InFolderOf(BitmapPaths[i], name); !found.empty()) return found;

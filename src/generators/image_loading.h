@@ -14,7 +14,8 @@ namespace hv {
 constexpr int ReportImageFailures = -1;
 
 // The full path of an image file: a name with a folder is taken as it
-// stands; a bare name is looked up in bitmap path 6 when that is set, then
+// stands when that file exists, and otherwise by its own name alone; a bare
+// name is looked up in bitmap path 6 when that is set, then
 // in paths 0..5 (the folder part of each, up to its last separator), and the
 // first folder that holds it wins. "" when no folder holds it.
 std::string FindImageFile(std::string_view name);

@@ -72,6 +72,30 @@ TEST_F(ImageLoadingTest, TheProjectFolderComesFirstThenTheBitmapFoldersInOrder) 
   EXPECT_EQ(AlertQueueCount, 0);
 }
 
+TEST_F(ImageLoadingTest, APathThatIsNotThereIsLookedForByItsOwnNameInTheFolders) {
+  Write(root_ / "bitmaps" / "wood.bmp", 4, 40);
+  Write(root_ / "project" / "chosen.bmp", 2, 50);
+  BitmapPaths[3] = Inside("bitmaps");
+  const std::string inFolders = (root_ / "bitmaps" / "wood.bmp").string();
+  struct Case {
+    std::string name;
+    std::string found;
+  } cases[] = {
+      // A full path the user chose is taken as it stands.
+      {(root_ / "project" / "chosen.bmp").string(), (root_ / "project" / "chosen.bmp").string()},
+      // Paths of another machine, and climbs out of a folder, come down to the name.
+      {"/home/someone/textures/wood.bmp", inFolders},
+      {"C:\\Textures\\wood.bmp", inFolders},
+      {"../../elsewhere/wood.bmp", inFolders},
+      {"/nowhere/chosen.bmp", ""},  // only the search folders are looked in
+      {"/nowhere/", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindImageFile(c.name), c.found);
+  }
+}
+
 TEST_F(ImageLoadingTest, FailuresAreReportedOnlyWhenAsked) {
   Write(root_ / "bitmaps" / "pic.jpeg", 2, 5);
   fs::copy_file(root_ / "bitmaps" / "pic.jpeg", root_ / "bitmaps" / "PIC2.BMP");
