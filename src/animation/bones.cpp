@@ -8,6 +8,7 @@
 
 #include "animation/skinning.h"
 #include "core/curves.h"
+#include "core/nurbs_layout.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "core/tree_rows.h"
@@ -124,20 +125,23 @@ void SetBonePoints(int bone, const std::vector<std::pair<int, std::int16_t>>& po
   const int skin = ObjectRecords[bone].BoneSkin;
   if (!ValidObject(skin)) return;
   std::vector<std::pair<int, std::int16_t>> kept;
+  // A patch skin binds only its control points: the others are computed.
+  const bool patch = ObjectKind[skin] == KindNurbsPatch;
   for (const auto& entry : points)
-    if (entry.first >= ObjectFirstPoint[skin] && entry.first <= ObjectLastPoint[skin]) kept.push_back(entry);
+    if (entry.first >= ObjectFirstPoint[skin] && entry.first <= ObjectLastPoint[skin] &&
+        (!patch || IsNurbsControlPoint(skin, entry.first)))
+      kept.push_back(entry);
   std::sort(kept.begin(), kept.end());
   if (kept.empty()) return;
   const std::size_t n = kept.size();
   const std::int32_t handle = NewBonePointBlock(8 * n);
   if (handle == 0) return;
   auto* block = static_cast<unsigned char*>(BonePointBlock(handle));
-  const ObjectNurbsRecord& nurbs = ObjectNurbs[skin];
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t offset = kept[i].first - ObjectFirstPoint[skin];
-    if (ObjectKind[skin] == KindNurbsPatch && nurbs.Columns > 0) {
-      const std::int16_t column = static_cast<std::int16_t>(offset % nurbs.Columns + 1);
-      const std::int16_t row = static_cast<std::int16_t>(offset / nurbs.Columns + 1);
+    if (ObjectKind[skin] == KindNurbsPatch) {
+      std::int16_t column = 0, row = 0;
+      GetNurbsPointRowColumn(skin, kept[i].first, &column, &row);
       std::memcpy(block + 4 * i, &column, 2);
       std::memcpy(block + 4 * i + 2, &row, 2);
     } else {
@@ -305,8 +309,10 @@ int BindPointsByDistance(int bone, int mode) {
   const int first = ObjectFirstPoint[skin];
   for (const auto& [p, w] : entries) weightOf[std::size_t(p - first)] = w;
   int inRange = 0;
+  const bool patch = ObjectKind[skin] == KindNurbsPatch;
   for (int p = first; p <= ObjectLastPoint[skin]; ++p) {
     if (PointSelected(p) != (mode == 2)) continue;
+    if (patch && !IsNurbsControlPoint(skin, p)) continue;
     double d = 0;
     if (!BonePointInRange(bone, p, d)) continue;
     ++inRange;

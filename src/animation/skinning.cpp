@@ -7,6 +7,7 @@
 #include "animation/interpolation.h"
 #include "animation/rest_frame.h"
 #include "core/frames.h"
+#include "core/nurbs_layout.h"
 #include "core/tree_rows.h"
 
 namespace hv {
@@ -83,7 +84,7 @@ int BoundSkinPoint(int bone, int entry) {
     std::memcpy(&row, block + 4 * entry + 2, 2);
     const ObjectNurbsRecord& nurbs = ObjectNurbs[skin];
     if (column < 1 || column > nurbs.Columns || row < 1 || row > nurbs.Rows) return 0;
-    const int p = ObjectFirstPoint[skin] + (row - 1) * nurbs.Columns + (column - 1);
+    const int p = GetNurbsGridPointIndex(skin, column, row);
     return p <= ObjectLastPoint[skin] ? p : 0;
   }
   std::int32_t offset = 0;

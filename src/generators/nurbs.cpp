@@ -49,51 +49,11 @@ void FillSpan(int s, std::int32_t q0, std::int32_t q1, std::int32_t q2, std::int
 
 }  // namespace
 
-NurbsCounts ComputeNurbsCounts(int c, int r, int s, int type) {
-  NurbsCounts counts;
-  counts.LineLength = s * (r - 1) + r;
-  if (type == 0) {
-    counts.Lines = c + s * (c - 1);
-    counts.Facets = (counts.Lines - 1) * (counts.LineLength - 1) * 2;
-  } else {
-    counts.Lines = c + c * s;
-    counts.Facets = counts.Lines * (counts.LineLength - 1) * 2;
-  }
-  counts.Points = counts.Lines * counts.LineLength;
-  return counts;
-}
-
 bool NurbsLayoutValid(int object) {
   if (object < 1 || object > ObjectCount) return false;
   const ObjectNurbsRecord& r = ObjectNurbs[object];
   if (r.Columns < 3 || r.Rows < 3 || r.Resolution > NurbsMaxResolution || r.Type > 1) return false;
   return CountsOf(object).Points == ObjectPointCount[object];
-}
-
-std::int32_t GetNurbsGridPointIndex(int object, int column, int row) {
-  const ObjectNurbsRecord& r = ObjectNurbs[object];
-  const int s = r.Resolution;
-  const std::int32_t L = CountsOf(object).LineLength;
-  return ObjectFirstPoint[object] + (column - 1) * (s + 1) * L + (row - 1) * (s + 1);
-}
-
-bool IsNurbsControlPoint(int object, std::int32_t point) {
-  const int s = ObjectNurbs[object].Resolution;
-  if (s == 0) return true;
-  const std::int32_t L = CountsOf(object).LineLength;
-  const std::int32_t o = point - ObjectFirstPoint[object];
-  return (o / L) % (s + 1) == 0 && (o % L) % (s + 1) == 0;
-}
-
-bool GetNurbsPointRowColumn(int object, std::int32_t point, std::int16_t* column, std::int16_t* row) {
-  const int s = ObjectNurbs[object].Resolution;
-  const std::int32_t L = CountsOf(object).LineLength;
-  const std::int32_t o = point - ObjectFirstPoint[object];
-  const std::int32_t line = o / L, position = o % L;
-  if (line % (s + 1) != 0 || position % (s + 1) != 0) return false;
-  *column = std::int16_t(line / (s + 1) + 1);
-  *row = std::int16_t(position / (s + 1) + 1);
-  return true;
 }
 
 int WritePatchFacets(int firstFacet, std::int32_t firstPoint, int lines, int lineLength, bool closed) {

@@ -1,9 +1,11 @@
 // NURBS patch layout, creation and tessellation.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "generator_fixture.h"
+#include "animation/bones.h"
 #include "generators/generator_dialogs.h"
 #include "edit/hit_tests.h"
 #include "edit/hooks.h"
@@ -273,6 +275,49 @@ TEST_F(NurbsCommandTest, AddedBorderLinesAreRemovedExactly) {
   const double spacing = PointX[GetNurbsGridPointIndex(1, 2, 1)] - PointX[GetNurbsGridPointIndex(1, 1, 1)];
   AddNurbsRowOrColumn(240);
   EXPECT_NEAR(PointX[GetNurbsGridPointIndex(1, 2, 1)] - PointX[GetNurbsGridPointIndex(1, 1, 1)], spacing, 1e-9);
+}
+
+TEST_F(NurbsCommandTest, BoneBindingsStayOnTheirControlPointsThroughAddedAndRemovedLines) {
+  // The box becomes a joint bone below the patch, which is its skin.
+  const int bone = 2;
+  MakeChildOfRowAbove(bone);
+  ObjectRecords[bone].BoneKind = 2;
+  ObjectRecords[bone].BoneSkin = 1;
+  UpdateBoneSkinFlags();
+  ASSERT_EQ(SkinOfBone(bone), 1);
+  // Three control points of a patch at resolution 2, and one computed point
+  // between two of them, which a patch skin does not bind.
+  const int between = GetNurbsGridPointIndex(1, 1, 1) + 1;
+  SetBonePoints(bone, {{GetNurbsGridPointIndex(1, 2, 3), 100},
+                       {GetNurbsGridPointIndex(1, 4, 1), 200},
+                       {GetNurbsGridPointIndex(1, 1, 4), 300},
+                       {between, 400}});
+  // Each binding by the place of its point and its weight.
+  auto bound = [&] {
+    std::map<std::array<double, 3>, int> places;
+    for (const auto& [p, w] : BonePointEntries(bone)) {
+      EXPECT_TRUE(IsNurbsControlPoint(1, p)) << p;
+      places[{PointX[p], PointY[p], PointZ[p]}] = w;
+    }
+    return places;
+  };
+  const auto before = bound();
+  ASSERT_EQ(before.size(), 3u);
+  const int corner = GetNurbsGridPointIndex(1, 1, 4);
+  EXPECT_EQ(before.at({PointX[corner], PointY[corner], PointZ[corner]}), 300);
+  for (const auto& [add, remove] : {std::pair{240, 244}, std::pair{241, 245}, std::pair{242, 246}, std::pair{243, 247}}) {
+    AddNurbsRowOrColumn(add);
+    EXPECT_EQ(bound(), before) << "added " << add;
+    RemoveNurbsRowOrColumn(remove);
+    EXPECT_EQ(bound(), before) << "removed " << remove;
+  }
+  // Removing the first column drops the binding in it; the others stay.
+  const std::array<double, 3> dropped = {PointX[corner], PointY[corner], PointZ[corner]};
+  RemoveNurbsRowOrColumn(244);
+  auto expected = before;
+  ASSERT_EQ(expected.erase(dropped), 1u);
+  EXPECT_EQ(bound(), expected);
+  EXPECT_EQ(ObjectRecords[bone].BonePointCount, 2);
 }
 
 TEST_F(NurbsCommandTest, FacetBitsFollowTheirFacetsThroughAddedAndRemovedLines) {
