@@ -1023,6 +1023,81 @@ std::vector<Picture> AllPictures() {
     Disc(c, 12, 12, 2.2, Red);
   }));
 
+  // ---- Edit mode: selection levels, kinematics, children, axes (24 x 24) ----
+  // Facets: the cube with its front face picked out.
+  add(Button("SelFac.bmp", 24, 24, [](Canvas& c) {
+    Cube(c, 4, 6, 13, Blue);
+    Poly(c, {Point{4, 10.55}, Point{17, 10.55}, Point{17, 23.55}, Point{4, 23.55}}, Red);
+    WireCube(c, 4, 5.5, 13, Ink, 0.8);
+  }));
+  // Points: the cube's wire frame with its corners picked out.
+  add(Button("SelPnt.bmp", 24, 24, [](Canvas& c) {
+    WireCube(c, 4, 5, 13, Blue, 1.1);
+    const double d = 13 * 0.4;
+    for (const Point& q : {Point{4, 5 + d}, Point{17, 5 + d}, Point{17, 18 + d}, Point{4, 18 + d}, Point{4 + d, 5},
+                           Point{17 + d, 5}, Point{17 + d, 18}})
+      Rect(c, q[0] - 1.7, q[1] - 1.7, q[0] + 1.7, q[1] + 1.7, Red);
+  }));
+  // Forward kinematics: a two-link chain turned at its root, the rest following.
+  add(Button("fk.bmp", 24, 24, [](Canvas& c) {
+    Lines(c, {Point{4, 20}, Point{12, 12}, Point{20, 9}}, Blue, 2.2);
+    for (const Point& q : {Point{4, 20}, Point{12, 12}, Point{20, 9}}) Disc(c, q[0], q[1], 2.0, Ink);
+    Arc(c, 4, 20, 8, 70, 20, Red, 1.4, true);
+    Text(c, 13, 15, "f", Ink, 1.2);
+  }));
+  // Inverse kinematics: the chain's end drawn to a target, the joints giving way.
+  add(Button("ik.bmp", 24, 24, [](Canvas& c) {
+    Lines(c, {Point{4, 20}, Point{9, 10}, Point{18, 6}}, Blue, 2.2);
+    for (const Point& q : {Point{4, 20}, Point{9, 10}, Point{18, 6}}) Disc(c, q[0], q[1], 2.0, Ink);
+    Frame(c, 17, 15, 23, 21, Red, 1.2);
+    Arrow(c, 18, 7.5, 19.5, 14.5, Red, 1.3);
+    Text(c, 3, 1, "i", Ink, 1.2);
+  }));
+  // A moved parent carries its children, or leaves them where they are.
+  auto children = [&](const std::string& name, bool carried) {
+    add(Button(name, 24, 24, [carried](Canvas& c) {
+      Cube(c, 2, 3, 8, Blue);
+      Cube(c, carried ? 13 : 9, 13, 6, Green);
+      if (carried) Line(c, 8, 12, 14, 15.5, Ink, 1.0);
+      else Line(c, 6, 12, 6, 15, Ink, 1.0);
+      Arrow(c, 4, 21.5, 21.5, 21.5, Red, 1.3);
+      if (carried) Arrow(c, 13, 10.5, 21.5, 10.5, Red, 1.0);
+    }));
+  };
+  children("parchild.bmp", true);
+  children("parnochild.bmp", false);
+  // Keys at an animation frame: set where the object now is, or the later
+  // keys shifted by the same move.
+  add(Button("moveabs.bmp", 24, 24, [](Canvas& c) {
+    Line(c, 2, 19, 22, 19, Grey, 0.9);
+    for (double x : {5.0, 12.0, 19.0}) KeyDiamond(c, x, 19, 5, x == 12 ? Red : Paper);
+    Cube(c, 8, 3, 7, Blue);
+    Arrow(c, 12, 12.5, 12, 16, Red, 1.1);
+  }));
+  add(Button("moverel.bmp", 24, 24, [](Canvas& c) {
+    Line(c, 2, 19, 22, 19, Grey, 0.9);
+    for (double x : {5.0, 12.0, 19.0}) KeyDiamond(c, x, 19, 5, x >= 12 ? Red : Paper);
+    Cube(c, 8, 3, 7, Blue);
+    Arrow(c, 11, 14, 22, 14, Red, 1.1);
+  }));
+  // The position group's box: the corners and the centre that the move
+  // pivot can take (51 x 52 pixels; the point buttons sit on its corners).
+  add(Picture{"boxkoord.bmp", 51, 52, 51, 52, [](Canvas& c) {
+    const Point front[4] = {Point{2.5, 16.5}, Point{33.5, 16.5}, Point{33.5, 48.5}, Point{2.5, 48.5}};
+    const Point back[4] = {Point{16.5, 2.5}, Point{47.5, 2.5}, Point{47.5, 34.5}, Point{16.5, 34.5}};
+    Poly(c, {front[0], back[0], back[1], back[2], front[2], front[3]}, C(205, 220, 240));
+    Lines(c, {back[3], back[0]}, Grey, 1.2);
+    Lines(c, {back[3], back[2]}, Grey, 1.2);
+    Lines(c, {back[3], front[3]}, Grey, 1.2);
+    Lines(c, {front[0], front[1], front[2], front[3]}, Blue, 1.6, true);
+    Lines(c, {front[0], back[0], back[1], front[1]}, Blue, 1.6);
+    Lines(c, {back[1], back[2], front[2]}, Blue, 1.6);
+  }, true, ""});
+  add(Picture{"boxkoordbutt.bmp", 9, 9, 9, 9, [](Canvas& c) {
+    Rect(c, 0.5, 0.5, 8.5, 8.5, Ink);
+    Rect(c, 1.6, 1.6, 7.4, 7.4, Red);
+  }, true, ""});
+
   // ---- Scale and rotate tools: the axis choices ----
   // The axes' colours: X red, Y green, Z blue.
   const std::array<Rgb, 3> axisColour = {Red, Green, Blue};
@@ -1089,6 +1164,13 @@ std::vector<Picture> AllPictures() {
       Poly(c, {Point{e[0] + 2.8, e[1] - 3.2}, Point{e[0] + 1.4, e[1] + 2.4}, Point{e[0] - 2.8, e[1] - 0.6}}, Ink);
       Text(c, 15, 1, axisLetter[k], col, 1.3);
     }));
+  // The world's axes: upright, in their colours, from a fixed corner.
+  add(Button("waxis.bmp", 24, 24, [axisColour](Canvas& c) {
+    Arrow(c, 6, 18, 22.5, 18, axisColour[0], 1.5);
+    Arrow(c, 6, 18, 6, 1.5, axisColour[1], 1.5);
+    Arrow(c, 6, 18, 14.5, 10, axisColour[2], 1.5);
+    Disc(c, 6, 18, 1.6, Ink);
+  }));
   // The object's own axis frame, turned against the world.
   add(Button("obaxis.bmp", 24, 24, [axisColour](Canvas& c) {
     Cube(c, 3, 12, 7, Grey);

@@ -22,6 +22,7 @@
 #include "platform/controls.h"
 #include "platform/window.h"
 #include "scenetree/hierarchy_box.h"
+#include "ui/buttons.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_input.h"
@@ -30,6 +31,7 @@
 #include "ui/key_record.h"
 #include "ui/language.h"
 #include "ui/mode_loop.h"
+#include "ui/static_gadgets.h"
 #include "viewport/display_options.h"
 #include "viewport/opengl.h"
 #include "viewport/viewport_redraw.h"
@@ -71,10 +73,65 @@ void SetSelectionKind(int command) {
   RedrawAllViewports();
 }
 
-// The material-layer page: the layer list, the axes of the move, the lock,
-// the position fields and Apply.
+// A row of picture radio buttons, each with its tooltip; the ids go to `ids`.
+struct PictureChoice {
+  int command;
+  const char* picture;
+  int tooltip;
+  bool checked;
+};
+template <std::size_t N>
+void PictureRow(ToolColumn& c, const PictureChoice (&choices)[N], int width, int height, int group, int* ids) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const PictureChoice& b = choices[k];
+    const int id = c.PictureButton(b.command, b.picture, width, height, group, b.checked);
+    if (id != 0) GadgetTooltip[std::size_t(id)] = Text(b.tooltip);
+    if (ids) ids[k] = id;
+  }
+  c.EndRow();
+}
+
+void HideAll(const int* ids, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k)
+    if (ids[k]) HideGadget(ids[k]);
+}
+
+// The axes group of either page: world or own axes, the move-lock text,
+// and in one place the world lock row (50..52) or the two rows of the
+// object's (or layer's) own axes (40..42, 44..46). `first` is the section
+// entry of the world-axes tooltip; the rows' tooltips follow it.
+void AxisGroup(ToolColumn& c, int label, int first, std::int16_t worldLock, std::int16_t ownLock, bool ownRows) {
+  c.Group(Text(label), 3 * UiLineHeight + 64 - (UiLineHeight + 9));
+  const int axes = GetFreeRadioGroupNumber(c.Window());
+  const PictureChoice systems[] = {{20, "waxis.bmp", first, AxisSystem == 0}, {21, "obaxis.bmp", first + 1, AxisSystem == 1}};
+  PictureRow(c, systems, 28, 28, axes, EditToolbar.axisButtons.data());
+  c.Text(Text(first + 2));
+  const int rowTop = c.NextTop();
+  const int locks = GetFreeRadioGroupNumber(c.Window());
+  const PictureChoice world[] = {{50, "MOVE1.BMP", first + 3, worldLock == 0},
+                                 {51, "MOVE2.BMP", first + 4, worldLock == 1},
+                                 {52, "MOVE3.BMP", first + 5, worldLock == 2}};
+  PictureRow(c, world, 28, 28, locks, EditToolbar.lockButtons.data());
+  // The own-axes rows take the world row's place.
+  c.Skip(rowTop - c.NextTop());
+  const int own = GetFreeRadioGroupNumber(c.Window());
+  const PictureChoice singles[] = {{40, "as1.BMP", first + 6, ownLock == 0},
+                                   {41, "as2.BMP", first + 7, ownLock == 1},
+                                   {42, "as3.BMP", first + 8, ownLock == 2}};
+  const PictureChoice planes[] = {{44, "as4.BMP", first + 9, ownLock == 3},
+                                  {45, "as5.BMP", first + 10, ownLock == 4},
+                                  {46, "as6.BMP", first + 11, ownLock == 5}};
+  PictureRow(c, singles, 28, 17, own, EditToolbar.ownLockButtons.data());
+  PictureRow(c, planes, 28, 17, own, EditToolbar.ownLockButtons.data() + 3);
+  ObjectLockRowShown = ownRows ? 1 : 0;
+  if (ownRows) HideAll(EditToolbar.lockButtons.data(), 3);
+  else HideAll(EditToolbar.ownLockButtons.data(), 6);
+}
+
+// The material-layer page: the layer list, the axes of the move with their
+// locks, the position fields and Apply.
 void BuildLayerPage(ToolColumn& c) {
-  LoadLanguageSection(5, 1, 10);
+  LoadLanguageSection(5, 1, 17);
   c.Group(Text(1), UiLineHeight + 10);
   LayerCombo = c.Combo("d2h10Combo", 3);
   if (LayerCombo != 0) {
@@ -82,21 +139,129 @@ void BuildLayerPage(ToolColumn& c) {
     events.click = [] { LayerComboClick(); };
     SetControlEvents(LayerCombo, events);
   }
-  const int axes = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(2), UiLineHeightFor(2));
-  EditToolbar.axisButtons = {c.RadioButton(20, Text(3), axes, AxisSystem == 0),
-                             c.RadioButton(21, Text(4), axes, AxisSystem == 1)};
-  const int locks = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(5), UiLineHeightFor(3));
-  for (int k = 0; k < 3; ++k)
-    EditToolbar.lockButtons[std::size_t(k)] = c.RadioButton(50 + k, Text(6 + k), locks, AxisLock == k);
-  c.Group(Text(9), UiLineHeightFor(4) + 4);
+  const std::int16_t world = AxisSystem == 0 ? AxisLock : LayerWorldLockSaved;
+  const std::int16_t own = AxisSystem == 1 ? AxisLock : LayerObjectLockSaved;
+  AxisGroup(c, 2, 3, world, own, AxisSystem == 1 && ActiveObject() != 0);
+  c.Group(Text(15), UiLineHeightFor(3) + 4);
   CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
                         c.NumberField(31, "&Z", 0, 1, 1.0)};
-  EditToolbar.applyButton = c.PushButton(27, Text(10));
+  c.Group(Text(16), UiLineHeight + 8);
+  EditToolbar.applyButton = c.PushButton(27, Text(17));
   FillMaterialLayerCombo(LayerCombo);
   // The texture projection panel sits at the foot of the layer page.
   BuildUVPanel(1, c.NextTop());
+}
+
+// The header of state 1: the mode's title with the page tabs at its left.
+void BuildTabStrip(ToolColumn& c) {
+  LoadLanguageSection(3, 1, 6);
+  const int top = c.Heading(Text(1), AlignRight);
+  const int tabs = GetFreeRadioGroupNumber(c.Window());
+  const int w = 6 * UiCharWidth, h = UiLineHeight + 4;
+  const int y = top + (UiLineHeight * 3 / 2 + 6 - h) / 2;
+  for (int k = 0; k < 2; ++k)
+    EditToolbar.tabs[std::size_t(k)] =
+        c.Keep(CreateButtonGadget(c.Window(), 1 + k, 2 + k * (w - 1), y, w, h, Text(2 + k),
+                                  ButtonStyleTab | ButtonStyleRadio | (LayerEditing == k ? ButtonStyleChecked : 0),
+                                  tabs, "", ""));
+  if (EditToolbar.tabs[0]) GadgetTooltip[std::size_t(EditToolbar.tabs[0])] = Text(CurrentFrame == 0 ? 4 : 6);
+  if (EditToolbar.tabs[1]) GadgetTooltip[std::size_t(EditToolbar.tabs[1])] = Text(5);
+  if (CurrentFrame != 0 && EditToolbar.tabs[1]) HideGadget(EditToolbar.tabs[1]);
+}
+
+// The position group's box picture with the nine box-point buttons on it,
+// placed by their offsets from the picture's corner, then the fields.
+void PositionGroup(ToolColumn& c, int label) {
+  c.Group(Text(label), 64 + UiLineHeightFor(3) + 4);
+  const int left = c.RowLeft() + 6, top = c.NextTop() + 4;
+  c.Keep(CreatePictureGadget(c.Window(), left, top, 51, 52, "boxkoord.bmp", "dboxkoord.bmp"));
+  struct BoxPoint {
+    int command, x, y;
+  };
+  static constexpr BoxPoint points[9] = {{32, -2, 12}, {33, 29, 12}, {34, -2, 44}, {35, 29, 44}, {36, 12, -2},
+                                         {37, 43, -2}, {38, 12, 30}, {39, 43, 30}, {43, 21, 22}};
+  for (std::size_t k = 0; k < 9; ++k) {
+    const BoxPoint& b = points[k];
+    const int id = c.Keep(CreateButtonGadget(c.Window(), b.command, left + b.x, top + b.y, 9, 9, "",
+                                             ButtonStyleImage | ButtonStylePush, 0, "boxkoordbutt.bmp",
+                                             "dboxkoordbutt.bmp"));
+    EditToolbar.boxPointButtons[k] = id;
+    if (id != 0 && AxisEditing == 1) SetGadgetEnabled(id, 0);
+  }
+  c.Skip(64);
+  CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
+                        c.NumberField(31, "&Z", 0, 1, 1.0)};
+}
+
+// The objects page: selection level, children or key moves, key path,
+// axes and locks, position, Apply and drop.
+void BuildObjectsPage(ToolColumn& c) {
+  LoadLanguageSection(4, 1, 36);
+  const bool animating = CurrentFrame != 0;
+  c.Group(Text(1), UiLineHeight * 3 / 2 + 60 - (UiLineHeight + 9));
+  const int selection = GetFreeRadioGroupNumber(c.Window());
+  const bool objectLevel = SelectionMode == 0 && AxisEditing == 0 && KinematicsMode == 0;
+  const PictureChoice levels[] = {{7, "SelOb.bmp", 2, objectLevel},
+                                  {4, "SelFac.bmp", 3, SelectionMode == 2},
+                                  {8, "SelPnt.bmp", 4, SelectionMode == 1},
+                                  {18, "obaxis.bmp", 5, AxisEditing == 1 && KinematicsMode == 0 && SelectionMode == 0}};
+  PictureRow(c, levels, 28, 28, selection, EditToolbar.selectionButtons.data());
+  const PictureChoice kinematics[] = {{13, "fk.bmp", 6, KinematicsMode == 1}, {14, "ik.bmp", 7, KinematicsMode == 2}};
+  PictureRow(c, kinematics, 28, 28, selection, EditToolbar.kinematicsButtons.data());
+  if (animating) HideAll(EditToolbar.selectionButtons.data() + 1, 3);
+  if (!animating) {
+    // Whether a moved parent carries its children.
+    c.Group(Text(8), UiLineHeight * 3 / 2 + 30 - (UiLineHeight + 9));
+    const PictureChoice children[] = {{54, "parchild.bmp", 9, MoveChildrenOff == 0},
+                                      {55, "parnochild.bmp", 10, MoveChildrenOff == 1}};
+    PictureRow(c, children, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.childrenButtons.data());
+  } else {
+    // At an animation frame: keys set where the object now is, or shifted
+    // with the later keys; and the path's smoothness at this frame's key.
+    c.Group(Text(11), UiLineHeight * 3 / 2 + 30 - (UiLineHeight + 9));
+    const PictureChoice moves[] = {{57, "moveabs.bmp", 12, KeyMoveRelative == 0},
+                                   {58, "moverel.bmp", 13, KeyMoveRelative == 1}};
+    PictureRow(c, moves, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.keyMoveButtons.data());
+    c.Group(Text(14), UiLineHeight * 5 / 2 + 8 - (UiLineHeight + 9));
+    EditToolbar.keyPathSlider = c.Slider(26, 1, 100, 1);
+  }
+  const std::int16_t world = AxisSystem == 0 ? AxisLock : EditWorldLockSaved;
+  const std::int16_t own = AxisSystem == 1 ? AxisLock : EditObjectLockSaved;
+  AxisGroup(c, 15, 16, world, own, AxisSystem == 1);
+  PositionGroup(c, AxisEditing == 1 ? 29 : 28);
+  c.Group(Text(AxisEditing == 1 ? 31 : 30), UiLineHeight * 5 / 2 + 7 - (UiLineHeight + 9));
+  EditToolbar.applyButton = c.PushButton(27, Text(32));
+  c.Group(Text(33), UiLineHeight * 9 / 2 + 7 - (UiLineHeight + 9));
+  EditToolbar.dropCombo = c.Combo("DropSelectionCombo", 3);
+  if (EditToolbar.dropCombo != 0) {
+    AddItem(EditToolbar.dropCombo, Text(34));
+    AddItem(EditToolbar.dropCombo, Text(35));
+    SetSelectedIndex(EditToolbar.dropCombo, std::clamp(DropChoice, 0, 1));
+    ControlEvents events;
+    events.click = [] { DropChoice = std::max(0, SelectedIndex(EditToolbar.dropCombo)); };
+    SetControlEvents(EditToolbar.dropCombo, events);
+  }
+  EditToolbar.dropButton = c.PushButton(16, Text(36));
+}
+
+// State 2: the view centre's own bar.
+void BuildViewEditToolbar(ToolColumn& c) {
+  LoadLanguageSection(6, 1, 12);
+  c.Heading(Text(1));
+  c.Group(Text(2), UiLineHeight + 32);
+  const PictureChoice levels[] = {
+      {7, "SelOb.bmp", 3, SelectionMode == 0}, {4, "SelFac.bmp", 4, SelectionMode == 2}, {8, "SelPnt.bmp", 5, SelectionMode == 1}};
+  PictureRow(c, levels, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.selectionButtons.data());
+  if (CurrentFrame != 0) HideAll(EditToolbar.selectionButtons.data() + 1, 2);
+  c.Group(Text(6), UiLineHeightFor(3) + 4 + UiLineHeight + 34);
+  CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
+                        c.NumberField(31, "&Z", 0, 1, 1.0)};
+  c.Text(Text(7));
+  const PictureChoice locks[] = {
+      {50, "MOVE1.BMP", 8, AxisLock == 0}, {51, "MOVE2.BMP", 9, AxisLock == 1}, {52, "MOVE3.BMP", 10, AxisLock == 2}};
+  PictureRow(c, locks, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.lockButtons.data());
+  c.Group(Text(11), UiLineHeight + 8);
+  EditToolbar.applyButton = c.PushButton(27, Text(12));
 }
 
 }  // namespace
@@ -206,91 +371,24 @@ void BuildEditToolbar(bool build) {
   DeleteGadgets(g_gadgets);
   if (LayerCombo != 0) DestroyControl(LayerCombo);
   LayerCombo = 0;
+  if (EditToolbar.dropCombo != 0) DestroyControl(EditToolbar.dropCombo);
   EditToolbar = EditToolbarIds{};
   CoordinateFieldIds = {0, 0, 0};
   BuiltAtFrameZero = CurrentFrame == 0 ? 1 : 0;
   if (!build) return;
   ToolColumn c;
   if (!c.Ready()) return;
-  const bool objects = EditModeVariant == 2;
-  if (objects) {
-    // The page tabs: the objects and the material-layer page (not at an
-    // animation frame, where only whole objects are edited).
-    LoadLanguageSection(4, 1, 1);
-    c.Heading(Text(1));
-    LoadLanguageSection(3, 1, 6);
-    const int tabs = GetFreeRadioGroupNumber(c.Window());
-    c.Group(Text(1), UiLineHeightFor(2));
-    EditToolbar.tabs = {c.RadioButton(1, Text(2), tabs, LayerEditing == 0),
-                        c.RadioButton(2, Text(3), tabs, LayerEditing == 1)};
-    if (EditToolbar.tabs[0]) GadgetTooltip[std::size_t(EditToolbar.tabs[0])] = Text(CurrentFrame == 0 ? 4 : 6);
-    if (EditToolbar.tabs[1]) GadgetTooltip[std::size_t(EditToolbar.tabs[1])] = Text(5);
-    if (CurrentFrame != 0 && EditToolbar.tabs[1]) HideGadget(EditToolbar.tabs[1]);
-    if (LayerEditing == 1) {
-      BuildLayerPage(c);
-      g_gadgets = c.Made();
-      ShowSelectionCoordinates(3);
-      return;
-    }
+  if (EditModeVariant != 2) {
+    BuildViewEditToolbar(c);
+    g_gadgets = c.Made();
+    ShowViewCentreFields(3);
+    return;
   }
-  // The line numbers of the two bars' sections: 4 the objects page, 6 the
-  // view-centre bar (which has no axis choice, object axes or drop).
-  struct Lines {
-    int heading, selection, objects, facets, points, lockGroup, lock, position, apply;
-  };
-  const Lines n = objects ? Lines{1, 2, 3, 4, 5, 10, 11, 14, 15} : Lines{1, 2, 3, 4, 5, 6, 7, 10, 11};
-  LoadLanguageSection(objects ? 4 : 6, 1, objects ? 28 : 11);
-  if (!objects) c.Heading(Text(n.heading));
-  const int selection = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(n.selection), UiLineHeightFor(objects ? 6 : 3));
-  EditToolbar.selectionButtons[0] =
-      c.RadioButton(7, Text(n.objects), selection, SelectionMode == 0 && AxisEditing == 0 && KinematicsMode == 0);
-  EditToolbar.selectionButtons[1] = c.RadioButton(4, Text(n.facets), selection, SelectionMode == 2);
-  EditToolbar.selectionButtons[2] = c.RadioButton(8, Text(n.points), selection, SelectionMode == 1);
-  if (objects) EditToolbar.selectionButtons[3] = c.RadioButton(18, Text(6), selection, AxisEditing == 1);
-  if (objects)
-    EditToolbar.kinematicsButtons = {c.RadioButton(13, Text(20), selection, KinematicsMode == 1),
-                                     c.RadioButton(14, Text(21), selection, KinematicsMode == 2)};
-  if (objects && CurrentFrame == 0) {
-    // Whether a moved parent carries its children.
-    const int children = GetFreeRadioGroupNumber(c.Window());
-    c.Group(Text(22), UiLineHeightFor(2));
-    EditToolbar.childrenButtons = {c.RadioButton(54, Text(23), children, MoveChildrenOff == 0),
-                                   c.RadioButton(55, Text(24), children, MoveChildrenOff == 1)};
-  } else if (objects) {
-    // At an animation frame: keys set where the object now is, or shifted
-    // with the later keys; and the path's smoothness at this frame's key.
-    const int moves = GetFreeRadioGroupNumber(c.Window());
-    c.Group(Text(25), UiLineHeightFor(2));
-    EditToolbar.keyMoveButtons = {c.RadioButton(57, Text(26), moves, KeyMoveRelative == 0),
-                                  c.RadioButton(58, Text(27), moves, KeyMoveRelative == 1)};
-    c.Group(Text(28), UiLineHeight + 6);
-    EditToolbar.keyPathSlider = c.Slider(26, 1, 100, 1);
-  }
-  if (objects) {
-    const int axes = GetFreeRadioGroupNumber(c.Window());
-    c.Group(Text(7), UiLineHeightFor(2));
-    EditToolbar.axisButtons = {c.RadioButton(20, Text(8), axes, AxisSystem == 0),
-                               c.RadioButton(21, Text(9), axes, AxisSystem == 1)};
-  }
-  const int locks = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(n.lockGroup), UiLineHeightFor(3));
-  for (int k = 0; k < 3; ++k)
-    EditToolbar.lockButtons[std::size_t(k)] = c.RadioButton(50 + k, Text(n.lock + k), locks, AxisLock == k);
-  c.Group(Text(n.position), UiLineHeightFor(4) + 4);
-  CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
-                        c.NumberField(31, "&Z", 0, 1, 1.0)};
-  EditToolbar.applyButton = c.PushButton(27, Text(n.apply));
-  if (objects) {
-    c.Group(Text(16), UiLineHeightFor(3) + 4);
-    EditToolbar.dropButton = c.PushButton(16, Text(17));
-    const int drops = GetFreeRadioGroupNumber(c.Window());
-    EditToolbar.dropCombo = c.RadioButton(60, Text(18), drops, DropChoice == 0);
-    c.RadioButton(61, Text(19), drops, DropChoice == 1);
-  }
+  BuildTabStrip(c);
+  if (LayerEditing == 1) BuildLayerPage(c);
+  else BuildObjectsPage(c);
   g_gadgets = c.Made();
-  if (objects) ShowSelectionCoordinates(3);
-  else ShowViewCentreFields(3);
+  ShowSelectionCoordinates(3);
 }
 
 void UpdateKeyPathSlider() {
@@ -324,28 +422,82 @@ void KeyPathCommand() {
   EditUndoDeferred = 1;
 }
 
+namespace {
+
+void SetEnabledIfChanged(int id, bool enabled) {
+  if (id != 0 && (GadgetEnabled[std::size_t(id)] != 0) != enabled) SetGadgetEnabled(id, enabled ? 1 : 0);
+}
+
+// Facets, points (and the object axes) are levels of frame 0 only: the
+// selection buttons 1..last are hidden at an animation frame.
+void ShowOnlyAtFrameZero(int last) {
+  for (int k = 1; k <= last; ++k) {
+    const int id = EditToolbar.selectionButtons[std::size_t(k)];
+    if (id == 0) continue;
+    const bool hidden = GadgetRecords[std::size_t(id)].hidden != 0;
+    if (CurrentFrame != 0 && !hidden) HideGadget(id);
+    else if (CurrentFrame == 0 && hidden) ShowGadget(id);
+  }
+}
+
+void ShowLockRows(bool own) {
+  ObjectLockRowShown = own ? 1 : 0;
+  for (int id : EditToolbar.lockButtons)
+    if (id) own ? HideGadget(id) : ShowGadget(id);
+  for (int id : EditToolbar.ownLockButtons)
+    if (id) own ? ShowGadget(id) : HideGadget(id);
+}
+
+}  // namespace
+
 void UpdateEditToolbarState() {
   UpdateUVPanelState();
-  const bool target = HasEditTarget == 1 || (EditModeVariant == 1 && SubSelectionTarget == 1);
-  const bool fields = EditModeVariant == 1 ? true : (HasEditTarget == 1 && (AxisEditing != 1 || ActiveObject() != 0));
-  if (EditModeVariant == 2 && AxisSystem == 1 && ActiveObject() == 0) {
+  const bool anyTarget = HasEditTarget == 1 || SubSelectionTarget == 1;
+  if (EditModeVariant == 1) {
+    // The view centre's bar.
+    SetEnabledIfChanged(EditToolbar.applyButton, anyTarget);
+    ShowOnlyAtFrameZero(2);
+    return;
+  }
+  const bool layerPage = LayerEditing == 1;
+  const bool active = ActiveObject() != 0;
+  if (!layerPage) {
+    ShowOnlyAtFrameZero(3);
+    if (CurrentFrame == 0) {
+      // The children choice belongs to whole objects moved without the
+      // kinematics.
+      const bool free = KinematicsMode == 0 && SelectionMode == 0 && AxisEditing == 0;
+      if (!free && MoveChildrenOff == 1) {
+        MoveChildrenOff = 0;
+        if (EditToolbar.childrenButtons[0]) SelectRadioGadget(EditToolbar.childrenButtons[0], 1);
+      }
+      for (int id : EditToolbar.childrenButtons) SetEnabledIfChanged(id, free);
+    }
+    UpdateKeyPathSlider();
+  }
+  // Without an active object there are no own axes to move along.
+  if (AxisSystem == 1 && !active &&
+      ((!layerPage && KinematicsMode != 0) || (!layerPage && AxisEditing != 1 && anyTarget))) {
     AxisSystem = 0;
     EditAxisSystemSaved = 0;
     RestoreAxisLockForMode();
     if (EditToolbar.axisButtons[0]) SelectRadioGadget(EditToolbar.axisButtons[0], 1);
   }
-  if (EditToolbar.axisButtons[1]) SetGadgetEnabled(EditToolbar.axisButtons[1], KinematicsMode == 0 && ActiveObject() != 0);
-  for (int id : CoordinateFieldIds)
-    if (id) SetGadgetEnabled(id, fields);
-  if (EditToolbar.applyButton) SetGadgetEnabled(EditToolbar.applyButton, target);
-  if (EditToolbar.dropButton) SetGadgetEnabled(EditToolbar.dropButton, fields && AxisEditing == 0);
-  for (int k = 1; k <= 3; ++k) {
-    const int id = EditToolbar.selectionButtons[std::size_t(k)];
-    if (!id) continue;
-    if (CurrentFrame != 0) HideGadget(id);
-    else ShowGadget(id);
+  const bool ownOff = KinematicsMode != 0 || (!active && anyTarget && !layerPage && AxisEditing != 1);
+  SetEnabledIfChanged(EditToolbar.axisButtons[1], !ownOff);
+  if (AxisSystem == 1 && ObjectLockRowShown == 0) ShowLockRows(true);
+  else if (AxisSystem == 0 && ObjectLockRowShown != 0) ShowLockRows(false);
+  if (layerPage) {
+    if (CoordinateFieldIds[0] && (GadgetEnabled[std::size_t(CoordinateFieldIds[0])] != 0) != (HasEditTarget != 0))
+      for (int id : CoordinateFieldIds) SetEnabledIfChanged(id, HasEditTarget != 0);
+    SetEnabledIfChanged(EditToolbar.applyButton, HasEditTarget != 0);
+    return;
   }
-  UpdateKeyPathSlider();
+  const bool fields = HasEditTarget == 1 && (AxisEditing != 1 || active);
+  if (CoordinateFieldIds[0] && (GadgetEnabled[std::size_t(CoordinateFieldIds[0])] != 0) != fields)
+    for (int id : CoordinateFieldIds) SetEnabledIfChanged(id, fields);
+  SetEnabledIfChanged(EditToolbar.applyButton, fields);
+  SetEnabledIfChanged(EditToolbar.dropButton, fields && AxisEditing == 0);
 }
 
 // ---- Numeric entry -----------------------------------------------------------------
@@ -511,7 +663,6 @@ void EditModeCommand(int command) {
     case 26: KeyPathCommand(); break;
     case 54: case 55: MoveChildrenOff = std::int16_t(command - 54); break;
     case 57: case 58: KeyMoveRelative = std::int16_t(command - 57); break;
-    case 60: case 61: DropChoice = command - 60; break;
     case ModeChangeCommand: ModeLoopMessage = 0; break;
     default: break;
   }

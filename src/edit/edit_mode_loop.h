@@ -31,14 +31,20 @@ inline std::uint8_t BuiltAtFrameZero = 1;
 // for the mouse buttons.
 inline std::uint8_t EditFieldUndoPending = 0;
 
+// The object's (or layer's) own-axes lock rows are shown in place of the
+// world lock row.
+inline std::uint8_t ObjectLockRowShown = 0;
+
 // The gadget ids of the running edit toolbar (0 while not built).
 struct EditToolbarIds {
   std::array<int, 4> selectionButtons{};  // 7, 4, 8, 18
   std::array<int, 2> axisButtons{};       // 20, 21
   std::array<int, 3> lockButtons{};       // 50..52
+  std::array<int, 6> ownLockButtons{};    // 40..42, 44..46
+  std::array<int, 9> boxPointButtons{};   // 32..39, 43
   int applyButton = 0;
   int dropButton = 0;
-  int dropCombo = 0;
+  int dropCombo = 0;                      // the drop choice's list (a control)
   std::array<int, 2> kinematicsButtons{};  // 13 forward, 14 inverse
   std::array<int, 2> tabs{};               // 1 objects page, 2 material-layer page
   std::array<int, 2> childrenButtons{};    // 54 with children, 55 parent only

@@ -27,11 +27,13 @@ int ToolColumn::Keep(int id) {
   return id;
 }
 
-void ToolColumn::Heading(std::string_view text) {
-  if (!Ready()) return;
+int ToolColumn::Heading(std::string_view text, int align) {
+  const int top = y_;
+  if (!Ready()) return top;
   const int h = UiLineHeight * 3 / 2 + 6;
-  Keep(CreateLabelGadget(window_, 0, y_, width_, h, text, AlignCentre, LabelStyleFramed));
+  Keep(CreateLabelGadget(window_, 0, y_, width_, h, text, align, LabelStyleFramed));
   y_ += h + 3;
+  return top;
 }
 
 void ToolColumn::Group(std::string_view caption, int innerHeight) {

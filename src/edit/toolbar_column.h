@@ -20,8 +20,9 @@ class ToolColumn {
   ToolColumn();
   bool Ready() const { return window_ != 0; }
   WindowId Window() const { return window_; }
-  // The column's heading in the caption colours.
-  void Heading(std::string_view text);
+  // The column's heading in the caption colours, its caption placed by
+  // `align` (AlignLeft, AlignCentre or AlignRight); returns its top.
+  int Heading(std::string_view text, int align = 1);
   // A framed group of the given inner height; its gadgets follow.
   void Group(std::string_view caption, int innerHeight);
   // A radio button on a row of its own (text caption, one line high).
@@ -43,13 +44,18 @@ class ToolColumn {
   // control, which the caller destroys.
   WindowId Combo(const std::string& name, int rows);
   // The top of the next row (where a panel below the column's own rows
-  // starts).
+  // starts), and the left edge of the rows' buttons.
   int NextTop() const { return y_; }
+  int RowLeft() const { return x_ + UiCharWidth; }
+  int Width() const { return width_; }
+  // Moves the next row down by `pixels`.
+  void Skip(int pixels) { EndRow(); y_ += pixels; }
+  // Takes a gadget placed by the caller into the list of those made.
+  int Keep(int id);
   // Every gadget it made, for the builder's delete.
   const std::vector<int>& Made() const { return made_; }
 
  private:
-  int Keep(int id);
   WindowId window_ = 0;
   int x_ = 0, y_ = 0, width_ = 0, rowX_ = 0, rowHeight_ = 0;
   std::vector<int> made_;

@@ -7,6 +7,8 @@
 // the object; the camera dials turn the camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/modes.h"
 #include "app/viewport_events.h"
 #include "animation/evaluation.h"
@@ -356,6 +358,68 @@ TEST_F(EditDragTest, ThePathSliderSetsTheSmoothnessOfTheKeyAtTheFrame) {
   EXPECT_EQ(EditUndoDeferred, 0);
   CurrentFrame = 0;
   BuildEditToolbar(false);
+}
+
+TEST_F(EditDragTest, TheObjectsPageShowsTheLockRowsOfTheAxisSystemAndTheLevelsOfTheFrame) {
+  const int box = AddBox(-10, 10, -10, 10);
+  Select(box);
+  auto hidden = [](int id) { return id == 0 || GadgetRecords[std::size_t(id)].hidden != 0; };
+  auto allHidden = [&](const auto& ids) { return std::all_of(ids.begin(), ids.end(), hidden); };
+  auto noneHidden = [&](const auto& ids) { return std::none_of(ids.begin(), ids.end(), hidden); };
+  BuildEditToolbar(true);
+  UpdateEditToolbarState();
+  // Pictures with their tooltips; world axes show the world lock row.
+  ASSERT_NE(EditToolbar.selectionButtons[1], 0);
+  EXPECT_EQ(GadgetBitmapName[std::size_t(EditToolbar.selectionButtons[1])], "SelFac.bmp");
+  EXPECT_FALSE(GadgetTooltip[std::size_t(EditToolbar.selectionButtons[1])].empty());
+  EXPECT_TRUE(noneHidden(EditToolbar.lockButtons));
+  EXPECT_TRUE(allHidden(EditToolbar.ownLockButtons));
+  EXPECT_EQ(ObjectLockRowShown, 0);
+  EXPECT_TRUE(std::none_of(EditToolbar.boxPointButtons.begin(), EditToolbar.boxPointButtons.end(),
+                           [](int id) { return id == 0 || GadgetEnabled[std::size_t(id)] == 0; }));
+  ASSERT_NE(EditToolbar.dropCombo, 0);
+  EXPECT_EQ(ItemCount(EditToolbar.dropCombo), 2);
+  // Own axes put the six own-axes locks in the world row's place, and back.
+  ModeLoopMessage = CommandMessage;
+  EditModeCommand(21);
+  EXPECT_EQ(AxisSystem, 1);
+  EXPECT_EQ(ObjectLockRowShown, 1);
+  EXPECT_TRUE(allHidden(EditToolbar.lockButtons));
+  EXPECT_TRUE(noneHidden(EditToolbar.ownLockButtons));
+  EditModeCommand(45);
+  EXPECT_EQ(AxisLock, 4);
+  EditModeCommand(20);
+  EXPECT_EQ(ObjectLockRowShown, 0);
+  EXPECT_TRUE(noneHidden(EditToolbar.lockButtons));
+  // Moving points takes the children choice away and sets it back to
+  // "with the parent".
+  MoveChildrenOff = 1;
+  SelectionMode = 1;
+  UpdateEditToolbarState();
+  EXPECT_EQ(MoveChildrenOff, 0);
+  EXPECT_EQ(GadgetEnabled[std::size_t(EditToolbar.childrenButtons[1])], 0);
+  SelectionMode = 0;
+  UpdateEditToolbarState();
+  EXPECT_EQ(GadgetEnabled[std::size_t(EditToolbar.childrenButtons[1])], 1);
+  // At an animation frame only whole objects and the kinematics are offered.
+  CurrentFrame = 4;
+  BuildEditToolbar(true);
+  UpdateEditToolbarState();
+  EXPECT_FALSE(hidden(EditToolbar.selectionButtons[0]));
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(hidden(EditToolbar.selectionButtons[std::size_t(k)])) << k;
+  EXPECT_TRUE(noneHidden(EditToolbar.kinematicsButtons));
+  EXPECT_NE(EditToolbar.keyMoveButtons[0], 0);
+  CurrentFrame = 0;
+  UpdateEditToolbarState();
+  EXPECT_FALSE(hidden(EditToolbar.selectionButtons[1]));
+  // Moving the object axes leaves the box points unused.
+  AxisEditing = 1;
+  BuildEditToolbar(true);
+  EXPECT_TRUE(std::all_of(EditToolbar.boxPointButtons.begin(), EditToolbar.boxPointButtons.end(),
+                          [](int id) { return id != 0 && GadgetEnabled[std::size_t(id)] == 0; }));
+  AxisEditing = 0;
+  BuildEditToolbar(false);
+  EXPECT_EQ(EditToolbar.dropCombo, 0);
 }
 
 TEST_F(EditDragTest, TheCameraDialsTurnTheCameraAndFollowItsAngles) {
