@@ -172,7 +172,7 @@ void BuildTabStrip(ToolColumn& c) {
 // The position group's box picture with the nine box-point buttons on it,
 // placed by their offsets from the picture's corner, then the fields.
 void PositionGroup(ToolColumn& c, int label) {
-  c.Group(Text(label), 64 + UiLineHeightFor(3) + 4);
+  c.Group(Text(label), 64 + UiLineHeightFor(3) + 12);
   const int left = c.RowLeft() + 6, top = c.NextTop() + 4;
   c.Keep(CreatePictureGadget(c.Window(), left, top, 51, 52, "boxkoord.bmp", "dboxkoord.bmp"));
   struct BoxPoint {
