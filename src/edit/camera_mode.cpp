@@ -155,10 +155,11 @@ void BuildCameraToolbar(bool build) {
   LoadLanguageSection(19, 1, 21);
   c.Heading(Text(1));
   const int selection = GetFreeRadioGroupNumber(c.Window());
-  c.Group(Text(2), UiLineHeightFor(3));
-  CameraToolbar.selectionButtons = {c.RadioButton(25, Text(3), selection, SelectionMode == 0),
-                                    c.RadioButton(22, Text(4), selection, SelectionMode == 2),
-                                    c.RadioButton(23, Text(5), selection, SelectionMode == 1)};
+  c.Group(Text(2), UiLineHeight + 32);
+  c.PictureRow({{25, "SelOb.bmp", Text(3), SelectionMode == 0},
+                {22, "SelFac.bmp", Text(4), SelectionMode == 2},
+                {23, "SelPnt.bmp", Text(5), SelectionMode == 1}},
+               28, 28, selection, CameraToolbar.selectionButtons.data());
   c.Group(Text(6), UiLineHeightFor(4) + UiLineHeight * 9 / 2 + 4);
   // Pitch, heading and bank dials side by side, each a third of the row.
   const int third = (EditToolColumnWidth() > 0 ? EditToolColumnWidth() : 19 * UiCharWidth) / 3 - UiCharWidth;

@@ -99,11 +99,11 @@ void BuildPanel(bool build) {
   if (!c.Ready()) return;
   const std::vector<std::string> t = Section(20, 28);
   c.Heading(Line(t, 1));
-  c.Group(Line(t, 2), UiLineHeightFor(3));
-  const int group1 = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(2, Line(t, 3), group1, SelectionMode == 0);
-  c.RadioButton(4, Line(t, 4), group1, SelectionMode == 2);
-  c.RadioButton(3, Line(t, 5), group1, SelectionMode == 1);
+  c.Group(Line(t, 2), UiLineHeight + 32);
+  c.PictureRow({{2, "SelOb.bmp", Line(t, 3), SelectionMode == 0},
+                {4, "SelFac.bmp", Line(t, 4), SelectionMode == 2},
+                {3, "SelPnt.bmp", Line(t, 5), SelectionMode == 1}},
+               28, 28, GetFreeRadioGroupNumber(c.Window()));
   c.Group(Line(t, 12), UiLineHeightFor(5));
   Button(c, 12, Line(t, 13));
   Button(c, 50, Line(t, 16));

@@ -71,6 +71,16 @@ int ToolColumn::PictureButton(int command, std::string_view picture, int width, 
   return id;
 }
 
+void ToolColumn::PictureRow(const std::vector<PictureChoice>& choices, int width, int height, int group, int* ids) {
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    const PictureChoice& b = choices[k];
+    const int id = PictureButton(b.command, b.picture, width, height, group, b.checked);
+    if (id != 0) GadgetTooltip[std::size_t(id)] = b.tooltip;
+    if (ids) ids[k] = id;
+  }
+  EndRow();
+}
+
 void ToolColumn::EndRow() {
   y_ += rowHeight_;
   rowHeight_ = 0;

@@ -14,6 +14,14 @@ namespace hv {
 // The inner height of a group of n rows of fields or buttons.
 inline int UiLineHeightFor(int rows) { return rows * (UiLineHeight + 4); }
 
+// One button of a row of picture choices.
+struct PictureChoice {
+  int command;
+  const char* picture;
+  std::string tooltip;
+  bool checked;
+};
+
 class ToolColumn {
  public:
   // Starts at the column's top; does nothing without a main window.
@@ -31,6 +39,9 @@ class ToolColumn {
   // on the current row, next to the previous one; the disabled picture is
   // the name with "D" in front ("d" for names with lower-case letters).
   int PictureButton(int command, std::string_view picture, int width, int height, int group, bool checked);
+  // A row of picture buttons of one radio group, each with its tooltip,
+  // ended; their ids go to `ids` when given.
+  void PictureRow(const std::vector<PictureChoice>& choices, int width, int height, int group, int* ids = nullptr);
   void EndRow();
   int NumberField(int command, std::string_view caption, double value, int decimals, double step);
   int PushButton(int command, std::string_view caption);
