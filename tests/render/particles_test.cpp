@@ -22,6 +22,8 @@
 #include "render/particle_preview.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "viewport/raster.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 namespace {
@@ -763,6 +765,78 @@ TEST_F(ParticlesTest, AChangedSystemEmitterOrReflectorStartsThePlaybackOver) {
     EXPECT_EQ(ParticlePreviewFramesStepped - steps, 6) << "change " << c << " runs from the start";
     ResetParticlePreview();
     EXPECT_TRUE(Shown(6) == played) << "change " << c;
+  }
+}
+
+TEST_F(ParticlesTest, AxisViewsShowTheCopiesAndSpritesInEveryDisplayMode) {
+  // One still copy (or sprite) of the 2 x 2 x 2 emitter at the origin, in
+  // a 40 x 30 view at 4 pixels a unit centred on it.
+  constexpr int W = 40, H = 30;
+  struct Case {
+    const char* name;
+    bool twoD;
+    std::int16_t kind, mode;
+    double heldDepth;  // what the view holds already; larger is nearer
+    bool shown;
+  };
+  const Case cases[] = {
+      {"front, shaded", false, 1, 2, EmptyDepth, true},
+      {"top, shaded", false, 2, 3, EmptyDepth, true},
+      {"right, wireframe", false, 3, 0, EmptyDepth, true},
+      {"back, wireframe", false, 4, 1, EmptyDepth, true},
+      {"behind a nearer surface", false, 1, 2, 1e6, false},
+      {"before a farther surface", false, 5, 2, -1e6, true},
+      {"sprite from the left", true, 6, 0, EmptyDepth, true},
+      {"sprite behind a nearer surface", true, 2, 2, 1e6, false},
+  };
+  for (const Case& c : cases) {
+    ResetParticlePreview();
+    ParticleSystemCount = 0;
+    const int s = AddSystem(c.twoD);
+    ParticleSystemRecords[std::size_t(s)].Transparency = 0;
+    std::vector<std::uint8_t> colour(std::size_t(W) * H * 3, 0);
+    std::vector<std::int32_t> depth(std::size_t(W) * H, std::int32_t(c.heldDepth));
+    ViewportRecord& r = ViewportRecords[1];
+    r = ViewportRecord{};
+    r.ViewKind = c.kind;
+    r.DisplayMode = c.mode;
+    r.ClientWidth = W, r.ClientHeight = H;
+    r.ColourBuffer = colour.data();
+    r.DepthBuffer = reinterpret_cast<std::uint8_t*>(depth.data());
+    DrawRegion[1] = {0, W - 1, 0, H - 1, W / 2, H / 2};
+    ViewScale = 4;
+    ViewCentre = {0, 0, 0};
+    CurrentFrame = 1;
+    DrawViewportParticles(1);
+    auto lit = [&](int x, int y) {
+      const std::size_t at = (std::size_t(y) * W + x) * 3;
+      return colour[at] + colour[at + 1] + colour[at + 2] > 0;
+    };
+    int count = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) count += lit(x, y);
+    r = ViewportRecord{};
+    if (!c.shown) {
+      EXPECT_EQ(count, 0) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(lit(0, 0)) << c.name;
+    if (c.twoD) {
+      EXPECT_TRUE(lit(W / 2, H / 2)) << c.name;
+      EXPECT_LE(count, 16) << c.name << ": one small sprite";
+    } else if (c.mode >= 2) {
+      // The square of 8 x 8 pixels the cube covers, filled.
+      EXPECT_TRUE(lit(W / 2, H / 2)) << c.name;
+      EXPECT_TRUE(lit(W / 2 - 3, H / 2 + 3)) << c.name;
+      EXPECT_FALSE(lit(W / 2 + 6, H / 2)) << c.name;
+      EXPECT_GE(count, 49) << c.name;
+    } else {
+      // Its outline.
+      EXPECT_TRUE(lit(W / 2 - 4, H / 2 + 1)) << c.name;
+      EXPECT_TRUE(lit(W / 2 + 4, H / 2 - 1)) << c.name;
+      EXPECT_FALSE(lit(W / 2 - 2, H / 2 + 1)) << c.name << ": inside, off the edges";
+      EXPECT_LT(count, 49) << c.name;
+    }
   }
 }
 
