@@ -172,13 +172,20 @@ void SetUpCopySystem(int source) {
 }
 
 // 1000 copies of a 500-facet sphere made and moved one frame, their step
-// on `threads` threads (0: as many as the machine offers); returns the
-// step's time.
-double CopiesBench(int threads) {
+// on `threads` threads (0: as many as the machine offers), with a
+// collision ray from every point of every copy towards a floor when
+// `collide`; returns the step's time.
+double CopiesBench(int threads, bool collide) {
   std::vector<Coords3> points;
   std::vector<std::array<int, 3>> facets;
   SphereMesh(points, facets);
   SetUpCopySystem(AddMesh(points, facets));
+  if (collide) {
+    const int floor = AddMesh({{-1e4, -1000, -1e4}, {1e4, -1000, -1e4}, {1e4, -1000, 1e4}, {-1e4, -1000, 1e4}}, {{{0, 2, 1}}, {{0, 3, 2}}});
+    ObjectRecords[floor].ParticleReflector = 1;
+    ParticleSystemArrays.CollisionTestOn[1] = 1;
+    ParticleSystemArrays.CollisionTestMode[1] = 1;
+  }
   PrepareParticleEmitters();
   ParticleStepThreads = threads;
   CurrentFrame = 1;
@@ -209,9 +216,9 @@ double CopiesBench(int threads) {
           for (int v = 0; v < 3; ++v) corners[(std::size_t(c) * F + f) * 3 + std::size_t(v)] = facets[f][std::size_t(v)] + int(c * P);
     }
   const auto c = Clock::now();
-  std::printf("1000 copies of a 500-facet source, made and moved one frame, the move on %s: %.1f ms (the move %.1f ms); "
+  std::printf("1000 copies of a 500-facet source, made and moved one frame%s, the move on %s: %.1f ms (the move %.1f ms); "
               "plain loop %.1f ms; ratio %.2f\n",
-              threads == 1 ? "1 thread" : "the machine's threads", Ms(a, b), Ms(made, b), Ms(b, c),
+              collide ? " with a ray from every point" : "", threads == 1 ? "1 thread" : "8 threads", Ms(a, b), Ms(made, b), Ms(b, c),
               Ms(a, b) / std::max(1e-6, Ms(b, c)));
   std::printf("  (%d copies in %d objects, checksum %.3f)\n", copies, ParticleObjectCount, out[777] + corners[999]);
   EndParticleSimulation();
@@ -220,26 +227,30 @@ double CopiesBench(int threads) {
   return Ms(made, b);
 }
 
-// The time bar showing frame 12 of the same copies after frame 11: stepped
-// on from the kept frame, beside a simulation from the start.
+// The time bar showing frame 40 after frame 39 of a stream of the same
+// copies (100 each frame, living 10 frames: 1000 at a time), stepped on
+// from the kept frame, beside a simulation from the start.
 void CopiesPlaybackBench() {
   std::vector<Coords3> points;
   std::vector<std::array<int, 3>> facets;
   SphereMesh(points, facets);
   SetUpCopySystem(AddMesh(points, facets));
+  ParticleSystemArrays.EmissionCount[1] = 100;
+  ParticleSystemArrays.EmissionInterval[1] = 1;
+  ParticleSystemArrays.Lifetime[1] = 10;
   ResetParticlePreview();
-  CurrentFrame = 11;
+  CurrentFrame = 39;
   BringParticlesToCurrentFrame();
-  CurrentFrame = 12;
+  CurrentFrame = 40;
   const auto a = Clock::now();
   BringParticlesToCurrentFrame();
   const auto b = Clock::now();
   const std::size_t shown = PreviewCopyFacets.size();
   ResetParticlePreview();
-  CurrentFrame = 12;
+  CurrentFrame = 40;
   BringParticlesToCurrentFrame();
   const auto c = Clock::now();
-  std::printf("Playback of 1000 copies, frame 12 after frame 11: stepped on %.1f ms; from the start %.1f ms; %.1f times as fast "
+  std::printf("Playback of a stream of 1000 copies, frame 40 after frame 39: stepped on %.1f ms; from the start %.1f ms; %.1f times as fast "
               "(%zu facets shown, %zu from the start)\n",
               Ms(a, b), Ms(b, c), Ms(b, c) / std::max(1e-6, Ms(a, b)), shown, PreviewCopyFacets.size());
   ResetParticlePreview();
@@ -269,9 +280,12 @@ int main() {
   const double one = SpritesBench(1);
   const double many = SpritesBench(0);
   std::printf("  threads against one thread: %.2f times as fast\n", one / std::max(1e-6, many));
-  const double copiesOne = CopiesBench(1);
-  const double copiesMany = CopiesBench(0);
-  std::printf("  the copies' move on threads against one thread: %.2f times as fast\n", copiesOne / std::max(1e-6, copiesMany));
+  CopiesBench(1, false);  // the first run also grows the arrays: a warm-up
+  for (const bool collide : {false, true}) {
+    const double copiesOne = CopiesBench(1, collide);
+    const double copiesMany = CopiesBench(8, collide);
+    std::printf("  the copies' move on 8 threads against one thread: %.2f times as fast\n", copiesOne / std::max(1e-6, copiesMany));
+  }
   CopiesPlaybackBench();
   return 0;
 }

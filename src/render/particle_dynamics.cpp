@@ -545,7 +545,9 @@ void StepDynamics() {
     // they are and all live).
     std::vector<std::uint8_t> lives;
     std::vector<CopyStep> steps;
-    std::int64_t movedPoints = 0;
+    // The work of the moves in particle steps: a point's turn costs about
+    // a sixteenth of a particle's step, a collision ray about one.
+    std::int64_t work = 0;
     for (int k = 1; k <= ParticleObjectCount; ++k) {
       const ParticleObjectRow& row = ParticleObjectTable[std::size_t(k)];
       const int m = row.Object, R = row.Source, s = row.System;
@@ -565,7 +567,8 @@ void StepDynamics() {
           if (live) {
             PointDisplayX[q] = L;
             steps.push_back({v, q, objectState, std::int16_t(m), std::int16_t(s), std::int16_t(R)});
-            movedPoints += P;
+            work += P / 16 + 1;
+            if (Values().CollisionTestOn[std::size_t(s)]) work += Values().CollisionTestMode[std::size_t(s)] == 1 ? P : 1;
           }
         }
         lives.push_back(live ? 1 : 0);
@@ -574,7 +577,7 @@ void StepDynamics() {
     // Then the moves: each copy alone from its state of the frame before,
     // so the threads need not wait for one another, and each writes only
     // the points of its own copies.
-    const int threads = ParticleStepThreadCount(std::int32_t(std::min<std::int64_t>(movedPoints, 1 << 30)));
+    const int threads = ParticleStepThreadCount(std::int32_t(std::min<std::int64_t>(work, 1 << 30)));
     RunStepChunks(0, std::int32_t(steps.size()) - 1, CopyStepChunk, threads,
                   [&](std::int32_t first, std::int32_t last, int thread) {
                     for (std::int32_t c = first; c <= last; ++c) StepParticleCopy(steps[std::size_t(c)], thread);

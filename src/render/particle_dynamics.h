@@ -58,8 +58,8 @@ inline int ParticleStepThreads = 0;
 // The dynamics step of CurrentFrame: 2-D particles, then particle objects.
 void StepDynamics();
 void Step2DParticles();
-// The threads a step uses for `count` particles (or, for the copies, points
-// moved).
+// The threads a step uses for `count` particles (or, for the copies, the
+// work of as many).
 int ParticleStepThreadCount(std::int32_t count);
 // Calls work(from, to, thread) over first..last in claimed chunks on up to
 // `threads` threads (thread 1 is the caller); returns when all are done.

@@ -69,12 +69,12 @@ std::uint32_t KeptRun = 0;
 
 template <class T>
 void Keep(std::vector<T>& out, const GeometryArray<T>& from, std::int32_t first, std::int32_t last) {
-  out.clear();
-  for (std::int32_t k = first; k <= last; ++k) out.push_back(from[k]);
+  if (last < first) out.clear();
+  else out.assign(from.data() + first, from.data() + last + 1);
 }
 template <class T>
 void PutBack(const std::vector<T>& in, GeometryArray<T>& to, std::int32_t first) {
-  for (std::size_t k = 0; k < in.size(); ++k) to[first + std::int32_t(k)] = in[k];
+  std::copy(in.begin(), in.end(), to.data() + first);
 }
 
 KeptParticleObject KeepParticleObject(const ParticleObjectRow& row) {
