@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,12 +147,25 @@ bool PutBackParticleObjects() {
 
 // ---- Signature ----------------------------------------------------------------------
 
-// FNV-1a over plain bytes.
+// A hash over plain bytes, eight at a time (the views ask for it at every
+// redraw, over every key and the rest geometry of large reflectors).
 struct SignatureHash {
   std::uint64_t Value = 1469598103934665603ull;
+  void Word(std::uint64_t w) {
+    Value = (Value ^ w) * 0x9E3779B97F4A7C15ull;
+    Value ^= Value >> 29;
+  }
   void Bytes(const void* data, std::size_t size) {
     const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t k = 0; k < size; ++k) Value = (Value ^ b[k]) * 1099511628211ull;
+    std::size_t k = 0;
+    for (; k + 8 <= size; k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, b + k, 8);
+      Word(w);
+    }
+    std::uint64_t tail = 0;
+    if (k < size) std::memcpy(&tail, b + k, size - k);
+    Word(tail ^ (std::uint64_t(size) << 56));
   }
   template <class T>
   void Plain(const T& v) {
@@ -325,12 +339,13 @@ void FillCopyFacet(const PreviewCopyFacet& facet, const ScreenFacet& s, int widt
   }
 }
 
-// A wireframe view: the facet's shown edges in its colour, depth-tested.
-void DrawCopyFacetEdges(const PreviewCopyFacet& facet, const ScreenFacet& s) {
+// A wireframe view: the facet's edges in its colour, depth-tested; those
+// marked hidden stay out where the view shows visible edges only.
+void DrawCopyFacetEdges(const PreviewCopyFacet& facet, const ScreenFacet& s, bool visibleOnly) {
   SetRasterColour(ColourByte(facet.Colour[0]), ColourByte(facet.Colour[1]), ColourByte(facet.Colour[2]));
   auto at = [](double v) { return std::int32_t(std::clamp(std::nearbyint(v), -2147483647.0, 2147483647.0)); };
   for (std::size_t k = 0; k < 3; ++k) {
-    if (facet.HiddenEdges & (1u << k)) continue;
+    if (visibleOnly && (facet.HiddenEdges & (1u << k))) continue;
     const std::size_t j = (k + 1) % 3;
     RasterLineDepth(at(s.X[k]), at(s.Y[k]), at(s.Depth[k]), at(s.X[j]), at(s.Y[j]), at(s.Depth[j]), 2);
   }
@@ -344,7 +359,7 @@ void DrawCopyFacets(const ViewportRecord& r, bool axis) {
   for (const PreviewCopyFacet& f : PreviewCopyFacets) {
     if (axis) ProjectToAxis(f, s);
     else if (!ProjectToCamera(f, s)) continue;
-    if (wire) DrawCopyFacetEdges(f, s);
+    if (wire) DrawCopyFacetEdges(f, s, r.Lines == 2);
     else FillCopyFacet(f, s, r.ClientWidth, r.ClientHeight);
   }
 }

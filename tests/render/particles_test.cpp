@@ -800,6 +800,7 @@ TEST_F(ParticlesTest, AxisViewsShowTheCopiesAndSpritesInEveryDisplayMode) {
     r = ViewportRecord{};
     r.ViewKind = c.kind;
     r.DisplayMode = c.mode;
+    r.Lines = 2;  // visible edges only
     r.ClientWidth = W, r.ClientHeight = H;
     r.ColourBuffer = colour.data();
     r.DepthBuffer = reinterpret_cast<std::uint8_t*>(depth.data());
