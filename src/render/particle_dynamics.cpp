@@ -449,8 +449,9 @@ void TurnPoint(const MatrixTable& t, double& x, double& y, double& z) {
   z = px * t[1][3] + py * t[2][3] + pz * t[3][3];
 }
 
-// One copy that lives on into this frame: its shape points v..v+P-1 and
-// its state points from `state` on, inside particle object `object`.
+// One copy that lives on into this frame: its shape points from First and
+// its state points from State on, inside particle object Object, whose
+// state points start at ObjectState.
 struct CopyStep {
   std::int32_t First = 0, State = 0, ObjectState = 0;
   std::int16_t Object = 0, System = 0, Source = 0;

@@ -47,10 +47,10 @@ struct ParticleStepState {
 };
 inline thread_local ParticleStepState StepState;
 
-// Threads that step the 2-D particles and the copies: 0 lets the machine decide (one for a
-// small crowd, up to MaxRenderThreads for a large one). The result does
-// not depend on it: each particle is stepped alone from the state of the
-// frame before.
+// Threads that step the 2-D particles and the copies: 0 lets the machine
+// decide (one for a small crowd, up to MaxRenderThreads for a large one).
+// The result does not depend on it: each particle and each copy is
+// stepped alone from the state of the frame before.
 inline int ParticleStepThreads = 0;
 
 // ---- Step ------------------------------------------------------------------------------
