@@ -2,7 +2,10 @@
 // motion in closed form (the peer): 1,000,000 sprites advanced one frame
 // with turbulence and collisions against a floor, and 1000 copies of a
 // 500-facet source made and moved one frame, beside a loop that writes the
-// same transformed points and facets. Prints the times and the ratios.
+// same transformed points and facets; the copies' move on one thread and on
+// the machine's; and a playback frame of the copies stepped on from the
+// frame before beside one simulated from the start. Prints the times and
+// the ratios.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "render/particle_dynamics.h"
 #include "render/particle_emission.h"
 #include "render/particle_objects.h"
+#include "render/particle_preview.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
@@ -143,10 +147,8 @@ double SpritesBench(int threads) {
   return Ms(a, b);
 }
 
-// 1000 copies of a 500-facet sphere made and moved one frame.
-void CopiesBench() {
-  std::vector<Coords3> points;
-  std::vector<std::array<int, 3>> facets;
+// A sphere of 500 facets.
+void SphereMesh(std::vector<Coords3>& points, std::vector<std::array<int, 3>>& facets) {
   const int rings = 11, segments = 25;  // 2 * 25 * 10 = 500 facets
   for (int i = 0; i <= rings - 1; ++i)
     for (int j = 0; j < segments; ++j) {
@@ -159,20 +161,43 @@ void CopiesBench() {
       facets.push_back({a, b, a + segments});
       facets.push_back({b, b + segments, a + segments});
     }
-  const int source = AddMesh(points, facets);
+}
+
+// System 1 as 1000 turning copies of the source, spread over a box.
+void SetUpCopySystem(int source) {
   SetUpOnlySystem(false, source, 1000);
   ParticleSystemArrays.EmissionExtent[1] = {200, 200, 200};
   ParticleSystemArrays.Velocity[1] = 0.5;
   ParticleSystemArrays.RotationSpeed[1] = {3, 5, 7};
+}
+
+// 1000 copies of a 500-facet sphere made and moved one frame, their step
+// on `threads` threads (0: as many as the machine offers), with a
+// collision ray from every point of every copy towards a floor when
+// `collide`; returns the step's time.
+double CopiesBench(int threads, bool collide) {
+  std::vector<Coords3> points;
+  std::vector<std::array<int, 3>> facets;
+  SphereMesh(points, facets);
+  SetUpCopySystem(AddMesh(points, facets));
+  if (collide) {
+    const int floor = AddMesh({{-1e4, -1000, -1e4}, {1e4, -1000, -1e4}, {1e4, -1000, 1e4}, {-1e4, -1000, 1e4}}, {{{0, 2, 1}}, {{0, 3, 2}}});
+    ObjectRecords[floor].ParticleReflector = 1;
+    ParticleSystemArrays.CollisionTestOn[1] = 1;
+    ParticleSystemArrays.CollisionTestMode[1] = 1;
+  }
   PrepareParticleEmitters();
+  ParticleStepThreads = threads;
   CurrentFrame = 1;
   const auto a = Clock::now();
   StepParticleFrame();
   CurrentFrame = 2;
+  const auto made = Clock::now();
   StepParticleFrame();
   const auto b = Clock::now();
-  int made = 0;
-  for (int k = 1; k <= ParticleObjectCount; ++k) made += ParticleCopyCount(ParticleObjectTable[std::size_t(k)].Object);
+  ParticleStepThreads = 0;
+  int copies = 0;
+  for (int k = 1; k <= ParticleObjectCount; ++k) copies += ParticleCopyCount(ParticleObjectTable[std::size_t(k)].Object);
   // The peer: the same points written turned and moved twice, the facets
   // written once per copy.
   const std::size_t P = points.size(), F = facets.size();
@@ -191,10 +216,46 @@ void CopiesBench() {
           for (int v = 0; v < 3; ++v) corners[(std::size_t(c) * F + f) * 3 + std::size_t(v)] = facets[f][std::size_t(v)] + int(c * P);
     }
   const auto c = Clock::now();
-  std::printf("1000 copies of a 500-facet source, made and moved one frame: %.1f ms; plain loop %.1f ms; ratio %.2f\n", Ms(a, b),
-              Ms(b, c), Ms(a, b) / std::max(1e-6, Ms(b, c)));
-  std::printf("  (%d copies in %d objects, checksum %.3f)\n", made, ParticleObjectCount, out[777] + corners[999]);
+  std::printf("1000 copies of a 500-facet source, made and moved one frame%s, the move on %s: %.1f ms (the move %.1f ms); "
+              "plain loop %.1f ms; ratio %.2f\n",
+              collide ? " with a ray from every point" : "", threads == 1 ? "1 thread" : "8 threads", Ms(a, b), Ms(made, b), Ms(b, c),
+              Ms(a, b) / std::max(1e-6, Ms(b, c)));
+  std::printf("  (%d copies in %d objects, checksum %.3f)\n", copies, ParticleObjectCount, out[777] + corners[999]);
   EndParticleSimulation();
+  ObjectCount = 0;
+  EnsureGeometryCapacity(-1, 0);
+  return Ms(made, b);
+}
+
+// The time bar showing frame 40 after frame 39 of a stream of the same
+// copies (100 each frame, living 10 frames: 1000 at a time), stepped on
+// from the kept frame, beside a simulation from the start.
+void CopiesPlaybackBench() {
+  std::vector<Coords3> points;
+  std::vector<std::array<int, 3>> facets;
+  SphereMesh(points, facets);
+  SetUpCopySystem(AddMesh(points, facets));
+  ParticleSystemArrays.EmissionCount[1] = 100;
+  ParticleSystemArrays.EmissionInterval[1] = 1;
+  ParticleSystemArrays.Lifetime[1] = 10;
+  ResetParticlePreview();
+  CurrentFrame = 39;
+  BringParticlesToCurrentFrame();
+  CurrentFrame = 40;
+  const auto a = Clock::now();
+  BringParticlesToCurrentFrame();
+  const auto b = Clock::now();
+  const std::size_t shown = PreviewCopyFacets.size();
+  ResetParticlePreview();
+  CurrentFrame = 40;
+  BringParticlesToCurrentFrame();
+  const auto c = Clock::now();
+  std::printf("Playback of a stream of 1000 copies, frame 40 after frame 39: stepped on %.1f ms; from the start %.1f ms; %.1f times as fast "
+              "(%zu facets shown, %zu from the start)\n",
+              Ms(a, b), Ms(b, c), Ms(b, c) / std::max(1e-6, Ms(a, b)), shown, PreviewCopyFacets.size());
+  ResetParticlePreview();
+  ObjectCount = 0;
+  EnsureGeometryCapacity(-1, 0);
 }
 
 }  // namespace
@@ -219,6 +280,12 @@ int main() {
   const double one = SpritesBench(1);
   const double many = SpritesBench(0);
   std::printf("  threads against one thread: %.2f times as fast\n", one / std::max(1e-6, many));
-  CopiesBench();
+  CopiesBench(1, false);  // the first run also grows the arrays: a warm-up
+  for (const bool collide : {false, true}) {
+    const double copiesOne = CopiesBench(1, collide);
+    const double copiesMany = CopiesBench(8, collide);
+    std::printf("  the copies' move on 8 threads against one thread: %.2f times as fast\n", copiesOne / std::max(1e-6, copiesMany));
+  }
+  CopiesPlaybackBench();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -261,32 +262,40 @@ void Step2DParticles() {
         break;
       }
   const std::vector<BatchRun> runs = GatherBatchRuns();
-  std::atomic<std::int32_t> next{1};
-  // Each thread claims chunks of particles and steps them with its own
-  // step state and ray context.
-  auto work = [&](int thread) {
+  RunStepChunks(1, count, StepChunk, ParticleStepThreadCount(count), [&](std::int32_t first, std::int32_t last, int thread) {
+    auto run = std::upper_bound(runs.begin(), runs.end(), first, [](std::int32_t k, const BatchRun& r) { return k < r.First; }) - 1;
+    for (std::int32_t k = first; k <= last; ++k) {
+      if (run + 1 != runs.end() && (run + 1)->First == k) ++run;
+      Step2DParticle(k, *run, thread);
+    }
+  });
+}
+
+void RunStepChunks(std::int32_t first, std::int32_t last, std::int32_t chunk, int threads,
+                   const std::function<void(std::int32_t, std::int32_t, int)>& work) {
+  if (last < first) return;
+  chunk = std::max<std::int32_t>(chunk, 1);
+  std::atomic<std::int32_t> next{first};
+  // Each thread claims chunks and works them with its own step state and
+  // ray context.
+  auto claim = [&](int thread) {
     for (;;) {
-      const std::int32_t first = next.fetch_add(StepChunk, std::memory_order_relaxed);
-      if (first > count) return;
-      const std::int32_t last = std::min(count, first + StepChunk - 1);
-      auto run = std::upper_bound(runs.begin(), runs.end(), first,
-                                  [](std::int32_t k, const BatchRun& r) { return k < r.First; }) - 1;
-      for (std::int32_t k = first; k <= last; ++k) {
-        if (run + 1 != runs.end() && (run + 1)->First == k) ++run;
-        Step2DParticle(k, *run, thread);
-      }
+      const std::int32_t from = next.fetch_add(chunk, std::memory_order_relaxed);
+      if (from > last) return;
+      work(from, std::min(last, from + chunk - 1), thread);
     }
   };
-  const int threads = std::min(ParticleStepThreadCount(count), int((count + StepChunk - 1) / StepChunk));
+  const std::int64_t chunks = (std::int64_t(last) - first + chunk) / chunk;
+  threads = int(std::clamp<std::int64_t>(threads, 1, std::min<std::int64_t>(chunks, MaxRenderThreads)));
   std::vector<std::thread> workers;
   for (int t = 2; t <= threads; ++t) {
     try {
-      workers.emplace_back(work, t);
+      workers.emplace_back(claim, t);
     } catch (const std::system_error&) {
       break;  // the threads that did start, and this one, share the rest
     }
   }
-  work(1);
+  claim(1);
   for (std::thread& w : workers) w.join();
 }
 
@@ -404,10 +413,11 @@ bool StillSystem(int s, bool aims) {
 }
 
 // The frame's turn of a copy (table form, row vectors): scale, the source's
-// turn, then about y, x and z.
-void LoadCopyMatrix(int s, std::int32_t state, std::int32_t objectState, bool withSource) {
+// turn, then about y, x and z. Built in tables of the caller's own, so the
+// copies may be stepped on several threads.
+MatrixTable CopyTurn(int s, std::int32_t state, std::int32_t objectState, bool withSource) {
   const Coords3 turn = StatePoint(state + 6);
-  MatrixTable ry, rx, rz, a, b;
+  MatrixTable ry, rx, rz, a, b, out;
   SetAxisRotationMatrix(2, turn[1] * DegreesToRadians, ry);
   SetAxisRotationMatrix(1, turn[0] * DegreesToRadians, rx);
   SetAxisRotationMatrix(3, turn[2] * DegreesToRadians, rz);
@@ -427,42 +437,83 @@ void LoadCopyMatrix(int s, std::int32_t state, std::int32_t objectState, bool wi
   }
   MultiplyMatrices(ry, a, b);
   MultiplyMatrices(rx, b, a);
-  MultiplyMatrices(rz, a, TransformMatrix);
-  LoadTransformMatrix();
+  MultiplyMatrices(rz, a, out);
+  return out;
 }
+
+// Row vector times table, in the order TransformPoint multiplies.
+void TurnPoint(const MatrixTable& t, double& x, double& y, double& z) {
+  const double px = x, py = y, pz = z;
+  x = px * t[1][1] + py * t[2][1] + pz * t[3][1];
+  y = px * t[1][2] + py * t[2][2] + pz * t[3][2];
+  z = px * t[1][3] + py * t[2][3] + pz * t[3][3];
+}
+
+// One copy that lives on into this frame: its shape points from First and
+// its state points from State on, inside particle object Object, whose
+// state points start at ObjectState.
+struct CopyStep {
+  std::int32_t First = 0, State = 0, ObjectState = 0;
+  std::int16_t Object = 0, System = 0, Source = 0;
+};
+
+// The forces, whirl, source movement and turn of one copy, in place.
+void StepParticleCopy(const CopyStep& c, int thread) {
+  const int s = c.System, R = c.Source, m = c.Object;
+  const std::size_t i = std::size_t(s);
+  const std::int32_t q = c.State;
+  Coords3 c8 = StatePoint(q + 8);
+  UpdateParticleIntensity(s, c8[2], c8[1]);
+  SetStatePoint(q + 8, c8);
+  const Coords3 s0 = StatePoint(q), s7 = StatePoint(q + 7);
+  LoadStepState(StatePoint(q + 1), StatePoint(q + 5), s0[2], Values().Friction[i], s7[0], c8[0]);
+  ApplyParticleForces(s, R);
+  PointDisplayZ[q] = StepState.V * Mapping();
+  SetStatePoint(q + 5, StepState.D);
+  if (Values().WhirlwindOn[i]) {
+    const Bounds6& box = ObjectBoxDisplay[std::size_t(m)];
+    const double hx = (box[1] - box[0]) / 2, hz = (box[5] - box[4]) / 2;
+    ApplyWhirlwind(s, s7[1], s7[2], ObjectCentreDisplay[std::size_t(m)][0], ObjectCentreDisplay[std::size_t(m)][2],
+                   std::sqrt(hx * hx + hz * hz));
+  }
+  if (Values().AddObjectMovement[i]) {
+    const Coords3 mv = StatePoint(c.ObjectState + 1);
+    for (int k = 0; k < 3; ++k) StepState.Move[std::size_t(k)] += mv[std::size_t(k)];
+  }
+  MoveParticleCopy(s, c.First, q - 1, CopyTurn(s, q, c.ObjectState, Values().AddObjectMovement[i] != 0), thread);
+}
+
+// Copies handed out per claim.
+constexpr std::int32_t CopyStepChunk = 8;
 
 }  // namespace
 
-void MoveParticleCopy(int object, int s, int first, int last, std::int32_t removedPoints) {
-  (void)object;
+void MoveParticleCopy(int s, int first, int last, const MatrixTable& turn, int thread) {
   const std::int32_t state = last + 1;
-  const bool hit = Values().CollisionTestOn[std::size_t(s)] && CollideParticleCopy(s, state, first, last);
+  const bool hit = Values().CollisionTestOn[std::size_t(s)] && CollideParticleCopy(s, state, first, last, thread);
   const Coords3 p = StatePoint(state + 1), d = StepState.Move;
-  auto place = [&](std::int32_t at, double& x, double& y, double& z) {
+  auto place = [&](double& x, double& y, double& z) {
     if (hit) {
       x += d[0], y += d[1], z += d[2];
       return;
     }
     x -= p[0], y -= p[1], z -= p[2];
-    TransformPoint(x, y, z);
+    TurnPoint(turn, x, y, z);
     x += p[0] + d[0], y += p[1] + d[1], z += p[2] + d[2];
-    (void)at;
   };
   for (std::int32_t v = first; v <= last; ++v) {
     double x = PointDisplayX[v], y = PointDisplayY[v], z = PointDisplayZ[v];
-    place(v, x, y, z);
-    const std::int32_t to = v - removedPoints;
-    PointFlags[to] = PointFlags[v];
-    SetShapePoint(to, x, y, z);
+    place(x, y, z);
+    SetShapePoint(v, x, y, z);
   }
   Coords3 c = StatePoint(state + 9);
-  place(state + 9, c[0], c[1], c[2]);
+  place(c[0], c[1], c[2]);
   SetStatePoint(state + 9, c);
   SetStatePoint(state + 1, {p[0] + d[0], p[1] + d[1], p[2] + d[2]});
   if (!hit)
     for (int a = 2; a <= 4; ++a) {
       Coords3 axis = StatePoint(state + a);
-      TransformPoint(axis[0], axis[1], axis[2]);
+      TurnPoint(turn, axis[0], axis[1], axis[2]);
       NormalizeVector(axis[0], axis[1], axis[2]);
       SetStatePoint(state + a, axis);
     }
@@ -491,11 +542,53 @@ void StepDynamics() {
       PrepareParticleColliders(0);
       CollidersPrepared = 1;
     }
-    std::int32_t removedPoints = 0, removedFacets = 0;
+    // First the lives: which copies go on (a still system's copies stay as
+    // they are and all live).
+    std::vector<std::uint8_t> lives;
+    std::vector<CopyStep> steps;
+    // The work of the moves in particle steps: a point's turn costs about
+    // a sixteenth of a particle's step, a collision ray about one.
+    std::int64_t work = 0;
     for (int k = 1; k <= ParticleObjectCount; ++k) {
       const ParticleObjectRow& row = ParticleObjectTable[std::size_t(k)];
       const int m = row.Object, R = row.Source, s = row.System;
-      const std::size_t i = std::size_t(s);
+      const std::int32_t P = ObjectPointCount[std::size_t(R)];
+      const std::int32_t B = P + CopyStatePoints;
+      const std::int32_t n = (ObjectPointCount[std::size_t(m)] - ObjectStatePoints) / B;
+      const bool aims = ObjectRecords[std::size_t(R)].AimOn && ObjectRecords[std::size_t(R)].AimTarget != 0;
+      const bool still = StillSystem(s, aims);
+      const std::int32_t objectState = ObjectLastPoint[std::size_t(m)] - ObjectStatePoints + 1;
+      for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t v = ObjectFirstPoint[std::size_t(m)] + j * B, q = v + P;
+        bool live = true;
+        if (!still) {
+          std::int32_t L = std::int32_t(std::lround(PointDisplayX[q]));
+          if (L > 0) --L;
+          live = L == -1 || L > 0;
+          if (live) {
+            PointDisplayX[q] = L;
+            steps.push_back({v, q, objectState, std::int16_t(m), std::int16_t(s), std::int16_t(R)});
+            work += P / 16 + 1;
+            if (Values().CollisionTestOn[std::size_t(s)]) work += Values().CollisionTestMode[std::size_t(s)] == 1 ? P : 1;
+          }
+        }
+        lives.push_back(live ? 1 : 0);
+      }
+    }
+    // Then the moves: each copy alone from its state of the frame before,
+    // so the threads need not wait for one another, and each writes only
+    // the points of its own copies.
+    const int threads = ParticleStepThreadCount(std::int32_t(std::min<std::int64_t>(work, 1 << 30)));
+    RunStepChunks(0, std::int32_t(steps.size()) - 1, CopyStepChunk, threads,
+                  [&](std::int32_t first, std::int32_t last, int thread) {
+                    for (std::int32_t c = first; c <= last; ++c) StepParticleCopy(steps[std::size_t(c)], thread);
+                  });
+    // Last, the dead copies leave: the kept ones close up in one pass.
+    std::int32_t removedPoints = 0, removedFacets = 0;
+    std::size_t copy = 0;
+    for (int k = 1; k <= ParticleObjectCount; ++k) {
+      const ParticleObjectRow& row = ParticleObjectTable[std::size_t(k)];
+      const int m = row.Object, R = row.Source, s = row.System;
       const std::int32_t P = ObjectPointCount[std::size_t(R)], F = ObjectFacetCount[std::size_t(R)];
       const std::int32_t B = P + CopyStatePoints;
       const std::int32_t n = (ObjectPointCount[std::size_t(m)] - ObjectStatePoints) / B;
@@ -505,51 +598,20 @@ void StepDynamics() {
       const std::int32_t objectState = ObjectLastPoint[std::size_t(m)] - ObjectStatePoints + 1;
       std::int32_t nextFacet = ObjectFirstFacet[std::size_t(m)] - removedFacets;
       RunningBounds bounds;
-      for (std::int32_t j = 0; j < n; ++j) {
+      for (std::int32_t j = 0; j < n; ++j, ++copy) {
         const std::int32_t v = ObjectFirstPoint[std::size_t(m)] + j * B;
         const std::int32_t q = v + P;
         const std::int32_t firstFacet = ObjectFirstFacet[std::size_t(m)] + j * F;
-        bool lives = true;
-        if (!still) {
-          std::int32_t L = std::int32_t(std::lround(PointDisplayX[q]));
-          if (L > 0) --L;
-          lives = L == -1 || L > 0;
-          if (lives) {
-            PointDisplayX[q] = L;
-            Coords3 c8 = StatePoint(q + 8);
-            UpdateParticleIntensity(s, c8[2], c8[1]);
-            SetStatePoint(q + 8, c8);
-            const Coords3 s0 = StatePoint(q), s7 = StatePoint(q + 7);
-            LoadStepState(StatePoint(q + 1), StatePoint(q + 5), s0[2], Values().Friction[i], s7[0], c8[0]);
-            ApplyParticleForces(s, R);
-            PointDisplayZ[q] = StepState.V * Mapping();
-            SetStatePoint(q + 5, StepState.D);
-            if (Values().WhirlwindOn[i]) {
-              const Bounds6& box = ObjectBoxDisplay[std::size_t(m)];
-              const double hx = (box[1] - box[0]) / 2, hz = (box[5] - box[4]) / 2;
-              ApplyWhirlwind(s, s7[1], s7[2], ObjectCentreDisplay[std::size_t(m)][0], ObjectCentreDisplay[std::size_t(m)][2],
-                             std::sqrt(hx * hx + hz * hz));
-            }
-            if (Values().AddObjectMovement[i]) {
-              const Coords3 mv = StatePoint(objectState + 1);
-              for (int c = 0; c < 3; ++c) StepState.Move[std::size_t(c)] += mv[std::size_t(c)];
-            }
-            LoadCopyMatrix(s, q, objectState, Values().AddObjectMovement[i] != 0);
-            MoveParticleCopy(m, s, v, q - 1, removedPoints);
-          }
-        } else if (removedPoints > 0) {
-          for (std::int32_t x = v; x < q; ++x) MovePointDown(x, x - removedPoints);
-        }
-        if (lives) {
-          for (std::int32_t x = v - removedPoints; x < q - removedPoints; ++x)
-            bounds.Take(PointDisplayX[x], PointDisplayY[x], PointDisplayZ[x]);
-          for (std::int32_t f = 0; f < F; ++f) MoveFacetDown(firstFacet + f, nextFacet + f, removedPoints);
-          nextFacet += F;
-          for (std::int32_t x = q; x < q + CopyStatePoints; ++x) MovePointDown(x, x - removedPoints);
-        } else {
+        if (!lives[copy]) {
           removedPoints += B;
           removedFacets += F;
+          continue;
         }
+        for (std::int32_t x = v; x < q + CopyStatePoints; ++x) MovePointDown(x, x - removedPoints);
+        for (std::int32_t x = v - removedPoints; x < q - removedPoints; ++x)
+          bounds.Take(PointDisplayX[x], PointDisplayY[x], PointDisplayZ[x]);
+        for (std::int32_t f = 0; f < F; ++f) MoveFacetDown(firstFacet + f, nextFacet + f, removedPoints);
+        nextFacet += F;
       }
       // The object state points follow the last kept copy.
       for (std::int32_t x = objectState; x < objectState + ObjectStatePoints; ++x) MovePointDown(x, x - removedPoints);

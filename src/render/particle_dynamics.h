@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/maths.h"
@@ -46,10 +47,10 @@ struct ParticleStepState {
 };
 inline thread_local ParticleStepState StepState;
 
-// Threads that step the 2-D particles: 0 lets the machine decide (one for a
-// small crowd, up to MaxRenderThreads for a large one). The result does
-// not depend on it: each particle is stepped alone from the state of the
-// frame before.
+// Threads that step the 2-D particles and the copies: 0 lets the machine
+// decide (one for a small crowd, up to MaxRenderThreads for a large one).
+// The result does not depend on it: each particle and each copy is
+// stepped alone from the state of the frame before.
 inline int ParticleStepThreads = 0;
 
 // ---- Step ------------------------------------------------------------------------------
@@ -57,8 +58,13 @@ inline int ParticleStepThreads = 0;
 // The dynamics step of CurrentFrame: 2-D particles, then particle objects.
 void StepDynamics();
 void Step2DParticles();
-// The threads Step2DParticles uses for `count` particles.
+// The threads a step uses for `count` particles (or, for the copies, the
+// work of as many).
 int ParticleStepThreadCount(std::int32_t count);
+// Calls work(from, to, thread) over first..last in claimed chunks on up to
+// `threads` threads (thread 1 is the caller); returns when all are done.
+void RunStepChunks(std::int32_t first, std::int32_t last, std::int32_t chunk, int threads,
+                   const std::function<void(std::int32_t, std::int32_t, int)>& work);
 // Loads the step state from a speed, direction, friction and acceleration
 // (stored units): v and a divided by CoordMapping, d = (v / fps) D.
 void LoadStepState(const Coords3& p, const Coords3& d, double speed, double friction,
@@ -88,9 +94,10 @@ void RecordSourceFrames();
 
 // ---- Particle objects ------------------------------------------------------------------
 
-// Moves one copy (first shape point v .. state point 0 at last + 1) by the
-// loaded matrix and StepState.Move; t is the removed-point total.
-void MoveParticleCopy(int object, int s, int first, int last, std::int32_t removedPoints);
+// Moves one copy (shape points first..last, state point 0 at last + 1) in
+// place by its turn for the frame (about its pivot) and StepState.Move,
+// casting its collision rays with ray context `thread`.
+void MoveParticleCopy(int s, int first, int last, const MatrixTable& turn, int thread);
 // Deletes the particle object of table row k.
 void RemoveParticleObject(int k);
 // Deletes the particle objects of the rows given (any order), in one

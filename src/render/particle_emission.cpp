@@ -38,6 +38,7 @@ int SystemCount() { return std::clamp<int>(ParticleSystemCount, 0, ParticleSyste
 // ---- Set-up and tear-down ----------------------------------------------------------
 
 bool PrepareParticleEmitters() {
+  ++ParticleRunCount;
   ParticlesInUse = 0;
   if (ParticleSystemCount > 0 && ParticleSystemOn != 0) {
     for (int s = 1; s <= SystemCount(); ++s) {

@@ -23,6 +23,9 @@ namespace hv {
 
 // ---- Per-render flags ------------------------------------------------------------
 
+// Counts the runs PrepareParticleEmitters starts: a simulation kept
+// between frames steps on only while no other run began in between.
+inline std::uint32_t ParticleRunCount = 0;
 // Set by PrepareParticleEmitters when some system takes part in the run.
 inline std::uint8_t ParticlesInUse = 0;
 // How the running render divides a frame, for the spread of an emission:

@@ -215,13 +215,13 @@ void FillParticleObject(int s, int m, int c, const Coords3* offsets) {
 
 }  // namespace
 
-int CreateParticleObject(int s, int c, const Coords3* offsets) {
+int AppendParticleObject(int s, const std::string& name) {
   const int R = ParticleReferenceObject[std::size_t(s)];
-  if (!IsPlainObjectIndex(R) || c < 1) return 0;
+  if (!IsPlainObjectIndex(R)) return 0;
   const std::int16_t mirror = DuplicateMirrorMode;
   DuplicateMirrorMode = 0;
-  // Without the modelling data: no keys move the copies, and every point
-  // is written below.
+  // Without the modelling data: no keys move the copies, and the caller
+  // writes every point.
   const bool made = CopyObject(ObjectCount, 1, R, 0, 0, 0, 0, 0, false, true);
   DuplicateMirrorMode = mirror;
   if (!made) return 0;
@@ -231,7 +231,7 @@ int CreateParticleObject(int s, int c, const Coords3* offsets) {
   ObjectDeform[mi].BendScale = 0;
   ObjectDeform[mi].TwistAngle = 0;
   ObjectDeform[mi].CurveScale = 1.0f;
-  ObjectName[mi] = "POB_" + std::to_string(++ParticleObjectNameCounter);
+  ObjectName[mi] = name;
   ObjectAxisFrame[mi] = ObjectAxisFrameDisplay[mi] = ObjectAxisFrame0[mi] = ObjectAxisFrameDisplay[std::size_t(R)];
   ObjectOwnAxis[mi] = ObjectOwnAxis0[mi] = ObjectAxisFrameDisplay[std::size_t(R)];
   AppendHierarchyRow();
@@ -256,6 +256,14 @@ int CreateParticleObject(int s, int c, const Coords3* offsets) {
   r.SourceObject = R;
   r.ParticleSystemIndex = std::int16_t(s);
   ObjectIsParticle[mi] = 1;
+  return m;
+}
+
+int CreateParticleObject(int s, int c, const Coords3* offsets) {
+  if (c < 1) return 0;
+  const int m = AppendParticleObject(s, "POB_" + std::to_string(ParticleObjectNameCounter + 1));
+  if (m == 0) return 0;
+  ++ParticleObjectNameCounter;
   FillParticleObject(s, m, c, offsets);
   return m;
 }

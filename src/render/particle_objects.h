@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/scene.h"
 
@@ -41,6 +42,11 @@ inline std::int32_t ParticleObjectNameCounter = 0;
 
 // One emission of object system s.
 void EmitParticleObjects(int s);
+// Appends the slot of a particle object of system s named `name`: a copy
+// of the reference object without its keys, in the table, its points and
+// facets still the source's for the caller to write. Returns the new
+// object, 0 when none could be made.
+int AppendParticleObject(int s, const std::string& name);
 // Appends one particle object of system s holding c copies whose start
 // offsets are offsets[0..c-1] (empty with place along vector). Returns the
 // new object, 0 when none could be made.

@@ -14,6 +14,7 @@
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
 #include "render/particles.h"
+#include "viewport/axis_projection.h"
 #include "viewport/raster.h"
 #include "viewport/viewport_records.h"
 
@@ -169,7 +170,7 @@ void DrawParticlesIntoImage(int thread) {
 
 // ---- Viewport ------------------------------------------------------------------------
 
-void DrawParticlesInViewport() {
+void DrawParticlesInViewport(bool axisView) {
   const ViewportRecord& v = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   if (v.ColourBuffer == nullptr || v.DepthBuffer == nullptr) return;
   const auto* depthBuffer = reinterpret_cast<const std::int32_t*>(v.DepthBuffer);
@@ -177,11 +178,22 @@ void DrawParticlesInViewport() {
   for (int i = 1; i <= count; ++i) {
     const ParticleRecord& p = ParticleRecords[static_cast<std::size_t>(i)];
     const ParticleSystemRecord* s = SystemOf(p.System);
+    if (s == nullptr) continue;
     int column = 0, row = 0;
-    if (s == nullptr || !Project(p, v.ClientWidth, v.ClientHeight, column, row)) continue;
-    const std::int32_t d = DepthOf(p.Z - 0.5);
-    // The viewport depth buffer holds negated depths.
-    if (!(depthBuffer[static_cast<std::size_t>(row) * v.ClientWidth + column] < -d)) continue;
+    // Both depth buffers hold larger values nearer; the sprite is lifted
+    // half a unit towards the eye so that it wins against its own ground.
+    std::int64_t depth = 0;
+    if (axisView) {
+      std::int32_t x = 0, y = 0, d = 0;
+      ProjectToAxisViewRounded(p.X, p.Y, p.Z, x, y, d);
+      if (x < 0 || y < 0 || x >= v.ClientWidth || y >= v.ClientHeight) continue;
+      column = x, row = y;
+      depth = std::int64_t(d) + std::int64_t(std::nearbyint(0.5 * DepthScaleFactor));
+    } else {
+      if (!Project(p, v.ClientWidth, v.ClientHeight, column, row)) continue;
+      depth = -std::int64_t(DepthOf(p.Z - 0.5));
+    }
+    if (!(depthBuffer[static_cast<std::size_t>(row) * v.ClientWidth + column] < depth)) continue;
     SetSpriteColour(ParticleColour(*s, p));
     DrawParticleSprite(p.System, i, column, row);
   }

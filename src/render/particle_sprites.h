@@ -1,7 +1,8 @@
 // The live particles in the image: after the image has been traced each
 // live particle is drawn as a small sprite into the render image,
 // depth-tested against DepthBuffer and seen through the air; the camera
-// view of a viewport shows the same particles with DrawParticlesInViewport.
+// and axis views of a viewport show the same particles with
+// DrawParticlesInViewport.
 // Both paint with DrawParticleSprite. Main thread only.
 //
 // Sprite shapes (ParticleSystemRecord::SpriteSize): 1 the particle's own
@@ -35,8 +36,10 @@ extern const std::array<SpriteMask, 5> ParticleSpriteMasks;
 // the thread whose context the air uses.
 void DrawParticlesIntoImage(int thread);
 // Every live particle into the current viewport (its colour and depth
-// buffers and the current view projection), not writing depth.
-void DrawParticlesInViewport();
+// buffers), not writing depth: through the current view projection (the
+// camera view, positions in camera space) or, for an axis view, through
+// the axis projection of CurrentViewKind (positions in world space).
+void DrawParticlesInViewport(bool axisView = false);
 // One sprite in the current raster colour at pixel (x, y) of the current
 // drawing target (CurrentViewport; 0 is the render image).
 void DrawParticleSprite(int system, int particle, int x, int y);

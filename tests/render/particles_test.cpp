@@ -22,6 +22,8 @@
 #include "render/particle_preview.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "viewport/raster.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 namespace {
@@ -621,6 +623,222 @@ TEST_F(ParticlesTest, PlaybackShowsTheCopiesWithoutLeavingThemInTheScene) {
   }
   ResetParticlePreview();
   EXPECT_TRUE(PreviewCopyFacets.empty());
+}
+
+// A busy object system over a floor: many copies per emission, lives that
+// end on different frames, turns, turbulence, a whirl and bounces.
+int AddBusyCopySystem(int s) {
+  const std::size_t i = std::size_t(s);
+  ParticleSystemArrays.EmissionCount[i] = 40;
+  ParticleSystemArrays.EmissionInterval[i] = 3;
+  ParticleSystemArrays.Lifetime[i] = 7;
+  ParticleSystemArrays.LifetimeVariance[i] = 4;
+  ParticleSystemArrays.EmissionExtent[i] = {30, 5, 30};
+  ParticleSystemArrays.EmissionAxis[i] = 4;
+  ParticleSystemArrays.ConeAngle[i] = 30;
+  ParticleSystemArrays.Velocity[i] = 2.0;
+  ParticleSystemArrays.VelocityVariance[i] = 0.5;
+  ParticleSystemArrays.RotationSpeed[i] = {3, 5, 7};
+  ParticleSystemArrays.RotationSpeedVariance[i] = {2, 2, 2};
+  ParticleSystemArrays.TurbulenceOn[i] = 1;
+  ParticleSystemArrays.TurbulenceStrength[i] = 2;
+  ParticleSystemArrays.WhirlwindOn[i] = 1;
+  ParticleSystemArrays.WhirlwindInnerVelocity[i] = 4;
+  ParticleSystemArrays.WhirlwindOuterVelocity[i] = 1;
+  ParticleSystemArrays.CollisionTestOn[i] = 1;
+  ParticleSystemArrays.Reflexion[i] = 0.6;
+  return s;
+}
+
+// Every point and corner of the particle objects, in scene order.
+std::vector<double> ParticleObjectGeometry() {
+  std::vector<double> out;
+  for (int k = 1; k <= ParticleObjectCount; ++k) {
+    const int m = ParticleObjectTable[std::size_t(k)].Object;
+    for (int p = ObjectFirstPoint[m]; p <= ObjectLastPoint[m]; ++p)
+      out.insert(out.end(), {PointX[p], PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+    for (int f = ObjectFirstFacet[m]; f <= ObjectLastFacet[m]; ++f)
+      out.insert(out.end(), {double(FacetV1[f]), double(FacetV2[f]), double(FacetV3[f]), double(FacetUvA[0][f])});
+    const Bounds6& b = ObjectBoxDisplay[m];
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+TEST_F(ParticlesTest, CopiesStepOnThreadsAsOnOne) {
+  const int floor = AddFloor(-25, 200);
+  ObjectRecords[floor].ParticleReflector = 1;
+  const int s = AddBusyCopySystem(AddSystem(false));
+  std::vector<std::vector<double>> frames[2];
+  int bounced = 0, most = 0, died = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    ParticleStepThreads = pass == 0 ? 1 : 4;
+    ClearParticles();
+    int last = 0;
+    Run(1, 14, [&](int f) {
+      ExpectConsistentRanges();
+      frames[pass].push_back(ParticleObjectGeometry());
+      if (pass != 0) return;
+      int copies = 0;
+      for (int k = 1; k <= ParticleObjectCount; ++k) {
+        const int m = ParticleObjectTable[std::size_t(k)].Object;
+        const int B = ParticleBlockSize(m), P = B - CopyStatePoints;
+        copies += ParticleCopyCount(m);
+        for (int j = 0; j < ParticleCopyCount(m); ++j) bounced += PointDisplayY[ObjectFirstPoint[m] + j * B + P + 5] > 0;
+      }
+      // No emission on frames 2, 3, 5, 6, ...: fewer copies means some died.
+      if ((f - 1) % 3 != 0 && copies < last) ++died;
+      most = std::max(most, copies), last = copies;
+    });
+    EndParticleSimulation();
+  }
+  ParticleStepThreads = 0;
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  for (std::size_t f = 0; f < frames[0].size(); ++f) EXPECT_TRUE(frames[0][f] == frames[1][f]) << "frame " << f + 1;
+  // Copies for several threads' chunks, some that died in between and some
+  // that bounced.
+  EXPECT_GT(most, 4 * 8);
+  EXPECT_GT(died, 0);
+  EXPECT_GT(bounced, 0);
+  (void)s;
+}
+
+// The viewports' simulation at the current frame: every copy's corners and
+// every sprite, as the viewports draw them.
+std::vector<double> Shown(int frame) {
+  CurrentFrame = frame;
+  BringParticlesToCurrentFrame();
+  std::vector<double> out;
+  for (const PreviewCopyFacet& f : PreviewCopyFacets)
+    for (const Coords3& c : f.Corners) out.insert(out.end(), c.begin(), c.end());
+  for (int k = 1; k <= ParticleCount; ++k) {
+    const ParticleRecord& p = ParticleRecords[std::size_t(k)];
+    out.insert(out.end(), {p.X, p.Y, p.Z, p.Speed, p.Intensity});
+  }
+  return out;
+}
+
+TEST_F(ParticlesTest, PlaybackStepsOnFromTheLastFrameAsAFullRunWould) {
+  const int floor = AddFloor(-25, 200);
+  ObjectRecords[floor].ParticleReflector = 1;
+  const int copies = AddBusyCopySystem(AddSystem(false));
+  const int sprites = AddBouncingSystem(false);
+  ParticleSystemArrays.EmissionCount[std::size_t(sprites)] = 50;
+  ParticleSystemArrays.EmissionExtent[std::size_t(sprites)] = {30, 0, 30};
+  ParticleSystemArrays.EmissionInterval[std::size_t(sprites)] = 2;
+  const int before = ObjectCount;
+  // Played frame by frame, with a jump forward in between.
+  std::vector<std::vector<double>> played(16);
+  const std::int64_t steps = ParticlePreviewFramesStepped;
+  for (int f : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15}) played[std::size_t(f)] = Shown(f);
+  EXPECT_EQ(ParticlePreviewFramesStepped - steps, 15) << "each frame stepped once";
+  EXPECT_EQ(ObjectCount, before);
+  for (int f : {1, 2, 6, 9, 12, 15}) {
+    ResetParticlePreview();
+    const std::vector<double> full = Shown(f);
+    ASSERT_FALSE(full.empty()) << f;
+    EXPECT_TRUE(full == played[std::size_t(f)]) << "frame " << f;
+  }
+  // Back in time: from the start again, and on from there.
+  EXPECT_TRUE(Shown(4) == played[4]);
+  EXPECT_TRUE(Shown(5) == played[5]);
+  (void)copies;
+}
+
+TEST_F(ParticlesTest, AChangedSystemEmitterOrReflectorStartsThePlaybackOver) {
+  const int floor = AddFloor(-25, 200);
+  ObjectRecords[floor].ParticleReflector = 1;
+  const int s = AddBusyCopySystem(AddSystem(false));
+  const std::function<void()> changes[] = {
+      [&] { ParticleSystemArrays.Velocity[std::size_t(s)] = 3.0; },
+      [&] { ParticleSystemRecords[std::size_t(s)].GrowthOn = 1; },
+      [&] { PointFrame0X[ObjectFirstPoint[emitter]] += 0.5; },
+      [&] { PointFrame0Y[ObjectFirstPoint[floor]] += 3; },
+      [&] { ObjectRecords[floor].ParticleReflector = 0; },
+  };
+  for (std::size_t c = 0; c < std::size(changes); ++c) {
+    ResetParticlePreview();
+    for (int f = 1; f <= 5; ++f) Shown(f);
+    changes[c]();
+    const std::int64_t steps = ParticlePreviewFramesStepped;
+    const std::vector<double> played = Shown(6);
+    EXPECT_EQ(ParticlePreviewFramesStepped - steps, 6) << "change " << c << " runs from the start";
+    ResetParticlePreview();
+    EXPECT_TRUE(Shown(6) == played) << "change " << c;
+  }
+}
+
+TEST_F(ParticlesTest, AxisViewsShowTheCopiesAndSpritesInEveryDisplayMode) {
+  // One still copy (or sprite) of the 2 x 2 x 2 emitter at the origin, in
+  // a 40 x 30 view at 4 pixels a unit centred on it.
+  constexpr int W = 40, H = 30;
+  struct Case {
+    const char* name;
+    bool twoD;
+    std::int16_t kind, mode;
+    double heldDepth;  // what the view holds already; larger is nearer
+    bool shown;
+  };
+  const Case cases[] = {
+      {"front, shaded", false, 1, 2, EmptyDepth, true},
+      {"top, shaded", false, 2, 3, EmptyDepth, true},
+      {"right, wireframe", false, 3, 0, EmptyDepth, true},
+      {"back, wireframe", false, 4, 1, EmptyDepth, true},
+      {"behind a nearer surface", false, 1, 2, 1e6, false},
+      {"before a farther surface", false, 5, 2, -1e6, true},
+      {"sprite from the left", true, 6, 0, EmptyDepth, true},
+      {"sprite behind a nearer surface", true, 2, 2, 1e6, false},
+  };
+  for (const Case& c : cases) {
+    ResetParticlePreview();
+    ParticleSystemCount = 0;
+    const int s = AddSystem(c.twoD);
+    ParticleSystemRecords[std::size_t(s)].Transparency = 0;
+    std::vector<std::uint8_t> colour(std::size_t(W) * H * 3, 0);
+    std::vector<std::int32_t> depth(std::size_t(W) * H, std::int32_t(c.heldDepth));
+    ViewportRecord& r = ViewportRecords[1];
+    r = ViewportRecord{};
+    r.ViewKind = c.kind;
+    r.DisplayMode = c.mode;
+    r.Lines = 2;  // visible edges only
+    r.ClientWidth = W, r.ClientHeight = H;
+    r.ColourBuffer = colour.data();
+    r.DepthBuffer = reinterpret_cast<std::uint8_t*>(depth.data());
+    DrawRegion[1] = {0, W - 1, 0, H - 1, W / 2, H / 2};
+    ViewScale = 4;
+    ViewCentre = {0, 0, 0};
+    CurrentFrame = 1;
+    DrawViewportParticles(1);
+    auto lit = [&](int x, int y) {
+      const std::size_t at = (std::size_t(y) * W + x) * 3;
+      return colour[at] + colour[at + 1] + colour[at + 2] > 0;
+    };
+    int count = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) count += lit(x, y);
+    r = ViewportRecord{};
+    if (!c.shown) {
+      EXPECT_EQ(count, 0) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(lit(0, 0)) << c.name;
+    if (c.twoD) {
+      EXPECT_TRUE(lit(W / 2, H / 2)) << c.name;
+      EXPECT_LE(count, 16) << c.name << ": one small sprite";
+    } else if (c.mode >= 2) {
+      // The square of 8 x 8 pixels the cube covers, filled.
+      EXPECT_TRUE(lit(W / 2, H / 2)) << c.name;
+      EXPECT_TRUE(lit(W / 2 - 3, H / 2 + 3)) << c.name;
+      EXPECT_FALSE(lit(W / 2 + 6, H / 2)) << c.name;
+      EXPECT_GE(count, 49) << c.name;
+    } else {
+      // Its outline.
+      EXPECT_TRUE(lit(W / 2 - 4, H / 2 + 1)) << c.name;
+      EXPECT_TRUE(lit(W / 2 + 4, H / 2 - 1)) << c.name;
+      EXPECT_FALSE(lit(W / 2 - 2, H / 2 + 1)) << c.name << ": inside, off the edges";
+      EXPECT_LT(count, 49) << c.name;
+    }
+  }
 }
 
 TEST_F(ParticlesTest, ParticleObjectsLoseDeadCopiesAndAreAllRemovedAtTheEnd) {
