@@ -15,6 +15,7 @@
 #include "edit/hooks.h"
 #include "edit/material_layer_choice.h"
 #include "edit/toolbar_column.h"
+#include "ui/buttons.h"
 #include "edit/viewport_mouse.h"
 #include "persist/undo.h"
 #include "render/render_control.h"
@@ -160,13 +161,14 @@ void BuildCameraToolbar(bool build) {
                 {22, "SelFac.bmp", Text(4), SelectionMode == 2},
                 {23, "SelPnt.bmp", Text(5), SelectionMode == 1}},
                28, 28, selection, CameraToolbar.selectionButtons.data());
-  c.Group(Text(6), UiLineHeightFor(4) + UiLineHeight * 9 / 2 + 4);
-  // Pitch, heading and bank dials side by side, each a third of the row.
-  const int third = (EditToolColumnWidth() > 0 ? EditToolColumnWidth() : 19 * UiCharWidth) / 3 - UiCharWidth;
-  CameraToolbar.dials = {c.Dial(1, Text(7), CameraAngle1, 0, DialArrow, third),
-                         c.Dial(2, Text(8), CameraAngle2, 90, DialArrow, third),
-                         c.Dial(4, Text(11), CameraAngle3, 0, DialLine, 0)};
-  c.EndRow();
+  // Pitch, heading and bank dials side by side, each a third of the row,
+  // over a frame of their fields and the step.
+  const int third = c.Width() / 3 - UiCharWidth / 2;
+  c.Skip(2);
+  CameraToolbar.dials = {c.Dial(1, Text(6) + " ", CameraAngle1, 0, DialArrow, third),
+                         c.Dial(2, Text(7) + " ", CameraAngle2, 90, DialArrow, third),
+                         c.Dial(4, Text(8) + " ", CameraAngle3, 0, DialLine, 0)};
+  c.Group(std::string(), UiLineHeightFor(4));
   CameraToolbar.angleFields = {c.NumberField(5, Text(9), CameraAngle1, 1, NavigationStep),
                                c.NumberField(8, Text(10), CameraAngle2, 1, NavigationStep),
                                c.NumberField(11, Text(11), CameraAngle3, 1, NavigationStep)};
@@ -181,13 +183,17 @@ void BuildCameraToolbar(bool build) {
   CameraToolbar.navigationButtons = {c.RadioButton(27, Text(15), navigation, CameraNavigationKind == 0),
                                      c.RadioButton(28, Text(16), navigation, CameraNavigationKind == 1),
                                      c.RadioButton(29, Text(17), navigation, CameraNavigationKind == 2)};
-  c.EndRow();
-  c.Group(Text(18), UiLineHeightFor(1));
+  c.Group(std::string(), UiLineHeightFor(1));
   CameraToolbar.zoomField = c.NumberField(35, Text(18), CameraZoom, 0, NavigationStep);
   CameraZoomField = CameraToolbar.zoomField;
-  c.Group(Text(19), UiLineHeightFor(2) + 8);
-  CameraToolbar.aimButton = c.PushButton(38, Text(20));
-  CameraToolbar.moveButton = c.PushButton(39, Text(21));
+  // Aim at and move to the selection centre, side by side.
+  c.Group(Text(19), UiLineHeight + 8);
+  const int w = UiCharWidth * 15 / 2, top = c.NextTop();
+  CameraToolbar.aimButton = c.Keep(CreateButtonGadget(c.Window(), 38, c.RowLeft(), top, w, UiLineHeight + 4, Text(20),
+                                                      ButtonStylePush, 0, "", ""));
+  CameraToolbar.moveButton = c.Keep(CreateButtonGadget(c.Window(), 39, c.RowLeft() + w + 2, top, w, UiLineHeight + 4,
+                                                       Text(21), ButtonStylePush, 0, "", ""));
+  c.Skip(UiLineHeight + 8);
   g_gadgets = c.Made();
 }
 
