@@ -48,30 +48,9 @@ bool PivotDragUnderWay() {
          CrosshairGrabbed != 0 && !SubPickClickCall;
 }
 
-// A grabbed point (the tools' pivot, the 3-D cursor) follows the mouse in
-// the view's plane; part 0 both screen axes, 1 across only, 2 down only
-// (3 and more: both). With snapping on it snaps from where the press took
-// it. False in a camera view.
-bool FollowMouse(WindowId window, int part, Coords3& point) {
-  Coords3 p = point;
-  const int kind = ProjectMouseToWorld(window, part >= 3 ? 0 : part, p[0], p[1], p[2]);
-  if (!IsAxisViewKind(kind)) return false;
-  for (double& c : p) c = std::clamp(c, -double(WorldHalfLimit), double(WorldHalfLimit));
-  if (SnapOn) {
-    const int v = FindViewportByWindow(window);
-    CurrentViewport = std::int16_t(v);
-    SnapViewport = v;
-    for (std::size_t k = 0; k < 3; ++k) SnapDragTotal[k] = p[k] - SnapAnchor[k];
-    SnapKind = 3;
-    p = SnapPoint(kind);
-  }
-  point = p;
-  return true;
-}
-
 // The pivot crosshair drag of both tools.
 void DragToolPivot(WindowId window, int part) {
-  if (FollowMouse(window, part, ToolPivot)) {
+  if (FollowMouseInView(window, part, ToolPivot)) {
     ToolPivotHeld = 1;
     ShowToolPivotFields();
     SetAllViewportRedrawFlags(true);
@@ -312,13 +291,13 @@ void HandleMeshEditMouse(WindowId window, int flag) {
         SnapDragTotal = {0, 0, 0};
       }
       Coords3 p{MagnetPoint[0], MagnetPoint[1], MagnetPoint[2]};
-      if (FollowMouse(window, AxisLock, p)) {
+      if (FollowMouseInView(window, AxisLock, p)) {
         MagnetPoint = {p[0], p[1], p[2]};
         RedrawDrag();
       }
     } else if (CursorActive != 0 && CrosshairGrabbed != 0) {
       Coords3 p{CursorPoint[0], CursorPoint[1], CursorPoint[2]};
-      if (FollowMouse(window, AxisLock, p)) {
+      if (FollowMouseInView(window, AxisLock, p)) {
         CursorPoint = {p[0], p[1], p[2]};
         ShowMeshEditCursorFields();
         RedrawDrag();

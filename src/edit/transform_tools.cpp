@@ -39,6 +39,8 @@
 #include "ui/language.h"
 #include "ui/mode_loop.h"
 #include "ui/reports.h"
+#include "platform/window.h"
+#include "viewport/display_options.h"
 #include "viewport/viewport_redraw.h"
 
 namespace hv {
@@ -59,6 +61,7 @@ struct ToolPanel {
   WindowId layerCombo = 0;        // the layer layout's list of layers
   bool bitmapForm = false;        // the scale layer rows of a bitmap material
   std::vector<int> layerButtons;  // 60, 61, 63 of the layer layout
+  std::vector<std::pair<int, int>> axisButtons;  // (command, gadget) of the axis-choice rows
 };
 ToolPanel g_panel;
 
@@ -99,9 +102,10 @@ void ShowTriple(const std::array<int, 3>& fields, const std::array<double, 3>& v
 }
 
 
+// The selection's extents, along the active object's axes in own axes.
 void ShowSizeFields() {
-  const std::array<double, 3> size = {SelectionBounds[1] - SelectionBounds[0], SelectionBounds[3] - SelectionBounds[2],
-                                      SelectionBounds[5] - SelectionBounds[4]};
+  const Bounds6& b = AxisSystem == 1 && ActiveObject() != 0 ? ObjectAxesBounds : SelectionBounds;
+  const std::array<double, 3> size = {b[1] - b[0], b[3] - b[2], b[5] - b[4]};
   ShowTriple(g_panel.sizeFields, HasEditTarget == 1 ? size : std::array<double, 3>{}, 1);
 }
 
@@ -148,7 +152,10 @@ void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool 
   for (const Button& b : set) {
     const int stored = scale ? ScaleAxisButtonChoice(b.command, own) : RotateAxisButtonChoice(b.command, own);
     const int id = c.PictureButton(b.command, b.picture, b.width, b.height, group, stored == AxisLock);
-    if (id != 0) GadgetTooltip[std::size_t(id)] = Entry(t, b.entry);
+    if (id != 0) {
+      GadgetTooltip[std::size_t(id)] = Entry(t, b.entry);
+      g_panel.axisButtons.emplace_back(b.command, id);
+    }
     if (b.endsRow) c.EndRow();
   }
 }
@@ -314,6 +321,7 @@ void BuildScalePanel() {
   c.PushButton(C::Reset, Entry(t, 17));
   c.PushButton(C::Apply, Entry(t, 18));
   g_panel.gadgets = c.Made();
+  ApplyScaleAxisConstraints();
   ShowSizeFields();
 }
 
@@ -489,7 +497,13 @@ bool HandleScaleLayerCommand(int command) {
     case C::ValueX: case C::ValueY:
       if (HasEditTarget == 1) {
         const int value = CurrentLayerIsBitmap() ? (command == C::ValueX ? 2 : 3) : 1;
-        if (SetCurrentLayerScale(value, GadgetResultNumber)) LayerChanged(10);
+        if (SetCurrentLayerScale(value, GadgetResultNumber)) {
+          // The step is recorded once no mouse button is held, so a held
+          // stepper makes one step.
+          SceneModified = 1;
+          RedrawViews();
+          DragUndoPending = 255;
+        }
       }
       ShowLayerScaleFields();
       return true;
@@ -645,10 +659,14 @@ void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refre
   build();
   refresh();
   if (LayerEditing != 1) ShowToolPivotFields();
+  DragUndoPending = ScaleUndoPending = 0;
   ModeLoopHooks hooks;
   hooks.command = handler;
   hooks.refresh = refresh;
+  hooks.pass = [scale] { ServeToolUndoSteps(scale, false); };
   RunModeLoop(hooks);
+  // A change that still waits for its step keeps it.
+  ServeToolUndoSteps(scale, true);
   DeletePanel();
   // The move tools know three choices.
   AxisLock = std::int16_t(AxisLock % 3);
@@ -671,6 +689,118 @@ bool TurnActiveObjectAxisFrame(bool align) {
   AlignToWorldAxes = 0;
   AxisFrameOnly = 0;
   return done;
+}
+
+int GetScaleConstraintKind() {
+  const int a = ActiveObject();
+  if (a == 0) return 0;
+  const int kind = ObjectKind[a];
+  if (kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6) return kind;
+  // A bone keeps its proportions in world axes.
+  if (kind == KindMesh && ObjectRecords[std::size_t(a)].BoneKind != 0 && AxisSystem == 0) return 1;
+  return 0;
+}
+
+void KeepScaleFactorsConsistent(int which) {
+  std::array<double, 3>& f = ScaleToolFactors;
+  if (AxisSystem != 1) {
+    if (which != 0) ShowScaleFactorFields();
+    return;
+  }
+  if (ActiveObject() == 0) return;
+  const int kind = GetScaleConstraintKind();
+  if (kind == 1 || kind == 2) {
+    // Spheres and discs scale alike on all three axes.
+    if (which != 0) f.fill(f[std::size_t(which - 1)]);
+    else if (!(f[0] == f[1] && f[1] == f[2])) f = {1, 1, 1};
+  } else if (kind == 3 || kind == 4 || kind == 6) {
+    // Cylinders keep X and Z alike.
+    if (which == 1) f[2] = f[0];
+    else if (which == 3) f[0] = f[2];
+    else if (which == 2 && f[0] != f[2]) f[0] = f[2] = 1;
+    else if (which == 0 && f[2] != f[0]) f = {1, 1, 1};
+  } else if (which == 0) {
+    return;
+  }
+  ShowScaleFactorFields();
+}
+
+void ScaleToTypedSize(int axis) {
+  if (HasEditTarget != 1 || axis < 0 || axis > 2) return ShowSizeFields();
+  GadgetResultNumber = ClampTypedSize(GadgetResultNumber);
+  const bool own = AxisSystem == 1;
+  const Bounds6& b = own ? ObjectAxesBounds : SelectionBounds;
+  const std::size_t k = std::size_t(axis);
+  const double factor = FactorForSize(GadgetResultNumber, b[2 * k + 1] - b[2 * k]);
+  if (factor == 1.0) return ShowSizeFields();
+  ScaleToolFactors = {1, 1, 1};
+  const int kind = GetScaleConstraintKind();
+  if (kind == 1 || kind == 2) {
+    ScaleToolFactors.fill(factor);
+  } else if (own && (kind == 3 || kind == 4 || kind == 6) && axis != 1) {
+    ScaleToolFactors[0] = ScaleToolFactors[2] = factor;
+  } else {
+    ScaleToolFactors[k] = factor;
+  }
+  InteractiveRedraw = 1;
+  const bool done = ScaleSelectionWithBoundCheck();
+  InteractiveRedraw = 0;
+  if (done) {
+    UpdateDerivedGeometry(0);
+    SceneModified = 1;
+    // Recorded once no mouse button is held: a held stepper makes one step.
+    ScaleUndoPending = 255;
+  }
+  UpdateBoundsKeepingPivot();
+  RedrawViews();
+  DrawHierarchyBox(1);
+  ShowScaleFactorFields();
+  ShowSizeFields();
+}
+
+void ApplyScaleAxisConstraints() {
+  if (LayerEditing == 1 || SelectionMode != 0 || ActiveObject() == 0) return;
+  const bool own = AxisSystem == 1;
+  const int kind = ObjectKind[ActiveObject()];
+  const bool bone = ObjectRecords[std::size_t(ActiveObject())].BoneKind != 0;
+  int check = 0;
+  if (AxisLock != 3 && (kind == 1 || kind == 2 || (!own && bone))) {
+    AxisLock = 3;
+    (own ? ScaleObjectAxisChoice : ScaleWorldAxisChoice) = 3;
+    check = own ? 43 : 54;
+  }
+  if (kind == 3 || kind == 4 || kind == 6) {
+    if (!(AxisLock == 3 || (own && (AxisLock == 1 || AxisLock == 5)))) {
+      AxisLock = 3;
+      ScaleObjectAxisChoice = 3;
+    }
+    check = !own ? 54 : AxisLock == 1 ? 41 : AxisLock == 5 ? 45 : 43;
+  }
+  for (const auto& [command, id] : g_panel.axisButtons) {
+    if (command == check) SelectRadioGadget(id, 1);
+    if (!own) continue;
+    // Own axes offer only the choices the kind can take.
+    bool enabled = true;
+    if (kind == 1 || kind == 2) enabled = command == 43;
+    else if (kind == 3 || kind == 4 || kind == 6) enabled = command == 41 || command == 43 || command == 45;
+    SetGadgetEnabled(id, enabled ? 1 : 0);
+  }
+}
+
+void ServeToolUndoSteps(bool scale, bool leaving) {
+  if (!leaving && MouseButtonsDown() != 0) return;
+  if (DragUndoPending != 0) {
+    DragUndoPending = 0;
+    if (!scale && ShowAsBox == 1) RedrawViews();
+    // The scale tool's layer values (text 10); the rotate tool's key angle.
+    if (!scale) PushUndoStep(GeneralTexts[73]);
+    else if (LayerEditing == 1) PushUndoStep(GeneralTexts[10]);
+  }
+  if (ScaleUndoPending != 0) {
+    ScaleUndoPending = 0;
+    if (ShowAsBox == 1) RedrawViews();
+    PushUndoStep(GeneralTexts[9]);
+  }
 }
 
 void ShowToolPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
@@ -765,7 +895,7 @@ void HandleScaleToolCommand(int command) {
     case C::ValueX: case C::ValueY: case C::ValueZ: {
       const std::size_t k = std::size_t((command - C::ValueX) / 3);
       ScaleToolFactors[k] = ClampScaleFactor(GadgetResultNumber);
-      ShowScaleFactorFields();
+      KeepScaleFactorsConsistent(int(k) + 1);
       break;
     }
     case C::Reset:
@@ -773,37 +903,19 @@ void HandleScaleToolCommand(int command) {
       ShowScaleFactorFields();
       break;
     case C::Apply:
+      KeepScaleFactorsConsistent(0);
       if (ScaleToolFactors == std::array<double, 3>{1, 1, 1}) break;
       AfterTransform(ScaleSelectionWithBoundCheck(), 9);
       ShowSizeFields();
       break;
-    case C::SizeX: case C::SizeY: case C::SizeZ: {
-      if (HasEditTarget != 1) {
-        ShowSizeFields();
-        break;
-      }
-      const std::size_t k = std::size_t(command - C::SizeX);
-      const double size = ClampTypedSize(GadgetResultNumber);
-      const double factor = FactorForSize(size, SelectionBounds[2 * k + 1] - SelectionBounds[2 * k]);
-      if (factor == 1.0) {
-        ShowSizeFields();
-        break;
-      }
-      const std::array<double, 3> kept = ScaleToolFactors;
-      const int saved = AxisSystem;
-      // A size is measured along the world axes.
-      AxisSystem = 0;
-      ScaleToolFactors = {1, 1, 1};
-      ScaleToolFactors[k] = factor;
-      const bool done = ScaleSelectionWithBoundCheck();
-      AxisSystem = saved;
-      ScaleToolFactors = kept;
-      AfterTransform(done, 9);
-      ShowSizeFields();
+    case C::SizeX: case C::SizeY: case C::SizeZ:
+      if (ActiveObject() == 0 && AxisSystem == 1) return ShowSizeFields();
+      ScaleToTypedSize(command - C::SizeX);
       break;
-    }
     default: break;
   }
+  // Constrained kinds keep the uniform choice whatever was picked.
+  ApplyScaleAxisConstraints();
 }
 
 void HandleRotateToolCommand(int command) {
@@ -844,7 +956,15 @@ void HandleRotateToolCommand(int command) {
       const bool turned = SetKeyRotationAngle(GadgetResultNumber);
       InteractiveRedraw = 0;
       ShowKeyAngleField();
-      AfterTransform(turned, 73);
+      if (turned) {
+        // Recorded once no mouse button is held: a held stepper makes one
+        // step.
+        UpdateDerivedGeometry(0);
+        UpdateBoundsKeepingPivot();
+        RedrawViews();
+        SceneModified = 1;
+        DragUndoPending = 255;
+      }
       break;
     }
     case C::ReverseKey:
@@ -875,6 +995,7 @@ void RunScaleToolWithPanel() {
   RunToolLoop(true, BuildScalePanel, HandleScaleToolCommand, [] {
     if (LayerEditing == 1) return RefreshLayerLayout(true);
     RefreshScaleTool();
+    ApplyScaleAxisConstraints();
     ShowSizeFields();
   });
 }

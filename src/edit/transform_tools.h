@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace hv {
 
@@ -55,6 +56,36 @@ bool SetCurrentLayerScale(int value, double scale);
 // axes), or with align onto the world axes keeping their lengths. False
 // without a current layer or when nothing turned.
 bool TurnCurrentLayerPlacement(bool align);
+
+// A typed layer scale value (scale tool) or key angle (rotate tool) waits
+// for its undo step, a typed size (scale tool) for its own; the tool's loop
+// records them once no mouse button is held, so a held stepper records one
+// step for all its ticks.
+inline std::uint8_t DragUndoPending = 0;
+inline std::uint8_t ScaleUndoPending = 0;
+// Records the waiting steps when no mouse button is held (or, leaving the
+// tool, at once).
+void ServeToolUndoSteps(bool scale, bool leaving);
+
+// The scale tool's constraint kind of the active object: its kind when it
+// is an analytic sphere or disc (1, 2, scaled uniformly) or cylinder (3, 4,
+// 6: X and Z alike in own axes); 1 for a bone in world axes; else 0.
+int GetScaleConstraintKind();
+// After a typed factor (which 1..3 for X, Y, Z) or before apply (0): in
+// own axes the factors follow the active object's constraint kind (a
+// sphere's typed factor goes to all three axes, a cylinder's X and Z go
+// together; on apply factors the kind cannot take become 1); then the
+// fields show them.
+void KeepScaleFactorsConsistent(int which);
+// Scales the selection so that its extent on the axis (0..2, along the
+// active object's axes in own axes) becomes the typed size, all three axes
+// alike for spheres, discs and bones, X and Z together for cylinders.
+void ScaleToTypedSize(int axis);
+// Constrained kinds force the uniform axis choice at the objects level (a
+// sphere or disc in either axis system, a bone in world axes, a cylinder
+// unless it is scaled on its Y axis or its X-Z plane), and in own axes the
+// choices the kind cannot take are disabled.
+void ApplyScaleAxisConstraints();
 
 // The handlers, also driven by the tests with ModeLoopMessage at 273 and
 // GadgetResultNumber holding a typed value.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "animation/evaluation.h"
+#include "animation/keys.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
 #include "edit/material_layer_choice.h"
@@ -14,6 +16,7 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "persist/undo.h"
+#include "platform/testing.h"
 #include "edit/rotate_tool.h"
 #include "edit/selection_bounds.h"
 #include "edit/tool_options.h"
@@ -250,8 +253,20 @@ TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
   UpdateSelectionBounds();
   ModeLoopMessage = CommandMessage;
   const int steps = UndoCount;
-  GadgetResultNumber = 40;
-  HandleScaleToolCommand(TransformCommand::SizeX);
+  // A stepper held on the size field: each tick scales, one step for all
+  // of them once the button is up.
+  InjectMouse(0, MousePress, ButtonLeft, 0, 0, 0);
+  for (double size : {30.0, 35.0, 40.0}) {
+    GadgetResultNumber = size;
+    HandleScaleToolCommand(TransformCommand::SizeX);
+    EXPECT_NEAR(ObjectBox[o][1] - ObjectBox[o][0], size, 1e-9);
+    ServeToolUndoSteps(true, false);
+  }
+  EXPECT_EQ(UndoCount, steps);
+  InjectMouse(0, MouseRelease, ButtonLeft, 0, 0, 0);
+  ServeToolUndoSteps(true, false);
+  EXPECT_EQ(UndoCount, steps + 1);
+  ServeToolUndoSteps(true, false);
   EXPECT_EQ(UndoCount, steps + 1);
   EXPECT_NEAR(ObjectBox[o][1] - ObjectBox[o][0], 40, 1e-9);
   EXPECT_NEAR(ObjectBox[o][3] - ObjectBox[o][2], 10, 1e-9);
@@ -383,6 +398,9 @@ TEST_F(ToolLayerLayout, TheScaleToolsLayerPageScalesTheChosenLayerWithOneUndoSte
     const int steps = UndoCount;
     Typed(HandleScaleToolCommand, C::ValueX, typed);
     EXPECT_FLOAT_EQ(Layer().Scale, kept) << typed;
+    // The step waits for the loop's pass with no button held.
+    EXPECT_EQ(UndoCount, steps) << typed;
+    ServeToolUndoSteps(true, false);
     EXPECT_EQ(UndoCount, steps + 1) << typed;
   }
   // The object factors are not touched, nor the cube's points.
@@ -535,7 +553,7 @@ TEST_F(TransformTools, AKeyAngleReversedTurnsTheOtherWayAndKeepsItsWholeTurns) {
   // Only the key at the current frame of the active object changes.
   const int o = AddCube("c", 0, 10);
   GroupActiveObject[CurrentObjectGroup] = o;
-  KeyCount[1][std::size_t(o - 1)] = 2;
+  KeyCount[1][std::size_t(o - 1)] = 1;  // keys 0 and 1
   KeyFrame(1, o - 1, 0) = 0;
   KeyFrame(1, o - 1, 1) = 12;
   KeyRotationAngle(o - 1, 1) = 0.5;
@@ -555,32 +573,66 @@ TEST_F(TransformTools, AKeyAngleReversedTurnsTheOtherWayAndKeepsItsWholeTurns) {
 }
 
 TEST_F(TransformTools, ATypedKeyAngleTurnsTheObjectAboutTheKeysAxisToThatAngle) {
-  const int o = AddPoint("p", {10, 0, 0});
+  // A triangle with its origin at its box centre (0, 0, 0); its rotation
+  // track holds the base key 0 at frame 0 and key 1 at frame 5 that turns
+  // about world Z.
+  const int o = AddMesh("t", {{10, 0, 0}, {-10, 4, 0}, {0, -4, 0}}, {{0, 1, 2}});
   GroupActiveObject[CurrentObjectGroup] = o;
-  KeyCount[1][std::size_t(o - 1)] = 1;
-  KeyFrame(1, o - 1, 0) = 5;
-  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, o - 1, 0) = c == 2 ? 1 : 0;  // about Z
-  KeyRotationAngle(o - 1, 0) = 0;
+  ResetObjectTracks(o);
+  CurrentFrame = 5;
+  ASSERT_TRUE(EnsureKeyRoomForObject(o, 1 << 1));
+  ASSERT_EQ(SetKeysAtCurrentFrame(o, 1 << 1, true), 1);
+  ASSERT_EQ(KeyCount[1][std::size_t(o - 1)], 1);
+  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, o - 1, 1) = c == 2 ? 1 : 0;
+  KeyRotationAngle(o - 1, 1) = 0;
+  EvaluateAnimationAtCurrentFrame();
   CurrentFrame = 4;
+  EXPECT_EQ(FindCurrentRotationKey(), -1);
   EXPECT_FALSE(SetKeyRotationAngle(90));
   CurrentFrame = 5;
-  const AxisFrame before = ObjectAxisFrame[o];
-  ASSERT_TRUE(SetKeyRotationAngle(90));
-  EXPECT_NEAR(KeyRotationAngle(o - 1, 0), 3.14159265358979323846 / 2, 1e-12);
-  // At an animation frame the object's own frame turns (the points follow
-  // at the evaluation); the turn keeps the frame's axes at their lengths.
-  const AxisFrame& after = ObjectAxisFrame[o];
-  for (std::size_t end : {1u, 3u, 5u}) {
-    double l0 = 0, l1 = 0;
+  // The last key of the track is found (a track of KeyCount n holds keys
+  // 0..n).
+  ASSERT_EQ(FindCurrentRotationKey(), 1);
+  const int p0 = ObjectFirstPoint[o];
+  ASSERT_NEAR(PointX[p0], 10, 1e-9);
+  struct Case {
+    double degrees;
+    Coords3 tip, side;  // the two points after the turn
+
+  };
+  // As the typed angles of the tool: a positive angle about Z takes X
+  // towards -Y.
+  const Case cases[] = {{90, {0, -10, 0}, {4, 10, 0}}, {180, {-10, 0, 0}, {10, -4, 0}}, {-90, {0, 10, 0}, {-4, -10, 0}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetKeyRotationAngle(c.degrees)) << c.degrees;
+    EXPECT_NEAR(KeyRotationAngle(o - 1, 1), c.degrees * 3.14159265358979323846 / 180, 1e-12);
+    // The key evaluated at its frame gives the same turn.
+    EvaluateAnimationAtCurrentFrame();
     for (std::size_t k = 0; k < 3; ++k) {
-      l0 += (before[end][k] - before[end - 1][k]) * (before[end][k] - before[end - 1][k]);
-      l1 += (after[end][k] - after[end - 1][k]) * (after[end][k] - after[end - 1][k]);
+      EXPECT_NEAR((std::array<double, 3>{PointX[p0], PointY[p0], PointZ[p0]}[k]), c.tip[k], 1e-6) << c.degrees;
+      EXPECT_NEAR((std::array<double, 3>{PointX[p0 + 1], PointY[p0 + 1], PointZ[p0 + 1]}[k]), c.side[k], 1e-6)
+          << c.degrees;
+      EXPECT_NEAR(ObjectAxisFrame[o][6][k], 0, 1e-9) << "the origin stays";
     }
-    EXPECT_NEAR(l1, l0, 1e-9) << end;
   }
-  EXPECT_NE(after, before);
+  // Typed into the field, the angle records its step once no button is
+  // held (a held stepper makes one step).
+  ModeLoopMessage = CommandMessage;
+  const int steps = UndoCount;
+  InjectMouse(0, MousePress, ButtonLeft, 0, 0, 0);
+  for (double typed : {10.0, 11.0, 12.0}) {
+    GadgetResultNumber = typed;
+    HandleRotateToolCommand(TransformCommand::KeyAngle);
+    ServeToolUndoSteps(false, false);
+  }
+  EXPECT_EQ(UndoCount, steps);
+  InjectMouse(0, MouseRelease, ButtonLeft, 0, 0, 0);
+  ServeToolUndoSteps(false, false);
+  EXPECT_EQ(UndoCount, steps + 1);
+  EXPECT_NEAR(KeyRotationAngle(o - 1, 1), 12 * 3.14159265358979323846 / 180, 1e-12);
+  ModeLoopMessage = 0;
   CurrentFrame = 0;
-  KeyCount[1][std::size_t(o - 1)] = 0;
+  ResetObjectTracks(o);
 }
 
 int g_mode = 3;
