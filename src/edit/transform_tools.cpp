@@ -885,7 +885,7 @@ void HandleScaleToolCommand(int command) {
     HandleScaleLayerCommand(command);
     return;
   }
-  if (HandleCommonCommand(command, true)) return;
+  if (HandleCommonCommand(command, true)) return ApplyScaleAxisConstraints();
   switch (command) {
     case C::ScaleWithChildren: case C::ScaleParentAlone: ScaleParentOnly = command == C::ScaleParentAlone; break;
     case C::ScalePivotTool: case C::ScalePivotEach:

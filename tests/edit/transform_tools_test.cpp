@@ -47,6 +47,7 @@ class TransformTools : public MeshTest {
     AxisFrameOnly = 0;
     ToolPivot = {0, 0, 0};
     HasEditTarget = 1;
+    DragUndoPending = ScaleUndoPending = 0;
   }
   static int AddPoint(const std::string& name, Point3 p) { return AddMesh(name, {p, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}}); }
   static std::vector<double> AllPointValues() {
@@ -274,6 +275,95 @@ TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
   HandleRotateToolCommand(TransformCommand::Apply);
   EXPECT_EQ(UndoCount, steps + 2);
   EXPECT_NEAR(ObjectBox[o][3] - ObjectBox[o][2], 40, 1e-9);
+  ModeLoopMessage = 0;
+}
+
+TEST_F(TransformTools, ConstrainedKindsForceTheUniformChoiceAndKeepTheirFactorsAlike) {
+  namespace C = TransformCommand;
+  const int o = AddCube("c", 0, 10);
+  Select(o);
+  GroupActiveObject[CurrentObjectGroup] = o;
+  UpdateSelectionBounds();
+  ModeLoopMessage = CommandMessage;
+  SelectionMode = 0;
+  // The axis button the user picks and the choice the kind leaves.
+  struct Case {
+    const char* name;
+    int kind, bone, axes, button, lock;
+  };
+  const Case cases[] = {
+      {"sphere, own axes", 1, 0, 1, 41, 3},        {"disc, world axes", 2, 0, 0, 52, 3},
+      {"cylinder, world axes", 4, 0, 0, 50, 3},    {"cylinder, own Y", 3, 0, 1, 41, 1},
+      {"cylinder, own X-Z plane", 6, 0, 1, 45, 5}, {"cylinder, own X", 6, 0, 1, 40, 3},
+      {"bone, world axes", 0, 1, 0, 52, 3},        {"bone, own axes", 0, 1, 1, 40, 0},
+      {"mesh", 0, 0, 1, 40, 0},
+  };
+  for (const Case& c : cases) {
+    ObjectKind[o] = c.kind;
+    ObjectRecords[std::size_t(o)].BoneKind = std::uint8_t(c.bone);
+    AxisSystem = c.axes;
+    HandleScaleToolCommand(c.button);
+    EXPECT_EQ(AxisLock, c.lock) << c.name;
+    // The forced choice is remembered: a cylinder's as its own-axes choice.
+    const bool cylinder = c.kind == 3 || c.kind == 4 || c.kind == 6;
+    if (c.lock == 3) EXPECT_EQ(cylinder || c.axes == 1 ? ScaleObjectAxisChoice : ScaleWorldAxisChoice, 3) << c.name;
+  }
+  // At the point level nothing is forced.
+  ObjectKind[o] = 1;
+  AxisSystem = 1;
+  SelectionMode = 1;
+  HandleScaleToolCommand(40);
+  EXPECT_EQ(AxisLock, 0);
+  SelectionMode = 0;
+
+  // Typed factors in own axes: (kind, typed field, value, factors before,
+  // factors after).
+  struct Typing {
+    int kind, axes, field;
+    double value;
+    std::array<double, 3> before, after;
+  };
+  const Typing typing[] = {
+      {1, 1, C::ValueX, 2, {1, 1, 1}, {2, 2, 2}},          // a sphere's factor goes to all three
+      {1, 0, C::ValueX, 2, {1, 1, 1}, {2, 1, 1}},          // not in world axes
+      {3, 1, C::ValueX, 1.5, {1, 1, 1}, {1.5, 1, 1.5}},    // a cylinder's X goes to Z
+      {3, 1, C::ValueZ, 0.5, {2, 1, 2}, {0.5, 1, 0.5}},    // and Z to X
+      {3, 1, C::ValueY, 3, {2, 1, 1.5}, {1, 3, 1}},        // Y with X and Z apart resets them
+      {0, 1, C::ValueY, 3, {2, 1, 1.5}, {2, 3, 1.5}},      // a mesh takes any factors
+      {3, 1, C::ValueX, 250, {1, 1, 1}, {99.99, 1, 99.99}},  // held at the bound first
+  };
+  for (const Typing& t : typing) {
+    ObjectKind[o] = t.kind;
+    ObjectRecords[std::size_t(o)].BoneKind = 0;
+    AxisSystem = t.axes;
+    ScaleToolFactors = t.before;
+    GadgetResultNumber = t.value;
+    HandleScaleToolCommand(t.field);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ScaleToolFactors[k], t.after[k]) << t.kind << " " << t.field;
+  }
+  // Apply with factors a sphere cannot take scales nothing.
+  ObjectKind[o] = 1;
+  AxisSystem = 1;
+  ScaleToolFactors = {2, 1, 1};
+  const int steps = UndoCount;
+  const auto box = ObjectBox[o];
+  HandleScaleToolCommand(C::Apply);
+  EXPECT_EQ(ScaleToolFactors, (std::array<double, 3>{1, 1, 1}));
+  EXPECT_EQ(ObjectBox[o], box);
+  EXPECT_EQ(UndoCount, steps);
+
+  // A bone typed to a new size on one world axis is scaled alike on all
+  // three.
+  ObjectKind[o] = 0;
+  ObjectRecords[std::size_t(o)].BoneKind = 1;
+  AxisSystem = 0;
+  ToolPivot = {0, 0, 0};
+  GadgetResultNumber = 20;
+  HandleScaleToolCommand(C::SizeY);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(ObjectBox[o][2 * k + 1] - ObjectBox[o][2 * k], 20, 1e-9) << k;
+  ServeToolUndoSteps(true, false);
+  EXPECT_EQ(UndoCount, steps + 1);
+  ObjectRecords[std::size_t(o)].BoneKind = 0;
   ModeLoopMessage = 0;
 }
 
