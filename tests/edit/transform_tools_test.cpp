@@ -8,6 +8,8 @@
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "core/selection.h"
+#include "animation/bones.h"
+#include "edit/bone_mode.h"
 #include "edit/edit_mode.h"
 #include "edit/material_layer_choice.h"
 #include "edit/mesh_edit_state.h"
@@ -818,6 +820,35 @@ TEST_F(PivotGrab, TheCursorIsGrabbedOnlyWhileItIsOn) {
   CursorActive = 1;
   EXPECT_TRUE(GrabAt(70, 70));
   EXPECT_FALSE(GrabAt(60, 97));
+}
+
+TEST_F(PivotGrab, TheBoneToolsCursorIsGrabbedOnItsBonesPageAndFollowsTheMouse) {
+  g_mode = 10;
+  CursorPoint = {-20, 10, 0};  // at pixel (60, 80)
+  BoneModePage = 1;
+  EXPECT_FALSE(GrabAt(60, 80));
+  BoneModePage = 0;
+  EXPECT_FALSE(GrabAt(60, 97));
+  // The drag goes to pixel (140, 60), the world point (20, 20); a snap
+  // kind chosen earlier does nothing while snapping is off.
+  const std::int16_t keptMode = SnapMode;
+  SnapMode = 5;
+  ASSERT_TRUE(GrabAt(70, 70));
+  ViewportPressActive = 255;
+  NavigateOp = 0;
+  FirstDragStep = 255;
+  MouseX = 140;
+  MouseY = 60;
+  BoneModeMouseDrag(View);
+  EXPECT_EQ(CursorPoint, (Coords3{20, 20, 0}));
+  // Without the grab the drag leaves the cursor.
+  CrosshairGrabbed = 0;
+  MouseX = 100;
+  MouseY = 100;
+  BoneModeMouseDrag(View);
+  EXPECT_EQ(CursorPoint, (Coords3{20, 20, 0}));
+  SnapMode = keptMode;
+  ViewportPressActive = 0;
 }
 
 TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
