@@ -394,17 +394,6 @@ void RestoreToolAxisLock(bool scale) {
 
 // ---- Material-layer layout: fields and commands ----------------------------------
 
-void ShowLayerScaleFields() {
-  if (g_panel.valueFields[0] == 0) return;
-  const bool target = HasEditTarget == 1;
-  if (g_panel.bitmapForm) {
-    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(2) : 1.0, 2));
-    SetFieldGadgetText(g_panel.valueFields[1], FormatReal(target ? GetCurrentLayerScale(3) : 1.0, 2));
-  } else {
-    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(1) : 1.0, 2));
-  }
-}
-
 // The layer layout's fields and buttons work only with a current layer.
 void UpdateLayerGadgetState() {
   const bool target = HasEditTarget == 1;
@@ -803,6 +792,17 @@ void ServeToolUndoSteps(bool scale, bool leaving) {
   }
 }
 
+void ShowLayerScaleFields() {
+  if (g_panel.valueFields[0] == 0) return;
+  const bool target = HasEditTarget == 1;
+  if (g_panel.bitmapForm) {
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(2) : 1.0, 2));
+    SetFieldGadgetText(g_panel.valueFields[1], FormatReal(target ? GetCurrentLayerScale(3) : 1.0, 2));
+  } else {
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(1) : 1.0, 2));
+  }
+}
+
 void ShowToolPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
 void ShowScaleFactorFields() { ShowTriple(g_panel.valueFields, ScaleToolFactors, 2); }
 void ShowRotateAngleFields() { ShowTriple(g_panel.valueFields, RotateToolAngles, 2); }
@@ -834,28 +834,36 @@ bool SetCurrentLayerScale(int value, double scale) {
   return SetCurrentLayerPlacement(entry);
 }
 
-bool TurnCurrentLayerPlacement(bool align) {
-  MaterialLayerEntry entry;
-  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
-  std::array<Coords3*, 3> axes = {&entry.Axis1, &entry.Axis2, &entry.Axis3};
+namespace {
+
+std::array<double, 3> AxisLengths(const MaterialLayerEntry& e) {
   std::array<double, 3> lengths{};
+  const std::array<const Coords3*, 3> axes = {&e.Axis1, &e.Axis2, &e.Axis3};
   for (std::size_t k = 0; k < 3; ++k) {
     const Coords3& a = *axes[k];
     lengths[k] = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   }
-  if (align) {
-    // Each axis onto its world axis, its length kept.
-    for (std::size_t k = 0; k < 3; ++k) {
-      Coords3 onto{};
-      onto[k] = lengths[k];
-      *axes[k] = onto;
-    }
-    return SetCurrentLayerPlacement(entry);
-  }
-  Matrix3x3 turn = TypedAnglesTurn(RotateToolAngles);
-  if (AxisSystem == 1) {
-    // The typed angles about the layer's own axes: F T F^-1, with F the
-    // layer's unit axes as columns (its axes are at right angles).
+  return lengths;
+}
+
+}  // namespace
+
+bool TurnCurrentLayerBy(const Matrix3x3& turn) {
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  for (Coords3* a : {&entry.Axis1, &entry.Axis2, &entry.Axis3}) *a = Apply(turn, *a);
+  return SetCurrentLayerPlacement(entry);
+}
+
+bool TurnCurrentLayerByAngles(const std::array<double, 3>& angles, bool ownAxes) {
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  Matrix3x3 turn = TypedAnglesTurn(angles);
+  if (ownAxes) {
+    // The angles about the layer's own axes: F T F^-1, with F the layer's
+    // unit axes as columns (its axes are at right angles).
+    const std::array<const Coords3*, 3> axes = {&entry.Axis1, &entry.Axis2, &entry.Axis3};
+    const std::array<double, 3> lengths = AxisLengths(entry);
     Matrix3x3 frame, inverse;
     for (int k = 1; k <= 3; ++k) {
       const Coords3& a = *axes[std::size_t(k - 1)];
@@ -868,7 +876,21 @@ bool TurnCurrentLayerPlacement(bool align) {
     }
     turn = Product(Product(frame, turn), inverse);
   }
-  for (Coords3* a : axes) *a = Apply(turn, *a);
+  return TurnCurrentLayerBy(turn);
+}
+
+bool TurnCurrentLayerPlacement(bool align) {
+  if (!align) return TurnCurrentLayerByAngles(RotateToolAngles, AxisSystem == 1);
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  // Each axis onto its world axis, its length kept.
+  const std::array<double, 3> lengths = AxisLengths(entry);
+  std::array<Coords3*, 3> axes = {&entry.Axis1, &entry.Axis2, &entry.Axis3};
+  for (std::size_t k = 0; k < 3; ++k) {
+    Coords3 onto{};
+    onto[k] = lengths[k];
+    *axes[k] = onto;
+  }
   return SetCurrentLayerPlacement(entry);
 }
 

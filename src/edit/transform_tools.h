@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+
+#include "core/maths.h"
 
 namespace hv {
 
@@ -56,6 +59,17 @@ bool SetCurrentLayerScale(int value, double scale);
 // axes), or with align onto the world axes keeping their lengths. False
 // without a current layer or when nothing turned.
 bool TurnCurrentLayerPlacement(bool align);
+// The same by given angles (about the world axes, or the layer's own), or
+// by a turn about the world axes; false without a current layer.
+bool TurnCurrentLayerByAngles(const std::array<double, 3>& angles, bool ownAxes);
+bool TurnCurrentLayerBy(const Matrix3x3& turn);
+// A layer scale drag step's ratios for a movement of m world units (the
+// larger of the two directions) over a template of w x h: a bitmap
+// material's two image scales by the drag choice (0 the width's alone, 1
+// the height's alone, 3 both by one ratio, the smaller when growing), a
+// plain material's one scale (in `first`) by the smaller of the two when
+// growing, else the larger.
+std::pair<double, double> LayerScaleDragRatios(bool bitmap, int mode, double w, double h, double m);
 
 // A typed layer scale value (scale tool) or key angle (rotate tool) waits
 // for its undo step, a typed size (scale tool) for its own; the tool's loop
@@ -102,6 +116,8 @@ bool TurnActiveObjectAxisFrame(bool align);
 // a drag or the typed values (nothing while no tool panel is built).
 void ShowToolPivotFields();
 void ShowScaleFactorFields();
+// The scale tool's layer page: the current layer's scale values.
+void ShowLayerScaleFields();
 void ShowRotateAngleFields();
 // A band or click changed the selection in the scale or rotate tool: the
 // bounds, the pivot and the fields follow it.

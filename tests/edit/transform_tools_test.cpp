@@ -386,6 +386,10 @@ TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
       {1, false, 4, {10, 10, 10}, 0, 5, {1.5, 1.5, 1}},    // not along the view axis
       {3, true, 5, {10, 20, 10}, 0, -2, {0.8, 1, 0.8}},    // shrinking: the largest
       {3, true, 1, {10, 20, 10}, 3, 1, {1, 1.15, 1}},
+      // A drag begun in the camera view: only the uniform choices scale,
+      // on all three axes.
+      {0, false, 1, {10, 10, 10}, 5, 5, {1, 1, 1}},
+      {0, false, 4, {10, 10, 10}, 0, 5, {1.5, 1.5, 1.5}},
   };
   for (const ScaleCase& c : scales) {
     const A r = ScaleDragRatios(c.kind, c.own, c.lock, c.extents, c.mx, c.my);
@@ -399,6 +403,7 @@ TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
   const TurnCase turns[] = {
       {1, 0, 3, 4, {4, -3, 0}}, {4, 0, 3, 4, {-4, -3, 0}}, {2, 3, 1, 5, {0, -5, 0}},
       {5, 3, 1, 5, {0, 5, 0}},  {6, 2, 9, 2, {0, 0, 2}},   {3, 1, 2, 7, {0, -2, 0}},
+      {0, 0, 3, 4, {0, 0, 0}},  // nothing turns in the camera view
   };
   for (const TurnCase& c : turns) EXPECT_EQ(RotateDragDeltas(c.kind, c.lock, c.dx, c.dy), c.deltas) << c.kind;
 }
@@ -437,6 +442,58 @@ TEST_F(TransformTools, AxisButtonsSetTheChoiceOfTheirAxisSystemAndTheSystemBring
   ModeLoopMessage = 0;
   AxisSystem = 0;
 }
+
+int g_mode = 3;
+int RunningMode() { return g_mode; }
+
+// One front view (kind 1) of 200 x 200 pixels, 2 pixels a unit, centred on
+// the origin, in the editor mode g_mode.
+class FrontView {
+ public:
+  static constexpr WindowId View = 7001;
+  void Open() {
+    kept_ = UiHookTable.editorMode;
+    UiHookTable.editorMode = RunningMode;
+    keptCount_ = ViewportCount;
+    ViewportCount = 1;
+    ViewportRecords[1].Window = View;
+    ViewportRecords[1].ViewKind = 1;
+    DrawRegion[1].CentreX = 100;
+    DrawRegion[1].CentreY = 100;
+    keptScale_ = ViewScale;
+    ViewScale = 2;
+    ViewCentre = {0, 0, 0};
+    SnapOn = 0;
+    CrosshairGrabbed = 0;
+  }
+  void Close() {
+    UiHookTable.editorMode = kept_;
+    ViewportRecords[1] = ViewportRecord{};
+    ViewportCount = keptCount_;
+    ViewScale = keptScale_;
+    CrosshairGrabbed = 0;
+    ViewportPressActive = 0;
+  }
+  // A plain press at the pixel and the drag's moves to the others, each
+  // handed to the tool's handler as the viewport events do.
+  static void Drag(void (*handler)(WindowId), std::initializer_list<std::pair<int, int>> path) {
+    ViewportPressActive = 255;
+    NavigateOp = 0;
+    FirstDragStep = 255;
+    for (const auto& [x, y] : path) {
+      MouseX = std::int16_t(x);
+      MouseY = std::int16_t(y);
+      handler(View);
+    }
+    ViewportPressActive = 0;
+    FirstDragStep = 255;
+  }
+
+ private:
+  decltype(UiHookTable.editorMode) kept_ = nullptr;
+  std::int16_t keptCount_ = 0;
+  double keptScale_ = 1;
+};
 
 // The material-layer layout of both tools, driven through their command
 // handlers: a cube with one layer of the given material kind.
@@ -590,6 +647,75 @@ TEST_F(ToolLayerLayout, TheRotateToolsLayerPageTurnsThePlacementNotTheMesh) {
   CurrentFrame = 0;
 }
 
+TEST_F(ToolLayerLayout, LayerDragRatiosFollowTheMaterialAndTheDragChoice) {
+  struct Case {
+    bool bitmap;
+    int mode;
+    double w, h, m;
+    std::pair<double, double> ratios;
+  };
+  const Case cases[] = {
+      {true, 0, 100, 100, 10, {1.1, 1}},      // the width's scale alone
+      {true, 1, 100, 100, 10, {1, 1.1}},      // the height's alone
+      {true, 3, 200, 100, 10, {1.05, 1.05}},  // both by one ratio: the smaller when growing
+      {true, 3, 200, 100, -10, {0.95, 0.95}},  // the larger when shrinking
+      {false, 0, 200, 100, 10, {1.05, 1}},    // a plain material's one scale
+      {false, 3, 200, 100, -20, {0.9, 1}},
+  };
+  for (const Case& c : cases) {
+    const auto r = LayerScaleDragRatios(c.bitmap, c.mode, c.w, c.h, c.m);
+    EXPECT_NEAR(r.first, c.ratios.first, 1e-12) << c.bitmap << c.mode << c.m;
+    EXPECT_NEAR(r.second, c.ratios.second, 1e-12) << c.bitmap << c.mode << c.m;
+  }
+}
+
+TEST_F(ToolLayerLayout, DraggingInAViewScalesAndTurnsTheCurrentLayerNotTheMesh) {
+  namespace C = TransformCommand;
+  FrontView view;
+  view.Open();
+  AddLayer(true);
+  const std::vector<double> points = AllPointValues();
+  g_mode = 3;
+  HandleScaleToolCommand(C::LayerTab);
+  ASSERT_EQ(HasEditTarget, 1);
+  HandleScaleToolCommand(C::LayerScaleModeBase + 3);
+  // Two steps of 10 pixels right at 2 pixels a unit over the 100 x 100
+  // template: both image scales grow by (100 + 5) / 100 a step.
+  FrontView::Drag(HandleScaleToolMouse, {{100, 100}, {110, 100}, {120, 100}});
+  EXPECT_FLOAT_EQ(Layer().BitmapScale1, float(1.05 * 1.05));
+  EXPECT_FLOAT_EQ(Layer().BitmapScale2, float(1.05 * 1.05));
+  EXPECT_EQ(ScaleToolFactors, (std::array<double, 3>{1, 1, 1}));
+  // Width alone, shrinking to the bound and staying there.
+  HandleScaleToolCommand(C::LayerScaleModeBase + 0);
+  FrontView::Drag(HandleScaleToolMouse, {{100, 100}, {100, 310}, {100, 320}});
+  EXPECT_FLOAT_EQ(Layer().BitmapScale1, 0.01f);
+  EXPECT_FLOAT_EQ(Layer().BitmapScale2, float(1.05 * 1.05));
+  HandleScaleToolCommand(C::ObjectsTab);
+
+  // The rotate tool's layer page about the view axis: 90 pixels right turn
+  // the layer by -90 degrees about world Z, in two steps.
+  g_mode = 4;
+  MaterialLayerEntry e = Layer();
+  e.Axis1 = {1, 0, 0};
+  e.Axis2 = {0, 1, 0};
+  e.Axis3 = {0, 0, 1};
+  SetMaterialLayerEntry(ObjectMaterialLayers[cube_][0], 0, e);
+  RotateLayerAxisSystem = 0;
+  HandleRotateToolCommand(C::LayerTab);
+  HandleRotateToolCommand(43);
+  ASSERT_EQ(AxisLock, 3);
+  FrontView::Drag(HandleRotateToolMouse, {{100, 100}, {140, 100}, {190, 100}});
+  EXPECT_EQ(RotateToolAngles, (std::array<double, 3>{0, 0, -90}));
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(Layer().Axis1[k], (Coords3{0, 1, 0})[k], 1e-9) << k;
+    EXPECT_NEAR(Layer().Axis2[k], (Coords3{-1, 0, 0})[k], 1e-9) << k;
+    EXPECT_NEAR(Layer().Axis3[k], (Coords3{0, 0, 1})[k], 1e-9) << k;
+  }
+  HandleRotateToolCommand(C::ObjectsTab);
+  EXPECT_EQ(AllPointValues(), points);
+  view.Close();
+}
+
 TEST_F(TransformTools, TheAxisFrameLevelTurnsTheFrameAloneAndRefusesTheCamera) {
   const int o = AddCube("c", 0, 10);
   Select(o);
@@ -727,43 +853,21 @@ TEST_F(TransformTools, ATypedKeyAngleTurnsTheObjectAboutTheKeysAxisToThatAngle) 
   ResetObjectTracks(o);
 }
 
-int g_mode = 3;
-int RunningMode() { return g_mode; }
-
-// One front view (kind 1) of 200 x 200 pixels, 2 pixels a unit, centred on
-// the origin, in the given editor mode.
 class PivotGrab : public TransformTools {
  protected:
-  static constexpr WindowId View = 7001;
+  static constexpr WindowId View = FrontView::View;
   void SetUp() override {
     TransformTools::SetUp();
-    kept_ = UiHookTable.editorMode;
-    UiHookTable.editorMode = RunningMode;
+    view_.Open();
     g_mode = 3;
-    keptCount_ = ViewportCount;
-    ViewportCount = 1;
-    ViewportRecords[1].Window = View;
-    ViewportRecords[1].ViewKind = 1;
-    DrawRegion[1].CentreX = 100;
-    DrawRegion[1].CentreY = 100;
-    keptScale_ = ViewScale;
-    ViewScale = 2;
-    ViewCentre = {0, 0, 0};
-    SnapOn = 0;
     LayerEditing = 0;
     AxisEditing = 0;
     AxisLock = 0;
     CursorActive = 0;
-    CrosshairGrabbed = 0;
     ToolPivot = {10, 5, 3};  // at pixel (120, 90)
   }
   void TearDown() override {
-    UiHookTable.editorMode = kept_;
-    ViewportRecords[1] = ViewportRecord{};
-    ViewportCount = keptCount_;
-    ViewScale = keptScale_;
-    CrosshairGrabbed = 0;
-    ViewportPressActive = 0;
+    view_.Close();
     TransformTools::TearDown();
   }
   bool GrabAt(double x, double y) {
@@ -773,9 +877,7 @@ class PivotGrab : public TransformTools {
     GrabCrosshairAtMouse(View);
     return CrosshairGrabbed == 1;
   }
-  decltype(UiHookTable.editorMode) kept_ = nullptr;
-  std::int16_t keptCount_ = 0;
-  double keptScale_ = 1;
+  FrontView view_;
 };
 
 TEST_F(PivotGrab, APressWithin16PixelsGrabsThePivotWhereTheToolAllowsIt) {
