@@ -282,13 +282,14 @@ void BuildRotateLayerRows(ToolColumn& c) {
   const int choices = GetFreeRadioGroupNumber(c.Window());
   for (const Button& b : set)
     c.RadioButton(b.command, Entry(t, b.entry), choices, RotateAxisButtonChoice(b.command, ownAxes) == AxisLock);
-  c.Group(Entry(t, 14), UiLineHeightFor(5));
+  c.Group(Entry(t, 14), UiLineHeightFor(4) + 4);
   const char* names[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], names[k], RotateToolAngles[k], 2, 1.0);
-  g_panel.layerButtons.push_back(c.PushButton(C::Reset, Entry(t, 15)));
-  g_panel.layerButtons.push_back(c.PushButton(C::Apply, Entry(t, 16)));
+  const auto [reset, apply] = c.PushButtons(C::Reset, Entry(t, 15), C::Apply, Entry(t, 16));
+  g_panel.layerButtons.push_back(reset);
+  g_panel.layerButtons.push_back(apply);
   c.Group(Entry(t, 17), UiLineHeightFor(1));
   g_panel.layerButtons.push_back(c.PushButton(C::AlignWorld, Entry(t, 18)));
   FinishLayerRows(c);
@@ -314,12 +315,11 @@ void BuildScalePanel() {
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int sizeIds[3] = {C::SizeX, C::SizeY, C::SizeZ};
   for (std::size_t k = 0; k < 3; ++k) g_panel.sizeFields[k] = c.NumberField(sizeIds[k], axes[k], 0, 1, 1.0);
-  c.Group(Entry(t, 16), UiLineHeightFor(5));
+  c.Group(Entry(t, 16), UiLineHeightFor(4) + 4);
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], ScaleToolFactors[k], 2, 0.1);
-  c.PushButton(C::Reset, Entry(t, 17));
-  c.PushButton(C::Apply, Entry(t, 18));
+  c.PushButtons(C::Reset, Entry(t, 17), C::Apply, Entry(t, 18));
   g_panel.gadgets = c.Made();
   ApplyScaleAxisConstraints();
   ShowSizeFields();
@@ -341,13 +341,12 @@ void BuildRotatePanel() {
   const int group4 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::RotatePivotTool, Entry(t, 9), group4, RotatePivotPerObject == 0);
   c.RadioButton(C::RotatePivotEach, Entry(t, 10), group4, RotatePivotPerObject == 1);
-  c.Group(Entry(t, 15), UiLineHeightFor(6));
+  c.Group(Entry(t, 15), UiLineHeightFor(5) + 8);
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], RotateToolAngles[k], 2, 1.0);
-  c.PushButton(C::Reset, Entry(t, 16));
-  c.PushButton(C::Apply, Entry(t, 17));
+  c.PushButtons(C::Reset, Entry(t, 16), C::Apply, Entry(t, 17));
   c.PushButton(C::AlignWorld, Entry(t, 18));
   // At an animation frame: the angle of the active object's rotation key
   // at this frame.
