@@ -120,7 +120,7 @@ void DeletePanel() {
 // own-axes set of the tool as picture buttons, checked at the running
 // choice (AxisLock), their captions as tooltips. Entries: group label 19,
 // then the buttons' captions.
-void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool scale) {
+void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool scale, int entryShift = 0) {
   struct Button {
     int command, entry;
     const char* picture;
@@ -147,13 +147,16 @@ void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool 
     rowHeight = std::max(rowHeight, b.height + 4);
     if (b.endsRow) height += std::exchange(rowHeight, 0);
   }
-  c.Group(Entry(t, 19), height);
+  // The rotate tool's layer layout has its own section: its label and
+  // tooltips lie entryShift entries from the object layout's (its label
+  // one further on).
+  c.Group(Entry(t, entryShift == 0 ? 19 : 19 + entryShift + 1), height);
   const int group = GetFreeRadioGroupNumber(c.Window());
   for (const Button& b : set) {
     const int stored = scale ? ScaleAxisButtonChoice(b.command, own) : RotateAxisButtonChoice(b.command, own);
     const int id = c.PictureButton(b.command, b.picture, b.width, b.height, group, stored == AxisLock);
     if (id != 0) {
-      GadgetTooltip[std::size_t(id)] = Entry(t, b.entry);
+      GadgetTooltip[std::size_t(id)] = Entry(t, b.entry + entryShift);
       g_panel.axisButtons.emplace_back(b.command, id);
     }
     if (b.endsRow) c.EndRow();
@@ -271,17 +274,8 @@ void BuildRotateLayerRows(ToolColumn& c) {
   const int axes = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::WorldAxes, Entry(t, 4), axes, AxisSystem == 0);
   c.RadioButton(C::ObjectAxes, Entry(t, 5), axes, AxisSystem == 1);
-  struct Button {
-    int command, entry;
-  };
-  static constexpr Button world[] = {{50, 7}, {51, 8}, {52, 9}, {43, 10}};
-  static constexpr Button own[] = {{40, 11}, {41, 12}, {42, 13}};
-  const bool ownAxes = AxisSystem == 1;
-  const std::span<const Button> set = ownAxes ? std::span<const Button>(own) : world;
-  c.Group(Entry(t, 6), UiLineHeightFor(int(set.size())));
-  const int choices = GetFreeRadioGroupNumber(c.Window());
-  for (const Button& b : set)
-    c.RadioButton(b.command, Entry(t, b.entry), choices, RotateAxisButtonChoice(b.command, ownAxes) == AxisLock);
+  // The turn axis as picture buttons, as in the object layout.
+  BuildAxisChoiceRows(c, t, false, -14);
   c.Group(Entry(t, 14), UiLineHeightFor(4) + 4);
   const char* names[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
@@ -522,7 +516,7 @@ bool HandleRotateLayerCommand(int command) {
       RebuildPanel(false);
       UpdateLayerGadgetState();
       return true;
-    case 40: case 41: case 42: case 43: {
+    case 40: case 41: case 42: case 43: case 50: case 51: case 52: {
       const bool own = AxisSystem == 1;
       const int choice = RotateAxisButtonChoice(command, own);
       if (choice < 0) return true;

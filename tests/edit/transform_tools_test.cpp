@@ -702,6 +702,10 @@ TEST_F(ToolLayerLayout, DraggingInAViewScalesAndTurnsTheCurrentLayerNotTheMesh) 
   SetMaterialLayerEntry(ObjectMaterialLayers[cube_][0], 0, e);
   RotateLayerAxisSystem = 0;
   HandleRotateToolCommand(C::LayerTab);
+  // The page's world-axes buttons keep its own choice.
+  HandleRotateToolCommand(51);
+  EXPECT_EQ(AxisLock, 1);
+  EXPECT_EQ(RotateLayerWorldAxisChoice, 1);
   HandleRotateToolCommand(43);
   ASSERT_EQ(AxisLock, 3);
   FrontView::Drag(HandleRotateToolMouse, {{100, 100}, {140, 100}, {190, 100}});
