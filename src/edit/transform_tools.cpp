@@ -775,8 +775,7 @@ void ServeToolUndoSteps(bool scale, bool leaving) {
     DragUndoPending = 0;
     if (!scale && ShowAsBox == 1) RedrawViews();
     // The scale tool's layer values (text 10); the rotate tool's key angle.
-    if (!scale) PushUndoStep(GeneralTexts[73]);
-    else if (LayerEditing == 1) PushUndoStep(GeneralTexts[10]);
+    PushUndoStep(GeneralTexts[scale ? 10 : 73]);
   }
   if (ScaleUndoPending != 0) {
     ScaleUndoPending = 0;

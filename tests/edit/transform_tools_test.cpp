@@ -51,6 +51,16 @@ class TransformTools : public MeshTest {
     HasEditTarget = 1;
     DragUndoPending = ScaleUndoPending = 0;
   }
+  // A selected 10-unit cube as the active object, the handlers' command
+  // word set.
+  static int AddActiveCube() {
+    const int o = AddCube("c", 0, 10);
+    Select(o);
+    GroupActiveObject[CurrentObjectGroup] = o;
+    UpdateSelectionBounds();
+    ModeLoopMessage = CommandMessage;
+    return o;
+  }
   static int AddPoint(const std::string& name, Point3 p) { return AddMesh(name, {p, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}}); }
   static std::vector<double> AllPointValues() {
     std::vector<double> v;
@@ -250,11 +260,7 @@ TEST_F(TransformTools, TypedValuesAreHeldAtTheirBounds) {
 }
 
 TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
-  const int o = AddCube("c", 0, 10);
-  Select(o);
-  GroupActiveObject[CurrentObjectGroup] = o;
-  UpdateSelectionBounds();
-  ModeLoopMessage = CommandMessage;
+  const int o = AddActiveCube();
   const int steps = UndoCount;
   // A stepper held on the size field: each tick scales, one step for all
   // of them once the button is up.
@@ -282,11 +288,7 @@ TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
 
 TEST_F(TransformTools, ConstrainedKindsForceTheUniformChoiceAndKeepTheirFactorsAlike) {
   namespace C = TransformCommand;
-  const int o = AddCube("c", 0, 10);
-  Select(o);
-  GroupActiveObject[CurrentObjectGroup] = o;
-  UpdateSelectionBounds();
-  ModeLoopMessage = CommandMessage;
+  const int o = AddActiveCube();
   SelectionMode = 0;
   // The axis button the user picks and the choice the kind leaves.
   struct Case {
@@ -721,11 +723,7 @@ TEST_F(ToolLayerLayout, DraggingInAViewScalesAndTurnsTheCurrentLayerNotTheMesh) 
 }
 
 TEST_F(TransformTools, TheAxisFrameLevelTurnsTheFrameAloneAndRefusesTheCamera) {
-  const int o = AddCube("c", 0, 10);
-  Select(o);
-  GroupActiveObject[CurrentObjectGroup] = o;
-  UpdateSelectionBounds();
-  ModeLoopMessage = CommandMessage;
+  const int o = AddActiveCube();
   AxisEditing = 0;
   RotateObjectAxisChoice = 1;
   // The level switches to own axes with their remembered choice.
@@ -940,21 +938,13 @@ TEST_F(PivotGrab, TheBoneToolsCursorIsGrabbedOnItsBonesPageAndFollowsTheMouse) {
   const std::int16_t keptMode = SnapMode;
   SnapMode = 5;
   ASSERT_TRUE(GrabAt(70, 70));
-  ViewportPressActive = 255;
-  NavigateOp = 0;
-  FirstDragStep = 255;
-  MouseX = 140;
-  MouseY = 60;
-  BoneModeMouseDrag(View);
+  FrontView::Drag(BoneModeMouseDrag, {{140, 60}});
   EXPECT_EQ(CursorPoint, (Coords3{20, 20, 0}));
   // Without the grab the drag leaves the cursor.
   CrosshairGrabbed = 0;
-  MouseX = 100;
-  MouseY = 100;
-  BoneModeMouseDrag(View);
+  FrontView::Drag(BoneModeMouseDrag, {{100, 100}});
   EXPECT_EQ(CursorPoint, (Coords3{20, 20, 0}));
   SnapMode = keptMode;
-  ViewportPressActive = 0;
 }
 
 TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
@@ -974,13 +964,7 @@ TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
     AxisLock = std::int16_t(c.lock);
     ToolPivot = {10, 5, 3};
     ASSERT_TRUE(GrabAt(120, 90));
-    ViewportPressActive = 255;
-    NavigateOp = 0;
-    FirstDragStep = 255;
-    MouseX = 140;
-    MouseY = 60;
-    if (c.mode == 3) HandleScaleToolMouse(View);
-    else HandleRotateToolMouse(View);
+    FrontView::Drag(c.mode == 3 ? HandleScaleToolMouse : HandleRotateToolMouse, {{140, 60}});
     for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ToolPivot[k], c.pivot[k]) << c.mode << " " << c.lock;
     EXPECT_EQ(AllPointValues(), before);
   }
