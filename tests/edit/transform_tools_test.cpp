@@ -286,6 +286,28 @@ TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
   ModeLoopMessage = 0;
 }
 
+TEST_F(TransformTools, ATypedSizeInOwnAxesIsMeasuredAndScaledAlongTheObjectsAxes) {
+  const int o = AddCube("c", 0, 10, 0, 20, 0, 10);
+  Select(o);
+  GroupActiveObject[CurrentObjectGroup] = o;
+  ModeLoopMessage = CommandMessage;
+  // The object's own X axis turned onto world Y.
+  AxisSystem = 1;
+  RotateToolAngles = {0, 0, 90};
+  ASSERT_TRUE(TurnActiveObjectAxisFrame(false));
+  RotateToolAngles = {0, 0, 0};
+  UpdateSelectionBounds();
+  GadgetResultNumber = 40;
+  HandleScaleToolCommand(TransformCommand::SizeX);
+  EXPECT_NEAR(ObjectBox[o][3] - ObjectBox[o][2], 40, 1e-9);  // world Y: the object's X
+  EXPECT_NEAR(ObjectBox[o][1] - ObjectBox[o][0], 10, 1e-9);
+  EXPECT_NEAR(ObjectBox[o][5] - ObjectBox[o][4], 10, 1e-9);
+  EXPECT_EQ(ScaleToolFactors, (std::array<double, 3>{2, 1, 1}));
+  ServeToolUndoSteps(true, false);
+  AxisSystem = 0;
+  ModeLoopMessage = 0;
+}
+
 TEST_F(TransformTools, ConstrainedKindsForceTheUniformChoiceAndKeepTheirFactorsAlike) {
   namespace C = TransformCommand;
   const int o = AddActiveCube();
