@@ -739,6 +739,23 @@ TEST_F(ToolLayerLayout, DraggingInAViewScalesAndTurnsTheCurrentLayerNotTheMesh) 
     EXPECT_NEAR(Layer().Axis2[k], (Coords3{-1, 0, 0})[k], 1e-9) << k;
     EXPECT_NEAR(Layer().Axis3[k], (Coords3{0, 0, 1})[k], 1e-9) << k;
   }
+  // In the layer's own axes about its X (lying along world Y here), by the
+  // larger movement: its Y goes onto its Z, its X stays.
+  e = Layer();
+  e.Axis1 = {0, 2, 0};
+  e.Axis2 = {-1, 0, 0};
+  e.Axis3 = {0, 0, 1};
+  SetMaterialLayerEntry(ObjectMaterialLayers[cube_][0], 0, e);
+  HandleRotateToolCommand(C::ObjectAxes);
+  HandleRotateToolCommand(40);
+  ASSERT_EQ(AxisLock, 0);
+  FrontView::Drag(HandleRotateToolMouse, {{100, 100}, {140, 110}, {190, 100}});
+  EXPECT_EQ(RotateToolAngles, (std::array<double, 3>{90, 0, 0}));
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(Layer().Axis1[k], (Coords3{0, 2, 0})[k], 1e-9) << k;
+    EXPECT_NEAR(Layer().Axis2[k], (Coords3{0, 0, 1})[k], 1e-9) << k;
+  }
+  HandleRotateToolCommand(C::WorldAxes);
   HandleRotateToolCommand(C::ObjectsTab);
   EXPECT_EQ(AllPointValues(), points);
   view.Close();
