@@ -1009,10 +1009,14 @@ void ShowMaterialEditor() {
     CallPostPaintToShadedViewports();
   }
   CallRefreshHierarchyBox();
-  if (SceneModified)
+  if (SceneModified) {
+    // The running mode's panel follows the changed materials (the tools'
+    // layer pages list the active object's layers).
+    ModeRefreshRequest = 1;
     PushUndoStep(GeneralTexts[51]);
-  else
+  } else {
     SceneModified = modifiedBefore;
+  }
 }
 
 }  // namespace hv

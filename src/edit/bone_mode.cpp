@@ -22,6 +22,7 @@
 #include "core/selection.h"
 #include "core/tree_rows.h"
 #include "edit/edit_mode.h"
+#include "edit/edit_mouse.h"
 #include "edit/hit_tests.h"
 #include "edit/hooks.h"
 #include "edit/mesh_edit_state.h"
@@ -723,11 +724,6 @@ void RefreshBoneBinding() {
 
 namespace {
 
-bool g_cursorGrabbed = false;
-
-// Whether the press lies within 16 pixels of the cursor in an axis view.
-bool PressNearCursor(WindowId window) { return PixelNearPoint(window, PressPointX, PressPointY, CursorPoint, 16); }
-
 // Point picks keep to the skin: other objects lose their point selection.
 void KeepSelectionOnSkin() {
   for (int o = 1; o <= ObjectCount; ++o)
@@ -748,18 +744,13 @@ void BoneModeMouseDrag(WindowId window) {
   if (BoneModePage == 0) {
     if (SubPickClickCall) return;
     DragMoved = 255;
-    if (FirstDragStep) {
-      FirstDragStep = 0;
-      g_cursorGrabbed = NavigateOp == 0 && PressNearCursor(window);
-      CrosshairGrabbed = g_cursorGrabbed ? 1 : 0;
-    }
-    if (!g_cursorGrabbed) return;
+    FirstDragStep = 0;
+    // The press grabbed the cursor (GrabCrosshairAtMouse); it follows the
+    // mouse in the view's plane, snapped from where the press took it.
+    if (CrosshairGrabbed == 0 || NavigateOp != 0) return;
     Coords3 p = CursorPoint;
-    const int part = std::clamp<int>(AxisLock, 0, 2);
-    if (!IsAxisViewKind(ProjectMouseToWorld(window, part, p[0], p[1], p[2]))) return;
-    for (double& c : p) c = std::clamp(c, -double(WorldHalfLimit), double(WorldHalfLimit));
+    if (!FollowMouseInView(window, std::clamp<int>(AxisLock, 0, 2), p)) return;
     CursorPoint = p;
-    if (SnapMode != 0) CursorPoint = SnapPoint(ViewportRecords[std::size_t(FindViewportByWindow(window))].ViewKind);
     ShowCursorFields();
     RedrawEverything();
     return;

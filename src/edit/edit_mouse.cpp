@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/bones.h"
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "animation/kinematics.h"
@@ -489,6 +490,23 @@ void ApplyPendingOffsets() {
   PendingOffset = {0, 0, 0};
 }
 
+bool FollowMouseInView(WindowId window, int part, Coords3& point) {
+  Coords3 p = point;
+  const int kind = ProjectMouseToWorld(window, part >= 3 ? 0 : part, p[0], p[1], p[2]);
+  if (!IsAxisViewKind(kind)) return false;
+  for (double& c : p) c = std::clamp(c, -double(WorldHalfLimit), double(WorldHalfLimit));
+  if (SnapOn) {
+    const int v = FindViewportByWindow(window);
+    CurrentViewport = std::int16_t(v);
+    SnapViewport = v;
+    for (std::size_t k = 0; k < 3; ++k) SnapDragTotal[k] = p[k] - SnapAnchor[k];
+    SnapKind = 3;
+    p = SnapPoint(kind);
+  }
+  point = p;
+  return true;
+}
+
 void GrabCrosshairAtMouse(WindowId window) {
   const int mode = RunningEditorMode();
   Coords3 point{};
@@ -500,6 +518,11 @@ void GrabCrosshairAtMouse(WindowId window) {
     point = ToolPivot;
   } else if (mode == 7) {
     if (CursorActive == 0) return;
+    point = {CursorPoint[0], CursorPoint[1], CursorPoint[2]};
+  } else if (mode == 10) {
+    // The bone tool's cursor, on its bones page only (the points page picks
+    // and bands the skin's points).
+    if (BoneModePage != 0) return;
     point = {CursorPoint[0], CursorPoint[1], CursorPoint[2]};
   } else {
     return;

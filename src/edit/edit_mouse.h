@@ -51,5 +51,11 @@ std::array<Coords3, 3> ActiveObjectUnitAxes();
 // or facet level. When the selection changed its undo step is recorded and
 // afterChange (may be null) brings the mode's panel up to date.
 bool RunToolBandSelection(WindowId window, void (*afterChange)());
+// A grabbed point (the tools' pivot, a 3-D cursor) follows the mouse in the
+// view's plane, held within the world bound; part 0 both screen axes, 1
+// across only, 2 down only (3 and more: both). With snapping on it snaps
+// from where the press took it (the anchor GrabCrosshairAtMouse stored).
+// False, the point unchanged, in a camera view.
+bool FollowMouseInView(WindowId window, int part, Coords3& point);
 
 }  // namespace hv

@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "animation/bones.h"
+#include "animation/time_bar.h"
+#include "core/maths.h"
 #include "core/draw_utils.h"
 #include "core/selection.h"
 #include "edit/deform_mode.h"
@@ -238,62 +240,122 @@ void DrawSegment(Handle dc, const Stroke& pen, const Coords3& a, const Coords3& 
   }
 }
 
-// A ring of 16 segments about the axis through the centre.
-void DrawFalloffRing(Handle dc, Colour colour, const Coords3& centre, Coords3 axis, double radius) {
-  const double l = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-  if (!(l > 0) || !(radius > 0)) return;
-  axis = Scale(axis, 1 / l);
-  // Two unit vectors across the axis.
-  Coords3 u = std::fabs(axis[0]) < 0.9 ? Coords3{1, 0, 0} : Coords3{0, 1, 0};
-  const double d = u[0] * axis[0] + u[1] * axis[1] + u[2] * axis[2];
-  u = Sub(u, Scale(axis, d));
-  u = Scale(u, 1 / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]));
-  const Coords3 w{axis[1] * u[2] - axis[2] * u[1], axis[2] * u[0] - axis[0] * u[2], axis[0] * u[1] - axis[1] * u[0]};
-  Stroke pen(dc, PenSolid, 1, colour);
-  constexpr double step = 3.141592653589793 / 8;
-  for (int k = 0; k < 16; ++k) {
-    const double a = k * step, b = (k + 1) * step;
-    const Coords3 p = Add(centre, Add(Scale(u, radius * std::cos(a)), Scale(w, radius * std::sin(a))));
-    const Coords3 q = Add(centre, Add(Scale(u, radius * std::cos(b)), Scale(w, radius * std::sin(b))));
-    DrawSegment(dc, pen, p, q);
+// The 16 directions of a falloff ring: (cos t, sin t, 0) for t in steps of
+// 22.5 degrees, turned about y by the axis's tilt and then about z by its
+// heading, so that z goes onto the axis (a zero axis leaves them flat).
+std::array<Coords3, 16> RingDirections(const Coords3& axis) {
+  const double theta = AngleOfVector(axis[2], std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]));
+  const double phi = AngleOfVector(axis[0], axis[1]);
+  const double ct = std::cos(theta), st = std::sin(theta), cp = std::cos(phi), sp = std::sin(phi);
+  std::array<Coords3, 16> d{};
+  for (std::size_t k = 0; k < 16; ++k) {
+    const double t = double(k) * 3.141592653589793 / 8;
+    const double x = std::cos(t) * ct, y = std::sin(t), z = -std::cos(t) * st;
+    d[k] = {x * cp - y * sp, x * sp + y * cp, z};
   }
+  return d;
+}
+
+// The 16 directions of a falloff outline in one plane of the bone: from u0
+// on, each turned by 22.5 degrees about w, the way that takes the first
+// half ring (u0..u8) away from the bone's far end (along `away`).
+std::array<Coords3, 16> OutlineDirections(const Coords3& u0, const Coords3& w, const Coords3& away) {
+  auto turned = [&w](const Coords3& v, double angle) {
+    // Rodrigues: v cos + (w x v) sin + w (w.v)(1 - cos), w of unit length.
+    const double c = std::cos(angle), s = std::sin(angle), d = w[0] * v[0] + w[1] * v[1] + w[2] * v[2];
+    const Coords3 x{w[1] * v[2] - w[2] * v[1], w[2] * v[0] - w[0] * v[2], w[0] * v[1] - w[1] * v[0]};
+    return Add(Add(Scale(v, c), Scale(x, s)), Scale(w, d * (1 - c)));
+  };
+  constexpr double step = 3.141592653589793 / 8;
+  const Coords3 quarter = turned(u0, -4 * step);
+  const double sign = quarter[0] * away[0] + quarter[1] * away[1] + quarter[2] * away[2] > 0 ? 1 : -1;
+  std::array<Coords3, 16> u{};
+  u[0] = u0;
+  for (std::size_t k = 1; k < 16; ++k) u[k] = turned(u[k - 1], -sign * step);
+  return u;
+}
+
+// A ring of 16 segments about the axis through the centre.
+void DrawFalloffRing(Handle dc, Colour colour, const Coords3& centre, const std::array<Coords3, 16>& d,
+                     double radius) {
+  Stroke pen(dc, PenSolid, 1, colour);
+  for (std::size_t k = 0; k < 16; ++k)
+    DrawSegment(dc, pen, Add(centre, Scale(d[k], radius)), Add(centre, Scale(d[(k + 1) % 16], radius)));
+}
+
+// The side view of a falloff capsule from p0 to p2 in one plane of the
+// bone: a half ring round each end and the two side lines.
+void DrawFalloffOutline(Handle dc, Colour colour, const Coords3& p0, const Coords3& p2,
+                        const std::array<Coords3, 16>& u, double radius) {
+  Stroke pen(dc, PenSolid, 1, colour);
+  auto at = [&](const Coords3& c, std::size_t k) { return Add(c, Scale(u[k % 16], radius)); };
+  for (std::size_t k = 0; k < 8; ++k) DrawSegment(dc, pen, at(p0, k), at(p0, k + 1));
+  for (std::size_t k = 8; k < 16; ++k) DrawSegment(dc, pen, at(p2, k), at(p2, k + 1));
+  DrawSegment(dc, pen, at(p0, 0), at(p2, 0));
+  DrawSegment(dc, pen, at(p0, 8), at(p2, 8));
+}
+
+}  // namespace
+
+BoneFalloffColours FalloffShellColours() {
+  const Colour pointer = SelectedPointerColour(), back = BackgroundColour();
+  return {Rgb(RedOf(pointer), int(std::lround(0.8 * GreenOf(pointer))), int(std::lround(0.7 * BlueOf(pointer)))),
+          Rgb(int(std::floor(0.7 * RedOf(pointer) + 0.3 * RedOf(back))),
+              int(std::floor(0.6 * GreenOf(pointer) + 0.4 * GreenOf(back))),
+              int(std::floor(0.5 * BlueOf(pointer) + 0.5 * BlueOf(back))))};
 }
 
 void DrawBoneFalloffShells(Handle dc) {
   const int a = ActiveObject();
   if (a == 0 || ObjectRecords[std::size_t(a)].BoneKind == 0) return;
-  const Colour pointer = SelectedPointerColour(), back = BackgroundColour();
-  const Colour inner = Rgb(RedOf(pointer), int(std::lround(0.8 * GreenOf(pointer))),
-                           int(std::lround(0.7 * BlueOf(pointer))));
-  const Colour outer = Rgb(int(0.7 * RedOf(pointer) + 0.3 * RedOf(back)),
-                           int(0.6 * GreenOf(pointer) + 0.4 * GreenOf(back)),
-                           int(0.5 * BlueOf(pointer) + 0.5 * BlueOf(back)));
+  const auto [inner, outer] = FalloffShellColours();
   const ObjectRecord& r = ObjectRecords[std::size_t(a)];
+  const double r1 = r.BoneInnerRadius, r2 = r.BoneOuterRadius;
+  const AxisFrame& f = ObjectAxisFrame[std::size_t(a)];
   if (r.BoneKind == 2) {
-    const AxisFrame& f = ObjectAxisFrame[std::size_t(a)];
-    for (int k = 0; k < 3; ++k) {
-      const Coords3 axis = Sub(f[std::size_t(2 * k + 1)], f[6]);
-      DrawFalloffRing(dc, inner, ObjectCentre[std::size_t(a)], axis, r.BoneInnerRadius);
-      DrawFalloffRing(dc, outer, ObjectCentre[std::size_t(a)], axis, r.BoneOuterRadius);
+    // Three rings of each radius round the centre, across the bone's axes.
+    const Coords3 c = ObjectCentre[std::size_t(a)];
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::array<Coords3, 16> d = RingDirections(Sub(f[2 * k + 1], f[6]));
+      DrawFalloffRing(dc, inner, c, d, r1);
+      DrawFalloffRing(dc, outer, c, d, r2);
     }
     return;
   }
   if (ObjectPointCount[std::size_t(a)] < 3) return;
-  const int p0 = ObjectFirstPoint[std::size_t(a)], p2 = p0 + 2;
-  const Coords3 b{PointX[p0], PointY[p0], PointZ[p0]}, e{PointX[p2], PointY[p2], PointZ[p2]};
-  const Coords3 axis = Sub(e, b);
-  for (const auto& [colour, radius] : {std::pair{inner, double(r.BoneInnerRadius)}, std::pair{outer, double(r.BoneOuterRadius)}}) {
-    DrawFalloffRing(dc, colour, b, axis, radius);
-    DrawFalloffRing(dc, colour, e, axis, radius);
+  const int i0 = ObjectFirstPoint[std::size_t(a)], i2 = i0 + 2;
+  const Coords3 p0{PointX[i0], PointY[i0], PointZ[i0]}, p2{PointX[i2], PointY[i2], PointZ[i2]};
+  const Coords3 axis = Sub(p2, p0);
+  const std::array<Coords3, 16> d = RingDirections(axis);
+  DrawFalloffRing(dc, inner, p0, d, r1);
+  DrawFalloffRing(dc, inner, p2, d, r1);
+  DrawFalloffRing(dc, outer, p0, d, r2);
+  DrawFalloffRing(dc, outer, p2, d, r2);
+  // The capsules' outlines in the bone's X-Y plane (about its Z axis) and
+  // its Y-Z plane (about its minus X axis).
+  const Coords3 x = ScaledTo(Sub(f[1], f[6]), 1), z = ScaledTo(Sub(f[5], f[6]), 1), minusX = ScaledTo(Sub(f[0], f[6]), 1);
+  const Coords3 away = Sub(p0, p2);
+  for (const auto& [u0, w] : {std::pair{x, z}, std::pair{z, minusX}}) {
+    const std::array<Coords3, 16> u = OutlineDirections(u0, w, away);
+    DrawFalloffOutline(dc, inner, p0, p2, u, r1);
+    DrawFalloffOutline(dc, outer, p0, p2, u, r2);
   }
 }
+
+namespace {
 
 void DrawBoneJointLine(Handle dc) {
   const int a = ActiveObject();
   Coords3 s{};
-  if (BoneStartSet == 1) s = BoneStartPoint;
-  else if (a != 0 && ObjectRecords[std::size_t(a)].BoneKind != 0) s = GetBoneJoint(ViewCentre);
-  else return;
+  if (BoneStartSet == 1) {
+    s = BoneStartPoint;
+  } else if (a != 0 && ObjectRecords[std::size_t(a)].BoneKind != 0) {
+    // The next bone starts at the current one's joint.
+    s = GetBoneJoint(ViewCentre);
+    BoneStartPoint = s;
+  } else {
+    return;
+  }
   const Coords3 e{CursorPoint[0], CursorPoint[1], CursorPoint[2]};
   const Colour object = SelectedObjectColour(), pointer = SelectedPointerColour();
   std::int32_t x0 = 0, y0 = 0;
@@ -319,10 +381,15 @@ void DrawEditOverlays(int v, Handle dc) {
   if (mode == StateBones) {
     const Handle kept = CurrentDrawDc;
     PrepareOverlayProjection(v);
-    DrawBoneFalloffShells(dc);
-    if (BoneModePage == 0) {
-      DrawBoneJointLine(dc);
+    // Nothing while the animation plays; the bones page shows the cursor
+    // and the line from the next bone's start to it, the points page the
+    // current bone's falloff shells.
+    if (PlaybackRunning) {
+    } else if (BoneModePage == 0) {
       DrawCrosshair(dc, {CursorPoint[0], CursorPoint[1], CursorPoint[2]});
+      DrawBoneJointLine(dc);
+    } else {
+      DrawBoneFalloffShells(dc);
     }
     CurrentDrawDc = kept;
     return;

@@ -66,6 +66,16 @@ std::vector<int> MagnetRingRadii(double pixelsPerUnit, bool camera);
 // each axis, then the origin), false when there is no gizmo.
 void DrawMaterialLayerAxes(Handle dc);
 bool MaterialLayerGizmo(std::array<Coords3, 7>& points);
+// The bone tool's points page: the active bone's falloff, a ring of each
+// radius round the centre across each of its axes (a bone jointed at its
+// centre), else rings round both ends and the capsules' outlines in two of
+// its planes; the inner radius in the inner colour, the outer in the outer
+// (the pointer colour and the pointer colour mixed with the background).
+struct BoneFalloffColours {
+  Colour inner, outer;
+};
+BoneFalloffColours FalloffShellColours();
+void DrawBoneFalloffShells(Handle dc);
 // Prepares the projection of viewport v (axis origin or camera view).
 void PrepareOverlayProjection(int viewport);
 // The pivot marker's octagon colour for a background channel.

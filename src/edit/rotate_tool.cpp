@@ -78,8 +78,9 @@ int ActiveObjectOfGroup() {
 int FindCurrentRotationKey() {
   const int o = ActiveObjectOfGroup();
   if (CurrentFrame == 0 || o == 0 || o - 1 > KeyObjectIndexMax) return -1;
+  // A track of KeyCount n holds keys 0..n.
   const int count = KeyCount[1][std::size_t(o - 1)];
-  for (int k = 0; k < count; ++k) {
+  for (int k = 0; k <= count; ++k) {
     const int frame = KeyFrame(1, o - 1, k);
     if (frame == CurrentFrame) return k;
     if (frame > CurrentFrame) break;

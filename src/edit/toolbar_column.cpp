@@ -39,9 +39,11 @@ int ToolColumn::Heading(std::string_view text, int align) {
 void ToolColumn::Group(std::string_view caption, int innerHeight) {
   EndRow();
   if (!Ready()) return;
-  const int h = UiLineHeight + 3 + innerHeight + 6;
+  // A frame without a caption has no caption line.
+  const int top = caption.empty() ? UiLineHeight / 2 + 5 : UiLineHeight + 3;
+  const int h = top + innerHeight + 6;
   Keep(CreateLabelGadget(window_, x_, y_, width_ - UiCharWidth, h, caption, AlignLeft, LabelStyleGroupBox));
-  y_ += UiLineHeight + 3;
+  y_ += top;
   rowX_ = x_ + UiCharWidth;
   rowHeight_ = 0;
 }
@@ -103,6 +105,20 @@ int ToolColumn::PushButton(int command, std::string_view caption) {
                                          UiLineHeight + 4, caption, ButtonStylePush, 0, "", ""));
   y_ += UiLineHeight + 8;
   return id;
+}
+
+std::pair<int, int> ToolColumn::PushButtons(int command1, std::string_view caption1, int command2,
+                                            std::string_view caption2) {
+  EndRow();
+  if (!Ready()) return {0, 0};
+  const int left = x_ + UiCharWidth, width = width_ - 3 * UiCharWidth, gap = 4;
+  const int w1 = (width - gap) / 2, w2 = width - gap - w1;
+  const int id1 = Keep(CreateButtonGadget(window_, command1, left, y_, w1, UiLineHeight + 4, caption1, ButtonStylePush,
+                                          0, "", ""));
+  const int id2 = Keep(CreateButtonGadget(window_, command2, left + w1 + gap, y_, w2, UiLineHeight + 4, caption2,
+                                          ButtonStylePush, 0, "", ""));
+  y_ += UiLineHeight + 8;
+  return {id1, id2};
 }
 
 int ToolColumn::Dial(int command, std::string_view caption, double angle, double zeroAngle, int mode, int width) {

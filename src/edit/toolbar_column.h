@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
@@ -32,6 +33,10 @@ class ToolColumn {
   // `align` (AlignLeft, AlignCentre or AlignRight); returns its top.
   int Heading(std::string_view text, int align = 1);
   // A framed group of the given inner height; its gadgets follow.
+  // The column's heading in the caption colours.
+  void Heading(std::string_view text);
+  // A framed group of the given inner height; its gadgets follow. Without
+  // a caption the frame has no caption line.
   void Group(std::string_view caption, int innerHeight);
   // A radio button on a row of its own (text caption, one line high).
   int RadioButton(int command, std::string_view caption, int group, bool checked);
@@ -45,6 +50,8 @@ class ToolColumn {
   void EndRow();
   int NumberField(int command, std::string_view caption, double value, int decimals, double step);
   int PushButton(int command, std::string_view caption);
+  // Two push buttons side by side on one row, sharing its width.
+  std::pair<int, int> PushButtons(int command1, std::string_view caption1, int command2, std::string_view caption2);
   // A dial on the current row, `width` pixels wide (0: the rest of the
   // row) and 4.5 lines high, showing `angle` with one decimal.
   int Dial(int command, std::string_view caption, double angle, double zeroAngle, int mode, int width);

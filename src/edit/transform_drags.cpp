@@ -19,14 +19,18 @@
 #include "edit/extrusion.h"
 #include "edit/facet_tools.h"
 #include "edit/mesh_edit_mode.h"
+#include "edit/material_layer_choice.h"
 #include "edit/mesh_edit_state.h"
 #include "edit/selection_bounds.h"
 #include "edit/snapping.h"
 #include "edit/rotate_tool.h"
+#include "edit/tool_options.h"
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
 #include "edit/view_mapping.h"
 #include "edit/viewport_mouse.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
 #include "ui/alerts.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/gesture_state.h"
@@ -43,35 +47,19 @@ bool ToolDragUnderWay() {
          CrosshairGrabbed == 0 && !SubPickClickCall;
 }
 
+// A press on the material-layer page drags the current layer.
+bool LayerDragUnderWay() {
+  return ViewportPressActive != 0 && HasEditTarget == 1 && LayerEditing == 1 && NavigateOp == 0 && !SubPickClickCall;
+}
+
 bool PivotDragUnderWay() {
   return ViewportPressActive != 0 && HasEditTarget == 1 && LayerEditing == 0 && NavigateOp == 0 &&
          CrosshairGrabbed != 0 && !SubPickClickCall;
 }
 
-// A grabbed point (the tools' pivot, the 3-D cursor) follows the mouse in
-// the view's plane; part 0 both screen axes, 1 across only, 2 down only
-// (3 and more: both). With snapping on it snaps from where the press took
-// it. False in a camera view.
-bool FollowMouse(WindowId window, int part, Coords3& point) {
-  Coords3 p = point;
-  const int kind = ProjectMouseToWorld(window, part >= 3 ? 0 : part, p[0], p[1], p[2]);
-  if (!IsAxisViewKind(kind)) return false;
-  for (double& c : p) c = std::clamp(c, -double(WorldHalfLimit), double(WorldHalfLimit));
-  if (SnapOn) {
-    const int v = FindViewportByWindow(window);
-    CurrentViewport = std::int16_t(v);
-    SnapViewport = v;
-    for (std::size_t k = 0; k < 3; ++k) SnapDragTotal[k] = p[k] - SnapAnchor[k];
-    SnapKind = 3;
-    p = SnapPoint(kind);
-  }
-  point = p;
-  return true;
-}
-
 // The pivot crosshair drag of both tools.
 void DragToolPivot(WindowId window, int part) {
-  if (FollowMouse(window, part, ToolPivot)) {
+  if (FollowMouseInView(window, part, ToolPivot)) {
     ToolPivotHeld = 1;
     ShowToolPivotFields();
     SetAllViewportRedrawFlags(true);
@@ -137,6 +125,10 @@ std::array<double, 3> ScaleDragRatios(int viewKind, bool ownAxes, int lock, cons
     }
     return r;
   }
+  // A camera view has no screen axes: only the uniform choices scale, on
+  // all three axes.
+  const bool camera = !IsAxisViewKind(viewKind);
+  if (camera && lock <= 2) return r;
   const ViewAxes a = AxesOfViewKind(viewKind);
   if (lock <= 2) {
     if (lock != 2) r[std::size_t(a.horizontal)] = Ratio(extents[std::size_t(a.horizontal)], mx);
@@ -145,12 +137,14 @@ std::array<double, 3> ScaleDragRatios(int viewKind, bool ownAxes, int lock, cons
   }
   const double m = Larger(mx, my);
   r.fill(Uniform({Ratio(extents[0], m), Ratio(extents[1], m), Ratio(extents[2], m)}, m));
-  if (lock == 4) r[std::size_t(a.depth)] = 1;
+  if (lock == 4 && !camera) r[std::size_t(a.depth)] = 1;
   return r;
 }
 
 std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double dy) {
   std::array<double, 3> d{0, 0, 0};
+  // Nothing turns in a camera view.
+  if (!IsAxisViewKind(viewKind)) return d;
   const int pair = viewKind >= 4 ? viewKind - 3 : viewKind;
   const double sign = viewKind >= 4 ? -1 : 1;
   const double s = Larger(dx, dy);
@@ -171,7 +165,97 @@ std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double
   return d;
 }
 
+std::pair<double, double> LayerScaleDragRatios(bool bitmap, int mode, double w, double h, double m) {
+  const double rw = Ratio(w, m), rh = Ratio(h, m);
+  if (!bitmap) return {Uniform({rw, rh}, m), 1};
+  switch (mode) {
+    case 0: return {rw, 1};
+    case 1: return {1, rh};
+    case 3: return {Uniform({rw, rh}, m), Uniform({rw, rh}, m)};
+    default: return {rw, rh};
+  }
+}
+
+namespace {
+
+// The current material layer's scale follows a drag step (the scale tool's
+// layer page); the tool's factors stay.
+void DragScaleMaterialLayer(WindowId window) {
+  if (!StepReady(window)) return EndStep();
+  MaterialLayerEntry e;
+  if (CurrentLayerChoice >= 1 && GetCurrentLayerPlacement(e)) {
+    const double zoom = ViewScale > 0 ? ViewScale : 1;
+    const double m = Larger((MouseX - PrevMouseX) / zoom, (PrevMouseY - MouseY) / zoom);
+    const int material = CurrentLayerObject[2];
+    const bool bitmap = material >= 1 && std::size_t(material) < MaterialRecords.size() &&
+                        MaterialRecords[std::size_t(material)].Kind != 0;
+    const auto [ra, rb] = LayerScaleDragRatios(bitmap, LayerScaleMode, LayerImageWidth > 0 ? LayerImageWidth : 100,
+                                               LayerImageHeight > 0 ? LayerImageHeight : 100, m);
+    if (bitmap) {
+      e.BitmapScale1 = float(ClampLayerScale(e.BitmapScale1 * ra));
+      e.BitmapScale2 = float(ClampLayerScale(e.BitmapScale2 * rb));
+    } else {
+      e.Scale = float(ClampLayerScale(e.Scale * ra));
+    }
+    if (m != 0 && SetCurrentLayerPlacement(e)) SceneModified = 1;
+    ShowLayerScaleFields();
+    RedrawDrag();
+  }
+  EndStep();
+}
+
+Matrix3x3 g_dragTurn;  // the total turn of the drag so far (world axes)
+
+// The inverse of a turn (its transpose).
+Matrix3x3 Inverse(const Matrix3x3& m) {
+  Matrix3x3 t;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) t(i, j) = m(j, i);
+  return t;
+}
+
+// The current material layer's placement axes turn by a drag step (the
+// rotate tool's layer page): about the world axes by the change of the
+// drag's total, or about the layer's own axes by the step.
+void DragRotateMaterialLayer(WindowId window) {
+  if (!StepReady(window)) {
+    RotateToolAngles = {0, 0, 0};
+    SetIdentity3x3(g_dragTurn);
+    return EndStep();
+  }
+  const double dx = MouseX - PrevMouseX, dy = PrevMouseY - MouseY;
+  const bool own = AxisSystem == 1 && GroupActiveObject[std::size_t(CurrentObjectGroup)] != 0;
+  std::array<double, 3> delta{0, 0, 0};
+  if (own) {
+    if (AxisLock >= 0 && AxisLock <= 2) delta[std::size_t(AxisLock)] = Larger(dx, dy);
+  } else {
+    delta = RotateDragDeltas(DragViewKind, AxisLock, dx, dy);
+  }
+  if (delta != std::array<double, 3>{0, 0, 0}) {
+    std::array<double, 3> next{};
+    for (std::size_t k = 0; k < 3; ++k) next[k] = WrapAngle180(RotateToolAngles[k] + delta[k]);
+    bool done = false;
+    if (own) {
+      done = TurnCurrentLayerByAngles(delta, true);
+    } else {
+      const Matrix3x3 t = TypedAnglesTurn(next);
+      done = TurnCurrentLayerBy(Product(t, Inverse(g_dragTurn)));
+      if (done) g_dragTurn = t;
+    }
+    if (done) {
+      RotateToolAngles = next;
+      SceneModified = 1;
+    }
+    ShowRotateAngleFields();
+    RedrawDrag();
+  }
+  EndStep();
+}
+
+}  // namespace
+
 void HandleScaleToolMouse(WindowId window) {
+  if (LayerDragUnderWay()) return DragScaleMaterialLayer(window);
   if (PivotDragUnderWay()) return DragToolPivot(window, 3);
   if (!ToolDragUnderWay() && RunToolBandSelection(window, AfterScaleToolBand)) return;
   if (!ToolDragUnderWay() || !StepReady(window)) {
@@ -210,11 +294,8 @@ void HandleScaleToolMouse(WindowId window) {
   EndStep();
 }
 
-namespace {
-Matrix3x3 g_dragTurn;  // the total turn of the drag so far (world axes)
-}  // namespace
-
 void HandleRotateToolMouse(WindowId window) {
+  if (LayerDragUnderWay()) return DragRotateMaterialLayer(window);
   if (PivotDragUnderWay()) return DragToolPivot(window, AxisLock);
   if (!ToolDragUnderWay() && RunToolBandSelection(window, AfterRotateToolBand)) return;
   if (!ToolDragUnderWay() || !StepReady(window)) {
@@ -266,10 +347,7 @@ void HandleRotateToolMouse(WindowId window) {
       // From the last total to the new one: T_new T_old^-1 (a rotation's
       // inverse is its transpose).
       const Matrix3x3 t = TypedAnglesTurn(next);
-      Matrix3x3 inverse;
-      for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) inverse(i, j) = g_dragTurn(j, i);
-      step = Product(t, inverse);
+      step = Product(t, Inverse(g_dragTurn));
       RotationPivot = ToolPivot;
       g_dragTurn = t;
     }
@@ -312,13 +390,13 @@ void HandleMeshEditMouse(WindowId window, int flag) {
         SnapDragTotal = {0, 0, 0};
       }
       Coords3 p{MagnetPoint[0], MagnetPoint[1], MagnetPoint[2]};
-      if (FollowMouse(window, AxisLock, p)) {
+      if (FollowMouseInView(window, AxisLock, p)) {
         MagnetPoint = {p[0], p[1], p[2]};
         RedrawDrag();
       }
     } else if (CursorActive != 0 && CrosshairGrabbed != 0) {
       Coords3 p{CursorPoint[0], CursorPoint[1], CursorPoint[2]};
-      if (FollowMouse(window, AxisLock, p)) {
+      if (FollowMouseInView(window, AxisLock, p)) {
         CursorPoint = {p[0], p[1], p[2]};
         ShowMeshEditCursorFields();
         RedrawDrag();

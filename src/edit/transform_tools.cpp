@@ -39,6 +39,8 @@
 #include "ui/language.h"
 #include "ui/mode_loop.h"
 #include "ui/reports.h"
+#include "platform/window.h"
+#include "viewport/display_options.h"
 #include "viewport/viewport_redraw.h"
 
 namespace hv {
@@ -59,6 +61,7 @@ struct ToolPanel {
   WindowId layerCombo = 0;        // the layer layout's list of layers
   bool bitmapForm = false;        // the scale layer rows of a bitmap material
   std::vector<int> layerButtons;  // 60, 61, 63 of the layer layout
+  std::vector<std::pair<int, int>> axisButtons;  // (command, gadget) of the axis-choice rows
 };
 ToolPanel g_panel;
 
@@ -99,9 +102,10 @@ void ShowTriple(const std::array<int, 3>& fields, const std::array<double, 3>& v
 }
 
 
+// The selection's extents, along the active object's axes in own axes.
 void ShowSizeFields() {
-  const std::array<double, 3> size = {SelectionBounds[1] - SelectionBounds[0], SelectionBounds[3] - SelectionBounds[2],
-                                      SelectionBounds[5] - SelectionBounds[4]};
+  const Bounds6& b = AxisSystem == 1 && ActiveObject() != 0 ? ObjectAxesBounds : SelectionBounds;
+  const std::array<double, 3> size = {b[1] - b[0], b[3] - b[2], b[5] - b[4]};
   ShowTriple(g_panel.sizeFields, HasEditTarget == 1 ? size : std::array<double, 3>{}, 1);
 }
 
@@ -116,7 +120,7 @@ void DeletePanel() {
 // own-axes set of the tool as picture buttons, checked at the running
 // choice (AxisLock), their captions as tooltips. Entries: group label 19,
 // then the buttons' captions.
-void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool scale) {
+void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool scale, int entryShift = 0) {
   struct Button {
     int command, entry;
     const char* picture;
@@ -143,12 +147,18 @@ void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool 
     rowHeight = std::max(rowHeight, b.height + 4);
     if (b.endsRow) height += std::exchange(rowHeight, 0);
   }
-  c.Group(Entry(t, 19), height);
+  // The rotate tool's layer layout has its own section: its label and
+  // tooltips lie entryShift entries from the object layout's (its label
+  // one further on).
+  c.Group(Entry(t, entryShift == 0 ? 19 : 19 + entryShift + 1), height);
   const int group = GetFreeRadioGroupNumber(c.Window());
   for (const Button& b : set) {
     const int stored = scale ? ScaleAxisButtonChoice(b.command, own) : RotateAxisButtonChoice(b.command, own);
     const int id = c.PictureButton(b.command, b.picture, b.width, b.height, group, stored == AxisLock);
-    if (id != 0) GadgetTooltip[std::size_t(id)] = Entry(t, b.entry);
+    if (id != 0) {
+      GadgetTooltip[std::size_t(id)] = Entry(t, b.entry + entryShift);
+      g_panel.axisButtons.emplace_back(b.command, id);
+    }
     if (b.endsRow) c.EndRow();
   }
 }
@@ -264,24 +274,16 @@ void BuildRotateLayerRows(ToolColumn& c) {
   const int axes = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::WorldAxes, Entry(t, 4), axes, AxisSystem == 0);
   c.RadioButton(C::ObjectAxes, Entry(t, 5), axes, AxisSystem == 1);
-  struct Button {
-    int command, entry;
-  };
-  static constexpr Button world[] = {{50, 7}, {51, 8}, {52, 9}, {43, 10}};
-  static constexpr Button own[] = {{40, 11}, {41, 12}, {42, 13}};
-  const bool ownAxes = AxisSystem == 1;
-  const std::span<const Button> set = ownAxes ? std::span<const Button>(own) : world;
-  c.Group(Entry(t, 6), UiLineHeightFor(int(set.size())));
-  const int choices = GetFreeRadioGroupNumber(c.Window());
-  for (const Button& b : set)
-    c.RadioButton(b.command, Entry(t, b.entry), choices, RotateAxisButtonChoice(b.command, ownAxes) == AxisLock);
-  c.Group(Entry(t, 14), UiLineHeightFor(5));
+  // The turn axis as picture buttons, as in the object layout.
+  BuildAxisChoiceRows(c, t, false, -14);
+  c.Group(Entry(t, 14), UiLineHeightFor(4) + 4);
   const char* names[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], names[k], RotateToolAngles[k], 2, 1.0);
-  g_panel.layerButtons.push_back(c.PushButton(C::Reset, Entry(t, 15)));
-  g_panel.layerButtons.push_back(c.PushButton(C::Apply, Entry(t, 16)));
+  const auto [reset, apply] = c.PushButtons(C::Reset, Entry(t, 15), C::Apply, Entry(t, 16));
+  g_panel.layerButtons.push_back(reset);
+  g_panel.layerButtons.push_back(apply);
   c.Group(Entry(t, 17), UiLineHeightFor(1));
   g_panel.layerButtons.push_back(c.PushButton(C::AlignWorld, Entry(t, 18)));
   FinishLayerRows(c);
@@ -307,13 +309,13 @@ void BuildScalePanel() {
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int sizeIds[3] = {C::SizeX, C::SizeY, C::SizeZ};
   for (std::size_t k = 0; k < 3; ++k) g_panel.sizeFields[k] = c.NumberField(sizeIds[k], axes[k], 0, 1, 1.0);
-  c.Group(Entry(t, 16), UiLineHeightFor(5));
+  c.Group(Entry(t, 16), UiLineHeightFor(4) + 4);
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], ScaleToolFactors[k], 2, 0.1);
-  c.PushButton(C::Reset, Entry(t, 17));
-  c.PushButton(C::Apply, Entry(t, 18));
+  c.PushButtons(C::Reset, Entry(t, 17), C::Apply, Entry(t, 18));
   g_panel.gadgets = c.Made();
+  ApplyScaleAxisConstraints();
   ShowSizeFields();
 }
 
@@ -333,13 +335,12 @@ void BuildRotatePanel() {
   const int group4 = GetFreeRadioGroupNumber(c.Window());
   c.RadioButton(C::RotatePivotTool, Entry(t, 9), group4, RotatePivotPerObject == 0);
   c.RadioButton(C::RotatePivotEach, Entry(t, 10), group4, RotatePivotPerObject == 1);
-  c.Group(Entry(t, 15), UiLineHeightFor(6));
+  c.Group(Entry(t, 15), UiLineHeightFor(5) + 8);
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], RotateToolAngles[k], 2, 1.0);
-  c.PushButton(C::Reset, Entry(t, 16));
-  c.PushButton(C::Apply, Entry(t, 17));
+  c.PushButtons(C::Reset, Entry(t, 16), C::Apply, Entry(t, 17));
   c.PushButton(C::AlignWorld, Entry(t, 18));
   // At an animation frame: the angle of the active object's rotation key
   // at this frame.
@@ -385,17 +386,6 @@ void RestoreToolAxisLock(bool scale) {
 }
 
 // ---- Material-layer layout: fields and commands ----------------------------------
-
-void ShowLayerScaleFields() {
-  if (g_panel.valueFields[0] == 0) return;
-  const bool target = HasEditTarget == 1;
-  if (g_panel.bitmapForm) {
-    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(2) : 1.0, 2));
-    SetFieldGadgetText(g_panel.valueFields[1], FormatReal(target ? GetCurrentLayerScale(3) : 1.0, 2));
-  } else {
-    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(1) : 1.0, 2));
-  }
-}
 
 // The layer layout's fields and buttons work only with a current layer.
 void UpdateLayerGadgetState() {
@@ -489,7 +479,13 @@ bool HandleScaleLayerCommand(int command) {
     case C::ValueX: case C::ValueY:
       if (HasEditTarget == 1) {
         const int value = CurrentLayerIsBitmap() ? (command == C::ValueX ? 2 : 3) : 1;
-        if (SetCurrentLayerScale(value, GadgetResultNumber)) LayerChanged(10);
+        if (SetCurrentLayerScale(value, GadgetResultNumber)) {
+          // The step is recorded once no mouse button is held, so a held
+          // stepper makes one step.
+          SceneModified = 1;
+          RedrawViews();
+          DragUndoPending = 255;
+        }
       }
       ShowLayerScaleFields();
       return true;
@@ -520,7 +516,7 @@ bool HandleRotateLayerCommand(int command) {
       RebuildPanel(false);
       UpdateLayerGadgetState();
       return true;
-    case 40: case 41: case 42: case 43: {
+    case 40: case 41: case 42: case 43: case 50: case 51: case 52: {
       const bool own = AxisSystem == 1;
       const int choice = RotateAxisButtonChoice(command, own);
       if (choice < 0) return true;
@@ -645,10 +641,14 @@ void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refre
   build();
   refresh();
   if (LayerEditing != 1) ShowToolPivotFields();
+  DragUndoPending = ScaleUndoPending = 0;
   ModeLoopHooks hooks;
   hooks.command = handler;
   hooks.refresh = refresh;
+  hooks.pass = [scale] { ServeToolUndoSteps(scale, false); };
   RunModeLoop(hooks);
+  // A change that still waits for its step keeps it.
+  ServeToolUndoSteps(scale, true);
   DeletePanel();
   // The move tools know three choices.
   AxisLock = std::int16_t(AxisLock % 3);
@@ -671,6 +671,128 @@ bool TurnActiveObjectAxisFrame(bool align) {
   AlignToWorldAxes = 0;
   AxisFrameOnly = 0;
   return done;
+}
+
+int GetScaleConstraintKind() {
+  const int a = ActiveObject();
+  if (a == 0) return 0;
+  const int kind = ObjectKind[a];
+  if (kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6) return kind;
+  // A bone keeps its proportions in world axes.
+  if (kind == KindMesh && ObjectRecords[std::size_t(a)].BoneKind != 0 && AxisSystem == 0) return 1;
+  return 0;
+}
+
+void KeepScaleFactorsConsistent(int which) {
+  std::array<double, 3>& f = ScaleToolFactors;
+  if (AxisSystem != 1) {
+    if (which != 0) ShowScaleFactorFields();
+    return;
+  }
+  if (ActiveObject() == 0) return;
+  const int kind = GetScaleConstraintKind();
+  if (kind == 1 || kind == 2) {
+    // Spheres and discs scale alike on all three axes.
+    if (which != 0) f.fill(f[std::size_t(which - 1)]);
+    else if (!(f[0] == f[1] && f[1] == f[2])) f = {1, 1, 1};
+  } else if (kind == 3 || kind == 4 || kind == 6) {
+    // Cylinders keep X and Z alike.
+    if (which == 1) f[2] = f[0];
+    else if (which == 3) f[0] = f[2];
+    else if (which == 2 && f[0] != f[2]) f[0] = f[2] = 1;
+    else if (which == 0 && f[2] != f[0]) f = {1, 1, 1};
+  } else if (which == 0) {
+    return;
+  }
+  ShowScaleFactorFields();
+}
+
+void ScaleToTypedSize(int axis) {
+  if (HasEditTarget != 1 || axis < 0 || axis > 2) return ShowSizeFields();
+  GadgetResultNumber = ClampTypedSize(GadgetResultNumber);
+  const bool own = AxisSystem == 1;
+  const Bounds6& b = own ? ObjectAxesBounds : SelectionBounds;
+  const std::size_t k = std::size_t(axis);
+  const double factor = FactorForSize(GadgetResultNumber, b[2 * k + 1] - b[2 * k]);
+  if (factor == 1.0) return ShowSizeFields();
+  ScaleToolFactors = {1, 1, 1};
+  const int kind = GetScaleConstraintKind();
+  if (kind == 1 || kind == 2) {
+    ScaleToolFactors.fill(factor);
+  } else if (own && (kind == 3 || kind == 4 || kind == 6) && axis != 1) {
+    ScaleToolFactors[0] = ScaleToolFactors[2] = factor;
+  } else {
+    ScaleToolFactors[k] = factor;
+  }
+  InteractiveRedraw = 1;
+  const bool done = ScaleSelectionWithBoundCheck();
+  InteractiveRedraw = 0;
+  if (done) {
+    UpdateDerivedGeometry(0);
+    SceneModified = 1;
+    // Recorded once no mouse button is held: a held stepper makes one step.
+    ScaleUndoPending = 255;
+  }
+  UpdateBoundsKeepingPivot();
+  RedrawViews();
+  DrawHierarchyBox(1);
+  ShowScaleFactorFields();
+  ShowSizeFields();
+}
+
+void ApplyScaleAxisConstraints() {
+  if (LayerEditing == 1 || SelectionMode != 0 || ActiveObject() == 0) return;
+  const bool own = AxisSystem == 1;
+  const int kind = ObjectKind[ActiveObject()];
+  const bool bone = ObjectRecords[std::size_t(ActiveObject())].BoneKind != 0;
+  int check = 0;
+  if (AxisLock != 3 && (kind == 1 || kind == 2 || (!own && bone))) {
+    AxisLock = 3;
+    (own ? ScaleObjectAxisChoice : ScaleWorldAxisChoice) = 3;
+    check = own ? 43 : 54;
+  }
+  if (kind == 3 || kind == 4 || kind == 6) {
+    if (!(AxisLock == 3 || (own && (AxisLock == 1 || AxisLock == 5)))) {
+      AxisLock = 3;
+      ScaleObjectAxisChoice = 3;
+    }
+    check = !own ? 54 : AxisLock == 1 ? 41 : AxisLock == 5 ? 45 : 43;
+  }
+  for (const auto& [command, id] : g_panel.axisButtons) {
+    if (command == check) SelectRadioGadget(id, 1);
+    if (!own) continue;
+    // Own axes offer only the choices the kind can take.
+    bool enabled = true;
+    if (kind == 1 || kind == 2) enabled = command == 43;
+    else if (kind == 3 || kind == 4 || kind == 6) enabled = command == 41 || command == 43 || command == 45;
+    SetGadgetEnabled(id, enabled ? 1 : 0);
+  }
+}
+
+void ServeToolUndoSteps(bool scale, bool leaving) {
+  if (!leaving && MouseButtonsDown() != 0) return;
+  if (DragUndoPending != 0) {
+    DragUndoPending = 0;
+    if (!scale && ShowAsBox == 1) RedrawViews();
+    // The scale tool's layer values (text 10); the rotate tool's key angle.
+    PushUndoStep(GeneralTexts[scale ? 10 : 73]);
+  }
+  if (ScaleUndoPending != 0) {
+    ScaleUndoPending = 0;
+    if (ShowAsBox == 1) RedrawViews();
+    PushUndoStep(GeneralTexts[9]);
+  }
+}
+
+void ShowLayerScaleFields() {
+  if (g_panel.valueFields[0] == 0) return;
+  const bool target = HasEditTarget == 1;
+  if (g_panel.bitmapForm) {
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(2) : 1.0, 2));
+    SetFieldGadgetText(g_panel.valueFields[1], FormatReal(target ? GetCurrentLayerScale(3) : 1.0, 2));
+  } else {
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(1) : 1.0, 2));
+  }
 }
 
 void ShowToolPivotFields() { ShowTriple(g_panel.pivotFields, ToolPivot, 1); }
@@ -704,28 +826,36 @@ bool SetCurrentLayerScale(int value, double scale) {
   return SetCurrentLayerPlacement(entry);
 }
 
-bool TurnCurrentLayerPlacement(bool align) {
-  MaterialLayerEntry entry;
-  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
-  std::array<Coords3*, 3> axes = {&entry.Axis1, &entry.Axis2, &entry.Axis3};
+namespace {
+
+std::array<double, 3> AxisLengths(const MaterialLayerEntry& e) {
   std::array<double, 3> lengths{};
+  const std::array<const Coords3*, 3> axes = {&e.Axis1, &e.Axis2, &e.Axis3};
   for (std::size_t k = 0; k < 3; ++k) {
     const Coords3& a = *axes[k];
     lengths[k] = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   }
-  if (align) {
-    // Each axis onto its world axis, its length kept.
-    for (std::size_t k = 0; k < 3; ++k) {
-      Coords3 onto{};
-      onto[k] = lengths[k];
-      *axes[k] = onto;
-    }
-    return SetCurrentLayerPlacement(entry);
-  }
-  Matrix3x3 turn = TypedAnglesTurn(RotateToolAngles);
-  if (AxisSystem == 1) {
-    // The typed angles about the layer's own axes: F T F^-1, with F the
-    // layer's unit axes as columns (its axes are at right angles).
+  return lengths;
+}
+
+}  // namespace
+
+bool TurnCurrentLayerBy(const Matrix3x3& turn) {
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  for (Coords3* a : {&entry.Axis1, &entry.Axis2, &entry.Axis3}) *a = Apply(turn, *a);
+  return SetCurrentLayerPlacement(entry);
+}
+
+bool TurnCurrentLayerByAngles(const std::array<double, 3>& angles, bool ownAxes) {
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  Matrix3x3 turn = TypedAnglesTurn(angles);
+  if (ownAxes) {
+    // The angles about the layer's own axes: F T F^-1, with F the layer's
+    // unit axes as columns (its axes are at right angles).
+    const std::array<const Coords3*, 3> axes = {&entry.Axis1, &entry.Axis2, &entry.Axis3};
+    const std::array<double, 3> lengths = AxisLengths(entry);
     Matrix3x3 frame, inverse;
     for (int k = 1; k <= 3; ++k) {
       const Coords3& a = *axes[std::size_t(k - 1)];
@@ -738,7 +868,21 @@ bool TurnCurrentLayerPlacement(bool align) {
     }
     turn = Product(Product(frame, turn), inverse);
   }
-  for (Coords3* a : axes) *a = Apply(turn, *a);
+  return TurnCurrentLayerBy(turn);
+}
+
+bool TurnCurrentLayerPlacement(bool align) {
+  if (!align) return TurnCurrentLayerByAngles(RotateToolAngles, AxisSystem == 1);
+  MaterialLayerEntry entry;
+  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
+  // Each axis onto its world axis, its length kept.
+  const std::array<double, 3> lengths = AxisLengths(entry);
+  std::array<Coords3*, 3> axes = {&entry.Axis1, &entry.Axis2, &entry.Axis3};
+  for (std::size_t k = 0; k < 3; ++k) {
+    Coords3 onto{};
+    onto[k] = lengths[k];
+    *axes[k] = onto;
+  }
   return SetCurrentLayerPlacement(entry);
 }
 
@@ -755,7 +899,7 @@ void HandleScaleToolCommand(int command) {
     HandleScaleLayerCommand(command);
     return;
   }
-  if (HandleCommonCommand(command, true)) return;
+  if (HandleCommonCommand(command, true)) return ApplyScaleAxisConstraints();
   switch (command) {
     case C::ScaleWithChildren: case C::ScaleParentAlone: ScaleParentOnly = command == C::ScaleParentAlone; break;
     case C::ScalePivotTool: case C::ScalePivotEach:
@@ -765,7 +909,7 @@ void HandleScaleToolCommand(int command) {
     case C::ValueX: case C::ValueY: case C::ValueZ: {
       const std::size_t k = std::size_t((command - C::ValueX) / 3);
       ScaleToolFactors[k] = ClampScaleFactor(GadgetResultNumber);
-      ShowScaleFactorFields();
+      KeepScaleFactorsConsistent(int(k) + 1);
       break;
     }
     case C::Reset:
@@ -773,37 +917,19 @@ void HandleScaleToolCommand(int command) {
       ShowScaleFactorFields();
       break;
     case C::Apply:
+      KeepScaleFactorsConsistent(0);
       if (ScaleToolFactors == std::array<double, 3>{1, 1, 1}) break;
       AfterTransform(ScaleSelectionWithBoundCheck(), 9);
       ShowSizeFields();
       break;
-    case C::SizeX: case C::SizeY: case C::SizeZ: {
-      if (HasEditTarget != 1) {
-        ShowSizeFields();
-        break;
-      }
-      const std::size_t k = std::size_t(command - C::SizeX);
-      const double size = ClampTypedSize(GadgetResultNumber);
-      const double factor = FactorForSize(size, SelectionBounds[2 * k + 1] - SelectionBounds[2 * k]);
-      if (factor == 1.0) {
-        ShowSizeFields();
-        break;
-      }
-      const std::array<double, 3> kept = ScaleToolFactors;
-      const int saved = AxisSystem;
-      // A size is measured along the world axes.
-      AxisSystem = 0;
-      ScaleToolFactors = {1, 1, 1};
-      ScaleToolFactors[k] = factor;
-      const bool done = ScaleSelectionWithBoundCheck();
-      AxisSystem = saved;
-      ScaleToolFactors = kept;
-      AfterTransform(done, 9);
-      ShowSizeFields();
+    case C::SizeX: case C::SizeY: case C::SizeZ:
+      if (ActiveObject() == 0 && AxisSystem == 1) return ShowSizeFields();
+      ScaleToTypedSize(command - C::SizeX);
       break;
-    }
     default: break;
   }
+  // Constrained kinds keep the uniform choice whatever was picked.
+  ApplyScaleAxisConstraints();
 }
 
 void HandleRotateToolCommand(int command) {
@@ -844,7 +970,15 @@ void HandleRotateToolCommand(int command) {
       const bool turned = SetKeyRotationAngle(GadgetResultNumber);
       InteractiveRedraw = 0;
       ShowKeyAngleField();
-      AfterTransform(turned, 73);
+      if (turned) {
+        // Recorded once no mouse button is held: a held stepper makes one
+        // step.
+        UpdateDerivedGeometry(0);
+        UpdateBoundsKeepingPivot();
+        RedrawViews();
+        SceneModified = 1;
+        DragUndoPending = 255;
+      }
       break;
     }
     case C::ReverseKey:
@@ -875,6 +1009,7 @@ void RunScaleToolWithPanel() {
   RunToolLoop(true, BuildScalePanel, HandleScaleToolCommand, [] {
     if (LayerEditing == 1) return RefreshLayerLayout(true);
     RefreshScaleTool();
+    ApplyScaleAxisConstraints();
     ShowSizeFields();
   });
 }

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <utility>
+
+#include "core/maths.h"
 
 namespace hv {
 
@@ -55,6 +59,47 @@ bool SetCurrentLayerScale(int value, double scale);
 // axes), or with align onto the world axes keeping their lengths. False
 // without a current layer or when nothing turned.
 bool TurnCurrentLayerPlacement(bool align);
+// The same by given angles (about the world axes, or the layer's own), or
+// by a turn about the world axes; false without a current layer.
+bool TurnCurrentLayerByAngles(const std::array<double, 3>& angles, bool ownAxes);
+bool TurnCurrentLayerBy(const Matrix3x3& turn);
+// A layer scale drag step's ratios for a movement of m world units (the
+// larger of the two directions) over a template of w x h: a bitmap
+// material's two image scales by the drag choice (0 the width's alone, 1
+// the height's alone, 3 both by one ratio, the smaller when growing), a
+// plain material's one scale (in `first`) by the smaller of the two when
+// growing, else the larger.
+std::pair<double, double> LayerScaleDragRatios(bool bitmap, int mode, double w, double h, double m);
+
+// A typed layer scale value (scale tool) or key angle (rotate tool) waits
+// for its undo step, a typed size (scale tool) for its own; the tool's loop
+// records them once no mouse button is held, so a held stepper records one
+// step for all its ticks.
+inline std::uint8_t DragUndoPending = 0;
+inline std::uint8_t ScaleUndoPending = 0;
+// Records the waiting steps when no mouse button is held (or, leaving the
+// tool, at once).
+void ServeToolUndoSteps(bool scale, bool leaving);
+
+// The scale tool's constraint kind of the active object: its kind when it
+// is an analytic sphere or disc (1, 2, scaled uniformly) or cylinder (3, 4,
+// 6: X and Z alike in own axes); 1 for a bone in world axes; else 0.
+int GetScaleConstraintKind();
+// After a typed factor (which 1..3 for X, Y, Z) or before apply (0): in
+// own axes the factors follow the active object's constraint kind (a
+// sphere's typed factor goes to all three axes, a cylinder's X and Z go
+// together; on apply factors the kind cannot take become 1); then the
+// fields show them.
+void KeepScaleFactorsConsistent(int which);
+// Scales the selection so that its extent on the axis (0..2, along the
+// active object's axes in own axes) becomes the typed size, all three axes
+// alike for spheres, discs and bones, X and Z together for cylinders.
+void ScaleToTypedSize(int axis);
+// Constrained kinds force the uniform axis choice at the objects level (a
+// sphere or disc in either axis system, a bone in world axes, a cylinder
+// unless it is scaled on its Y axis or its X-Z plane), and in own axes the
+// choices the kind cannot take are disabled.
+void ApplyScaleAxisConstraints();
 
 // The handlers, also driven by the tests with ModeLoopMessage at 273 and
 // GadgetResultNumber holding a typed value.
@@ -71,6 +116,8 @@ bool TurnActiveObjectAxisFrame(bool align);
 // a drag or the typed values (nothing while no tool panel is built).
 void ShowToolPivotFields();
 void ShowScaleFactorFields();
+// The scale tool's layer page: the current layer's scale values.
+void ShowLayerScaleFields();
 void ShowRotateAngleFields();
 // A band or click changed the selection in the scale or rotate tool: the
 // bounds, the pivot and the fields follow it.

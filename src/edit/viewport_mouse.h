@@ -58,8 +58,9 @@ void HandleEditModeMouse(WindowId window);
 void ApplyPendingOffsets();
 
 // At a left press in the scale and rotate tools (their one world-axes
-// pivot) and the point and facet mode (the 3-D cursor while it is on):
-// CrosshairGrabbed when the press lies within 16 pixels of the point.
+// pivot), the point and facet mode (the 3-D cursor while it is on) and the
+// bone tool (its cursor, on the bones page): CrosshairGrabbed when the
+// press lies within 16 pixels of the point.
 void GrabCrosshairAtMouse(WindowId window);
 void HandleScaleToolMouse(WindowId window);
 void HandleRotateToolMouse(WindowId window);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "animation/bones.h"
+#include "animation/time_bar.h"
 #include "core/tree_rows.h"
 #include "edit/material_layer_choice.h"
 #include "edit/mesh_edit_state.h"
@@ -284,6 +286,42 @@ TEST_F(ToolOverlays, MagnetRingsShrinkByAThirdAndAreInverted) {
   EXPECT_EQ(At(100 + 11, 50), Inverted(before));  // the first ring: 25 / 1.5 = 17, then 11
   DrawMagnetRings(dc_);
   EXPECT_EQ(At(100 + 11, 50), before);
+}
+
+TEST_F(ToolOverlays, ABonesFalloffShowsOnThePointsPageAsEndRingsAndCapsuleOutlines) {
+  // A bone from (0, 30) down to (0, -30): its base at pixel (100, 20), its
+  // tip at (100, 80); falloff radii 5 and 10.
+  const int bone = AddMesh("bone", {{0, 30, 0}, {2, 0, 0}, {0, -30, 0}}, {{0, 1, 2}});
+  ObjectRecords[std::size_t(bone)].BoneKind = 1;
+  ObjectRecords[std::size_t(bone)].BoneInnerRadius = 5;
+  ObjectRecords[std::size_t(bone)].BoneOuterRadius = 10;
+  GroupActiveObject[1] = bone;
+  g_mode = 10;
+  const BoneFalloffColours c = FalloffShellColours();
+  ASSERT_NE(c.inner, c.outer);
+  BoneModePage = 1;
+  Clear();
+  DrawEditOverlays(1, dc_);
+  EXPECT_EQ(At(100, 10), c.outer);  // the half rings round the ends lie outside the bone
+  EXPECT_EQ(At(100, 90), c.outer);
+  EXPECT_EQ(At(110, 50), c.outer);  // the capsule's sides
+  EXPECT_EQ(At(95, 50), c.inner);
+  EXPECT_EQ(At(108, 20), c.outer);  // the end ring across the axis, seen edge on
+  EXPECT_EQ(At(93, 27), Back());    // nothing curls in between the ends
+  // The bones page shows the cursor and the joint line instead; nothing
+  // is drawn while the animation plays.
+  BoneModePage = 0;
+  Clear();
+  DrawEditOverlays(1, dc_);
+  EXPECT_EQ(Count(c.outer) + Count(c.inner), 0);
+  EXPECT_GT(Count(overlay::SelectedObjectColour()), 0);
+  BoneModePage = 1;
+  PlaybackRunning = 1;
+  Clear();
+  DrawEditOverlays(1, dc_);
+  EXPECT_EQ(Count(c.outer) + Count(c.inner), 0);
+  PlaybackRunning = 0;
+  BoneModePage = 0;
 }
 
 TEST_F(ToolOverlays, TheLayerGizmoFollowsAPendingMoveOnlyInTheEditMode) {

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <functional>
 
+#include "animation/evaluation.h"
+#include "animation/keys.h"
 #include "core/selection.h"
+#include "animation/bones.h"
+#include "edit/bone_mode.h"
 #include "edit/edit_mode.h"
 #include "edit/material_layer_choice.h"
 #include "edit/mesh_edit_state.h"
@@ -14,6 +18,7 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "persist/undo.h"
+#include "platform/testing.h"
 #include "edit/rotate_tool.h"
 #include "edit/selection_bounds.h"
 #include "edit/tool_options.h"
@@ -44,6 +49,17 @@ class TransformTools : public MeshTest {
     AxisFrameOnly = 0;
     ToolPivot = {0, 0, 0};
     HasEditTarget = 1;
+    DragUndoPending = ScaleUndoPending = 0;
+  }
+  // A selected 10-unit cube as the active object, the handlers' command
+  // word set.
+  static int AddActiveCube() {
+    const int o = AddCube("c", 0, 10);
+    Select(o);
+    GroupActiveObject[CurrentObjectGroup] = o;
+    UpdateSelectionBounds();
+    ModeLoopMessage = CommandMessage;
+    return o;
   }
   static int AddPoint(const std::string& name, Point3 p) { return AddMesh(name, {p, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}}); }
   static std::vector<double> AllPointValues() {
@@ -244,14 +260,22 @@ TEST_F(TransformTools, TypedValuesAreHeldAtTheirBounds) {
 }
 
 TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
-  const int o = AddCube("c", 0, 10);
-  Select(o);
-  GroupActiveObject[CurrentObjectGroup] = o;
-  UpdateSelectionBounds();
-  ModeLoopMessage = CommandMessage;
+  const int o = AddActiveCube();
   const int steps = UndoCount;
-  GadgetResultNumber = 40;
-  HandleScaleToolCommand(TransformCommand::SizeX);
+  // A stepper held on the size field: each tick scales, one step for all
+  // of them once the button is up.
+  InjectMouse(0, MousePress, ButtonLeft, 0, 0, 0);
+  for (double size : {30.0, 35.0, 40.0}) {
+    GadgetResultNumber = size;
+    HandleScaleToolCommand(TransformCommand::SizeX);
+    EXPECT_NEAR(ObjectBox[o][1] - ObjectBox[o][0], size, 1e-9);
+    ServeToolUndoSteps(true, false);
+  }
+  EXPECT_EQ(UndoCount, steps);
+  InjectMouse(0, MouseRelease, ButtonLeft, 0, 0, 0);
+  ServeToolUndoSteps(true, false);
+  EXPECT_EQ(UndoCount, steps + 1);
+  ServeToolUndoSteps(true, false);
   EXPECT_EQ(UndoCount, steps + 1);
   EXPECT_NEAR(ObjectBox[o][1] - ObjectBox[o][0], 40, 1e-9);
   EXPECT_NEAR(ObjectBox[o][3] - ObjectBox[o][2], 10, 1e-9);
@@ -259,6 +283,113 @@ TEST_F(TransformTools, ApplyRecordsOneStepAndTheTypedSizeScales) {
   HandleRotateToolCommand(TransformCommand::Apply);
   EXPECT_EQ(UndoCount, steps + 2);
   EXPECT_NEAR(ObjectBox[o][3] - ObjectBox[o][2], 40, 1e-9);
+  ModeLoopMessage = 0;
+}
+
+TEST_F(TransformTools, ATypedSizeInOwnAxesIsMeasuredAndScaledAlongTheObjectsAxes) {
+  const int o = AddCube("c", 0, 10, 0, 20, 0, 10);
+  Select(o);
+  GroupActiveObject[CurrentObjectGroup] = o;
+  ModeLoopMessage = CommandMessage;
+  // The object's own X axis turned onto world Y.
+  AxisSystem = 1;
+  RotateToolAngles = {0, 0, 90};
+  ASSERT_TRUE(TurnActiveObjectAxisFrame(false));
+  RotateToolAngles = {0, 0, 0};
+  UpdateSelectionBounds();
+  GadgetResultNumber = 40;
+  HandleScaleToolCommand(TransformCommand::SizeX);
+  EXPECT_NEAR(ObjectBox[o][3] - ObjectBox[o][2], 40, 1e-9);  // world Y: the object's X
+  EXPECT_NEAR(ObjectBox[o][1] - ObjectBox[o][0], 10, 1e-9);
+  EXPECT_NEAR(ObjectBox[o][5] - ObjectBox[o][4], 10, 1e-9);
+  EXPECT_EQ(ScaleToolFactors, (std::array<double, 3>{2, 1, 1}));
+  ServeToolUndoSteps(true, false);
+  AxisSystem = 0;
+  ModeLoopMessage = 0;
+}
+
+TEST_F(TransformTools, ConstrainedKindsForceTheUniformChoiceAndKeepTheirFactorsAlike) {
+  namespace C = TransformCommand;
+  const int o = AddActiveCube();
+  SelectionMode = 0;
+  // The axis button the user picks and the choice the kind leaves.
+  struct Case {
+    const char* name;
+    int kind, bone, axes, button, lock;
+  };
+  const Case cases[] = {
+      {"sphere, own axes", 1, 0, 1, 41, 3},        {"disc, world axes", 2, 0, 0, 52, 3},
+      {"cylinder, world axes", 4, 0, 0, 50, 3},    {"cylinder, own Y", 3, 0, 1, 41, 1},
+      {"cylinder, own X-Z plane", 6, 0, 1, 45, 5}, {"cylinder, own X", 6, 0, 1, 40, 3},
+      {"bone, world axes", 0, 1, 0, 52, 3},        {"bone, own axes", 0, 1, 1, 40, 0},
+      {"mesh", 0, 0, 1, 40, 0},
+  };
+  for (const Case& c : cases) {
+    ObjectKind[o] = c.kind;
+    ObjectRecords[std::size_t(o)].BoneKind = std::uint8_t(c.bone);
+    AxisSystem = c.axes;
+    HandleScaleToolCommand(c.button);
+    EXPECT_EQ(AxisLock, c.lock) << c.name;
+    // The forced choice is remembered: a cylinder's as its own-axes choice.
+    const bool cylinder = c.kind == 3 || c.kind == 4 || c.kind == 6;
+    if (c.lock == 3) EXPECT_EQ(cylinder || c.axes == 1 ? ScaleObjectAxisChoice : ScaleWorldAxisChoice, 3) << c.name;
+  }
+  // At the point level nothing is forced.
+  ObjectKind[o] = 1;
+  AxisSystem = 1;
+  SelectionMode = 1;
+  HandleScaleToolCommand(40);
+  EXPECT_EQ(AxisLock, 0);
+  SelectionMode = 0;
+
+  // Typed factors in own axes: (kind, typed field, value, factors before,
+  // factors after).
+  struct Typing {
+    int kind, axes, field;
+    double value;
+    std::array<double, 3> before, after;
+  };
+  const Typing typing[] = {
+      {1, 1, C::ValueX, 2, {1, 1, 1}, {2, 2, 2}},          // a sphere's factor goes to all three
+      {1, 0, C::ValueX, 2, {1, 1, 1}, {2, 1, 1}},          // not in world axes
+      {3, 1, C::ValueX, 1.5, {1, 1, 1}, {1.5, 1, 1.5}},    // a cylinder's X goes to Z
+      {3, 1, C::ValueZ, 0.5, {2, 1, 2}, {0.5, 1, 0.5}},    // and Z to X
+      {3, 1, C::ValueY, 3, {2, 1, 1.5}, {1, 3, 1}},        // Y with X and Z apart resets them
+      {0, 1, C::ValueY, 3, {2, 1, 1.5}, {2, 3, 1.5}},      // a mesh takes any factors
+      {3, 1, C::ValueX, 250, {1, 1, 1}, {99.99, 1, 99.99}},  // held at the bound first
+  };
+  for (const Typing& t : typing) {
+    ObjectKind[o] = t.kind;
+    ObjectRecords[std::size_t(o)].BoneKind = 0;
+    AxisSystem = t.axes;
+    ScaleToolFactors = t.before;
+    GadgetResultNumber = t.value;
+    HandleScaleToolCommand(t.field);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ScaleToolFactors[k], t.after[k]) << t.kind << " " << t.field;
+  }
+  // Apply with factors a sphere cannot take scales nothing.
+  ObjectKind[o] = 1;
+  AxisSystem = 1;
+  ScaleToolFactors = {2, 1, 1};
+  const int steps = UndoCount;
+  const auto box = ObjectBox[o];
+  HandleScaleToolCommand(C::Apply);
+  EXPECT_EQ(ScaleToolFactors, (std::array<double, 3>{1, 1, 1}));
+  EXPECT_EQ(ObjectBox[o], box);
+  EXPECT_EQ(UndoCount, steps);
+
+  // A bone typed to a new size on one world axis is scaled alike on all
+  // three.
+  ObjectKind[o] = 0;
+  ObjectRecords[std::size_t(o)].BoneKind = 1;
+  AxisSystem = 0;
+  ToolPivot = {0, 0, 0};
+  GadgetResultNumber = 20;
+  HandleScaleToolCommand(C::SizeY);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(ObjectBox[o][2 * k + 1] - ObjectBox[o][2 * k], 20, 1e-9) << k;
+  ServeToolUndoSteps(true, false);
+  EXPECT_EQ(UndoCount, steps + 1);
+  ObjectRecords[std::size_t(o)].BoneKind = 0;
   ModeLoopMessage = 0;
 }
 
@@ -279,6 +410,10 @@ TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
       {1, false, 4, {10, 10, 10}, 0, 5, {1.5, 1.5, 1}},    // not along the view axis
       {3, true, 5, {10, 20, 10}, 0, -2, {0.8, 1, 0.8}},    // shrinking: the largest
       {3, true, 1, {10, 20, 10}, 3, 1, {1, 1.15, 1}},
+      // A drag begun in the camera view: only the uniform choices scale,
+      // on all three axes.
+      {0, false, 1, {10, 10, 10}, 5, 5, {1, 1, 1}},
+      {0, false, 4, {10, 10, 10}, 0, 5, {1.5, 1.5, 1.5}},
   };
   for (const ScaleCase& c : scales) {
     const A r = ScaleDragRatios(c.kind, c.own, c.lock, c.extents, c.mx, c.my);
@@ -292,6 +427,7 @@ TEST_F(TransformTools, DragRatiosAndDeltasFollowTheViewAndLock) {
   const TurnCase turns[] = {
       {1, 0, 3, 4, {4, -3, 0}}, {4, 0, 3, 4, {-4, -3, 0}}, {2, 3, 1, 5, {0, -5, 0}},
       {5, 3, 1, 5, {0, 5, 0}},  {6, 2, 9, 2, {0, 0, 2}},   {3, 1, 2, 7, {0, -2, 0}},
+      {0, 0, 3, 4, {0, 0, 0}},  // nothing turns in the camera view
   };
   for (const TurnCase& c : turns) EXPECT_EQ(RotateDragDeltas(c.kind, c.lock, c.dx, c.dy), c.deltas) << c.kind;
 }
@@ -330,6 +466,58 @@ TEST_F(TransformTools, AxisButtonsSetTheChoiceOfTheirAxisSystemAndTheSystemBring
   ModeLoopMessage = 0;
   AxisSystem = 0;
 }
+
+int g_mode = 3;
+int RunningMode() { return g_mode; }
+
+// One front view (kind 1) of 200 x 200 pixels, 2 pixels a unit, centred on
+// the origin, in the editor mode g_mode.
+class FrontView {
+ public:
+  static constexpr WindowId View = 7001;
+  void Open() {
+    kept_ = UiHookTable.editorMode;
+    UiHookTable.editorMode = RunningMode;
+    keptCount_ = ViewportCount;
+    ViewportCount = 1;
+    ViewportRecords[1].Window = View;
+    ViewportRecords[1].ViewKind = 1;
+    DrawRegion[1].CentreX = 100;
+    DrawRegion[1].CentreY = 100;
+    keptScale_ = ViewScale;
+    ViewScale = 2;
+    ViewCentre = {0, 0, 0};
+    SnapOn = 0;
+    CrosshairGrabbed = 0;
+  }
+  void Close() {
+    UiHookTable.editorMode = kept_;
+    ViewportRecords[1] = ViewportRecord{};
+    ViewportCount = keptCount_;
+    ViewScale = keptScale_;
+    CrosshairGrabbed = 0;
+    ViewportPressActive = 0;
+  }
+  // A plain press at the pixel and the drag's moves to the others, each
+  // handed to the tool's handler as the viewport events do.
+  static void Drag(void (*handler)(WindowId), std::initializer_list<std::pair<int, int>> path) {
+    ViewportPressActive = 255;
+    NavigateOp = 0;
+    FirstDragStep = 255;
+    for (const auto& [x, y] : path) {
+      MouseX = std::int16_t(x);
+      MouseY = std::int16_t(y);
+      handler(View);
+    }
+    ViewportPressActive = 0;
+    FirstDragStep = 255;
+  }
+
+ private:
+  decltype(UiHookTable.editorMode) kept_ = nullptr;
+  std::int16_t keptCount_ = 0;
+  double keptScale_ = 1;
+};
 
 // The material-layer layout of both tools, driven through their command
 // handlers: a cube with one layer of the given material kind.
@@ -383,6 +571,9 @@ TEST_F(ToolLayerLayout, TheScaleToolsLayerPageScalesTheChosenLayerWithOneUndoSte
     const int steps = UndoCount;
     Typed(HandleScaleToolCommand, C::ValueX, typed);
     EXPECT_FLOAT_EQ(Layer().Scale, kept) << typed;
+    // The step waits for the loop's pass with no button held.
+    EXPECT_EQ(UndoCount, steps) << typed;
+    ServeToolUndoSteps(true, false);
     EXPECT_EQ(UndoCount, steps + 1) << typed;
   }
   // The object factors are not touched, nor the cube's points.
@@ -480,12 +671,98 @@ TEST_F(ToolLayerLayout, TheRotateToolsLayerPageTurnsThePlacementNotTheMesh) {
   CurrentFrame = 0;
 }
 
+TEST_F(ToolLayerLayout, LayerDragRatiosFollowTheMaterialAndTheDragChoice) {
+  struct Case {
+    bool bitmap;
+    int mode;
+    double w, h, m;
+    std::pair<double, double> ratios;
+  };
+  const Case cases[] = {
+      {true, 0, 100, 100, 10, {1.1, 1}},      // the width's scale alone
+      {true, 1, 100, 100, 10, {1, 1.1}},      // the height's alone
+      {true, 3, 200, 100, 10, {1.05, 1.05}},  // both by one ratio: the smaller when growing
+      {true, 3, 200, 100, -10, {0.95, 0.95}},  // the larger when shrinking
+      {false, 0, 200, 100, 10, {1.05, 1}},    // a plain material's one scale
+      {false, 3, 200, 100, -20, {0.9, 1}},
+  };
+  for (const Case& c : cases) {
+    const auto r = LayerScaleDragRatios(c.bitmap, c.mode, c.w, c.h, c.m);
+    EXPECT_NEAR(r.first, c.ratios.first, 1e-12) << c.bitmap << c.mode << c.m;
+    EXPECT_NEAR(r.second, c.ratios.second, 1e-12) << c.bitmap << c.mode << c.m;
+  }
+}
+
+TEST_F(ToolLayerLayout, DraggingInAViewScalesAndTurnsTheCurrentLayerNotTheMesh) {
+  namespace C = TransformCommand;
+  FrontView view;
+  view.Open();
+  AddLayer(true);
+  const std::vector<double> points = AllPointValues();
+  g_mode = 3;
+  HandleScaleToolCommand(C::LayerTab);
+  ASSERT_EQ(HasEditTarget, 1);
+  HandleScaleToolCommand(C::LayerScaleModeBase + 3);
+  // Two steps of 10 pixels right at 2 pixels a unit over the 100 x 100
+  // template: both image scales grow by (100 + 5) / 100 a step.
+  FrontView::Drag(HandleScaleToolMouse, {{100, 100}, {110, 100}, {120, 100}});
+  EXPECT_FLOAT_EQ(Layer().BitmapScale1, float(1.05 * 1.05));
+  EXPECT_FLOAT_EQ(Layer().BitmapScale2, float(1.05 * 1.05));
+  EXPECT_EQ(ScaleToolFactors, (std::array<double, 3>{1, 1, 1}));
+  // Width alone, shrinking to the bound and staying there.
+  HandleScaleToolCommand(C::LayerScaleModeBase + 0);
+  FrontView::Drag(HandleScaleToolMouse, {{100, 100}, {100, 310}, {100, 320}});
+  EXPECT_FLOAT_EQ(Layer().BitmapScale1, 0.01f);
+  EXPECT_FLOAT_EQ(Layer().BitmapScale2, float(1.05 * 1.05));
+  HandleScaleToolCommand(C::ObjectsTab);
+
+  // The rotate tool's layer page about the view axis: 90 pixels right turn
+  // the layer by -90 degrees about world Z, in two steps.
+  g_mode = 4;
+  MaterialLayerEntry e = Layer();
+  e.Axis1 = {1, 0, 0};
+  e.Axis2 = {0, 1, 0};
+  e.Axis3 = {0, 0, 1};
+  SetMaterialLayerEntry(ObjectMaterialLayers[cube_][0], 0, e);
+  RotateLayerAxisSystem = 0;
+  HandleRotateToolCommand(C::LayerTab);
+  // The page's world-axes buttons keep its own choice.
+  HandleRotateToolCommand(51);
+  EXPECT_EQ(AxisLock, 1);
+  EXPECT_EQ(RotateLayerWorldAxisChoice, 1);
+  HandleRotateToolCommand(43);
+  ASSERT_EQ(AxisLock, 3);
+  FrontView::Drag(HandleRotateToolMouse, {{100, 100}, {140, 100}, {190, 100}});
+  EXPECT_EQ(RotateToolAngles, (std::array<double, 3>{0, 0, -90}));
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(Layer().Axis1[k], (Coords3{0, 1, 0})[k], 1e-9) << k;
+    EXPECT_NEAR(Layer().Axis2[k], (Coords3{-1, 0, 0})[k], 1e-9) << k;
+    EXPECT_NEAR(Layer().Axis3[k], (Coords3{0, 0, 1})[k], 1e-9) << k;
+  }
+  // In the layer's own axes about its X (lying along world Y here), by the
+  // larger movement: its Y goes onto its Z, its X stays.
+  e = Layer();
+  e.Axis1 = {0, 2, 0};
+  e.Axis2 = {-1, 0, 0};
+  e.Axis3 = {0, 0, 1};
+  SetMaterialLayerEntry(ObjectMaterialLayers[cube_][0], 0, e);
+  HandleRotateToolCommand(C::ObjectAxes);
+  HandleRotateToolCommand(40);
+  ASSERT_EQ(AxisLock, 0);
+  FrontView::Drag(HandleRotateToolMouse, {{100, 100}, {140, 110}, {190, 100}});
+  EXPECT_EQ(RotateToolAngles, (std::array<double, 3>{90, 0, 0}));
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(Layer().Axis1[k], (Coords3{0, 2, 0})[k], 1e-9) << k;
+    EXPECT_NEAR(Layer().Axis2[k], (Coords3{0, 0, 1})[k], 1e-9) << k;
+  }
+  HandleRotateToolCommand(C::WorldAxes);
+  HandleRotateToolCommand(C::ObjectsTab);
+  EXPECT_EQ(AllPointValues(), points);
+  view.Close();
+}
+
 TEST_F(TransformTools, TheAxisFrameLevelTurnsTheFrameAloneAndRefusesTheCamera) {
-  const int o = AddCube("c", 0, 10);
-  Select(o);
-  GroupActiveObject[CurrentObjectGroup] = o;
-  UpdateSelectionBounds();
-  ModeLoopMessage = CommandMessage;
+  const int o = AddActiveCube();
   AxisEditing = 0;
   RotateObjectAxisChoice = 1;
   // The level switches to own axes with their remembered choice.
@@ -535,7 +812,7 @@ TEST_F(TransformTools, AKeyAngleReversedTurnsTheOtherWayAndKeepsItsWholeTurns) {
   // Only the key at the current frame of the active object changes.
   const int o = AddCube("c", 0, 10);
   GroupActiveObject[CurrentObjectGroup] = o;
-  KeyCount[1][std::size_t(o - 1)] = 2;
+  KeyCount[1][std::size_t(o - 1)] = 1;  // keys 0 and 1
   KeyFrame(1, o - 1, 0) = 0;
   KeyFrame(1, o - 1, 1) = 12;
   KeyRotationAngle(o - 1, 1) = 0.5;
@@ -555,71 +832,83 @@ TEST_F(TransformTools, AKeyAngleReversedTurnsTheOtherWayAndKeepsItsWholeTurns) {
 }
 
 TEST_F(TransformTools, ATypedKeyAngleTurnsTheObjectAboutTheKeysAxisToThatAngle) {
-  const int o = AddPoint("p", {10, 0, 0});
+  // A triangle with its origin at its box centre (0, 0, 0); its rotation
+  // track holds the base key 0 at frame 0 and key 1 at frame 5 that turns
+  // about world Z.
+  const int o = AddMesh("t", {{10, 0, 0}, {-10, 4, 0}, {0, -4, 0}}, {{0, 1, 2}});
   GroupActiveObject[CurrentObjectGroup] = o;
-  KeyCount[1][std::size_t(o - 1)] = 1;
-  KeyFrame(1, o - 1, 0) = 5;
-  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, o - 1, 0) = c == 2 ? 1 : 0;  // about Z
-  KeyRotationAngle(o - 1, 0) = 0;
+  ResetObjectTracks(o);
+  CurrentFrame = 5;
+  ASSERT_TRUE(EnsureKeyRoomForObject(o, 1 << 1));
+  ASSERT_EQ(SetKeysAtCurrentFrame(o, 1 << 1, true), 1);
+  ASSERT_EQ(KeyCount[1][std::size_t(o - 1)], 1);
+  for (int c = 0; c < 3; ++c) KeyRotationFrame(c, 3, o - 1, 1) = c == 2 ? 1 : 0;
+  KeyRotationAngle(o - 1, 1) = 0;
+  EvaluateAnimationAtCurrentFrame();
   CurrentFrame = 4;
+  EXPECT_EQ(FindCurrentRotationKey(), -1);
   EXPECT_FALSE(SetKeyRotationAngle(90));
   CurrentFrame = 5;
-  const AxisFrame before = ObjectAxisFrame[o];
-  ASSERT_TRUE(SetKeyRotationAngle(90));
-  EXPECT_NEAR(KeyRotationAngle(o - 1, 0), 3.14159265358979323846 / 2, 1e-12);
-  // At an animation frame the object's own frame turns (the points follow
-  // at the evaluation); the turn keeps the frame's axes at their lengths.
-  const AxisFrame& after = ObjectAxisFrame[o];
-  for (std::size_t end : {1u, 3u, 5u}) {
-    double l0 = 0, l1 = 0;
+  // The last key of the track is found (a track of KeyCount n holds keys
+  // 0..n).
+  ASSERT_EQ(FindCurrentRotationKey(), 1);
+  const int p0 = ObjectFirstPoint[o];
+  ASSERT_NEAR(PointX[p0], 10, 1e-9);
+  struct Case {
+    double degrees;
+    Coords3 tip, side;  // the two points after the turn
+
+  };
+  // As the typed angles of the tool: a positive angle about Z takes X
+  // towards -Y.
+  const Case cases[] = {{90, {0, -10, 0}, {4, 10, 0}}, {180, {-10, 0, 0}, {10, -4, 0}}, {-90, {0, 10, 0}, {-4, -10, 0}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetKeyRotationAngle(c.degrees)) << c.degrees;
+    EXPECT_NEAR(KeyRotationAngle(o - 1, 1), c.degrees * 3.14159265358979323846 / 180, 1e-12);
+    // The key evaluated at its frame gives the same turn.
+    EvaluateAnimationAtCurrentFrame();
     for (std::size_t k = 0; k < 3; ++k) {
-      l0 += (before[end][k] - before[end - 1][k]) * (before[end][k] - before[end - 1][k]);
-      l1 += (after[end][k] - after[end - 1][k]) * (after[end][k] - after[end - 1][k]);
+      EXPECT_NEAR((std::array<double, 3>{PointX[p0], PointY[p0], PointZ[p0]}[k]), c.tip[k], 1e-6) << c.degrees;
+      EXPECT_NEAR((std::array<double, 3>{PointX[p0 + 1], PointY[p0 + 1], PointZ[p0 + 1]}[k]), c.side[k], 1e-6)
+          << c.degrees;
+      EXPECT_NEAR(ObjectAxisFrame[o][6][k], 0, 1e-9) << "the origin stays";
     }
-    EXPECT_NEAR(l1, l0, 1e-9) << end;
   }
-  EXPECT_NE(after, before);
+  // Typed into the field, the angle records its step once no button is
+  // held (a held stepper makes one step).
+  ModeLoopMessage = CommandMessage;
+  const int steps = UndoCount;
+  InjectMouse(0, MousePress, ButtonLeft, 0, 0, 0);
+  for (double typed : {10.0, 11.0, 12.0}) {
+    GadgetResultNumber = typed;
+    HandleRotateToolCommand(TransformCommand::KeyAngle);
+    ServeToolUndoSteps(false, false);
+  }
+  EXPECT_EQ(UndoCount, steps);
+  InjectMouse(0, MouseRelease, ButtonLeft, 0, 0, 0);
+  ServeToolUndoSteps(false, false);
+  EXPECT_EQ(UndoCount, steps + 1);
+  EXPECT_NEAR(KeyRotationAngle(o - 1, 1), 12 * 3.14159265358979323846 / 180, 1e-12);
+  ModeLoopMessage = 0;
   CurrentFrame = 0;
-  KeyCount[1][std::size_t(o - 1)] = 0;
+  ResetObjectTracks(o);
 }
 
-int g_mode = 3;
-int RunningMode() { return g_mode; }
-
-// One front view (kind 1) of 200 x 200 pixels, 2 pixels a unit, centred on
-// the origin, in the given editor mode.
 class PivotGrab : public TransformTools {
  protected:
-  static constexpr WindowId View = 7001;
+  static constexpr WindowId View = FrontView::View;
   void SetUp() override {
     TransformTools::SetUp();
-    kept_ = UiHookTable.editorMode;
-    UiHookTable.editorMode = RunningMode;
+    view_.Open();
     g_mode = 3;
-    keptCount_ = ViewportCount;
-    ViewportCount = 1;
-    ViewportRecords[1].Window = View;
-    ViewportRecords[1].ViewKind = 1;
-    DrawRegion[1].CentreX = 100;
-    DrawRegion[1].CentreY = 100;
-    keptScale_ = ViewScale;
-    ViewScale = 2;
-    ViewCentre = {0, 0, 0};
-    SnapOn = 0;
     LayerEditing = 0;
     AxisEditing = 0;
     AxisLock = 0;
     CursorActive = 0;
-    CrosshairGrabbed = 0;
     ToolPivot = {10, 5, 3};  // at pixel (120, 90)
   }
   void TearDown() override {
-    UiHookTable.editorMode = kept_;
-    ViewportRecords[1] = ViewportRecord{};
-    ViewportCount = keptCount_;
-    ViewScale = keptScale_;
-    CrosshairGrabbed = 0;
-    ViewportPressActive = 0;
+    view_.Close();
     TransformTools::TearDown();
   }
   bool GrabAt(double x, double y) {
@@ -629,9 +918,7 @@ class PivotGrab : public TransformTools {
     GrabCrosshairAtMouse(View);
     return CrosshairGrabbed == 1;
   }
-  decltype(UiHookTable.editorMode) kept_ = nullptr;
-  std::int16_t keptCount_ = 0;
-  double keptScale_ = 1;
+  FrontView view_;
 };
 
 TEST_F(PivotGrab, APressWithin16PixelsGrabsThePivotWhereTheToolAllowsIt) {
@@ -678,6 +965,27 @@ TEST_F(PivotGrab, TheCursorIsGrabbedOnlyWhileItIsOn) {
   EXPECT_FALSE(GrabAt(60, 97));
 }
 
+TEST_F(PivotGrab, TheBoneToolsCursorIsGrabbedOnItsBonesPageAndFollowsTheMouse) {
+  g_mode = 10;
+  CursorPoint = {-20, 10, 0};  // at pixel (60, 80)
+  BoneModePage = 1;
+  EXPECT_FALSE(GrabAt(60, 80));
+  BoneModePage = 0;
+  EXPECT_FALSE(GrabAt(60, 97));
+  // The drag goes to pixel (140, 60), the world point (20, 20); a snap
+  // kind chosen earlier does nothing while snapping is off.
+  const std::int16_t keptMode = SnapMode;
+  SnapMode = 5;
+  ASSERT_TRUE(GrabAt(70, 70));
+  FrontView::Drag(BoneModeMouseDrag, {{140, 60}});
+  EXPECT_EQ(CursorPoint, (Coords3{20, 20, 0}));
+  // Without the grab the drag leaves the cursor.
+  CrosshairGrabbed = 0;
+  FrontView::Drag(BoneModeMouseDrag, {{100, 100}});
+  EXPECT_EQ(CursorPoint, (Coords3{20, 20, 0}));
+  SnapMode = keptMode;
+}
+
 TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
   const int o = AddMesh("a", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
   SelectOnlyObject(o);
@@ -695,13 +1003,7 @@ TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
     AxisLock = std::int16_t(c.lock);
     ToolPivot = {10, 5, 3};
     ASSERT_TRUE(GrabAt(120, 90));
-    ViewportPressActive = 255;
-    NavigateOp = 0;
-    FirstDragStep = 255;
-    MouseX = 140;
-    MouseY = 60;
-    if (c.mode == 3) HandleScaleToolMouse(View);
-    else HandleRotateToolMouse(View);
+    FrontView::Drag(c.mode == 3 ? HandleScaleToolMouse : HandleRotateToolMouse, {{140, 60}});
     for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(ToolPivot[k], c.pivot[k]) << c.mode << " " << c.lock;
     EXPECT_EQ(AllPointValues(), before);
   }
