@@ -32,9 +32,6 @@ class ToolColumn {
   // The column's heading in the caption colours, its caption placed by
   // `align` (AlignLeft, AlignCentre or AlignRight); returns its top.
   int Heading(std::string_view text, int align = 1);
-  // A framed group of the given inner height; its gadgets follow.
-  // The column's heading in the caption colours.
-  void Heading(std::string_view text);
   // A framed group of the given inner height; its gadgets follow. Without
   // a caption the frame has no caption line.
   void Group(std::string_view caption, int innerHeight);
