@@ -83,7 +83,7 @@ void HideAll(const int* ids, std::size_t count) {
 // object's (or layer's) own axes (40..42, 44..46). `first` is the section
 // entry of the world-axes tooltip; the rows' tooltips follow it.
 void AxisGroup(ToolColumn& c, int label, int first, std::int16_t worldLock, std::int16_t ownLock, bool ownRows) {
-  c.Group(Text(label), 3 * UiLineHeight + 64 - (UiLineHeight + 9));
+  c.Group(Text(label), UiLineHeight + 80);
   const int axes = GetFreeRadioGroupNumber(c.Window());
   const std::vector<PictureChoice> systems = {{20, "waxis.bmp", Text(first), AxisSystem == 0}, {21, "obaxis.bmp", Text(first + 1), AxisSystem == 1}};
   c.PictureRow(systems, 28, 28, axes, EditToolbar.axisButtons.data());

@@ -5,9 +5,10 @@
 # inputs per second, the coverage (cov and ft of libFuzzer's last line) and
 # the findings (crash, leak, timeout and out-of-memory files).
 #
-#   tests/fuzz/run_fuzz.sh [-t seconds per target] [-j jobs] [target ...]
+#   tests/fuzz/run_fuzz.sh [-t seconds per target] [-j jobs] [-T timeout] [target ...]
 #
-# Defaults: 360 seconds, 3 jobs, every target. Each target keeps its growing
+# Defaults: 360 seconds, 3 jobs, a 10-second timeout per input (raise it on
+# a loaded machine, where a starved input can take that long), every target. Each target keeps its growing
 # corpus in build/fuzz/corpus/<target> (seeded from the tests' fixtures and
 # the seed writers) and this run's findings in build/fuzz/findings/<target>;
 # logs are in build/fuzz/logs. Exit status 1 when anything was found.
@@ -16,11 +17,13 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 seconds=360
 jobs=3
-while getopts "t:j:" option; do
+timeout=10
+while getopts "t:j:T:" option; do
   case $option in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) echo "usage: $0 [-t seconds] [-j jobs] [target ...]" >&2; exit 2 ;;
+    T) timeout=$OPTARG ;;
+    *) echo "usage: $0 [-t seconds] [-j jobs] [-T timeout] [target ...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -79,11 +82,11 @@ run() {
   local target=$1
   cd "$tree/findings/$target"
   "$tree/tests/fuzz/fuzz_${target}_reader" "$tree/corpus/$target" "$tree/seeds/$target" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -print_final_stats=1 \
+    -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=3072 -print_final_stats=1 \
     -artifact_prefix="$tree/findings/$target/" >"$tree/logs/$target.log" 2>&1 || true
 }
 export -f run
-export tree seconds
+export tree seconds timeout
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run {}'
 
 found=0
