@@ -276,6 +276,33 @@ TEST_F(LightEditorTest, AFireLampAloneIsFittedToTheCloseStageAndPutBackExactly) 
   RenderHeadless = 0;
 }
 
+// A fire made inside the editor has had no redraw yet: its preview must
+// still show the flames, bright and in the fire's warm colours, alone on
+// the close stage and among the lights and fires of the scene.
+TEST_F(LightEditorTest, AFreshFireShowsItsFlamesInThePreviews) {
+  RenderHeadless = 1;
+  const int lamp = MakeFireObjects(20, 100);
+  ASSERT_GT(lamp, 0);
+  auto flamePixels = [](const std::vector<std::uint8_t>& rgb) {
+    int warm = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+      if (rgb[i] > 200 && rgb[i] >= rgb[i + 1] && rgb[i + 1] >= rgb[i + 2]) ++warm;
+    return warm;
+  };
+  std::vector<std::uint8_t> image;
+  ASSERT_TRUE(RenderFireLampPreviewImage(lamp, 64, 48, 2, image));
+  EXPECT_GE(flamePixels(image), 40) << "the fire lamp alone";
+  PreviewRenderSetup setup;
+  setup.Width = 64;
+  setup.Height = 48;
+  setup.Quality = 2;
+  setup.FixedCamera = false;
+  setup.Objects = PreviewLightsAndFires;
+  ASSERT_TRUE(RenderPreviewImage(setup, image));
+  EXPECT_GE(flamePixels(image), 4) << "the lights and fires";
+  RenderHeadless = 0;
+}
+
 TEST_F(LightEditorTest, EveryPreviewLeavesTheSceneAndItsRoomAsTheyWere) {
   RenderHeadless = 1;
   ASSERT_GT(MakeFireObjects(20, 100), 0);
