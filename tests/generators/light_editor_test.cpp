@@ -69,6 +69,15 @@ class LightEditorTest : public test::FrameTest {
     ToggleGadgetChecked(id, 1);
     HandleLightEditorCommand(command);
   }
+  static PreviewRenderSetup SmallPreview(int width, int height, int quality, int objects, bool fixedCamera) {
+    PreviewRenderSetup setup;
+    setup.Width = width;
+    setup.Height = height;
+    setup.Quality = quality;
+    setup.Objects = objects;
+    setup.FixedCamera = fixedCamera;
+    return setup;
+  }
   static bool Shown(int object) { return ObjectShownInGroup[std::size_t(object)][std::size_t(CurrentObjectGroup)] == 1; }
 };
 
@@ -292,13 +301,7 @@ TEST_F(LightEditorTest, AFreshFireShowsItsFlamesInThePreviews) {
   std::vector<std::uint8_t> image;
   ASSERT_TRUE(RenderFireLampPreviewImage(lamp, 64, 48, 2, image));
   EXPECT_GE(flamePixels(image), 40) << "the fire lamp alone";
-  PreviewRenderSetup setup;
-  setup.Width = 64;
-  setup.Height = 48;
-  setup.Quality = 2;
-  setup.FixedCamera = false;
-  setup.Objects = PreviewLightsAndFires;
-  ASSERT_TRUE(RenderPreviewImage(setup, image));
+  ASSERT_TRUE(RenderPreviewImage(SmallPreview(64, 48, 2, PreviewLightsAndFires, false), image));
   EXPECT_GE(flamePixels(image), 4) << "the lights and fires";
   RenderHeadless = 0;
 }
@@ -311,13 +314,7 @@ TEST_F(LightEditorTest, EveryPreviewLeavesTheSceneAndItsRoomAsTheyWere) {
   std::vector<std::uint8_t> image;
   for (int objects = PreviewSkyOnly; objects <= PreviewLightsGridsAndBackground; ++objects)
     for (bool fixed : {true, false}) {
-      PreviewRenderSetup setup;
-      setup.Width = 32;
-      setup.Height = 24;
-      setup.Quality = 1;
-      setup.Objects = objects;
-      setup.FixedCamera = fixed;
-      EXPECT_TRUE(RenderPreviewImage(setup, image)) << objects;
+      EXPECT_TRUE(RenderPreviewImage(SmallPreview(32, 24, 1, objects, fixed), image)) << objects;
       EXPECT_TRUE(SceneCopy::Take() == before) << "objects " << objects << " fixed " << fixed;
     }
   for (int mode = 0; mode <= 5; ++mode) {
