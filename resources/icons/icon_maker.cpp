@@ -1240,6 +1240,75 @@ std::vector<Picture> AllPictures() {
       }
     }));
 
+  // ---- Background editor pages ----
+  // A snow crystal: six arms with two side twigs each.
+  auto flake = [](Canvas& c, double cx, double cy, double r, Rgb col, double w) {
+    for (int k = 0; k < 6; ++k) {
+      const double a = k * 3.14159265 / 3, ca = std::cos(a), sa = std::sin(a);
+      Line(c, cx, cy, cx + r * ca, cy + r * sa, col, w);
+      for (double side : {-1.0, 1.0}) {
+        const double b = a + side * 0.75;
+        const double bx = cx + 0.55 * r * ca, by = cy + 0.55 * r * sa;
+        Line(c, bx, by, bx + 0.35 * r * std::cos(b), by + 0.35 * r * std::sin(b), col, w * 0.8);
+      }
+    }
+  };
+  // A grey cloud along the top.
+  auto cloud = [](Canvas& c) {
+    for (const auto& [x, y, r] : {std::array<double, 3>{7, 7, 4.5}, std::array<double, 3>{12.5, 5.5, 5.5}, std::array<double, 3>{18, 7.5, 4.2}})
+      Disc(c, x, y, r, C(170, 178, 192));
+    Rect(c, 7, 7.5, 18, 11.5, C(170, 178, 192));
+  };
+  const Rgb drop = C(60, 120, 215), snowInk = C(70, 130, 200);
+  // The three rain and snow presets (25 x 25): steady rain from a cloud,
+  // thick falling snow, a few large flakes hanging still.
+  add(Button("srain.bmp", 25, 25, [cloud, drop](Canvas& c) {
+    cloud(c);
+    for (const auto& [x, y] : {Point{6, 14}, Point{11, 16}, Point{16, 14}, Point{21, 16}, Point{8.5, 20}, Point{18.5, 20}})
+      Line(c, x, y, x - 1.6, y + 4, drop, 1.3);
+  }));
+  add(Button("sflake.bmp", 25, 25, [cloud, flake, snowInk](Canvas& c) {
+    cloud(c);
+    for (const auto& [x, y] : {Point{6, 15.5}, Point{13, 18.5}, Point{20, 15}, Point{8, 21.5}, Point{18.5, 21.5}})
+      flake(c, x, y, 2.3, snowInk, 0.8);
+  }));
+  add(Button("sflake2.bmp", 25, 25, [flake, snowInk](Canvas& c) {
+    flake(c, 8, 8, 6, snowInk, 1.3);
+    flake(c, 17, 17, 5.5, snowInk, 1.3);
+  }));
+  // Rain or snow (20 x 20): falling drops, one crystal.
+  add(Button("rain.bmp", 20, 20, [drop](Canvas& c) {
+    for (const auto& [x, y] : {Point{6, 3}, Point{14, 5}, Point{20, 2}, Point{9, 13}, Point{17, 14}})
+      Line(c, x, y, x - 2, y + 6, drop, 1.6);
+  }));
+  add(Button("snow.bmp", 20, 20, [flake, snowInk](Canvas& c) { flake(c, 12, 12, 9.5, snowInk, 1.5); }));
+  // The four kinds of star (20 x 20) on the night sky: from many faint
+  // points to a few bright stars with rays.
+  for (int k = 0; k < 4; ++k)
+    add(Button("startyp" + std::to_string(k + 1) + ".bmp", 20, 20, [k](Canvas& c) {
+      Rect(c, 0, 0, 24, 24, C(20, 30, 70));
+      const Rgb star = Mix(C(150, 160, 190), White, k / 3.0);
+      const int n = 12 - 3 * k;
+      for (int i = 0; i < n; ++i) {
+        // Scattered by a fixed hash, the same on every run.
+        auto scatter = [](double v) { return 3 + 18 * (v - std::floor(v)); };
+        const double x = scatter(std::sin(i * 12.9898 + k * 4.1) * 43758.5453);
+        const double y = scatter(std::sin(i * 78.233 + k * 1.7) * 24634.6345);
+        Disc(c, x, y, 0.8 + 0.45 * k, star);
+        if (k == 3) {
+          Line(c, x - 3.2, y, x + 3.2, y, star, 0.7);
+          Line(c, x, y - 3.2, x, y + 3.2, star, 0.7);
+        }
+      }
+    }));
+  // Fog down to the scene (16 x 16): fog bands above the ground, the arrow
+  // bringing their lower limit down onto it.
+  add(Button("fogh.bmp", 16, 16, [](Canvas& c) {
+    for (double y : {4.0, 8.5}) Line(c, 2, y, 15, y, Grey, 2.2);
+    Rect(c, 1, 20, 23, 23, Brown);
+    Arrow(c, 19, 2, 19, 19, Blue, 1.8);
+  }));
+
   // ---- Material editor: the sides a bitmap is projected onto ----
   // A facet kind (front faces, back faces, both) as a small tile: solid,
   // outlined with a hatch, or half of each.

@@ -73,7 +73,9 @@ enum Command : int {
   CmdSavePreset = 65, CmdLoadPreset = 66, CmdDeletePreset = 67, CmdPresetFolder = 180, CmdPresetRecent = 181,
   CmdTakeSuns = 182, CmdPresetKeys = 183,
 };
-constexpr int PresetColumns = 3, PresetRows = 2;
+constexpr int PresetColumns = 3;
+// The thumbnail rows shown: as many as fit in the panel, set as it is built.
+int g_presetRows = 1;
 constexpr std::array<int, 7> TabIds = {124, 125, 126, 127, 131, 205, 208};
 constexpr std::array<int, 5> QualityIds = {112, 113, 114, 115, 70};
 constexpr std::array<const char*, 5> QualityPictures = {"pmq1.bmp", "pmq2.bmp", "pmq3.bmp", "pmq4.bmp", "pmq5.bmp"};
@@ -199,6 +201,9 @@ std::string PageText(int line) {
   return line >= 0 && line < int(g_page.size()) ? g_page[std::size_t(line)] : std::string();
 }
 
+// Pixels a number row leaves free at its right end for a button beside it.
+int g_numberRowInset = 0;
+
 // Lays the row out at y: check boxes and swatches on their own line, a
 // slider row as caption, slider and value field, a number field across the
 // page (with its dial to the right).
@@ -230,7 +235,7 @@ void AddRow(std::vector<int>& list, int index, int& y) {
       break;
     }
     case BackgroundControl::Number: {
-      const int width = row.Dial ? right - left - 6 * cw : right - left;
+      const int width = (row.Dial ? right - left - 6 * cw : right - left) - g_numberRowInset;
       s.FieldGadget = CreateNumberFieldGadget(w, row.Field, 0, row.Decimals ? 8 : 9, left, y, width,
                                               PageText(row.Page == -1 ? -2 : row.Caption),
                                               BackgroundValueText(row), row.Step);
@@ -276,6 +281,16 @@ int AddButton(std::vector<int>& list, int id, int x, int y, int width, const std
   const int g = CreateButtonGadget(Host(), id, x, y, width, Lh() + 6, caption, ButtonStylePush | style, 0, "", "");
   Track(list, g);
   return g;
+}
+
+// A 20 x 20 picture button at the right end of the number row just laid
+// out above y (laid out with g_numberRowInset for it).
+void AddPictureButtonBesideRow(std::vector<int>& list, int id, int y, const std::string& picture, int tooltip) {
+  const int lh = Lh(), rowTop = y - (lh + 8);
+  const int g = CreateButtonGadget(Host(), id, g_pageLeft + g_pageWidth - Cw() - 20, rowTop + (lh + 4 - 20) / 2, 20, 20,
+                                   "", ButtonStyleImage, 0, picture, "d" + picture);
+  if (g) GadgetTooltip[std::size_t(g)] = PageText(tooltip);
+  Track(list, g);
 }
 
 void AddSeparator(std::vector<int>& list, int& y) {
@@ -383,20 +398,22 @@ void BuildAtmospherePage(std::vector<int>& list, int& y) {
   AddSeparator(list, y);
   std::string text;
   for (int n = 25; n <= 31; ++n) text += PageText(n);
-  Track(list, CreateLabelGadget(Host(), g_pageLeft + Cw(), y, g_pageWidth - 2 * Cw(), 8 * Lh(), text, LabelStylePlain,
-                                AlignLeft));
+  Track(list, CreateLabelGadget(Host(), g_pageLeft + Cw(), y, g_pageWidth - 2 * Cw(), 8 * Lh(), text, AlignLeft, LabelStylePlain));
 }
 
 void BuildFogPage(std::vector<int>& list, int& y) {
   const int cw = Cw(), lh = Lh(), left = g_pageLeft + cw;
+  // The lower limits, each with the button that takes it from the scene.
+  g_numberRowInset = 20 + cw / 2;
   AddRowsOfPage(list, 3, y, 129, 134);
-  AddButton(list, 92, left, y, g_pageWidth - 2 * cw, PageText(41));
-  y += lh + 10;
+  g_numberRowInset = 0;
+  AddPictureButtonBesideRow(list, 92, y, "fogh.bmp", 41);
   AddRowsOfPage(list, 3, y, 135, 135);
   AddSeparator(list, y);
+  g_numberRowInset = 20 + cw / 2;
   AddRowsOfPage(list, 3, y, 137, 138);
-  AddButton(list, 121, left, y, g_pageWidth - 2 * cw, PageText(47));
-  y += lh + 10;
+  g_numberRowInset = 0;
+  AddPictureButtonBesideRow(list, 121, y, "fogh.bmp", 47);
   AddRowsOfPage(list, 3, y, 136, 156);
   Track(list, CreateTextGadget(Host(), left, y + 4, PageText(58)));
   g_fogCombo = CreateControl(Host(), ControlCombo, "ComboFogAnim", 0, left + 12 * cw, y, g_pageWidth - 14 * cw, lh + 8, 0);
@@ -426,18 +443,28 @@ void BuildPrecipitationPage(std::vector<int>& list, int& y) {
   AddRowsOfPage(list, 5, y, 206, 206);
   const int group = GetFreeRadioGroupNumber(w);
   const int type = BackgroundSettings.PrecipitationType;
-  Track(list, CreateButtonGadget(w, 228, left, y, 0, lh + 4, PageText(68),
-                                 ButtonStyleRadio | (type == 0 ? ButtonStyleChecked : 0), group, "", ""));
-  Track(list, CreateButtonGadget(w, 229, left + g_pageWidth / 2, y, 0, lh + 4, PageText(69),
-                                 ButtonStyleRadio | (type == 1 ? ButtonStyleChecked : 0), group, "", ""));
-  y += lh + 8;
+  // Rain or snow, side by side.
+  for (int k = 0; k < 2; ++k) {
+    const std::string picture = k == 0 ? "rain.bmp" : "snow.bmp";
+    const int g = CreateButtonGadget(w, 228 + k, left + 24 * k, y, 24, 24, "",
+                                     ButtonStyleImage | ButtonStyleRadio | (type == k ? ButtonStyleChecked : 0), group,
+                                     picture, "d" + picture);
+    if (g) GadgetTooltip[std::size_t(g)] = PageText(68 + k);
+    Track(list, g);
+  }
+  y += 24 + 6;
   AddRowsOfPage(list, 5, y, 207, 227);
   AddSeparator(list, y);
   Track(list, CreateTextGadget(w, left, y, PageText(76)));
   y += lh + 2;
-  const int bw = (g_pageWidth - 2 * cw - 8) / 3;
-  for (int k = 0; k < 3; ++k) AddButton(list, 230 + k, left + k * (bw + 4), y, bw, PageText(77 + k));
-  y += lh + 10;
+  // Rain, snow and light snow, side by side.
+  for (int k = 0; k < 3; ++k) {
+    const std::string picture = k == 0 ? "srain.bmp" : k == 1 ? "sflake.bmp" : "sflake2.bmp";
+    const int g = CreateButtonGadget(w, 230 + k, left + 29 * k, y, 29, 29, "", ButtonStyleImage, 0, picture, "d" + picture);
+    if (g) GadgetTooltip[std::size_t(g)] = PageText(77 + k);
+    Track(list, g);
+  }
+  y += 29 + 8;
 }
 
 void BuildStarPage(std::vector<int>& list, int& y) {
@@ -447,9 +474,12 @@ void BuildStarPage(std::vector<int>& list, int& y) {
   AddSeparator(list, y);
   for (int k = 0; k < StarClassCount; ++k) {
     const int group = GetFreeRadioGroupNumber(w);
+    const std::string picture = "startyp" + std::to_string(k + 1) + ".bmp";
     g_starButtons[std::size_t(k)] =
-        CreateButtonGadget(w, 244 + 4 * k, left, y, 0, lh + 4, PageText(2) + " " + std::to_string(k + 1),
-                           ButtonStyleRadio | (StarClasses[std::size_t(k)].On ? ButtonStyleChecked : 0), group, "", "");
+        CreateButtonGadget(w, 244 + 4 * k, left, y, 24, 24, "",
+                           ButtonStyleImage | ButtonStyleRadio | (StarClasses[std::size_t(k)].On ? ButtonStyleChecked : 0),
+                           group, picture, "d" + picture);
+    if (g_starButtons[std::size_t(k)]) GadgetTooltip[std::size_t(g_starButtons[std::size_t(k)])] = PageText(2) + " " + std::to_string(k + 1);
     Track(list, g_starButtons[std::size_t(k)]);
     int swatchY = y;
     const int saved = g_pageLeft;
@@ -560,7 +590,7 @@ void BuildModeControls() {
   addTabs(b, rowA ? backTop : frontTop);
   const int frameTop = frontTop + lh + 5;
   Track(g_modeGadgets, CreateLabelGadget(w, g_modeLeft, frameTop, g_modeWidth, g_panelHeight - (frameTop - g_modeTop) - 4,
-                                         "", LabelStyleFramed, AlignLeft));
+                                         "", AlignLeft, LabelStyleFramed));
   g_pageTop = frameTop + lh / 2;
   BuildPage();
 }
@@ -872,7 +902,7 @@ void RescanPresets() {
   ScanBackgroundPresets();
   for (int id : {g_loadPreset, g_deletePreset})
     if (id) SetGadgetEnabled(id, BackgroundBrowser.Count > 0 ? 1 : 0);
-  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, PresetRows);
+  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, g_presetRows);
   RepaintPresets();
 }
 
@@ -921,45 +951,38 @@ void SavePresetAs() {
   if (file.empty()) return;
   BackgroundPresetName = file;
   if (!WriteBackgroundPreset(chosen, g_image, g_imageWidth, g_imageHeight)) return;
-  ScanBackgroundPresets();
+  RescanPresets();
+  // The listed names are lower case; the saved one is shown and selected.
   std::string lower = file;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  for (int i = 1; i <= BackgroundBrowser.Count; ++i)
-    if (BackgroundPresetNames[std::size_t(i - 1)] == lower) BackgroundBrowser.Selected = i;
-  BackgroundBrowser.FirstRow =
-      std::max(0, (BackgroundBrowser.Selected + PresetColumns - 1) / PresetColumns - PresetRows);
-  for (int id : {g_loadPreset, g_deletePreset})
-    if (id) SetGadgetEnabled(id, BackgroundBrowser.Count > 0 ? 1 : 0);
-  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, PresetRows);
+  SelectBrowserItemNamed(BackgroundBrowser, BackgroundPresetNames, lower);
+  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, g_presetRows);
   RepaintPresets();
 }
 
 void DeleteSelectedPreset() {
-  const int item = BackgroundBrowser.Selected;
-  const std::string path = BackgroundPresetPath(item);
-  if (path.empty() || !FileExists(path)) {
+  if (DeleteBrowserItemAfterQuestion(BackgroundBrowser, BackgroundPresetNames, BackgroundPresetFolder(), ".qzs", g_main[30],
+                                     g_main[31], &BackgroundPresetFiles))
     RescanPresets();
-    return;
-  }
-  const std::string file = BackgroundPresetFiles[std::size_t(item - 1)];
-  const std::string shown = BackgroundPresetNames[std::size_t(item - 1)] + ".qzs";
-  if (QuestionBox(g_main[30] + shown + g_main[31], ProgramTitleText, QuestionYesNo, IconQuestion, 2) != AnswerYes) return;
-  if (DeleteLibraryFile(BackgroundPresetFolder(), file)) BackgroundBrowser.Selected = std::max(1, item - 1);
-  RescanPresets();
 }
 
 // The panel: the thumbnails with their scroll bar, the folder buttons and
 // text, the sub-folder choice, save, load and delete, the two options.
-void BuildPresetPanel(int left, int top, int width) {
+// The thumbnail rows that fit between the frame's top and the panel's
+// bottom, under which the preset buttons and the two options stand.
+int PresetRowsThatFit(int frameTop, int bottom, int lh) {
+  const int below = 6 + (lh + 12) + (lh + 6) + (lh + 4) + lh / 2;
+  return std::max(1, (bottom - frameTop - below - 10) / (60 + lh + 7));
+}
+
+void BuildPresetPanel(int left, int top, int width, int bottom) {
   const WindowId w = Host();
-  const int cw = Cw(), lh = Lh();
-  BackgroundBrowser.Rows = PresetRows;
+  const int lh = Lh();
   BackgroundBrowser.Columns = PresetColumns;
   BackgroundBrowser.CellWidth = 80;
   BackgroundBrowser.CellHeight = 60;
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
   const int frameWidth = width - scrollWidth;
-  const int frameHeight = PresetRows * (60 + lh + 7) + 10;
   int y = top;
   LibraryFolderRowsLayout layout;
   layout.left = left;
@@ -982,6 +1005,9 @@ void BuildPresetPanel(int left, int top, int width) {
   g_presetFolderText = rows.folderText;
   g_subFolderCombo = rows.subFolderCombo;
   FillLibrarySubFolderCombo(g_subFolderCombo, BackgroundLibraryFolder(), BackgroundSubFolder);
+  g_presetRows = PresetRowsThatFit(y, bottom, lh);
+  BackgroundBrowser.Rows = g_presetRows;
+  const int frameHeight = g_presetRows * (60 + lh + 7) + 10;
   ControlEvents thumbs;
   thumbs.paint = [](const RectI&) { PaintThumbnailSheet(BackgroundBrowser, BackgroundPresetNames); };
   thumbs.mouseDown = [](int button, int, float x, float yy) {
@@ -1029,7 +1055,6 @@ void BuildPresetPanel(int left, int top, int width) {
   y += lh + 6;
   CreateButtonGadget(w, CmdPresetKeys, left, y, 0, lh + 4, g_main[9],
                      ButtonStyleCheckBox | (PresetWithKeys ? ButtonStyleChecked : 0), 0, "", "");
-  (void)cw;
 }
 
 // The preset commands; false for another command.
@@ -1067,7 +1092,7 @@ void BuildControls(int contentHeight) {
   const int cw = Cw(), lh = Lh();
   const int top = lh / 2;
   // Left panel: visibility, mode and the mode part.
-  CreateLabelGadget(w, cw, top, 27 * cw, contentHeight, "", LabelStyleFramed, AlignLeft);
+  CreateLabelGadget(w, cw, top, 27 * cw, contentHeight, "", AlignLeft, LabelStyleFramed);
   g_visibleGadget = CreateButtonGadget(w, CmdVisible, 2 * cw, top + lh / 2, 0, lh + 4, g_main[10],
                      ButtonStyleCheckBox | (BackgroundShown() ? ButtonStyleChecked : 0), 0, "", "");
   g_modeCombo = CreateControl(w, ControlCombo, "d28h1Combo", 0, 2 * cw, top + lh / 2 + lh + 8, 19 * cw, lh + 8, 0);
@@ -1082,7 +1107,7 @@ void BuildControls(int contentHeight) {
   g_panelHeight = contentHeight - (g_modeTop - top);
   // Middle panel: the preview and its settings, the scene helpers.
   const int middle = 29 * cw;
-  CreateLabelGadget(w, middle, top, 2 * cw + 240, contentHeight, "", LabelStyleFramed, AlignLeft);
+  CreateLabelGadget(w, middle, top, 2 * cw + 240, contentHeight, "", AlignLeft, LabelStyleFramed);
   g_previewLeft = 30 * cw;
   g_previewTop = 2 * top;
   CreatePreviewFrame();
@@ -1133,8 +1158,8 @@ void BuildControls(int contentHeight) {
                      ButtonStyleCheckBox | (PreviewCurrentLayerOnly ? ButtonStyleChecked : 0), 0, "", "");
   // Right panel: the preset library.
   const int right = middle + 2 * cw + 240 + cw;
-  CreateLabelGadget(w, right, top, PresetPanelWidth() + 2 * cw, contentHeight, "", LabelStyleFramed, AlignLeft);
-  BuildPresetPanel(right + cw, 2 * top, PresetPanelWidth());
+  CreateLabelGadget(w, right, top, PresetPanelWidth() + 2 * cw, contentHeight, "", AlignLeft, LabelStyleFramed);
+  BuildPresetPanel(right + cw, 2 * top, PresetPanelWidth(), top + contentHeight);
   CreateButtonGadget(w, CmdClose, cw, top + contentHeight + lh / 2, 31 * cw + 240 + PresetPanelWidth() + 3 * cw, lh + 6,
                      g_main[29], ButtonStyleDefault, 0, "", "");
   BuildModeControls();

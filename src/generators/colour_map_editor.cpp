@@ -425,7 +425,7 @@ void BuildControls() {
   const int c = Cw(), h = Lh();
   const int panelWidth = 7 * c + BarWidth;
   const int panelHeight = h / 2 + 3 * h + 45 + 2 * h + 16 + 8;
-  CreateLabelGadget(w, c, h / 2, panelWidth, panelHeight, g_text[2], LabelStyleGroupBox, AlignLeft);
+  CreateLabelGadget(w, c, h / 2, panelWidth, panelHeight, g_text[2], AlignLeft, LabelStyleGroupBox);
   g_left = 3 * c;
   g_top = h / 2 + 2 * h;
   g_right = g_left + BarWidth - 1;

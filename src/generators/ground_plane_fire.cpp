@@ -94,7 +94,7 @@ void ShowGroundPlaneDialog() {
   g_planeMade = false;
   if (!OpenGeneratorDialog(GroundPlaneDialogId, text[1], int(std::nearbyint(33 * c + 6)), 8 * h + 8)) return;
   const WindowId w = DialogHostWindow;
-  CreateLabelGadget(w, c, h, 31 * c, 4 * h, "", LabelStyleFramed, AlignLeft);
+  CreateLabelGadget(w, c, h, 31 * c, 4 * h, "", AlignLeft, LabelStyleFramed);
   CreateTintedTextGadget(w, 2 * c, h + h / 2, text[1]);
   CreateTintedTextGadget(w, 18 * c, h + h / 2, text[5]);
   g_levelField = CreateNumberFieldGadget(w, CmdLevel, 1, 10, 2 * c, 3 * h + 4, 12 * c + 2 * h, "&Y  ", LevelText(), 10);
@@ -219,7 +219,7 @@ void CreateFireObject(int ownerWindow) {
   if (hooks.openDialogHost(host, FireDialogId, text[1], width, 11 * h + h / 2 + 6 + frame, owner) == 0) return;
   const WindowId w = host;
   const int textWidth = width - 6 - 2 * c;
-  CreateLabelGadget(w, c, h, textWidth, 3 * h, text[3] + text[2], LabelStylePlain, AlignLeft);
+  CreateLabelGadget(w, c, h, textWidth, 3 * h, text[3] + text[2], AlignLeft, LabelStylePlain);
   CreatePictureGadget(w, 2 * c, 4 * h + h / 2, 27, 50, "fire.bmp", "");
   g_fireField[CmdRadius] =
       CreateNumberFieldGadget(w, CmdRadius, 1, 6, 2 * c + 47, 4 * h + h / 2, textWidth - 47 - 2 * c, text[4], "20.00", 1);

@@ -1110,7 +1110,7 @@ void BuildLandscapeWindow(int pageHeight) {
                                                 tabTop, cw * 9, lh + 6, g_tool[std::size_t(5 + k)],
                                                 ButtonStyleRadio | ButtonStyleTab | (g_page == k ? ButtonStyleChecked : 0),
                                                 5, "", "");
-  CreateLabelGadget(window, left, tabTop + lh + 5, leftWidth, pageHeight, "", LabelStyleFramed, AlignLeft);
+  CreateLabelGadget(window, left, tabTop + lh + 5, leftWidth, pageHeight, "", AlignLeft, LabelStyleFramed);
   g_pageLeft = left + cw;
   g_pageTop = tabTop + lh + 12;
   g_pageWidth = leftWidth - 2 * cw;

@@ -68,9 +68,7 @@ void ScanBackgroundPresets() {
   browser.CellWidth = ThumbnailWidth;
   browser.CellHeight = ThumbnailHeight;
   browser.Count = std::int32_t(items.size());
-  browser.SheetWidth = SheetCellsPerRow * browser.CellWidth;
-  browser.SheetHeight = (browser.Count / SheetCellsPerRow + 1) * browser.CellHeight;
-  browser.Sheet.assign(std::size_t(browser.SheetWidth) * std::size_t(browser.SheetHeight) * 3, 0);
+  ResetBrowserSheet(browser);
   for (int item = 1; item <= browser.Count; ++item)
     ReadBrowserThumbnail(browser, BackgroundPresetPath(item), nullptr, item);
   if (browser.Selected > browser.Count || browser.Selected < 1) browser.Selected = 1;

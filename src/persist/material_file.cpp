@@ -62,15 +62,12 @@ struct BusyPointer {
 
 Colour CellFill(bool shadow) { return shadow ? UiShadowRgb : Colour(0); }
 
-// The start of the sheet row of item's cell, or nullptr when the sheet
-// does not hold it.
+// The start of the sheet row y (0 at the top) of item's cell, or nullptr
+// when the sheet does not hold the cell.
 std::uint8_t* SheetCellRow(ThumbnailBrowserRecord& browser, int item, int y) {
-  if (item < 1) return nullptr;
-  const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
-  const std::size_t at = std::size_t(row * browser.CellHeight + y) * std::size_t(browser.SheetWidth) * 3 +
-                         std::size_t(column * browser.CellWidth) * 3;
-  if (at + std::size_t(browser.CellWidth) * 3 > browser.Sheet.size()) return nullptr;
-  return browser.Sheet.data() + at;
+  std::uint8_t* cell = BrowserCellPixels(browser, item);
+  if (cell == nullptr || y < 0 || y >= browser.CellHeight) return nullptr;
+  return cell + std::size_t(y) * std::size_t(browser.SheetWidth) * 3;
 }
 
 // Reads the header and body of the open file into the work slot 0. Throws

@@ -274,12 +274,16 @@ bool DeleteLibraryFile(const std::string& folder, const std::string& file) {
 
 bool DeleteBrowserItemAfterQuestion(ThumbnailBrowserRecord& browser, const std::vector<std::string>& items,
                                     const std::string& folder, const std::string& extension,
-                                    const std::string& before, const std::string& after) {
-  if (browser.Selected < 1 || browser.Selected > browser.Count || std::size_t(browser.Selected) > items.size())
+                                    const std::string& before, const std::string& after,
+                                    const std::vector<std::string>* files) {
+  const std::size_t at = std::size_t(browser.Selected - 1);
+  if (browser.Selected < 1 || browser.Selected > browser.Count || at >= items.size() ||
+      (files != nullptr && at >= files->size()))
     return true;
-  const std::string file = items[std::size_t(browser.Selected - 1)] + extension;
+  const std::string shown = items[at] + extension;
+  const std::string file = files != nullptr ? (*files)[at] : shown;
   if (!FileExists(folder + file)) return true;
-  if (QuestionBox(before + file + after, ProgramTitleText, QuestionYesNo, IconQuestion, 2) != AnswerYes) return false;
+  if (QuestionBox(before + shown + after, ProgramTitleText, QuestionYesNo, IconQuestion, 2) != AnswerYes) return false;
   // The name comes from the folder listing; still, only a regular file (not
   // a link) whose own folder is the library folder is ever deleted.
   if (DeleteLibraryFile(folder, file)) browser.Selected = std::max(1, browser.Selected - 1);

@@ -161,10 +161,13 @@ bool DeleteLibraryFile(const std::string& folder, const std::string& file);
 // extension in folder, and deletes it as DeleteLibraryFile does; the
 // selection moves up one when the file went. True when the listing may have
 // changed and wants a rescan (the file was already gone, or the answer was
-// Yes), false when the user kept the file.
+// Yes), false when the user kept the file. With `files` (the listed file
+// names as on disk, in the items' order) the question still shows the item
+// name and extension, while the file deleted is the one on disk.
 bool DeleteBrowserItemAfterQuestion(ThumbnailBrowserRecord& browser, const std::vector<std::string>& items,
                                     const std::string& folder, const std::string& extension,
-                                    const std::string& before, const std::string& after);
+                                    const std::string& before, const std::string& after,
+                                    const std::vector<std::string>* files = nullptr);
 void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder);
 // Makes `folder` the folder of library `kind`, heading its recent list,
 // and saves the settings; false when it already was.

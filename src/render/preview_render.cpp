@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "animation/display_geometry.h"
 #include "core/camera_angles.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
@@ -269,7 +270,17 @@ void RestoreObjectAfterPreview(int object, PreviewPlacement* saved) {
   delete saved;
 }
 
-bool RenderPreviewImage(const PreviewRenderSetup& setup, std::vector<std::uint8_t>& rgb) {
+namespace {
+
+// The tracer reads the display copies (points, boxes, box frames). An
+// object made or changed inside a dialog has none yet: the viewports, which
+// bring them up to date, are not redrawn while the dialog runs, and a fire
+// made there would be traced with an empty box and stay black. A preview
+// brings them up to date as the next redraw would, before anything is
+// fitted to its stage.
+void BringDisplayCopiesUpToDate() { UpdateDerivedGeometry(0); }
+
+bool TracePreview(const PreviewRenderSetup& setup, std::vector<std::uint8_t>& rgb) {
   const int w = std::clamp(setup.Width, 8, 2000), h = std::clamp(setup.Height, 8, 2000);
   rgb.assign(std::size_t(w) * std::size_t(h) * 3, 0);
   if (PreviewRenderFlag != 0 || RenderBusy != 0) return false;
@@ -301,6 +312,13 @@ bool RenderPreviewImage(const PreviewRenderSetup& setup, std::vector<std::uint8_
   return rendered;
 }
 
+}  // namespace
+
+bool RenderPreviewImage(const PreviewRenderSetup& setup, std::vector<std::uint8_t>& rgb) {
+  if (PreviewRenderFlag == 0 && RenderBusy == 0) BringDisplayCopiesUpToDate();
+  return TracePreview(setup, rgb);
+}
+
 bool RenderFireLampPreviewImage(int light, int width, int height, int quality, std::vector<std::uint8_t>& rgb) {
   const int fire = light >= 1 && light <= ObjectCount ? ParentOfObject(light) : 0;
   if (fire < 1 || fire > ObjectCount || ObjectKind[light] != KindLight ||
@@ -308,6 +326,7 @@ bool RenderFireLampPreviewImage(int light, int width, int height, int quality, s
     rgb.assign(std::size_t(std::clamp(width, 8, 2000)) * std::size_t(std::clamp(height, 8, 2000)) * 3, 0);
     return false;
   }
+  if (PreviewRenderFlag == 0 && RenderBusy == 0) BringDisplayCopiesUpToDate();
   PreviewPlacement* fireSaved = FitObjectForPreview(fire);
   PreviewPlacement* lightSaved = FitObjectForPreview(light);
   PreviewRenderSetup setup;
@@ -317,7 +336,7 @@ bool RenderFireLampPreviewImage(int light, int width, int height, int quality, s
   setup.CloseCamera = true;
   setup.Objects = PreviewFireLamp;
   setup.Light = light;
-  const bool rendered = RenderPreviewImage(setup, rgb);
+  const bool rendered = TracePreview(setup, rgb);
   RestoreObjectAfterPreview(light, lightSaved);
   RestoreObjectAfterPreview(fire, fireSaved);
   return rendered;

@@ -13,6 +13,7 @@
 
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "ui/gadgets.h"
 
 namespace hv {
 
@@ -49,6 +50,9 @@ void DrawColourRampGadget(Handle dc, int id);
 // captions are word-wrapped and show "&" as it is.
 int CreateLabelGadget(WindowId window, int x, int y, int width, int height,
                       std::string_view text, int alignment, int style);
+// The style and alignment swapped would give a label that draws nothing.
+int CreateLabelGadget(WindowId window, int x, int y, int width, int height,
+                      std::string_view text, LabelStyleBits style, GadgetAlignment alignment) = delete;
 void DrawLabelGadget(Handle dc, int id);
 // The label text colour: UiShadowRgb at three quarters.
 Colour LabelTextColour();

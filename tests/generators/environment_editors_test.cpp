@@ -381,6 +381,8 @@ TEST_F(EnvironmentEditorTest, PresetPanelSavesLoadsAndDeletesPresets) {
   script.dialogPath = (folder / "Dusk.qzs").string();
   script.questionAnswer = AnswerYes;
   test::WithDialogIn(DialogHostWindow, [] { ShowBackgroundEditor(); }, [&] {
+    // The grid takes the rows that fit in the panel's height.
+    EXPECT_GE(BackgroundBrowser.Rows, 4);
     HandleBackgroundEditorCommand(65);  // save as
     ASSERT_TRUE(std::filesystem::exists(folder / "Dusk.qzs"));
     EXPECT_EQ(BackgroundBrowser.Count, 1);

@@ -69,6 +69,15 @@ class LightEditorTest : public test::FrameTest {
     ToggleGadgetChecked(id, 1);
     HandleLightEditorCommand(command);
   }
+  static PreviewRenderSetup SmallPreview(int width, int height, int quality, int objects, bool fixedCamera) {
+    PreviewRenderSetup setup;
+    setup.Width = width;
+    setup.Height = height;
+    setup.Quality = quality;
+    setup.Objects = objects;
+    setup.FixedCamera = fixedCamera;
+    return setup;
+  }
   static bool Shown(int object) { return ObjectShownInGroup[std::size_t(object)][std::size_t(CurrentObjectGroup)] == 1; }
 };
 
@@ -276,6 +285,27 @@ TEST_F(LightEditorTest, AFireLampAloneIsFittedToTheCloseStageAndPutBackExactly) 
   RenderHeadless = 0;
 }
 
+// A fire made inside the editor has had no redraw yet: its preview must
+// still show the flames, bright and in the fire's warm colours, alone on
+// the close stage and among the lights and fires of the scene.
+TEST_F(LightEditorTest, AFreshFireShowsItsFlamesInThePreviews) {
+  RenderHeadless = 1;
+  const int lamp = MakeFireObjects(20, 100);
+  ASSERT_GT(lamp, 0);
+  auto flamePixels = [](const std::vector<std::uint8_t>& rgb) {
+    int warm = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+      if (rgb[i] > 200 && rgb[i] >= rgb[i + 1] && rgb[i + 1] >= rgb[i + 2]) ++warm;
+    return warm;
+  };
+  std::vector<std::uint8_t> image;
+  ASSERT_TRUE(RenderFireLampPreviewImage(lamp, 64, 48, 2, image));
+  EXPECT_GE(flamePixels(image), 40) << "the fire lamp alone";
+  ASSERT_TRUE(RenderPreviewImage(SmallPreview(64, 48, 2, PreviewLightsAndFires, false), image));
+  EXPECT_GE(flamePixels(image), 4) << "the lights and fires";
+  RenderHeadless = 0;
+}
+
 TEST_F(LightEditorTest, EveryPreviewLeavesTheSceneAndItsRoomAsTheyWere) {
   RenderHeadless = 1;
   ASSERT_GT(MakeFireObjects(20, 100), 0);
@@ -284,13 +314,7 @@ TEST_F(LightEditorTest, EveryPreviewLeavesTheSceneAndItsRoomAsTheyWere) {
   std::vector<std::uint8_t> image;
   for (int objects = PreviewSkyOnly; objects <= PreviewLightsGridsAndBackground; ++objects)
     for (bool fixed : {true, false}) {
-      PreviewRenderSetup setup;
-      setup.Width = 32;
-      setup.Height = 24;
-      setup.Quality = 1;
-      setup.Objects = objects;
-      setup.FixedCamera = fixed;
-      EXPECT_TRUE(RenderPreviewImage(setup, image)) << objects;
+      EXPECT_TRUE(RenderPreviewImage(SmallPreview(32, 24, 1, objects, fixed), image)) << objects;
       EXPECT_TRUE(SceneCopy::Take() == before) << "objects " << objects << " fixed " << fixed;
     }
   for (int mode = 0; mode <= 5; ++mode) {

@@ -292,6 +292,15 @@ TEST_F(ProjectLibraryTest, SheetCellsSelectionByNameAndTheDeleteQuestion) {
   library.Selected = 2;
   EXPECT_TRUE(DeleteBrowserItemAfterQuestion(library, files, folder_, ".qzf", "Delete '", "'?"));
   EXPECT_EQ(asked.size(), 2u);
+  // With the listed file names the one on disk goes, whatever its case,
+  // while the question shows the item's name.
+  Write("Sky.QZS", "x");
+  const std::vector<std::string> shown = {"dune", "sky"}, onDisk = {"Dune.qzf", "Sky.QZS"};
+  library.Selected = 2;
+  EXPECT_TRUE(DeleteBrowserItemAfterQuestion(library, shown, folder_, ".qzs", "Delete '", "'?", &onDisk));
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "Sky.QZS"));
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2], "Delete 'sky.qzs'?");
   SetDialogResponder(nullptr);
   EXPECT_TRUE(std::filesystem::exists(folder_ + "Dune.qzf"));
 }

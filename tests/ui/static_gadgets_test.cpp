@@ -137,6 +137,16 @@ TEST_F(StaticGadgetsTest, RampButtonShowsTheRampInsideItsFace) {
   EXPECT_EQ(canvas.At(40, 20), UiFaceRgb);
 }
 
+// A label given its style where the alignment goes (and the reverse) drew
+// nothing at all; that order no longer compiles.
+template <typename First, typename Second>
+constexpr bool LabelTakes = requires(WindowId w, First first, Second second) {
+  CreateLabelGadget(w, 0, 0, 1, 1, "", first, second);
+};
+static_assert(LabelTakes<GadgetAlignment, LabelStyleBits>);
+static_assert(LabelTakes<int, int>);
+static_assert(!LabelTakes<LabelStyleBits, GadgetAlignment>);
+
 TEST_F(StaticGadgetsTest, LabelStyles) {
   Canvas canvas(200, 80);
   int none = CreateLabelGadget(4, 10, 10, 100, 40, "Hidden", AlignLeft, 0);
