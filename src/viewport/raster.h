@@ -122,10 +122,13 @@ struct alignas(64) RowClaim : std::atomic<std::int32_t> {
 };
 inline std::array<RowClaim, RasterThreadMax + 1> RowClaims{};
 
-// Waits until no other thread fills row y, then claims it for `thread`.
-// A thread holds at most one row and never waits while it holds one.
+// Claims row y for `thread`, and with it the band of eight rows it lies in:
+// a row of the band the thread already holds costs nothing, another band is
+// claimed after the one held is given up, waiting until no other thread
+// fills it. A thread holds at most one band and never waits while it holds
+// one.
 void ClaimRasterRow(int thread, std::int32_t y);
-// Gives up the row `thread` holds.
+// Gives up the band `thread` holds.
 void ReleaseRasterRow(int thread);
 
 // The facet colour the thread variants draw in, one per render thread; the
