@@ -120,6 +120,7 @@ int ClampThread(int thread) { return std::clamp(thread, 1, RasterThreadMax); }
 // ---- Row claims ---------------------------------------------------------------------
 
 void ClaimRasterRow(int thread, std::int32_t y) {
+  if (RowClaimModeOfThread == RowClaimNone) return;
   RowClaim& claim = RowClaims[ClampThread(thread)];
   const std::int32_t held = claim.load(std::memory_order_relaxed);
   if (held >= 0) {
@@ -129,7 +130,7 @@ void ClaimRasterRow(int thread, std::int32_t y) {
       claim.store(y, std::memory_order_relaxed);
       return;
     }
-    ReleaseRasterRow(thread);
+    ReleaseKeptRasterRow(thread);
   }
   std::atomic<int>& word = BandWord(y);
   int expected = BandFree;
@@ -153,6 +154,10 @@ void ClaimRasterRow(int thread, std::int32_t y) {
 }
 
 void ReleaseRasterRow(int thread) {
+  if (RowClaimModeOfThread == RowClaimEach) ReleaseKeptRasterRow(thread);
+}
+
+void ReleaseKeptRasterRow(int thread) {
   RowClaim& claim = RowClaims[ClampThread(thread)];
   const std::int32_t y = claim.load(std::memory_order_relaxed);
   if (y < 0) return;

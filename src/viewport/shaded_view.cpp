@@ -103,6 +103,7 @@ void ShadeJobRange(int thread, std::int32_t first, std::int32_t last) {
 
 // Takes runs of facets until the job is done or the draw stops.
 void TakeFacets(int thread) {
+  RowClaimModeOfThread = WorkerCount == 0 ? RowClaimNone : RowClaimKeep;
   const std::int32_t batch = JobBatch, first = JobNextIndex.load(std::memory_order_relaxed),
                      last = JobLastIndex.load(std::memory_order_relaxed);
   while (!ShadedStop.load(std::memory_order_relaxed)) {
@@ -111,8 +112,13 @@ void TakeFacets(int thread) {
     const std::int32_t start = first + std::int32_t(std::int64_t(k) * JobStride % JobBatches) * batch;
     const std::int32_t end = std::min(start + batch - 1, last);
     ShadeJobRange(thread, start, end);
+    // Neighbours in the job are neighbours on the screen: the band is kept
+    // within a run and given up before the thread can wait anywhere else.
+    ReleaseKeptRasterRow(thread);
     FacetTimeCheck(end - start + 1);
   }
+  ReleaseKeptRasterRow(thread);
+  RowClaimModeOfThread = RowClaimEach;
 }
 
 // Jobs follow one another within microseconds while a view is drawn, and

@@ -73,6 +73,9 @@ TEST_F(ShadedView, FourThreadsDrawTheSameImageAsOneInEveryShadedMode) {
     const Image four = Draw(4, mode);
     EXPECT_EQ(one.Colour, four.Colour) << mode;
     EXPECT_EQ(one.Depth, four.Depth) << mode;
+    // The threads keep their bands between facets: none may be left held
+    // once the draw is over, or the next draw's threads would wait on it.
+    for (int thread = 1; thread <= RasterThreadMax; ++thread) EXPECT_EQ(RowClaims[thread].load(), -1) << thread;
   }
 }
 
