@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -64,16 +65,33 @@ void EnsureScene(int kind = 1) {
 
 std::int32_t FacetTotal() { return ObjectLastFacet[ObjectCount]; }
 
+// Processor time of the whole process (every thread), in seconds: on a
+// shared machine the frame rate follows the load, while the processor time
+// a frame costs on all threads together shows the work and the waiting.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The frames of a software shading run, with the processor time per frame.
+void RunShadeFrames(benchmark::State& state) {
+  RenderWorkerCount = int(state.range(1));
+  ViewportRecords[1].DisplayMode = std::int16_t(state.range(0));
+  ViewportRecords[1].ShadedLines = 0;
+  const double start = ProcessSeconds();
+  for (auto _ : state) benchmark::DoNotOptimize(DrawShadedViewThreaded());
+  const double used = ProcessSeconds() - start;
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+  state.SetItemsProcessed(state.iterations() * FacetTotal());
+}
+
 // ---- The software path ------------------------------------------------------------------
 
 void SoftwareShade(benchmark::State& state) {
   EnsureScene();
-  RenderWorkerCount = int(state.range(1));
-  ViewportRecords[1].DisplayMode = std::int16_t(state.range(0));
-  ViewportRecords[1].ShadedLines = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(DrawShadedViewThreaded());
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetItemsProcessed(state.iterations() * FacetTotal());
+  RunShadeFrames(state);
 }
 BENCHMARK(SoftwareShade)
     ->ArgsProduct({{2, 3, 4}, {1, 2, 4, 8}})
@@ -217,7 +235,10 @@ void OsMesaShade(benchmark::State& state) {
   const bool wire = mode == 1;
   BuildGlScene();
   SetUpGl(mode, wire);
+  const double start = ProcessSeconds();
   for (auto _ : state) DrawGl(mode, wire);
+  const double used = ProcessSeconds() - start;
+  state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(state.iterations() * FacetTotal());
 }
@@ -227,12 +248,7 @@ BENCHMARK(OsMesaShade)->Arg(2)->Arg(3)->Arg(4)->Arg(1)->ArgName("mode")->Unit(be
 // as it replaces the scene the peer's arrays were made from.
 void SoftwareShadeLargeObjects(benchmark::State& state) {
   EnsureScene(2);
-  RenderWorkerCount = int(state.range(1));
-  ViewportRecords[1].DisplayMode = std::int16_t(state.range(0));
-  ViewportRecords[1].ShadedLines = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(DrawShadedViewThreaded());
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetItemsProcessed(state.iterations() * FacetTotal());
+  RunShadeFrames(state);
 }
 BENCHMARK(SoftwareShadeLargeObjects)
     ->ArgsProduct({{2, 3, 4}, {1, 2, 4, 8}})

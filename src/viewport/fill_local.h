@@ -105,11 +105,10 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
     }
     const std::int32_t x1 = std::max(left.X, 0), x2 = std::min(right.X, b.Width - 1);
     if (x2 < x1) continue;
+    if (!buffers) continue;
+    // Rows of one band share a claim: it is given up when the fill moves
+    // into the next band, and after the last row.
     ClaimRasterRow(thread, y);
-    if (!buffers) {
-      ReleaseRasterRow(thread);
-      continue;
-    }
     // Values step over the cut span from the uncut crossings' values.
     const double span = x2 != x1 ? double(x2 - x1) : 1.0;
     double depth = left.Depth, red = left.Red, green = left.Green, blue = left.Blue, u = left.U,
@@ -176,8 +175,8 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
       if constexpr (Textured) u += uStep, v += vStep;
       bit = (bit + 1) & 31;
     }
-    ReleaseRasterRow(thread);
   }
+  ReleaseRasterRow(thread);
 }
 
 }  // namespace hv::fill

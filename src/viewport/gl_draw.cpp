@@ -51,6 +51,15 @@ void GlSetCameraProjection(int width, int height) {
 // first draws.
 void GlClearDepth() { glClear(GL_DEPTH_BUFFER_BIT); }
 
+void GlFillsBehindLines(bool on) {
+  if (on) {
+    glPolygonOffset(1.0f, 4.0f);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+}
+
 void GlDepthTest(bool on) { on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); }
 
 void GlSmoothShading(bool on) { glShadeModel(on ? GL_SMOOTH : GL_FLAT); }

@@ -23,6 +23,11 @@ void GlSetAxisProjection(int width, int height);
 // -WorldLimit (far).
 void GlSetCameraProjection(int width, int height);
 void GlClearDepth();
+// While on, filled polygons lie a little behind what their own depths say
+// (polygon offset), so that the edge lines drawn over a shaded surface are
+// not lost in it: the depth buffer cannot tell apart depths a few units
+// apart over the range the views use.
+void GlFillsBehindLines(bool on);
 void GlDepthTest(bool on);
 void GlSmoothShading(bool on);
 // 0 switches the polygon stipple off; 1..6 the screen-door patterns of

@@ -353,8 +353,12 @@ void DrawCameraFrustum() {
   DrawClippedLine(a.x, b.y, a.x, a.y);
   const Handle dashed = CreatePen(PenDashDot, 1, Rgb(c[0], c[1], c[2]));
   SelectObject(CurrentDrawDc, dashed);
+  // A context starts with an opaque background, which would fill the gaps
+  // between the dashes and make the axis look solid.
+  const int oldMode = SetBackgroundMode(CurrentDrawDc, Transparent);
   const PointI axisEnd = screen(vectors[4]);
   DrawClippedLine(apex.x, apex.y, axisEnd.x, axisEnd.y);
+  if (oldMode != 0) SetBackgroundMode(CurrentDrawDc, oldMode);
   SelectObject(CurrentDrawDc, old);
   DeleteObject(pen);
   DeleteObject(dashed);

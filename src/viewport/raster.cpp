@@ -93,16 +93,25 @@ void ThreadPixel(const Target& t, std::size_t i, std::int32_t z, const RasterRgb
   }
 }
 
-// One busy word per row (rows beyond the table share words, which costs
-// only waiting): claiming row y is one compare-and-set on its word, so the
-// check of the other threads and the claim are a single atomic step. Each
-// word has a cache line of its own, so that threads filling different rows
-// do not take the line from each other.
+// One busy word per band of RowBandRows rows (bands beyond the table share
+// words, which costs only waiting): claiming a band is one compare-and-set
+// on its word, so the check of the other threads and the claim are a single
+// atomic step. A small facet lies within one band, so filling it costs one
+// claim rather than one per row. Each word has a cache line of its own, so
+// that threads filling different bands do not take the line from each
+// other.
+constexpr std::int32_t RowBandShift = 3;
 constexpr std::int32_t RowWordCount = 4096;
+// A word is free (0), held (1) or held with a thread asleep on it (2).
+enum BandState : int { BandFree = 0, BandHeld = 1, BandWaited = 2 };
 struct alignas(64) RowWord {
-  std::atomic<std::uint8_t> Busy{0};
+  std::atomic<int> Busy{BandFree};
 };
 std::array<RowWord, RowWordCount> RowBusy{};
+
+std::atomic<int>& BandWord(std::int32_t y) {
+  return RowBusy[(std::uint32_t(y) >> RowBandShift) & (RowWordCount - 1)].Busy;
+}
 
 int ClampThread(int thread) { return std::clamp(thread, 1, RasterThreadMax); }
 
@@ -111,27 +120,50 @@ int ClampThread(int thread) { return std::clamp(thread, 1, RasterThreadMax); }
 // ---- Row claims ---------------------------------------------------------------------
 
 void ClaimRasterRow(int thread, std::int32_t y) {
-  std::atomic<std::uint8_t>& word = RowBusy[std::size_t(y) & (RowWordCount - 1)].Busy;
-  for (;;) {
-    std::uint8_t expected = 0;
-    if (word.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                   std::memory_order_relaxed))
-      break;
-    // A holder that lost its processor keeps the row for a whole time
-    // slice: spin briefly, then give the processor away.
-    for (int spins = 0; word.load(std::memory_order_relaxed) != 0; ++spins)
-      if (spins > 64) std::this_thread::yield();
+  if (RowClaimModeOfThread == RowClaimNone) return;
+  RowClaim& claim = RowClaims[ClampThread(thread)];
+  const std::int32_t held = claim.load(std::memory_order_relaxed);
+  if (held >= 0) {
+    // Only the thread itself writes its claim word: a row of the band it
+    // holds needs no atomic step at all.
+    if ((std::uint32_t(held) >> RowBandShift) == (std::uint32_t(y) >> RowBandShift)) {
+      claim.store(y, std::memory_order_relaxed);
+      return;
+    }
+    ReleaseKeptRasterRow(thread);
   }
-  RowClaims[ClampThread(thread)].store(y, std::memory_order_relaxed);
+  std::atomic<int>& word = BandWord(y);
+  int expected = BandFree;
+  if (!word.compare_exchange_strong(expected, BandHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+    // Bands are held for the few rows of a facet: spin briefly. A holder
+    // that lost its processor keeps its band for a whole time slice, so a
+    // thread that still finds it taken sleeps on the word rather than take
+    // processor time from the holder; a band taken after a sleep stays
+    // marked waited, so that its release wakes any other sleeper.
+    bool taken = false;
+    for (int spins = 0; spins < 256 && !taken; ++spins) {
+      expected = BandFree;
+      if (word.load(std::memory_order_relaxed) == BandFree)
+        taken = word.compare_exchange_weak(expected, BandHeld, std::memory_order_acquire, std::memory_order_relaxed);
+    }
+    if (!taken)
+      while (word.exchange(BandWaited, std::memory_order_acquire) != BandFree)
+        word.wait(BandWaited, std::memory_order_relaxed);
+  }
+  claim.store(y, std::memory_order_relaxed);
 }
 
 void ReleaseRasterRow(int thread) {
-  const int t = ClampThread(thread);
-  // Only the thread itself writes its claim word: no read-modify-write.
-  const std::int32_t y = RowClaims[t].load(std::memory_order_relaxed);
+  if (RowClaimModeOfThread == RowClaimEach) ReleaseKeptRasterRow(thread);
+}
+
+void ReleaseKeptRasterRow(int thread) {
+  RowClaim& claim = RowClaims[ClampThread(thread)];
+  const std::int32_t y = claim.load(std::memory_order_relaxed);
   if (y < 0) return;
-  RowClaims[t].store(-1, std::memory_order_relaxed);
-  RowBusy[std::size_t(y) & (RowWordCount - 1)].Busy.store(0, std::memory_order_release);
+  claim.store(-1, std::memory_order_relaxed);
+  std::atomic<int>& word = BandWord(y);
+  if (word.exchange(BandFree, std::memory_order_release) == BandWaited) word.notify_all();
 }
 
 // ---- Pixels and markers -------------------------------------------------------------
@@ -243,8 +275,8 @@ void FillColumnSpanDepthThread(int thread, std::int32_t x, std::int32_t y1, std:
   for (std::int32_t y = y1; y <= y2; ++y) {
     ClaimRasterRow(thread, y);
     ThreadPixel(t, PixelIndex(t, x, y), depth.Next(), colour);
-    ReleaseRasterRow(thread);
   }
+  ReleaseRasterRow(thread);
 }
 
 void FillSpanStippled(std::int32_t y, std::int32_t x1, std::int32_t z1, std::int32_t x2,
@@ -404,18 +436,17 @@ void RasterLineDepthThread(int thread, std::int32_t x1, std::int32_t y1, std::in
   const RasterRgb colour = ThreadFacetColour[ClampThread(thread)];
   const LineWalk w = OrderLine(x1, y1, x2, y2);
   DepthRun depth(w.Swapped ? z2 : z1, w.Swapped ? z1 : z2, w.Major + 1);
-  // The claim follows the row: held while the line stays on it, given up
-  // before the next row is claimed, so the thread never waits holding one.
+  // The claim follows the row; moving into another band gives up the one
+  // held before the next is claimed, so the thread never waits holding one.
   std::int32_t claimed = -1;
   WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t) {
     if (y != claimed) {
-      if (claimed >= 0) ReleaseRasterRow(thread);
       ClaimRasterRow(thread, y);
       claimed = y;
     }
     ThreadPixel(t, PixelIndex(t, x, y), depth.Next(), colour);
   });
-  if (claimed >= 0) ReleaseRasterRow(thread);
+  ReleaseRasterRow(thread);
 }
 
 // ---- Rectangles -----------------------------------------------------------------------

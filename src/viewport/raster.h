@@ -122,11 +122,24 @@ struct alignas(64) RowClaim : std::atomic<std::int32_t> {
 };
 inline std::array<RowClaim, RasterThreadMax + 1> RowClaims{};
 
-// Waits until no other thread fills row y, then claims it for `thread`.
-// A thread holds at most one row and never waits while it holds one.
+// Claims row y for `thread`, and with it the band of eight rows it lies in:
+// a row of the band the thread already holds costs nothing, another band is
+// claimed after the one held is given up, waiting until no other thread
+// fills it. A thread holds at most one band and never waits while it holds
+// one.
 void ClaimRasterRow(int thread, std::int32_t y);
-// Gives up the row `thread` holds.
+// Gives up the band `thread` holds (not while RowClaimKeep is set).
 void ReleaseRasterRow(int thread);
+// How the calling thread claims rows, set by the shaded draw around the
+// runs of facets it takes: RowClaimEach claims and gives up as above;
+// RowClaimNone claims nothing, for the only thread drawing; RowClaimKeep
+// keeps the band after a fill, as the next facet mostly fills the same
+// rows, until ReleaseKeptRasterRow (or a claim of another band) gives it
+// up. The thread never waits while it keeps one.
+enum RowClaimMode : std::uint8_t { RowClaimEach = 0, RowClaimNone = 1, RowClaimKeep = 2 };
+inline thread_local RowClaimMode RowClaimModeOfThread = RowClaimEach;
+// Gives up the band `thread` holds in any mode.
+void ReleaseKeptRasterRow(int thread);
 
 // The facet colour the thread variants draw in, one per render thread; the
 // thread's own facet shading sets it before each facet.

@@ -249,6 +249,7 @@ void DrawAxisShadedGl() {
   const bool lit = mode == 3 || mode == 4;
   GlSetAxisProjection(view.ClientWidth, view.ClientHeight);
   GlClearDepth();
+  GlFillsBehindLines(true);
   FillGlViewBackground(true);
   if (lit) CollectPreviewLights(false);
   PrepareObjectsForViewport(PrepView(view, CurrentViewKind, false));
@@ -298,6 +299,7 @@ void DrawAxisShadedGl() {
     }
     if (!hidden && !other) DrawShadedMarkers(o, s.wire);
   }
+  GlFillsBehindLines(false);
 }
 
 void DrawOpenGlPreview() {
@@ -308,6 +310,7 @@ void DrawOpenGlPreview() {
   GlSetCameraProjection(w, h);
   GlDepthTest(true);
   GlClearDepth();
+  GlFillsBehindLines(true);
   FillGlViewBackground(false);
   GlPointSize(3);
   // World-space normals: OpenGL turns them with the camera.
@@ -387,6 +390,7 @@ void DrawOpenGlPreview() {
       if (all || view.ShadedLines == 2 || hidden || ghost) EmitLines(vertices, all ? 0 : edgeBits, all);
     }
   }
+  GlFillsBehindLines(false);
   DrawLightSymbolsCameraView(false);
   DrawMotionPathsCameraView();
   GlDepthTest(false);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/system.h"
 #include "raytrace/ray_context.h"
 #include "viewport/facet_shading.h"
+#include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/polygon_fill.h"
 #include "viewport/raster.h"
@@ -51,23 +53,34 @@ int WorkerCount = 0;  // workers made for this draw (threads 2..WorkerCount + 1)
 // into hundreds of runs, enough to keep eight threads balanced when some of
 // them lose their processors for a while.
 std::int32_t JobBatch = 1;
+// The runs of a job are handed out JobStride apart (modulo JobBatches,
+// with which it has no common factor, so that every run is taken once):
+// runs taken at the same moment lie in parts of the scene far apart, which
+// mostly fill different rows, rather than in neighbouring parts that wait
+// on each other's claims.
+std::int32_t JobBatches = 0;
+std::int32_t JobStride = 1;
+std::atomic<std::int32_t> JobNextBatch{0};
 
 // The draw's one job: the facets of every object it shades, laid end to
 // end. Job index k of a run is facet First + (k - Start) of Object; the
 // runs are in object order and Start ascends.
 struct ObjectRun {
   std::int32_t Object = 0, First = 0, Start = 0;
+  // Read on the main thread before the job: the object's line colour and
+  // whether it is hidden at the frame (edges only, faded).
+  RasterRgb Wire{};
+  bool Hidden = false;
 };
 std::vector<ObjectRun> Runs;
 std::int32_t JobTotal = 0;
-const ViewportRecord* JobView = nullptr;
 // Which draw each thread last prepared its object state for.
 std::uint32_t DrawSerial = 0;
 thread_local std::uint32_t PreparedDraw = 0;
 
 void FacetTimeCheck(std::int32_t facets);
 void ObjectTimeCheck();
-void PrepareObject(std::int32_t object, const ViewportRecord& r);
+void PrepareObject(const ObjectRun& run);
 
 // Shades job indices first..last as `thread`, switching the thread's object
 // state where the range crosses from one object into the next.
@@ -80,7 +93,7 @@ void ShadeJobRange(int thread, std::int32_t first, std::int32_t last) {
     const std::int32_t runLast = (run + 1 != Runs.end() ? (run + 1)->Start : JobTotal) - 1;
     if (PreparedDraw != DrawSerial || ShadedObject != run->Object) {
       if (PreparedDraw == DrawSerial) ObjectTimeCheck();
-      PrepareObject(run->Object, *JobView);
+      PrepareObject(*run);
       PreparedDraw = DrawSerial;
     }
     const std::int32_t end = std::min(last, runLast);
@@ -88,16 +101,24 @@ void ShadeJobRange(int thread, std::int32_t first, std::int32_t last) {
   }
 }
 
-// Takes facets until the job is done or the draw stops.
+// Takes runs of facets until the job is done or the draw stops.
 void TakeFacets(int thread) {
-  const std::int32_t batch = JobBatch;
+  RowClaimModeOfThread = WorkerCount == 0 ? RowClaimNone : RowClaimKeep;
+  const std::int32_t batch = JobBatch, first = JobNextIndex.load(std::memory_order_relaxed),
+                     last = JobLastIndex.load(std::memory_order_relaxed);
   while (!ShadedStop.load(std::memory_order_relaxed)) {
-    const std::int32_t first = JobNextIndex.fetch_add(batch, std::memory_order_relaxed);
-    const std::int32_t last = std::min(first + batch - 1, JobLastIndex.load(std::memory_order_relaxed));
-    if (first > last) break;
-    ShadeJobRange(thread, first, last);
-    FacetTimeCheck(last - first + 1);
+    const std::int32_t k = JobNextBatch.fetch_add(1, std::memory_order_relaxed);
+    if (k >= JobBatches) break;
+    const std::int32_t start = first + std::int32_t(std::int64_t(k) * JobStride % JobBatches) * batch;
+    const std::int32_t end = std::min(start + batch - 1, last);
+    ShadeJobRange(thread, start, end);
+    // Neighbours in the job are neighbours on the screen: the band is kept
+    // within a run and given up before the thread can wait anywhere else.
+    ReleaseKeptRasterRow(thread);
+    FacetTimeCheck(end - start + 1);
   }
+  ReleaseKeptRasterRow(thread);
+  RowClaimModeOfThread = RowClaimEach;
 }
 
 // Jobs follow one another within microseconds while a view is drawn, and
@@ -164,6 +185,13 @@ void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
   JobShader = shader;
   const std::int32_t threads = WorkerCount + 1;
   JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 32), 64, 2048);
+  JobBatches = last < first ? 0 : std::int32_t((std::int64_t(last) - first) / JobBatch + 1);
+  JobStride = 1;
+  if (threads > 1 && JobBatches > 2 * threads) {
+    JobStride = JobBatches / threads + 1;
+    while (std::gcd(JobStride, JobBatches) != 1) ++JobStride;
+  }
+  JobNextBatch.store(0, std::memory_order_relaxed);
   JobNextIndex.store(first, std::memory_order_relaxed);
   JobLastIndex.store(last, std::memory_order_relaxed);
   for (int t = 2; t < 2 + WorkerCount; ++t) {
@@ -211,13 +239,14 @@ void PrepareView(const ViewportRecord& r) {
 }
 
 // The object's part, in the calling thread's own state.
-void PrepareObject(std::int32_t object, const ViewportRecord& r) {
-  (void)r;
+void PrepareObject(const ObjectRun& run) {
+  const std::int32_t object = run.Object;
   ShadedObject = object;
-  ShadedHiddenAtFrame = 0;
-  ShadedWireOnly = 0;
+  ShadedHiddenAtFrame = run.Hidden ? 1 : 0;
+  ShadedWireOnly = ShadedHiddenAtFrame;
+  ShadedWireColour = run.Wire;
   ShadedFlatUnlit = ShadedDisplayMode < 3 || ObjectRecords[object].CmpMatOn != 0;
-  ShadedSmooth = ShadedDisplayMode == 4 && ObjectRecords[object].SmoothShading != 0 &&
+  ShadedSmooth = ShadedDisplayMode == 4 && !run.Hidden && ObjectRecords[object].SmoothShading != 0 &&
                  ObjectRecords[object].CmpMatOn == 0;
   DrawSeeThrough = 0;
 }
@@ -259,10 +288,12 @@ std::uint8_t DrawShaded(bool camera) {
   JobTotal = 0;
   for (std::int32_t object = 1; object <= ObjectCount; ++object) {
     if (!ShadedObjectDrawn(object, r, camera)) continue;
-    Runs.push_back({object, ObjectFirstFacet[object], JobTotal});
+    const bool hidden = IsObjectHiddenAtFrame(object);
+    const ColourBytes wire = hidden ? FadedColourBytes(ObjectWireColourBytes(object)) : ObjectWireColourBytes(object);
+    Runs.push_back({object, ObjectFirstFacet[object], JobTotal,
+                    {std::uint8_t(wire[0]), std::uint8_t(wire[1]), std::uint8_t(wire[2])}, hidden});
     JobTotal += ObjectLastFacet[object] - ObjectFirstFacet[object] + 1;
   }
-  JobView = &r;
   PrepareView(r);
   ++DrawSerial;
   StartWorkers();

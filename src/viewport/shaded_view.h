@@ -35,7 +35,7 @@ inline std::atomic<std::uint8_t> FallbackPending{0};
 
 // The draw was given up; set by any thread, cleared at the start of a draw.
 inline std::atomic<bool> ShadedStop{false};
-// The next facet to hand out and the last one of the current job.
+// The first and the last job index of the current job.
 inline std::atomic<std::int32_t> JobNextIndex{0};
 inline std::atomic<std::int32_t> JobLastIndex{-1};
 // Facets handed out in this draw while the time check is on.

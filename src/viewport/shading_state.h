@@ -19,7 +19,6 @@ inline std::uint8_t ShadedEdgesVisible = 0;  // edges not marked hidden
 inline std::uint8_t ShadedEdgesAll = 0;      // every edge
 // The view shows UV-mapped bitmaps (its texture switch).
 inline std::uint8_t ShadedTexturesOn = 0;
-inline RasterRgb ShadedWireColour{255, 255, 255};
 // The axis view's viewing direction, from the eye into the scene.
 inline std::array<double, 3> AxisViewDirection{0, 0, 1};
 
@@ -30,5 +29,8 @@ inline thread_local std::uint8_t ShadedSmooth = 0;
 inline thread_local std::uint8_t ShadedFlatUnlit = 0;
 inline thread_local std::uint8_t ShadedHiddenAtFrame = 0;
 inline thread_local std::uint8_t ShadedWireOnly = 0;  // edges only, no fill
+// The object's line colour for its edges: its selection state's colour,
+// faded towards the background while it is hidden at the frame.
+inline thread_local RasterRgb ShadedWireColour{255, 255, 255};
 
 }  // namespace hv

@@ -173,9 +173,10 @@ ViewportPrepView PrepView(const ViewportRecord& view, int kind, bool interactive
 namespace {
 
 // The threaded shading of display modes 2..4 without OpenGL; true when a
-// slow drag gave it up and the view is drawn again in a cheaper mode. A
-// rendered frame draws no light symbols and no motion paths.
-bool DrawShadedSoftware(bool camera, bool lightSymbols = true) {
+// slow drag gave it up and the view is drawn again in a cheaper mode.
+// `overlays` draws the camera view's light symbols and motion paths over
+// the shading; a rendered frame goes without them.
+bool DrawShadedSoftware(bool camera, bool overlays = true) {
   ShadedLighting = ShadedLightingOfPreview;
   ShadedBaseColour = ShadedBaseColourOfPreview;
   ShadedFacetLookOf = ShadedFacetLookOfMaterial;
@@ -211,7 +212,7 @@ bool DrawShadedSoftware(bool camera, bool lightSymbols = true) {
   if (FallbackPending.exchange(0) != 0) ViewportReducedPending = 1;
   if (stopped == 0) {
     ShadedOverlayOn = 255;
-    if (camera && lightSymbols) {
+    if (camera && overlays) {
       DrawLightSymbolsCameraView(false);
       DrawMotionPathsCameraView();
     }
@@ -403,7 +404,7 @@ bool DrawCameraSceneForRender() {
   } else {
     const ViewportSubdivisionSwap subdivided(true);
     if (gl) DrawOpenGlPreview();
-    else DrawShadedSoftware(true, false);
+    else DrawShadedSoftware(true, /*overlays=*/false);
   }
   RenderIntoViewportFlag = 0;
   ShadedOverlayOn = 0;

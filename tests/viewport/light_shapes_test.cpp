@@ -5,8 +5,13 @@
 #include <cmath>
 
 #include "../core/scene_fixture.h"
+#include "core/camera_angles.h"
 #include "core/maths.h"
 #include "environment/lights.h"
+#include "platform/surface.h"
+#include "ui/interface_scheme.h"
+#include "viewport/axis_projection.h"
+#include "viewport/view_state.h"
 #include "viewport/overlays.h"
 #include "viewport/spot_cone_mesh.h"
 
@@ -94,6 +99,43 @@ TEST_F(LightShapesTest, OtherLightsAndTheSettingOffLeaveTheMeshAlone) {
   ObjectShownInGroup[o][CurrentObjectGroup] = 0;  // not in the render set
   BuildSpotlightConeMeshes(0, true);
   EXPECT_EQ(PointDisplayX[p + 1], 0);
+}
+
+// The camera's frustum in a front view: the apex at (50, 90), the viewing
+// axis straight up the column x = 50 for 60 pixels, drawn dash-dot (9 on,
+// 6 off, 3 on, 6 off) while the frustum lines are solid.
+TEST(CameraFrustumTest, TheViewingAxisIsDrawnDashDotAndTheFrustumSolid) {
+  testing::SceneTest::ClearScene();
+  SetDefaultInterfaceColours();
+  const int camera = testing::SceneTest::AddMesh("camera", {}, {}, KindCamera);
+  CurrentCamera = std::int16_t(camera);
+  CurrentObjectGroup = 1;
+  ObjectShownInGroup[camera][1] = 1;
+  ObjectCentreDisplay[camera] = {0, 0, 0};
+  CameraAngleDisplay = {0, 0, 0};
+  CurrentViewKind = 2;
+  ViewScale = 0.02;
+  AxisViewOriginX = 50;
+  AxisViewOriginZ = 90;
+  const Handle bitmap = CreateBitmap(100, 100);
+  CurrentDrawDc = CreateBitmapDc(bitmap);
+  DrawCameraFrustum();
+  std::string column;
+  for (int y = 89; y >= 30; --y) column += GetPixel(CurrentDrawDc, 50, y) != Rgb(0, 0, 0) ? '#' : '.';
+  // The first pixels lie under the frustum's apex and box; from there on
+  // the pattern repeats every 24 pixels.
+  const std::string period = "#########......###......";
+  EXPECT_NE(column.find(period + period.substr(0, 12)), std::string::npos) << column;
+  // A frustum edge from the apex is solid: every pixel of its first steps.
+  EXPECT_NE(GetPixel(CurrentDrawDc, 50, 90), Rgb(0, 0, 0));
+  DeleteDc(CurrentDrawDc);
+  DeleteObject(bitmap);
+  CurrentDrawDc = 0;
+  CurrentViewKind = 0;
+  ViewScale = 1;
+  AxisViewOriginX = AxisViewOriginZ = 0;
+  CurrentCamera = 0;
+  testing::SceneTest::ClearScene();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "raster_fixture.h"
 #include "shade_scene.h"
+#include "ui/interface_scheme.h"
 #include "viewport/facet_shading.h"
 #include "viewport/opengl.h"
 #include "viewport/scan_camera.h"
@@ -72,7 +73,37 @@ TEST_F(ShadedView, FourThreadsDrawTheSameImageAsOneInEveryShadedMode) {
     const Image four = Draw(4, mode);
     EXPECT_EQ(one.Colour, four.Colour) << mode;
     EXPECT_EQ(one.Depth, four.Depth) << mode;
+    // The threads keep their bands between facets: none may be left held
+    // once the draw is over, or the next draw's threads would wait on it.
+    for (int thread = 1; thread <= RasterThreadMax; ++thread) EXPECT_EQ(RowClaims[thread].load(), -1) << thread;
   }
+}
+
+// Edges are drawn in each object's line colour, the selection's for the
+// selected sphere and the plain one for the cube, on every thread.
+TEST_F(ShadedView, EdgesTakeTheLineColourOfTheirObjectsSelectionState) {
+  SetDefaultInterfaceColours();
+  CurrentObjectGroup = 1;
+  const auto count = [&](int colour) {
+    const auto& c = InterfaceColourBytes[std::size_t(colour)];
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < colour_.size(); i += 3)
+      n += colour_[i] == c[0] && colour_[i + 1] == c[1] && colour_[i + 2] == c[2];
+    return n;
+  };
+  ASSERT_NE(InterfaceColourBytes[1], InterfaceColourBytes[2]);
+  Draw(1, 2, true, 3);
+  const int plain = count(1);
+  EXPECT_GT(plain, 100);
+  EXPECT_EQ(count(2), 0);
+  ObjectSelectedInGroup[2][1] = 1;
+  const Image one = Draw(1, 2, true, 3);
+  EXPECT_GT(count(2), 100);
+  EXPECT_LT(count(1), plain);
+  const Image four = Draw(4, 2, true, 3);
+  EXPECT_EQ(one.Colour, four.Colour);
+  ObjectSelectedInGroup[2][1] = 0;
+  CurrentObjectGroup = 0;
 }
 
 TEST_F(ShadedView, AxisViewsDrawTheSameImageOnFourThreads) {

@@ -24,6 +24,7 @@
 #include "viewport/camera_view.h"
 #include "viewport/display_options.h"
 #include "viewport/facet_shading.h"
+#include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_draw.h"
@@ -243,6 +244,37 @@ TEST_F(ViewportPicturesTest, OpenGlAndSoftwareWireframesAgree) {
       }
     ASSERT_GT(softwareWires, 50) << "kind " << kind;
     EXPECT_GE(matched * 10, softwareWires * 9) << "kind " << kind;
+  }
+}
+
+// The selected sphere's edges over its shaded surface: in the selection's
+// line colour on both paths, and OpenGL does not lose them in the surface
+// they lie on.
+TEST_F(ViewportPicturesTest, OpenGlAndSoftwareShadedEdgesAgree) {
+  const ColourBytes wire = ObjectWireColourBytes(sphere);
+  for (const int kind : {0, 1, 2}) {
+    ASSERT_TRUE(UseGl(false));
+    const Picture software = Render(kind, 3);
+    ASSERT_TRUE(UseGl(true));
+    const Picture gl = Render(kind, 3);
+    const auto isWire = [&](const Picture& p, std::size_t i) {
+      return std::abs(p.rgb[i] - wire[0]) <= 8 && std::abs(p.rgb[i + 1] - wire[1]) <= 8 &&
+             std::abs(p.rgb[i + 2] - wire[2]) <= 8;
+    };
+    int softwareEdges = 0, matched = 0;
+    for (int y = 1; y < Height - 1; ++y)
+      for (int x = 1; x < Width - 1; ++x) {
+        const std::size_t i = 3 * (std::size_t(y) * Width + std::size_t(x));
+        if (!isWire(software, i)) continue;
+        ++softwareEdges;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx)
+            near = isWire(gl, 3 * (std::size_t(y + dy) * Width + std::size_t(x + dx)));
+        matched += near ? 1 : 0;
+      }
+    ASSERT_GT(softwareEdges, 100) << "kind " << kind;
+    EXPECT_GE(matched * 10, softwareEdges * 9) << "kind " << kind;
   }
 }
 
