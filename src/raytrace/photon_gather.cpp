@@ -83,22 +83,20 @@ void BuildPhotonHeap(PhotonGatherBlock& b, int n) {
 namespace {
 
 struct MapSearch {
-  int thread;
   PhotonGatherBlock& block;
-  PhotonMapStore& map;
+  const PhotonSearchNode* nodes;
+  std::uint8_t* marks;
   int k;
   Coords3 p;
 
-  PhotonRecord& At(std::int32_t i) const { return map.Photons[static_cast<std::size_t>(i)]; }
-  std::uint8_t& Mark(std::int32_t i) const { return At(i).PhotonThreadMarks[static_cast<std::size_t>(thread - 1)]; }
-
+  // The primed photons are marked; a mark only matters for a photon within
+  // the limit, so it is read after the distance test.
   void Consider(std::int32_t i) const {
-    if (Mark(i) != 0) return;
-    const auto& q = At(i).PhotonPosition;
+    const auto& q = nodes[i].Position;
     const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
     const double d2 = dx * dx + dy * dy + dz * dz;
     PhotonGatherBlock& b = block;
-    if (!(d2 < b.SearchLimit * b.SearchLimit)) return;
+    if (!(d2 < b.SearchLimit * b.SearchLimit) || marks[i] != 0) return;
     const double d = std::sqrt(d2);
     if (b.FoundCount < k) {
       ++b.FoundCount;
@@ -119,30 +117,45 @@ struct MapSearch {
   }
 
   void Walk(std::int32_t first, std::int32_t count) const {
-    if (count <= PhotonBucketSize) {
-      for (std::int32_t i = first; i < first + count; ++i) Consider(i);
-      return;
-    }
-    const std::int32_t half = count / 2, node = first + half;
-    const int axis = At(node).PhotonSplitAxis;
-    const double e = axis & 1 ? p[0] - At(node).PhotonPosition[0]
-                     : axis & 2 ? p[1] - At(node).PhotonPosition[1]
-                     : axis & 4 ? p[2] - At(node).PhotonPosition[2] : 0.0;
-    if (e > 0) {
-      Walk(node + 1, count - half - 1);
-      if (e <= block.SearchLimit) {
-        Consider(node);
-        Walk(first, half);
-      }
-    } else {
-      Walk(first, half);
-      if (std::fabs(e) <= block.SearchLimit) {
-        Consider(node);
+    while (count > PhotonBucketSize) {
+      const std::int32_t half = count / 2, node = first + half;
+      const PhotonSearchNode& n = nodes[node];
+      const int axis = static_cast<int>(n.SplitAxis);
+      const double e = axis & 1 ? p[0] - n.Position[0]
+                       : axis & 2 ? p[1] - n.Position[1]
+                       : axis & 4 ? p[2] - n.Position[2] : 0.0;
+      // The near side first; the far side only when the limit (as it
+      // stands after the near side) still reaches across the split. The
+      // far side is walked by this loop, not by a call.
+      if (e > 0) {
         Walk(node + 1, count - half - 1);
+        if (!(e <= block.SearchLimit)) return;
+        Consider(node);
+        count = half;
+      } else {
+        Walk(first, half);
+        if (!(std::fabs(e) <= block.SearchLimit)) return;
+        Consider(node);
+        first = node + 1;
+        count = count - half - 1;
       }
     }
+    for (std::int32_t i = first; i < first + count; ++i) Consider(i);
   }
 };
+
+// The thread's mark bytes for a map, one per photon, made on its first
+// search of the map.
+std::uint8_t* MarksFor(PhotonGatherBlock& b, bool caustic, std::int32_t count) {
+  auto& marks = b.PhotonThreadMarks[caustic ? 1 : 0];
+  if (marks.size() < static_cast<std::size_t>(count)) marks.assign(static_cast<std::size_t>(count), 0);
+  return marks.data();
+}
+
+// The photons a search may walk: the balanced ones (none before balancing).
+std::int32_t SearchedCount(const PhotonMapStore& map) {
+  return std::min(map.Count, static_cast<std::int32_t>(map.Nodes.size()));
+}
 
 struct MapChoice {
   bool caustic;
@@ -157,8 +170,9 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   auto& previous = choice.caustic ? b.CausticPrevious : b.PhotonPrevious;
   auto& previousCount = choice.caustic ? b.CausticPreviousCount : b.PhotonPreviousCount;
   const int k = std::min<int>(choice.k, static_cast<int>(b.HeapDistances.size()) - 2);
-  if (k < 1) return;
-  const MapSearch search{thread, b, map, k, p};
+  const std::int32_t count = SearchedCount(map);
+  if (k < 1 || count < 1) return;
+  const MapSearch search{b, map.Nodes.data(), MarksFor(b, choice.caustic, count), k, p};
   b.FoundCount = 0;
   b.SearchLimit = PhotonSearchRadius[choice.caustic ? 1 : 0];
   b.FoundRadius = -1;
@@ -166,11 +180,16 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
   for (std::int32_t e = 1; e <= primed; ++e) {
-    search.Consider(list[static_cast<std::size_t>(e)]);
-    search.Mark(list[static_cast<std::size_t>(e)]) = 1;
+    const std::int32_t i = list[static_cast<std::size_t>(e)];
+    if (i < 0 || i >= count) continue;
+    search.Consider(i);
+    search.marks[i] = 1;
   }
-  search.Walk(0, map.Count);
-  for (std::int32_t e = 1; e <= primed; ++e) search.Mark(list[static_cast<std::size_t>(e)]) = 0;
+  search.Walk(0, count);
+  for (std::int32_t e = 1; e <= primed; ++e) {
+    const std::int32_t i = list[static_cast<std::size_t>(e)];
+    if (i >= 0 && i < count) search.marks[i] = 0;
+  }
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
 
   const Coords3& g = RayContexts[thread].GatherNormal;
@@ -231,12 +250,13 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
   k = std::min<int>(k, static_cast<int>(b.HeapDistances.size()) - 2);
-  if (k < 1) return 0;
-  const MapSearch search{thread, b, map, k, p};
+  const std::int32_t count = SearchedCount(map);
+  if (k < 1 || count < 1) return 0;
+  const MapSearch search{b, map.Nodes.data(), MarksFor(b, caustic, count), k, p};
   b.FoundCount = 0;
   b.SearchLimit = radius;
   b.FoundRadius = -1;
-  search.Walk(0, map.Count);
+  search.Walk(0, count);
   return b.FoundCount;
 }
 
