@@ -6,7 +6,11 @@
 // scene (a glass sphere over a floor under a lamp) beside POV-Ray 3.7's
 // photon mapping of the same scene written as a .pov file, in the same run.
 //
-//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR]
+//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR] [--only TEXT]
+// --only keeps the rows whose name holds TEXT (the caustic scene's row is
+// named "caustic"); the plain render always runs. --save-project FILE
+// writes the caustic scene with its photon settings as a project file (to
+// look at the photon build in the program) and ends.
 // An effect whose code is not in this build prints "not available" in
 // place of a figure.
 #include <chrono>
@@ -23,6 +27,7 @@
 #include "app/install.h"
 #include "core/camera_angles.h"
 #include "environment/background.h"
+#include "persist/project_file.h"
 #include "platform/threads.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/photon_shooting.h"
@@ -168,14 +173,17 @@ double RenderPov(const std::string& pov, const std::string& out, int threads, in
 
 int main(int argc, char** argv) {
   int w = 1920, h = 1080, threads = 8;
-  std::string keep;
+  std::string keep, only, saveProject;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--width") w = std::atoi(argv[i + 1]);
     else if (a == "--height") h = std::atoi(argv[i + 1]);
     else if (a == "--threads") threads = std::atoi(argv[i + 1]);
     else if (a == "--keep") keep = argv[i + 1];
+    else if (a == "--only") only = argv[i + 1];
+    else if (a == "--save-project") saveProject = argv[i + 1];
   }
+  const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
   StartBenchProgram();
   RenderHeadless = 1;
   const std::string folder = keep.empty() ? "/tmp" : keep;
@@ -229,6 +237,19 @@ int main(int argc, char** argv) {
        }},
   };
   InstalledEffects = RenderEffects;
+  if (!saveProject.empty()) {
+    const Scene caustics = BuildScene(threads, false);
+    PlainSettings(w, h);
+    PhotonMapOn = CausticMapOn = 1;
+    LightRecords[caustics.lamp].PhotonNumber = 100000;
+    // The test scene keeps no tree order: the objects in their own order.
+    for (int o = 1; o <= ObjectCount; ++o) ObjectTreeOrder[o] = std::int16_t(o);
+    CurrentFilePath = saveProject;
+    WriteProjectFile(1);
+    for (int k = 1; k <= AlertQueueCount; ++k) std::fprintf(stderr, "alert: %s\n", AlertQueue[std::size_t(k)].c_str());
+    std::printf("wrote %s\n", saveProject.c_str());
+    return 0;
+  }
   if (InstalledEffects.BuildPhotonMaps != nullptr) InstalledEffects.BuildPhotonMaps = TimedPhotonBuild;
 
   BuildScene(threads, true);
@@ -236,6 +257,7 @@ int main(int argc, char** argv) {
   const double plain = Render();
   std::printf("%-18s %9.3fs\n", "plain", plain);
   for (const Effect& e : effects) {
+    if (!wanted(e.name)) continue;
     if (!e.available()) {
       std::printf("%-18s not available\n", e.name);
       continue;
@@ -252,6 +274,7 @@ int main(int argc, char** argv) {
   }
 
   // The caustic scene beside POV-Ray's photon mapping.
+  if (!wanted("caustic")) return 0;
   constexpr int ShotPhotons = 200000;
   const Scene caustics = BuildScene(threads, false);
   PlainSettings(w, h);

@@ -262,18 +262,44 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
 
 // ---- Coverage --------------------------------------------------------------------
 
+namespace {
+
+// Makes the start grid of a map for grid size g: bit 1 on every cell
+// (1..g, 1..g) outside the disc of radius s about (s, s). Such a cell is
+// never counted, so marking it at once changes no count.
+void PrepareCoverageStart(PhotonGatherBlock& b, std::size_t m, int g, double s) {
+  const int side = g + 1;
+  if (b.CoverageStartSide[m] == side) return;
+  auto& grid = b.CoverageStart[m];
+  grid.assign(static_cast<std::size_t>(side) * side, 0);
+  int inside = 0;
+  for (int j = 1; j <= g; ++j)
+    for (int i = 1; i <= g; ++i) {
+      if ((i - s) * (i - s) + (j - s) * (j - s) >= s * s)
+        grid[static_cast<std::size_t>(j * side + i)] = 1;
+      else
+        ++inside;
+    }
+  b.CoverageStartSide[m] = side;
+  b.CoverageInside[m] = inside;
+}
+
+}  // namespace
+
 double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& S) {
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   const PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
   const int g = PhotonGatherRadius[caustic ? 1 : 0];
   if (g < 1) return 0;
   const std::size_t side = static_cast<std::size_t>(g) + 1;
-  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
-  std::fill_n(b.Coverage.begin(), side * side, std::uint8_t{0});
-  auto cell = [&](int x, int y) -> std::uint8_t& { return b.Coverage[static_cast<std::size_t>(y) * side + x]; };
   const double s = (g - 1) / 2.0;
   const double A = Pi * s * s;
   if (A <= 0) return 0;
+  const std::size_t m = caustic ? 1 : 0;
+  PrepareCoverageStart(b, m, g, s);
+  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
+  std::copy_n(b.CoverageStart[m].begin(), side * side, b.Coverage.begin());
+  std::uint8_t* grid = b.Coverage.data();
   const double t = std::sqrt(A / (accepted * Pi));
   const int span = static_cast<int>(std::floor(t)) + 1;
   const double T = (t + 1) * (t + 1);
@@ -286,22 +312,26 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
   if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
   const bool flat = Dot3(S, S) == 0;
   const double scale = s / b.FoundRadius;
+  // Once every cell inside the disc is counted no photon can add more.
+  const int inside = b.CoverageInside[m];
   int count = 0;
-  for (int a = 1; a <= accepted; ++a) {
+  for (int a = 1; a <= accepted && count < inside; ++a) {
     const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
     const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
     const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
     const int x = std::clamp(static_cast<int>(std::nearbyint(u * scale + s)), 0, g);
     const int y = std::clamp(static_cast<int>(std::nearbyint(v * scale + s)), 0, g);
-    if (cell(x, y) & 2) continue;
-    cell(x, y) |= 2;
-    for (int i = std::max(x - span, 1); i <= std::min(x + span, g); ++i)
-      for (int j = std::max(y - span, 1); j <= std::min(y + span, g); ++j) {
-        if (cell(i, j) & 1) continue;
-        if ((i - s) * (i - s) + (j - s) * (j - s) >= s * s) {
-          cell(i, j) |= 1;
-        } else if ((i - x) * (i - x) + (j - y) * (j - y) < T) {
-          cell(i, j) |= 1;
+    std::uint8_t& own = grid[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)];
+    if (own & 2) continue;
+    own |= 2;
+    const int i0 = std::max(x - span, 1), i1 = std::min(x + span, g);
+    const int j0 = std::max(y - span, 1), j1 = std::min(y + span, g);
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) {
+        std::uint8_t& c = grid[static_cast<std::size_t>(j) * side + static_cast<std::size_t>(i)];
+        if (c & 1) continue;
+        if ((i - x) * (i - x) + (j - y) * (j - y) < T) {
+          c |= 1;
           ++count;
         }
       }

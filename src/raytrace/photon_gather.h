@@ -58,6 +58,11 @@ struct PhotonGatherBlock {
   std::vector<PhotonEstimate> EstimateCache;
   // The coverage grid, (g + 1) x (g + 1) cells.
   std::vector<std::uint8_t> Coverage;
+  // Per map ([0] global, [1] caustic): the grid each coverage starts from,
+  // the cells 1..g outside the disc already marked, its side and the count
+  // of cells 1..g inside the disc.
+  std::array<std::vector<std::uint8_t>, 2> CoverageStart;
+  std::array<int, 2> CoverageStartSide{}, CoverageInside{};
   // Search state.
   double SearchLimit = 0;
   double FoundRadius = -1;
