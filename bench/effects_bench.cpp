@@ -13,6 +13,7 @@
 // look at the photon build in the program) and ends.
 // An effect whose code is not in this build prints "not available" in
 // place of a figure.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -252,9 +253,15 @@ int main(int argc, char** argv) {
   }
   if (InstalledEffects.BuildPhotonMaps != nullptr) InstalledEffects.BuildPhotonMaps = TimedPhotonBuild;
 
-  BuildScene(threads, true);
-  PlainSettings(w, h);
-  const double plain = Render();
+  // The first render of the run also pays for first-use set-up (buffers,
+  // tables): the plain figure is the faster of two.
+  double plain = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    BuildScene(threads, true);
+    PlainSettings(w, h);
+    const double t = Render();
+    plain = pass == 0 ? t : std::min(plain, t);
+  }
   std::printf("%-18s %9.3fs\n", "plain", plain);
   for (const Effect& e : effects) {
     if (!wanted(e.name)) continue;
