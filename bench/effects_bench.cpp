@@ -8,9 +8,7 @@
 //
 //   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR] [--only TEXT]
 // --only keeps the rows whose name holds TEXT (the caustic scene's row is
-// named "caustic"); the plain render always runs. --save-project FILE
-// writes the caustic scene with its photon settings as a project file (to
-// look at the photon build in the program) and ends.
+// named "caustic"); the plain render always runs.
 // An effect whose code is not in this build prints "not available" in
 // place of a figure.
 #include <algorithm>
@@ -28,7 +26,6 @@
 #include "app/install.h"
 #include "core/camera_angles.h"
 #include "environment/background.h"
-#include "persist/project_file.h"
 #include "platform/threads.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/photon_shooting.h"
@@ -174,7 +171,7 @@ double RenderPov(const std::string& pov, const std::string& out, int threads, in
 
 int main(int argc, char** argv) {
   int w = 1920, h = 1080, threads = 8;
-  std::string keep, only, saveProject;
+  std::string keep, only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--width") w = std::atoi(argv[i + 1]);
@@ -182,7 +179,6 @@ int main(int argc, char** argv) {
     else if (a == "--threads") threads = std::atoi(argv[i + 1]);
     else if (a == "--keep") keep = argv[i + 1];
     else if (a == "--only") only = argv[i + 1];
-    else if (a == "--save-project") saveProject = argv[i + 1];
   }
   const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
   StartBenchProgram();
@@ -238,19 +234,6 @@ int main(int argc, char** argv) {
        }},
   };
   InstalledEffects = RenderEffects;
-  if (!saveProject.empty()) {
-    const Scene caustics = BuildScene(threads, false);
-    PlainSettings(w, h);
-    PhotonMapOn = CausticMapOn = 1;
-    LightRecords[caustics.lamp].PhotonNumber = 100000;
-    // The test scene keeps no tree order: the objects in their own order.
-    for (int o = 1; o <= ObjectCount; ++o) ObjectTreeOrder[o] = std::int16_t(o);
-    CurrentFilePath = saveProject;
-    WriteProjectFile(1);
-    for (int k = 1; k <= AlertQueueCount; ++k) std::fprintf(stderr, "alert: %s\n", AlertQueue[std::size_t(k)].c_str());
-    std::printf("wrote %s\n", saveProject.c_str());
-    return 0;
-  }
   if (InstalledEffects.BuildPhotonMaps != nullptr) InstalledEffects.BuildPhotonMaps = TimedPhotonBuild;
 
   // The first render of the run also pays for first-use set-up (buffers,
