@@ -6,9 +6,12 @@
 // scene (a glass sphere over a floor under a lamp) beside POV-Ray 3.7's
 // photon mapping of the same scene written as a .pov file, in the same run.
 //
-//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR]
+//   bench_effects_bench [--width N --height N] [--threads N] [--keep DIR] [--only TEXT]
+// --only keeps the rows whose name holds TEXT (the caustic scene's row is
+// named "caustic"); the plain render always runs.
 // An effect whose code is not in this build prints "not available" in
 // place of a figure.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -168,14 +171,16 @@ double RenderPov(const std::string& pov, const std::string& out, int threads, in
 
 int main(int argc, char** argv) {
   int w = 1920, h = 1080, threads = 8;
-  std::string keep;
+  std::string keep, only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--width") w = std::atoi(argv[i + 1]);
     else if (a == "--height") h = std::atoi(argv[i + 1]);
     else if (a == "--threads") threads = std::atoi(argv[i + 1]);
     else if (a == "--keep") keep = argv[i + 1];
+    else if (a == "--only") only = argv[i + 1];
   }
+  const auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
   StartBenchProgram();
   RenderHeadless = 1;
   const std::string folder = keep.empty() ? "/tmp" : keep;
@@ -231,11 +236,18 @@ int main(int argc, char** argv) {
   InstalledEffects = RenderEffects;
   if (InstalledEffects.BuildPhotonMaps != nullptr) InstalledEffects.BuildPhotonMaps = TimedPhotonBuild;
 
-  BuildScene(threads, true);
-  PlainSettings(w, h);
-  const double plain = Render();
+  // The first render of the run also pays for first-use set-up (buffers,
+  // tables): the plain figure is the faster of two.
+  double plain = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    BuildScene(threads, true);
+    PlainSettings(w, h);
+    const double t = Render();
+    plain = pass == 0 ? t : std::min(plain, t);
+  }
   std::printf("%-18s %9.3fs\n", "plain", plain);
   for (const Effect& e : effects) {
+    if (!wanted(e.name)) continue;
     if (!e.available()) {
       std::printf("%-18s not available\n", e.name);
       continue;
@@ -252,6 +264,7 @@ int main(int argc, char** argv) {
   }
 
   // The caustic scene beside POV-Ray's photon mapping.
+  if (!wanted("caustic")) return 0;
   constexpr int ShotPhotons = 200000;
   const Scene caustics = BuildScene(threads, false);
   PlainSettings(w, h);

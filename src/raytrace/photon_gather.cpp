@@ -83,22 +83,20 @@ void BuildPhotonHeap(PhotonGatherBlock& b, int n) {
 namespace {
 
 struct MapSearch {
-  int thread;
   PhotonGatherBlock& block;
-  PhotonMapStore& map;
+  const PhotonSearchNode* nodes;
+  std::uint8_t* marks;
   int k;
   Coords3 p;
 
-  PhotonRecord& At(std::int32_t i) const { return map.Photons[static_cast<std::size_t>(i)]; }
-  std::uint8_t& Mark(std::int32_t i) const { return At(i).PhotonThreadMarks[static_cast<std::size_t>(thread - 1)]; }
-
+  // The primed photons are marked; a mark only matters for a photon within
+  // the limit, so it is read after the distance test.
   void Consider(std::int32_t i) const {
-    if (Mark(i) != 0) return;
-    const auto& q = At(i).PhotonPosition;
+    const auto& q = nodes[i].Position;
     const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
     const double d2 = dx * dx + dy * dy + dz * dz;
     PhotonGatherBlock& b = block;
-    if (!(d2 < b.SearchLimit * b.SearchLimit)) return;
+    if (!(d2 < b.SearchLimit * b.SearchLimit) || marks[i] != 0) return;
     const double d = std::sqrt(d2);
     if (b.FoundCount < k) {
       ++b.FoundCount;
@@ -119,30 +117,45 @@ struct MapSearch {
   }
 
   void Walk(std::int32_t first, std::int32_t count) const {
-    if (count <= PhotonBucketSize) {
-      for (std::int32_t i = first; i < first + count; ++i) Consider(i);
-      return;
-    }
-    const std::int32_t half = count / 2, node = first + half;
-    const int axis = At(node).PhotonSplitAxis;
-    const double e = axis & 1 ? p[0] - At(node).PhotonPosition[0]
-                     : axis & 2 ? p[1] - At(node).PhotonPosition[1]
-                     : axis & 4 ? p[2] - At(node).PhotonPosition[2] : 0.0;
-    if (e > 0) {
-      Walk(node + 1, count - half - 1);
-      if (e <= block.SearchLimit) {
-        Consider(node);
-        Walk(first, half);
-      }
-    } else {
-      Walk(first, half);
-      if (std::fabs(e) <= block.SearchLimit) {
-        Consider(node);
+    while (count > PhotonBucketSize) {
+      const std::int32_t half = count / 2, node = first + half;
+      const PhotonSearchNode& n = nodes[node];
+      const int axis = static_cast<int>(n.SplitAxis);
+      const double e = axis & 1 ? p[0] - n.Position[0]
+                       : axis & 2 ? p[1] - n.Position[1]
+                       : axis & 4 ? p[2] - n.Position[2] : 0.0;
+      // The near side first; the far side only when the limit (as it
+      // stands after the near side) still reaches across the split. The
+      // far side is walked by this loop, not by a call.
+      if (e > 0) {
         Walk(node + 1, count - half - 1);
+        if (!(e <= block.SearchLimit)) return;
+        Consider(node);
+        count = half;
+      } else {
+        Walk(first, half);
+        if (!(std::fabs(e) <= block.SearchLimit)) return;
+        Consider(node);
+        first = node + 1;
+        count = count - half - 1;
       }
     }
+    for (std::int32_t i = first; i < first + count; ++i) Consider(i);
   }
 };
+
+// The thread's mark bytes for a map, one per photon, made on its first
+// search of the map.
+std::uint8_t* MarksFor(PhotonGatherBlock& b, bool caustic, std::int32_t count) {
+  auto& marks = b.PhotonThreadMarks[caustic ? 1 : 0];
+  if (marks.size() < static_cast<std::size_t>(count)) marks.assign(static_cast<std::size_t>(count), 0);
+  return marks.data();
+}
+
+// The photons a search may walk: the balanced ones (none before balancing).
+std::int32_t SearchedCount(const PhotonMapStore& map) {
+  return std::min(map.Count, static_cast<std::int32_t>(map.Nodes.size()));
+}
 
 struct MapChoice {
   bool caustic;
@@ -157,8 +170,9 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   auto& previous = choice.caustic ? b.CausticPrevious : b.PhotonPrevious;
   auto& previousCount = choice.caustic ? b.CausticPreviousCount : b.PhotonPreviousCount;
   const int k = std::min<int>(choice.k, static_cast<int>(b.HeapDistances.size()) - 2);
-  if (k < 1) return;
-  const MapSearch search{thread, b, map, k, p};
+  const std::int32_t count = SearchedCount(map);
+  if (k < 1 || count < 1) return;
+  const MapSearch search{b, map.Nodes.data(), MarksFor(b, choice.caustic, count), k, p};
   b.FoundCount = 0;
   b.SearchLimit = PhotonSearchRadius[choice.caustic ? 1 : 0];
   b.FoundRadius = -1;
@@ -166,11 +180,16 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
   for (std::int32_t e = 1; e <= primed; ++e) {
-    search.Consider(list[static_cast<std::size_t>(e)]);
-    search.Mark(list[static_cast<std::size_t>(e)]) = 1;
+    const std::int32_t i = list[static_cast<std::size_t>(e)];
+    if (i < 0 || i >= count) continue;
+    search.Consider(i);
+    search.marks[i] = 1;
   }
-  search.Walk(0, map.Count);
-  for (std::int32_t e = 1; e <= primed; ++e) search.Mark(list[static_cast<std::size_t>(e)]) = 0;
+  search.Walk(0, count);
+  for (std::int32_t e = 1; e <= primed; ++e) {
+    const std::int32_t i = list[static_cast<std::size_t>(e)];
+    if (i >= 0 && i < count) search.marks[i] = 0;
+  }
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
 
   const Coords3& g = RayContexts[thread].GatherNormal;
@@ -231,16 +250,41 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
   k = std::min<int>(k, static_cast<int>(b.HeapDistances.size()) - 2);
-  if (k < 1) return 0;
-  const MapSearch search{thread, b, map, k, p};
+  const std::int32_t count = SearchedCount(map);
+  if (k < 1 || count < 1) return 0;
+  const MapSearch search{b, map.Nodes.data(), MarksFor(b, caustic, count), k, p};
   b.FoundCount = 0;
   b.SearchLimit = radius;
   b.FoundRadius = -1;
-  search.Walk(0, map.Count);
+  search.Walk(0, count);
   return b.FoundCount;
 }
 
 // ---- Coverage --------------------------------------------------------------------
+
+namespace {
+
+// Makes the start grid of a map for grid size g: bit 1 on every cell
+// (1..g, 1..g) outside the disc of radius s about (s, s). Such a cell is
+// never counted, so marking it at once changes no count.
+void PrepareCoverageStart(PhotonGatherBlock& b, std::size_t m, int g, double s) {
+  const int side = g + 1;
+  if (b.CoverageStartSide[m] == side) return;
+  auto& grid = b.CoverageStart[m];
+  grid.assign(static_cast<std::size_t>(side) * side, 0);
+  int inside = 0;
+  for (int j = 1; j <= g; ++j)
+    for (int i = 1; i <= g; ++i) {
+      if ((i - s) * (i - s) + (j - s) * (j - s) >= s * s)
+        grid[static_cast<std::size_t>(j * side + i)] = 1;
+      else
+        ++inside;
+    }
+  b.CoverageStartSide[m] = side;
+  b.CoverageInside[m] = inside;
+}
+
+}  // namespace
 
 double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& S) {
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
@@ -248,12 +292,14 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
   const int g = PhotonGatherRadius[caustic ? 1 : 0];
   if (g < 1) return 0;
   const std::size_t side = static_cast<std::size_t>(g) + 1;
-  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
-  std::fill_n(b.Coverage.begin(), side * side, std::uint8_t{0});
-  auto cell = [&](int x, int y) -> std::uint8_t& { return b.Coverage[static_cast<std::size_t>(y) * side + x]; };
   const double s = (g - 1) / 2.0;
   const double A = Pi * s * s;
   if (A <= 0) return 0;
+  const std::size_t m = caustic ? 1 : 0;
+  PrepareCoverageStart(b, m, g, s);
+  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
+  std::copy_n(b.CoverageStart[m].begin(), side * side, b.Coverage.begin());
+  std::uint8_t* grid = b.Coverage.data();
   const double t = std::sqrt(A / (accepted * Pi));
   const int span = static_cast<int>(std::floor(t)) + 1;
   const double T = (t + 1) * (t + 1);
@@ -266,22 +312,26 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
   if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
   const bool flat = Dot3(S, S) == 0;
   const double scale = s / b.FoundRadius;
+  // Once every cell inside the disc is counted no photon can add more.
+  const int inside = b.CoverageInside[m];
   int count = 0;
-  for (int a = 1; a <= accepted; ++a) {
+  for (int a = 1; a <= accepted && count < inside; ++a) {
     const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
     const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
     const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
     const int x = std::clamp(static_cast<int>(std::nearbyint(u * scale + s)), 0, g);
     const int y = std::clamp(static_cast<int>(std::nearbyint(v * scale + s)), 0, g);
-    if (cell(x, y) & 2) continue;
-    cell(x, y) |= 2;
-    for (int i = std::max(x - span, 1); i <= std::min(x + span, g); ++i)
-      for (int j = std::max(y - span, 1); j <= std::min(y + span, g); ++j) {
-        if (cell(i, j) & 1) continue;
-        if ((i - s) * (i - s) + (j - s) * (j - s) >= s * s) {
-          cell(i, j) |= 1;
-        } else if ((i - x) * (i - x) + (j - y) * (j - y) < T) {
-          cell(i, j) |= 1;
+    std::uint8_t& own = grid[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)];
+    if (own & 2) continue;
+    own |= 2;
+    const int i0 = std::max(x - span, 1), i1 = std::min(x + span, g);
+    const int j0 = std::max(y - span, 1), j1 = std::min(y + span, g);
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) {
+        std::uint8_t& c = grid[static_cast<std::size_t>(j) * side + static_cast<std::size_t>(i)];
+        if (c & 1) continue;
+        if ((i - x) * (i - x) + (j - y) * (j - y) < T) {
+          c |= 1;
           ++count;
         }
       }

@@ -5,8 +5,9 @@
 // prime its next search, so neighbouring hits prune most of the tree.
 //
 // Threads: every render thread gathers for its own hits at once. Each work
-// array has a block per thread; the only writes into the shared maps are
-// the thread mark bytes, each thread writing only its own byte. No lock.
+// array has a block per thread, the mark bytes of the primed photons too,
+// so the shared maps are only read (no cache line of them is written while
+// the image is traced). No lock.
 //
 // Contents: work arrays / entry points / search pieces
 #pragma once
@@ -41,6 +42,9 @@ struct PhotonGatherBlock {
   // [depth] lists of photon indices of the last search, entries 1..k.
   std::array<std::vector<std::int32_t>, PhotonGatherDepths> PhotonPrevious, CausticPrevious;
   std::array<std::int32_t, PhotonGatherDepths> PhotonPreviousCount{}, CausticPreviousCount{};
+  // [0] global, [1] caustic: one byte per photon of the map, set only for
+  // the photons of the previous list while this thread searches.
+  std::array<std::vector<std::uint8_t>, 2> PhotonThreadMarks;
   // Per PhotonLightIndex 1..n.
   std::vector<PhotonEstimate> Estimates;
   // Inside a supersampled pixel: per depth the hit of the last fresh gather
@@ -54,6 +58,11 @@ struct PhotonGatherBlock {
   std::vector<PhotonEstimate> EstimateCache;
   // The coverage grid, (g + 1) x (g + 1) cells.
   std::vector<std::uint8_t> Coverage;
+  // Per map ([0] global, [1] caustic): the grid each coverage starts from,
+  // the cells 1..g outside the disc already marked, its side and the count
+  // of cells 1..g inside the disc.
+  std::array<std::vector<std::uint8_t>, 2> CoverageStart;
+  std::array<int, 2> CoverageStartSide{}, CoverageInside{};
   // Search state.
   double SearchLimit = 0;
   double FoundRadius = -1;

@@ -31,6 +31,7 @@ void ResetMap(PhotonMapStore& map, std::int32_t room) {
   map.Photons.assign(static_cast<std::size_t>(room) + 1, PhotonRecord{});
   map.Count = 0;
   map.Capacity = room;
+  map.Nodes.clear();
 }
 
 // Room for one more photon: true when there is, or when the map could grow.
@@ -147,6 +148,13 @@ void BalancePhotonMap(PhotonMapStore& map) {
   if (map.Count < 1) return;
   DeepestShownDepth = 0;
   BalanceRange(map, 0, 0, map.Count, 0);
+  IndexPhotonMap(map);
+}
+
+void IndexPhotonMap(PhotonMapStore& map) {
+  map.Nodes.resize(static_cast<std::size_t>(std::max(map.Count, 0)));
+  for (std::size_t i = 0; i < map.Nodes.size(); ++i)
+    map.Nodes[i] = {map.Photons[i].PhotonPosition, map.Photons[i].PhotonSplitAxis};
 }
 
 std::int32_t PartitionPhotonRange(PhotonMapStore& map, int axis, std::int32_t low, std::int32_t high) {
@@ -289,6 +297,7 @@ void MovePhotons(PhotonMapStore& map, PointMove point, DirectionMove direction) 
       p.PhotonNormal[k] = static_cast<std::int16_t>(std::clamp(std::nearbyint(n[k]), -32767.0, 32767.0));
     }
   }
+  if (!map.Nodes.empty()) IndexPhotonMap(map);
 }
 
 }  // namespace

@@ -12,10 +12,14 @@
 // 4 z); the left subtree is (first, count / 2), the right one
 // (node + 1, count - count / 2 - 1).
 //
+// The searches walk a compact copy of the tree (PhotonSearchNode: position
+// and split axis, four to a cache line), made whenever a map is balanced or
+// moved; the full records are read only for the photons found.
+//
 // Threads: StorePhoton runs on every photon thread under the store lock;
 // balancing, radii and the moves run on the main thread only, while no
 // photon or render thread runs. While the image is traced the maps are
-// read-only except the thread mark bytes, each written by its own thread.
+// read-only (each gathering thread keeps its own mark bytes).
 //
 // Contents: record / maps / build state / storing / balancing / radii /
 // scene sphere / random numbers / moves
@@ -42,8 +46,6 @@ struct PhotonRecord {
   std::array<std::int16_t, 3> PhotonNormal{};
   // The light object that shot it.
   std::int16_t PhotonLight = 0;
-  // One byte per render thread 1..8, set only while that thread searches.
-  std::array<std::uint8_t, MaxRenderThreads> PhotonThreadMarks{};
   std::uint8_t PhotonSplitAxis = 0;
   std::array<std::uint8_t, 3> PhotonColour{};
 };
@@ -57,12 +59,20 @@ constexpr std::int32_t PhotonMapGrowth = 5000;
 // A map grows only while more than this is free.
 constexpr std::int32_t PhotonGrowthMemoryFloor = 4150000;
 
+// What a tree walk reads of photon i: its position and split axis.
+struct PhotonSearchNode {
+  std::array<float, 3> Position{};
+  std::uint32_t SplitAxis = 0;
+};
+
 // Elements 0..Capacity exist; photons are 0..Count - 1, so the map is full
-// when Count is Capacity + 1.
+// when Count is Capacity + 1. Nodes holds photons 0..Count - 1 once the map
+// is balanced (empty before).
 struct PhotonMapStore {
   std::vector<PhotonRecord> Photons;
   std::int32_t Count = 0;
   std::int32_t Capacity = -1;
+  std::vector<PhotonSearchNode> Nodes;
 };
 inline PhotonMapStore PhotonMap;
 inline PhotonMapStore CausticPhotonMap;
@@ -105,8 +115,10 @@ void StorePhoton(int thread, int light, bool toCausticMap, const Coords3& point,
 
 // Balances the range (first, count) of the map chosen by CausticPass.
 void BalancePhotonTree(int depth, std::int32_t first, std::int32_t count, int parentAxis);
-// Balances a whole map (nothing when it is empty).
+// Balances a whole map (nothing when it is empty) and makes its search nodes.
 void BalancePhotonMap(PhotonMapStore& map);
+// Copies positions and split axes of photons 0..Count - 1 into Nodes.
+void IndexPhotonMap(PhotonMapStore& map);
 // Sorts photons low..high (inclusive) of the map by the axis coordinate.
 void SortPhotonRange(PhotonMapStore& map, int axis, std::int32_t low, std::int32_t high);
 // One partition step about the coordinate of photon low; returns the

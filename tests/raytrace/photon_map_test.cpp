@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "raytrace/photon_gather.h"
 #include "raytrace/photon_map.h"
@@ -216,6 +217,79 @@ TEST_F(PhotonMapTest, SupersampledPixelReusesANearbyGatherOnly) {
   c.SupersampleActive = c.GatherReuse = c.GatherCached = 0;
   EXPECT_TRUE(same(gather(62, 7), nearRight));  // outside supersampling nothing is reused
   Trace.PhotonIlluminationOn = 0;
+  FreePhotonGatherArrays();
+}
+
+// The covered share of the estimate disc, against the grid count done the
+// plain way (every cell tested against the disc, a fresh grid per call):
+// photons on the plane y = 5 around the origin, the normals summing to +y.
+double PlainCoverage(const std::vector<Coords3>& photons, int g, double R, bool flat) {
+  std::vector<std::uint8_t> grid(std::size_t((g + 1) * (g + 1)), 0);
+  auto cell = [&](int x, int y) -> std::uint8_t& { return grid[std::size_t(y * (g + 1) + x)]; };
+  const double s = (g - 1) / 2.0, A = 3.141592653589793 * s * s;
+  const double t = std::sqrt(A / (double(photons.size()) * 3.141592653589793));
+  const int span = int(std::floor(t)) + 1;
+  const double T = (t + 1) * (t + 1);
+  int count = 0;
+  for (const Coords3& q : photons) {
+    // S = +y: e1 = (1, 0, 0), e2 = S x e1 = (0, 0, -1).
+    const double u = flat ? 0 : q[0], v = flat ? 0 : -q[2];
+    const int x = std::clamp(int(std::nearbyint(u * s / R + s)), 0, g);
+    const int y = std::clamp(int(std::nearbyint(v * s / R + s)), 0, g);
+    if (cell(x, y) & 2) continue;
+    cell(x, y) |= 2;
+    for (int i = std::max(x - span, 1); i <= std::min(x + span, g); ++i)
+      for (int j = std::max(y - span, 1); j <= std::min(y + span, g); ++j) {
+        if (cell(i, j) & 1) continue;
+        if ((i - s) * (i - s) + (j - s) * (j - s) >= s * s) cell(i, j) |= 1;
+        else if ((i - x) * (i - x) + (j - y) * (j - y) < T) cell(i, j) |= 1, ++count;
+      }
+  }
+  return count / A;
+}
+
+TEST_F(PhotonMapTest, DiscCoverageCountsTheCoveredCellsOfTheDisc) {
+  struct Case {
+    const char* name;
+    int k;         // gather count, for the grid size
+    int photons;   // accepted photons
+    double share;  // of the disc's angle they fill (1 the whole disc)
+    bool flat;     // a zero normal sum: all on the centre cell
+  };
+  const Case cases[] = {
+      {"dense whole disc", 400, 400, 1.0, false},  // covered long before the last photon
+      {"half disc", 400, 200, 0.5, false},
+      {"few photons", 100, 5, 1.0, false},
+      {"small grid", 10, 8, 1.0, false},
+      {"zero normal sum", 60, 30, 1.0, true},
+  };
+  constexpr double R = 50;
+  for (const Case& c : cases) {
+    ErasePhotonMaps();
+    CreatePhotonMaps();
+    std::mt19937 g(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<Coords3> at;
+    const Coords3 normal = c.flat ? Coords3{0, 0, 0} : Coords3{0, 1, 0};
+    for (int i = 0; i < c.photons; ++i) {
+      const double r = R * std::sqrt(u(g)), a = 2 * 3.141592653589793 * c.share * u(g);
+      // As the map keeps them: in single precision.
+      at.push_back({double(float(r * std::cos(a))), 5, double(float(r * std::sin(a)))});
+      StorePhoton(1, 1, false, at.back(), normal, {0, -1, 0}, {1, 1, 1});
+    }
+    PhotonGatherRadius = {PhotonGatherRadiusOf(c.k), PhotonGatherRadiusOf(c.k)};
+    PreparePhotonGatherArrays(1, c.k, c.k, 1);
+    PhotonGatherBlock& b = PhotonGatherArrays[1];
+    for (int i = 0; i < c.photons; ++i) b.Accepted[std::size_t(i + 1)] = {i, 1, 0};
+    b.FoundRadius = R;
+    const Coords3 S{0, c.flat ? 0.0 : 32767.0 * c.photons, 0};
+    const double expected = PlainCoverage(at, PhotonGatherRadius[0], R, c.flat);
+    // Twice: the second call starts from a grid the first one used.
+    for (int round = 0; round < 2; ++round)
+      EXPECT_DOUBLE_EQ(PhotonDiscCoverage(1, false, c.photons, {0, 5, 0}, S), expected) << c.name;
+    if (c.share == 0.5 && !c.flat) EXPECT_NEAR(expected, 0.5, 0.15) << c.name;
+    if (c.photons == 400) EXPECT_GT(expected, 0.9) << c.name;
+  }
   FreePhotonGatherArrays();
 }
 
