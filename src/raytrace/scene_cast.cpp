@@ -147,13 +147,10 @@ void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const C
   const SpaceTreeNode& node = SpaceTreeNodes[index];
   RayContext& c = RayContexts[thread];
   if (!IntersectRayTreeNodeBox(&node.MinX, o, inverseD, c.NearestDistance)) return;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const int f = node.FaceList[k].Facet;
-    std::uint16_t& stamp = FaceRayStamp(f, thread);
-    if (stamp == c.RayStamp) continue;
-    stamp = c.RayStamp;
+  ForEachSpaceNodeFacet(node, thread, o, d, [&](int f) {
     IntersectFaceSecondary(thread, FaceObject[f], f, o, d);
-  }
+    return false;
+  });
   // Both children are always walked; the nearer first, so that its hit
   // lowers the distance the farther one's box is tested against.
   std::int32_t first = node.LowerChild, second = node.UpperChild;

@@ -130,16 +130,13 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(index)];
   if (!IntersectRayTreeNodeBox(&node.MinX, origin, inverseD, limit)) return;
   RayContext& c = RayContexts[thread];
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const int f = node.FaceList[k].Facet;
-    std::uint16_t& stamp = FaceRayStamp(f, thread);
-    if (stamp == c.RayStamp) continue;
-    stamp = c.RayStamp;
+  const bool blocked = ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
     const int o = FaceObject[f];
-    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) continue;
+    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
     IntersectFaceShadow(thread, o, f, limit, origin, d);
-    if (c.ShadowBlocked) return;
-  }
+    return c.ShadowBlocked != 0;
+  });
+  if (blocked) return;
   if (node.LowerChild != 0) WalkSpaceTreeShadow(thread, node.LowerChild, light, limit, origin, d, inverseD);
   if (!c.ShadowBlocked && node.UpperChild != 0)
     WalkSpaceTreeShadow(thread, node.UpperChild, light, limit, origin, d, inverseD);
