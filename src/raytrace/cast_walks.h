@@ -33,8 +33,22 @@ bool ForEachCellFacet(int thread, int o, Visit visit) {
   return false;
 }
 
+// Whether the ray from o along d passes outside facet f's bounding ball
+// (centroid and squared radius of render_setup.h), ahead of o, while o lies
+// outside it: the first test of every facet of a big mesh.
+inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
+  const double wx = o[0] - FacetCentroidX[f], wy = o[1] - FacetCentroidY[f],
+               wz = o[2] - FacetCentroidZ[f];
+  const double ww = wx * wx + wy * wy + wz * wz;
+  const double r2 = FacetRadius[f];
+  if (!(r2 < ww)) return false;
+  const double b = wx * d[0] + wy * d[1] + wz * d[2];
+  return !(b < 0 && ww - b * b <= r2);
+}
+
 // The facets listed at a world-tree node that the ray has not met at another
-// node, skipping the runs whose ball it misses. A facet listed once (never
+// node and whose ball it meets (every world-tree facet belongs to a big
+// mesh), skipping the runs whose ball it misses. A facet listed once (never
 // copied to both sides of a split) needs no mailbox.
 template <class Visit>
 bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
@@ -53,6 +67,7 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
         if (stamps[f] == rayStamp) continue;
         stamps[f] = rayStamp;
       }
+      if (RayMissesFacetBall(f, origin, d)) continue;
       if (visit(f)) return true;
     }
   }

@@ -104,16 +104,7 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
 }
 
 void IntersectFaceSecondary(int thread, int object, int f, const Coords3& o, const Coords3& d) {
-  if (ObjectFacetCount[object] >= SpaceTreeFacetCount) {
-    const double wx = o[0] - FacetCentroidX[f], wy = o[1] - FacetCentroidY[f],
-                 wz = o[2] - FacetCentroidZ[f];
-    const double ww = wx * wx + wy * wy + wz * wz;
-    const double r2 = FacetRadius[f];
-    if (r2 < ww) {
-      const double b = wx * d[0] + wy * d[1] + wz * d[2];
-      if (!(b < 0 && ww - b * b <= r2)) return;
-    }
-  }
+  if (ObjectFacetCount[object] >= SpaceTreeFacetCount && RayMissesFacetBall(f, o, d)) return;
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;

@@ -37,15 +37,7 @@ bool CastsNoShadow(int o, int light) {
 void IntersectFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
                          const Coords3& d) {
   RayContext& c = RayContexts[thread];
-  if (ObjectFacetCount[o] >= SpaceTreeFacetCount) {
-    const double wx = origin[0] - FacetCentroidX[f], wy = origin[1] - FacetCentroidY[f],
-                 wz = origin[2] - FacetCentroidZ[f];
-    const double ww = wx * wx + wy * wy + wz * wz;
-    if (FacetRadius[f] < ww) {
-      const double b = wx * d[0] + wy * d[1] + wz * d[2];
-      if (!(b < 0 && ww - b * b <= FacetRadius[f])) return;
-    }
-  }
+  if (ObjectFacetCount[o] >= SpaceTreeFacetCount && RayMissesFacetBall(f, origin, d)) return;
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
