@@ -32,33 +32,27 @@ SavedSwitches Saved;
 
 }  // namespace
 
-void CopyRowsForAntiAlias(int y) {
-  const std::size_t row = static_cast<std::size_t>(Trace.Width) * 3;
-  AntiAliasRowCopy.assign(row * 3, 0);
-  for (int k = 0; k < 3; ++k) {
-    const int r = y - 1 + k;
-    if (r < 0 || r >= Trace.Height) continue;
-    std::copy_n(RenderBuffer.begin() + static_cast<std::ptrdiff_t>(row * r), row,
-                AntiAliasRowCopy.begin() + static_cast<std::ptrdiff_t>(row * k));
-  }
-  AntiAliasCopyRow = y;
+void CopyImageForAntiAlias() {
+  const std::size_t bytes = static_cast<std::size_t>(Trace.Width) * Trace.Height * 3;
+  AntiAliasImageCopy.assign(RenderBuffer.begin(),
+                            RenderBuffer.begin() + static_cast<std::ptrdiff_t>(std::min(bytes, RenderBuffer.size())));
 }
 
 bool AntiAliasPixel(int thread, int x, int y, int nx, int ny) {
   const auto& draw = View.DrawRegion;
   if (nx < 0 || nx > draw[1] || ny < 0 || ny > draw[3]) return false;
-  if (ny < AntiAliasCopyRow - 1 || ny > AntiAliasCopyRow + 1 || y != AntiAliasCopyRow) return false;
+  if (ny < y - 1 || ny > y + 1) return false;
+  const std::size_t index = PixelIndex(x, y) * 3, neighbour = PixelIndex(nx, ny) * 3;
+  if (index + 3 > AntiAliasImageCopy.size() || neighbour + 3 > AntiAliasImageCopy.size()) return false;
   const int h = static_cast<int>(static_cast<long>(std::nearbyint(Trace.AntiAliasThreshold * 255)) & 0xFF);
-  const std::size_t row = static_cast<std::size_t>(Trace.Width) * 3;
-  const std::uint8_t* own = &AntiAliasRowCopy[row + static_cast<std::size_t>(x) * 3];
-  const std::uint8_t* other =
-      &AntiAliasRowCopy[row * static_cast<std::size_t>(ny - y + 1) + static_cast<std::size_t>(nx) * 3];
+  const std::uint8_t* own = &AntiAliasImageCopy[index];
+  // The row above is finished: its pixel is read as anti-aliased.
+  const std::uint8_t* other = ny == y - 1 ? &RenderBuffer[neighbour] : &AntiAliasImageCopy[neighbour];
   bool differs = false;
   for (int i = 0; i < 3; ++i) differs |= std::abs(int(own[i]) - int(other[i])) > h;
   if (!differs) return false;
   RayContexts[thread].Colour = {own[0] / 255.0, own[1] / 255.0, own[2] / 255.0};
   SupersamplePixel(thread, x, y);
-  RowChanged.store(true, std::memory_order_relaxed);
   return true;
 }
 

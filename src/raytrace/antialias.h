@@ -8,15 +8,18 @@
 
 namespace hv {
 
-// The rows y - 1, y, y + 1 of RenderBuffer as they were before the current
-// anti-aliasing row job (the main thread copies them before the job), so
-// that a comparison never reads a pixel another thread is rewriting.
-inline std::vector<std::uint8_t> AntiAliasRowCopy;
-inline std::int32_t AntiAliasCopyRow = -1;
-void CopyRowsForAntiAlias(int y);
+// RenderBuffer as it was when the anti-aliasing pass began (the main thread
+// copies it first). A pixel is compared with its own colour, the pixels
+// beside and below it from this copy, and the pixel above as the pass left
+// it; so the threads, which take strips of columns top to bottom, never read
+// a pixel another thread is rewriting, and the result does not depend on
+// their number.
+inline std::vector<std::uint8_t> AntiAliasImageCopy;
+void CopyImageForAntiAlias();
 
-// Compares pixel (x, y) with its neighbour (nx, ny) and supersamples it
-// when a channel differs by more than the threshold; true when it did.
+// Compares pixel (x, y) with its neighbour (nx, ny), one row up or down at
+// most, and supersamples it when a channel differs by more than the
+// threshold; true when it did.
 bool AntiAliasPixel(int thread, int x, int y, int nx, int ny);
 // (AntiAliasDepth + 1)^2 samples over the pixel, averaged into the pixel of
 // RenderBuffer and of the depth, highlight and alpha buffers in use.

@@ -1,20 +1,24 @@
-// The two candidate walks that nearest-hit rays and shadow rays share: the
-// facets of a gridded mesh in the cells a ray crossed, and the objects of
-// the small-object group in the cells the ray crossed. Each calls `visit`
-// for every candidate and stops as soon as it returns true.
+// The candidate walks that nearest-hit rays and shadow rays share: the
+// facets of a world-tree node, the facets of a gridded mesh in the cells a
+// ray crossed, and the objects of the small-object group in the cells the
+// ray crossed. Each calls `visit` for every candidate and stops as soon as
+// it returns true.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 
+#include "raytrace/face_trees.h"
 #include "raytrace/object_bounds.h"
+#include "raytrace/ray_context.h"
 #include "raytrace/small_object_grid.h"
 
 namespace hv {
 
-// Needs RayCellMask[object][thread] of the ray (IntersectRayObjectBox).
+// Needs RayCellMask(object, thread) of the ray (IntersectRayObjectBox).
 template <class Visit>
 bool ForEachCellFacet(int thread, int o, Visit visit) {
-  const CellMask ray = RayCellMask[o][thread];
+  const CellMask ray = RayCellMask(o, thread);
   if ((ray & ObjectCellMasks[o]) == 0) return false;
   const auto& start = CellFaceStart[o];
   for (CellMask cells = ray & ObjectSingleCellMask[o]; cells != 0; cells &= cells - 1) {
@@ -25,6 +29,47 @@ bool ForEachCellFacet(int thread, int o, Visit visit) {
   for (std::int32_t k = start[64]; k < start[65]; ++k) {
     const int f = CellSortedFaces[k];
     if ((CellMasks[f] & ray) != 0 && visit(f)) return true;
+  }
+  return false;
+}
+
+// Whether the ray from o along d passes outside facet f's bounding ball
+// (centroid and squared radius of render_setup.h), ahead of o, while o lies
+// outside it: the first test of every facet of a big mesh.
+inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
+  const double wx = o[0] - FacetCentroidX[f], wy = o[1] - FacetCentroidY[f],
+               wz = o[2] - FacetCentroidZ[f];
+  const double ww = wx * wx + wy * wy + wz * wz;
+  const double r2 = FacetRadius[f];
+  if (!(r2 < ww)) return false;
+  const double b = wx * d[0] + wy * d[1] + wz * d[2];
+  return !(b < 0 && ww - b * b <= r2);
+}
+
+// The facets listed at a world-tree node that the ray has not met at another
+// node and whose ball it meets (every world-tree facet belongs to a big
+// mesh), skipping the runs whose ball it misses. A facet listed once (never
+// copied to both sides of a split) needs no mailbox.
+template <class Visit>
+bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
+                           const Coords3& d, Visit visit) {
+  const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
+  std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
+  for (std::int32_t first = 0; first < node.FaceCount; first += SpaceChunkFacets) {
+    if (node.ChunkSpheres != nullptr &&
+        RayMissesChunk(node.ChunkSpheres + 4 * (first / SpaceChunkFacets), origin.data(), d.data()))
+      continue;
+    const std::int32_t end = std::min(node.FaceCount, first + SpaceChunkFacets);
+    for (std::int32_t k = first; k < end; ++k) {
+      const SpaceFaceRecord& record = node.FaceList[k];
+      const int f = record.Facet;
+      if (record.Copies != 0) {
+        if (stamps[f] == rayStamp) continue;
+        stamps[f] = rayStamp;
+      }
+      if (RayMissesFacetBall(f, origin, d)) continue;
+      if (visit(f)) return true;
+    }
   }
   return false;
 }
@@ -49,7 +94,7 @@ bool ForEachSmallGroupObject(int thread, double limit, const Coords3& origin, co
   std::uint8_t inside = 0;
   if (IntersectRayBoundingSphere(0, inside, limit, origin, d) &&
       IntersectRayObjectBox(thread, 0, inside != 0, limit, origin, d))
-    m = RayCellMask[0][thread];
+    m = RayCellMask(0, thread);
   const int runs = SmallObjectCellRunCount;
   const bool everyRay = runs > 0 && SmallObjectCellRuns[2][runs] == 65;
   if (m == 0) return everyRay && detail::VisitSmallRun(runs, ~CellMask{0}, visit);

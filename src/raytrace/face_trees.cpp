@@ -4,7 +4,9 @@
 #include "raytrace/face_trees.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "core/scene.h"
@@ -319,8 +321,55 @@ void SplitSpaceTreeNode(std::int32_t index, int depth) {
     SplitSpaceTreeNode(upperIndex, depth + 1);
 }
 
+namespace {
+
+std::int32_t ChunkCount(std::int32_t faces) { return (faces + SpaceChunkFacets - 1) / SpaceChunkFacets; }
+
+// The ball of entries [first, end) of a list: centred on the middle of the
+// facets' balls' box, its radius rounded up to hold every one of them.
+void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end, float* ball) {
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (std::int32_t k = first; k < end; ++k) {
+    const int f = list[k].Facet;
+    const double r = std::sqrt(FacetRadius[f]);
+    const double c[3] = {FacetCentroidX[f], FacetCentroidY[f], FacetCentroidZ[f]};
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], c[a] - r);
+      hi[a] = std::max(hi[a], c[a] + r);
+    }
+  }
+  for (int a = 0; a < 3; ++a) ball[a] = static_cast<float>((lo[a] + hi[a]) / 2);
+  double radius = 0;
+  for (std::int32_t k = first; k < end; ++k) {
+    const int f = list[k].Facet;
+    const double dx = FacetCentroidX[f] - ball[0], dy = FacetCentroidY[f] - ball[1],
+                 dz = FacetCentroidZ[f] - ball[2];
+    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(FacetRadius[f]));
+  }
+  const float r = static_cast<float>(radius * (1 + 1e-6));
+  ball[3] = std::nextafter(r, std::numeric_limits<float>::infinity());
+}
+
+}  // namespace
+
+void BuildSpaceTreeChunks() {
+  if (!SpaceTreeOn) return;
+  for (std::int32_t i = 0; i <= SpaceTreeNodeCount; ++i) {
+    SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(i)];
+    if (node.ChunkSpheres != nullptr || node.FaceCount < 2 * SpaceChunkFacets) continue;
+    const std::int32_t chunks = ChunkCount(node.FaceCount);
+    float* balls = NewList<float>(std::int64_t{4} * chunks);
+    if (balls == nullptr) continue;
+    for (std::int32_t c = 0; c < chunks; ++c)
+      ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
+                balls + 4 * c);
+    node.ChunkSpheres = balls;
+  }
+}
+
 void FreeSpaceTreeNode(std::int32_t index) {
   SpaceTreeNode& node = SpaceTreeNodes[index];
+  FreeList(node.ChunkSpheres, 4 * ChunkCount(node.FaceCount));
   FreeList(node.FaceList, node.FaceCount);
   node.FaceCount = 0;
   const std::int32_t lower = node.LowerChild, upper = node.UpperChild;

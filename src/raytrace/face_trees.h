@@ -39,7 +39,30 @@ struct SpaceTreeNode {
   SpaceFaceRecord* FaceList = nullptr;
   std::int32_t LowerChild = 0;  // 0 = none
   std::int32_t UpperChild = 0;
+  // For a long list: one ball per run of SpaceChunkFacets entries, centre
+  // x, y, z and radius, holding the bounding balls of the run's facets
+  // (ChunkSpheres[4 k .. 4 k + 3] for entries SpaceChunkFacets k ...).
+  float* ChunkSpheres = nullptr;
 };
+
+// A ray that misses a run's ball misses the ball of every facet in it, which
+// the facet tests of the walks would reject one by one; the walks skip the
+// run instead. The test allows for rounding on the safe side, so it skips
+// nothing that a facet test could accept.
+constexpr int SpaceChunkFacets = 16;
+inline bool RayMissesChunk(const float* ball, const double* o, const double* d) {
+  const double wx = o[0] - ball[0], wy = o[1] - ball[1], wz = o[2] - ball[2];
+  const double ww = wx * wx + wy * wy + wz * wz;
+  const double r2 = double(ball[3]) * ball[3];
+  const double room = r2 * (1 + 1e-6) + 1e-7 * ww;
+  if (!(ww - 1e-7 * ww > r2 * (1 + 1e-6))) return false;  // the origin may be inside
+  const double b = wx * d[0] + wy * d[1] + wz * d[2];
+  return b >= 0 || ww - b * b > room;
+}
+// Makes the runs' balls of every long list of the finished world tree, once
+// the facets' centroids and radii are known. A list whose balls cannot be
+// had is walked without them.
+void BuildSpaceTreeChunks();
 
 constexpr int TreePoolNodes = 10001;  // nodes 0..10000 at start-up
 constexpr int TreePoolStep = 1000;

@@ -304,7 +304,7 @@ struct BoxRay {
 };
 
 void MarkRayCells(const BoxRay& ray, int plane, int i, int j) {
-  CellMask& mask = RayCellMask[ray.object][ray.thread];
+  CellMask& mask = RayCellMask(ray.object, ray.thread);
   mask |= CellMask{1} << PlaneCellNumber(0, i, j, plane);
   if (plane > 6) mask |= CellMask{1} << PlaneCellNumber(1, i, j, plane);
 }
@@ -352,7 +352,7 @@ bool IntersectRayObjectBox(int thread, int o, bool inside, double limit, const C
   BoxRay ray{thread, o, inside,
              ObjectFacetCount[o] >= CellGridFacetCount && RayCellMasksOn != 0,
              limit, &origin, &direction};
-  if (ray.wantMask) RayCellMask[o][thread] = 0;
+  if (ray.wantMask) RayCellMask(o, thread) = 0;
   const BoxFrame& box = ObjectBoxFrameRender[o];
   const Coords3& p = box[0];
   const Coords3* edges[3][2] = {{&box[1], &box[2]}, {&box[2], &box[3]}, {&box[3], &box[1]}};

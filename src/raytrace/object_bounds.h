@@ -59,9 +59,17 @@ constexpr int CellIndex(int x, int y, int z) { return x + 4 * y + 16 * z; }
 
 // ---- Ray cell masks --------------------------------------------------------
 
-// The cells the thread's latest ray crossed in each object's grid,
-// [object][thread].
-inline PerObject<std::array<CellMask, MaxRenderThreads + 1>> RayCellMask{};
+// The cells the thread's latest ray crossed in each object's grid. Every
+// box crossing writes its thread's entry, so each thread's masks are a block
+// of their own, starting on a cache line of its own: threads tracing the
+// same object never write the same line.
+struct alignas(64) ThreadRayCellMasks {
+  PerObject<CellMask> Masks{};
+};
+inline std::array<ThreadRayCellMasks, MaxRenderThreads + 1> RayCellMasks{};
+inline CellMask& RayCellMask(int object, int thread) {
+  return RayCellMasks[static_cast<std::size_t>(thread)].Masks[static_cast<std::size_t>(object)];
+}
 // 255 normally; cleared around box tests that want no mask.
 inline std::uint8_t RayCellMasksOn = 255;
 // The distance of the last accepted box crossing, per thread.
@@ -107,7 +115,7 @@ int GridCell(double value, double start, double end);
 bool IntersectRayBoundingSphere(int object, std::uint8_t& inside, double limit,
                                 const Coords3& origin, const Coords3& direction);
 // True when the ray meets the object's box; for objects of 40 or more
-// facets (and RayCellMasksOn) RayCellMask[object][thread] receives every
+// facets (and RayCellMasksOn) RayCellMask(object, thread) receives every
 // cell it passes before the limit.
 bool IntersectRayObjectBox(int thread, int object, bool inside, double limit,
                            const Coords3& origin, const Coords3& direction);

@@ -420,7 +420,7 @@ void ForEachCandidatePoint(int thread, int o, PointFn test) {
   const bool gridded = ObjectFacetCount[o] >= CellGridFacetCount;
   CellMask ray = ~CellMask{0};
   if (gridded) {
-    ray = RayCellMask[o][thread];
+    ray = RayCellMask(o, thread);
     if ((ray & ObjectCellMasks[o]) == 0) return;
   }
   for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {

@@ -122,7 +122,7 @@ struct ClipLists {
   std::uint8_t EdgeMask = 0;
 };
 
-struct RayContext {
+struct alignas(64) RayContext {
   // Nearest accepted hit of the current cast.
   Coords3 HitPoint{};
   Coords3 Normal{};  // not normalised; see FacingValue for the side

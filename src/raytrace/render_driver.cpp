@@ -141,40 +141,78 @@ void TracePixel(int thread, int x, int y, const RowJob& job) {
   if (!FieldSwitchesSaved) FillBlock(x, y, job.BlockSize, c.Colour);
 }
 
-void RowWork(int thread) {
-  const RowJob job = RenderRowJob;
-  const int y = job.Row;
+// The pixels of a row job: columns ColumnStart, + ColumnStep, ... up to the
+// draw region's right edge.
+int RowPixelCount(const RowJob& job) {
   const int xmax = View.DrawRegion[1];
+  return job.ColumnStart > xmax ? 0 : (xmax - job.ColumnStart) / job.ColumnStep + 1;
+}
+
+// One pixel of a band row; true when an anti-aliasing test rewrote it.
+bool BandPixel(int thread, int x, const RowJob& job) {
   RayContext& c = RayContexts[thread];
+  const int y = job.Row;
   c.Row = y;
-  std::int32_t lastReport = RenderPixelCounter.load(std::memory_order_relaxed);
-  while (xmax >= RenderColumnCounter.load(std::memory_order_relaxed) &&
-         !TraceStopRequested.load(std::memory_order_relaxed)) {
-    const int x = RenderColumnCounter.fetch_add(job.ColumnStep, std::memory_order_relaxed);
-    if (x > xmax) continue;
-    const std::int32_t counted = RenderPixelCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-    const bool outside =
-        y < RenderRegion[2] || y > RenderRegion[3] || x < RenderRegion[0] || x > RenderRegion[1];
-    if (outside) {
-      if (job.AntiAliasPass) {
-      } else if (BackgroundShown == 1) {
-        ShadeBackground(thread, x, y);
-        FillBlock(x, y, job.BlockSize, c.Colour);
-      } else {
-        FillBlack(x, y, job.BlockSize);
-      }
-    } else if (job.AntiAliasPass) {
-      if (!FieldSwitchesSaved) {
-        if (FieldRenderActive) {
-          if (!AntiAliasPixel(thread, x, y, x - 1, y)) AntiAliasPixel(thread, x, y, x + 1, y);
-        } else if (!AntiAliasPixel(thread, x, y, x - 1, y) && !AntiAliasPixel(thread, x, y, x + 1, y) &&
-                   !AntiAliasPixel(thread, x, y, x, y - 1)) {
-          AntiAliasPixel(thread, x, y, x, y + 1);
-        }
-      }
+  const bool outside =
+      y < RenderRegion[2] || y > RenderRegion[3] || x < RenderRegion[0] || x > RenderRegion[1];
+  if (outside) {
+    if (job.AntiAliasPass) {
+    } else if (BackgroundShown == 1) {
+      ShadeBackground(thread, x, y);
+      FillBlock(x, y, job.BlockSize, c.Colour);
     } else {
-      TracePixel(thread, x, y, job);
+      FillBlack(x, y, job.BlockSize);
     }
+    return false;
+  }
+  if (!job.AntiAliasPass) {
+    TracePixel(thread, x, y, job);
+    return false;
+  }
+  if (FieldSwitchesSaved) return false;
+  if (FieldRenderActive) return AntiAliasPixel(thread, x, y, x - 1, y) || AntiAliasPixel(thread, x, y, x + 1, y);
+  return AntiAliasPixel(thread, x, y, x - 1, y) || AntiAliasPixel(thread, x, y, x + 1, y) ||
+         AntiAliasPixel(thread, x, y, x, y - 1) || AntiAliasPixel(thread, x, y, x, y + 1);
+}
+
+bool StopSeen() { return TraceStopRequested.load(std::memory_order_relaxed); }
+
+// Item `item` of the band; returns the pixels it covered.
+int BandItem(int thread, int item) {
+  const BandJob& band = RenderBand;
+  int done = 0;
+  if (band.Strips) {
+    const int x0 = item * BandStripColumns;
+    const int x1 = std::min(x0 + BandStripColumns - 1, int{View.DrawRegion[1]});
+    for (int r = 0; r < band.RowCount; ++r) {
+      const RowJob& job = band.Rows[static_cast<std::size_t>(r)];
+      for (int x = x0; x <= x1; ++x, ++done) {
+        if (StopSeen()) return done;
+        if (BandPixel(thread, x, job))
+          RenderBandChanged.Changed[static_cast<std::size_t>(r)].store(true, std::memory_order_relaxed);
+      }
+    }
+    return done;
+  }
+  const auto first = band.FirstItem.begin();
+  const int r = static_cast<int>(std::upper_bound(first, first + band.RowCount + 1, item) - first) - 1;
+  const RowJob& job = band.Rows[static_cast<std::size_t>(r)];
+  const int begin = (item - band.FirstItem[static_cast<std::size_t>(r)]) * BandItemPixels;
+  const int end = std::min(begin + BandItemPixels, RowPixelCount(job));
+  for (int i = begin; i < end; ++i, ++done) {
+    if (StopSeen()) return done;
+    BandPixel(thread, job.ColumnStart + i * job.ColumnStep, job);
+  }
+  return done;
+}
+
+void BandWork(int thread) {
+  std::int32_t lastReport = RenderPixelCounter.load(std::memory_order_relaxed);
+  while (!StopSeen()) {
+    const int item = RenderItemCounter.fetch_add(1, std::memory_order_relaxed);
+    if (item >= RenderBand.ItemCount) break;
+    const int done = BandItem(thread, item);
+    const std::int32_t counted = RenderPixelCounter.fetch_add(done, std::memory_order_relaxed) + done;
     if (thread == 1 && counted > lastReport + 8) {
       lastReport = counted;
       const double share = std::min(double(counted) / std::max(1, RenderPixelTotal), 1.0);
@@ -186,6 +224,36 @@ void RowWork(int thread) {
 }
 
 // ---- Passes --------------------------------------------------------------------
+
+// Traced pixels a band of a tracing pass gathers before it runs, and pixels
+// of an anti-aliasing band: few enough that the window shows the picture
+// growing, many enough that the threads seldom wait for each other.
+constexpr int TraceBandPixels = 8192;
+constexpr int AntiAliasBandPixels = 16384;
+
+// Runs the gathered band and shows its rows.
+void RunBand() {
+  BandJob& band = RenderBand;
+  if (band.Strips) {
+    band.ItemCount = (View.DrawRegion[1] + BandStripColumns) / BandStripColumns;
+  } else {
+    band.FirstItem[0] = 0;
+    for (int r = 0; r < band.RowCount; ++r)
+      band.FirstItem[static_cast<std::size_t>(r) + 1] =
+          band.FirstItem[static_cast<std::size_t>(r)] +
+          (RowPixelCount(band.Rows[static_cast<std::size_t>(r)]) + BandItemPixels - 1) / BandItemPixels;
+    band.ItemCount = band.FirstItem[static_cast<std::size_t>(band.RowCount)];
+  }
+  for (auto& changed : RenderBandChanged.Changed) changed.store(false, std::memory_order_relaxed);
+  RenderItemCounter.store(0);
+  RenderBandMainThread();
+  if (ShowRenderBufferCall == nullptr) return;
+  for (int r = 0; r < band.RowCount; ++r) {
+    const RowJob& job = band.Rows[static_cast<std::size_t>(r)];
+    const bool show = !(job.AntiAliasPass && !RenderBandChanged.Changed[static_cast<std::size_t>(r)].load());
+    if (!FieldRenderActive || IsRowInRenderedField(job.Row, true)) ShowRenderBufferCall(job.Row, show, job.BlockSize);
+  }
+}
 
 void RunPasses(bool quarter) {
   const auto& draw = View.DrawRegion;
@@ -202,8 +270,20 @@ void RunPasses(bool quarter) {
       rowStep = block = pass;
     }
     if (quarter && FieldRenderActive && !IsRowInRenderedField(0, true)) rowStart = 1;
-    for (int y = rowStart; y <= draw[3] && !TraceStopRequested.load(); y += rowStep) {
-      if (IsRowInRenderedField(y, false)) {
+    if (antiAliasPass) CopyImageForAntiAlias();
+    // A field render traces some rows with switches of their own
+    // (IsRowInRenderedField), so each of its rows is a band.
+    int bandRows = MaxBandRows;
+    if (FieldRenderActive) bandRows = 1;
+    else if (antiAliasPass) bandRows = std::clamp(AntiAliasBandPixels / (draw[1] + 1), 1, MaxBandRows);
+    int y = rowStart;
+    while (y <= draw[3] && !TraceStopRequested.load()) {
+      BandJob& band = RenderBand;
+      band.RowCount = 0;
+      band.Strips = antiAliasPass;
+      int pixels = 0;
+      for (; y <= draw[3] && band.RowCount < bandRows && pixels < TraceBandPixels; y += rowStep) {
+        if (!IsRowInRenderedField(y, false)) continue;
         int start = 0, step = 1;
         if (antiAliasPass) {
           start = 0, step = 1;
@@ -212,15 +292,11 @@ void RunPasses(bool quarter) {
         } else {
           PassColumnSchedule(pass, y, start, step);
         }
-        RenderRowJob = {y, step, block, antiAliasPass, quarter};
-        RenderColumnCounter.store(start);
-        RowChanged.store(false);
-        if (antiAliasPass) CopyRowsForAntiAlias(y);
-        RenderRowMainThread();
-        const bool show = !(antiAliasPass && !RowChanged.load());
-        if (ShowRenderBufferCall != nullptr && (!FieldRenderActive || IsRowInRenderedField(y, true)))
-          ShowRenderBufferCall(y, show, block);
+        RowJob& job = band.Rows[static_cast<std::size_t>(band.RowCount++)];
+        job = {y, start, step, block, antiAliasPass, quarter};
+        if (!antiAliasPass) pixels += RowPixelCount(job);
       }
+      if (band.RowCount > 0) RunBand();
       RestoreFieldSwitches();
     }
     pass /= 2;
@@ -270,11 +346,11 @@ void PassColumnSchedule(int pass, int y, int& start, int& step) {
 int RunningRenderWorkers() { return ThreadsInUse - 1; }
 int LastRenderWorkerCount() { return LastWorkers; }
 
-void RenderRowMainThread() {
+void RenderBandMainThread() {
   BusyWorkers.store(ThreadsInUse - 1, std::memory_order_relaxed);
   for (int i = 2; i <= ThreadsInUse; ++i) RunBits[i].store(true, std::memory_order_release);
   if (ThreadsInUse > 1) WakeWorkers();
-  RowWork(1);
+  BandWork(1);
   for (int tries = 0;; ++tries) {
     const int busy = BusyWorkers.load(std::memory_order_acquire);
     if (busy == 0) break;
@@ -287,7 +363,7 @@ int RenderWorkerThread(int thread) {
   for (;;) {
     const std::uint32_t seen = WorkerWake.load(std::memory_order_acquire);
     if (RunBits[thread].load(std::memory_order_acquire)) {
-      RowWork(thread);
+      BandWork(thread);
       RunBits[thread].store(false, std::memory_order_release);
       if (BusyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) BusyWorkers.notify_one();
       continue;

@@ -18,28 +18,52 @@
 // Contents: row job / entry points / pass schedule
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
 namespace hv {
 
-// ---- Row job -----------------------------------------------------------------
-// Written by the main thread before it starts the workers on a row, read by
-// every thread while the row runs. Columns are handed out only through
-// RenderColumnCounter, progress only through RenderPixelCounter.
+// ---- Band job ----------------------------------------------------------------
+// Written by the main thread before it starts the workers on a band of rows,
+// read by every thread while the band runs. A band's work is cut into items
+// that the threads take through RenderItemCounter, one atomic step per item
+// rather than per pixel: a run of a row's traced pixels in a tracing pass, a
+// strip of columns over all the band's rows (top to bottom) in the
+// anti-aliasing pass. Progress is counted only through RenderPixelCounter,
+// once per item.
 struct RowJob {
   std::int32_t Row = 0;
+  std::int32_t ColumnStart = 0;
   std::int32_t ColumnStep = 1;
   std::int32_t BlockSize = 1;
   bool AntiAliasPass = false;
   bool QuarterResolution = false;
 };
-inline RowJob RenderRowJob;
-inline std::atomic<std::int32_t> RenderColumnCounter{0};
+constexpr int MaxBandRows = 64;
+// Traced pixels per item of a tracing pass; columns per anti-aliasing strip.
+constexpr int BandItemPixels = 16;
+constexpr int BandStripColumns = 8;
+struct BandJob {
+  std::int32_t RowCount = 0;
+  // Anti-aliasing in strips: the neighbours come from AntiAliasImageCopy
+  // (antialias.h) except the one above, which its strip has finished.
+  bool Strips = false;
+  std::int32_t ItemCount = 0;
+  std::array<RowJob, MaxBandRows> Rows{};
+  // The first item of each row (tracing passes); FirstItem[RowCount] ends.
+  std::array<std::int32_t, MaxBandRows + 1> FirstItem{};
+};
+inline BandJob RenderBand;
+inline std::atomic<std::int32_t> RenderItemCounter{0};
 inline std::atomic<std::int32_t> RenderPixelCounter{0};
 inline std::int32_t RenderPixelTotal = 1;
-// Set by any thread whose anti-aliasing pass rewrote a pixel of the row.
-inline std::atomic<bool> RowChanged{false};
+// Set by any thread whose anti-aliasing pass rewrote a pixel of the row; one
+// per band row, on lines apart from the counters.
+struct alignas(64) BandRowFlags {
+  std::array<std::atomic<bool>, MaxBandRows> Changed{};
+};
+inline BandRowFlags RenderBandChanged;
 inline std::uint8_t PhotonMapsActive = 0;
 inline std::uint8_t FireObjectsPresent = 0;
 
@@ -74,9 +98,9 @@ inline std::atomic<bool> RenderWorkersFailed{false};
 // One image: clears the side buffers, starts the workers, runs the passes,
 // ends the workers, runs the post effects that are switched on.
 void RenderImage();
-// The current row job on thread 1 together with the workers; returns when
-// every thread has finished its share.
-void RenderRowMainThread();
+// The current band job on thread 1 together with the workers; returns when
+// every item is done.
+void RenderBandMainThread();
 // Body of worker `thread` (2..MaxRenderThreads); returns 77 when told to exit.
 int RenderWorkerThread(int thread);
 // Workers running now (0 outside a render or when single-threaded).

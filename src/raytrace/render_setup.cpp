@@ -211,6 +211,7 @@ void PrepareSceneForRender() {
           ObjectFacetCount[o] >= SpaceTreeFacetCount)
         ComputeFaceCentroidsAndRadii(o);
   PrepareObjectsParallel();
+  BuildSpaceTreeChunks();
   for (int o = 1; o <= ObjectCount; ++o) {
     if (ObjectRecords[o].PointSpheresOn != 1 || !TakesPart(o)) continue;
     for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p)

@@ -104,16 +104,7 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
 }
 
 void IntersectFaceSecondary(int thread, int object, int f, const Coords3& o, const Coords3& d) {
-  if (ObjectFacetCount[object] >= SpaceTreeFacetCount) {
-    const double wx = o[0] - FacetCentroidX[f], wy = o[1] - FacetCentroidY[f],
-                 wz = o[2] - FacetCentroidZ[f];
-    const double ww = wx * wx + wy * wy + wz * wz;
-    const double r2 = FacetRadius[f];
-    if (r2 < ww) {
-      const double b = wx * d[0] + wy * d[1] + wz * d[2];
-      if (!(b < 0 && ww - b * b <= r2)) return;
-    }
-  }
+  if (ObjectFacetCount[object] >= SpaceTreeFacetCount && RayMissesFacetBall(f, o, d)) return;
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
@@ -147,13 +138,10 @@ void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const C
   const SpaceTreeNode& node = SpaceTreeNodes[index];
   RayContext& c = RayContexts[thread];
   if (!IntersectRayTreeNodeBox(&node.MinX, o, inverseD, c.NearestDistance)) return;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const int f = node.FaceList[k].Facet;
-    std::uint16_t& stamp = FaceRayStamp(f, thread);
-    if (stamp == c.RayStamp) continue;
-    stamp = c.RayStamp;
+  ForEachSpaceNodeFacet(node, thread, o, d, [&](int f) {
     IntersectFaceSecondary(thread, FaceObject[f], f, o, d);
-  }
+    return false;
+  });
   // Both children are always walked; the nearer first, so that its hit
   // lowers the distance the farther one's box is tested against.
   std::int32_t first = node.LowerChild, second = node.UpperChild;

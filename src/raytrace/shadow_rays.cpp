@@ -37,15 +37,7 @@ bool CastsNoShadow(int o, int light) {
 void IntersectFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
                          const Coords3& d) {
   RayContext& c = RayContexts[thread];
-  if (ObjectFacetCount[o] >= SpaceTreeFacetCount) {
-    const double wx = origin[0] - FacetCentroidX[f], wy = origin[1] - FacetCentroidY[f],
-                 wz = origin[2] - FacetCentroidZ[f];
-    const double ww = wx * wx + wy * wy + wz * wz;
-    if (FacetRadius[f] < ww) {
-      const double b = wx * d[0] + wy * d[1] + wz * d[2];
-      if (!(b < 0 && ww - b * b <= FacetRadius[f])) return;
-    }
-  }
+  if (ObjectFacetCount[o] >= SpaceTreeFacetCount && RayMissesFacetBall(f, origin, d)) return;
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
@@ -130,16 +122,13 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(index)];
   if (!IntersectRayTreeNodeBox(&node.MinX, origin, inverseD, limit)) return;
   RayContext& c = RayContexts[thread];
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const int f = node.FaceList[k].Facet;
-    std::uint16_t& stamp = FaceRayStamp(f, thread);
-    if (stamp == c.RayStamp) continue;
-    stamp = c.RayStamp;
+  const bool blocked = ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
     const int o = FaceObject[f];
-    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) continue;
+    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
     IntersectFaceShadow(thread, o, f, limit, origin, d);
-    if (c.ShadowBlocked) return;
-  }
+    return c.ShadowBlocked != 0;
+  });
+  if (blocked) return;
   if (node.LowerChild != 0) WalkSpaceTreeShadow(thread, node.LowerChild, light, limit, origin, d, inverseD);
   if (!c.ShadowBlocked && node.UpperChild != 0)
     WalkSpaceTreeShadow(thread, node.UpperChild, light, limit, origin, d, inverseD);

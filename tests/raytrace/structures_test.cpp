@@ -7,12 +7,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "materials/material_table.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/primitives.h"
 #include "raytrace/random_tables.h"
 #include "raytrace/scene_cast.h"
+#include "raytrace/shadow_rays.h"
 #include "scene_fixture.h"
 
 namespace hv {
@@ -137,9 +140,9 @@ TEST(CellGrid, RayMaskHoldsEveryCellPassedBeforeTheLimit) {
   const BoxFrame& box = ObjectBoxFrameRender[n];
   const Coords3 origin{box[0][0] - 50, box[0][1] + box[1][1] * 0.4, box[0][2] + box[3][2] * 0.6};
   ASSERT_TRUE(IntersectRayObjectBox(1, n, false, NoHitDistance, origin, {1, 0, 0}));
-  EXPECT_EQ(std::popcount(RayCellMask[n][1]), 4);
+  EXPECT_EQ(std::popcount(RayCellMask(n, 1)), 4);
   ASSERT_TRUE(IntersectRayObjectBox(1, n, false, 50 + box[2][0] * 0.3, origin, {1, 0, 0}));
-  EXPECT_EQ(std::popcount(RayCellMask[n][1]), 2) << "cells behind the limit are not marked";
+  EXPECT_EQ(std::popcount(RayCellMask(n, 1)), 2) << "cells behind the limit are not marked";
   std::uint8_t inside = 0;
   EXPECT_FALSE(IntersectRayBoundingSphere(n, inside, NoHitDistance, origin, {-1, 0, 0}))
       << "a sphere behind the origin";
@@ -210,6 +213,87 @@ TEST(SpaceTree, MailboxStampsThatWrapStillTestEveryFacet) {
   EXPECT_EQ(RayContexts[1].HitFlag, 1);
   EXPECT_EQ(RayContexts[1].NearestDistance, distance);
   EXPECT_EQ(RayContexts[1].RayStamp, 2);
+  FreeRenderTrees();
+}
+
+// The runs' balls let the walks skip facets, never change what a ray finds:
+// each ball holds its facets' balls, and rays that graze facet corners and
+// edges from near and far find the same facet at the same distance, and the
+// same blocked answer, with the balls as without them.
+TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 120, 100));
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  std::vector<float*> balls;
+  int runs = 0;
+  for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
+    const SpaceTreeNode& node = SpaceTreeNodes[i];
+    balls.push_back(node.ChunkSpheres);
+    if (node.ChunkSpheres == nullptr) continue;
+    for (int k = 0; k < node.FaceCount; ++k) {
+      const int f = node.FaceList[k].Facet;
+      const float* ball = node.ChunkSpheres + 4 * (k / SpaceChunkFacets);
+      const double dx = FacetCentroidX[f] - ball[0], dy = FacetCentroidY[f] - ball[1],
+                   dz = FacetCentroidZ[f] - ball[2];
+      ASSERT_LE(std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(FacetRadius[f]), ball[3]) << f;
+    }
+    runs += (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+  }
+  ASSERT_GT(runs, 100) << "the fixture must give long lists";
+  struct Found {
+    int hit, face;
+    double distance;
+    int blocked;
+  };
+  auto cast = [](const Coords3& o, const Coords3& d) {
+    RayContext& c = RayContexts[1];
+    c.SkipObject = 0;
+    CastSecondaryRay(1, o, d);
+    Found r{c.HitFlag, c.HitFace, c.NearestDistance, 0};
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    c.SkipObject = 0;
+    c.RayLevel = -1;
+    c.ShadowLight = 0;
+    CastShadowRay(1, 0, 1e6, o, d);
+    r.blocked = c.ShadowBlocked;
+    return r;
+  };
+  std::srand(7);
+  auto unit = [] { return std::rand() / double(RAND_MAX) - 0.5; };
+  std::vector<std::pair<Coords3, Coords3>> rays;
+  const int first = ObjectFirstFacet[1], count = ObjectFacetCount[1];
+  for (int k = 0; k < 3000; ++k) {
+    const int f = first + std::rand() % count;
+    const int p = k % 3 == 0 ? FacetV1[f] : k % 3 == 1 ? FacetV2[f] : FacetV3[f];
+    // A corner, an edge's middle or a point just off the facet.
+    Coords3 target{PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+    if (k % 4 == 1) {
+      const int q = FacetV2[f] == p ? FacetV3[f] : FacetV2[f];
+      target = {(target[0] + PointDisplayX[q]) / 2, (target[1] + PointDisplayY[q]) / 2,
+                (target[2] + PointDisplayZ[q]) / 2};
+    }
+    const double far = k % 2 == 0 ? 1000 : 3;
+    const Coords3 from{target[0] + far * unit(), target[1] + far * unit(), target[2] + far * unit()};
+    Coords3 d{target[0] - from[0], target[1] - from[1], target[2] - from[2]};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    rays.push_back({from, {d[0] / l, d[1] / l, d[2] / l}});
+  }
+  rays.push_back({{0, 0, 500}, {0, 0, 1}});  // from inside every ball it starts in
+  std::vector<Found> with, without;
+  for (const auto& [o, d] : rays) with.push_back(cast(o, d));
+  for (int i = 0; i <= SpaceTreeNodeCount; ++i) SpaceTreeNodes[i].ChunkSpheres = nullptr;
+  for (const auto& [o, d] : rays) without.push_back(cast(o, d));
+  for (int i = 0; i <= SpaceTreeNodeCount; ++i) SpaceTreeNodes[i].ChunkSpheres = balls[i];
+  int hits = 0;
+  for (std::size_t k = 0; k < rays.size(); ++k) {
+    ASSERT_EQ(with[k].hit, without[k].hit) << k;
+    ASSERT_EQ(with[k].face, without[k].face) << k;
+    ASSERT_EQ(with[k].distance, without[k].distance) << k;
+    ASSERT_EQ(with[k].blocked, without[k].blocked) << k;
+    hits += with[k].hit;
+  }
+  EXPECT_GT(hits, 2000);
   FreeRenderTrees();
 }
 
