@@ -269,13 +269,20 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
 }
 
 bool CutWorkFacet(const std::array<Vector3, 3>& t, BooleanWorkCopy& copy, int facet) {
+  Vector3 nT{};
+  double dT = 0;
+  FacetPlaneFromPoints(t[0], t[1], t[2], nT, dT);
+  return CutWorkFacetWithPlane(t, nT, dT, copy, facet);
+}
+
+bool CutWorkFacetWithPlane(const std::array<Vector3, 3>& t, const Vector3& nT, double dT, BooleanWorkCopy& copy,
+                           int facet) {
   const BooleanWorkFacet& w = copy.facets[std::size_t(facet)];
   if (w.removed) return false;
   const std::array<Vector3, 3> s = {copy.points[std::size_t(w.corners[0])], copy.points[std::size_t(w.corners[1])],
                                     copy.points[std::size_t(w.corners[2])]};
-  Vector3 nT{}, nS{};
-  double dT = 0, dS = 0;
-  FacetPlaneFromPoints(t[0], t[1], t[2], nT, dT);
+  Vector3 nS{};
+  double dS = 0;
   FacetPlaneFromPoints(s[0], s[1], s[2], nS, dS);
   bool crosses = false;
   for (int e = 0; e < 3 && !crosses; ++e) {

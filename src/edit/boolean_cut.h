@@ -71,6 +71,10 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
 // The facet with corners t1 t2 t3 (of the other operand, as it stands in
 // the scene) cuts work facet `facet` of the copy; true when it replaced it.
 bool CutWorkFacet(const std::array<Vector3, 3>& cutter, BooleanWorkCopy& copy, int facet);
+// The same with the cutter's plane nT, dT (FacetPlaneFromPoints of its
+// corners) computed once by the caller.
+bool CutWorkFacetWithPlane(const std::array<Vector3, 3>& cutter, const Vector3& nT, double dT, BooleanWorkCopy& copy,
+                           int facet);
 
 // The corners of a scene facet at the current coordinates.
 std::array<Vector3, 3> SceneFacetCorners(int facet);

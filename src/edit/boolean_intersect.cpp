@@ -1,10 +1,9 @@
 // Mesh intersection (boolean_intersect.h).
 //
 // Every facet of one operand is tested against the work facets of the
-// other that existed when its turn came. Only facets whose boxes overlap
-// can cross, so the work facets are kept in a uniform grid over the common
-// box of the operands and each cutter facet tests the facets of the cells
-// its box covers; the result is the same as testing every pair.
+// other that existed when its turn came (boolean_cut_pass.h). The points
+// the cuts leave inside an edge then split the facets that hold it; those
+// facets are found in a uniform grid of the work facets.
 #include "edit/boolean_intersect.h"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/boolean_classify.h"
+#include "edit/boolean_cut_pass.h"
 #include "edit/boolean_progress.h"
 #include "edit/move_selection.h"
 #include "persist/project_state.h"
@@ -165,28 +165,6 @@ Box ObjectPointBox(int object) {
   return b;
 }
 
-// One pass: every scene facet of `cutter` cuts the work copy. False when
-// cancelled.
-bool CutPass(int cutter, BooleanWorkCopy& copy, const Box& region, bool cutterIsA) {
-  SetBooleanStep(BooleanStepTexts[0] + ObjectName[cutter], ObjectFacetCount[cutter]);
-  if (BooleanStepObserver) BooleanStepObserver(0);
-  WorkFacetGrid grid(copy, region, copy.aliveFacets + ObjectFacetCount[cutter]);
-  std::vector<std::int32_t> candidates;
-  const int first = ObjectFirstFacet[cutter];
-  for (int f = first; f <= ObjectLastFacet[cutter]; ++f) {
-    const std::array<Vector3, 3> t = SceneFacetCorners(f);
-    grid.Candidates(FacetBox(t), copy.FacetSlots() + 1, candidates);
-    for (std::int32_t k : candidates) {
-      const int before = copy.FacetSlots();
-      const bool replaced = cutterIsA ? CutWorkFacetB(f, k) : CutWorkFacetA(k, f);
-      if (!replaced) continue;
-      for (int added = before + 1; added <= copy.FacetSlots(); ++added) grid.Add(added);
-    }
-    if (f % 10 == 0 && PollBooleanProgress(f - first)) return false;
-  }
-  return true;
-}
-
 // Whether p lies inside the edge q .. r (off both ends by more than the
 // weld distance, off the line by at most 1e-6); its edge parameter.
 bool PointInsideEdge(const Vector3& p, const Vector3& q, const Vector3& r, double& t) {
@@ -328,7 +306,8 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
   }
   bool cancelled = false;
   if (boxA.Overlaps(boxB)) {
-    cancelled = !CutPass(a, BooleanWorkB, region, true) || !CutPass(b, BooleanWorkA, region, false);
+    cancelled = !CutWorkCopyByObject(a, BooleanWorkB, region.lo, region.hi) ||
+                !CutWorkCopyByObject(b, BooleanWorkA, region.lo, region.hi);
   }
   if (!cancelled) {
     const std::vector<Vector3> added = NewPoints(BooleanWorkA, BooleanWorkB);
