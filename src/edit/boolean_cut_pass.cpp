@@ -55,22 +55,21 @@ Box CornerBox(const Vector3& a, const Vector3& b, const Vector3& c) {
   return box;
 }
 
-// A cutter facet as the families see it: its corners, its plane and its
-// box, padded by more than the rounding of any point a cut computes.
-struct CutterFacet {
-  std::array<Vector3, 3> corners{};
-  Vector3 n{};
-  double d = 0;
-  Box box;
+// The cutter facets meeting the region: their facet numbers, ascending,
+// and their boxes, padded by more than the rounding of any point a cut
+// computes. Corners and planes are read from the scene when a family needs
+// them, which keeps the table small.
+struct CutterTable {
+  std::vector<std::int32_t> facet;
+  std::vector<Box> box;
 };
 
 // The cutter facets meeting the region, binned by their boxes in a uniform
 // grid over it: the count, running sum and fill of flat cell lists.
 class CutterGrid {
  public:
-  CutterGrid(const std::vector<CutterFacet>& facets, const std::vector<std::int32_t>& inRegion, const Box& region)
-      : facets_(facets), region_(region) {
-    const double cells = std::max(8.0, double(inRegion.size()));
+  CutterGrid(const CutterTable& cutters, const Box& region) : boxes_(cutters.box), region_(region) {
+    const double cells = std::max(8.0, double(boxes_.size()));
     double volume = 1;
     int flat = 0;
     Vector3 extent{};
@@ -86,10 +85,10 @@ class CutterGrid {
     }
     const std::size_t cellCount = std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]);
     start_.assign(cellCount + 1, 0);
-    auto visit = [this, &inRegion](auto&& use) {
-      for (std::int32_t c : inRegion) {
+    auto visit = [this](auto&& use) {
+      for (std::int32_t c = 0; c < std::int32_t(boxes_.size()); ++c) {
         int lo[3], hi[3];
-        Range(facets_[std::size_t(c)].box, lo, hi);
+        Range(boxes_[std::size_t(c)], lo, hi);
         for (int i = lo[0]; i <= hi[0]; ++i)
           for (int j = lo[1]; j <= hi[1]; ++j)
             for (int m = lo[2]; m <= hi[2]; ++m) use(c, Index(i, j, m));
@@ -102,7 +101,7 @@ class CutterGrid {
     visit([this, &fill](std::int32_t c, std::size_t cell) { items_[std::size_t(fill[cell]++)] = c; });
   }
 
-  // The cutter facets whose boxes meet b, ascending.
+  // The table rows of the cutter facets whose boxes meet b, ascending.
   void Candidates(const Box& b, std::vector<std::int32_t>& out) const {
     out.clear();
     int lo[3], hi[3];
@@ -113,7 +112,7 @@ class CutterGrid {
           const std::size_t cell = Index(i, j, m);
           for (std::int32_t at = start_[cell]; at < start_[cell + 1]; ++at) {
             const std::int32_t c = items_[std::size_t(at)];
-            if (facets_[std::size_t(c)].box.Overlaps(b)) out.push_back(c);
+            if (boxes_[std::size_t(c)].Overlaps(b)) out.push_back(c);
           }
         }
     std::sort(out.begin(), out.end());
@@ -131,14 +130,14 @@ class CutterGrid {
     return (std::size_t(i) * std::size_t(dims_[1]) + std::size_t(j)) * std::size_t(dims_[2]) + std::size_t(m);
   }
 
-  const std::vector<CutterFacet>& facets_;
+  const std::vector<Box>& boxes_;
   Box region_;
   int dims_[3]{1, 1, 1};
   double size_[3]{1, 1, 1};
   std::vector<std::int32_t> start_, items_;
 };
 
-// One split of a family: the cutter facet (0-based in the cutter object),
+// One split of a family: the cutter (its row in the cutter table),
 // the family, the scratch facet it replaced and the scratch facet and
 // point counts before and after it.
 struct CutEvent {
@@ -168,8 +167,8 @@ struct BlockResult {
 };
 
 // Cuts the families of the copy's facets first .. end - 1 into `out`.
-void CutFamilies(const BooleanWorkCopy& copy, const std::vector<CutterFacet>& cutters, const CutterGrid& grid,
-                 const Box& region, int first, int end, BlockResult& out) {
+void CutFamilies(const BooleanWorkCopy& copy, const CutterTable& cutters, const CutterGrid& grid, const Box& region,
+                 int first, int end, BlockResult& out) {
   BooleanWorkCopy scratch;
   scratch.owner = copy.owner;
   scratch.namedGroups = copy.namedGroups;
@@ -195,7 +194,11 @@ void CutFamilies(const BooleanWorkCopy& copy, const std::vector<CutterFacet>& cu
     const std::size_t firstEvent = out.events.size();
     const std::int32_t family = std::int32_t(out.families.size());
     for (std::int32_t c : candidates) {
-      const CutterFacet& t = cutters[std::size_t(c)];
+      const Box& cutterBox = cutters.box[std::size_t(c)];
+      const std::array<Vector3, 3> corners = SceneFacetCorners(cutters.facet[std::size_t(c)]);
+      Vector3 n{};
+      double d = 0;
+      FacetPlaneFromPoints(corners[0], corners[1], corners[2], n, d);
       const int slots = scratch.FacetSlots();
       for (int k = 1; k <= slots; ++k) {
         const BooleanWorkFacet& w = scratch.facets[std::size_t(k)];
@@ -203,10 +206,10 @@ void CutFamilies(const BooleanWorkCopy& copy, const std::vector<CutterFacet>& cu
         // Facet 1 is known to meet the cutter's box; its pieces may not.
         if (k > 1 && !CornerBox(scratch.points[std::size_t(w.corners[0])], scratch.points[std::size_t(w.corners[1])],
                                 scratch.points[std::size_t(w.corners[2])])
-                         .Overlaps(t.box))
+                         .Overlaps(cutterBox))
           continue;
         CutEvent event{c, family, k, scratch.FacetSlots(), scratch.PointCount(), 0, 0};
-        if (!CutWorkFacetWithPlane(t.corners, t.n, t.d, scratch, k)) continue;
+        if (!CutWorkFacetWithPlane(corners, n, d, scratch, k)) continue;
         event.facetsAfter = scratch.FacetSlots();
         event.pointsAfter = scratch.PointCount();
         out.events.push_back(event);
@@ -306,19 +309,17 @@ bool CutWorkCopyByObject(int cutter, BooleanWorkCopy& copy, const Vector3& lo, c
   // Far above the rounding of the points a cut computes, far below any
   // facet the kernel would cut.
   const double pad = 1e-7 + 1e-9 * ((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]));
-  const int first = ObjectFirstFacet[cutter];
-  std::vector<CutterFacet> cutters(std::size_t(std::max(0, ObjectFacetCount[cutter])));
-  std::vector<std::int32_t> inRegion;
-  for (std::size_t c = 0; c < cutters.size(); ++c) {
-    CutterFacet& t = cutters[c];
-    t.corners = SceneFacetCorners(first + int(c));
-    FacetPlaneFromPoints(t.corners[0], t.corners[1], t.corners[2], t.n, t.d);
-    t.box = CornerBox(t.corners[0], t.corners[1], t.corners[2]);
-    t.box.Pad(pad);
-    if (t.box.Overlaps(region)) inRegion.push_back(std::int32_t(c));
+  CutterTable cutters;
+  for (int f = ObjectFirstFacet[cutter]; f <= ObjectLastFacet[cutter]; ++f) {
+    const std::array<Vector3, 3> corners = SceneFacetCorners(f);
+    Box box = CornerBox(corners[0], corners[1], corners[2]);
+    box.Pad(pad);
+    if (!box.Overlaps(region)) continue;
+    cutters.facet.push_back(f);
+    cutters.box.push_back(box);
   }
-  if (inRegion.empty()) return !PollBooleanProgress(workFacets);
-  const CutterGrid grid(cutters, inRegion, region);
+  if (cutters.facet.empty()) return !PollBooleanProgress(workFacets);
+  const CutterGrid grid(cutters, region);
   constexpr int Block = 256;
   const int blocks = (workFacets + Block - 1) / Block;
   std::vector<BlockResult> results(static_cast<std::size_t>(blocks));
