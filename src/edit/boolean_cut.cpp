@@ -1,6 +1,7 @@
 // Facet cutting (boolean_cut.h).
 #include "edit/boolean_cut.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/scene.h"
@@ -81,6 +82,23 @@ void BuildBooleanWorkCopy(BooleanWorkCopy& copy, int object) {
     copy.facets.push_back(w);
   }
   copy.aliveFacets = ObjectFacetCount[object];
+}
+
+void UniformGridCells(const Vector3& lo, const Vector3& hi, double items, int dims[3], double size[3]) {
+  const double cells = std::max(8.0, items);
+  Vector3 extent{};
+  double volume = 1;
+  int flat = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    extent[k] = std::max(hi[k] - lo[k], 0.0);
+    if (extent[k] > 0) volume *= extent[k];
+    else ++flat;
+  }
+  const double side = flat == 3 ? 1 : std::pow(volume / cells, 1.0 / double(3 - flat));
+  for (std::size_t k = 0; k < 3; ++k) {
+    dims[k] = extent[k] > 0 && side > 0 ? std::clamp(int(extent[k] / side), 1, 256) : 1;
+    size[k] = extent[k] > 0 ? extent[k] / dims[k] : 1;
+  }
 }
 
 std::array<Vector3, 3> SceneFacetCorners(int facet) {

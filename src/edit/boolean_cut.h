@@ -76,6 +76,11 @@ bool CutWorkFacet(const std::array<Vector3, 3>& cutter, BooleanWorkCopy& copy, i
 bool CutWorkFacetWithPlane(const std::array<Vector3, 3>& cutter, const Vector3& nT, double dT, BooleanWorkCopy& copy,
                            int facet);
 
+// The cells of a uniform grid over the box lo .. hi holding about `items`
+// items: dims cells along each axis (1 .. 256), each size long (1 along a
+// flat axis).
+void UniformGridCells(const Vector3& lo, const Vector3& hi, double items, int dims[3], double size[3]);
+
 // The corners of a scene facet at the current coordinates.
 std::array<Vector3, 3> SceneFacetCorners(int facet);
 

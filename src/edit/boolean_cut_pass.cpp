@@ -69,20 +69,7 @@ struct CutterTable {
 class CutterGrid {
  public:
   CutterGrid(const CutterTable& cutters, const Box& region) : boxes_(cutters.box), region_(region) {
-    const double cells = std::max(8.0, double(boxes_.size()));
-    double volume = 1;
-    int flat = 0;
-    Vector3 extent{};
-    for (std::size_t k = 0; k < 3; ++k) {
-      extent[k] = std::max(region.hi[k] - region.lo[k], 0.0);
-      if (extent[k] > 0) volume *= extent[k];
-      else ++flat;
-    }
-    const double side = flat == 3 ? 1 : std::pow(volume / cells, 1.0 / double(3 - flat));
-    for (std::size_t k = 0; k < 3; ++k) {
-      dims_[k] = extent[k] > 0 && side > 0 ? std::clamp(int(extent[k] / side), 1, 256) : 1;
-      size_[k] = extent[k] > 0 ? extent[k] / dims_[k] : 1;
-    }
+    UniformGridCells(region.lo, region.hi, double(boxes_.size()), dims_, size_);
     const std::size_t cellCount = std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]);
     start_.assign(cellCount + 1, 0);
     auto visit = [this](auto&& use) {

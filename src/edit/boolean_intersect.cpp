@@ -51,20 +51,7 @@ Box FacetBox(const std::array<Vector3, 3>& corners) {
 class WorkFacetGrid {
  public:
   WorkFacetGrid(const BooleanWorkCopy& copy, const Box& region, std::int32_t expected) : copy_(copy), region_(region) {
-    const double cells = std::max(8.0, double(expected));
-    Vector3 extent{};
-    double volume = 1;
-    int flat = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      extent[k] = std::max(region.hi[k] - region.lo[k], 0.0);
-      if (extent[k] > 0) volume *= extent[k];
-      else ++flat;
-    }
-    const double side = flat == 3 ? 1 : std::pow(volume / cells, 1.0 / double(3 - flat));
-    for (std::size_t k = 0; k < 3; ++k) {
-      dims_[k] = extent[k] > 0 && side > 0 ? std::clamp(int(extent[k] / side), 1, 256) : 1;
-      size_[k] = extent[k] > 0 ? extent[k] / dims_[k] : 1;
-    }
+    UniformGridCells(region.lo, region.hi, double(expected), dims_, size_);
     // The facets there now go to flat cell lists (a count, a running sum
     // and a fill); facets added later go to a chain per cell.
     const std::size_t cellCount = std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]);
