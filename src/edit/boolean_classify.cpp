@@ -230,14 +230,7 @@ void ClassifyFacetsInside(int a, int b) {
   // The two ray sets only read the scene: B's is built here while A's is
   // built on a helper thread.
   ObjectRays raysOfA, raysOfB;
-  std::thread helper;
-  try {
-    helper = std::thread([&raysOfA, a] { BuildObjectRays(raysOfA, a); });
-  } catch (const std::system_error&) {
-    BuildObjectRays(raysOfA, a);
-  }
-  BuildObjectRays(raysOfB, b);
-  if (helper.joinable()) helper.join();
+  RunSideBySide([&raysOfA, a] { BuildObjectRays(raysOfA, a); }, [&raysOfB, b] { BuildObjectRays(raysOfB, b); });
   if (!ClassifyWithRays(a, b, raysOfB)) return;
   ClassifyWithRays(b, a, raysOfA);
 }

@@ -283,8 +283,8 @@ void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
 void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChange) {
   BooleanCutMade = 0;
   BooleanNestedOperands = 0;
-  BuildBooleanWorkCopy(BooleanWorkA, a);
-  BuildBooleanWorkCopy(BooleanWorkB, b);
+  // Each copy and each edge split writes only its own copy.
+  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
   const Box boxA = ObjectPointBox(a), boxB = ObjectPointBox(b);
   Box region;
   for (std::size_t k = 0; k < 3; ++k) {
@@ -298,8 +298,8 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
   }
   if (!cancelled) {
     const std::vector<Vector3> added = NewPoints(BooleanWorkA, BooleanWorkB);
-    SplitEdgesAtPoints(BooleanWorkA, added);
-    SplitEdgesAtPoints(BooleanWorkB, added);
+    RunSideBySide([&added] { SplitEdgesAtPoints(BooleanWorkA, added); },
+                  [&added] { SplitEdgesAtPoints(BooleanWorkB, added); });
   }
   if (sceneAboutToChange) sceneAboutToChange();
   auto release = [] {

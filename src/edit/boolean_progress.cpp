@@ -116,6 +116,19 @@ bool PollBooleanProgress(int value) {
 
 void Bool_Cancel_Click() { BooleanCancelRequested = 255; }
 
+void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here) {
+  std::thread helper;
+  if (RenderWorkerCount > 1) {
+    try {
+      helper = std::thread(beside);
+    } catch (const std::system_error&) {
+    }
+  }
+  if (!helper.joinable()) beside();
+  here();
+  if (helper.joinable()) helper.join();
+}
+
 bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work) {
   std::atomic<int> nextBlock{0}, done{0};
   std::atomic<bool> stop{false};

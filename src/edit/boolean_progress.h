@@ -57,5 +57,10 @@ void Bool_Cancel_Click();
 // own results, so that they are the same at any thread count. False when
 // cancelled.
 bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work);
+// Runs beside() on a helper thread while the calling thread runs here(),
+// and returns when both are done; both on the calling thread when
+// RenderWorkerCount is 1 or no thread can be made. The two must write
+// nothing the other reads.
+void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here);
 
 }  // namespace hv
