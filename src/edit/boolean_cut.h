@@ -76,6 +76,28 @@ bool CutWorkFacet(const std::array<Vector3, 3>& cutter, BooleanWorkCopy& copy, i
 bool CutWorkFacetWithPlane(const std::array<Vector3, 3>& cutter, const Vector3& nT, double dT, BooleanWorkCopy& copy,
                            int facet);
 
+// An axis-aligned box, empty until a point is added.
+struct BooleanBox {
+  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+
+  void Add(const Vector3& p) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+      hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+    }
+  }
+  void Pad(double pad) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      lo[k] -= pad;
+      hi[k] += pad;
+    }
+  }
+  bool Overlaps(const BooleanBox& o) const {
+    return !(hi[0] < o.lo[0] || o.hi[0] < lo[0] || hi[1] < o.lo[1] || o.hi[1] < lo[1] || hi[2] < o.lo[2] ||
+             o.hi[2] < lo[2]);
+  }
+};
+
 // The cells of a uniform grid over the box lo .. hi holding about `items`
 // items: dims cells along each axis (1 .. 256), each size long (1 along a
 // flat axis).

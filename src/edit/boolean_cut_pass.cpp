@@ -26,26 +26,7 @@ namespace hv {
 
 namespace {
 
-struct Box {
-  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-
-  void Add(const Vector3& p) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
-  }
-  void Pad(double pad) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      lo[k] -= pad;
-      hi[k] += pad;
-    }
-  }
-  bool Overlaps(const Box& o) const {
-    return !(hi[0] < o.lo[0] || o.hi[0] < lo[0] || hi[1] < o.lo[1] || o.hi[1] < lo[1] || hi[2] < o.lo[2] ||
-             o.hi[2] < lo[2]);
-  }
-};
+using Box = BooleanBox;
 
 Box CornerBox(const Vector3& a, const Vector3& b, const Vector3& c) {
   Box box;

@@ -26,20 +26,7 @@ namespace hv {
 
 namespace {
 
-struct Box {
-  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-  void Add(const Vector3& p) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
-  }
-  bool Overlaps(const Box& o) const {
-    for (std::size_t k = 0; k < 3; ++k)
-      if (hi[k] < o.lo[k] || o.hi[k] < lo[k]) return false;
-    return true;
-  }
-};
+using Box = BooleanBox;
 
 Box FacetBox(const std::array<Vector3, 3>& corners) {
   Box b;
