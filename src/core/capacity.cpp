@@ -152,7 +152,7 @@ bool EnsureGeometryCapacity(std::int32_t extraPoints, std::int32_t extraFacets) 
   // The reset size is fixed; it is not a request beyond the last object.
   if (extraPoints == -1) return RedimensionGeometry(100, 200);
 
-  const bool flagged = ImportActive || PointEditActive || GeometryGrowOnly || GeometryKeepSpareRoom;
+  const bool flagged = ImportActive || PointEditActive || GeometryReservations > 0 || GeometryKeepSpareRoom;
   const std::int64_t lastPoint = LastPointInUse();
   const std::int64_t lastFacet = LastFacetInUse();
   std::int64_t points = extraPoints;

@@ -20,8 +20,26 @@ namespace hv {
 // and a request that fits costs nothing.
 inline std::uint8_t ImportActive = 0;
 inline std::uint8_t PointEditActive = 0;
-inline std::uint8_t GeometryGrowOnly = 0;
 inline std::uint8_t GeometryKeepSpareRoom = 0;
+
+// The reserve-once holds in force (see GeometryReservation).
+inline int GeometryReservations = 0;
+
+// A reserve-once request. A command that adds and removes geometry in many
+// steps (a boolean's write-back, welds, deletion and join; a project read
+// refilling the tables it cleared) holds one while it runs and asks
+// EnsureGeometryCapacity once for its final room. While any is held the
+// arrays never shrink, a request that fits costs nothing and one beyond
+// the room grows them by what it asks, so the steps find their room
+// without re-dimensioning every array; the first request after the last
+// hold ends fits the arrays again. Holds nest.
+class GeometryReservation {
+ public:
+  GeometryReservation() { ++GeometryReservations; }
+  ~GeometryReservation() { --GeometryReservations; }
+  GeometryReservation(const GeometryReservation&) = delete;
+  GeometryReservation& operator=(const GeometryReservation&) = delete;
+};
 
 // The upper bounds of the three geometry groups (-1 before the first sizing).
 int PointCapacity();

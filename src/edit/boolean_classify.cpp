@@ -7,7 +7,6 @@
 #include "edit/boolean_classify.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -203,38 +202,15 @@ bool ClassifyWithRays(int x, int o, const ObjectRays& rays) {
   };
   // Each facet's verdict depends only on the read-only rays, and each
   // block of facets writes only its own marks, so the marks are the same
-  // at any thread count. Workers take blocks in turn; the main thread takes
-  // its share and polls the Cancel button between its blocks.
+  // at any thread count.
   const int first = ObjectFirstFacet[x];
   const int count = ObjectFacetCount[x];
   constexpr int Block = 256;
-  const int blocks = (count + Block - 1) / Block;
-  std::atomic<int> nextBlock{0}, done{0};
-  std::atomic<bool> stop{false};
-  auto work = [&](bool main) {
-    for (;;) {
-      if (stop.load(std::memory_order_relaxed)) return;
-      const int block = nextBlock.fetch_add(1);
-      if (block >= blocks) return;
-      const int end = std::min(count, (block + 1) * Block);
-      for (int k = block * Block; k < end; ++k) classify(first + k);
-      const int finished = done.fetch_add(end - block * Block) + end - block * Block;
-      if (main && PollBooleanProgress(finished)) stop = true;
-    }
-  };
-  const int threads = std::clamp(std::min(RenderWorkerCount, blocks), 1, 8);
-  std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      workers.emplace_back(work, false);
-    } catch (const std::system_error&) {
-      break;  // the threads made so far and the main thread share the blocks
-    }
-  }
-  work(true);
-  for (std::thread& t : workers) t.join();
-  if (stop) return false;
-  return !PollBooleanProgress(count);
+  return RunBooleanBlocks((count + Block - 1) / Block, [&](int block) {
+    const int end = std::min(count, (block + 1) * Block);
+    for (int k = block * Block; k < end; ++k) classify(first + k);
+    return end - block * Block;
+  });
 }
 
 }  // namespace
@@ -254,14 +230,7 @@ void ClassifyFacetsInside(int a, int b) {
   // The two ray sets only read the scene: B's is built here while A's is
   // built on a helper thread.
   ObjectRays raysOfA, raysOfB;
-  std::thread helper;
-  try {
-    helper = std::thread([&raysOfA, a] { BuildObjectRays(raysOfA, a); });
-  } catch (const std::system_error&) {
-    BuildObjectRays(raysOfA, a);
-  }
-  BuildObjectRays(raysOfB, b);
-  if (helper.joinable()) helper.join();
+  RunSideBySide([&raysOfA, a] { BuildObjectRays(raysOfA, a); }, [&raysOfB, b] { BuildObjectRays(raysOfB, b); });
   if (!ClassifyWithRays(a, b, raysOfB)) return;
   ClassifyWithRays(b, a, raysOfA);
 }

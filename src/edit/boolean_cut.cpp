@@ -1,6 +1,7 @@
 // Facet cutting (boolean_cut.h).
 #include "edit/boolean_cut.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/scene.h"
@@ -81,6 +82,23 @@ void BuildBooleanWorkCopy(BooleanWorkCopy& copy, int object) {
     copy.facets.push_back(w);
   }
   copy.aliveFacets = ObjectFacetCount[object];
+}
+
+void UniformGridCells(const Vector3& lo, const Vector3& hi, double items, int dims[3], double size[3]) {
+  const double cells = std::max(8.0, items);
+  Vector3 extent{};
+  double volume = 1;
+  int flat = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    extent[k] = std::max(hi[k] - lo[k], 0.0);
+    if (extent[k] > 0) volume *= extent[k];
+    else ++flat;
+  }
+  const double side = flat == 3 ? 1 : std::pow(volume / cells, 1.0 / double(3 - flat));
+  for (std::size_t k = 0; k < 3; ++k) {
+    dims[k] = extent[k] > 0 && side > 0 ? std::clamp(int(extent[k] / side), 1, 256) : 1;
+    size[k] = extent[k] > 0 ? extent[k] / dims[k] : 1;
+  }
 }
 
 std::array<Vector3, 3> SceneFacetCorners(int facet) {
@@ -269,13 +287,20 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
 }
 
 bool CutWorkFacet(const std::array<Vector3, 3>& t, BooleanWorkCopy& copy, int facet) {
+  Vector3 nT{};
+  double dT = 0;
+  FacetPlaneFromPoints(t[0], t[1], t[2], nT, dT);
+  return CutWorkFacetWithPlane(t, nT, dT, copy, facet);
+}
+
+bool CutWorkFacetWithPlane(const std::array<Vector3, 3>& t, const Vector3& nT, double dT, BooleanWorkCopy& copy,
+                           int facet) {
   const BooleanWorkFacet& w = copy.facets[std::size_t(facet)];
   if (w.removed) return false;
   const std::array<Vector3, 3> s = {copy.points[std::size_t(w.corners[0])], copy.points[std::size_t(w.corners[1])],
                                     copy.points[std::size_t(w.corners[2])]};
-  Vector3 nT{}, nS{};
-  double dT = 0, dS = 0;
-  FacetPlaneFromPoints(t[0], t[1], t[2], nT, dT);
+  Vector3 nS{};
+  double dS = 0;
   FacetPlaneFromPoints(s[0], s[1], s[2], nS, dS);
   bool crosses = false;
   for (int e = 0; e < 3 && !crosses; ++e) {

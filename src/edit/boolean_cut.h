@@ -71,6 +71,37 @@ void ReplaceWorkFacet(BooleanWorkCopy& copy, int facet, const bool crossing[3], 
 // The facet with corners t1 t2 t3 (of the other operand, as it stands in
 // the scene) cuts work facet `facet` of the copy; true when it replaced it.
 bool CutWorkFacet(const std::array<Vector3, 3>& cutter, BooleanWorkCopy& copy, int facet);
+// The same with the cutter's plane nT, dT (FacetPlaneFromPoints of its
+// corners) computed once by the caller.
+bool CutWorkFacetWithPlane(const std::array<Vector3, 3>& cutter, const Vector3& nT, double dT, BooleanWorkCopy& copy,
+                           int facet);
+
+// An axis-aligned box, empty until a point is added.
+struct BooleanBox {
+  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+
+  void Add(const Vector3& p) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+      hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+    }
+  }
+  void Pad(double pad) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      lo[k] -= pad;
+      hi[k] += pad;
+    }
+  }
+  bool Overlaps(const BooleanBox& o) const {
+    return !(hi[0] < o.lo[0] || o.hi[0] < lo[0] || hi[1] < o.lo[1] || o.hi[1] < lo[1] || hi[2] < o.lo[2] ||
+             o.hi[2] < lo[2]);
+  }
+};
+
+// The cells of a uniform grid over the box lo .. hi holding about `items`
+// items: dims cells along each axis (1 .. 256), each size long (1 along a
+// flat axis).
+void UniformGridCells(const Vector3& lo, const Vector3& hi, double items, int dims[3], double size[3]);
 
 // The corners of a scene facet at the current coordinates.
 std::array<Vector3, 3> SceneFacetCorners(int facet);

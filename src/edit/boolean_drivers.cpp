@@ -157,27 +157,15 @@ class OperandBackup {
   std::thread copier_;
 };
 
-// Lets the arrays only grow while a boolean runs, so that the write-back,
-// the welds, the deletion and the join each find their room without
-// re-dimensioning every array; the next request after it fits them again.
-class GrowOnlyScope {
- public:
-  GrowOnlyScope() : saved_(GeometryGrowOnly) { GeometryGrowOnly = 1; }
-  ~GrowOnlyScope() { GeometryGrowOnly = saved_; }
-  GrowOnlyScope(const GrowOnlyScope&) = delete;
-  GrowOnlyScope& operator=(const GrowOnlyScope&) = delete;
-
- private:
-  std::uint8_t saved_;
-};
-
 bool Cancelled() { return BooleanCancelRequested != 0; }
 
 // The skeleton of union, difference and intersection.
 void RunClassifiedBoolean(int a, int b, void (*deletion)(int, int)) {
   const int objects = ObjectCount;
   SetMousePointer(PointerArrowBusy);
-  const GrowOnlyScope growOnly;
+  // The write-back asks for the result's room once; the welds, the
+  // deletion and the join then work within it.
+  const GeometryReservation room;
   OperandBackup before;
   before.Start(a, b);
   IntersectMeshes(a, b, [&before] { before.Finish(); });
@@ -221,7 +209,9 @@ void RunBooleanIntersection(int a, int b) { RunClassifiedBoolean(a, b, DeleteFac
 
 void RunBooleanSplit(int a, int b) {
   SetMousePointer(PointerArrowBusy);
-  const GrowOnlyScope growOnly;
+  // The write-back asks for the result's room once; the welds, the
+  // deletion and the join then work within it.
+  const GeometryReservation room;
   OperandBackup before;
   before.Start(a, b);
   IntersectMeshes(a, b, [&before] { before.Finish(); });

@@ -1,10 +1,9 @@
 // Mesh intersection (boolean_intersect.h).
 //
 // Every facet of one operand is tested against the work facets of the
-// other that existed when its turn came. Only facets whose boxes overlap
-// can cross, so the work facets are kept in a uniform grid over the common
-// box of the operands and each cutter facet tests the facets of the cells
-// its box covers; the result is the same as testing every pair.
+// other that existed when its turn came (boolean_cut_pass.h). The points
+// the cuts leave inside an edge then split the facets that hold it; those
+// facets are found in a uniform grid of the work facets.
 #include "edit/boolean_intersect.h"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/boolean_classify.h"
+#include "edit/boolean_cut_pass.h"
 #include "edit/boolean_progress.h"
 #include "edit/move_selection.h"
 #include "persist/project_state.h"
@@ -26,20 +26,7 @@ namespace hv {
 
 namespace {
 
-struct Box {
-  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-  void Add(const Vector3& p) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
-  }
-  bool Overlaps(const Box& o) const {
-    for (std::size_t k = 0; k < 3; ++k)
-      if (hi[k] < o.lo[k] || o.hi[k] < lo[k]) return false;
-    return true;
-  }
-};
+using Box = BooleanBox;
 
 Box FacetBox(const std::array<Vector3, 3>& corners) {
   Box b;
@@ -51,20 +38,7 @@ Box FacetBox(const std::array<Vector3, 3>& corners) {
 class WorkFacetGrid {
  public:
   WorkFacetGrid(const BooleanWorkCopy& copy, const Box& region, std::int32_t expected) : copy_(copy), region_(region) {
-    const double cells = std::max(8.0, double(expected));
-    Vector3 extent{};
-    double volume = 1;
-    int flat = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      extent[k] = std::max(region.hi[k] - region.lo[k], 0.0);
-      if (extent[k] > 0) volume *= extent[k];
-      else ++flat;
-    }
-    const double side = flat == 3 ? 1 : std::pow(volume / cells, 1.0 / double(3 - flat));
-    for (std::size_t k = 0; k < 3; ++k) {
-      dims_[k] = extent[k] > 0 && side > 0 ? std::clamp(int(extent[k] / side), 1, 256) : 1;
-      size_[k] = extent[k] > 0 ? extent[k] / dims_[k] : 1;
-    }
+    UniformGridCells(region.lo, region.hi, double(expected), dims_, size_);
     // The facets there now go to flat cell lists (a count, a running sum
     // and a fill); facets added later go to a chain per cell.
     const std::size_t cellCount = std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]);
@@ -163,28 +137,6 @@ Box ObjectPointBox(int object) {
   Box b;
   for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) b.Add({PointX[p], PointY[p], PointZ[p]});
   return b;
-}
-
-// One pass: every scene facet of `cutter` cuts the work copy. False when
-// cancelled.
-bool CutPass(int cutter, BooleanWorkCopy& copy, const Box& region, bool cutterIsA) {
-  SetBooleanStep(BooleanStepTexts[0] + ObjectName[cutter], ObjectFacetCount[cutter]);
-  if (BooleanStepObserver) BooleanStepObserver(0);
-  WorkFacetGrid grid(copy, region, copy.aliveFacets + ObjectFacetCount[cutter]);
-  std::vector<std::int32_t> candidates;
-  const int first = ObjectFirstFacet[cutter];
-  for (int f = first; f <= ObjectLastFacet[cutter]; ++f) {
-    const std::array<Vector3, 3> t = SceneFacetCorners(f);
-    grid.Candidates(FacetBox(t), copy.FacetSlots() + 1, candidates);
-    for (std::int32_t k : candidates) {
-      const int before = copy.FacetSlots();
-      const bool replaced = cutterIsA ? CutWorkFacetB(f, k) : CutWorkFacetA(k, f);
-      if (!replaced) continue;
-      for (int added = before + 1; added <= copy.FacetSlots(); ++added) grid.Add(added);
-    }
-    if (f % 10 == 0 && PollBooleanProgress(f - first)) return false;
-  }
-  return true;
 }
 
 // Whether p lies inside the edge q .. r (off both ends by more than the
@@ -318,8 +270,8 @@ void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
 void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChange) {
   BooleanCutMade = 0;
   BooleanNestedOperands = 0;
-  BuildBooleanWorkCopy(BooleanWorkA, a);
-  BuildBooleanWorkCopy(BooleanWorkB, b);
+  // Each copy and each edge split writes only its own copy.
+  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
   const Box boxA = ObjectPointBox(a), boxB = ObjectPointBox(b);
   Box region;
   for (std::size_t k = 0; k < 3; ++k) {
@@ -328,12 +280,13 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
   }
   bool cancelled = false;
   if (boxA.Overlaps(boxB)) {
-    cancelled = !CutPass(a, BooleanWorkB, region, true) || !CutPass(b, BooleanWorkA, region, false);
+    cancelled = !CutWorkCopyByObject(a, BooleanWorkB, region.lo, region.hi) ||
+                !CutWorkCopyByObject(b, BooleanWorkA, region.lo, region.hi);
   }
   if (!cancelled) {
     const std::vector<Vector3> added = NewPoints(BooleanWorkA, BooleanWorkB);
-    SplitEdgesAtPoints(BooleanWorkA, added);
-    SplitEdgesAtPoints(BooleanWorkB, added);
+    RunSideBySide([&added] { SplitEdgesAtPoints(BooleanWorkA, added); },
+                  [&added] { SplitEdgesAtPoints(BooleanWorkB, added); });
   }
   if (sceneAboutToChange) sceneAboutToChange();
   auto release = [] {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "edit/mesh_edit_state.h"
@@ -47,5 +48,19 @@ inline void (*BooleanStepObserver)(int step) = nullptr;
 bool PollBooleanProgress(int value);
 // The Cancel button.
 void Bool_Cancel_Click();
+
+// Runs work(block) for blocks 0 .. blocks - 1 on up to RenderWorkerCount
+// threads (at most 8), the main thread among them. work returns how many
+// of the step's items the block finished; after each of its own blocks the
+// main thread passes the running total to PollBooleanProgress and stops
+// handing out blocks once the user cancels. A block must write only its
+// own results, so that they are the same at any thread count. False when
+// cancelled.
+bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work);
+// Runs beside() on a helper thread while the calling thread runs here(),
+// and returns when both are done; both on the calling thread when
+// RenderWorkerCount is 1 or no thread can be made. The two must write
+// nothing the other reads.
+void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here);
 
 }  // namespace hv

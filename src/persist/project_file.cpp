@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "animation/bones.h"
 #include "animation/animation_modes.h"
@@ -581,7 +582,8 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   SceneSnapshot snapshot;
   bool cleared = false;
   bool bodyRead = false;
-  const std::uint8_t growOnly = GeometryGrowOnly;
+  // Held from the clearing to the end of the body (see below).
+  std::optional<GeometryReservation> tables;
 
   bool opened = false;
   if (path != nullptr) {
@@ -635,7 +637,7 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     // file of a similar scene (an undo step above all) then needs no new
     // tables, where shrinking and growing them again would rewrite hundreds
     // of megabytes for a large scene.
-    GeometryGrowOnly = 1;
+    tables.emplace();
     if (ReplaceScene) {
       ClearScene();
       cleared = true;
@@ -675,12 +677,12 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     firstNew = ObjectCount + 1;
     BulkLoadActive = 1;
     ReadProjectBody();
-    GeometryGrowOnly = growOnly;
+    tables.reset();
     BulkLoadActive = 0;
     CheckLoadedObjects(firstNew);
     bodyRead = true;
   });
-  GeometryGrowOnly = growOnly;
+  tables.reset();
   BulkLoadActive = 0;
   // The world frames of old keys were needed only while their objects were
   // read.

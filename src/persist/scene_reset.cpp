@@ -43,9 +43,9 @@ void ClearScene() {
   // object group, the texture maps, the depth-of-field object).
   ResetOwnersForRead();
   if (!UndoMode) ResetOwnersForProject();
-  // A reader that is about to fill the tables again keeps them (it sets
-  // GeometryGrowOnly around the clearing).
-  if (!GeometryGrowOnly) EnsureGeometryCapacity(-1, 0);
+  // A reader that is about to fill the tables again keeps them (it holds a
+  // GeometryReservation around the clearing).
+  if (GeometryReservations <= 0) EnsureGeometryCapacity(-1, 0);
   EnsureKeyCapacity(50, -1, -1, true);
 
   ModeRefreshRequest = 1;

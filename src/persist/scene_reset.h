@@ -24,8 +24,8 @@ inline std::array<std::array<std::int32_t, 2>, 5> HierarchyBoxScroll{};
 
 // Empties the scene (outside undo mode also its file state: it needs a
 // file name, is unmodified, has no render and no kept thumbnail). The point
-// and facet tables shrink to their least size unless GeometryGrowOnly is
-// set.
+// and facet tables shrink to their least size unless a GeometryReservation
+// is held.
 void ClearScene();
 // Camera, background, an ambient and a parallel light (the sun), and a
 // default material when there is none.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "scene_fixture.h"
 #include "platform/testing.h"
 #include "platform/window.h"
@@ -105,27 +108,43 @@ TEST_F(CapacityTest, ImportGrowthIsGeometric) {
   EXPECT_LT(redimensions, 30);
 }
 
-TEST_F(CapacityTest, RenderAndPreviewFlagsKeepTheRoomAndGrowByTheRequestAlone) {
-  // The animation render's flag and the preview scene's behave alike: a
+TEST_F(CapacityTest, RenderFlagAndReservationKeepTheRoomAndGrowByTheRequestAlone) {
+  // The animation render's flag and a reserve-once hold behave alike: a
   // fitting request (a fit included) changes nothing, a larger one grows
-  // by exactly what it asks, and the fit after the flag shrinks again.
-  for (std::uint8_t* flag : {&GeometryKeepSpareRoom, &GeometryGrowOnly}) {
+  // by exactly what it asks, and the fit after them shrinks again. A hold
+  // inside another ends with the outer one only.
+  auto keepsTheRoom = [this](const char* name, const std::function<void()>& hold,
+                             const std::function<void()>& release) {
     ClearScene();
     FillTo350And600();
     ASSERT_TRUE(EnsureGeometryCapacity(500, 900));
-    *flag = 255;
+    hold();
     EXPECT_TRUE(EnsureGeometryCapacity(0, 0));
     EXPECT_TRUE(EnsureGeometryCapacity(400, 800));
-    EXPECT_EQ(PointCapacity(), 850);
-    EXPECT_EQ(FacetCapacity(), 1500);
+    EXPECT_EQ(PointCapacity(), 850) << name;
+    EXPECT_EQ(FacetCapacity(), 1500) << name;
     ASSERT_TRUE(EnsureGeometryCapacity(600, 10));
-    EXPECT_EQ(PointCapacity(), 950);
-    EXPECT_EQ(FacetCapacity(), 1500);
-    *flag = 0;
+    EXPECT_EQ(PointCapacity(), 950) << name;
+    EXPECT_EQ(FacetCapacity(), 1500) << name;
+    release();
     ASSERT_TRUE(EnsureGeometryCapacity(0, 0));
-    EXPECT_EQ(PointCapacity(), 350);
-    EXPECT_EQ(FacetCapacity(), 600);
-  }
+    EXPECT_EQ(PointCapacity(), 350) << name;
+    EXPECT_EQ(FacetCapacity(), 600) << name;
+  };
+  keepsTheRoom("render flag", [] { GeometryKeepSpareRoom = 255; }, [] { GeometryKeepSpareRoom = 0; });
+  std::optional<GeometryReservation> outer, inner;
+  keepsTheRoom(
+      "nested holds",
+      [&] {
+        outer.emplace();
+        inner.emplace();
+      },
+      [&] {
+        inner.reset();
+        EXPECT_TRUE(EnsureGeometryCapacity(0, 0));
+        EXPECT_EQ(PointCapacity(), 950) << "after the inner hold";
+        outer.reset();
+      });
 }
 
 TEST_F(CapacityTest, PointToolsGrowBySteps) {

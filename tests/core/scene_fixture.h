@@ -62,7 +62,6 @@ class SceneTest : public ::testing::Test {
     InstallAllHooks();
     ResetOwnersForProgram();
     UndoMode = 0;
-    GeometryGrowOnly = 0;
     GeometryKeepSpareRoom = 0;
     ::hv::ClearScene();
     ObjectCount = 0;

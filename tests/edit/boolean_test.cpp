@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "boolean_fixture.h"
+#include "core/capacity.h"
 #include "edit/boolean_classify.h"
 #include "edit/boolean_commands.h"
 #include "edit/boolean_cut.h"
+#include "edit/boolean_cut_pass.h"
 #include "edit/boolean_intersect.h"
 #include "edit/boolean_progress.h"
 #include "edit/mesh_cleanup.h"
@@ -163,6 +165,56 @@ TEST_F(BooleanTest, CutWritesBackBothOperandsAndMovesTheOthers) {
   for (int p = ObjectFirstPoint[a]; p <= ObjectLastPoint[a]; ++p) {
     EXPECT_EQ(PointFrame0X[p], PointX[p]);  // new points rest where they are
     EXPECT_EQ(PointFrame0Z[p], PointZ[p]);
+  }
+}
+
+// The pass cuts each original facet's pieces on their own and merges them;
+// the copy must come out as cutting every pair in cutter order leaves it,
+// new point and facet numbers included. A box's large faces are cut again
+// and again by the sphere (deep families); two spheres give many shallow
+// ones.
+TEST_F(BooleanTest, CutPassMatchesThePairByPairCut) {
+  struct Case {
+    const char* name;
+    bool box;
+  } cases[] = {{"box and sphere", true}, {"two spheres", false}};
+  auto same = [](const BooleanWorkCopy& x, const BooleanWorkCopy& y, const std::string& what) {
+    ASSERT_EQ(x.points.size(), y.points.size()) << what;
+    ASSERT_EQ(x.facets.size(), y.facets.size()) << what;
+    EXPECT_EQ(x.aliveFacets, y.aliveFacets) << what;
+    EXPECT_EQ(x.points, y.points) << what;
+    EXPECT_EQ(x.pointFlags, y.pointFlags) << what;
+    for (std::size_t k = 1; k < x.facets.size(); ++k) {
+      const BooleanWorkFacet &u = x.facets[k], &v = y.facets[k];
+      ASSERT_TRUE(u.corners == v.corners && u.removed == v.removed && u.uv == v.uv && u.flags == v.flags)
+          << what << " facet " << k;
+    }
+  };
+  for (const Case& c : cases) {
+    ClearScene();
+    const int a = c.box ? AddBox("a", -8, 8, -8, 8, -8, 8) : AddSphere("a", 0, 0, 0, 10, 14, 24);
+    const int b = AddSphere("b", 6.1, 2.3, 1.7, 10, 14, 24);
+    for (int f = ObjectFirstFacet[b]; f <= ObjectLastFacet[b]; ++f) FacetUvA[0][f] = float(f % 7);
+    BooleanWorkCopy expected;
+    BuildBooleanWorkCopy(expected, b);
+    for (int f = ObjectFirstFacet[a]; f <= ObjectLastFacet[a]; ++f) {
+      const int end = expected.FacetSlots();
+      for (int k = 1; k <= end; ++k) CutWorkFacet(SceneFacetCorners(f), expected, k);
+    }
+    ASSERT_GT(expected.PointCount(), ObjectPointCount[b] + 20) << c.name;
+    Vector3 lo{}, hi{};  // the common box, as the intersection passes it
+    for (std::size_t k = 0; k < 3; ++k) {
+      lo[k] = std::max(ObjectBox[a][2 * k], ObjectBox[b][2 * k]);
+      hi[k] = std::min(ObjectBox[a][2 * k + 1], ObjectBox[b][2 * k + 1]);
+    }
+    for (int threads : {1, 4}) {
+      RenderWorkerCount = threads;
+      BooleanWorkCopy copy;
+      BuildBooleanWorkCopy(copy, b);
+      EXPECT_TRUE(CutWorkCopyByObject(a, copy, lo, hi));
+      same(copy, expected, std::string(c.name) + " at " + std::to_string(threads));
+    }
+    RenderWorkerCount = 1;
   }
 }
 
@@ -477,6 +529,7 @@ TEST_F(BooleanCommandTest, CancelRestoresTheScene) {
     EXPECT_EQ(std::vector<std::int32_t>(FacetV2.data(), FacetV2.data() + facets + 1), corners) << step;
     EXPECT_EQ(UndoCount, 0);
     EXPECT_EQ(BooleanCancelRequested, 0);
+    EXPECT_EQ(GeometryReservations, 0) << step;  // the cancelled command's hold ended too
   }
 }
 
