@@ -189,11 +189,6 @@ void LimitAreaLightFeelers(int object) {
   LightRecords[object].ShadowFeelers = std::int16_t(std::min(ObjectPointCount[object], 500));
 }
 
-void DeleteObject(int object) {
-  RemoveHierarchyRow(ListPositionOfObject(object));
-  RemoveObjectReferences(object);
-}
-
 }  // namespace
 
 void RunBooleanJoin(int a, int b) {
