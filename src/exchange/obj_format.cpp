@@ -329,6 +329,7 @@ struct ObjScan {
   std::vector<MtlMaterial> materials;
   bool materialsRead = false;
   bool anyFace = false;  // a face that names vertices of the file
+  std::int64_t faceLines = 0;
 };
 
 int FindMaterial(const ObjScan& scan, std::string_view name) {
@@ -377,6 +378,7 @@ void ScanObj(std::string_view bytes, ObjScan& scan, bool readMtl) {
       scan.uv.push_back(float(v[1]));
     } else if (k == "f" || k == "fo") {
       currentHasFace = true;
+      ++scan.faceLines;
       if (!scan.anyFace) {
         std::vector<ObjCorner> corners;
         bool hasUv = false;
@@ -562,6 +564,10 @@ bool BuildObj(std::string_view bytes, ImportRun& run, ObjScan& scan) {
   EnsureKeyCapacity(groups + ObjectCount, KeyCapacity, -1, false);
   const int materialsBefore = MaterialCount;
   const std::vector<int> materials = AddImportMaterials(run, scan);
+  // Room for the usual file at once (each vertex used, a triangle per
+  // face line) instead of growing step by step; faces beyond it still ask.
+  EnsureGeometryCapacity(std::int32_t(std::min<std::size_t>(scan.xyz.size() / 3, 1u << 30)),
+                         std::int32_t(std::min<std::int64_t>(scan.faceLines, 1 << 30)));
   ObjBuilder builder{scan, materials};
   builder.pointOf.assign(scan.xyz.size() / 3 + 1, 0);
   builder.stamp.assign(scan.xyz.size() / 3 + 1, 0);
