@@ -68,28 +68,143 @@ void CompactPoints(int object, const std::vector<std::uint8_t>& keep) {
 
 }  // namespace
 
+namespace {
+
+// The points of the object in the weld's order: by x, equal x by number.
+std::vector<std::int32_t> PointsByX(int first, int count) {
+  struct Entry {
+    double x;
+    std::int32_t point;
+  };
+  std::vector<Entry> entries(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) entries[std::size_t(k)] = {PointX[first + k], first + k};
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.x < b.x || (a.x == b.x && a.point < b.point); });
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) order[std::size_t(k)] = entries[std::size_t(k)].point;
+  return order;
+}
+
+// The weld's choice for the point at order[i]: among the points before it
+// in the order whose x lies less than the distance below its own, that are
+// not merged yet and whose y and z differ by less than the distance, the
+// lowest number; 0 for none. `first` numbers target.
+int LowestNearByScan(const std::vector<std::int32_t>& order, std::size_t i, int first,
+                     const std::vector<std::int32_t>& target) {
+  const int p = order[i];
+  int best = 0;
+  for (std::size_t j = i; j-- > 0;) {
+    const int q = order[j];
+    if (PointX[p] - PointX[q] >= WeldDistance) break;
+    if (target[std::size_t(q - first)] != q) continue;  // merged already
+    if (std::fabs(PointY[p] - PointY[q]) < WeldDistance && std::fabs(PointZ[p] - PointZ[q]) < WeldDistance &&
+        (best == 0 || q < best))
+      best = q;
+  }
+  return best;
+}
+
+// The same choice through a hash of (y, z) cells twice the distance wide,
+// over the points of the sliding x window: a point near p lies in p's cell
+// or one of its eight neighbours. Only for coordinates small enough that
+// the cell numbers are exact to far better than a cell.
+class NearPointCells {
+ public:
+  static bool Suitable(int first, int count) {
+    constexpr double limit = 2 * WeldDistance * 1099511627776.0;  // 2^40 cells
+    for (int p = first; p < first + count; ++p)
+      if (!(std::fabs(PointX[p]) < limit && std::fabs(PointY[p]) < limit && std::fabs(PointZ[p]) < limit))
+        return false;
+    return true;
+  }
+
+  NearPointCells(int first, int count) : first_(first) {
+    std::size_t size = 16;
+    while (size < 2 * std::size_t(count)) size *= 2;
+    mask_ = size - 1;
+    head_.assign(size, -1);
+    next_.assign(std::size_t(count), -1);
+    previous_.assign(std::size_t(count), -1);
+    slot_.assign(std::size_t(count), 0);
+  }
+
+  void Add(int point) {
+    const std::size_t k = std::size_t(point - first_);
+    const std::size_t slot = Slot(Cell(PointY[point]), Cell(PointZ[point]));
+    slot_[k] = slot;
+    previous_[k] = -1;
+    next_[k] = head_[slot];
+    if (head_[slot] >= 0) previous_[std::size_t(head_[slot])] = std::int32_t(k);
+    head_[slot] = std::int32_t(k);
+  }
+
+  void Remove(int point) {
+    const std::size_t k = std::size_t(point - first_);
+    if (previous_[k] >= 0) next_[std::size_t(previous_[k])] = next_[k];
+    else head_[slot_[k]] = next_[k];
+    if (next_[k] >= 0) previous_[std::size_t(next_[k])] = previous_[k];
+  }
+
+  // The points of the window are exactly those added and not removed.
+  int LowestNear(int p, const std::vector<std::int32_t>& target) const {
+    const std::int64_t cy = Cell(PointY[p]), cz = Cell(PointZ[p]);
+    int best = 0;
+    for (std::int64_t dy = -1; dy <= 1; ++dy)
+      for (std::int64_t dz = -1; dz <= 1; ++dz) {
+        const std::size_t slot = Slot(cy + dy, cz + dz);
+        // Two neighbouring cells may share a slot: looking twice is harmless.
+        for (std::int32_t k = head_[slot]; k >= 0; k = next_[std::size_t(k)]) {
+          const int q = first_ + k;
+          if (target[std::size_t(k)] != q) continue;
+          if (std::fabs(PointY[p] - PointY[q]) < WeldDistance && std::fabs(PointZ[p] - PointZ[q]) < WeldDistance &&
+              (best == 0 || q < best))
+            best = q;
+        }
+      }
+    return best;
+  }
+
+ private:
+  static std::int64_t Cell(double v) { return std::int64_t(std::floor(v / (2 * WeldDistance))); }
+  std::size_t Slot(std::int64_t y, std::int64_t z) const {
+    std::uint64_t h = std::uint64_t(y) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(z) + 0x632BE59BD9B4E019ull);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return std::size_t(h) & mask_;
+  }
+
+  int first_;
+  std::size_t mask_ = 0;
+  std::vector<std::int32_t> head_, next_, previous_;
+  std::vector<std::size_t> slot_;
+};
+
+}  // namespace
+
 void WeldObjectPoints(int object) {
   if (object < 1 || object > ObjectCount || ObjectPointCount[object] < 2) return;
   const int first = ObjectFirstPoint[object];
   const int count = ObjectPointCount[object];
-  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
-  std::iota(order.begin(), order.end(), first);
-  std::sort(order.begin(), order.end(), [](std::int32_t a, std::int32_t b) {
-    return PointX[a] < PointX[b] || (PointX[a] == PointX[b] && a < b);
-  });
+  const std::vector<std::int32_t> order = PointsByX(first, count);
   // target[p - first]: the point p merges into (itself when kept).
   std::vector<std::int32_t> target(static_cast<std::size_t>(count));
   for (int p = 0; p < count; ++p) target[std::size_t(p)] = first + p;
+  // Points of one x column would each be compared with the whole column:
+  // the cells find the near ones at once.
+  const bool cells = count > 64 && NearPointCells::Suitable(first, count);
+  NearPointCells window(first, cells ? count : 0);
+  std::size_t oldest = 0;
+  if (cells) window.Add(order[0]);
   for (std::size_t i = 1; i < order.size(); ++i) {
     const int p = order[i];
     int best = 0;
-    for (std::size_t j = i; j-- > 0;) {
-      const int q = order[j];
-      if (PointX[p] - PointX[q] >= WeldDistance) break;
-      if (target[std::size_t(q - first)] != q) continue;  // merged already
-      if (std::fabs(PointY[p] - PointY[q]) < WeldDistance && std::fabs(PointZ[p] - PointZ[q]) < WeldDistance &&
-          (best == 0 || q < best))
-        best = q;
+    if (cells) {
+      while (PointX[p] - PointX[order[oldest]] >= WeldDistance) window.Remove(order[oldest++]);
+      best = window.LowestNear(p, target);
+      window.Add(p);
+    } else {
+      best = LowestNearByScan(order, i, first, target);
     }
     if (best != 0 && best < p) {
       target[std::size_t(p - first)] = best;

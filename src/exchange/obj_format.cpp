@@ -63,10 +63,14 @@ struct ObjLine {
 bool NextObjLine(ExchangeLineReader& reader, ObjLine& out, std::string& scratch) {
   for (;;) {
     out.position = reader.Tell();
-    if (!reader.Next(scratch)) return false;
-    std::string_view trimmed = TrimBlanks(scratch);
+    if (!reader.Next(out.text)) return false;
+    const std::string_view trimmed = TrimBlanks(out.text);
     if (trimmed.empty()) continue;
-    out.text.assign(trimmed);
+    if (trimmed.size() != out.text.size()) {
+      const std::size_t from = std::size_t(trimmed.data() - out.text.data());
+      out.text.erase(from + trimmed.size());
+      out.text.erase(0, from);
+    }
     while (!out.text.empty() && out.text.back() == '\\') {
       out.text.pop_back();
       out.text.assign(TrimBlanks(out.text));
@@ -176,10 +180,18 @@ bool SplitObjFaceCorners(std::string_view argument, std::int32_t vertices, std::
   hasUv = false;
   std::size_t at = 0;
   auto number = [](std::string_view token, std::int32_t count, std::int32_t& out) {
-    double value = 0;
-    auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (result.ec != std::errc() || !std::isfinite(value) || std::fabs(value) > 2e9) return false;
-    std::int64_t n = std::llround(value);
+    // Corner numbers are integers; other forms ("2.0", "1e3") round.
+    std::int64_t n = 0;
+    const char* end = token.data() + token.size();
+    auto whole = std::from_chars(token.data(), end, n);
+    if (whole.ec != std::errc() || whole.ptr != end) {
+      double value = 0;
+      auto result = std::from_chars(token.data(), end, value);
+      if (result.ec != std::errc() || !std::isfinite(value) || std::fabs(value) > 2e9) return false;
+      n = std::llround(value);
+    } else if (n > 2000000000 || n < -2000000000) {
+      return false;
+    }
     if (n < 0) n = std::int64_t(count) + n + 1;
     if (n < 1 || n > count) return false;
     out = std::int32_t(n);
@@ -317,6 +329,7 @@ struct ObjScan {
   std::vector<MtlMaterial> materials;
   bool materialsRead = false;
   bool anyFace = false;  // a face that names vertices of the file
+  std::int64_t faceLines = 0;
 };
 
 int FindMaterial(const ObjScan& scan, std::string_view name) {
@@ -365,6 +378,7 @@ void ScanObj(std::string_view bytes, ObjScan& scan, bool readMtl) {
       scan.uv.push_back(float(v[1]));
     } else if (k == "f" || k == "fo") {
       currentHasFace = true;
+      ++scan.faceLines;
       if (!scan.anyFace) {
         std::vector<ObjCorner> corners;
         bool hasUv = false;
@@ -462,6 +476,7 @@ struct ObjBuilder {
   std::int32_t generation = 0;
   std::vector<ObjCorner> corners;
   std::vector<double> polygon;
+  std::vector<std::int32_t> triangles;  // of the current face
   std::array<int, MaterialSlotCount> slots{};
   int lastSlot = -1;
 
@@ -493,10 +508,10 @@ struct ObjBuilder {
     bool hasUv = false;
     if (!SplitObjFaceCorners(argument, vertices, textures, corners, hasUv)) return true;
     const int n = int(corners.size());
-    std::vector<std::int32_t> triangles;
+    static const std::int32_t Triangle[3] = {0, 2, 1};
     static const std::int32_t Quad[6] = {1, 0, 3, 1, 3, 2};
     if (n == 3) {
-      triangles = {0, 2, 1};
+      triangles.assign(Triangle, Triangle + 3);
     } else if (n == 4) {
       triangles.assign(Quad, Quad + 6);
     } else if (n <= MaxPolygonCorners) {
@@ -506,6 +521,8 @@ struct ObjBuilder {
         for (int c = 0; c < 3; ++c) polygon[std::size_t(3 * k + c)] = scan.xyz[at + std::size_t(c)];
       }
       triangles = TriangulateObjPolygon(polygon);
+    } else {
+      triangles.clear();
     }
     if (triangles.empty()) return true;
     const int t = int(triangles.size() / 3);
@@ -547,6 +564,10 @@ bool BuildObj(std::string_view bytes, ImportRun& run, ObjScan& scan) {
   EnsureKeyCapacity(groups + ObjectCount, KeyCapacity, -1, false);
   const int materialsBefore = MaterialCount;
   const std::vector<int> materials = AddImportMaterials(run, scan);
+  // Room for the usual file at once (each vertex used, a triangle per
+  // face line) instead of growing step by step; faces beyond it still ask.
+  EnsureGeometryCapacity(std::int32_t(std::min<std::size_t>(scan.xyz.size() / 3, 1u << 30)),
+                         std::int32_t(std::min<std::int64_t>(scan.faceLines, 1 << 30)));
   ObjBuilder builder{scan, materials};
   builder.pointOf.assign(scan.xyz.size() / 3 + 1, 0);
   builder.stamp.assign(scan.xyz.size() / 3 + 1, 0);

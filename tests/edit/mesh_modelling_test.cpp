@@ -2,9 +2,13 @@
 // their range fixing, weld, merge and duplicate facets, subdivision with the
 // Loop weights, the subdivision cache and its swap for renders and exports,
 // crack filling and disconnect.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <numeric>
 
 #include "edit/facet_removal.h"
+#include "edit/mesh_cleanup.h"
 #include "edit/mesh_cracks.h"
 #include "edit/mesh_edit_state.h"
 #include "edit/subdivision.h"
@@ -185,6 +189,82 @@ TEST_F(MeshModelling, WeldRemovesFacetsThatBecameDegenerate) {
   EXPECT_EQ(ObjectFacetCount[a], 2);
   EXPECT_EQ(UndoCount, 1);
   ExpectConsistentRanges();
+}
+
+// The import weld by its rule, point against point: in the order of x
+// (equal x by number), each point merges into the lowest-numbered earlier
+// point not merged yet whose x, y and z all lie within 0.00001, or that
+// point into it when it has the higher number. The corners a facet ends up
+// with, by position, degenerate facets left out.
+std::vector<std::array<Point3, 3>> WeldByPairs(const std::vector<Point3>& points, const std::vector<Corners>& facets) {
+  const double d = 0.00001;
+  const int n = int(points.size());
+  std::vector<int> order(static_cast<std::size_t>(n)), target(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::iota(target.begin(), target.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[std::size_t(a)].x < points[std::size_t(b)].x; });
+  for (int i = 1; i < n; ++i) {
+    const Point3& p = points[std::size_t(order[std::size_t(i)])];
+    int best = -1;
+    for (int j = 0; j < i; ++j) {
+      const int q = order[std::size_t(j)];
+      const Point3& o = points[std::size_t(q)];
+      if (p.x - o.x < d && target[std::size_t(q)] == q && std::fabs(p.y - o.y) < d && std::fabs(p.z - o.z) < d &&
+          (best < 0 || q < best))
+        best = q;
+    }
+    if (best < 0) continue;
+    if (best < order[std::size_t(i)]) target[std::size_t(order[std::size_t(i)])] = best;
+    else target[std::size_t(best)] = order[std::size_t(i)];
+  }
+  auto kept = [&](int k) {
+    while (target[std::size_t(k)] != k) k = target[std::size_t(k)];
+    return k;
+  };
+  std::vector<std::array<Point3, 3>> out;
+  for (const Corners& f : facets) {
+    const int a = kept(f.a), b = kept(f.b), c = kept(f.c);
+    if (a == b || b == c || a == c) continue;
+    out.push_back({points[std::size_t(a)], points[std::size_t(b)], points[std::size_t(c)]});
+  }
+  return out;
+}
+
+TEST_F(MeshModelling, ImportWeldMeetsThePairwiseRuleInColumnsClustersAndHugeCoordinates) {
+  // Columns of equal x (as a grid's), chains of points each within the
+  // distance of the next, and pairs just outside it; then the same far out,
+  // where the weld compares point by point.
+  for (const double offset : {0.0, 1e200}) {
+    SCOPED_TRACE(offset);
+    ClearScene();
+    std::vector<Point3> points;
+    unsigned seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int column = 0; column < 12; ++column)
+      for (int row = 0; row < 40; ++row) {
+        const double jitter = double(next() % 5) * 0.000004;  // 0 .. 0.000016
+        points.push_back({offset + column * 0.5, row * 0.000006, 0.000012 + jitter});  // z across a cell edge
+      }
+    for (int k = 0; k < 60; ++k)
+      points.push_back({offset + double(next() % 7) * 0.000007, 3 + double(next() % 3) * 0.00001, 0.0000099 * (k % 2)});
+    std::vector<Corners> facets;
+    for (int k = 0; k + 2 < int(points.size()); k += 1)
+      facets.push_back({int(next() % points.size()), int(next() % points.size()), int(next() % points.size())});
+    const std::vector<std::array<Point3, 3>> expected = WeldByPairs(points, facets);
+    const int a = AddMesh("a", points, facets);
+    WeldObjectPoints(a);
+    ASSERT_EQ(ObjectFacetCount[a], int(expected.size()));
+    for (int f = 0; f < ObjectFacetCount[a]; ++f) {
+      const int facet = ObjectFirstFacet[a] + f;
+      const int corners[3] = {FacetV1[facet], FacetV2[facet], FacetV3[facet]};
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(PointX[corners[c]], expected[std::size_t(f)][std::size_t(c)].x) << "facet " << f;
+        EXPECT_EQ(PointY[corners[c]], expected[std::size_t(f)][std::size_t(c)].y) << "facet " << f;
+        EXPECT_EQ(PointZ[corners[c]], expected[std::size_t(f)][std::size_t(c)].z) << "facet " << f;
+      }
+    }
+    ExpectConsistentRanges();
+  }
 }
 
 TEST_F(MeshModelling, PointModeWeldsOnlySelectedPoints) {
