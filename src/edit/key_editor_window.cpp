@@ -989,9 +989,10 @@ void BuildWindow() {
   g.timeText = CreateTextGadget(g.window, gx + cw / 2 + 2, ly + 2 * lh + 4, Text(46) + " 00:00.0   ");
   Picture(CmdLength, gx + w2 - 26 - cw, ly + lh + 2, 26, 22, "anmtime.bmp", Text(47));
   const int fw = (w2 - 2 * cw) / 3;
-  Number(CmdRenderStart, 4, gx + cw / 2, ly + 3 * lh + 12, fw, Text(48), std::to_string(RenderStartFrame));
-  Number(CmdRenderEnd, 4, gx + cw / 2 + fw + 4, ly + 3 * lh + 12, fw, Text(49), std::to_string(RenderEndFrame));
-  Number(CmdFrameRate, 2, gx + cw / 2 + 2 * fw + 8, ly + 3 * lh + 12, fw - 8, Text(50), std::to_string(FramesPerSecond));
+  // "Start" takes a little of the rate field's room, whose caption is short.
+  Number(CmdRenderStart, 4, gx + cw / 2, ly + 3 * lh + 12, fw + 8, Text(48), std::to_string(RenderStartFrame));
+  Number(CmdRenderEnd, 4, gx + cw / 2 + fw + 12, ly + 3 * lh + 12, fw, Text(49), std::to_string(RenderEndFrame));
+  Number(CmdFrameRate, 2, gx + cw / 2 + 2 * fw + 16, ly + 3 * lh + 12, fw - 12, Text(50), std::to_string(FramesPerSecond));
   if (Gadget(CmdFrameRate)) GadgetTooltip[std::size_t(Gadget(CmdFrameRate))] = Text(51);
   gx += w2 + cw;
   Group(gx, ly, w3, lhgt, Text(52));

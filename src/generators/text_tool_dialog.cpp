@@ -98,14 +98,14 @@ void BuildTextToolDialog() {
   g_preview = RectI{2 * cw, previewTop, 58 * cw, previewTop + 200};
   int y = previewTop + 200 + lh / 2;
   CreateTextBoxGadget(window, 2 * cw, y, 56 * cw, LanguageTexts[6]);
-  g_gadget[StepsSlider] = CreateSliderGadget(window, StepsSlider, 10 * cw, y, 20 * cw, lh, 1, 9, TextSplineSteps, 1, 0);
+  g_gadget[StepsSlider] = CreateSliderGadget(window, StepsSlider, 14 * cw, y, 16 * cw, lh, 1, 9, TextSplineSteps, 1, 0);
   g_gadget[StepsField] = CreateTextFieldGadget(window, StepsField, 0, 0, 1, 3, 31 * cw, 0, y, "",
                                                std::to_string(TextSplineSteps), GadgetKindValueField, CharSetNumber);
   g_countCaption = CaptionHead(LanguageTexts[7]);
   g_gadget[CountLabel] = CreateTintedTextGadget(window, 36 * cw, y, g_countCaption);
   y += lh + lh / 2 + 4;
   CreateTextBoxGadget(window, 2 * cw, y, 56 * cw, LanguageTexts[8]);
-  g_gadget[BevelSlider] = CreateSliderGadget(window, BevelSlider, 10 * cw, y, 20 * cw, lh, 1, 25, TextBevelPercent, 1, 0);
+  g_gadget[BevelSlider] = CreateSliderGadget(window, BevelSlider, 14 * cw, y, 16 * cw, lh, 1, 25, TextBevelPercent, 1, 0);
   g_gadget[BevelField] = CreateTextFieldGadget(window, BevelField, 0, 0, 2, 3, 31 * cw, 0, y, "",
                                                std::to_string(TextBevelPercent), GadgetKindValueField, CharSetNumber);
   y += lh + lh / 2 + 4;

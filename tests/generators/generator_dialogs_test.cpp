@@ -20,7 +20,9 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/window.h"
+#include "ui/buttons.h"
 #include "ui/gadget_host.h"
+#include "ui/gadgets.h"
 
 namespace hv {
 namespace {
@@ -90,6 +92,26 @@ TEST_F(GeneratorDialogTest, EnterClosesTheOtherDialogsWithoutCreating) {
     EXPECT_EQ(ObjectCount, 0);
   }
   EXPECT_EQ(FormulaText, "x");  // the formula stays for the next opening
+}
+
+// A row's caption ends before the slider that shares its row: the text
+// tool's "Bevel size (%)" ran under its slider.
+TEST_F(GeneratorDialogTest, TextToolRowCaptionsEndBeforeTheirSliders) {
+  int rows = 0;
+  test::WithDialogIn(DialogHostWindow, [] { RunTextToolDialog(); }, [&] {
+    for (int box = 1; box < GadgetTableSize; ++box) {
+      if (!GadgetInUse[box] || GadgetKind[box] != GadgetKindTextBox) continue;
+      const int captionEnd =
+          GadgetLeft[box] + UiCharWidth / 2 + GetGadgetTextWidth(DialogHostWindow, GadgetCaption[box]);
+      for (int slider = 1; slider < GadgetTableSize; ++slider) {
+        if (!GadgetInUse[slider] || GadgetKind[slider] != GadgetKindSlider) continue;
+        if (GadgetTop[slider] >= GadgetBottom[box] || GadgetBottom[slider] <= GadgetTop[box]) continue;
+        ++rows;
+        EXPECT_LT(captionEnd, GadgetLeft[slider]) << GadgetCaption[box];
+      }
+    }
+  });
+  EXPECT_EQ(rows, 2);
 }
 
 }  // namespace
