@@ -26,10 +26,7 @@ inline std::int16_t RotateLayerObjectAxisChoice = 0;
 // What a scale drag does to a bitmap layer: 0 the image width's scale, 1
 // the height's, 3 both by one ratio.
 inline std::int16_t LayerScaleMode = 3;
-// At an animation frame, 1: a scale also multiplies the object's later
-// scale keys, a turn also turns its later keys.
-inline std::int16_t ScaleKeysRelative = 0;
-inline std::int16_t RotateKeysRelative = 0;
+
 
 // The choice a tool's axis button stores (-1: the id is no axis button of
 // that set). Scale world buttons 50..54, own-axes buttons 40..46; rotate

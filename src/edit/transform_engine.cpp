@@ -320,11 +320,17 @@ bool CheckBoundOrRestore(const std::vector<TakenObject>& taken, const Snapshot& 
 // Keys of the transformed top objects (and, by the force switches, their
 // children) once the shapes are in place; at an animation frame the
 // changed trees are evaluated again.
-void RecordKeys(const std::vector<TakenObject>& taken, int mask, bool atBaseToo) {
+// `carry` (KeyCarryFlags) takes the edit into the later keys of the top
+// objects at an animation frame.
+void RecordKeys(const std::vector<TakenObject>& taken, int mask, bool atBaseToo, int carry = 0) {
   if (AnySubSelection != 0) return;
   if (CurrentFrame == 0 && !atBaseToo) return;
-  for (const TakenObject& t : taken)
-    if (t.Top || ForceTrackChildren == 1 || ForceTrackTree == 1) SetKeysAtCurrentFrame(t.Object, mask, t.Top);
+  for (const TakenObject& t : taken) {
+    if (!(t.Top || ForceTrackChildren == 1 || ForceTrackTree == 1)) continue;
+    KeyCarryFlags = t.Top && CurrentFrame != 0 ? carry : 0;
+    SetKeysAtCurrentFrame(t.Object, mask, t.Top);
+    KeyCarryFlags = 0;
+  }
   if (CurrentFrame == 0) return;
   const std::uint8_t saved = EvaluateChangedOnly;
   EvaluateChangedOnly = 255;
@@ -508,7 +514,10 @@ bool ScaleSelectionWithBoundCheck() {
     else if (!(t.Top && ScalePivotPerObject)) MoveWhole(o, Minus(a.Map(ObjectAxisFrame[o][6]), ObjectAxisFrame[o][6]), t.Top);
   }
   if (!CheckBoundOrRestore(taken, before)) return false;
-  RecordKeys(taken, mask, AxisSystem == 0);
+  // The later scale keys take the same factors when asked.
+  KeyCarryScale = {f[0], f[1], f[2]};
+  RecordKeys(taken, mask, AxisSystem == 0, ScaleKeysRelative != 0 ? 4 : 0);
+  KeyCarryScale = {1, 1, 1};
   return true;
 }
 

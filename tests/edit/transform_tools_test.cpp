@@ -1014,6 +1014,27 @@ TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
 }
 
 
+TEST_F(TransformTools, AScaleAtAFrameMultipliesTheLaterScaleKeysOnlyWhenAsked) {
+  const int o = AddActiveCube();
+  AxisSystem = 1;
+  for (const int relative : {0, 1}) {
+    ResetObjectTracks(o);
+    CurrentFrame = 10;
+    ASSERT_GE(SetKeysAtCurrentFrame(o, 4, true), 1);
+    const int later = KeyCount[2][o - 1];
+    const double before = KeyScale(0, o - 1, later);
+    CurrentFrame = 5;
+    ScaleKeysRelative = std::int16_t(relative);
+    ScaleToolFactors = {2, 2, 2};
+    UpdateSelectionBounds();
+    ASSERT_TRUE(ScaleSelectionWithBoundCheck());
+    EXPECT_DOUBLE_EQ(KeyScale(0, o - 1, later + 1), before * (relative ? 2 : 1)) << relative;
+  }
+  ScaleKeysRelative = 0;
+  CurrentFrame = 0;
+  AxisSystem = 0;
+}
+
 // The tools' panels built in a tool column of their own, with the
 // language file, to read what the rules show, enable and check.
 class ToolPanels : public TransformTools {
