@@ -4,6 +4,7 @@
 // typed-value rules of the panels.
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <set>
 
 #include "animation/evaluation.h"
@@ -1033,6 +1034,38 @@ TEST_F(TransformTools, AScaleAtAFrameMultipliesTheLaterScaleKeysOnlyWhenAsked) {
   ScaleKeysRelative = 0;
   CurrentFrame = 0;
   AxisSystem = 0;
+}
+
+TEST_F(TransformTools, ATurnAtAFrameTurnsTheLaterPositionKeysOnlyWhenAsked) {
+  const int o = AddActiveCube();
+  // The cube's origin keyed 20 units along X at frame 10.
+  for (const int relative : {0, 1}) {
+    ResetObjectTracks(o);
+    CurrentFrame = 10;
+    ASSERT_GE(SetKeysAtCurrentFrame(o, 1, true), 1);
+    KeyPosition(0, o - 1, KeyCount[0][o - 1]) += 20;
+    CurrentFrame = 5;
+    EvaluateAnimationAtCurrentFrame();
+    UpdateSelectionBounds();
+    const int later = KeyCount[0][o - 1];
+    const double x = KeyPosition(0, o - 1, later), y = KeyPosition(1, o - 1, later);
+    // A quarter turn about Z through the world origin.
+    RotateKeysRelative = std::int16_t(relative);
+    RotationPivot = {0, 0, 0};
+    Matrix3x3 quarter;
+    SetAxisRotation3x3(3, std::numbers::pi / 2, quarter);
+    ASSERT_TRUE(RotateSelectionWithBoundCheck(quarter));
+    const int k = KeyCount[0][o - 1];
+    if (relative) {
+      EXPECT_NEAR(std::hypot(KeyPosition(0, o - 1, k), KeyPosition(1, o - 1, k)), std::hypot(x, y), 1e-6);
+      EXPECT_GT(std::fabs(KeyPosition(0, o - 1, k) - x), 1.0);
+    } else {
+      EXPECT_NEAR(KeyPosition(0, o - 1, k), x, 1e-9);
+      EXPECT_NEAR(KeyPosition(1, o - 1, k), y, 1e-9);
+    }
+  }
+  RotateKeysRelative = 0;
+  CurrentFrame = 0;
 }
 
 // The tools' panels built in a tool column of their own, with the
