@@ -1135,16 +1135,20 @@ class ToolPanels : public TransformTools {
   struct Expect {
     int command, state;
   };
-  decltype(EditHookTable.mainWindow) kept_ = nullptr;
-  int cube_ = 0;
-};
-
-TEST_F(ToolPanels, TheScalePanelShowsEnablesAndChecksByFrameLevelAxesKindAndTarget) {
+  // A setting and what the built panel shows of it.
   struct Case {
     const char* name;
     Setting s;
     std::vector<Expect> expect;
   };
+  static void ExpectStates(const Case& c) {
+    for (const Expect& e : c.expect) EXPECT_EQ(State(e.command), e.state) << c.name << ", command " << e.command;
+  }
+  decltype(EditHookTable.mainWindow) kept_ = nullptr;
+  int cube_ = 0;
+};
+
+TEST_F(ToolPanels, TheScalePanelShowsEnablesAndChecksByFrameLevelAxesKindAndTarget) {
   const Case cases[] = {
       {"objects, world axes",
        {},
@@ -1170,7 +1174,7 @@ TEST_F(ToolPanels, TheScalePanelShowsEnablesAndChecksByFrameLevelAxesKindAndTarg
     ScaleParentOnly = ScalePivotPerObject = c.s.level != 0;
     AxisLock = 0;
     BuildScaleToolPanel();
-    for (const Expect& e : c.expect) EXPECT_EQ(State(e.command), e.state) << c.name << ", command " << e.command;
+    ExpectStates(c);
     if (c.s.level != 0 && c.s.axes == 0) {
       EXPECT_EQ(ScaleParentOnly, 0) << c.name;
       EXPECT_EQ(ScalePivotPerObject, 0) << c.name;
@@ -1194,11 +1198,6 @@ TEST_F(ToolPanels, TheScalePanelShowsEnablesAndChecksByFrameLevelAxesKindAndTarg
 }
 
 TEST_F(ToolPanels, TheRotatePanelShowsEnablesAndChecksByFrameLevelAxisFrameAndTarget) {
-  struct Case {
-    const char* name;
-    Setting s;
-    std::vector<Expect> expect;
-  };
   const Case cases[] = {
       {"objects, world axes",
        {},
@@ -1221,7 +1220,7 @@ TEST_F(ToolPanels, TheRotatePanelShowsEnablesAndChecksByFrameLevelAxisFrameAndTa
     RotateToolAngles = {10, 20, 30};
     AxisLock = 2;
     BuildRotateToolPanel();
-    for (const Expect& e : c.expect) EXPECT_EQ(State(e.command), e.state) << c.name << ", command " << e.command;
+    ExpectStates(c);
     if (c.s.level != 0) EXPECT_TRUE(RotatePivotPerObject == 0 && Checked(46)) << c.name;
     if (c.s.kind == 3) {
       EXPECT_EQ(AxisLock, 1);
