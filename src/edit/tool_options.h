@@ -27,7 +27,6 @@ inline std::int16_t RotateLayerObjectAxisChoice = 0;
 // the height's, 3 both by one ratio.
 inline std::int16_t LayerScaleMode = 3;
 
-
 // The choice a tool's axis button stores (-1: the id is no axis button of
 // that set). Scale world buttons 50..54, own-axes buttons 40..46; rotate
 // world buttons 50..52 and 43, own-axes buttons 40..42.
