@@ -1179,6 +1179,56 @@ std::vector<Picture> AllPictures() {
     Arrow(c, 6.5, 17, 15.5, 23, axisColour[2], 1.5);
     Disc(c, 6.5, 17, 1.6, Ink);
   }));
+  // Scale and rotate keys at an animation frame: set at this frame only, or
+  // the later keys changed by the same scale or turn.
+  auto toolKeys = [&](const std::string& name, bool later, bool turn) {
+    add(Button(name, 24, 24, [later, turn](Canvas& c) {
+      Line(c, 2, 19, 22, 19, Grey, 0.9);
+      for (double x : {5.0, 12.0, 19.0}) KeyDiamond(c, x, 19, 5, x == 12 || (later && x > 12) ? Red : Paper);
+      if (turn) {
+        Arc(c, 12, 8, 6, 120, 420, Blue, 1.6, true);
+      } else {
+        Frame(c, 8.5, 6.5, 13.5, 11.5, Grey, 1.0);
+        Frame(c, 6.5, 2.5, 17.5, 13.5, Blue, 1.4);
+      }
+      if (later) Arrow(c, 14, 14.5, 22, 14.5, Red, 1.0);
+    }));
+  };
+  toolKeys("scaleabs.bmp", false, false);
+  toolKeys("scalerel.bmp", true, false);
+  toolKeys("rotabs.bmp", false, true);
+  toolKeys("rotrel.bmp", true, true);
+  // The pivot of a scale or a turn: the tool's own pivot (a cross among
+  // the objects), each object about its own origin, or the object's origin
+  // in its own axes.
+  auto pivot = [&](const std::string& name, int form, bool turn) {
+    add(Button(name, 24, 24, [form, turn, axisColour](Canvas& c) {
+      if (form == 1) {
+        Cube(c, 2, 11, 6, Blue);
+        Cube(c, 14, 11, 6, Blue);
+        Disc(c, 5, 14, 1.4, Red);
+        Disc(c, 17, 14, 1.4, Red);
+      } else {
+        Cube(c, 6, 8, 10, Blue);
+        if (form == 0) {
+          Line(c, 11.5, 1.5, 11.5, 8, Red, 1.4);
+          Line(c, 5, 4.5, 18, 4.5, Red, 1.4);
+        } else {
+          Arrow(c, 11, 13, 22, 13, axisColour[0], 1.3);
+          Arrow(c, 11, 13, 11, 2, axisColour[1], 1.3);
+          Disc(c, 11, 13, 1.6, Red);
+        }
+      }
+      if (turn) Arc(c, 12, 12, 10.5, 200, 340, Ink, 1.2, true);
+      else Arrow(c, 15, 21.5, 22.5, 21.5, Ink, 1.0);
+    }));
+  };
+  pivot("gsc1.bmp", 0, false);
+  pivot("gsc2.bmp", 1, false);
+  pivot("gsc3.bmp", 2, false);
+  pivot("grot1.bmp", 0, true);
+  pivot("grot2.bmp", 1, true);
+  pivot("grot3.bmp", 2, true);
 
   // The fire dialog's picture (27 x 50): a flame over its ground plate.
   add(Picture{"fire.bmp", 27, 50, 27, 50, [](Canvas& c) {

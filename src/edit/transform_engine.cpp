@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "animation/evaluation.h"
 #include "animation/keys.h"
@@ -320,11 +321,21 @@ bool CheckBoundOrRestore(const std::vector<TakenObject>& taken, const Snapshot& 
 // Keys of the transformed top objects (and, by the force switches, their
 // children) once the shapes are in place; at an animation frame the
 // changed trees are evaluated again.
-void RecordKeys(const std::vector<TakenObject>& taken, int mask, bool atBaseToo) {
+// `carry` (KeyCarryFlags) takes the edit into the later keys of the top
+// objects at an animation frame, their keys of `carryMask` set too;
+// `prepare` readies the carried edit of each such object.
+void RecordKeys(const std::vector<TakenObject>& taken, int mask, bool atBaseToo, int carry = 0, int carryMask = 0,
+                const std::function<void(int)>& prepare = {}) {
   if (AnySubSelection != 0) return;
   if (CurrentFrame == 0 && !atBaseToo) return;
-  for (const TakenObject& t : taken)
-    if (t.Top || ForceTrackChildren == 1 || ForceTrackTree == 1) SetKeysAtCurrentFrame(t.Object, mask, t.Top);
+  for (const TakenObject& t : taken) {
+    if (!(t.Top || ForceTrackChildren == 1 || ForceTrackTree == 1)) continue;
+    const bool carried = carry != 0 && t.Top && CurrentFrame != 0;
+    if (carried && prepare) prepare(t.Object);
+    KeyCarryFlags = carried ? carry : 0;
+    SetKeysAtCurrentFrame(t.Object, carried ? mask | carryMask : mask, t.Top);
+    KeyCarryFlags = 0;
+  }
   if (CurrentFrame == 0) return;
   const std::uint8_t saved = EvaluateChangedOnly;
   EvaluateChangedOnly = 255;
@@ -508,7 +519,10 @@ bool ScaleSelectionWithBoundCheck() {
     else if (!(t.Top && ScalePivotPerObject)) MoveWhole(o, Minus(a.Map(ObjectAxisFrame[o][6]), ObjectAxisFrame[o][6]), t.Top);
   }
   if (!CheckBoundOrRestore(taken, before)) return false;
-  RecordKeys(taken, mask, AxisSystem == 0);
+  // The later scale keys take the same factors when asked.
+  KeyCarryScale = {f[0], f[1], f[2]};
+  RecordKeys(taken, mask, AxisSystem == 0, ScaleKeysRelative != 0 ? 4 : 0);
+  KeyCarryScale = {1, 1, 1};
   return true;
 }
 
@@ -527,6 +541,7 @@ bool RotateSelectionWithBoundCheck(const Matrix3x3& m) {
   a.M = m;
   a.P = RotationPivot;
   std::vector<TakenObject> moved;
+  std::vector<std::pair<int, Affine>> turns;  // each top object's turn, for its later keys
   for (const TakenObject& t : taken) {
     const int o = t.Object;
     ObjectChanged[o] = 1;
@@ -541,6 +556,7 @@ bool RotateSelectionWithBoundCheck(const Matrix3x3& m) {
       }
       a.P = ObjectAxisFrame[o][6];
     }
+    if (t.Top) turns.emplace_back(o, a);
     if (CurrentFrame != 0) {
       if (t.Top && !points) MapFrame(ObjectAxisFrame[o], a);
       if (points) MapSelectedPoints(o, a);
@@ -579,7 +595,17 @@ bool RotateSelectionWithBoundCheck(const Matrix3x3& m) {
       if (t.Top)
         for (int k = 0; k < 3; ++k)
           if (std::fabs(ObjectAxisFrame[t.Object][6][std::size_t(k)] - RotationPivot[std::size_t(k)]) > 1e-9) mask = 3;
-  RecordKeys(taken, mask, true);
+  // Asked for, the later keys turn too, positions included: the turn is
+  // loaded for the key recorders about the object's pivot.
+  const auto loadTurn = [&turns](int o) {
+    for (const auto& [object, turn] : turns) {
+      if (object != o) continue;
+      const Matrix3x3& m = turn.M;
+      CurrentMatrix = {m(1, 1), m(2, 1), m(3, 1), m(1, 2), m(2, 2), m(3, 2), m(1, 3), m(2, 3), m(3, 3)};
+      KeyCarryPivot = turn.P;
+    }
+  };
+  RecordKeys(taken, mask, true, RotateKeysRelative != 0 ? 2 : 0, 1, loadTurn);
   return true;
 }
 

@@ -26,6 +26,10 @@ inline std::int16_t ScalePivotPerObject = 0;
 inline std::int16_t ScaleParentOnly = 0;
 inline std::int16_t RotatePivotPerObject = 0;
 inline std::int16_t RotateParentOnly = 0;
+// At an animation frame, 1: a scale also multiplies the top objects' later
+// scale keys by its factors; the rotate tool's choice is kept for the turn.
+inline std::int16_t ScaleKeysRelative = 0;
+inline std::int16_t RotateKeysRelative = 0;
 // 1: the rotation is the turn that brings the current object's X and Z axes
 // onto the world X and Z axes.
 inline std::int16_t AlignToWorldAxes = 0;

@@ -62,6 +62,8 @@ struct ToolPanel {
   bool bitmapForm = false;        // the scale layer rows of a bitmap material
   std::vector<int> layerButtons;  // 60, 61, 63 of the layer layout
   std::vector<std::pair<int, int>> axisButtons;  // (command, gadget) of the axis-choice rows
+  std::vector<std::pair<int, int>> commands;     // (command, gadget) of every gadget with a command
+  std::array<std::string, 2> tabTips;            // the objects tab's tooltips at frame 0 and at a frame
 };
 ToolPanel g_panel;
 
@@ -116,80 +118,112 @@ void DeletePanel() {
   g_panel = ToolPanel{};
 }
 
-// The axis-choice rows under the axis system: the world set or the
-// own-axes set of the tool as picture buttons, checked at the running
-// choice (AxisLock), their captions as tooltips. Entries: group label 19,
-// then the buttons' captions.
-void BuildAxisChoiceRows(ToolColumn& c, const std::vector<std::string>& t, bool scale, int entryShift = 0) {
-  struct Button {
-    int command, entry;
-    const char* picture;
-    int width, height;
-    bool endsRow;
-  };
-  static constexpr Button scaleWorld[] = {{50, 21, "ws1.BMP", 26, 26, false}, {51, 22, "ws2.BMP", 26, 26, false},
-                                          {52, 23, "ws3.BMP", 26, 26, false}, {53, 24, "ws4.BMP", 26, 26, false},
-                                          {54, 25, "ws5.BMP", 26, 26, true}};
+// One button of the axis-choice rows.
+struct AxisButton {
+  int command;
+  const char* picture;
+  int width, height;
+  bool endsRow;
+};
+
+// The axis-choice buttons of a tool in one axis system, in their order.
+std::span<const AxisButton> AxisButtonSet(bool scale, bool own) {
+  static constexpr AxisButton scaleWorld[] = {{50, "ws1.BMP", 26, 26, false}, {51, "ws2.BMP", 26, 26, false},
+                                              {52, "ws3.BMP", 26, 26, false}, {53, "ws4.BMP", 26, 26, false},
+                                              {54, "ws5.BMP", 26, 26, true}};
   // The single axes over the planes, the uniform choice beside the axes.
-  static constexpr Button scaleOwn[] = {{40, 26, "as1.BMP", 28, 17, false}, {41, 27, "as2.BMP", 28, 17, false},
-                                        {42, 28, "as3.BMP", 28, 17, false}, {43, 29, "move4.BMP", 28, 28, true},
-                                        {44, 30, "as4.BMP", 28, 17, false}, {45, 31, "as5.BMP", 28, 17, false},
-                                        {46, 32, "as6.BMP", 28, 17, true}};
-  static constexpr Button rotateWorld[] = {{50, 21, "MOVE1.BMP", 28, 28, false}, {51, 22, "MOVE2.BMP", 28, 28, false},
-                                           {52, 23, "MOVE3.BMP", 28, 28, false}, {43, 24, "ROT2.BMP", 28, 28, true}};
-  static constexpr Button rotateOwn[] = {{40, 25, "SCALE3.BMP", 28, 28, false}, {41, 26, "SCALE4.BMP", 28, 28, false},
-                                         {42, 27, "SCALE5.BMP", 28, 28, true}};
-  const bool own = AxisSystem == 1;
-  const std::span<const Button> set = scale ? (own ? std::span<const Button>(scaleOwn) : scaleWorld)
-                                            : (own ? std::span<const Button>(rotateOwn) : rotateWorld);
+  static constexpr AxisButton scaleOwn[] = {{40, "as1.BMP", 28, 17, false}, {41, "as2.BMP", 28, 17, false},
+                                            {42, "as3.BMP", 28, 17, false}, {43, "move4.BMP", 28, 28, true},
+                                            {44, "as4.BMP", 28, 17, false}, {45, "as5.BMP", 28, 17, false},
+                                            {46, "as6.BMP", 28, 17, true}};
+  static constexpr AxisButton rotateWorld[] = {{50, "MOVE1.BMP", 28, 28, false}, {51, "MOVE2.BMP", 28, 28, false},
+                                               {52, "MOVE3.BMP", 28, 28, false}, {43, "ROT2.BMP", 28, 28, true}};
+  static constexpr AxisButton rotateOwn[] = {{40, "SCALE3.BMP", 28, 28, false}, {41, "SCALE4.BMP", 28, 28, false},
+                                             {42, "SCALE5.BMP", 28, 28, true}};
+  if (scale) return own ? std::span<const AxisButton>(scaleOwn) : scaleWorld;
+  return own ? std::span<const AxisButton>(rotateOwn) : rotateWorld;
+}
+
+int AxisRowsHeight(std::span<const AxisButton> set) {
   int height = 0, rowHeight = 0;
-  for (const Button& b : set) {
+  for (const AxisButton& b : set) {
     rowHeight = std::max(rowHeight, b.height + 4);
     if (b.endsRow) height += std::exchange(rowHeight, 0);
   }
-  // The rotate tool's layer layout has its own section: its label and
-  // tooltips lie entryShift entries from the object layout's (its label
-  // one further on).
-  c.Group(Entry(t, entryShift == 0 ? 19 : 19 + entryShift + 1), height);
+  return height;
+}
+
+constexpr int PictureSize = 28;  // the square picture buttons of the panels
+
+// The axis-system group: the world and object axes buttons (without the
+// world one when `worldButton` is false), the hint under them, and the
+// axis-choice rows of the system in force, checked at the running choice
+// (AxisLock). Entries from `first`, the group's label: +1 and +2 the
+// systems' tooltips, +3 the hint, from +4 the world choices' tooltips and
+// after them the object choices'.
+void BuildAxisSystemGroup(ToolColumn& c, const std::vector<std::string>& t, int first, bool scale, bool worldButton) {
+  const bool own = AxisSystem == 1;
+  const std::span<const AxisButton> set = AxisButtonSet(scale, own);
+  c.Group(Entry(t, first), PictureSize + 4 + UiLineHeight + 2 + AxisRowsHeight(set));
+  std::vector<PictureChoice> systems;
+  if (worldButton) systems.push_back({C::WorldAxes, "waxis.bmp", Entry(t, first + 1), !own});
+  systems.push_back({C::ObjectAxes, "obaxis.bmp", Entry(t, first + 2), own});
+  c.PictureRow(systems, PictureSize, PictureSize, GetFreeRadioGroupNumber(c.Window()));
+  c.Text(Entry(t, first + 3));
   const int group = GetFreeRadioGroupNumber(c.Window());
-  for (const Button& b : set) {
+  int entry = first + 4 + (own ? int(AxisButtonSet(scale, false).size()) : 0);
+  for (const AxisButton& b : set) {
     const int stored = scale ? ScaleAxisButtonChoice(b.command, own) : RotateAxisButtonChoice(b.command, own);
     const int id = c.PictureButton(b.command, b.picture, b.width, b.height, group, stored == AxisLock);
     if (id != 0) {
-      GadgetTooltip[std::size_t(id)] = Entry(t, b.entry + entryShift);
+      GadgetTooltip[std::size_t(id)] = Entry(t, entry);
       g_panel.axisButtons.emplace_back(b.command, id);
     }
+    ++entry;
     if (b.endsRow) c.EndRow();
   }
 }
 
-// The rows both tools share: the selection level, the axis
-// system, its axis choice and the pivot fields. Entries of the tool's
-// section: 1 level group, 2..4 objects, facets, points; axisEntry the
-// axis-system group and its two choices; pivotEntry the pivot-field group.
-// The rotate tool adds the axis-frame level (entry 31).
-void BuildCommonRows(ToolColumn& c, const std::vector<std::string>& t, int axisEntry, int pivotEntry, bool scale) {
-  c.Group(Entry(t, 1), UiLineHeightFor(3) + (scale ? 0 : 32));
-  const int group1 = GetFreeRadioGroupNumber(c.Window());
-  const bool frameLevel = !scale && AxisEditing == 1;
-  c.RadioButton(C::LevelObjects, Entry(t, 2), group1, SelectionMode == 0 && !frameLevel);
-  c.RadioButton(C::LevelFacets, Entry(t, 3), group1, SelectionMode == 2);
-  c.RadioButton(C::LevelPoints, Entry(t, 4), group1, SelectionMode == 1);
-  if (!scale) {
-    // The axis-frame level on a row of its own under the three captions.
-    c.EndRow();
-    const int id = c.PictureButton(C::LevelAxisFrame, "obaxis.bmp", 28, 28, group1, SelectionMode == 0 && frameLevel);
-    if (id != 0) GadgetTooltip[std::size_t(id)] = Entry(t, 31);
-  }
-  c.Group(Entry(t, axisEntry), UiLineHeightFor(2));
-  const int group2 = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(C::WorldAxes, Entry(t, axisEntry + 1), group2, AxisSystem == 0);
-  c.RadioButton(C::ObjectAxes, Entry(t, axisEntry + 2), group2, AxisSystem == 1);
-  BuildAxisChoiceRows(c, t, scale);
-  c.Group(Entry(t, pivotEntry), UiLineHeightFor(3));
+// A framed row of picture radio buttons.
+void PictureGroup(ToolColumn& c, const std::string& caption, const std::vector<PictureChoice>& choices) {
+  c.Group(caption, PictureSize + 4);
+  c.PictureRow(choices, PictureSize, PictureSize, GetFreeRadioGroupNumber(c.Window()));
+}
+
+// The pivot fields' group.
+void BuildPivotFields(ToolColumn& c, const std::string& caption) {
+  c.Group(caption, UiLineHeightFor(3));
   const char* axes[3] = {"X ", "Y ", "Z "};
   const int ids[3] = {C::PivotX, C::PivotY, C::PivotZ};
   for (std::size_t k = 0; k < 3; ++k) g_panel.pivotFields[k] = c.NumberField(ids[k], axes[k], ToolPivot[k], 1, 1.0);
+}
+
+// The panel's gadgets by command, once it is built.
+void KeepPanelGadgets(const ToolColumn& c) {
+  g_panel.gadgets = c.Made();
+  for (int id : g_panel.gadgets) {
+    const int row = GadgetRegistryRow(id);
+    const int command = row > 0 ? GadgetRegistry[std::size_t(row)][RegistryCommand] : 0;
+    if (command != 0) g_panel.commands.emplace_back(command, id);
+  }
+}
+
+int PanelGadget(int command) {
+  for (const auto& [c, id] : g_panel.commands)
+    if (c == command) return id;
+  return 0;
+}
+
+void EnableCommand(int command, bool enabled) {
+  if (const int id = PanelGadget(command)) SetGadgetEnabled(id, enabled ? 1 : 0);
+}
+
+void CheckCommand(int command) {
+  if (const int id = PanelGadget(command)) SelectRadioGadget(id, 1);
+}
+
+void ShowCommand(int command, bool shown) {
+  if (const int id = PanelGadget(command)) shown ? ShowGadget(id) : HideGadget(id);
 }
 
 void ShowKeyAngleField();
@@ -199,6 +233,8 @@ void ShowKeyAngleField();
 // The header strip: the tool's title and the two layout tabs (the layer tab
 // is hidden at an animation frame). Entries of the header section: 1 title,
 // 2 and 3 the tabs, 4..6 their tooltips.
+void UpdateHeaderTabs();
+
 void BuildHeader(ToolColumn& c, int section) {
   const std::vector<std::string> h = Section(section, 6);
   c.Heading(Entry(h, 1));
@@ -206,9 +242,17 @@ void BuildHeader(ToolColumn& c, int section) {
   const int tabs = GetFreeRadioGroupNumber(c.Window());
   g_panel.tabs = {c.RadioButton(C::ObjectsTab, Entry(h, 2), tabs, LayerEditing == 0),
                   c.RadioButton(C::LayerTab, Entry(h, 3), tabs, LayerEditing == 1)};
-  if (g_panel.tabs[0]) GadgetTooltip[std::size_t(g_panel.tabs[0])] = Entry(h, CurrentFrame == 0 ? 4 : 6);
+  g_panel.tabTips = {Entry(h, 4), Entry(h, 6)};
   if (g_panel.tabs[1]) GadgetTooltip[std::size_t(g_panel.tabs[1])] = Entry(h, 5);
-  if (CurrentFrame != 0 && g_panel.tabs[1]) HideGadget(g_panel.tabs[1]);
+  UpdateHeaderTabs();
+}
+
+// At an animation frame the layer tab is hidden and the objects tab says
+// that keys are set.
+void UpdateHeaderTabs() {
+  const bool frame = CurrentFrame != 0;
+  if (g_panel.tabs[0]) GadgetTooltip[std::size_t(g_panel.tabs[0])] = g_panel.tabTips[frame ? 1 : 0];
+  if (g_panel.tabs[1]) frame ? HideGadget(g_panel.tabs[1]) : ShowGadget(g_panel.tabs[1]);
 }
 
 // The current layer's material is a bitmap material.
@@ -232,7 +276,7 @@ void BuildLayerCombo(ToolColumn& c, const std::string& caption, const char* name
 }
 
 void FinishLayerRows(ToolColumn& c) {
-  g_panel.gadgets = c.Made();
+  KeepPanelGadgets(c);
   FillMaterialLayerCombo(g_panel.layerCombo);
   ResolveCurrentMaterialLayer();
   // The texture projection panel sits at the foot of the layer layout.
@@ -251,11 +295,12 @@ void BuildScaleLayerRows(ToolColumn& c) {
   const char* axes[2] = {"&X ", "&Y "};
   const int ids[2] = {C::ValueX, C::ValueY};
   if (g_panel.bitmapForm) {
-    c.Group(Entry(t, 4), UiLineHeightFor(6));
-    const int group = GetFreeRadioGroupNumber(c.Window());
-    static constexpr int modes[3] = {0, 1, 3};
-    for (std::size_t k = 0; k < 3; ++k)
-      c.RadioButton(C::LayerScaleModeBase + modes[k], Entry(tips, int(k) + 1), group, LayerScaleMode == modes[k]);
+    c.Group(Entry(t, 4), PictureSize + 4 + UiLineHeightFor(3));
+    const int b = C::LayerScaleModeBase;
+    c.PictureRow({{b, "SCALE3.BMP", Entry(tips, 1), LayerScaleMode == 0},
+                  {b + 1, "SCALE4.BMP", Entry(tips, 2), LayerScaleMode == 1},
+                  {b + 3, "MOVE4.BMP", Entry(tips, 3), LayerScaleMode == 3}},
+                 PictureSize, PictureSize, GetFreeRadioGroupNumber(c.Window()));
     for (std::size_t k = 0; k < 2; ++k) g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], 1, 2, 0.01);
     g_panel.layerButtons.push_back(c.PushButton(C::Reset, "1:1"));
   } else {
@@ -270,12 +315,7 @@ void BuildScaleLayerRows(ToolColumn& c) {
 void BuildRotateLayerRows(ToolColumn& c) {
   const std::vector<std::string> t = Section(18, 18);
   BuildLayerCombo(c, Entry(t, 1), "d6h10Combo", false);
-  c.Group(Entry(t, 3), UiLineHeightFor(2));
-  const int axes = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(C::WorldAxes, Entry(t, 4), axes, AxisSystem == 0);
-  c.RadioButton(C::ObjectAxes, Entry(t, 5), axes, AxisSystem == 1);
-  // The turn axis as picture buttons, as in the object layout.
-  BuildAxisChoiceRows(c, t, false, -14);
+  BuildAxisSystemGroup(c, t, 3, false, true);
   c.Group(Entry(t, 14), UiLineHeightFor(4) + 4);
   const char* names[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
@@ -295,27 +335,38 @@ void BuildScalePanel() {
   if (!c.Ready()) return;
   BuildHeader(c, 7);
   if (LayerEditing == 1) return BuildScaleLayerRows(c);
-  const std::vector<std::string> t = Section(8, 32);
-  BuildCommonRows(c, t, 11, 14, true);
-  c.Group(Entry(t, 5), UiLineHeightFor(2));
-  const int group3 = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(C::ScaleWithChildren, Entry(t, 6), group3, ScaleParentOnly == 0);
-  c.RadioButton(C::ScaleParentAlone, Entry(t, 7), group3, ScaleParentOnly == 1);
-  c.Group(Entry(t, 8), UiLineHeightFor(2));
-  const int group4 = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(C::ScalePivotTool, Entry(t, 9), group4, ScalePivotPerObject == 0);
-  c.RadioButton(C::ScalePivotEach, Entry(t, 10), group4, ScalePivotPerObject == 1);
-  c.Group(Entry(t, 15), UiLineHeightFor(3));
+  const std::vector<std::string> t = Section(8, 38);
+  // At an animation frame the keys choice takes the children's place and
+  // world axes are not offered.
+  const bool frame = g_panel.atAnimationFrame = CurrentFrame > 0;
+  PictureGroup(c, Entry(t, 1), {{C::LevelObjects, "SelOb.bmp", Entry(t, 2), SelectionMode == 0},
+                                {C::LevelFacets, "SelFac.bmp", Entry(t, 3), SelectionMode == 2},
+                                {C::LevelPoints, "SelPnt.bmp", Entry(t, 4), SelectionMode == 1}});
+  if (!frame)
+    PictureGroup(c, Entry(t, 5), {{C::ScaleWithChildren, "parchild.bmp", Entry(t, 6), ScaleParentOnly == 0},
+                                  {C::ScaleParentAlone, "parnochild.bmp", Entry(t, 7), ScaleParentOnly == 1}});
+  else
+    PictureGroup(c, Entry(t, 8), {{C::ScaleKeysAlone, "scaleabs.bmp", Entry(t, 9), ScaleKeysRelative == 0},
+                                  {C::ScaleKeysLater, "scalerel.bmp", Entry(t, 10), ScaleKeysRelative == 1}});
+  // In own axes the pivot is the object's origin, nothing to choose.
+  if (AxisSystem == 1)
+    PictureGroup(c, Entry(t, 11), {{0, "gsc3.bmp", Entry(t, 14), true}});
+  else
+    PictureGroup(c, Entry(t, 11), {{C::ScalePivotTool, "gsc1.bmp", Entry(t, 12), ScalePivotPerObject == 0},
+                                   {C::ScalePivotEach, "gsc2.bmp", Entry(t, 13), ScalePivotPerObject == 1}});
+  BuildAxisSystemGroup(c, t, 15, true, !frame);
+  BuildPivotFields(c, Entry(t, 31));
+  c.Group(Entry(t, 33), UiLineHeightFor(3));
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int sizeIds[3] = {C::SizeX, C::SizeY, C::SizeZ};
   for (std::size_t k = 0; k < 3; ++k) g_panel.sizeFields[k] = c.NumberField(sizeIds[k], axes[k], 0, 1, 1.0);
-  c.Group(Entry(t, 16), UiLineHeightFor(4) + 4);
+  c.Group(Entry(t, 34), UiLineHeightFor(4) + 4);
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], ScaleToolFactors[k], 2, 0.1);
-  c.PushButtons(C::Reset, Entry(t, 17), C::Apply, Entry(t, 18));
-  g_panel.gadgets = c.Made();
-  ApplyScaleAxisConstraints();
+  c.PushButtons(C::Reset, Entry(t, 35), C::Apply, Entry(t, 36));
+  KeepPanelGadgets(c);
+  UpdateScaleToolbarState();
   ShowSizeFields();
 }
 
@@ -324,34 +375,51 @@ void BuildRotatePanel() {
   ToolColumn c;
   if (!c.Ready()) return;
   BuildHeader(c, 14);
-  if (LayerEditing == 1) return BuildRotateLayerRows(c);
-  const std::vector<std::string> t = Section(15, 34);
-  BuildCommonRows(c, t, 11, 14, false);
-  c.Group(Entry(t, 5), UiLineHeightFor(2));
-  const int group3 = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(C::RotateWithChildren, Entry(t, 6), group3, RotateParentOnly == 0);
-  c.RadioButton(C::RotateParentAlone, Entry(t, 7), group3, RotateParentOnly == 1);
-  c.Group(Entry(t, 8), UiLineHeightFor(2));
-  const int group4 = GetFreeRadioGroupNumber(c.Window());
-  c.RadioButton(C::RotatePivotTool, Entry(t, 9), group4, RotatePivotPerObject == 0);
-  c.RadioButton(C::RotatePivotEach, Entry(t, 10), group4, RotatePivotPerObject == 1);
-  c.Group(Entry(t, 15), UiLineHeightFor(5) + 8);
+  if (LayerEditing == 1) {
+    BuildRotateLayerRows(c);
+    return UpdateRotateToolbarState();
+  }
+  const std::vector<std::string> t = Section(15, 35);
+  const bool frame = g_panel.atAnimationFrame = CurrentFrame > 0;
+  const bool frameLevel = AxisEditing == 1;
+  PictureGroup(c, Entry(t, 1), {{C::LevelObjects, "SelOb.bmp", Entry(t, 2), SelectionMode == 0 && !frameLevel},
+                                {C::LevelFacets, "SelFac.bmp", Entry(t, 3), SelectionMode == 2},
+                                {C::LevelPoints, "SelPnt.bmp", Entry(t, 4), SelectionMode == 1},
+                                {C::LevelAxisFrame, "obaxis.bmp", Entry(t, 5), SelectionMode == 0 && frameLevel}});
+  if (!frame)
+    PictureGroup(c, Entry(t, 6), {{C::RotateWithChildren, "parchild.bmp", Entry(t, 7), RotateParentOnly == 0},
+                                  {C::RotateParentAlone, "parnochild.bmp", Entry(t, 8), RotateParentOnly == 1}});
+  else
+    PictureGroup(c, Entry(t, 9), {{C::RotateKeysAlone, "rotabs.bmp", Entry(t, 10), RotateKeysRelative == 0},
+                                  {C::RotateKeysLater, "rotrel.bmp", Entry(t, 11), RotateKeysRelative == 1}});
+  // The tool pivot's picture follows the axis system; at an animation frame
+  // only each object's own origin is offered.
+  std::vector<PictureChoice> pivots;
+  const bool own = AxisSystem == 1;
+  if (!frame)
+    pivots.push_back({C::RotatePivotTool, own ? "grot3.bmp" : "grot1.bmp", Entry(t, own ? 14 : 13),
+                      RotatePivotPerObject == 0});
+  pivots.push_back({C::RotatePivotEach, "grot2.bmp", Entry(t, 15), RotatePivotPerObject == 1});
+  PictureGroup(c, Entry(t, 12), pivots);
+  BuildAxisSystemGroup(c, t, 16, false, true);
+  BuildPivotFields(c, Entry(t, 27));
+  c.Group(Entry(t, 28), UiLineHeightFor(4) + 4);
   const char* axes[3] = {"&X ", "&Y ", "&Z "};
   const int ids[3] = {C::ValueX, C::ValueY, C::ValueZ};
   for (std::size_t k = 0; k < 3; ++k)
     g_panel.valueFields[k] = c.NumberField(ids[k], axes[k], RotateToolAngles[k], 2, 1.0);
-  c.PushButtons(C::Reset, Entry(t, 16), C::Apply, Entry(t, 17));
-  c.PushButton(C::AlignWorld, Entry(t, 18));
+  c.PushButtons(C::Reset, Entry(t, 29), C::Apply, Entry(t, 30));
   // At an animation frame: the angle of the active object's rotation key
   // at this frame.
-  g_panel.atAnimationFrame = CurrentFrame > 0;
-  if (g_panel.atAnimationFrame) {
-    c.Group(Entry(t, 28), UiLineHeightFor(2));
-    g_panel.keyAngleField = c.NumberField(C::KeyAngle, Entry(t, 29), 0, 2, 1.0);
-    g_panel.reverseKeyButton = c.PushButton(C::ReverseKey, Entry(t, 30));
+  if (frame) {
+    c.Group(Entry(t, 31), UiLineHeightFor(2));
+    g_panel.keyAngleField = c.NumberField(C::KeyAngle, Entry(t, 32), 0, 2, 1.0);
+    g_panel.reverseKeyButton = c.PushButton(C::ReverseKey, Entry(t, 33));
   }
-  g_panel.gadgets = c.Made();
-  ShowKeyAngleField();
+  c.Group(Entry(t, 34), UiLineHeightFor(1));
+  c.PushButton(C::AlignWorld, Entry(t, 35));
+  KeepPanelGadgets(c);
+  UpdateRotateToolbarState();
 }
 
 // The key-angle field shows the angle of the active object's rotation key
@@ -656,6 +724,99 @@ void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refre
 
 }  // namespace
 
+void BuildScaleToolPanel() { BuildScalePanel(); }
+void BuildRotateToolPanel() { BuildRotatePanel(); }
+void DeleteToolPanel() { DeletePanel(); }
+int ToolPanelGadget(int command) { return PanelGadget(command); }
+
+void UpdateScaleToolbarState() {
+  if (g_panel.gadgets.empty() || LayerEditing == 1) return;
+  UpdateHeaderTabs();
+  const bool frame = CurrentFrame != 0, own = AxisSystem == 1, objects = SelectionMode == 0;
+  const bool target = HasEditTarget == 1;
+  // Facets and points are edited at frame 0 only.
+  ShowCommand(C::LevelFacets, !frame);
+  ShowCommand(C::LevelPoints, !frame);
+  // Points and facets leave the children alone.
+  if (!frame) {
+    if (!objects) {
+      ScaleParentOnly = 0;
+      CheckCommand(C::ScaleWithChildren);
+    }
+    EnableCommand(C::ScaleWithChildren, objects);
+    EnableCommand(C::ScaleParentAlone, objects);
+  }
+  ApplyScaleAxisConstraints();
+  // Points and facets are scaled about the tool pivot.
+  if (!own) {
+    if (!objects) {
+      ScalePivotPerObject = 0;
+      CheckCommand(C::ScalePivotTool);
+    }
+    EnableCommand(C::ScalePivotEach, objects);
+  }
+  for (int command : {C::SizeX, C::SizeY, C::SizeZ}) EnableCommand(command, target && ActiveObject() != 0);
+  const bool pivotTyped = !own && target && ScalePivotPerObject != 1;
+  for (int command : {C::PivotX, C::PivotY, C::PivotZ}) EnableCommand(command, pivotTyped);
+  EnableCommand(C::Apply, target);
+}
+
+void UpdateRotateToolbarState() {
+  if (g_panel.gadgets.empty()) return;
+  UpdateHeaderTabs();
+  const bool target = HasEditTarget == 1;
+  if (LayerEditing == 1) {
+    EnableCommand(C::AlignWorld, target);
+    EnableCommand(C::Apply, target);
+    return UpdateUVPanelState();
+  }
+  const bool frame = CurrentFrame != 0, own = AxisSystem == 1, objects = SelectionMode == 0;
+  const bool axisFrame = AxisEditing == 1;
+  const int a = ActiveObject();
+  for (int command : {C::LevelFacets, C::LevelPoints, C::LevelAxisFrame}) ShowCommand(command, !frame);
+  // Points, facets and the own axis frame leave the children alone.
+  if (!frame) {
+    const bool alone = !objects || axisFrame;
+    if (alone) {
+      RotateParentOnly = 0;
+      CheckCommand(C::RotateWithChildren);
+    }
+    EnableCommand(C::RotateWithChildren, !alone);
+    EnableCommand(C::RotateParentAlone, !alone);
+  }
+  ShowKeyAngleField();
+  // Points and facets turn about the tool pivot.
+  if (!objects) {
+    RotatePivotPerObject = 0;
+    CheckCommand(C::RotatePivotTool);
+  }
+  const bool pivotTyped = !own && target && !axisFrame && RotatePivotPerObject == 0;
+  for (int command : {C::PivotX, C::PivotY, C::PivotZ}) EnableCommand(command, pivotTyped);
+  // The own axis frame turns in own axes about its origin.
+  EnableCommand(C::WorldAxes, !axisFrame);
+  EnableCommand(C::RotatePivotTool, !axisFrame);
+  EnableCommand(C::RotatePivotEach, !axisFrame && objects);
+  // The axis frame of a bone or a cylinder turns about its own Y axis only.
+  const bool yOnly = axisFrame && a != 0 &&
+                     (ObjectRecords[std::size_t(a)].BoneKind != 0 || ObjectKind[a] == 3 || ObjectKind[a] == 4 ||
+                      ObjectKind[a] == 6);
+  const int x = own ? PanelGadget(40) : 0;
+  if (yOnly && x != 0 && GadgetEnabled[std::size_t(x)] != 0) {
+    if (AxisLock != 1) {
+      CheckCommand(41);
+      AxisLock = RotateObjectAxisChoice = 1;
+    }
+    RotateToolAngles[0] = RotateToolAngles[2] = 0;
+    for (int command : {40, 42, C::ValueX, C::ValueZ}) EnableCommand(command, false);
+    for (int k : {0, 2})
+      if (g_panel.valueFields[std::size_t(k)] != 0) SetFieldGadgetText(g_panel.valueFields[std::size_t(k)], "0.00");
+  } else if (!yOnly && x != 0 && GadgetEnabled[std::size_t(x)] == 0) {
+    for (int command : {40, 42, C::ValueX, C::ValueZ}) EnableCommand(command, true);
+  }
+  EnableCommand(C::Apply, target && !(axisFrame && a == 0));
+  EnableCommand(C::AlignWorld, target && AnySubSelection == 0);
+}
+
 bool TurnActiveObjectAxisFrame(bool align) {
   const int o = ActiveObject();
   if (AxisSystem != 1 || o == 0) return false;
@@ -741,30 +902,35 @@ void ScaleToTypedSize(int axis) {
 }
 
 void ApplyScaleAxisConstraints() {
-  if (LayerEditing == 1 || SelectionMode != 0 || ActiveObject() == 0) return;
+  if (LayerEditing == 1) return;
   const bool own = AxisSystem == 1;
-  const int kind = ObjectKind[ActiveObject()];
-  const bool bone = ObjectRecords[std::size_t(ActiveObject())].BoneKind != 0;
-  int check = 0;
-  if (AxisLock != 3 && (kind == 1 || kind == 2 || (!own && bone))) {
-    AxisLock = 3;
-    (own ? ScaleObjectAxisChoice : ScaleWorldAxisChoice) = 3;
-    check = own ? 43 : 54;
-  }
-  if (kind == 3 || kind == 4 || kind == 6) {
-    if (!(AxisLock == 3 || (own && (AxisLock == 1 || AxisLock == 5)))) {
+  const int a = ActiveObject();
+  const int kind = a != 0 ? ObjectKind[a] : 0;
+  const bool cylinder = kind == 3 || kind == 4 || kind == 6;
+  if (a != 0 && SelectionMode == 0) {
+    const bool bone = ObjectRecords[std::size_t(a)].BoneKind != 0;
+    int check = 0;
+    if (AxisLock != 3 && (kind == 1 || kind == 2 || (!own && bone))) {
       AxisLock = 3;
-      ScaleObjectAxisChoice = 3;
+      (own ? ScaleObjectAxisChoice : ScaleWorldAxisChoice) = 3;
+      check = own ? 43 : 54;
     }
-    check = !own ? 54 : AxisLock == 1 ? 41 : AxisLock == 5 ? 45 : 43;
+    if (cylinder) {
+      if (!(AxisLock == 3 || (own && (AxisLock == 1 || AxisLock == 5)))) {
+        AxisLock = 3;
+        ScaleObjectAxisChoice = 3;
+      }
+      check = !own ? 54 : AxisLock == 1 ? 41 : AxisLock == 5 ? 45 : 43;
+    }
+    for (const auto& [command, id] : g_panel.axisButtons)
+      if (command == check) SelectRadioGadget(id, 1);
   }
+  if (!own) return;
+  // Own axes offer only the choices the active object's kind can take.
   for (const auto& [command, id] : g_panel.axisButtons) {
-    if (command == check) SelectRadioGadget(id, 1);
-    if (!own) continue;
-    // Own axes offer only the choices the kind can take.
     bool enabled = true;
     if (kind == 1 || kind == 2) enabled = command == 43;
-    else if (kind == 3 || kind == 4 || kind == 6) enabled = command == 41 || command == 43 || command == 45;
+    else if (cylinder) enabled = command == 41 || command == 43 || command == 45;
     SetGadgetEnabled(id, enabled ? 1 : 0);
   }
 }
@@ -890,7 +1056,9 @@ double ClampScaleFactor(double value) { return std::clamp(value, 0.01, 99.99); }
 double ClampTypedSize(double value) { return std::clamp(value, 0.0001, double(WorldLimit)); }
 double FactorForSize(double size, double extent) { return std::fabs(extent) > 1e-9 ? size / extent : 1.0; }
 
-void HandleScaleToolCommand(int command) {
+namespace {
+
+void ScaleToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
   if (command == C::ObjectsTab) return LeaveToolLayerLayout(true, true);
@@ -902,8 +1070,10 @@ void HandleScaleToolCommand(int command) {
   if (HandleCommonCommand(command, true)) return ApplyScaleAxisConstraints();
   switch (command) {
     case C::ScaleWithChildren: case C::ScaleParentAlone: ScaleParentOnly = command == C::ScaleParentAlone; break;
+    case C::ScaleKeysAlone: case C::ScaleKeysLater: ScaleKeysRelative = command == C::ScaleKeysLater; break;
     case C::ScalePivotTool: case C::ScalePivotEach:
       ScalePivotPerObject = command == C::ScalePivotEach;
+      ShowToolPivotFields();
       RedrawViews();
       break;
     case C::ValueX: case C::ValueY: case C::ValueZ: {
@@ -932,7 +1102,7 @@ void HandleScaleToolCommand(int command) {
   ApplyScaleAxisConstraints();
 }
 
-void HandleRotateToolCommand(int command) {
+void RotateToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
   if (command == C::ObjectsTab) return LeaveToolLayerLayout(false, true);
@@ -941,8 +1111,10 @@ void HandleRotateToolCommand(int command) {
   if (LayerEditing != 1 && HandleCommonCommand(command, false)) return;
   switch (command) {
     case C::RotateWithChildren: case C::RotateParentAlone: RotateParentOnly = command == C::RotateParentAlone; break;
+    case C::RotateKeysAlone: case C::RotateKeysLater: RotateKeysRelative = command == C::RotateKeysLater; break;
     case C::RotatePivotTool: case C::RotatePivotEach:
       RotatePivotPerObject = command == C::RotatePivotEach;
+      ShowToolPivotFields();
       RedrawViews();
       break;
     case C::ValueX: case C::ValueY: case C::ValueZ: {
@@ -1005,11 +1177,26 @@ void HandleRotateToolCommand(int command) {
   }
 }
 
+}  // namespace
+
+// The panel's rules follow every command.
+void HandleScaleToolCommand(int command) {
+  ScaleToolCommand(command);
+  UpdateScaleToolbarState();
+}
+
+void HandleRotateToolCommand(int command) {
+  RotateToolCommand(command);
+  UpdateRotateToolbarState();
+}
+
 void RunScaleToolWithPanel() {
   RunToolLoop(true, BuildScalePanel, HandleScaleToolCommand, [] {
     if (LayerEditing == 1) return RefreshLayerLayout(true);
     RefreshScaleTool();
-    ApplyScaleAxisConstraints();
+    // The keys choice and the axis buttons differ at animation frames.
+    if (g_panel.atAnimationFrame != (CurrentFrame > 0)) return BuildScalePanel();
+    UpdateScaleToolbarState();
     ShowSizeFields();
   });
 }
@@ -1020,7 +1207,7 @@ void RunRotateToolWithPanel() {
     RefreshRotateTool();
     // The key-angle group is there at animation frames only.
     if (g_panel.atAnimationFrame != (CurrentFrame > 0)) BuildRotatePanel();
-    else ShowKeyAngleField();
+    else UpdateRotateToolbarState();
   });
 }
 

@@ -25,6 +25,7 @@ constexpr int KeyAngle = 54, ReverseKey = 55;
 constexpr int AlignWorld = 60, Reset = 61, Apply = 63;
 constexpr int SizeX = 66, SizeY = 67, SizeZ = 68;
 constexpr int RotateWithChildren = 66, RotateParentAlone = 67;
+constexpr int ScaleKeysAlone = 28, ScaleKeysLater = 29, RotateKeysAlone = 69, RotateKeysLater = 70;
 }  // namespace TransformCommand
 
 // A typed factor as the scale tool keeps it: 0.01..99.99.
@@ -100,6 +101,20 @@ void ScaleToTypedSize(int axis);
 // unless it is scaled on its Y axis or its X-Z plane), and in own axes the
 // choices the kind cannot take are disabled.
 void ApplyScaleAxisConstraints();
+
+// The tools' panels in the tool column (the layout of LayerEditing), and
+// their removal.
+void BuildScaleToolPanel();
+void BuildRotateToolPanel();
+void DeleteToolPanel();
+// The gadget of the built panel that sends the command (0: none).
+int ToolPanelGadget(int command);
+// The panels' rules: what is shown, enabled and checked by the frame, the
+// selection level, the axis system, the axis-frame level, the active
+// object's kind and whether there is something to edit. Nothing happens
+// while no panel is built; the rotate one serves both layouts.
+void UpdateScaleToolbarState();
+void UpdateRotateToolbarState();
 
 // The handlers, also driven by the tests with ModeLoopMessage at 273 and
 // GadgetResultNumber holding a typed value.

@@ -4,6 +4,8 @@
 // typed-value rules of the panels.
 #include <cmath>
 #include <functional>
+#include <numbers>
+#include <set>
 
 #include "animation/evaluation.h"
 #include "animation/keys.h"
@@ -25,7 +27,9 @@
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
 #include "mesh_fixture.h"
+#include "edit/hooks.h"
 #include "edit/viewport_mouse.h"
+#include "ui/language.h"
 #include "ui/gadgets.h"
 #include "ui/gesture_state.h"
 #include "ui/hooks.h"
@@ -1008,6 +1012,272 @@ TEST_F(PivotGrab, TheGrabbedPivotFollowsTheMouseAndTheSelectionStays) {
     EXPECT_EQ(AllPointValues(), before);
   }
   ViewportPressActive = 0;
+}
+
+
+TEST_F(TransformTools, AScaleAtAFrameMultipliesTheLaterScaleKeysOnlyWhenAsked) {
+  const int o = AddActiveCube();
+  AxisSystem = 1;
+  for (const int relative : {0, 1}) {
+    ResetObjectTracks(o);
+    CurrentFrame = 10;
+    ASSERT_GE(SetKeysAtCurrentFrame(o, 4, true), 1);
+    const int later = KeyCount[2][o - 1];
+    const double before = KeyScale(0, o - 1, later);
+    CurrentFrame = 5;
+    ScaleKeysRelative = std::int16_t(relative);
+    ScaleToolFactors = {2, 2, 2};
+    UpdateSelectionBounds();
+    ASSERT_TRUE(ScaleSelectionWithBoundCheck());
+    EXPECT_DOUBLE_EQ(KeyScale(0, o - 1, later + 1), before * (relative ? 2 : 1)) << relative;
+  }
+  ScaleKeysRelative = 0;
+  CurrentFrame = 0;
+  AxisSystem = 0;
+}
+
+TEST_F(TransformTools, ATurnAtAFrameTurnsTheLaterPositionKeysOnlyWhenAsked) {
+  const int o = AddActiveCube();
+  // The cube's origin keyed 20 units along X at frame 10.
+  for (const int relative : {0, 1}) {
+    ResetObjectTracks(o);
+    CurrentFrame = 10;
+    ASSERT_GE(SetKeysAtCurrentFrame(o, 1, true), 1);
+    KeyPosition(0, o - 1, KeyCount[0][o - 1]) += 20;
+    CurrentFrame = 5;
+    EvaluateAnimationAtCurrentFrame();
+    UpdateSelectionBounds();
+    const int later = KeyCount[0][o - 1];
+    const double x = KeyPosition(0, o - 1, later), y = KeyPosition(1, o - 1, later);
+    // A quarter turn about Z through the world origin.
+    RotateKeysRelative = std::int16_t(relative);
+    RotationPivot = {0, 0, 0};
+    Matrix3x3 quarter;
+    SetAxisRotation3x3(3, std::numbers::pi / 2, quarter);
+    ASSERT_TRUE(RotateSelectionWithBoundCheck(quarter));
+    const int k = KeyCount[0][o - 1];
+    if (relative) {
+      EXPECT_NEAR(std::hypot(KeyPosition(0, o - 1, k), KeyPosition(1, o - 1, k)), std::hypot(x, y), 1e-6);
+      EXPECT_GT(std::fabs(KeyPosition(0, o - 1, k) - x), 1.0);
+    } else {
+      EXPECT_NEAR(KeyPosition(0, o - 1, k), x, 1e-9);
+      EXPECT_NEAR(KeyPosition(1, o - 1, k), y, 1e-9);
+    }
+  }
+  RotateKeysRelative = 0;
+  CurrentFrame = 0;
+}
+
+// The tools' panels built in a tool column of their own, with the
+// language file, to read what the rules show, enable and check.
+class ToolPanels : public TransformTools {
+ protected:
+  void SetUp() override {
+    TransformTools::SetUp();
+    if (LanguageFilePath.empty()) {
+      LanguageFilePath = LanguageFileOf("GB");
+      ReadLanguageIndex();
+    }
+    kept_ = EditHookTable.mainWindow;
+    EditHookTable.mainWindow = [] { return WindowId(4); };
+    CurrentFrame = 0;
+    LayerEditing = 0;
+    SelectionMode = 0;
+    AxisEditing = 0;
+    AxisLock = 0;
+    ScaleKeysRelative = RotateKeysRelative = 0;
+    cube_ = AddActiveCube();
+  }
+  void TearDown() override {
+    DeleteToolPanel();
+    EditHookTable.mainWindow = kept_;
+    CurrentFrame = 0;
+    AxisEditing = 0;
+    AxisSystem = 0;
+    SelectionMode = 0;
+    AnySubSelection = 0;
+    TransformTools::TearDown();
+  }
+  // 0 not there or hidden, 1 shown and enabled, 2 shown and disabled.
+  static int State(int command) {
+    const int id = ToolPanelGadget(command);
+    if (id == 0 || GadgetRecords[std::size_t(id)].hidden != 0) return 0;
+    return GadgetEnabled[std::size_t(id)] != 0 ? 1 : 2;
+  }
+  static bool Checked(int command) {
+    const int id = ToolPanelGadget(command);
+    return id != 0 && GadgetChecked[std::size_t(id)] == 1;
+  }
+  static std::string Tip(int command) {
+    const int id = ToolPanelGadget(command);
+    return id != 0 ? GadgetTooltip[std::size_t(id)] : "<none>";
+  }
+  // Whether a shown gadget shows the picture.
+  static bool ShowsPicture(const std::string& picture) {
+    for (int id = 1; id <= MaxGadgets; ++id)
+      if (GadgetInUse[std::size_t(id)] && GadgetBitmapName[std::size_t(id)] == picture &&
+          GadgetRecords[std::size_t(id)].hidden == 0)
+        return true;
+    return false;
+  }
+  struct Setting {
+    int frame = 0, level = 0, axes = 0, kind = KindMesh;
+    bool target = true, axisFrame = false;
+  };
+  void Apply(const Setting& s) {
+    CurrentFrame = s.frame;
+    SelectionMode = std::int16_t(s.level);
+    AxisSystem = s.axes;
+    AxisEditing = s.axisFrame ? 1 : 0;
+    ObjectKind[cube_] = std::int16_t(s.kind);
+    HasEditTarget = s.target ? 1 : 0;
+  }
+  struct Expect {
+    int command, state;
+  };
+  // A setting and what the built panel shows of it.
+  struct Case {
+    const char* name;
+    Setting s;
+    std::vector<Expect> expect;
+  };
+  static void ExpectStates(const Case& c) {
+    for (const Expect& e : c.expect) EXPECT_EQ(State(e.command), e.state) << c.name << ", command " << e.command;
+  }
+  decltype(EditHookTable.mainWindow) kept_ = nullptr;
+  int cube_ = 0;
+};
+
+TEST_F(ToolPanels, TheScalePanelShowsEnablesAndChecksByFrameLevelAxesKindAndTarget) {
+  const Case cases[] = {
+      {"objects, world axes",
+       {},
+       {{7, 1}, {4, 1}, {8, 1}, {25, 1}, {26, 1}, {28, 0}, {21, 1}, {19, 1}, {12, 1}, {13, 1}, {50, 1}, {54, 1},
+        {40, 0}, {18, 1}, {66, 1}, {63, 1}}},
+      // Points and facets: the children and the per-object pivot are off.
+      {"points, world axes", {0, 1, 0}, {{25, 2}, {26, 2}, {21, 1}, {19, 2}, {18, 1}}},
+      {"facets, world axes", {0, 2, 0}, {{25, 2}, {26, 2}, {19, 2}}},
+      // Own axes: the object's origin is the pivot, no pivot fields.
+      {"objects, own axes", {0, 0, 1}, {{21, 0}, {19, 0}, {50, 0}, {40, 1}, {43, 1}, {46, 1}, {18, 2}}},
+      // A sphere only scales uniformly, a cylinder on Y or X-Z as well.
+      {"sphere, own axes", {0, 0, 1, 1}, {{40, 2}, {41, 2}, {43, 1}, {45, 2}, {46, 2}}},
+      {"cylinder, own axes", {0, 0, 1, 3}, {{40, 2}, {41, 1}, {42, 2}, {43, 1}, {44, 2}, {45, 1}}},
+      {"sphere at the point level, own axes", {0, 1, 1, 1}, {{40, 2}, {43, 1}}},
+      // At an animation frame: objects only, keys in the children's place,
+      // own axes only.
+      {"animation frame", {5, 0, 1}, {{7, 1}, {4, 0}, {8, 0}, {25, 0}, {28, 1}, {29, 1}, {12, 0}, {13, 1}, {2, 0}}},
+      {"nothing to edit", {0, 0, 0, KindMesh, false}, {{66, 2}, {63, 2}, {18, 2}, {61, 1}}},
+  };
+  for (const Case& c : cases) {
+    Apply(c.s);
+    // Set where the rule must take them back.
+    ScaleParentOnly = ScalePivotPerObject = c.s.level != 0;
+    AxisLock = 0;
+    BuildScaleToolPanel();
+    ExpectStates(c);
+    if (c.s.level != 0 && c.s.axes == 0) {
+      EXPECT_EQ(ScaleParentOnly, 0) << c.name;
+      EXPECT_EQ(ScalePivotPerObject, 0) << c.name;
+      EXPECT_TRUE(Checked(25) && Checked(21)) << c.name;
+    }
+    EXPECT_EQ(ShowsPicture("gsc3.bmp"), c.s.axes == 1) << c.name;
+    // Constrained kinds take the uniform choice at the objects level.
+    if (c.s.kind != KindMesh && c.s.level == 0) {
+      EXPECT_EQ(AxisLock, 3) << c.name;
+      EXPECT_TRUE(Checked(43)) << c.name;
+    }
+  }
+  // The per-object pivot leaves the pivot fields off; the tool pivot
+  // brings them back.
+  Apply({});
+  BuildScaleToolPanel();
+  HandleScaleToolCommand(TransformCommand::ScalePivotEach);
+  EXPECT_EQ(State(18), 2);
+  HandleScaleToolCommand(TransformCommand::ScalePivotTool);
+  EXPECT_EQ(State(18), 1);
+}
+
+TEST_F(ToolPanels, TheRotatePanelShowsEnablesAndChecksByFrameLevelAxisFrameAndTarget) {
+  const Case cases[] = {
+      {"objects, world axes",
+       {},
+       {{7, 1}, {4, 1}, {8, 1}, {17, 1}, {66, 1}, {67, 1}, {69, 0}, {46, 1}, {47, 1}, {12, 1}, {50, 1}, {43, 1},
+        {40, 0}, {18, 1}, {63, 1}, {60, 1}, {54, 0}}},
+      {"points", {0, 1, 0}, {{66, 2}, {67, 2}, {46, 1}, {47, 2}, {18, 1}}},
+      {"objects, own axes", {0, 0, 1}, {{50, 0}, {40, 1}, {41, 1}, {42, 1}, {18, 2}, {47, 1}}},
+      // The own axis frame: no world axes, no pivot choice, no children.
+      {"axis frame", {0, 0, 1, KindMesh, true, true},
+       {{12, 2}, {46, 2}, {47, 2}, {66, 2}, {67, 2}, {18, 2}, {40, 1}, {31, 1}, {63, 1}}},
+      // A cylinder's frame turns about its Y axis alone.
+      {"axis frame of a cylinder", {0, 0, 1, 3, true, true}, {{40, 2}, {41, 1}, {42, 2}, {31, 2}, {34, 1}, {37, 2}}},
+      {"animation frame", {5, 0, 0},
+       {{7, 1}, {4, 0}, {8, 0}, {17, 0}, {66, 0}, {69, 1}, {70, 1}, {46, 0}, {47, 1}, {54, 2}, {55, 2}, {60, 1}}},
+      {"nothing to edit", {0, 0, 0, KindMesh, false}, {{63, 2}, {60, 2}, {18, 2}}},
+  };
+  for (const Case& c : cases) {
+    Apply(c.s);
+    RotateParentOnly = RotatePivotPerObject = c.s.level != 0;
+    RotateToolAngles = {10, 20, 30};
+    AxisLock = 2;
+    BuildRotateToolPanel();
+    ExpectStates(c);
+    if (c.s.level != 0) EXPECT_TRUE(RotatePivotPerObject == 0 && Checked(46)) << c.name;
+    if (c.s.kind == 3) {
+      EXPECT_EQ(AxisLock, 1);
+      EXPECT_TRUE(Checked(41));
+      EXPECT_EQ(RotateToolAngles, (std::array<double, 3>{0, 20, 0}));
+      EXPECT_EQ(GadgetValueText[std::size_t(ToolPanelGadget(31))], "0.00");
+    }
+  }
+  // The pivot picture and its tooltip follow the axis system.
+  Apply({});
+  BuildRotateToolPanel();
+  EXPECT_TRUE(ShowsPicture("grot1.bmp"));
+  const std::string worldTip = Tip(46);
+  Apply({0, 0, 1});
+  BuildRotateToolPanel();
+  EXPECT_TRUE(ShowsPicture("grot3.bmp"));
+  EXPECT_NE(Tip(46), worldTip);
+  // Leaving the cylinder's frame for a mesh's offers the X and Z axes again.
+  Apply({0, 0, 1, 3, true, true});
+  BuildRotateToolPanel();
+  ASSERT_EQ(State(40), 2);
+  ObjectKind[cube_] = KindMesh;
+  UpdateRotateToolbarState();
+  for (int command : {40, 42, 31, 37}) EXPECT_EQ(State(command), 1) << command;
+  // A sub-selection cannot be aligned.
+  Apply({});
+  AnySubSelection = 1;
+  BuildRotateToolPanel();
+  EXPECT_EQ(State(60), 2);
+}
+
+TEST_F(ToolPanels, EveryPictureButtonCarriesItsOwnTooltipAndTheKeysChoicesAreKept) {
+  for (const int frame : {0, 5})
+    for (const int axes : {0, 1})
+      for (const bool scale : {true, false}) {
+        Apply({frame, 0, axes});
+        scale ? BuildScaleToolPanel() : BuildRotateToolPanel();
+        std::set<std::string> tips;
+        int pictures = 0;
+        for (int id = 1; id <= MaxGadgets; ++id) {
+          if (!GadgetInUse[std::size_t(id)] || GadgetBitmapName[std::size_t(id)].empty()) continue;
+          ++pictures;
+          EXPECT_FALSE(GadgetTooltip[std::size_t(id)].empty()) << GadgetBitmapName[std::size_t(id)];
+          tips.insert(GadgetTooltip[std::size_t(id)]);
+        }
+        EXPECT_GE(pictures, 8);
+        // The world and object buttons, and in a row the choices, differ.
+        EXPECT_EQ(int(tips.size()), pictures) << scale << " " << frame << " " << axes;
+      }
+  Apply({5, 0, 1});
+  BuildScaleToolPanel();
+  HandleScaleToolCommand(TransformCommand::ScaleKeysLater);
+  EXPECT_EQ(ScaleKeysRelative, 1);
+  BuildRotateToolPanel();
+  HandleRotateToolCommand(TransformCommand::RotateKeysLater);
+  HandleRotateToolCommand(TransformCommand::RotateKeysAlone);
+  EXPECT_EQ(RotateKeysRelative, 0);
 }
 
 }  // namespace
