@@ -219,7 +219,13 @@ void CreateFireObject(int ownerWindow) {
   if (hooks.openDialogHost(host, FireDialogId, text[1], width, 11 * h + h / 2 + 6 + frame, owner) == 0) return;
   const WindowId w = host;
   const int textWidth = width - 6 - 2 * c;
-  CreateLabelGadget(w, c, h, textWidth, 3 * h, text[3] + text[2], AlignLeft, LabelStylePlain);
+  // The description is a tinted text box 7.5 lines high, with the picture
+  // and the two fields in its lower part.
+  if (const int description = CreateLabelGadget(w, c, h, textWidth, h * 15 / 2, text[3] + text[2], AlignLeft,
+                                                LabelStylePlain)) {
+    GadgetRecords[std::size_t(description)].backColour = std::int32_t(UiFaceRgb);
+    GadgetRecords[std::size_t(description)].textColour = std::int32_t(LabelTextColour());
+  }
   CreatePictureGadget(w, 2 * c, 4 * h + h / 2, 27, 50, "fire.bmp", "");
   g_fireField[CmdRadius] =
       CreateNumberFieldGadget(w, CmdRadius, 1, 6, 2 * c + 47, 4 * h + h / 2, textWidth - 47 - 2 * c, text[4], "20.00", 1);
