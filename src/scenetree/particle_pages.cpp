@@ -258,9 +258,9 @@ std::vector<PageItem> MotionPage() {
   p.push_back(sense);
   p.push_back(Text(14));
   p.push_back(Number(126, 15, "", 4, 0, false, Array<&T::WhirlwindInnerVelocity>(), 0, 90, 1, 1));
-  p.push_back(Number(129, 0, "\xB1 ", 4, 52, true, Array<&T::WhirlwindInnerVelocityVariance>(), 0, 90, 1, 1));
+  p.push_back(Number(129, 0, "\xB1 ", 4, 54, true, Array<&T::WhirlwindInnerVelocityVariance>(), 0, 90, 1, 1));
   p.push_back(Number(132, 16, "", 4, 0, false, Array<&T::WhirlwindOuterVelocity>(), 0, 90, 1, 1));
-  p.push_back(Number(135, 0, "\xB1 ", 4, 52, true, Array<&T::WhirlwindOuterVelocityVariance>(), 0, 90, 1, 1));
+  p.push_back(Number(135, 0, "\xB1 ", 4, 54, true, Array<&T::WhirlwindOuterVelocityVariance>(), 0, 90, 1, 1));
   p.push_back(Check(148, 17, Record<&R::FadeOut>()));
   SliderRow(p, 18, 150, 45, 15, Record<&R::FadeOutStart>(), 0, 0.99, 0.01, 2, false);
   p.push_back(Check(137, 19, Array<&T::IntensityDecreaseOn>()));
@@ -414,7 +414,9 @@ void BuildParticlePage() {
       case PageBoxItem: CreateTextBoxGadget(window, x, y + 1, int(item.length * c), text); break;
       case PageNumberItem:
       case PageValueItem: {
-        const int width = GetGadgetTextWidth(window, text) + int((item.length + 3) * c);
+        // Two characters past the value box: rows of two fields end inside
+        // the page frame.
+        const int width = GetGadgetTextWidth(window, text) + int((item.length + 2) * c);
         id = item.kind == PageNumberItem
                  ? CreateNumberFieldGadget(window, item.command, 0, int(item.length), x, y, width, text, "0", item.step)
                  : CreateTextFieldGadget(window, item.command, 0, 0, int(item.length) + 2, item.length, x,

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/dialog_hosts.h"
+#include "core/particle_systems.h"
 #include "edit/hooks.h"
 #include "edit/key_editor_window.h"
 #include "frame_support.h"
 #include "platform/testing.h"
+#include "render/particles.h"
+#include "scenetree/particle_dialog.h"
 #include "ui/buttons.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
@@ -72,6 +76,56 @@ TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
   EditHookTable.closeDialogHost = g_close;
   EXPECT_GE(g_fields, 6);  // repeat, ease in and out, start, end, rate, blur frames and steps
   EXPECT_EQ(g_cut, "");
+}
+
+// The number fields of the window that run into a neighbour on their row
+// or past the right edge of the frame they start in.
+std::string CrowdedFields(WindowId window) {
+  std::vector<int> fields, frames;
+  for (int row = 1; row <= GadgetCount; ++row) {
+    const int id = GadgetRegistry[row][RegistryId];
+    if (id <= 0 || !GadgetInUse[id] || GadgetRegistry[row][RegistryWindow] != int(window)) continue;
+    if (GadgetKind[id] == GadgetKindNumberField) fields.push_back(id);
+    if (GadgetKind[id] == GadgetKindLabel && (GadgetStyle[id] == LabelStyleGroupBox || GadgetStyle[id] == LabelStyleFramed))
+      frames.push_back(id);
+  }
+  auto name = [](int id) { return "'" + GadgetCaption[id] + "'@" + std::to_string(GadgetLeft[id]) + "-" + std::to_string(GadgetRight[id]); };
+  std::string crowded;
+  for (const int a : fields) {
+    for (const int b : fields)
+      if (a < b && GadgetTop[a] < GadgetBottom[b] && GadgetTop[b] < GadgetBottom[a] && GadgetLeft[a] < GadgetRight[b] &&
+          GadgetLeft[b] < GadgetRight[a])
+        crowded += name(a) + " meets " + name(b) + "; ";
+    int inner = 0;  // the smallest frame holding the field's top left
+    for (const int f : frames)
+      if (GadgetLeft[f] <= GadgetLeft[a] && GadgetLeft[a] < GadgetRight[f] && GadgetTop[f] <= GadgetTop[a] &&
+          GadgetTop[a] < GadgetBottom[f] && (inner == 0 || GadgetRight[f] - GadgetLeft[f] < GadgetRight[inner] - GadgetLeft[inner]))
+        inner = f;
+    if (inner != 0 && GadgetRight[a] > GadgetRight[inner] - 2)
+      crowded += name(a) + " past its frame at " + std::to_string(GadgetRight[inner]) + "; ";
+  }
+  return crowded;
+}
+
+// The particle systems dialog's Timing rows carry two fields each; on
+// every page the fields keep clear of each other and inside their frames,
+// their captions whole.
+TEST_F(FieldCaptionsTest, TheParticleDialogsFieldsFitTheirRowsAndFrames) {
+  InitialiseParticleSystems();
+  ParticleDialogPage = 0;
+  int pages = 0;
+  test::WithDialogIn(DialogHostWindow, ShowParticleSystemsDialog, [&] {
+    for (const int tab : {ParticleTabEmission, ParticleTabMotion, ParticleTabCollision, ParticleTabAppearance}) {
+      HandleParticleDialogCommand(tab);
+      ++pages;
+      int fields = 0;
+      EXPECT_EQ(CutCaptions(fields), "") << "page " << tab;
+      EXPECT_GE(fields, 10) << "page " << tab;  // the left column alone holds eleven
+      EXPECT_EQ(CrowdedFields(DialogHostWindow), "") << "page " << tab;
+    }
+  });
+  EXPECT_EQ(pages, 4);
+  ParticleDialogPage = 0;
 }
 
 }  // namespace
