@@ -3,16 +3,20 @@
 // lost its last letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "animation/key_editor.h"
 #include "app/dialog_hosts.h"
 #include "core/particle_systems.h"
 #include "edit/hooks.h"
 #include "edit/key_editor_window.h"
 #include "frame_support.h"
+#include "persist/scene_reset.h"
 #include "platform/testing.h"
 #include "render/particles.h"
+#include "scenetree/hierarchy_box.h"
 #include "scenetree/particle_dialog.h"
 #include "ui/buttons.h"
 #include "ui/gadget_host.h"
@@ -76,6 +80,40 @@ TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
   EditHookTable.closeDialogHost = g_close;
   EXPECT_GE(g_fields, 6);  // repeat, ease in and out, start, end, rate, blur frames and steps
   EXPECT_EQ(g_cut, "");
+}
+
+// The key editor's tree box shows the default objects' names whole: each
+// row's name ends inside the box as it opens (it cut them to "CAMER" and "BACKGR").
+int g_widestName = 0, g_boxWidth = 0, g_names = 0;
+
+TEST_F(FieldCaptionsTest, TheKeyEditorsTreeShowsTheDefaultNamesWhole) {
+  CreateDefaultSceneObjects();
+  ASSERT_GE(ObjectCount, 4);
+  g_open = EditHookTable.openDialogHost;
+  g_close = EditHookTable.closeDialogHost;
+  ASSERT_TRUE(g_open && g_close);
+  EditHookTable.openDialogHost = [](int host, int dialogId, const std::string& title, int width, int height,
+                                    int owner) {
+    const WindowId window = g_open(host, dialogId, title, width, height, owner);
+    InjectClose(host);
+    return window;
+  };
+  EditHookTable.closeDialogHost = [](int host, int dialogId, int owner) {
+    constexpr int box = 3;  // the editor's box
+    g_names = HierarchyLastRow[box] + 1;
+    g_widestName = 0;
+    for (int r = 0; r < g_names; ++r) g_widestName = std::max<int>(g_widestName, ObjectTreeRows[box][std::size_t(r)].NameEnd);
+    // The box runs from a character in to five pixels short of the key
+    // area (its controls are gone by now); two pixels go to its border.
+    g_boxWidth = KeyAreaLeft - 5 - UiCharWidth - 2 * 2;
+    g_close(host, dialogId, owner);
+  };
+  ShowAnimationEditor();
+  EditHookTable.openDialogHost = g_open;
+  EditHookTable.closeDialogHost = g_close;
+  EXPECT_EQ(g_names, ObjectCount);
+  EXPECT_GT(g_boxWidth, 0);
+  EXPECT_LE(g_widestName, g_boxWidth);
 }
 
 // The number fields of the window that run into a neighbour on their row
