@@ -238,8 +238,8 @@ std::vector<PageItem> MotionPage() {
   PageItem strength;
   strength.kind = PageSliderItem;
   strength.command = 118;
-  strength.x = 45;
-  strength.length = 15;
+  strength.x = 47;
+  strength.length = 13;
   strength.sameRow = true;
   strength.value = Array<&T::TurbulenceStrength>();
   strength.low = 0.01;
@@ -249,7 +249,7 @@ std::vector<PageItem> MotionPage() {
   PageItem strengthField = Number(119, 0, "", 4, 61, true, strength.value, 0.01, 1, 2, 0);
   strengthField.kind = PageValueItem;
   p.push_back(strengthField);
-  SliderRow(p, 9, 146, 45, 15, Record<&R::TurbulenceScale>(), 0.01, 1, 0.01, 2, false);
+  SliderRow(p, 9, 146, 47, 13, Record<&R::TurbulenceScale>(), 0.01, 1, 0.01, 2, false);
   p.push_back(Check(121, 10, Array<&T::WhirlwindOn>()));
   p.push_back(Text(11));
   PageItem sense = Combo(123, 24, Array<&T::WhirlwindOrientation>(), false);
@@ -296,8 +296,8 @@ std::vector<PageItem> AppearancePage() {
   colour.length = 10;
   colour.sameRow = true;
   p.push_back(colour);
-  SliderRow(p, 3, 118, 44, 16, Record<&R::Transparency>(), 0, 0.99, 0.01, 2, false);
-  SliderRow(p, 4, 125, 44, 16, Record<&R::SpriteSize>(), 1, 5, 1, 0, true);
+  SliderRow(p, 3, 118, 45, 15, Record<&R::Transparency>(), 0, 0.99, 0.01, 2, false);
+  SliderRow(p, 4, 125, 45, 15, Record<&R::SpriteSize>(), 1, 5, 1, 0, true);
   return p;
 }
 

@@ -145,9 +145,35 @@ std::string CrowdedFields(WindowId window) {
   return crowded;
 }
 
+// The captions of text boxes and check boxes that a slider on their row
+// starts over.
+std::string CoveredCaptions(WindowId window) {
+  std::vector<int> sliders, captioned;
+  for (int row = 1; row <= GadgetCount; ++row) {
+    const int id = GadgetRegistry[row][RegistryId];
+    if (id <= 0 || !GadgetInUse[id] || GadgetRegistry[row][RegistryWindow] != int(window)) continue;
+    if (GadgetKind[id] == GadgetKindSlider) sliders.push_back(id);
+    const bool check = GadgetKind[id] == GadgetKindButton && (GadgetStyle[id] & ButtonStyleCheckBox) != 0;
+    if ((check || GadgetKind[id] == GadgetKindTextBox) && !GadgetCaption[id].empty()) captioned.push_back(id);
+  }
+  std::string covered;
+  for (const int s : sliders)
+    for (const int t : captioned) {
+      if (GadgetLeft[t] >= GadgetLeft[s] || GadgetTop[t] >= GadgetBottom[s] || GadgetTop[s] >= GadgetBottom[t]) continue;
+      // Where the face drawers start the text: after the mark of a check
+      // box, half a character into a text box.
+      const int start = GadgetKind[t] == GadgetKindButton ? GadgetLeft[t] + (GadgetBottom[t] - GadgetTop[t]) + 3
+                                                          : GadgetLeft[t] + UiCharWidth / 2 + 1;
+      const int end = start + GetGadgetTextWidth(window, GadgetCaption[t]) - 2 * UiCharWidth;
+      if (end > GadgetLeft[s]) covered += "'" + GadgetCaption[t] + "' to " + std::to_string(end) + " under a slider at " +
+                                          std::to_string(GadgetLeft[s]) + "; ";
+    }
+  return covered;
+}
+
 // The particle systems dialog's Timing rows carry two fields each; on
 // every page the fields keep clear of each other and inside their frames,
-// their captions whole.
+// their captions whole, and no slider covers its row's caption.
 TEST_F(FieldCaptionsTest, TheParticleDialogsFieldsFitTheirRowsAndFrames) {
   InitialiseParticleSystems();
   ParticleDialogPage = 0;
@@ -160,6 +186,7 @@ TEST_F(FieldCaptionsTest, TheParticleDialogsFieldsFitTheirRowsAndFrames) {
       EXPECT_EQ(CutCaptions(fields), "") << "page " << tab;
       EXPECT_GE(fields, 10) << "page " << tab;  // the left column alone holds eleven
       EXPECT_EQ(CrowdedFields(DialogHostWindow), "") << "page " << tab;
+      EXPECT_EQ(CoveredCaptions(DialogHostWindow), "") << "page " << tab;
     }
   });
   EXPECT_EQ(pages, 4);
