@@ -54,16 +54,16 @@ std::string CutCaptions(int& fields) {
 }
 
 // The editor runs its own loop: a close is queued as its window opens, and
-// the captions are read as the window closes, gadgets still in place.
+// `read` looks at the window as it closes, gadgets still in place.
 decltype(EditHookTable.openDialogHost) g_open = nullptr;
 decltype(EditHookTable.closeDialogHost) g_close = nullptr;
-int g_fields = 0;
-std::string g_cut = "<not opened>";
+void (*g_read)() = nullptr;
 
-TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
+bool RunKeyEditorReadingAtClose(void (*read)()) {
   g_open = EditHookTable.openDialogHost;
   g_close = EditHookTable.closeDialogHost;
-  ASSERT_TRUE(g_open && g_close);
+  if (!g_open || !g_close) return false;
+  g_read = read;
   EditHookTable.openDialogHost = [](int host, int dialogId, const std::string& title, int width, int height,
                                     int owner) {
     const WindowId window = g_open(host, dialogId, title, width, height, owner);
@@ -71,13 +71,23 @@ TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
     return window;
   };
   EditHookTable.closeDialogHost = [](int host, int dialogId, int owner) {
-    g_fields = 0;
-    g_cut = CutCaptions(g_fields);
+    g_read();
     g_close(host, dialogId, owner);
   };
   ShowAnimationEditor();
   EditHookTable.openDialogHost = g_open;
   EditHookTable.closeDialogHost = g_close;
+  return true;
+}
+
+int g_fields = 0;
+std::string g_cut = "<not opened>";
+
+TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
+  ASSERT_TRUE(RunKeyEditorReadingAtClose([] {
+    g_fields = 0;
+    g_cut = CutCaptions(g_fields);
+  }));
   EXPECT_GE(g_fields, 6);  // repeat, ease in and out, start, end, rate, blur frames and steps
   EXPECT_EQ(g_cut, "");
 }
@@ -89,16 +99,7 @@ int g_widestName = 0, g_boxWidth = 0, g_names = 0;
 TEST_F(FieldCaptionsTest, TheKeyEditorsTreeShowsTheDefaultNamesWhole) {
   CreateDefaultSceneObjects();
   ASSERT_GE(ObjectCount, 4);
-  g_open = EditHookTable.openDialogHost;
-  g_close = EditHookTable.closeDialogHost;
-  ASSERT_TRUE(g_open && g_close);
-  EditHookTable.openDialogHost = [](int host, int dialogId, const std::string& title, int width, int height,
-                                    int owner) {
-    const WindowId window = g_open(host, dialogId, title, width, height, owner);
-    InjectClose(host);
-    return window;
-  };
-  EditHookTable.closeDialogHost = [](int host, int dialogId, int owner) {
+  ASSERT_TRUE(RunKeyEditorReadingAtClose([] {
     constexpr int box = 3;  // the editor's box
     g_names = HierarchyLastRow[box] + 1;
     g_widestName = 0;
@@ -106,11 +107,7 @@ TEST_F(FieldCaptionsTest, TheKeyEditorsTreeShowsTheDefaultNamesWhole) {
     // The box runs from a character in to five pixels short of the key
     // area (its controls are gone by now); two pixels go to its border.
     g_boxWidth = KeyAreaLeft - 5 - UiCharWidth - 2 * 2;
-    g_close(host, dialogId, owner);
-  };
-  ShowAnimationEditor();
-  EditHookTable.openDialogHost = g_open;
-  EditHookTable.closeDialogHost = g_close;
+  }));
   EXPECT_EQ(g_names, ObjectCount);
   EXPECT_GT(g_boxWidth, 0);
   EXPECT_LE(g_widestName, g_boxWidth);
