@@ -32,6 +32,7 @@
 #include "edit/install.h"
 #include "edit/mode_refresh.h"
 #include "environment/install.h"
+#include "exchange/exchange_frame.h"
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
 #include "generators/new_object.h"
@@ -250,6 +251,7 @@ void InstallAppHooks() {
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   GeneratorHooks.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
   GeneratorHooks.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  GeneratorHooks.fitObjectsToWindow = FitObjectsToWindow;
   GeneratorHooks.dialogPass = [](int host) {
     if (DialogLoopPassHook) DialogLoopPassHook(host);
   };

@@ -1138,7 +1138,8 @@ void ShowAnimationEditor() {
   PasteCount = 1;
   g.layout = ComputeLayout();
   const EditorLayout& l = g.layout;
-  if (KeyAreaLeft == 0) KeyAreaLeft = static_cast<std::int16_t>(10 * l.cw + 17);
+  // The tree box starts wide enough for the default objects' names.
+  if (KeyAreaLeft == 0) KeyAreaLeft = static_cast<std::int16_t>(16 * l.cw + 17);
   KeyAreaLeft = static_cast<std::int16_t>(std::clamp<int>(KeyAreaLeft, 9 * l.cw, l.areaRight - 8 * l.cw));
   NameColumnWidth = static_cast<std::int16_t>(8 * l.cw);
   LoadLanguageSection(EditorSection, 1, 62);

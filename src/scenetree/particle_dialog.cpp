@@ -395,8 +395,10 @@ int Check(int command, int x, int y, const std::string& caption) {
   return id;
 }
 
-int Number(int command, int x, int y, int length, const std::string& caption, double step) {
-  const int width = GetGadgetTextWidth(DialogHostWindow, caption) + (length + 3) * C();
+// A number field sized to its caption and length; slack is the room past
+// the value box, in characters.
+int Number(int command, int x, int y, int length, const std::string& caption, double step, int slack = 3) {
+  const int width = GetGadgetTextWidth(DialogHostWindow, caption) + (length + slack) * C();
   const int id =
       CreateNumberFieldGadget(DialogHostWindow, command, 0, length, x, y, width, caption, "0", step);
   Keep(command, id);
@@ -465,11 +467,19 @@ void BuildParticleDialog() {
       {18, ParticleSpread, ParticleSpreadVariance},
       {20, ParticleLifetime, ParticleLifetimeVariance},
   };
+  // The three rows are tight: the values start half a character after the
+  // longest row label, and the variances end half a character inside the
+  // frame.
+  int labels = 0;
+  for (const auto& row : rows)
+    labels = std::max(labels, GetGadgetTextWidth(DialogHostWindow, g_texts[std::size_t(row.text)]) - 2 * c);
+  const int valueX = x + labels + c / 2;
+  const int varianceX = 33 * c - c / 2 - (GetGadgetTextWidth(DialogHostWindow, "\xB1") + 6 * c);
   for (const auto& row : rows) {
     y += pitch;
     CreateTextGadget(DialogHostWindow, x, y + 3, g_texts[std::size_t(row.text)]);
-    Number(row.value, 12 * c, y, 4, g_texts[std::size_t(row.text + 1)], 1);
-    Number(row.variance, 24 * c + c / 2, y, 4, "\xB1", 1);
+    Number(row.value, valueX, y, 4, g_texts[std::size_t(row.text + 1)], 1, 2);
+    Number(row.variance, varianceX, y, 4, "\xB1", 1, 2);
   }
   y += pitch + 8;
   // Seed and mapping.

@@ -238,8 +238,8 @@ std::vector<PageItem> MotionPage() {
   PageItem strength;
   strength.kind = PageSliderItem;
   strength.command = 118;
-  strength.x = 45;
-  strength.length = 15;
+  strength.x = 47;
+  strength.length = 13;
   strength.sameRow = true;
   strength.value = Array<&T::TurbulenceStrength>();
   strength.low = 0.01;
@@ -249,7 +249,7 @@ std::vector<PageItem> MotionPage() {
   PageItem strengthField = Number(119, 0, "", 4, 61, true, strength.value, 0.01, 1, 2, 0);
   strengthField.kind = PageValueItem;
   p.push_back(strengthField);
-  SliderRow(p, 9, 146, 45, 15, Record<&R::TurbulenceScale>(), 0.01, 1, 0.01, 2, false);
+  SliderRow(p, 9, 146, 47, 13, Record<&R::TurbulenceScale>(), 0.01, 1, 0.01, 2, false);
   p.push_back(Check(121, 10, Array<&T::WhirlwindOn>()));
   p.push_back(Text(11));
   PageItem sense = Combo(123, 24, Array<&T::WhirlwindOrientation>(), false);
@@ -258,9 +258,9 @@ std::vector<PageItem> MotionPage() {
   p.push_back(sense);
   p.push_back(Text(14));
   p.push_back(Number(126, 15, "", 4, 0, false, Array<&T::WhirlwindInnerVelocity>(), 0, 90, 1, 1));
-  p.push_back(Number(129, 0, "\xB1 ", 4, 52, true, Array<&T::WhirlwindInnerVelocityVariance>(), 0, 90, 1, 1));
+  p.push_back(Number(129, 0, "\xB1 ", 4, 54, true, Array<&T::WhirlwindInnerVelocityVariance>(), 0, 90, 1, 1));
   p.push_back(Number(132, 16, "", 4, 0, false, Array<&T::WhirlwindOuterVelocity>(), 0, 90, 1, 1));
-  p.push_back(Number(135, 0, "\xB1 ", 4, 52, true, Array<&T::WhirlwindOuterVelocityVariance>(), 0, 90, 1, 1));
+  p.push_back(Number(135, 0, "\xB1 ", 4, 54, true, Array<&T::WhirlwindOuterVelocityVariance>(), 0, 90, 1, 1));
   p.push_back(Check(148, 17, Record<&R::FadeOut>()));
   SliderRow(p, 18, 150, 45, 15, Record<&R::FadeOutStart>(), 0, 0.99, 0.01, 2, false);
   p.push_back(Check(137, 19, Array<&T::IntensityDecreaseOn>()));
@@ -296,8 +296,8 @@ std::vector<PageItem> AppearancePage() {
   colour.length = 10;
   colour.sameRow = true;
   p.push_back(colour);
-  SliderRow(p, 3, 118, 44, 16, Record<&R::Transparency>(), 0, 0.99, 0.01, 2, false);
-  SliderRow(p, 4, 125, 44, 16, Record<&R::SpriteSize>(), 1, 5, 1, 0, true);
+  SliderRow(p, 3, 118, 45, 15, Record<&R::Transparency>(), 0, 0.99, 0.01, 2, false);
+  SliderRow(p, 4, 125, 45, 15, Record<&R::SpriteSize>(), 1, 5, 1, 0, true);
   return p;
 }
 
@@ -414,7 +414,9 @@ void BuildParticlePage() {
       case PageBoxItem: CreateTextBoxGadget(window, x, y + 1, int(item.length * c), text); break;
       case PageNumberItem:
       case PageValueItem: {
-        const int width = GetGadgetTextWidth(window, text) + int((item.length + 3) * c);
+        // Two characters past the value box: rows of two fields end inside
+        // the page frame.
+        const int width = GetGadgetTextWidth(window, text) + int((item.length + 2) * c);
         id = item.kind == PageNumberItem
                  ? CreateNumberFieldGadget(window, item.command, 0, int(item.length), x, y, width, text, "0", item.step)
                  : CreateTextFieldGadget(window, item.command, 0, 0, int(item.length) + 2, item.length, x,

@@ -3,13 +3,21 @@
 // lost its last letter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "animation/key_editor.h"
 #include "app/dialog_hosts.h"
+#include "core/particle_systems.h"
 #include "edit/hooks.h"
 #include "edit/key_editor_window.h"
 #include "frame_support.h"
+#include "persist/scene_reset.h"
 #include "platform/testing.h"
+#include "render/particles.h"
+#include "scenetree/hierarchy_box.h"
+#include "scenetree/particle_dialog.h"
 #include "ui/buttons.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
@@ -46,16 +54,16 @@ std::string CutCaptions(int& fields) {
 }
 
 // The editor runs its own loop: a close is queued as its window opens, and
-// the captions are read as the window closes, gadgets still in place.
+// `read` looks at the window as it closes, gadgets still in place.
 decltype(EditHookTable.openDialogHost) g_open = nullptr;
 decltype(EditHookTable.closeDialogHost) g_close = nullptr;
-int g_fields = 0;
-std::string g_cut = "<not opened>";
+void (*g_read)() = nullptr;
 
-TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
+bool RunKeyEditorReadingAtClose(void (*read)()) {
   g_open = EditHookTable.openDialogHost;
   g_close = EditHookTable.closeDialogHost;
-  ASSERT_TRUE(g_open && g_close);
+  if (!g_open || !g_close) return false;
+  g_read = read;
   EditHookTable.openDialogHost = [](int host, int dialogId, const std::string& title, int width, int height,
                                     int owner) {
     const WindowId window = g_open(host, dialogId, title, width, height, owner);
@@ -63,15 +71,123 @@ TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
     return window;
   };
   EditHookTable.closeDialogHost = [](int host, int dialogId, int owner) {
-    g_fields = 0;
-    g_cut = CutCaptions(g_fields);
+    g_read();
     g_close(host, dialogId, owner);
   };
   ShowAnimationEditor();
   EditHookTable.openDialogHost = g_open;
   EditHookTable.closeDialogHost = g_close;
+  return true;
+}
+
+int g_fields = 0;
+std::string g_cut = "<not opened>";
+
+TEST_F(FieldCaptionsTest, TheKeyEditorsFieldCaptionsAreWhole) {
+  ASSERT_TRUE(RunKeyEditorReadingAtClose([] {
+    g_fields = 0;
+    g_cut = CutCaptions(g_fields);
+  }));
   EXPECT_GE(g_fields, 6);  // repeat, ease in and out, start, end, rate, blur frames and steps
   EXPECT_EQ(g_cut, "");
+}
+
+// The key editor's tree box shows the default objects' names whole: each
+// row's name ends inside the box as it opens (it cut them to "CAMER" and "BACKGR").
+int g_widestName = 0, g_boxWidth = 0, g_names = 0;
+
+TEST_F(FieldCaptionsTest, TheKeyEditorsTreeShowsTheDefaultNamesWhole) {
+  CreateDefaultSceneObjects();
+  ASSERT_GE(ObjectCount, 4);
+  ASSERT_TRUE(RunKeyEditorReadingAtClose([] {
+    constexpr int box = 3;  // the editor's box
+    g_names = HierarchyLastRow[box] + 1;
+    g_widestName = 0;
+    for (int r = 0; r < g_names; ++r) g_widestName = std::max<int>(g_widestName, ObjectTreeRows[box][std::size_t(r)].NameEnd);
+    // The box runs from a character in to five pixels short of the key
+    // area (its controls are gone by now); two pixels go to its border.
+    g_boxWidth = KeyAreaLeft - 5 - UiCharWidth - 2 * 2;
+  }));
+  EXPECT_EQ(g_names, ObjectCount);
+  EXPECT_GT(g_boxWidth, 0);
+  EXPECT_LE(g_widestName, g_boxWidth);
+}
+
+// The number fields of the window that run into a neighbour on their row
+// or past the right edge of the frame they start in.
+std::string CrowdedFields(WindowId window) {
+  std::vector<int> fields, frames;
+  for (int row = 1; row <= GadgetCount; ++row) {
+    const int id = GadgetRegistry[row][RegistryId];
+    if (id <= 0 || !GadgetInUse[id] || GadgetRegistry[row][RegistryWindow] != int(window)) continue;
+    if (GadgetKind[id] == GadgetKindNumberField) fields.push_back(id);
+    if (GadgetKind[id] == GadgetKindLabel && (GadgetStyle[id] == LabelStyleGroupBox || GadgetStyle[id] == LabelStyleFramed))
+      frames.push_back(id);
+  }
+  auto name = [](int id) { return "'" + GadgetCaption[id] + "'@" + std::to_string(GadgetLeft[id]) + "-" + std::to_string(GadgetRight[id]); };
+  std::string crowded;
+  for (const int a : fields) {
+    for (const int b : fields)
+      if (a < b && GadgetTop[a] < GadgetBottom[b] && GadgetTop[b] < GadgetBottom[a] && GadgetLeft[a] < GadgetRight[b] &&
+          GadgetLeft[b] < GadgetRight[a])
+        crowded += name(a) + " meets " + name(b) + "; ";
+    int inner = 0;  // the smallest frame holding the field's top left
+    for (const int f : frames)
+      if (GadgetLeft[f] <= GadgetLeft[a] && GadgetLeft[a] < GadgetRight[f] && GadgetTop[f] <= GadgetTop[a] &&
+          GadgetTop[a] < GadgetBottom[f] && (inner == 0 || GadgetRight[f] - GadgetLeft[f] < GadgetRight[inner] - GadgetLeft[inner]))
+        inner = f;
+    if (inner != 0 && GadgetRight[a] > GadgetRight[inner] - 2)
+      crowded += name(a) + " past its frame at " + std::to_string(GadgetRight[inner]) + "; ";
+  }
+  return crowded;
+}
+
+// The captions of text boxes and check boxes that a slider on their row
+// starts over.
+std::string CoveredCaptions(WindowId window) {
+  std::vector<int> sliders, captioned;
+  for (int row = 1; row <= GadgetCount; ++row) {
+    const int id = GadgetRegistry[row][RegistryId];
+    if (id <= 0 || !GadgetInUse[id] || GadgetRegistry[row][RegistryWindow] != int(window)) continue;
+    if (GadgetKind[id] == GadgetKindSlider) sliders.push_back(id);
+    const bool check = GadgetKind[id] == GadgetKindButton && (GadgetStyle[id] & ButtonStyleCheckBox) != 0;
+    if ((check || GadgetKind[id] == GadgetKindTextBox) && !GadgetCaption[id].empty()) captioned.push_back(id);
+  }
+  std::string covered;
+  for (const int s : sliders)
+    for (const int t : captioned) {
+      if (GadgetLeft[t] >= GadgetLeft[s] || GadgetTop[t] >= GadgetBottom[s] || GadgetTop[s] >= GadgetBottom[t]) continue;
+      // Where the face drawers start the text: after the mark of a check
+      // box, half a character into a text box.
+      const int start = GadgetKind[t] == GadgetKindButton ? GadgetLeft[t] + (GadgetBottom[t] - GadgetTop[t]) + 3
+                                                          : GadgetLeft[t] + UiCharWidth / 2 + 1;
+      const int end = start + GetGadgetTextWidth(window, GadgetCaption[t]) - 2 * UiCharWidth;
+      if (end > GadgetLeft[s]) covered += "'" + GadgetCaption[t] + "' to " + std::to_string(end) + " under a slider at " +
+                                          std::to_string(GadgetLeft[s]) + "; ";
+    }
+  return covered;
+}
+
+// The particle systems dialog's Timing rows carry two fields each; on
+// every page the fields keep clear of each other and inside their frames,
+// their captions whole, and no slider covers its row's caption.
+TEST_F(FieldCaptionsTest, TheParticleDialogsFieldsFitTheirRowsAndFrames) {
+  InitialiseParticleSystems();
+  ParticleDialogPage = 0;
+  int pages = 0;
+  test::WithDialogIn(DialogHostWindow, ShowParticleSystemsDialog, [&] {
+    for (const int tab : {ParticleTabEmission, ParticleTabMotion, ParticleTabCollision, ParticleTabAppearance}) {
+      HandleParticleDialogCommand(tab);
+      ++pages;
+      int fields = 0;
+      EXPECT_EQ(CutCaptions(fields), "") << "page " << tab;
+      EXPECT_GE(fields, 10) << "page " << tab;  // the left column alone holds eleven
+      EXPECT_EQ(CrowdedFields(DialogHostWindow), "") << "page " << tab;
+      EXPECT_EQ(CoveredCaptions(DialogHostWindow), "") << "page " << tab;
+    }
+  });
+  EXPECT_EQ(pages, 4);
+  ParticleDialogPage = 0;
 }
 
 }  // namespace
