@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -246,7 +247,8 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
   const int lastFacet = ObjectLastFacet[object];
   if (lastFacet < firstFacet) return;
   const std::size_t count = std::size_t(lastFacet - firstFacet + 1);
-  std::vector<double> normals(count * 3);
+  // Every entry is written before it is read: no clearing of the room.
+  const auto normals = std::make_unique_for_overwrite<double[]>(count * 3);
   for (int f = firstFacet; f <= lastFacet; ++f) {
     const int a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
     const double ux = PointX[b] - PointX[a], uy = PointY[b] - PointY[a], uz = PointZ[b] - PointZ[a];
@@ -269,33 +271,34 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
   struct EdgeEntry {
     std::uint64_t key, here;
   };
-  std::vector<EdgeEntry> edges;
-  edges.reserve(count * 3);
+  const std::size_t edgeCount = count * 3;
+  auto edges = std::make_unique_for_overwrite<EdgeEntry[]>(edgeCount);
   for (int f = firstFacet; f <= lastFacet; ++f) {
     const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    EdgeEntry* out = &edges[std::size_t(f - firstFacet) * 3];
     for (int e = 0; e < 3; ++e) {
       std::uint32_t p = std::uint32_t(corners[e]), q = std::uint32_t(corners[(e + 1) % 3]);
       if (p > q) std::swap(p, q);
-      edges.push_back({(std::uint64_t(p) << 32) | q, (std::uint64_t(std::uint32_t(f)) << 2) | std::uint64_t(e)});
+      out[e] = {(std::uint64_t(p) << 32) | q, (std::uint64_t(std::uint32_t(f)) << 2) | std::uint64_t(e)};
     }
   }
   // A counting sort on the low corner keeps facet order; the few edges of
   // one low corner are then put in order of the high corner, stably.
   std::uint32_t low = ~0u, high = 0;
-  for (const EdgeEntry& e : edges) {
-    low = std::min(low, std::uint32_t(e.key >> 32));
-    high = std::max(high, std::uint32_t(e.key >> 32));
+  for (std::size_t k = 0; k < edgeCount; ++k) {
+    low = std::min(low, std::uint32_t(edges[k].key >> 32));
+    high = std::max(high, std::uint32_t(edges[k].key >> 32));
   }
-  if (!edges.empty()) {
+  {
     std::vector<std::uint32_t> starts(std::size_t(high - low) + 2, 0);
-    for (const EdgeEntry& e : edges) ++starts[std::size_t(std::uint32_t(e.key >> 32) - low) + 1];
+    for (std::size_t k = 0; k < edgeCount; ++k) ++starts[std::size_t(std::uint32_t(edges[k].key >> 32) - low) + 1];
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    std::vector<EdgeEntry> sorted(edges.size());
+    auto sorted = std::make_unique_for_overwrite<EdgeEntry[]>(edgeCount);
     std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
-    for (const EdgeEntry& e : edges) sorted[at[std::size_t(std::uint32_t(e.key >> 32) - low)]++] = e;
+    for (std::size_t k = 0; k < edgeCount; ++k) sorted[at[std::size_t(std::uint32_t(edges[k].key >> 32) - low)]++] = edges[k];
     for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
       if (starts[b + 1] - starts[b] > 32) {  // a fan around one corner
-        std::stable_sort(sorted.begin() + starts[b], sorted.begin() + starts[b + 1],
+        std::stable_sort(sorted.get() + starts[b], sorted.get() + starts[b + 1],
                          [](const EdgeEntry& x, const EdgeEntry& y) { return x.key < y.key; });
         continue;
       }
@@ -303,13 +306,13 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
         for (std::uint32_t j = i; j > starts[b] && sorted[j].key < sorted[j - 1].key; --j)
           std::swap(sorted[j], sorted[j - 1]);
     }
-    edges.swap(sorted);
+    edges = std::move(sorted);
   }
-  for (std::size_t k = 0; k < edges.size();) {
+  for (std::size_t k = 0; k < edgeCount;) {
     const std::size_t start = k;
     const int other = int(edges[start].here >> 2);
     const int otherEdge = int(edges[start].here & 3);
-    for (++k; k < edges.size() && edges[k].key == edges[start].key; ++k) {
+    for (++k; k < edgeCount && edges[k].key == edges[start].key; ++k) {
       const int f = int(edges[k].here >> 2);
       const int e = int(edges[k].here & 3);
       const double* n1 = &normals[std::size_t(f - firstFacet) * 3];

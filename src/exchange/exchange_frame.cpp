@@ -45,24 +45,31 @@ namespace hv {
 
 // ---- Reading lines -----------------------------------------------------------
 
-bool ExchangeLineReader::Next(std::string& line) {
+bool ExchangeLineReader::NextView(std::string_view& line) {
   const std::size_t size = bytes_.size();
   if (position_ >= size) {
-    line.clear();
+    line = {};
     return false;
   }
   const char* data = bytes_.data();
   std::size_t end = position_;
   while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
-  line.assign(data + position_, end - position_);
-  for (char& c : line)
-    if (c == '\t') c = ' ';
+  line = bytes_.substr(position_, end - position_);
   position_ = end;
   if (position_ < size) {
     ++position_;  // the CR or LF
     if (position_ < size && (data[position_] == '\r' || data[position_] == '\n')) ++position_;
   }
   return true;
+}
+
+bool ExchangeLineReader::Next(std::string& line) {
+  std::string_view view;
+  const bool any = NextView(view);
+  line.assign(view);
+  for (char& c : line)
+    if (c == '\t') c = ' ';
+  return any;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -105,8 +112,8 @@ bool LoadImportFile(ImportRun& run) {
   const std::int64_t size = channel != 0 ? FileLength(channel) : -1;
   bool ok = channel != 0 && size >= 0;
   if (ok) {
-    run.bytes.resize(std::size_t(size));
-    ok = ReadBytes(channel, run.bytes.data(), run.bytes.size()) == run.bytes.size();
+    const std::size_t length = std::size_t(size);
+    ok = ReadBytes(channel, run.bytes.Room(length), length) == length;
   }
   if (channel != 0) CloseFile(channel);
   if (!ok) {
@@ -165,7 +172,6 @@ void EndImport(ImportRun& run, bool setModified) {
   RefreshHierarchyBox();
   SetMousePointer(PointerNormal);
   run.bytes.clear();
-  run.bytes.shrink_to_fit();
 }
 
 void AbandonImport(ImportRun& run) {

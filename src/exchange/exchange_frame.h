@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,8 @@ class ExchangeLineReader {
   explicit ExchangeLineReader(std::string_view bytes) : bytes_(bytes) {}
   // The next line; false at the end of the text.
   bool Next(std::string& line);
+  // The same line as a view of the text, tabs left as they are.
+  bool NextView(std::string_view& line);
   // Byte offset of the next line's start.
   std::size_t Tell() const { return position_; }
   void Seek(std::size_t position) { position_ = position < bytes_.size() ? position : bytes_.size(); }
@@ -61,9 +65,36 @@ double ParseExchangeNumber(std::string_view text);
 
 // ---- Import procedure ------------------------------------------------------
 
+// The whole of an imported file. Room for a read is not cleared first:
+// the file's bytes overwrite it at once.
+class ImportBytes {
+ public:
+  // Room for n bytes, to be written by the caller.
+  char* Room(std::size_t n) {
+    data_ = std::make_unique_for_overwrite<char[]>(n);
+    size_ = n;
+    return data_.get();
+  }
+  void assign(std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    else clear();
+  }
+  void clear() {
+    data_.reset();
+    size_ = 0;
+  }
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  operator std::string_view() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
 // One import: the file's bytes and what the procedure remembers.
 struct ImportRun {
-  std::string bytes;
+  ImportBytes bytes;
   std::int32_t savedFrame = 0;
   bool replace = false;
   bool started = false;

@@ -52,9 +52,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // A line by the reader's rules: trimmed, a trailing "\" joins the next
-// line, the keyword lower-cased and the argument trimmed.
+// line, the keyword lower-cased and the argument trimmed. The text is a
+// view of the file's bytes; only a line with a tab or a joined line is
+// copied (into `joined`).
 struct ObjLine {
-  std::string text;
+  std::string_view text;
+  std::string joined;
   std::string keyword;
   std::string_view argument;
   std::size_t position = 0;
@@ -63,26 +66,32 @@ struct ObjLine {
 bool NextObjLine(ExchangeLineReader& reader, ObjLine& out, std::string& scratch) {
   for (;;) {
     out.position = reader.Tell();
-    if (!reader.Next(out.text)) return false;
-    const std::string_view trimmed = TrimBlanks(out.text);
-    if (trimmed.empty()) continue;
-    if (trimmed.size() != out.text.size()) {
-      const std::size_t from = std::size_t(trimmed.data() - out.text.data());
-      out.text.erase(from + trimmed.size());
-      out.text.erase(0, from);
+    std::string_view raw;
+    if (!reader.NextView(raw)) return false;
+    std::string_view trimmed = TrimBlanks(raw);
+    if (trimmed.find('\t') != std::string_view::npos || (!trimmed.empty() && trimmed.back() == '\\')) {
+      out.joined.assign(raw);
+      for (char& c : out.joined)
+        if (c == '\t') c = ' ';
+      out.joined.assign(TrimBlanks(out.joined));
+      if (out.joined.empty()) continue;
+      while (!out.joined.empty() && out.joined.back() == '\\') {
+        out.joined.pop_back();
+        out.joined.assign(TrimBlanks(out.joined));
+        if (!reader.Next(scratch)) break;
+        out.joined += ' ';
+        out.joined += TrimBlanks(scratch);
+      }
+      trimmed = out.joined;
+    } else if (trimmed.empty()) {
+      continue;
     }
-    while (!out.text.empty() && out.text.back() == '\\') {
-      out.text.pop_back();
-      out.text.assign(TrimBlanks(out.text));
-      if (!reader.Next(scratch)) break;
-      out.text += ' ';
-      out.text += TrimBlanks(scratch);
-    }
+    out.text = trimmed;
     const std::size_t blank = out.text.find(' ');
-    out.keyword.assign(out.text, 0, blank == std::string::npos ? out.text.size() : blank);
+    out.keyword.assign(out.text.substr(0, blank == std::string_view::npos ? out.text.size() : blank));
     for (char& c : out.keyword)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    out.argument = blank == std::string::npos ? std::string_view() : TrimBlanks(std::string_view(out.text).substr(blank));
+    out.argument = blank == std::string_view::npos ? std::string_view() : TrimBlanks(out.text.substr(blank));
     return true;
   }
 }

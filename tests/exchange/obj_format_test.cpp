@@ -59,6 +59,10 @@ TEST_F(ObjImport, LineRules) {
       {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 \\\n  3\n", 1, "default"},
       {"g C:\\parts\\lid\nv 0 0 0\nv 1 0 0\nv 0 1 0\nF 1 2 3\n", 1, "C:\\parts\\lid"},
       {"V 0 0 0\nV 1 0 0\nV 0 1 0\nG Lid\nf 1 2 3\n", 1, "Lid"},
+      // Tabs read as blanks wherever they stand; blank and tab-only lines
+      // are skipped; a joined line may hold tabs too.
+      {"v\t0 0 0\r\n  v 1\t0 0 \t\r\n\t\r\n \nv 0 1 0\ng\tTabbed \t\nf\t1 2 3\t\n", 1, "Tabbed"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1\t2 \\\t\n\t3 4\n", 2, "default"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
