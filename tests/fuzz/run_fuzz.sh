@@ -32,8 +32,11 @@ targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
 if [[ ! -f $tree/build.ninja ]]; then
+  # The compiler cache, where there is one, serves rebuilds and other trees.
+  launcher=()
+  if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
     -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
 fi
 build=(make_project_seeds make_settings_seeds make_log_seeds)

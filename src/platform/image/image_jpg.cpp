@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <jpeglib.h>
@@ -24,7 +25,19 @@ namespace {
 
 constexpr std::size_t JpegBufferSize = 16384;
 
+// Each thread keeps one decompressor and reuses it: libjpeg's own start-up
+// and the 16 KB input buffer are paid once, not per file. Between files,
+// and after a failure, jpeg_abort_decompress frees the file's memory and
+// puts the object back in its start state; the header read of the next
+// file resets every per-file marker and parameter.
 struct JpegReadContext {
+  JpegReadContext() = default;
+  JpegReadContext(const JpegReadContext&) = delete;
+  JpegReadContext& operator=(const JpegReadContext&) = delete;
+  ~JpegReadContext() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+  bool created = false;  // cinfo made by jpeg_create_decompress
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr errors;
   jpeg_source_mgr manager;
@@ -137,30 +150,52 @@ void DestinationTerm(j_compress_ptr cinfo) {
   }
 }
 
+// Large CMYK row buffers are not kept between files.
+constexpr std::size_t KeptRowBytes = std::size_t(1) << 20;
+
+JpegReadContext* ThreadJpegReader() {
+  thread_local std::unique_ptr<JpegReadContext> reader;
+  if (!reader) reader.reset(new (std::nothrow) JpegReadContext);
+  return reader.get();
+}
+
+// Ends one file's decode: the object is kept for the next file.
+int EndDecode(JpegReadContext* ctx, int code) {
+  jpeg_abort_decompress(&ctx->cinfo);
+  if (ctx->row.capacity() > KeptRowBytes) std::vector<unsigned char>().swap(ctx->row);
+  return code;
+}
+
 int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, ImageInfo* info) {
-  std::memset(&ctx->cinfo, 0, sizeof ctx->cinfo);
-  ctx->cinfo.err = jpeg_std_error(&ctx->errors);
-  ctx->errors.error_exit = JpegErrorExit<JpegReadContext>;
-  ctx->errors.output_message = JpegSilent;
-  ctx->errors.emit_message = JpegReadMessage;
-  ctx->cinfo.client_data = ctx;
+  ctx->code = ImageBadFormat;
   if (setjmp(ctx->jump)) {
+    if (ctx->created) return EndDecode(ctx, ctx->code);
+    // The start-up itself failed: nothing of it is kept.
     jpeg_destroy_decompress(&ctx->cinfo);
     return ctx->code;
   }
-  jpeg_create_decompress(&ctx->cinfo);
-  ctx->cinfo.client_data = ctx;
-  // Bounds libjpeg's own allocations (progressive files keep all their
-  // coefficients) by the same limit as our pixels.
-  ctx->cinfo.mem->max_memory_to_use = long(MaxImageBytes + MaxImageBytes / 4);
-  ctx->manager.init_source = SourceInit;
-  ctx->manager.fill_input_buffer = SourceFill;
-  ctx->manager.skip_input_data = SourceSkip;
-  ctx->manager.resync_to_restart = jpeg_resync_to_restart;
-  ctx->manager.term_source = SourceTerm;
+  if (!ctx->created) {
+    std::memset(&ctx->cinfo, 0, sizeof ctx->cinfo);
+    ctx->cinfo.err = jpeg_std_error(&ctx->errors);
+    ctx->errors.error_exit = JpegErrorExit<JpegReadContext>;
+    ctx->errors.output_message = JpegSilent;
+    ctx->errors.emit_message = JpegReadMessage;
+    ctx->cinfo.client_data = ctx;
+    jpeg_create_decompress(&ctx->cinfo);
+    ctx->created = true;
+    ctx->cinfo.client_data = ctx;
+    // Bounds libjpeg's own allocations (progressive files keep all their
+    // coefficients) by the same limit as our pixels.
+    ctx->cinfo.mem->max_memory_to_use = long(MaxImageBytes + MaxImageBytes / 4);
+    ctx->manager.init_source = SourceInit;
+    ctx->manager.fill_input_buffer = SourceFill;
+    ctx->manager.skip_input_data = SourceSkip;
+    ctx->manager.resync_to_restart = jpeg_resync_to_restart;
+    ctx->manager.term_source = SourceTerm;
+    ctx->cinfo.src = &ctx->manager;
+  }
   ctx->manager.next_input_byte = nullptr;
   ctx->manager.bytes_in_buffer = 0;
-  ctx->cinfo.src = &ctx->manager;
   jpeg_read_header(&ctx->cinfo, TRUE);
 
   j_decompress_ptr c = &ctx->cinfo;
@@ -171,8 +206,7 @@ int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, Imag
       info->height = int(c->image_height);
       info->bitsPerPixel = 8 * c->num_components;
     }
-    jpeg_destroy_decompress(c);
-    return code;
+    return EndDecode(ctx, code);
   }
   // Huffman coding spends at least one bit on every block of a scan, and
   // every component has a scan: a header that claims more blocks than the
@@ -184,8 +218,7 @@ int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, Imag
       fewest = std::min(fewest, std::int64_t(c->comp_info[i].width_in_blocks) *
                                     std::int64_t(c->comp_info[i].height_in_blocks));
     if (c->num_components > 0 && ctx->source->length < fewest / 8) {
-      jpeg_destroy_decompress(c);
-      return ImageReadError;
+      return EndDecode(ctx, ImageReadError);
     }
   }
   bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
@@ -194,20 +227,17 @@ int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, Imag
   int components = cmyk ? 4 : bytesPerPixel;
   if (c->output_components != components || c->output_width != c->image_width ||
       c->output_height != c->image_height) {
-    jpeg_destroy_decompress(c);
-    return ImageUnsupported;
+    return EndDecode(ctx, ImageUnsupported);
   }
   if (!ReservePixels(image, int(c->output_width), int(c->output_height), bytesPerPixel)) {
-    jpeg_destroy_decompress(c);
-    return ImageOutOfMemory;
+    return EndDecode(ctx, ImageOutOfMemory);
   }
   std::size_t width = c->output_width;
   if (cmyk) {
     try {
       ctx->row.resize(width * 4);
     } catch (const std::bad_alloc&) {
-      jpeg_destroy_decompress(c);
-      return ImageOutOfMemory;
+      return EndDecode(ctx, ImageOutOfMemory);
     }
   }
   std::size_t stride = width * std::size_t(bytesPerPixel);
@@ -216,8 +246,7 @@ int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, Imag
                         std::size_t(c->output_scanline) * stride;
     JSAMPROW row = cmyk ? ctx->row.data() : out;
     if (jpeg_read_scanlines(c, &row, 1) != 1) {
-      jpeg_destroy_decompress(c);
-      return ImageReadError;
+      return EndDecode(ctx, ImageReadError);
     }
     if (!cmyk) continue;
     // Adobe's files store the inks inverted, which is what almost every
@@ -233,8 +262,7 @@ int DecodeJpeg(JpegReadContext* ctx, int bytesPerPixel, ImageBuffer* image, Imag
       if (bytesPerPixel == 4) out[x * 4 + 3] = 255;
     }
   }
-  jpeg_destroy_decompress(c);
-  return ImageOk;
+  return EndDecode(ctx, ImageOk);
 }
 
 int EncodeJpeg(JpegWriteContext* ctx, const std::uint8_t* pixels, int width, int height,
@@ -285,11 +313,11 @@ using namespace image;
 bool ReadJpg(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
   Source* s = BeginRead(handle, bitsPerPixel, image);
   if (!s) return false;
-  JpegReadContext* ctx = new (std::nothrow) JpegReadContext;
+  JpegReadContext* ctx = ThreadJpegReader();
   if (!ctx) return Fail(ImageOutOfMemory);
   ctx->source = s;
   int code = DecodeJpeg(ctx, bitsPerPixel / 8, image, nullptr);
-  delete ctx;
+  ctx->source = nullptr;
   return FinishRead(code, image);
 }
 
@@ -297,11 +325,11 @@ bool GetJpgDimensions(ImageSource handle, ImageInfo* info) {
   Source* s = BeginDimensions(handle, info);
   if (!s) return false;
   *info = ImageInfo();
-  JpegReadContext* ctx = new (std::nothrow) JpegReadContext;
+  JpegReadContext* ctx = ThreadJpegReader();
   if (!ctx) return Fail(ImageOutOfMemory);
   ctx->source = s;
   int code = DecodeJpeg(ctx, 0, nullptr, info);
-  delete ctx;
+  ctx->source = nullptr;
   if (code) {
     *info = ImageInfo();
     return Fail(code);

@@ -388,6 +388,23 @@ std::size_t ReadBytes(Channel channel, void* buffer, std::size_t count) {
 namespace {
 
 // The shared part of the line readers: the text up to the first CR or LF.
+// The offset of the first CR or LF in the run, or its length when there is
+// none. memchr does the scan; windows of 256 bytes keep a file of one kind
+// of line end from being searched to its end for the other on every line.
+std::size_t LineEndOffset(const unsigned char* run, std::size_t available) {
+  constexpr std::size_t Window = 256;
+  for (std::size_t start = 0; start < available; start += Window) {
+    const unsigned char* at = run + start;
+    const std::size_t span = std::min(Window, available - start);
+    const void* cr = std::memchr(at, 13, span);
+    const std::size_t limit = cr ? std::size_t(static_cast<const unsigned char*>(cr) - at) : span;
+    const void* lf = std::memchr(at, 10, limit);
+    if (lf) return start + std::size_t(static_cast<const unsigned char*>(lf) - at);
+    if (cr) return start + limit;
+  }
+  return available;
+}
+
 // Returns the end byte (13 or 10), -1 when the file ended first, or -2 when
 // nothing at all could be read.
 // The bytes are taken a run at a time from the packed data or the read-ahead
@@ -412,8 +429,7 @@ int ReadLineText(Slot& slot, std::string* line, std::size_t maxLength) {
       available = slot.bufferLength - std::size_t(slot.pos - slot.bufferStart);
     }
     any = true;
-    std::size_t length = 0;
-    while (length < available && run[length] != 13 && run[length] != 10) ++length;
+    const std::size_t length = LineEndOffset(run, available);
     if (line->size() < maxLength)
       line->append(reinterpret_cast<const char*>(run), std::min(length, maxLength - line->size()));
     slot.pos += std::int64_t(length);

@@ -7,6 +7,9 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "image_test_support.h"
 #include "platform/imaging.h"
@@ -38,6 +41,43 @@ TEST(ImageCutShort, MissingDataThatTheDecoderWarnsOfFailsAsCutShort) {
   for (int bits : {24, 32}) {
     EXPECT_EQ(ReadError("tifg4cut.tif", bits), ImageReadError);
     EXPECT_EQ(ReadError("jpgcutscan.jpg", bits), ImageReadError);
+  }
+}
+
+// Each thread reuses one JPEG decoder. Whatever a failed file left in it
+// (a jump out of the scan, a refused claim, a cut header), the next file
+// reads exactly as it does on a thread that never saw a failure.
+TEST(ImageCutShort, AFailedJpegLeavesTheNextReadsWhole) {
+  const std::vector<std::string> good = {"jpgcmyk.jpg", "jpggrey.jpg", "jpg444.jpg", "jpgprogressive.jpg"};
+  auto read = [](const std::string& name, int bits) {
+    ImageBuffer image;
+    EXPECT_TRUE(LoadImagePixels(Fixture(name), bits, &image)) << name << " " << ImageLastError();
+    return image.pixels;
+  };
+  // The reference reads: each on a fresh thread with a fresh decoder.
+  std::vector<std::vector<std::uint8_t>> fresh;
+  for (const std::string& name : good)
+    for (int bits : {24, 32}) std::thread([&] { fresh.push_back(read(name, bits)); }).join();
+  std::vector<std::uint8_t> header = imagetest::FileBytes(Fixture("jpg444.jpg"));
+  header.resize(40);
+  const std::string cutHeader = testing::TempDir() + "jpgcutheader.jpg";
+  imagetest::WriteFileBytes(cutHeader, header);
+  for (const std::string& bad : {Fixture("jpgcutscan.jpg"), Fixture("jpghugeclaim.jpg"), cutHeader}) {
+    SCOPED_TRACE(bad);
+    std::size_t index = 0;
+    for (const std::string& name : good)
+      for (int bits : {24, 32}) {
+        ImageBuffer image;
+        EXPECT_FALSE(LoadImagePixels(bad, bits, &image));
+        EXPECT_EQ(ImageLastError(), ImageReadError);
+        EXPECT_EQ(read(name, bits), fresh[index++]) << name << " " << bits;
+        // The header query after a full read gives this file's facts.
+        const ImageSource source = OpenImageSource(Fixture(name));
+        ImageInfo info;
+        EXPECT_TRUE(GetImageDimensions(source, ImageFormat::Jpg, &info));
+        EXPECT_EQ(info.bitsPerPixel, name == "jpgcmyk.jpg" ? 32 : name == "jpggrey.jpg" ? 8 : 24);
+        CloseImageSource(source);
+      }
   }
 }
 

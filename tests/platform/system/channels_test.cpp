@@ -39,6 +39,12 @@ TEST(Channels, LineEndsAsEachReaderCountsThem) {
       {"a\n\nb\n", {"a", "", "b"}, {"a", "b"}, {2, 1}},
       {"a\rb", {"a", "b"}, {"a", "b"}, {1, 0}},
       {"\n", {""}, {""}, {1}},
+      // Line ends found on either side of a 256-byte scan window.
+      {std::string(256, 'x') + "\r" + std::string(255, 'y') + "\n",
+       {std::string(256, 'x'), std::string(255, 'y')}, {std::string(256, 'x'), std::string(255, 'y')}, {1, 1}},
+      {std::string(300, 'x') + "\n" + std::string(600, 'y') + "\r" + "z",
+       {std::string(300, 'x'), std::string(600, 'y'), "z"}, {std::string(300, 'x'), std::string(600, 'y'), "z"},
+       {1, 1, 0}},
       {"", {}, {}, {}},
   };
   for (const Case& c : cases) {
