@@ -577,7 +577,7 @@ bool BuildObj(std::string_view bytes, ImportRun& run, ObjScan& scan) {
   // face line) instead of growing step by step; faces beyond it still ask.
   EnsureGeometryCapacity(std::int32_t(std::min<std::size_t>(scan.xyz.size() / 3, 1u << 30)),
                          std::int32_t(std::min<std::int64_t>(scan.faceLines, 1 << 30)));
-  ObjBuilder builder{scan, materials};
+  ObjBuilder builder{scan, materials, {}, {}, 0, {}, {}, {}, {}, -1};
   builder.pointOf.assign(scan.xyz.size() / 3 + 1, 0);
   builder.stamp.assign(scan.xyz.size() / 3 + 1, 0);
   ExchangeLineReader reader(bytes);
