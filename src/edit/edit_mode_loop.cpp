@@ -85,24 +85,25 @@ void HideAll(const int* ids, std::size_t count) {
 void AxisGroup(ToolColumn& c, int label, int first, std::int16_t worldLock, std::int16_t ownLock, bool ownRows) {
   c.Group(Text(label), UiLineHeight + 80);
   const int axes = GetFreeRadioGroupNumber(c.Window());
-  const std::vector<PictureChoice> systems = {{20, "waxis.bmp", Text(first), AxisSystem == 0}, {21, "obaxis.bmp", Text(first + 1), AxisSystem == 1}};
+  const std::vector<PictureChoice> systems = {{20, "waxis.bmp", Text(first), AxisSystem == 0},
+                                              {21, "obaxis.bmp", Text(first + 1), AxisSystem == 1}};
   c.PictureRow(systems, 28, 28, axes, EditToolbar.axisButtons.data());
   c.Text(Text(first + 2));
   const int rowTop = c.NextTop();
   const int locks = GetFreeRadioGroupNumber(c.Window());
   const std::vector<PictureChoice> world = {{50, "MOVE1.BMP", Text(first + 3), worldLock == 0},
-                                 {51, "MOVE2.BMP", Text(first + 4), worldLock == 1},
-                                 {52, "MOVE3.BMP", Text(first + 5), worldLock == 2}};
+                                            {51, "MOVE2.BMP", Text(first + 4), worldLock == 1},
+                                            {52, "MOVE3.BMP", Text(first + 5), worldLock == 2}};
   c.PictureRow(world, 28, 28, locks, EditToolbar.lockButtons.data());
   // The own-axes rows take the world row's place.
   c.Skip(rowTop - c.NextTop());
   const int own = GetFreeRadioGroupNumber(c.Window());
   const std::vector<PictureChoice> singles = {{40, "as1.BMP", Text(first + 6), ownLock == 0},
-                                   {41, "as2.BMP", Text(first + 7), ownLock == 1},
-                                   {42, "as3.BMP", Text(first + 8), ownLock == 2}};
+                                              {41, "as2.BMP", Text(first + 7), ownLock == 1},
+                                              {42, "as3.BMP", Text(first + 8), ownLock == 2}};
   const std::vector<PictureChoice> planes = {{44, "as4.BMP", Text(first + 9), ownLock == 3},
-                                  {45, "as5.BMP", Text(first + 10), ownLock == 4},
-                                  {46, "as6.BMP", Text(first + 11), ownLock == 5}};
+                                             {45, "as5.BMP", Text(first + 10), ownLock == 4},
+                                             {46, "as6.BMP", Text(first + 11), ownLock == 5}};
   c.PictureRow(singles, 28, 17, own, EditToolbar.ownLockButtons.data());
   c.PictureRow(planes, 28, 17, own, EditToolbar.ownLockButtons.data() + 3);
   ObjectLockRowShown = ownRows ? 1 : 0;
@@ -184,25 +185,27 @@ void BuildObjectsPage(ToolColumn& c) {
   const int selection = GetFreeRadioGroupNumber(c.Window());
   const bool objectLevel = SelectionMode == 0 && AxisEditing == 0 && KinematicsMode == 0;
   const std::vector<PictureChoice> levels = {{7, "SelOb.bmp", Text(2), objectLevel},
-                                  {4, "SelFac.bmp", Text(3), SelectionMode == 2},
-                                  {8, "SelPnt.bmp", Text(4), SelectionMode == 1},
-                                  {18, "obaxis.bmp", Text(5), AxisEditing == 1 && KinematicsMode == 0 && SelectionMode == 0}};
+                                             {4, "SelFac.bmp", Text(3), SelectionMode == 2},
+                                             {8, "SelPnt.bmp", Text(4), SelectionMode == 1},
+                                             {18, "obaxis.bmp", Text(5),
+                                              AxisEditing == 1 && KinematicsMode == 0 && SelectionMode == 0}};
   c.PictureRow(levels, 28, 28, selection, EditToolbar.selectionButtons.data());
-  const std::vector<PictureChoice> kinematics = {{13, "fk.bmp", Text(6), KinematicsMode == 1}, {14, "ik.bmp", Text(7), KinematicsMode == 2}};
+  const std::vector<PictureChoice> kinematics = {{13, "fk.bmp", Text(6), KinematicsMode == 1},
+                                                 {14, "ik.bmp", Text(7), KinematicsMode == 2}};
   c.PictureRow(kinematics, 28, 28, selection, EditToolbar.kinematicsButtons.data());
   if (animating) HideAll(EditToolbar.selectionButtons.data() + 1, 3);
   if (!animating) {
     // Whether a moved parent carries its children.
     c.Group(Text(8), UiLineHeight * 3 / 2 + 30 - (UiLineHeight + 9));
     const std::vector<PictureChoice> children = {{54, "parchild.bmp", Text(9), MoveChildrenOff == 0},
-                                      {55, "parnochild.bmp", Text(10), MoveChildrenOff == 1}};
+                                                 {55, "parnochild.bmp", Text(10), MoveChildrenOff == 1}};
     c.PictureRow(children, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.childrenButtons.data());
   } else {
     // At an animation frame: keys set where the object now is, or shifted
     // with the later keys; and the path's smoothness at this frame's key.
     c.Group(Text(11), UiLineHeight * 3 / 2 + 30 - (UiLineHeight + 9));
     const std::vector<PictureChoice> moves = {{57, "moveabs.bmp", Text(12), KeyMoveRelative == 0},
-                                   {58, "moverel.bmp", Text(13), KeyMoveRelative == 1}};
+                                              {58, "moverel.bmp", Text(13), KeyMoveRelative == 1}};
     c.PictureRow(moves, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.keyMoveButtons.data());
     c.Group(Text(14), UiLineHeight * 5 / 2 + 8 - (UiLineHeight + 9));
     EditToolbar.keyPathSlider = c.Slider(26, 1, 100, 1);
@@ -231,16 +234,18 @@ void BuildViewEditToolbar(ToolColumn& c) {
   LoadLanguageSection(6, 1, 12);
   c.Heading(Text(1));
   c.Group(Text(2), UiLineHeight + 32);
-  const std::vector<PictureChoice> levels = {
-      {7, "SelOb.bmp", Text(3), SelectionMode == 0}, {4, "SelFac.bmp", Text(4), SelectionMode == 2}, {8, "SelPnt.bmp", Text(5), SelectionMode == 1}};
+  const std::vector<PictureChoice> levels = {{7, "SelOb.bmp", Text(3), SelectionMode == 0},
+                                             {4, "SelFac.bmp", Text(4), SelectionMode == 2},
+                                             {8, "SelPnt.bmp", Text(5), SelectionMode == 1}};
   c.PictureRow(levels, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.selectionButtons.data());
   if (CurrentFrame != 0) HideAll(EditToolbar.selectionButtons.data() + 1, 2);
   c.Group(Text(6), UiLineHeightFor(3) + 4 + UiLineHeight + 34);
   CoordinateFieldIds = {c.NumberField(23, "&X", 0, 1, 1.0), c.NumberField(25, "&Y", 0, 1, 1.0),
                         c.NumberField(31, "&Z", 0, 1, 1.0)};
   c.Text(Text(7));
-  const std::vector<PictureChoice> locks = {
-      {50, "MOVE1.BMP", Text(8), AxisLock == 0}, {51, "MOVE2.BMP", Text(9), AxisLock == 1}, {52, "MOVE3.BMP", Text(10), AxisLock == 2}};
+  const std::vector<PictureChoice> locks = {{50, "MOVE1.BMP", Text(8), AxisLock == 0},
+                                            {51, "MOVE2.BMP", Text(9), AxisLock == 1},
+                                            {52, "MOVE3.BMP", Text(10), AxisLock == 2}};
   c.PictureRow(locks, 28, 28, GetFreeRadioGroupNumber(c.Window()), EditToolbar.lockButtons.data());
   c.Group(Text(11), UiLineHeight + 8);
   EditToolbar.applyButton = c.PushButton(27, Text(12));
