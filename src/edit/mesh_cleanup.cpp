@@ -10,6 +10,7 @@
 
 #include "core/scene.h"
 #include "persist/scene_reset.h"
+#include "platform/large_blocks.h"
 
 namespace hv {
 
@@ -248,7 +249,7 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
   if (lastFacet < firstFacet) return;
   const std::size_t count = std::size_t(lastFacet - firstFacet + 1);
   // Every entry is written before it is read: no clearing of the room.
-  const auto normals = std::make_unique_for_overwrite<double[]>(count * 3);
+  const auto normals = MakeLargeArray<double>(count * 3);
   for (int f = firstFacet; f <= lastFacet; ++f) {
     const int a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
     const double ux = PointX[b] - PointX[a], uy = PointY[b] - PointY[a], uz = PointZ[b] - PointZ[a];
@@ -272,41 +273,44 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
     std::uint64_t key, here;
   };
   const std::size_t edgeCount = count * 3;
-  auto edges = std::make_unique_for_overwrite<EdgeEntry[]>(edgeCount);
-  for (int f = firstFacet; f <= lastFacet; ++f) {
+  auto edgeOf = [](int f, int e) {
     const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    EdgeEntry* out = &edges[std::size_t(f - firstFacet) * 3];
-    for (int e = 0; e < 3; ++e) {
-      std::uint32_t p = std::uint32_t(corners[e]), q = std::uint32_t(corners[(e + 1) % 3]);
-      if (p > q) std::swap(p, q);
-      out[e] = {(std::uint64_t(p) << 32) | q, (std::uint64_t(std::uint32_t(f)) << 2) | std::uint64_t(e)};
-    }
-  }
-  // A counting sort on the low corner keeps facet order; the few edges of
-  // one low corner are then put in order of the high corner, stably.
+    std::uint32_t p = std::uint32_t(corners[e]), q = std::uint32_t(corners[(e + 1) % 3]);
+    if (p > q) std::swap(p, q);
+    return EdgeEntry{(std::uint64_t(p) << 32) | q, (std::uint64_t(std::uint32_t(f)) << 2) | std::uint64_t(e)};
+  };
+  // A counting sort on the low corner, placing the edges straight from the
+  // facets in facet order; the few edges of one low corner are then put in
+  // order of the high corner, stably.
   std::uint32_t low = ~0u, high = 0;
-  for (std::size_t k = 0; k < edgeCount; ++k) {
-    low = std::min(low, std::uint32_t(edges[k].key >> 32));
-    high = std::max(high, std::uint32_t(edges[k].key >> 32));
-  }
+  for (int f = firstFacet; f <= lastFacet; ++f)
+    for (int e = 0; e < 3; ++e) {
+      const std::uint32_t corner = std::uint32_t(edgeOf(f, e).key >> 32);
+      low = std::min(low, corner);
+      high = std::max(high, corner);
+    }
+  auto edges = MakeLargeArray<EdgeEntry>(edgeCount);
   {
     std::vector<std::uint32_t> starts(std::size_t(high - low) + 2, 0);
-    for (std::size_t k = 0; k < edgeCount; ++k) ++starts[std::size_t(std::uint32_t(edges[k].key >> 32) - low) + 1];
+    for (int f = firstFacet; f <= lastFacet; ++f)
+      for (int e = 0; e < 3; ++e) ++starts[std::size_t(std::uint32_t(edgeOf(f, e).key >> 32) - low) + 1];
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    auto sorted = std::make_unique_for_overwrite<EdgeEntry[]>(edgeCount);
     std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
-    for (std::size_t k = 0; k < edgeCount; ++k) sorted[at[std::size_t(std::uint32_t(edges[k].key >> 32) - low)]++] = edges[k];
+    for (int f = firstFacet; f <= lastFacet; ++f)
+      for (int e = 0; e < 3; ++e) {
+        const EdgeEntry entry = edgeOf(f, e);
+        edges[at[std::size_t(std::uint32_t(entry.key >> 32) - low)]++] = entry;
+      }
     for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
       if (starts[b + 1] - starts[b] > 32) {  // a fan around one corner
-        std::stable_sort(sorted.get() + starts[b], sorted.get() + starts[b + 1],
+        std::stable_sort(edges.get() + starts[b], edges.get() + starts[b + 1],
                          [](const EdgeEntry& x, const EdgeEntry& y) { return x.key < y.key; });
         continue;
       }
       for (std::uint32_t i = starts[b] + 1; i < starts[b + 1]; ++i)
-        for (std::uint32_t j = i; j > starts[b] && sorted[j].key < sorted[j - 1].key; --j)
-          std::swap(sorted[j], sorted[j - 1]);
+        for (std::uint32_t j = i; j > starts[b] && edges[j].key < edges[j - 1].key; --j)
+          std::swap(edges[j], edges[j - 1]);
     }
-    edges = std::move(sorted);
   }
   for (std::size_t k = 0; k < edgeCount;) {
     const std::size_t start = k;

@@ -10,6 +10,7 @@
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "core/capacity.h"
+#include "core/geometry_array.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "edit/mesh_cleanup.h"
@@ -21,6 +22,7 @@
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
 #include "platform/files.h"
+#include "platform/large_blocks.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
 #include "ui/reports.h"
@@ -322,6 +324,18 @@ std::vector<std::int32_t> TriangulateObjPolygon(const std::vector<double>& xyz) 
 
 namespace {
 
+// Room for n more values at the end of the array, growing by half again.
+template <class T>
+T* GrowBy(GeometryArray<T>& values, std::size_t n) {
+  const std::size_t size = values.size();
+  if (size + n > values.capacity()) {
+    values.reserve(std::max<std::size_t>(size + n, size + size / 2 + 4096));
+    AdviseLargePages(values.data(), values.capacity() * sizeof(T));
+  }
+  values.resize(size + n);
+  return values.data() + size;
+}
+
 struct ObjGroup {
   std::string name;
   std::size_t start = std::string::npos;
@@ -332,8 +346,10 @@ struct ObjGroup {
 };
 
 struct ObjScan {
-  std::vector<double> xyz;  // z negated
-  std::vector<float> uv;
+  // Grown by realloc (GrowBy), which moves the pages of a large block
+  // rather than copying them.
+  GeometryArray<double> xyz;  // z negated
+  GeometryArray<float> uv;
   std::vector<ObjGroup> groups;
   std::vector<MtlMaterial> materials;
   bool materialsRead = false;
@@ -378,13 +394,15 @@ void ScanObj(std::string_view bytes, ObjScan& scan, bool readMtl) {
     const std::string& k = line.keyword;
     if (k == "v") {
       const auto v = ParseNumbers<3>(line.argument);
-      scan.xyz.push_back(v[0]);
-      scan.xyz.push_back(v[1]);
-      scan.xyz.push_back(-v[2]);
+      double* xyz = GrowBy(scan.xyz, 3);
+      xyz[0] = v[0];
+      xyz[1] = v[1];
+      xyz[2] = -v[2];
     } else if (k == "vt") {
       const auto v = ParseNumbers<2>(line.argument);
-      scan.uv.push_back(float(v[0]));
-      scan.uv.push_back(float(v[1]));
+      float* uv = GrowBy(scan.uv, 2);
+      uv[0] = float(v[0]);
+      uv[1] = float(v[1]);
     } else if (k == "f" || k == "fo") {
       currentHasFace = true;
       ++scan.faceLines;
