@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "core/scene.h"
 #include "persist/scene_reset.h"
+#include "platform/large_blocks.h"
 
 namespace hv {
 
@@ -241,82 +243,95 @@ void RemoveUnusedPoints(int object) {
   CompactPoints(object, used);
 }
 
-void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
-  if (object < 1 || object > ObjectCount) return;
-  const int firstFacet = ObjectFirstFacet[object];
-  const int lastFacet = ObjectLastFacet[object];
-  if (lastFacet < firstFacet) return;
-  const std::size_t count = std::size_t(lastFacet - firstFacet + 1);
-  // Every entry is written before it is read: no clearing of the room.
-  const auto normals = std::make_unique_for_overwrite<double[]>(count * 3);
-  for (int f = firstFacet; f <= lastFacet; ++f) {
-    const int a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
-    const double ux = PointX[b] - PointX[a], uy = PointY[b] - PointY[a], uz = PointZ[b] - PointZ[a];
-    const double vx = PointX[c] - PointX[a], vy = PointY[c] - PointY[a], vz = PointZ[c] - PointZ[a];
-    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length > 1e-30) {
-      nx /= length;
-      ny /= length;
-      nz /= length;
-    }
-    double* n = &normals[std::size_t(f - firstFacet) * 3];
-    n[0] = nx;
-    n[1] = ny;
-    n[2] = nz;
+namespace {
+
+// The unit normal of a facet (0 for a facet without area).
+void FacetUnitNormal(int f, double n[3]) {
+  const int a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
+  const double ux = PointX[b] - PointX[a], uy = PointY[b] - PointY[a], uz = PointZ[b] - PointZ[a];
+  const double vx = PointX[c] - PointX[a], vy = PointY[c] - PointY[a], vz = PointZ[c] - PointZ[a];
+  double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (length > 1e-30) {
+    nx /= length;
+    ny /= length;
+    nz /= length;
   }
-  // Every facet edge as (low corner, high corner) and (facet, edge bit),
-  // sorted by corners and, among equal corners, in facet order: each edge
-  // after the first of its corners is compared with that first one.
-  struct EdgeEntry {
-    std::uint64_t key, here;
-  };
-  const std::size_t edgeCount = count * 3;
-  auto edges = std::make_unique_for_overwrite<EdgeEntry[]>(edgeCount);
-  for (int f = firstFacet; f <= lastFacet; ++f) {
-    const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    EdgeEntry* out = &edges[std::size_t(f - firstFacet) * 3];
-    for (int e = 0; e < 3; ++e) {
-      std::uint32_t p = std::uint32_t(corners[e]), q = std::uint32_t(corners[(e + 1) % 3]);
-      if (p > q) std::swap(p, q);
-      out[e] = {(std::uint64_t(p) << 32) | q, (std::uint64_t(std::uint32_t(f)) << 2) | std::uint64_t(e)};
-    }
-  }
-  // A counting sort on the low corner keeps facet order; the few edges of
-  // one low corner are then put in order of the high corner, stably.
+  n[0] = nx;
+  n[1] = ny;
+  n[2] = nz;
+}
+
+// The corners of edge e (0: V1-V2, 1: V2-V3, 2: V3-V1) of facet f, the
+// lower number first.
+std::pair<std::uint32_t, std::uint32_t> EdgeCorners(int f, int e) {
+  const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  const std::uint32_t p = std::uint32_t(corners[e]), q = std::uint32_t(corners[(e + 1) % 3]);
+  return p < q ? std::pair{p, q} : std::pair{q, p};
+}
+
+// The edges of the facets first..first + count - 1, each as
+// (facet - first) * 4 + edge in an Edge (32 bits hold up to 2^30 facets),
+// sorted by (low corner, high corner) and, among equal corners, in facet
+// and edge order. Each edge after the first of its corners is compared with
+// that first one. Only the facet and edge are stored: the corners are read
+// back from the facet, so the list is a quarter of what (corners, facet)
+// pairs would take, and a fresh list's pages, not the sorting, are most of
+// the cost on a large mesh.
+template <class Edge>
+void MarkSortedEdges(int first, std::size_t count, double cosine, bool showOthers) {
+  const auto facetOf = [first](Edge edge) { return first + int(edge >> 2); };
+  const auto highOf = [&](Edge edge) { return EdgeCorners(facetOf(edge), int(edge & 3)).second; };
   std::uint32_t low = ~0u, high = 0;
-  for (std::size_t k = 0; k < edgeCount; ++k) {
-    low = std::min(low, std::uint32_t(edges[k].key >> 32));
-    high = std::max(high, std::uint32_t(edges[k].key >> 32));
-  }
-  {
-    std::vector<std::uint32_t> starts(std::size_t(high - low) + 2, 0);
-    for (std::size_t k = 0; k < edgeCount; ++k) ++starts[std::size_t(std::uint32_t(edges[k].key >> 32) - low) + 1];
-    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    auto sorted = std::make_unique_for_overwrite<EdgeEntry[]>(edgeCount);
-    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
-    for (std::size_t k = 0; k < edgeCount; ++k) sorted[at[std::size_t(std::uint32_t(edges[k].key >> 32) - low)]++] = edges[k];
-    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
-      if (starts[b + 1] - starts[b] > 32) {  // a fan around one corner
-        std::stable_sort(sorted.get() + starts[b], sorted.get() + starts[b + 1],
-                         [](const EdgeEntry& x, const EdgeEntry& y) { return x.key < y.key; });
-        continue;
-      }
-      for (std::uint32_t i = starts[b] + 1; i < starts[b + 1]; ++i)
-        for (std::uint32_t j = i; j > starts[b] && sorted[j].key < sorted[j - 1].key; --j)
-          std::swap(sorted[j], sorted[j - 1]);
+  for (std::size_t k = 0; k < count; ++k)
+    for (int e = 0; e < 3; ++e) {
+      const std::uint32_t corner = EdgeCorners(first + int(k), e).first;
+      low = std::min(low, corner);
+      high = std::max(high, corner);
     }
-    edges = std::move(sorted);
+  // A counting sort on the low corner, straight from the facets in facet
+  // order; the few edges of one low corner are then put in order of the
+  // high corner, stably.
+  const std::size_t edgeCount = count * 3;
+  const auto edges = MakeLargeArray<Edge>(edgeCount);
+  std::vector<std::uint32_t> starts(std::size_t(high - low) + 2, 0);
+  for (std::size_t k = 0; k < count; ++k)
+    for (int e = 0; e < 3; ++e) ++starts[std::size_t(EdgeCorners(first + int(k), e).first - low) + 1];
+  for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  {
+    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+    for (std::size_t k = 0; k < count; ++k)
+      for (int e = 0; e < 3; ++e)
+        edges[at[std::size_t(EdgeCorners(first + int(k), e).first - low)]++] = Edge(k * 4 + std::size_t(e));
+  }
+  for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+    if (starts[b + 1] - starts[b] > 32) {  // a fan around one corner
+      std::stable_sort(edges.get() + starts[b], edges.get() + starts[b + 1],
+                       [&](Edge x, Edge y) { return highOf(x) < highOf(y); });
+      continue;
+    }
+    for (std::uint32_t i = starts[b] + 1; i < starts[b + 1]; ++i) {
+      const Edge moving = edges[i];
+      const std::uint32_t key = highOf(moving);
+      std::uint32_t j = i;
+      for (; j > starts[b] && key < highOf(edges[j - 1]); --j) edges[j] = edges[j - 1];
+      edges[j] = moving;
+    }
   }
   for (std::size_t k = 0; k < edgeCount;) {
-    const std::size_t start = k;
-    const int other = int(edges[start].here >> 2);
-    const int otherEdge = int(edges[start].here & 3);
-    for (++k; k < edgeCount && edges[k].key == edges[start].key; ++k) {
-      const int f = int(edges[k].here >> 2);
-      const int e = int(edges[k].here & 3);
-      const double* n1 = &normals[std::size_t(f - firstFacet) * 3];
-      const double* n2 = &normals[std::size_t(other - firstFacet) * 3];
+    const Edge firstEdge = edges[k];
+    const int other = facetOf(firstEdge);
+    const int otherEdge = int(firstEdge & 3);
+    const auto corners = EdgeCorners(other, otherEdge);
+    double n2[3];
+    bool n2Known = false;
+    for (++k; k < edgeCount && EdgeCorners(facetOf(edges[k]), int(edges[k] & 3)) == corners; ++k) {
+      const int f = facetOf(edges[k]);
+      const int e = int(edges[k] & 3);
+      if (!n2Known) FacetUnitNormal(other, n2);
+      n2Known = true;
+      double n1[3];
+      FacetUnitNormal(f, n1);
       const double dot = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
       if (showOthers ? dot > cosine : dot >= cosine) {
         FacetEdgeLines[f] = std::uint8_t(FacetEdgeLines[f] | (1 << e));
@@ -327,6 +342,20 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
       }
     }
   }
+}
+
+}  // namespace
+
+void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
+  if (object < 1 || object > ObjectCount) return;
+  const int firstFacet = ObjectFirstFacet[object];
+  const int lastFacet = ObjectLastFacet[object];
+  if (lastFacet < firstFacet) return;
+  const std::size_t count = std::size_t(lastFacet - firstFacet + 1);
+  if (count <= (std::size_t(1) << 30))
+    MarkSortedEdges<std::uint32_t>(firstFacet, count, cosine, showOthers);
+  else
+    MarkSortedEdges<std::uint64_t>(firstFacet, count, cosine, showOthers);
 }
 
 }  // namespace hv

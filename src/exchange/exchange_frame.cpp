@@ -45,6 +45,15 @@ namespace hv {
 
 // ---- Reading lines -----------------------------------------------------------
 
+std::size_t ExchangeLineReader::FindFrom(char c, Found& found) const {
+  if (found.from <= position_ && position_ <= found.at) return found.at;
+  const std::size_t size = bytes_.size();
+  const void* hit = std::memchr(bytes_.data() + position_, c, size - position_);
+  found.from = position_;
+  found.at = hit != nullptr ? std::size_t(static_cast<const char*>(hit) - bytes_.data()) : size;
+  return found.at;
+}
+
 bool ExchangeLineReader::NextView(std::string_view& line) {
   const std::size_t size = bytes_.size();
   if (position_ >= size) {
@@ -52,8 +61,7 @@ bool ExchangeLineReader::NextView(std::string_view& line) {
     return false;
   }
   const char* data = bytes_.data();
-  std::size_t end = position_;
-  while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
+  const std::size_t end = std::min(FindFrom('\n', lineFeed_), FindFrom('\r', carriageReturn_));
   line = bytes_.substr(position_, end - position_);
   position_ = end;
   if (position_ < size) {

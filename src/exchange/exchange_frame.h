@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/large_blocks.h"
+
 namespace hv {
 
 // ---- Shared state ----------------------------------------------------------
@@ -53,8 +55,17 @@ class ExchangeLineReader {
   bool AtEnd() const { return position_ >= bytes_.size(); }
 
  private:
+  // The first of a line-end byte at or after a position, kept between
+  // lines: a file with only one kind of line end is searched once for the
+  // other, not once a line.
+  struct Found {
+    std::size_t from = 1, at = 0;  // the search from `from` found `at`
+  };
+  std::size_t FindFrom(char c, Found& found) const;
+
   std::string_view bytes_;
   std::size_t position_ = 0;
+  Found lineFeed_, carriageReturn_;
 };
 
 // The blank-trimmed view.
@@ -71,7 +82,7 @@ class ImportBytes {
  public:
   // Room for n bytes, to be written by the caller.
   char* Room(std::size_t n) {
-    data_ = std::make_unique_for_overwrite<char[]>(n);
+    data_ = MakeLargeArray<char>(n);
     size_ = n;
     return data_.get();
   }

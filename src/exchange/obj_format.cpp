@@ -5,11 +5,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "core/capacity.h"
+#include "core/geometry_array.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "edit/mesh_cleanup.h"
@@ -21,6 +23,7 @@
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
 #include "platform/files.h"
+#include "platform/large_blocks.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
 #include "ui/reports.h"
@@ -119,6 +122,13 @@ std::array<double, N> ParseNumbers(std::string_view text) {
   return values;
 }
 
+// Whether the keyword is the given one: the length is known when this is
+// compiled, so the comparison is a few instructions, not a library call.
+template <std::size_t N>
+bool Is(std::string_view keyword, const char (&name)[N]) {
+  return keyword.size() == N - 1 && std::memcmp(keyword.data(), name, N - 1) == 0;
+}
+
 float Clamp01(double v) { return float(std::clamp(v, 0.0, 1.0)); }
 
 }  // namespace
@@ -138,8 +148,8 @@ std::vector<MtlMaterial> ParseMtlText(std::string_view text) {
   };
   while (NextObjLine(reader, line, scratch)) {
     const std::string& k = line.keyword;
-    if (k == "eof") break;
-    if (k == "newmtl") {
+    if (Is(k, "eof")) break;
+    if (Is(k, "newmtl")) {
       finish();
       materials.emplace_back();
       materials.back().name = std::string(line.argument);
@@ -147,26 +157,26 @@ std::vector<MtlMaterial> ParseMtlText(std::string_view text) {
     }
     if (materials.empty()) continue;
     MtlMaterial& m = materials.back();
-    if (k == "kd") {
+    if (Is(k, "kd")) {
       const auto v = ParseNumbers<3>(line.argument);
       for (int c = 0; c < 3; ++c) m.colour[c] = Clamp01(v[std::size_t(c)]);
-    } else if (k == "ks") {
+    } else if (Is(k, "ks")) {
       const auto v = ParseNumbers<3>(line.argument);
       for (int c = 0; c < 3; ++c) m.specular[c] = Clamp01(v[std::size_t(c)]);
-    } else if (k == "d" || k == "tr") {
+    } else if (Is(k, "d") || Is(k, "tr")) {
       // "d" is the opacity, "Tr" the transparency; a "d" line wins.
       const double value = ParseNumbers<1>(line.argument)[0];
-      if (k == "tr" && m.dissolveRead) continue;
-      const double transparency = k == "d" ? 1 - value : value;
-      if (k == "d") m.dissolveRead = true;
+      if (Is(k, "tr") && m.dissolveRead) continue;
+      const double transparency = Is(k, "d") ? 1 - value : value;
+      if (Is(k, "d")) m.dissolveRead = true;
       m.transparency = float(std::clamp(transparency, 0.01, 1.0));
       m.transparentOn = m.transparency > 0.01f;
-    } else if (k == "ns") {
+    } else if (Is(k, "ns")) {
       m.reflection = Clamp01(ParseNumbers<1>(line.argument)[0] * 0.01);
       m.shininess = std::max(0.01f, m.reflection * 0.25f);
-    } else if (k == "illum") {
+    } else if (Is(k, "illum")) {
       if (ParseNumbers<1>(line.argument)[0] == 1) m.reflection = 0;
-    } else if (k == "map_kd") {
+    } else if (Is(k, "map_kd")) {
       // Options ("-s 1 1 1 file") come before the file name, which is last.
       std::string_view name = line.argument;
       while (!name.empty() && name[0] == '-') {
@@ -322,6 +332,18 @@ std::vector<std::int32_t> TriangulateObjPolygon(const std::vector<double>& xyz) 
 
 namespace {
 
+// Room for n more values at the end of the array, growing by half again.
+template <class T>
+T* GrowBy(GeometryArray<T>& values, std::size_t n) {
+  const std::size_t size = values.size();
+  if (size + n > values.capacity()) {
+    values.reserve(std::max<std::size_t>(size + n, size + size / 2 + 4096));
+    AdviseLargePages(values.data(), values.capacity() * sizeof(T));
+  }
+  values.resize(size + n);
+  return values.data() + size;
+}
+
 struct ObjGroup {
   std::string name;
   std::size_t start = std::string::npos;
@@ -332,8 +354,10 @@ struct ObjGroup {
 };
 
 struct ObjScan {
-  std::vector<double> xyz;  // z negated
-  std::vector<float> uv;
+  // Grown by realloc (GrowBy), which moves the pages of a large block
+  // rather than copying them.
+  GeometryArray<double> xyz;  // z negated
+  GeometryArray<float> uv;
   std::vector<ObjGroup> groups;
   std::vector<MtlMaterial> materials;
   bool materialsRead = false;
@@ -376,16 +400,18 @@ void ScanObj(std::string_view bytes, ObjScan& scan, bool readMtl) {
   };
   while (NextObjLine(reader, line, scratch)) {
     const std::string& k = line.keyword;
-    if (k == "v") {
+    if (Is(k, "v")) {
       const auto v = ParseNumbers<3>(line.argument);
-      scan.xyz.push_back(v[0]);
-      scan.xyz.push_back(v[1]);
-      scan.xyz.push_back(-v[2]);
-    } else if (k == "vt") {
+      double* xyz = GrowBy(scan.xyz, 3);
+      xyz[0] = v[0];
+      xyz[1] = v[1];
+      xyz[2] = -v[2];
+    } else if (Is(k, "vt")) {
       const auto v = ParseNumbers<2>(line.argument);
-      scan.uv.push_back(float(v[0]));
-      scan.uv.push_back(float(v[1]));
-    } else if (k == "f" || k == "fo") {
+      float* uv = GrowBy(scan.uv, 2);
+      uv[0] = float(v[0]);
+      uv[1] = float(v[1]);
+    } else if (Is(k, "f") || Is(k, "fo")) {
       currentHasFace = true;
       ++scan.faceLines;
       if (!scan.anyFace) {
@@ -400,7 +426,7 @@ void ScanObj(std::string_view bytes, ObjScan& scan, bool readMtl) {
         g.vertices = std::int32_t(scan.xyz.size() / 3);
         g.textures = std::int32_t(scan.uv.size() / 2);
       }
-    } else if (k == "g" || k == "o") {
+    } else if (Is(k, "g") || Is(k, "o")) {
       close(line.position);
       std::string name = line.argument.empty() ? std::string("default") : std::string(line.argument);
       const std::string key = LowerAscii(name);
@@ -421,17 +447,17 @@ void ScanObj(std::string_view bytes, ObjScan& scan, bool readMtl) {
         currentIsNew = true;
       }
       currentHasFace = false;
-    } else if (k == "usemtl") {
+    } else if (Is(k, "usemtl")) {
       if (!scan.materialsRead) continue;
       const int m = FindMaterial(scan, line.argument);
       if (m >= 0) currentMaterial = m;
-    } else if (k == "mtllib") {
+    } else if (Is(k, "mtllib")) {
       if (scan.materialsRead || !readMtl) continue;
       const std::string text = ReadMtlFileBeside(line.argument);
       if (text.empty()) continue;
       scan.materials = ParseMtlText(text);
       scan.materialsRead = !scan.materials.empty();
-    } else if (k == "eof") {
+    } else if (Is(k, "eof")) {
       break;
     }
   }
@@ -596,23 +622,23 @@ bool BuildObj(std::string_view bytes, ImportRun& run, ObjScan& scan) {
     reader.Seek(group.start);
     while (!full && NextObjLine(reader, line, scratch) && line.position <= group.end) {
       const std::string& k = line.keyword;
-      if (k == "v") {
+      if (Is(k, "v")) {
         ++vertices;
-      } else if (k == "vt") {
+      } else if (Is(k, "vt")) {
         ++textures;
-      } else if (k == "f" || k == "fo") {
+      } else if (Is(k, "f") || Is(k, "fo")) {
         if (taking && !builder.Face(object, line.argument, vertices, textures, material)) {
           ReportOutOfMemory();
           full = true;
         }
-      } else if (k == "g" || k == "o") {
+      } else if (Is(k, "g") || Is(k, "o")) {
         const std::string_view name = line.argument.empty() ? std::string_view("default") : line.argument;
         taking = SameNameIgnoringCase(name, group.name);
-      } else if (k == "usemtl") {
+      } else if (Is(k, "usemtl")) {
         if (!scan.materialsRead) continue;
         const int m = FindMaterial(scan, line.argument);
         if (m >= 0 && std::size_t(m + 1) < materials.size()) material = materials[std::size_t(m + 1)];
-      } else if (k == "eof") {
+      } else if (Is(k, "eof")) {
         break;
       }
     }

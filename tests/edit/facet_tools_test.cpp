@@ -74,6 +74,80 @@ TEST_F(FacetTools, EdgeAnglesHideCoplanarEdgesAndKeepBorders) {
   EXPECT_NEAR(EdgeAngleThreshold(0), 1.0001, 1e-12);
 }
 
+// A fan of 40 facets round one corner (sorted apart from the short lists),
+// half of it flat and half folded steeply, an edge that three facets share
+// and a facet with a repeated corner: each edge after the first with its
+// corners is compared with that first one, and only those pairs change.
+TEST_F(FacetTools, EdgeMarksFollowThePairwiseRuleOnFansAndSharedEdges) {
+  std::vector<Point3> points = {{0, 0, 0}};
+  std::vector<Corners> facets;
+  constexpr int Fan = 40;
+  for (int k = 0; k < Fan; ++k) {
+    const double a = 2 * M_PI * k / Fan;
+    points.push_back({100 * std::cos(a), 100 * std::sin(a), k >= Fan / 2 && k % 2 ? 80.0 : 0.0});
+  }
+  for (int k = 0; k < Fan; ++k) facets.push_back({0, 1 + k, 1 + (k + 1) % Fan});
+  facets.push_back({0, 1, 3});   // a third facet on the edge 0-1, at an angle
+  facets.push_back({1, 2, 1});   // corners repeated: two edges 1-2
+  facets.push_back({2, 1, 21});  // the other side of 1-2
+  const int o = AddMesh("fan", points, facets);
+  const int first = ObjectFirstFacet[o], last = ObjectLastFacet[o];
+  auto normal = [](int f) {
+    const int a = FacetV1[f], b = FacetV2[f], c = FacetV3[f];
+    const double u[3] = {PointX[b] - PointX[a], PointY[b] - PointY[a], PointZ[b] - PointZ[a]};
+    const double v[3] = {PointX[c] - PointX[a], PointY[c] - PointY[a], PointZ[c] - PointZ[a]};
+    std::array<double, 3> n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 1e-30) for (double& x : n) x /= length;
+    return n;
+  };
+  // The rule by brute force: every edge against the first with its corners,
+  // in facet and edge order; a steep pair clears the bits when the others
+  // are shown, so an edge of three facets ends as its last pair says.
+  const double cosine = EdgeAngleThreshold(30);
+  int flatPairs = 0, steepPairs = 0;
+  auto expected = [&](std::uint8_t start, bool showOthers) {
+    std::vector<std::uint8_t> bits(std::size_t(last - first + 1), start);
+    flatPairs = steepPairs = 0;
+    for (int f = first; f <= last; ++f)
+      for (int e = 0; e < 3; ++e) {
+        const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+        const auto key = std::minmax(corners[e], corners[(e + 1) % 3]);
+        int g = first, found = -1;
+        for (; g <= f && found < 0; ++g) {
+          const int others[3] = {FacetV1[g], FacetV2[g], FacetV3[g]};
+          for (int d = 0; d < 3 && found < 0 && (g < f || d < e); ++d)
+            if (std::minmax(others[d], others[(d + 1) % 3]) == key) found = d;
+        }
+        if (found < 0) continue;
+        --g;
+        const auto n1 = normal(f), n2 = normal(g);
+        const bool flat = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2] > cosine;
+        ++(flat ? flatPairs : steepPairs);
+        auto& mine = bits[std::size_t(f - first)];
+        auto& theirs = bits[std::size_t(g - first)];
+        if (flat) {
+          mine = std::uint8_t(mine | (1 << e));
+          theirs = std::uint8_t(theirs | (1 << found));
+        } else if (showOthers) {
+          mine = std::uint8_t(mine & ~(1 << e));
+          theirs = std::uint8_t(theirs & ~(1 << found));
+        }
+      }
+    return bits;
+  };
+  for (const bool showOthers : {false, true}) {
+    SCOPED_TRACE(showOthers);
+    const std::uint8_t start = showOthers ? 7 : 0;
+    const std::vector<std::uint8_t> bits = expected(start, showOthers);
+    ASSERT_GT(flatPairs, 15);
+    ASSERT_GT(steepPairs, 15);
+    for (int f = first; f <= last; ++f) FacetEdgeLines[f] = start;
+    MarkEdgesByAngle(o, cosine, showOthers);
+    for (int f = first; f <= last; ++f) EXPECT_EQ(FacetEdgeLines[f], bits[std::size_t(f - first)]) << f - first;
+  }
+}
+
 TEST_F(FacetTools, MagnetPushesWithinItsRadius) {
   // Distances 25 (moves 5), 0 (centre), 80 (beyond the radius of 75).
   const int o = AddMesh("m", {{25, 0, 0}, {0, 0, 0}, {0, 80, 0}}, {{0, 1, 2}});

@@ -73,6 +73,40 @@ TEST_F(ObjImport, LineRules) {
   }
 }
 
+// Line ends of every kind, alone and mixed, split the same way, and a
+// reader sent back to an earlier line reads on from there as at first.
+TEST(ExchangeLines, EveryLineEndSplitsAndSeekingBackReadsTheSameLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\nbb\nc", {"a", "bb", "c"}},
+      {"a\rbb\rc\r", {"a", "bb", "c"}},
+      {"a\r\nbb\r\nc\r\n", {"a", "bb", "c"}},
+      {"a\n\rbb\rc\nd\r\n\r\ne", {"a", "bb", "c", "d", "", "e"}},
+      {"\n\nx", {"", "x"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ExchangeLineReader reader(c.text);
+    std::vector<std::string> lines;
+    std::vector<std::size_t> starts;
+    std::string_view line;
+    for (;;) {
+      starts.push_back(reader.Tell());
+      if (!reader.NextView(line)) break;
+      lines.emplace_back(line);
+    }
+    EXPECT_EQ(lines, c.lines);
+    for (std::size_t k = lines.size(); k-- > 0;) {
+      reader.Seek(starts[k]);
+      ASSERT_TRUE(reader.NextView(line));
+      EXPECT_EQ(std::string(line), lines[k]);
+    }
+  }
+}
+
 TEST(ObjFaceCorners, IndicesAreCheckedAndResolved) {
   struct Case {
     const char* text;

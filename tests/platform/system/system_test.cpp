@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "platform/large_blocks.h"
 #include "platform/system.h"
 #include "scratch_folder.h"
 
@@ -135,6 +137,21 @@ TEST(System, HeapBlocksKnowTheirSizeAndKeepContents) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(HeapSize(fresh), 8u);
   HeapFree(fresh);
+}
+
+// The huge-page advice is a hint: blocks of every size and alignment keep
+// what was written into them, and so do the bytes just outside the block.
+TEST(System, AdvisedLargeBlocksKeepTheirContents) {
+  for (const std::size_t bytes : {std::size_t(0), std::size_t(4096), std::size_t(3) << 20, (std::size_t(9) << 20) + 123}) {
+    SCOPED_TRACE(bytes);
+    const std::size_t margin = 64;
+    std::vector<unsigned char> room(bytes + 2 * margin + 1);
+    for (std::size_t i = 0; i < room.size(); ++i) room[i] = static_cast<unsigned char>(i * 7 + 3);
+    AdviseLargePages(room.data() + margin + 1, bytes);  // an odd address
+    for (std::size_t i = 0; i < room.size(); ++i)
+      if (room[i] != static_cast<unsigned char>(i * 7 + 3)) FAIL() << "byte " << i << " changed";
+  }
+  AdviseLargePages(nullptr, std::size_t(8) << 20);
 }
 
 TEST(System, CommandLineIsTheArgumentsJoined) {

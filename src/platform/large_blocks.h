@@ -1,0 +1,28 @@
+// Large blocks of memory: a file read whole, the work lists of a pass over
+// a mesh of millions of facets.
+//
+// The first write to each page of a fresh block faults, and on some systems
+// (virtual machines above all) a fault costs tens of microseconds: filling
+// a block of 100 MB in 4 KB pages can then take seconds. A block that the
+// system may back with huge pages faults once per 2 MB instead.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace hv {
+
+// Lets the system back the block with huge pages where it can. A hint only:
+// blocks under a few megabytes, and systems without huge pages, are left as
+// they are; the contents are never changed.
+void AdviseLargePages(void* block, std::size_t bytes);
+
+// An uninitialised array of n elements, advised as above.
+template <class T>
+std::unique_ptr<T[]> MakeLargeArray(std::size_t n) {
+  auto array = std::make_unique_for_overwrite<T[]>(n);
+  AdviseLargePages(array.get(), n * sizeof(T));
+  return array;
+}
+
+}  // namespace hv
