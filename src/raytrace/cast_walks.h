@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <utility>
 
 #include "raytrace/face_trees.h"
 #include "raytrace/object_bounds.h"
@@ -44,6 +46,94 @@ inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
   if (!(r2 < ww)) return false;
   const double b = wx * d[0] + wy * d[1] + wz * d[2];
   return !(b < 0 && ww - b * b <= r2);
+}
+
+// Where the ray from o (inverse direction inverseD) enters an axis-aligned
+// node box, {MinX, MinY, MinZ, MaxX, MaxY, MaxZ}: false when it misses the
+// box or meets it only beyond limit. A ray lying in a slab's plane gives NaN
+// for one end of that slab and stays inside it.
+inline bool RayEntersTreeNodeBox(const double* box, const Coords3& o, const Coords3& inverseD,
+                                 double limit, double& entry) {
+  double near = 0, far = limit;
+  for (int a = 0; a < 3; ++a) {
+    double t0 = (box[a] - o[a]) * inverseD[a];
+    double t1 = (box[a + 3] - o[a]) * inverseD[a];
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 == t0) near = near > t0 ? near : t0;
+    if (t1 == t1) far = far < t1 ? far : t1;
+    if (near > far) return false;
+  }
+  entry = near;
+  return true;
+}
+
+// The deepest world tree: splits stop at depth SpaceTreeMaxDepth (20), so a
+// path holds at most 22 nodes and the walk keeps at most one deferred child
+// per level.
+constexpr int SpaceWalkStackSize = 64;
+
+// Walks the world tree below `start` along the ray: visit(node) for every
+// node that lists facets and whose box the ray enters before limit(), which
+// the visits may lower. Of two children the one the ray enters first comes
+// first, so that a near hit lowers the limit the farther one is held to,
+// and a blocker near the origin ends a shadow ray early. Stops as soon as
+// visit returns true, and then returns true.
+template <class Limit, class Visit>
+bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inverseD,
+                        Limit limit, Visit visit) {
+  struct Deferred {
+    std::int32_t node;
+    double entry;
+  };
+  Deferred stack[SpaceWalkStackSize];
+  int depth = 0;
+  double entry = 0;
+  if (!RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(start)].MinX, o, inverseD,
+                            limit(), entry))
+    return false;
+  std::int32_t index = start;
+  for (;;) {
+    const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(index)];
+    if (node.FaceCount > 0 && visit(node)) return true;
+    const double l = limit();
+    double lowerEntry = 0, upperEntry = 0;
+    const std::int32_t lower = node.LowerChild, upper = node.UpperChild;
+    const bool inLower =
+        lower != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(lower)].MinX,
+                                           o, inverseD, l, lowerEntry);
+    const bool inUpper =
+        upper != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX,
+                                           o, inverseD, l, upperEntry);
+    if (inLower && inUpper && depth < SpaceWalkStackSize) {
+      if (upperEntry < lowerEntry) {
+        stack[depth++] = {lower, lowerEntry};
+        index = upper;
+      } else {
+        stack[depth++] = {upper, upperEntry};
+        index = lower;
+      }
+      continue;
+    }
+    if (inLower && inUpper) {
+      // Deeper than any tree the build makes: the rest by recursion.
+      if (WalkSpaceTreeNodes(upper, o, inverseD, limit, visit)) return true;
+      index = lower;
+      continue;
+    }
+    if (inLower || inUpper) {
+      index = inLower ? lower : upper;
+      continue;
+    }
+    // A deferred child whose entry now lies beyond the limit is dropped.
+    for (;;) {
+      if (depth == 0) return false;
+      const Deferred next = stack[--depth];
+      if (next.entry <= limit()) {
+        index = next.node;
+        break;
+      }
+    }
+  }
 }
 
 // The facets listed at a world-tree node that the ray has not met at another
