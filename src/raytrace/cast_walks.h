@@ -38,14 +38,26 @@ bool ForEachCellFacet(int thread, int o, Visit visit) {
 // Whether the ray from o along d passes outside facet f's bounding ball
 // (centroid and squared radius of render_setup.h), ahead of o, while o lies
 // outside it: the first test of every facet of a big mesh.
+// The facets' balls as the walks read them: the arrays' blocks and the ray
+// held in locals, so that a visit that writes the context does not make the
+// next test read them again.
+struct FacetBalls {
+  const double *X, *Y, *Z, *RadiusSquared;
+  double O[3], D[3];
+  FacetBalls(const Coords3& o, const Coords3& d)
+      : X(FacetCentroidX.data()), Y(FacetCentroidY.data()), Z(FacetCentroidZ.data()),
+        RadiusSquared(FacetRadius.data()), O{o[0], o[1], o[2]}, D{d[0], d[1], d[2]} {}
+  bool Misses(int f) const {
+    const double wx = O[0] - X[f], wy = O[1] - Y[f], wz = O[2] - Z[f];
+    const double ww = wx * wx + wy * wy + wz * wz;
+    const double r2 = RadiusSquared[f];
+    if (!(r2 < ww)) return false;
+    const double b = wx * D[0] + wy * D[1] + wz * D[2];
+    return !(b < 0 && ww - b * b <= r2);
+  }
+};
 inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
-  const double wx = o[0] - FacetCentroidX[f], wy = o[1] - FacetCentroidY[f],
-               wz = o[2] - FacetCentroidZ[f];
-  const double ww = wx * wx + wy * wy + wz * wz;
-  const double r2 = FacetRadius[f];
-  if (!(r2 < ww)) return false;
-  const double b = wx * d[0] + wy * d[1] + wz * d[2];
-  return !(b < 0 && ww - b * b <= r2);
+  return FacetBalls(o, d).Misses(f);
 }
 
 // Where the ray from o (inverse direction inverseD) enters an axis-aligned
@@ -145,6 +157,7 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
                            const Coords3& d, Visit visit) {
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
+  const FacetBalls balls(origin, d);
   for (std::int32_t first = 0; first < node.FaceCount; first += SpaceChunkFacets) {
     if (node.ChunkSpheres != nullptr &&
         RayMissesChunk(node.ChunkSpheres + 4 * (first / SpaceChunkFacets), origin.data(), d.data()))
@@ -157,7 +170,7 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
         if (stamps[f] == rayStamp) continue;
         stamps[f] = rayStamp;
       }
-      if (RayMissesFacetBall(f, origin, d)) continue;
+      if (balls.Misses(f)) continue;
       if (visit(f)) return true;
     }
   }

@@ -156,14 +156,18 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
     return !(x < n.X0 || x > n.X1 || y < n.Y0 || y > n.Y1);
   };
   if (!holds(ScreenTreeNodes[static_cast<std::size_t>(index)])) return false;
+  const std::int32_t* minX = FacetScreenMinX.data();
+  const std::int32_t* maxX = FacetScreenMaxX.data();
+  const std::int16_t* minY = FacetScreenMinY.data();
+  const std::int16_t* maxY = FacetScreenMaxY.data();
   while (index >= 0) {
     const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(index)];
     const std::int32_t* list = node.FaceList;
     for (std::int32_t k = 0; k < node.FaceCount; ++k) {
       const int f = list[k];
-      if (FacetScreenMinX[f] <= x && x <= FacetScreenMaxX[f] && FacetScreenMinY[f] <= y &&
-          y <= FacetScreenMaxY[f])
-        IntersectFacePrimary(thread, FaceObject[f], f, d);
+      // All four sides at once: one branch a facet.
+      const bool under = (minX[f] <= x) & (x <= maxX[f]) & (minY[f] <= y) & (y <= maxY[f]);
+      if (under) IntersectFacePrimary(thread, FaceObject[f], f, d);
     }
     const std::int32_t first = node.FirstChild, second = node.SecondChild;
     if (first != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(first)]))
