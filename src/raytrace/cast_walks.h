@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <utility>
 
 #include "raytrace/face_trees.h"
 #include "raytrace/object_bounds.h"
@@ -36,14 +38,114 @@ bool ForEachCellFacet(int thread, int o, Visit visit) {
 // Whether the ray from o along d passes outside facet f's bounding ball
 // (centroid and squared radius of render_setup.h), ahead of o, while o lies
 // outside it: the first test of every facet of a big mesh.
+// The facets' balls as the walks read them: the arrays' blocks and the ray
+// held in locals, so that a visit that writes the context does not make the
+// next test read them again.
+struct FacetBalls {
+  const double *X, *Y, *Z, *RadiusSquared;
+  double O[3], D[3];
+  FacetBalls(const Coords3& o, const Coords3& d)
+      : X(FacetCentroidX.data()), Y(FacetCentroidY.data()), Z(FacetCentroidZ.data()),
+        RadiusSquared(FacetRadius.data()), O{o[0], o[1], o[2]}, D{d[0], d[1], d[2]} {}
+  bool Misses(int f) const {
+    const double wx = O[0] - X[f], wy = O[1] - Y[f], wz = O[2] - Z[f];
+    const double ww = wx * wx + wy * wy + wz * wz;
+    const double r2 = RadiusSquared[f];
+    if (!(r2 < ww)) return false;
+    const double b = wx * D[0] + wy * D[1] + wz * D[2];
+    return !(b < 0 && ww - b * b <= r2);
+  }
+};
 inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
-  const double wx = o[0] - FacetCentroidX[f], wy = o[1] - FacetCentroidY[f],
-               wz = o[2] - FacetCentroidZ[f];
-  const double ww = wx * wx + wy * wy + wz * wz;
-  const double r2 = FacetRadius[f];
-  if (!(r2 < ww)) return false;
-  const double b = wx * d[0] + wy * d[1] + wz * d[2];
-  return !(b < 0 && ww - b * b <= r2);
+  return FacetBalls(o, d).Misses(f);
+}
+
+// Where the ray from o (inverse direction inverseD) enters an axis-aligned
+// node box, {MinX, MinY, MinZ, MaxX, MaxY, MaxZ}: false when it misses the
+// box or meets it only beyond limit. A ray lying in a slab's plane gives NaN
+// for one end of that slab and stays inside it.
+inline bool RayEntersTreeNodeBox(const double* box, const Coords3& o, const Coords3& inverseD,
+                                 double limit, double& entry) {
+  double near = 0, far = limit;
+  for (int a = 0; a < 3; ++a) {
+    double t0 = (box[a] - o[a]) * inverseD[a];
+    double t1 = (box[a + 3] - o[a]) * inverseD[a];
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 == t0) near = near > t0 ? near : t0;
+    if (t1 == t1) far = far < t1 ? far : t1;
+    if (near > far) return false;
+  }
+  entry = near;
+  return true;
+}
+
+// The deepest world tree: splits stop at depth SpaceTreeMaxDepth (20), so a
+// path holds at most 22 nodes and the walk keeps at most one deferred child
+// per level.
+constexpr int SpaceWalkStackSize = 64;
+
+// Walks the world tree below `start` along the ray: visit(node) for every
+// node that lists facets and whose box the ray enters before limit(), which
+// the visits may lower. Of two children the one the ray enters first comes
+// first, so that a near hit lowers the limit the farther one is held to,
+// and a blocker near the origin ends a shadow ray early. Stops as soon as
+// visit returns true, and then returns true.
+template <class Limit, class Visit>
+bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inverseD,
+                        Limit limit, Visit visit) {
+  struct Deferred {
+    std::int32_t node;
+    double entry;
+  };
+  Deferred stack[SpaceWalkStackSize];
+  int depth = 0;
+  double entry = 0;
+  if (!RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(start)].MinX, o, inverseD,
+                            limit(), entry))
+    return false;
+  std::int32_t index = start;
+  for (;;) {
+    const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(index)];
+    if (node.FaceCount > 0 && visit(node)) return true;
+    const double l = limit();
+    double lowerEntry = 0, upperEntry = 0;
+    const std::int32_t lower = node.LowerChild, upper = node.UpperChild;
+    const bool inLower =
+        lower != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(lower)].MinX,
+                                           o, inverseD, l, lowerEntry);
+    const bool inUpper =
+        upper != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX,
+                                           o, inverseD, l, upperEntry);
+    if (inLower && inUpper && depth < SpaceWalkStackSize) {
+      if (upperEntry < lowerEntry) {
+        stack[depth++] = {lower, lowerEntry};
+        index = upper;
+      } else {
+        stack[depth++] = {upper, upperEntry};
+        index = lower;
+      }
+      continue;
+    }
+    if (inLower && inUpper) {
+      // Deeper than any tree the build makes: the rest by recursion.
+      if (WalkSpaceTreeNodes(upper, o, inverseD, limit, visit)) return true;
+      index = lower;
+      continue;
+    }
+    if (inLower || inUpper) {
+      index = inLower ? lower : upper;
+      continue;
+    }
+    // A deferred child whose entry now lies beyond the limit is dropped.
+    for (;;) {
+      if (depth == 0) return false;
+      const Deferred next = stack[--depth];
+      if (next.entry <= limit()) {
+        index = next.node;
+        break;
+      }
+    }
+  }
 }
 
 // The facets listed at a world-tree node that the ray has not met at another
@@ -55,6 +157,7 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
                            const Coords3& d, Visit visit) {
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
+  const FacetBalls balls(origin, d);
   for (std::int32_t first = 0; first < node.FaceCount; first += SpaceChunkFacets) {
     if (node.ChunkSpheres != nullptr &&
         RayMissesChunk(node.ChunkSpheres + 4 * (first / SpaceChunkFacets), origin.data(), d.data()))
@@ -67,7 +170,7 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
         if (stamps[f] == rayStamp) continue;
         stamps[f] = rayStamp;
       }
-      if (RayMissesFacetBall(f, origin, d)) continue;
+      if (balls.Misses(f)) continue;
       if (visit(f)) return true;
     }
   }

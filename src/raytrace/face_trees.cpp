@@ -350,6 +350,43 @@ void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end
   ball[3] = std::nextafter(r, std::numeric_limits<float>::infinity());
 }
 
+const GeometryArray<double>& CentroidAxis(int axis) {
+  return axis == 0 ? FacetCentroidX : axis == 1 ? FacetCentroidY : FacetCentroidZ;
+}
+
+// Orders entries [first, end) of a list so that each run lies close
+// together: the entries are parted at a run boundary near the middle along
+// the longest side of their centroids' box, and each part again, down to
+// single runs, whose entries then go by facet number (the walk reads the
+// facet arrays in ascending order). The order is a function of the list
+// alone, so every build of a scene gives the same lists.
+void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t end) {
+  auto byFacet = [](const SpaceFaceRecord& a, const SpaceFaceRecord& b) { return a.Facet < b.Facet; };
+  if (end - first <= SpaceChunkFacets) {
+    std::sort(list + first, list + end, byFacet);
+    return;
+  }
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (std::int32_t k = first; k < end; ++k)
+    for (int a = 0; a < 3; ++a) {
+      const double c = CentroidAxis(a)[list[k].Facet];
+      lo[a] = std::min(lo[a], c);
+      hi[a] = std::max(hi[a], c);
+    }
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+  const GeometryArray<double>& c = CentroidAxis(axis);
+  const std::int32_t middle = first + SpaceChunkFacets * (ChunkCount(end - first) / 2);
+  std::nth_element(list + first, list + middle, list + end,
+                   [&c](const SpaceFaceRecord& a, const SpaceFaceRecord& b) {
+                     const double ca = c[a.Facet], cb = c[b.Facet];
+                     return ca < cb || (ca == cb && a.Facet < b.Facet);
+                   });
+  GroupListIntoRuns(list, first, middle);
+  GroupListIntoRuns(list, middle, end);
+}
+
 }  // namespace
 
 void BuildSpaceTreeChunks() {
@@ -360,6 +397,7 @@ void BuildSpaceTreeChunks() {
     const std::int32_t chunks = ChunkCount(node.FaceCount);
     float* balls = NewList<float>(std::int64_t{4} * chunks);
     if (balls == nullptr) continue;
+    GroupListIntoRuns(node.FaceList, 0, node.FaceCount);
     for (std::int32_t c = 0; c < chunks; ++c)
       ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
                 balls + 4 * c);

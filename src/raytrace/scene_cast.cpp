@@ -103,8 +103,11 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
   AcceptFacet(thread, object, f, t, p, n, s, u, v);
 }
 
-void IntersectFaceSecondary(int thread, int object, int f, const Coords3& o, const Coords3& d) {
-  if (ObjectFacetCount[object] >= SpaceTreeFacetCount && RayMissesFacetBall(f, o, d)) return;
+namespace {
+
+// The facet test of a secondary ray once the facet's ball is known to lie
+// on the ray.
+void TestFaceSecondary(int thread, int object, int f, const Coords3& o, const Coords3& d) {
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
@@ -116,60 +119,64 @@ void IntersectFaceSecondary(int thread, int object, int f, const Coords3& o, con
   AcceptFacet(thread, object, f, t, p, n, s, u, v);
 }
 
+}  // namespace
+
+void IntersectFaceSecondary(int thread, int object, int f, const Coords3& o, const Coords3& d) {
+  if (ObjectFacetCount[object] >= SpaceTreeFacetCount && RayMissesFacetBall(f, o, d)) return;
+  TestFaceSecondary(thread, object, f, o, d);
+}
+
 // ---- Tree walks ------------------------------------------------------------
 
 bool IntersectRayTreeNodeBox(const double* box, const Coords3& o, const Coords3& inverseD,
                              double limit) {
-  double near = 0, far = limit;
-  for (int a = 0; a < 3; ++a) {
-    double t0 = (box[a] - o[a]) * inverseD[a];
-    double t1 = (box[a + 3] - o[a]) * inverseD[a];
-    if (t0 > t1) std::swap(t0, t1);
-    // A ray in the slab's plane gives NaN for one end; it stays inside.
-    if (t0 == t0) near = std::fmax(near, t0);
-    if (t1 == t1) far = std::fmin(far, t1);
-    if (near > far) return false;
-  }
-  return true;
+  double entry = 0;
+  return RayEntersTreeNodeBox(box, o, inverseD, limit, entry);
 }
 
 void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const Coords3& d,
                        const Coords3& inverseD) {
-  const SpaceTreeNode& node = SpaceTreeNodes[index];
-  RayContext& c = RayContexts[thread];
-  if (!IntersectRayTreeNodeBox(&node.MinX, o, inverseD, c.NearestDistance)) return;
-  ForEachSpaceNodeFacet(node, thread, o, d, [&](int f) {
-    IntersectFaceSecondary(thread, FaceObject[f], f, o, d);
-    return false;
-  });
-  // Both children are always walked; the nearer first, so that its hit
-  // lowers the distance the farther one's box is tested against.
-  std::int32_t first = node.LowerChild, second = node.UpperChild;
-  if (first != 0 && second != 0) {
-    const SpaceTreeNode& a = SpaceTreeNodes[first];
-    const SpaceTreeNode& b = SpaceTreeNodes[second];
-    const double da = (a.MinX + a.MaxX - 2 * o[0]) * d[0] + (a.MinY + a.MaxY - 2 * o[1]) * d[1] +
-                      (a.MinZ + a.MaxZ - 2 * o[2]) * d[2];
-    const double db = (b.MinX + b.MaxX - 2 * o[0]) * d[0] + (b.MinY + b.MaxY - 2 * o[1]) * d[1] +
-                      (b.MinZ + b.MaxZ - 2 * o[2]) * d[2];
-    if (db < da) std::swap(first, second);
-  }
-  if (first != 0) WalkSpaceFaceTree(thread, first, o, d, inverseD);
-  if (second != 0) WalkSpaceFaceTree(thread, second, o, d, inverseD);
+  const RayContext& c = RayContexts[thread];
+  // The walk's visits have met each facet's ball already.
+  WalkSpaceTreeNodes(
+      index, o, inverseD, [&c] { return c.NearestDistance; },
+      [&](const SpaceTreeNode& node) {
+        ForEachSpaceNodeFacet(node, thread, o, d, [&](int f) {
+          TestFaceSecondary(thread, FaceObject[f], f, o, d);
+          return false;
+        });
+        return false;
+      });
 }
 
+// The children split the node's rectangle, so at most one of them holds
+// the pixel: the walk is one path down from the root.
 bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coords3& d) {
-  const ScreenTreeNode& node = ScreenTreeNodes[index];
-  if (x < node.X0 || x > node.X1 || y < node.Y0 || y > node.Y1) return false;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const int f = node.FaceList[k];
-    if (FacetScreenMinX[f] <= x && x <= FacetScreenMaxX[f] && FacetScreenMinY[f] <= y &&
-        y <= FacetScreenMaxY[f])
-      IntersectFacePrimary(thread, FaceObject[f], f, d);
+  auto holds = [x, y](const ScreenTreeNode& n) {
+    return !(x < n.X0 || x > n.X1 || y < n.Y0 || y > n.Y1);
+  };
+  if (!holds(ScreenTreeNodes[static_cast<std::size_t>(index)])) return false;
+  const std::int32_t* minX = FacetScreenMinX.data();
+  const std::int32_t* maxX = FacetScreenMaxX.data();
+  const std::int16_t* minY = FacetScreenMinY.data();
+  const std::int16_t* maxY = FacetScreenMaxY.data();
+  while (index >= 0) {
+    const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(index)];
+    const std::int32_t* list = node.FaceList;
+    for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+      const int f = list[k];
+      // All four sides at once: one branch a facet.
+      const bool under = (minX[f] <= x) & (x <= maxX[f]) & (minY[f] <= y) & (y <= maxY[f]);
+      if (under) IntersectFacePrimary(thread, FaceObject[f], f, d);
+    }
+    const std::int32_t first = node.FirstChild, second = node.SecondChild;
+    if (first != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(first)]))
+      index = first;
+    else if (second != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(second)]))
+      index = second;
+    else
+      index = -1;
   }
-  bool inFirst = false;
-  if (node.FirstChild != 0) inFirst = WalkScreenFaceTree(thread, node.FirstChild, x, y, d);
-  if (!inFirst && node.SecondChild != 0) WalkScreenFaceTree(thread, node.SecondChild, x, y, d);
   return true;
 }
 

@@ -34,10 +34,13 @@ bool CastsNoShadow(int o, int light) {
 
 }  // namespace
 
-void IntersectFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
-                         const Coords3& d) {
+namespace {
+
+// The facet test of a shadow ray once the facet's ball is known to lie on
+// the ray.
+void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
+                    const Coords3& d) {
   RayContext& c = RayContexts[thread];
-  if (ObjectFacetCount[o] >= SpaceTreeFacetCount && RayMissesFacetBall(f, origin, d)) return;
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
@@ -62,6 +65,14 @@ void IntersectFaceShadow(int thread, int o, int f, double limit, const Coords3& 
     entry.Object = static_cast<std::int16_t>(o);
     entry.Face = f;
   }
+}
+
+}  // namespace
+
+void IntersectFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
+                         const Coords3& d) {
+  if (ObjectFacetCount[o] >= SpaceTreeFacetCount && RayMissesFacetBall(f, origin, d)) return;
+  TestFaceShadow(thread, o, f, limit, origin, d);
 }
 
 void IntersectPrimitiveShadow(int thread, int o, double limit, const Coords3& origin,
@@ -119,19 +130,19 @@ void IntersectObjectShadow(int thread, int o, int light, double limit, const Coo
 
 void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const Coords3& origin,
                          const Coords3& d, const Coords3& inverseD) {
-  const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(index)];
-  if (!IntersectRayTreeNodeBox(&node.MinX, origin, inverseD, limit)) return;
   RayContext& c = RayContexts[thread];
-  const bool blocked = ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
-    const int o = FaceObject[f];
-    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
-    IntersectFaceShadow(thread, o, f, limit, origin, d);
-    return c.ShadowBlocked != 0;
-  });
-  if (blocked) return;
-  if (node.LowerChild != 0) WalkSpaceTreeShadow(thread, node.LowerChild, light, limit, origin, d, inverseD);
-  if (!c.ShadowBlocked && node.UpperChild != 0)
-    WalkSpaceTreeShadow(thread, node.UpperChild, light, limit, origin, d, inverseD);
+  // The walk's visits have met each facet's ball already.
+  WalkSpaceTreeNodes(
+      index, origin, inverseD, [limit] { return limit; },
+      [&](const SpaceTreeNode& node) {
+        return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
+          const int o = FaceObject[f];
+          if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff)
+            return false;
+          TestFaceShadow(thread, o, f, limit, origin, d);
+          return c.ShadowBlocked != 0;
+        });
+      });
 }
 
 void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& origin,
