@@ -4,6 +4,8 @@
 // random tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -362,6 +364,26 @@ TEST(SpaceTree, ExhaustedHeapStopsTheRenderAndFreesThePartialTree) {
     EXPECT_TRUE(TraceStopRequested.load()) << budget;
     EXPECT_EQ(SpaceTreeOn, 0) << budget;
     EXPECT_EQ(TreeBuildFailed, 0) << budget;
+    EXPECT_EQ(RenderTreeBytes(), before) << "every list released, budget " << budget;
+  }
+}
+
+// The same with the subtrees split on eight threads: a list refused in the
+// top levels or inside a subtree stops the render and frees every list.
+std::atomic<int> SharedListBudget{0};
+void* SharedLimitedHeap(std::size_t bytes) { return SharedListBudget.fetch_sub(1) > 0 ? std::malloc(bytes) : nullptr; }
+
+TEST(SpaceTree, ExhaustedHeapWhileSplittingOnManyThreadsFreesEveryList) {
+  for (int budget : {3, 20, 200, 600}) {
+    testing::ResetTraceScene(8);
+    AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 128, 160));
+    const std::size_t before = RenderTreeBytes();
+    SharedListBudget = budget;
+    AllocateTreeList = SharedLimitedHeap;
+    BuildSpaceFaceTree();
+    AllocateTreeList = nullptr;
+    EXPECT_TRUE(TraceStopRequested.load()) << budget;
+    EXPECT_EQ(SpaceTreeOn, 0) << budget;
     EXPECT_EQ(RenderTreeBytes(), before) << "every list released, budget " << budget;
   }
 }
