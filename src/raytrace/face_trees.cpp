@@ -4,6 +4,7 @@
 #include "raytrace/face_trees.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include "core/scene.h"
 #include "raytrace/object_bounds.h"
+#include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
 #include "ui/reports.h"
 
@@ -20,7 +22,9 @@ namespace hv {
 
 namespace {
 
-std::size_t ListBytes = 0;
+// Bytes of every list made (the world tree's subtrees are split on several
+// threads at once).
+std::atomic<std::size_t> ListBytes{0};
 
 template <class Record>
 Record* NewList(std::int64_t count) {
@@ -78,15 +82,15 @@ void AbandonTreeBuild() {
 // 2 upper/second child, 3 both, 0 stays.
 std::vector<std::uint8_t> SplitMarks;
 
-bool EnsureSplitMarks(std::int64_t count) {
+bool EnsureSplitMarks(std::vector<std::uint8_t>& marks, std::int64_t count) {
   try {
-    if (static_cast<std::int64_t>(SplitMarks.size()) < count)
-      SplitMarks.resize(static_cast<std::size_t>(count));
+    if (static_cast<std::int64_t>(marks.size()) < count) marks.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
+bool EnsureSplitMarks(std::int64_t count) { return EnsureSplitMarks(SplitMarks, count); }
 
 }  // namespace
 
@@ -183,6 +187,111 @@ void FitSpaceChild(SpaceTreeNode& child) {
   }
 }
 
+// One builder of the world tree: the pool its nodes go to, its own split
+// marks and its own totals, so that subtrees can be split on several
+// threads at once. A facet in two subtrees straddled a split above both,
+// and only a facet's first straddle changes how it is sorted, so each
+// subtree comes out the same whatever runs beside it.
+struct SpaceTreeBuilder {
+  std::vector<SpaceTreeNode>* Pool = nullptr;
+  std::int32_t* Count = nullptr;
+  std::vector<std::uint8_t>* Marks = nullptr;
+  std::int64_t Refs = 0;  // added to SpaceTreeFaceRefs
+  int DepthReached = 0;
+  bool Failed = false;
+  // Children at this depth that need a split are listed in Pending.
+  int StopDepth = -1;
+  std::vector<std::pair<std::int32_t, int>>* Pending = nullptr;
+};
+
+void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth);
+
+// The world tree is split on the render threads from this many facets on:
+// its top levels on this thread, the subtrees below StopDepth each on one
+// thread into a pool of its own, then the pools joined into SpaceTreeNodes.
+constexpr std::int64_t ParallelTreeFacets = 1 << 15;
+constexpr int ParallelTreeDepth = 4;
+
+struct Subtree {
+  std::vector<SpaceTreeNode> Pool;
+  std::int32_t Count = 0;
+  std::vector<std::uint8_t> Marks;
+  SpaceTreeBuilder Builder;
+};
+
+// Joins the subtrees' pools into the main pool, each subtree's root into
+// the node it was split from; false when the pool cannot grow, with every
+// list of the subtrees' own nodes freed.
+bool JoinSubtrees(SpaceTreeBuilder& main, const std::vector<std::pair<std::int32_t, int>>& pending,
+                  std::vector<Subtree>& subtrees) {
+  std::size_t need = static_cast<std::size_t>(*main.Count) + 1;
+  for (const Subtree& t : subtrees) need += static_cast<std::size_t>(t.Count);
+  bool grown = true;
+  try {
+    if (main.Pool->size() < need) main.Pool->resize(need + TreePoolStep);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  for (std::size_t i = 0; i < subtrees.size(); ++i) {
+    Subtree& t = subtrees[i];
+    const std::int32_t base = *main.Count;
+    auto link = [&](std::int32_t child) { return child == 0 || !grown ? 0 : base + child; };
+    SpaceTreeNode root = t.Pool[0];
+    root.LowerChild = link(root.LowerChild);
+    root.UpperChild = link(root.UpperChild);
+    (*main.Pool)[static_cast<std::size_t>(pending[i].first)] = root;
+    for (std::int32_t k = 1; k <= t.Count; ++k) {
+      SpaceTreeNode& node = t.Pool[static_cast<std::size_t>(k)];
+      if (!grown) {
+        FreeList(node.FaceList, node.FaceCount);
+        continue;
+      }
+      node.LowerChild = link(node.LowerChild);
+      node.UpperChild = link(node.UpperChild);
+      (*main.Pool)[static_cast<std::size_t>(base + k)] = node;
+    }
+    if (grown) *main.Count = base + t.Count;
+    main.Refs += t.Builder.Refs;
+    main.DepthReached = std::max(main.DepthReached, t.Builder.DepthReached);
+    main.Failed = main.Failed || t.Builder.Failed;
+  }
+  return grown;
+}
+
+// Splits the listed subtrees on up to `threads` threads, largest first.
+void SplitSubtrees(SpaceTreeBuilder& main, std::vector<std::pair<std::int32_t, int>>& pending, int threads) {
+  std::sort(pending.begin(), pending.end(), [&](const auto& a, const auto& c) {
+    return (*main.Pool)[static_cast<std::size_t>(a.first)].FaceCount >
+           (*main.Pool)[static_cast<std::size_t>(c.first)].FaceCount;
+  });
+  std::vector<Subtree> subtrees;
+  try {
+    subtrees.resize(pending.size());
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      Subtree& t = subtrees[i];
+      t.Pool.assign(TreePoolStep, SpaceTreeNode{});
+      t.Pool[0] = (*main.Pool)[static_cast<std::size_t>(pending[i].first)];
+      t.Builder.Pool = &t.Pool;
+      t.Builder.Count = &t.Count;
+      t.Builder.Marks = &t.Marks;
+    }
+  } catch (const std::bad_alloc&) {
+    main.Failed = true;
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  RunOnRenderThreads(std::min<int>(threads, static_cast<int>(pending.size())), [&](int) {
+    for (std::size_t i = next.fetch_add(1); i < pending.size(); i = next.fetch_add(1)) {
+      Subtree& t = subtrees[i];
+      if (!EnsureSplitMarks(t.Marks, t.Pool[0].FaceCount))
+        t.Builder.Failed = true;
+      else
+        SplitSpaceNode(t.Builder, 0, pending[i].second);
+    }
+  });
+  if (!JoinSubtrees(main, pending, subtrees)) main.Failed = true;
+}
+
 }  // namespace
 
 void BuildSpaceFaceTree() {
@@ -232,13 +341,44 @@ void BuildSpaceFaceTree() {
   TreeBuildFailed = 0;
   TreeDepthReached = 0;
   SpaceTreeFaceRefs = total;
-  SplitSpaceTreeNode(0, 0);
+  SpaceTreeBuilder main;
+  main.Pool = &SpaceTreeNodes;
+  main.Count = &SpaceTreeNodeCount;
+  main.Marks = &SplitMarks;
+  std::vector<std::pair<std::int32_t, int>> pending;
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  if (threads > 1 && total >= ParallelTreeFacets) {
+    main.StopDepth = ParallelTreeDepth;
+    main.Pending = &pending;
+  }
+  SplitSpaceNode(main, 0, 0);
+  if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
+  TreeDepthReached = main.DepthReached;
+  SpaceTreeFaceRefs += main.Refs;
+  TreeBuildFailed = main.Failed ? 1 : 0;
   if (TreeBuildFailed) AbandonTreeBuild();
 }
 
 void SplitSpaceTreeNode(std::int32_t index, int depth) {
-  TreeDepthReached = std::max(TreeDepthReached, depth);
-  SpaceTreeNode node = SpaceTreeNodes[index];
+  SpaceTreeBuilder b;
+  b.Pool = &SpaceTreeNodes;
+  b.Count = &SpaceTreeNodeCount;
+  b.Marks = &SplitMarks;
+  b.Failed = TreeBuildFailed != 0;
+  b.DepthReached = TreeDepthReached;
+  SplitSpaceNode(b, index, depth);
+  TreeDepthReached = b.DepthReached;
+  SpaceTreeFaceRefs += b.Refs;
+  TreeBuildFailed = b.Failed ? 1 : 0;
+}
+
+namespace {
+
+void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
+  std::vector<SpaceTreeNode>& pool = *b.Pool;
+  std::vector<std::uint8_t>& marks = *b.Marks;
+  b.DepthReached = std::max(b.DepthReached, depth);
+  SpaceTreeNode node = pool[index];
   const double dx = node.MaxX - node.MinX, dy = node.MaxY - node.MinY, dz = node.MaxZ - node.MinZ;
   int axis = 2;
   if (dx > dy && dx > dz)
@@ -252,7 +392,7 @@ void SplitSpaceTreeNode(std::int32_t index, int depth) {
   std::int32_t lower = 0, upper = 0, stays = 0;
   for (std::int32_t k = 0; k < node.FaceCount; ++k) {
     const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], node, axis, split);
-    SplitMarks[k] = mark;
+    marks[k] = mark;
     lower += mark & 1;
     upper += (mark >> 1) & 1;
     stays += mark == 0;
@@ -264,62 +404,66 @@ void SplitSpaceTreeNode(std::int32_t index, int depth) {
   auto makeChild = [&](std::int32_t count, bool isUpper) -> std::int32_t {
     SpaceFaceRecord* list = NewList<SpaceFaceRecord>(count);
     if (list == nullptr) return -1;
-    const std::int32_t child = NextNode(SpaceTreeNodes, SpaceTreeNodeCount);
+    const std::int32_t child = NextNode(pool, *b.Count);
     if (child < 0) {
       FreeList(list, count);
       return -1;
     }
-    SpaceTreeNode& c = SpaceTreeNodes[child];
+    SpaceTreeNode& c = pool[child];
     c = node;
     c.FaceCount = 0;
     c.FaceList = list;
     c.LowerChild = c.UpperChild = 0;
     (isUpper ? NodeMin(c, axis) : NodeMax(c, axis)) = split;
-    (isUpper ? SpaceTreeNodes[index].UpperChild : SpaceTreeNodes[index].LowerChild) = child;
+    (isUpper ? pool[index].UpperChild : pool[index].LowerChild) = child;
     return child;
   };
-  if (lower > 0 && (lowerIndex = makeChild(lower, false)) < 0) TreeBuildFailed = 1;
-  if (!TreeBuildFailed && upper > 0 && (upperIndex = makeChild(upper, true)) < 0)
-    TreeBuildFailed = 1;
-  if (!TreeBuildFailed && stays > 0 && (stayList = NewList<SpaceFaceRecord>(stays)) == nullptr)
-    TreeBuildFailed = 1;
-  if (TreeBuildFailed) {
+  if (lower > 0 && (lowerIndex = makeChild(lower, false)) < 0) b.Failed = true;
+  if (!b.Failed && upper > 0 && (upperIndex = makeChild(upper, true)) < 0)
+    b.Failed = true;
+  if (!b.Failed && stays > 0 && (stayList = NewList<SpaceFaceRecord>(stays)) == nullptr)
+    b.Failed = true;
+  if (b.Failed) {
     // The new children hold empty lists of their planned size.
-    DropChild(SpaceTreeNodes, lowerIndex, lower, SpaceTreeNodes[index].LowerChild);
-    DropChild(SpaceTreeNodes, upperIndex, upper, SpaceTreeNodes[index].UpperChild);
+    DropChild(pool, lowerIndex, lower, pool[index].LowerChild);
+    DropChild(pool, upperIndex, upper, pool[index].UpperChild);
     return;
   }
 
   std::int32_t kept = 0;
   for (std::int32_t k = 0; k < node.FaceCount; ++k) {
     SpaceFaceRecord record = node.FaceList[k];
-    const std::uint8_t mark = SplitMarks[k];
+    const std::uint8_t mark = marks[k];
     if (mark == 3) ++record.Copies;
     if (mark & 1) {
-      SpaceTreeNode& c = SpaceTreeNodes[lowerIndex];
+      SpaceTreeNode& c = pool[lowerIndex];
       c.FaceList[c.FaceCount++] = record;
     }
     if (mark & 2) {
-      SpaceTreeNode& c = SpaceTreeNodes[upperIndex];
+      SpaceTreeNode& c = pool[upperIndex];
       c.FaceList[c.FaceCount++] = record;
     }
     if (mark == 0) stayList[kept++] = record;
   }
-  if (lowerIndex > 0) FitSpaceChild(SpaceTreeNodes[lowerIndex]);
-  if (upperIndex > 0) FitSpaceChild(SpaceTreeNodes[upperIndex]);
-  SpaceTreeNode& self = SpaceTreeNodes[index];
+  if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex]);
+  if (upperIndex > 0) FitSpaceChild(pool[upperIndex]);
+  SpaceTreeNode& self = pool[index];
   FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;
   self.FaceCount = kept;
-  SpaceTreeFaceRefs += lower + upper + stays - node.FaceCount;
+  b.Refs += lower + upper + stays - node.FaceCount;
 
   if (depth >= SpaceTreeMaxDepth) return;
-  if (lowerIndex > 0 && SpaceTreeNodes[lowerIndex].FaceCount > SpaceTreeLeafSize)
-    SplitSpaceTreeNode(lowerIndex, depth + 1);
-  if (!TreeBuildFailed && upperIndex > 0 &&
-      SpaceTreeNodes[upperIndex].FaceCount > SpaceTreeLeafSize)
-    SplitSpaceTreeNode(upperIndex, depth + 1);
+  for (const std::int32_t child : {lowerIndex, upperIndex}) {
+    if (b.Failed || child <= 0 || pool[child].FaceCount <= SpaceTreeLeafSize) continue;
+    if (depth + 1 == b.StopDepth)
+      b.Pending->emplace_back(child, depth + 1);
+    else
+      SplitSpaceNode(b, child, depth + 1);
+  }
 }
+
+}  // namespace
 
 namespace {
 
@@ -387,22 +531,35 @@ void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t e
   GroupListIntoRuns(list, middle, end);
 }
 
+void ChunkNode(SpaceTreeNode& node) {
+  if (node.ChunkSpheres != nullptr || node.FaceCount < 2 * SpaceChunkFacets) return;
+  const std::int32_t chunks = ChunkCount(node.FaceCount);
+  float* balls = NewList<float>(std::int64_t{4} * chunks);
+  if (balls == nullptr) return;
+  GroupListIntoRuns(node.FaceList, 0, node.FaceCount);
+  for (std::int32_t c = 0; c < chunks; ++c)
+    ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
+              balls + 4 * c);
+  node.ChunkSpheres = balls;
+}
+
 }  // namespace
 
+// Each node's balls are its own: a big tree's nodes are shared out among
+// the render threads in runs of 64.
 void BuildSpaceTreeChunks() {
   if (!SpaceTreeOn) return;
-  for (std::int32_t i = 0; i <= SpaceTreeNodeCount; ++i) {
-    SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(i)];
-    if (node.ChunkSpheres != nullptr || node.FaceCount < 2 * SpaceChunkFacets) continue;
-    const std::int32_t chunks = ChunkCount(node.FaceCount);
-    float* balls = NewList<float>(std::int64_t{4} * chunks);
-    if (balls == nullptr) continue;
-    GroupListIntoRuns(node.FaceList, 0, node.FaceCount);
-    for (std::int32_t c = 0; c < chunks; ++c)
-      ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
-                balls + 4 * c);
-    node.ChunkSpheres = balls;
+  const std::int32_t nodes = SpaceTreeNodeCount + 1;
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  if (threads == 1 || SpaceTreeFaceRefs < ParallelTreeFacets) {
+    for (std::int32_t i = 0; i < nodes; ++i) ChunkNode(SpaceTreeNodes[static_cast<std::size_t>(i)]);
+    return;
   }
+  std::atomic<std::int32_t> next{0};
+  RunOnRenderThreads(threads, [&](int) {
+    for (std::int32_t i = next.fetch_add(64); i < nodes; i = next.fetch_add(64))
+      for (std::int32_t k = i; k < std::min(i + 64, nodes); ++k) ChunkNode(SpaceTreeNodes[static_cast<std::size_t>(k)]);
+  });
 }
 
 void FreeSpaceTreeNode(std::int32_t index) {

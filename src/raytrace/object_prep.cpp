@@ -293,30 +293,34 @@ void PrepareObjectsParallel() {
   RunObjectLoop(ObjectPrepWorkerThread, TakeObjects);
 }
 
+void RunOnRenderThreads(int parts, const std::function<void(int)>& body) {
+  parts = std::clamp(parts, 1, MaxRenderThreads);
+  std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
+  for (int part = 1; part < parts; ++part)
+    handles[static_cast<std::size_t>(part)] = StartThread([&](int p) {
+      body(p);
+      return 77;
+    }, part);
+  body(0);
+  // A part whose thread could not be made runs here.
+  for (int part = 1; part < parts; ++part) {
+    if (handles[static_cast<std::size_t>(part)] == 0)
+      body(part);
+    else
+      CloseThread(handles[static_cast<std::size_t>(part)]);
+  }
+}
+
 void RunFacetRanges(int count, const std::function<void(int, int)>& body) {
   const int parts = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   if (parts == 1 || count < 8192) {
     body(0, count);
     return;
   }
-  auto range = [&](int part) {
+  RunOnRenderThreads(parts, [&](int part) {
     body(static_cast<int>(std::int64_t{count} * part / parts),
          static_cast<int>(std::int64_t{count} * (part + 1) / parts));
-  };
-  std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
-  for (int part = 1; part < parts; ++part)
-    handles[static_cast<std::size_t>(part)] = StartThread([&](int p) {
-      range(p);
-      return 77;
-    }, part);
-  range(0);
-  // A part whose thread could not be made runs here.
-  for (int part = 1; part < parts; ++part) {
-    if (handles[static_cast<std::size_t>(part)] == 0)
-      range(part);
-    else
-      CloseThread(handles[static_cast<std::size_t>(part)]);
-  }
+  });
 }
 
 }  // namespace hv

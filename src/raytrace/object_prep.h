@@ -26,6 +26,10 @@ void PrepareObjectsParallel();
 // (this thread takes the first); a range whose thread cannot be made runs
 // on this thread. Returns when every range is done.
 void RunFacetRanges(int count, const std::function<void(int, int)>& body);
+// Runs body(part) for part 0..parts-1, each on a thread of its own (this
+// thread takes part 0); a part whose thread cannot be made runs on this
+// thread. Returns when every part is done.
+void RunOnRenderThreads(int parts, const std::function<void(int)>& body);
 // Worker body of that loop; returns 77.
 int ObjectPrepWorkerThread(int thread);
 // Planes (FacetNormalX..FacetPlaneOffset of scene.h) and, for smooth

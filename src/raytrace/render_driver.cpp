@@ -1,6 +1,6 @@
 // The render driver (render_driver.h).
 //
-// Contents: workers / row work / passes / RenderImage
+// Contents: workers / row work / pass work / passes / RenderImage
 #include "raytrace/render_driver.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -176,29 +177,70 @@ bool BandPixel(int thread, int x, const RowJob& job) {
 }
 
 bool StopSeen() { return TraceStopRequested.load(std::memory_order_relaxed); }
+bool Stopped() { return TraceStopRequested.load(); }
 
-// Item `item` of the band; returns the pixels it covered.
-int BandItem(int thread, int item) {
-  const BandJob& band = RenderBand;
-  int done = 0;
-  if (band.Strips) {
-    const int x0 = item * BandStripColumns;
-    const int x1 = std::min(x0 + BandStripColumns - 1, int{View.DrawRegion[1]});
-    for (int r = 0; r < band.RowCount; ++r) {
-      const RowJob& job = band.Rows[static_cast<std::size_t>(r)];
-      for (int x = x0; x <= x1; ++x, ++done) {
-        if (StopSeen()) return done;
-        if (BandPixel(thread, x, job))
-          RenderBandChanged.Changed[static_cast<std::size_t>(r)].store(true, std::memory_order_relaxed);
-      }
+// Counters of the running pass, one per band, strip or row, made once at
+// the largest size asked for and cleared for each pass.
+template <class T>
+class AtomicCells {
+ public:
+  void Reset(std::size_t count, T value) {
+    if (count > size_) {
+      cells_ = std::make_unique<std::atomic<T>[]>(count);
+      size_ = count;
     }
-    return done;
+    for (std::size_t i = 0; i < count; ++i) cells_[i].store(value, std::memory_order_relaxed);
   }
-  const auto first = band.FirstItem.begin();
-  const int r = static_cast<int>(std::upper_bound(first, first + band.RowCount + 1, item) - first) - 1;
-  const RowJob& job = band.Rows[static_cast<std::size_t>(r)];
-  const int begin = (item - band.FirstItem[static_cast<std::size_t>(r)]) * BandItemPixels;
+  std::atomic<T>& operator[](std::int32_t i) { return cells_[static_cast<std::size_t>(i)]; }
+
+ private:
+  std::unique_ptr<std::atomic<T>[]> cells_;
+  std::size_t size_ = 0;
+};
+
+// Items of each band not yet done; bands of each strip done (top down);
+// rows an anti-aliasing test rewrote a pixel of.
+AtomicCells<std::int32_t> BandItemsLeft;
+AtomicCells<std::int32_t> StripBandsDone;
+AtomicCells<bool> RowChanged;
+// Bands of the running pass handed to the window (main thread only).
+std::int32_t BandsShown = 0;
+
+// Strip `strip` of band `band` of the anti-aliasing pass, once the same
+// strip of the band above is done; returns the pixels it covered.
+int StripItem(int thread, int band, int strip) {
+  const PassJob& pass = RenderPass;
+  std::atomic<std::int32_t>& done = StripBandsDone[strip];
+  while (done.load(std::memory_order_acquire) < band && !StopSeen()) std::this_thread::yield();
+  int pixels = 0;
+  const int x0 = strip * BandStripColumns;
+  const int x1 = std::min(x0 + BandStripColumns - 1, int{View.DrawRegion[1]});
+  for (int r = pass.BandFirstRow[static_cast<std::size_t>(band)];
+       r < pass.BandFirstRow[static_cast<std::size_t>(band) + 1] && !StopSeen(); ++r) {
+    const RowJob& job = pass.Rows[static_cast<std::size_t>(r)];
+    for (int x = x0; x <= x1; ++x, ++pixels) {
+      if (StopSeen()) break;
+      if (BandPixel(thread, x, job)) RowChanged[r].store(true, std::memory_order_relaxed);
+    }
+  }
+  done.store(band + 1, std::memory_order_release);
+  return pixels;
+}
+
+// Item `item` of the pass; returns the pixels it covered and its band.
+int PassItem(int thread, int item, std::int32_t& band) {
+  const PassJob& pass = RenderPass;
+  if (pass.Strips) {
+    band = item / pass.StripCount;
+    return StripItem(thread, band, item % pass.StripCount);
+  }
+  const auto first = pass.RowFirstItem.begin();
+  const int r = static_cast<int>(std::upper_bound(first, first + pass.RowCount + 1, item) - first) - 1;
+  band = pass.RowBand[static_cast<std::size_t>(r)];
+  const RowJob& job = pass.Rows[static_cast<std::size_t>(r)];
+  const int begin = (item - pass.RowFirstItem[static_cast<std::size_t>(r)]) * BandItemPixels;
   const int end = std::min(begin + BandItemPixels, RowPixelCount(job));
+  int done = 0;
   for (int i = begin; i < end; ++i, ++done) {
     if (StopSeen()) return done;
     BandPixel(thread, job.ColumnStart + i * job.ColumnStep, job);
@@ -206,14 +248,35 @@ int BandItem(int thread, int item) {
   return done;
 }
 
-void BandWork(int thread) {
+void ShowBand(std::int32_t band) {
+  const PassJob& pass = RenderPass;
+  for (int r = pass.BandFirstRow[static_cast<std::size_t>(band)];
+       r < pass.BandFirstRow[static_cast<std::size_t>(band) + 1]; ++r) {
+    const RowJob& job = pass.Rows[static_cast<std::size_t>(r)];
+    const bool show = !(job.AntiAliasPass && !RowChanged[r].load(std::memory_order_relaxed));
+    if (!FieldRenderActive || IsRowInRenderedField(job.Row, true)) ShowRenderBufferCall(job.Row, show, job.BlockSize);
+  }
+}
+
+// Hands the window the bands, in order, whose items are all done.
+void ShowFinishedBands() {
+  if (ShowRenderBufferCall == nullptr) return;
+  while (BandsShown < RenderPass.BandCount && BandItemsLeft[BandsShown].load(std::memory_order_acquire) == 0)
+    ShowBand(BandsShown++);
+}
+
+void PassWork(int thread) {
   std::int32_t lastReport = RenderPixelCounter.load(std::memory_order_relaxed);
   while (!StopSeen()) {
     const int item = RenderItemCounter.fetch_add(1, std::memory_order_relaxed);
-    if (item >= RenderBand.ItemCount) break;
-    const int done = BandItem(thread, item);
+    if (item >= RenderPass.ItemCount) break;
+    std::int32_t band = 0;
+    const int done = PassItem(thread, item, band);
+    BandItemsLeft[band].fetch_sub(1, std::memory_order_acq_rel);
     const std::int32_t counted = RenderPixelCounter.fetch_add(done, std::memory_order_relaxed) + done;
-    if (thread == 1 && counted > lastReport + 8) {
+    if (thread != 1) continue;
+    ShowFinishedBands();
+    if (counted > lastReport + 8) {
       lastReport = counted;
       const double share = std::min(double(counted) / std::max(1, RenderPixelTotal), 1.0);
       RenderProgressRow =
@@ -225,33 +288,89 @@ void BandWork(int thread) {
 
 // ---- Passes --------------------------------------------------------------------
 
-// Traced pixels a band of a tracing pass gathers before it runs, and pixels
-// of an anti-aliasing band: few enough that the window shows the picture
-// growing, many enough that the threads seldom wait for each other.
+// Traced pixels a band of a tracing pass gathers, and pixels of an
+// anti-aliasing band: few enough that the window shows the picture growing
+// band by band.
 constexpr int TraceBandPixels = 8192;
 constexpr int AntiAliasBandPixels = 16384;
 
-// Runs the gathered band and shows its rows.
-void RunBand() {
-  BandJob& band = RenderBand;
-  if (band.Strips) {
-    band.ItemCount = (View.DrawRegion[1] + BandStripColumns) / BandStripColumns;
-  } else {
-    band.FirstItem[0] = 0;
-    for (int r = 0; r < band.RowCount; ++r)
-      band.FirstItem[static_cast<std::size_t>(r) + 1] =
-          band.FirstItem[static_cast<std::size_t>(r)] +
-          (RowPixelCount(band.Rows[static_cast<std::size_t>(r)]) + BandItemPixels - 1) / BandItemPixels;
-    band.ItemCount = band.FirstItem[static_cast<std::size_t>(band.RowCount)];
+void ClearPass(bool strips) {
+  PassJob& pass = RenderPass;
+  const std::size_t rows = static_cast<std::size_t>(View.DrawRegion[3]) + 2;
+  pass.Rows.reserve(rows);
+  pass.RowBand.reserve(rows);
+  pass.RowFirstItem.reserve(rows);
+  pass.BandFirstRow.reserve(rows);
+  pass.BandFirstItem.reserve(rows);
+  pass.Rows.clear();
+  pass.RowBand.clear();
+  pass.BandFirstRow.assign(1, 0);
+  pass.RowCount = pass.BandCount = pass.ItemCount = 0;
+  pass.Strips = strips;
+}
+
+// Adds the next band of rows from y on (none when no row of the rest is in
+// the rendered field).
+// `single`: the one pass of a render without progressive passes.
+void GatherBand(int& y, int pass, bool single, int rowStep, int block, int bandRows, bool antiAliasPass,
+                bool quarter) {
+  const auto& draw = View.DrawRegion;
+  PassJob& job = RenderPass;
+  int rows = 0, pixels = 0;
+  for (; y <= draw[3] && rows < bandRows && pixels < TraceBandPixels; y += rowStep) {
+    if (!IsRowInRenderedField(y, false)) continue;
+    int start = 0, step = 1;
+    if (antiAliasPass) {
+      start = 0, step = 1;
+    } else if (single) {
+      start = 0, step = quarter ? 2 : 1;
+    } else {
+      PassColumnSchedule(pass, y, start, step);
+    }
+    job.Rows.push_back({y, start, step, block, antiAliasPass, quarter});
+    job.RowBand.push_back(job.BandCount);
+    ++rows;
+    if (!antiAliasPass) pixels += RowPixelCount(job.Rows.back());
   }
-  for (auto& changed : RenderBandChanged.Changed) changed.store(false, std::memory_order_relaxed);
+  if (rows == 0) return;
+  job.RowCount += rows;
+  ++job.BandCount;
+  job.BandFirstRow.push_back(job.RowCount);
+}
+
+// Runs the gathered pass and shows its bands.
+void RunPass() {
+  PassJob& pass = RenderPass;
+  pass.BandFirstItem.assign(1, 0);
+  if (pass.Strips) {
+    pass.StripCount = (View.DrawRegion[1] + BandStripColumns) / BandStripColumns;
+    for (std::int32_t b = 1; b <= pass.BandCount; ++b) pass.BandFirstItem.push_back(b * pass.StripCount);
+    StripBandsDone.Reset(static_cast<std::size_t>(pass.StripCount), 0);
+  } else {
+    pass.RowFirstItem.assign(1, 0);
+    for (int r = 0; r < pass.RowCount; ++r) {
+      const int items = (RowPixelCount(pass.Rows[static_cast<std::size_t>(r)]) + BandItemPixels - 1) / BandItemPixels;
+      pass.RowFirstItem.push_back(pass.RowFirstItem.back() + items);
+      if (pass.BandFirstRow[pass.BandFirstItem.size()] == r + 1) pass.BandFirstItem.push_back(pass.RowFirstItem.back());
+    }
+  }
+  pass.ItemCount = pass.BandFirstItem[static_cast<std::size_t>(pass.BandCount)];
+  BandItemsLeft.Reset(static_cast<std::size_t>(pass.BandCount), 0);
+  for (std::int32_t b = 0; b < pass.BandCount; ++b)
+    BandItemsLeft[b].store(pass.BandFirstItem[static_cast<std::size_t>(b) + 1] - pass.BandFirstItem[static_cast<std::size_t>(b)],
+                           std::memory_order_relaxed);
+  RowChanged.Reset(static_cast<std::size_t>(pass.RowCount), false);
+  BandsShown = 0;
   RenderItemCounter.store(0);
-  RenderBandMainThread();
+  RenderPassMainThread();
   if (ShowRenderBufferCall == nullptr) return;
-  for (int r = 0; r < band.RowCount; ++r) {
-    const RowJob& job = band.Rows[static_cast<std::size_t>(r)];
-    const bool show = !(job.AntiAliasPass && !RenderBandChanged.Changed[static_cast<std::size_t>(r)].load());
-    if (!FieldRenderActive || IsRowInRenderedField(job.Row, true)) ShowRenderBufferCall(job.Row, show, job.BlockSize);
+  // A stopped pass shows the bands it began.
+  const std::int32_t taken = std::min(RenderItemCounter.load(), pass.ItemCount);
+  const bool stopped = Stopped();
+  for (; BandsShown < pass.BandCount; ++BandsShown) {
+    const std::int32_t begun = pass.BandFirstItem[static_cast<std::size_t>(BandsShown)];
+    if (stopped && begun >= taken) break;
+    ShowBand(BandsShown);
   }
 }
 
@@ -272,31 +391,17 @@ void RunPasses(bool quarter) {
     if (quarter && FieldRenderActive && !IsRowInRenderedField(0, true)) rowStart = 1;
     if (antiAliasPass) CopyImageForAntiAlias();
     // A field render traces some rows with switches of their own
-    // (IsRowInRenderedField), so each of its rows is a band.
+    // (IsRowInRenderedField), so each of its rows is a pass job of its own.
     int bandRows = MaxBandRows;
     if (FieldRenderActive) bandRows = 1;
     else if (antiAliasPass) bandRows = std::clamp(AntiAliasBandPixels / (draw[1] + 1), 1, MaxBandRows);
     int y = rowStart;
-    while (y <= draw[3] && !TraceStopRequested.load()) {
-      BandJob& band = RenderBand;
-      band.RowCount = 0;
-      band.Strips = antiAliasPass;
-      int pixels = 0;
-      for (; y <= draw[3] && band.RowCount < bandRows && pixels < TraceBandPixels; y += rowStep) {
-        if (!IsRowInRenderedField(y, false)) continue;
-        int start = 0, step = 1;
-        if (antiAliasPass) {
-          start = 0, step = 1;
-        } else if (single) {
-          start = 0, step = quarter ? 2 : 1;
-        } else {
-          PassColumnSchedule(pass, y, start, step);
-        }
-        RowJob& job = band.Rows[static_cast<std::size_t>(band.RowCount++)];
-        job = {y, start, step, block, antiAliasPass, quarter};
-        if (!antiAliasPass) pixels += RowPixelCount(job);
-      }
-      if (band.RowCount > 0) RunBand();
+    while (y <= draw[3] && !Stopped()) {
+      ClearPass(antiAliasPass);
+      do {
+        GatherBand(y, pass, single, rowStep, block, bandRows, antiAliasPass, quarter);
+      } while (!FieldRenderActive && y <= draw[3]);
+      if (RenderPass.RowCount > 0) RunPass();
       RestoreFieldSwitches();
     }
     pass /= 2;
@@ -326,8 +431,6 @@ bool BuffersFit() {
   return true;
 }
 
-bool Stopped() { return TraceStopRequested.load(); }
-
 void RunEffect(void (*effect)(), bool gate) {
   if (gate && effect != nullptr && !Stopped()) effect();
 }
@@ -346,11 +449,11 @@ void PassColumnSchedule(int pass, int y, int& start, int& step) {
 int RunningRenderWorkers() { return ThreadsInUse - 1; }
 int LastRenderWorkerCount() { return LastWorkers; }
 
-void RenderBandMainThread() {
+void RenderPassMainThread() {
   BusyWorkers.store(ThreadsInUse - 1, std::memory_order_relaxed);
   for (int i = 2; i <= ThreadsInUse; ++i) RunBits[i].store(true, std::memory_order_release);
   if (ThreadsInUse > 1) WakeWorkers();
-  BandWork(1);
+  PassWork(1);
   for (int tries = 0;; ++tries) {
     const int busy = BusyWorkers.load(std::memory_order_acquire);
     if (busy == 0) break;
@@ -363,7 +466,7 @@ int RenderWorkerThread(int thread) {
   for (;;) {
     const std::uint32_t seen = WorkerWake.load(std::memory_order_acquire);
     if (RunBits[thread].load(std::memory_order_acquire)) {
-      BandWork(thread);
+      PassWork(thread);
       RunBits[thread].store(false, std::memory_order_release);
       if (BusyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) BusyWorkers.notify_one();
       continue;

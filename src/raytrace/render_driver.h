@@ -21,17 +21,23 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace hv {
 
-// ---- Band job ----------------------------------------------------------------
-// Written by the main thread before it starts the workers on a band of rows,
-// read by every thread while the band runs. A band's work is cut into items
-// that the threads take through RenderItemCounter, one atomic step per item
-// rather than per pixel: a run of a row's traced pixels in a tracing pass, a
-// strip of columns over all the band's rows (top to bottom) in the
-// anti-aliasing pass. Progress is counted only through RenderPixelCounter,
-// once per item.
+// ---- Pass job ----------------------------------------------------------------
+// Written by the main thread before it starts the workers on a pass (in a
+// field render, on one row), read by every thread while it runs. The rows
+// are gathered into bands, the rows the window shows together, and the work
+// is cut into items that the threads take through RenderItemCounter, one
+// atomic step per item rather than per pixel: a run of a row's traced pixels
+// in a tracing pass, a strip of columns over all of one band's rows (top to
+// bottom) in the anti-aliasing pass. The threads go on from band to band
+// without waiting for each other; only the end of a pass waits for all of
+// them, as the next pass draws over its blocks. A strip waits for the same
+// strip of the band above, whose bottom row it reads as anti-aliased. The
+// main thread shows each band once all its items are done. Progress is
+// counted only through RenderPixelCounter, once per item.
 struct RowJob {
   std::int32_t Row = 0;
   std::int32_t ColumnStart = 0;
@@ -44,26 +50,26 @@ constexpr int MaxBandRows = 64;
 // Traced pixels per item of a tracing pass; columns per anti-aliasing strip.
 constexpr int BandItemPixels = 16;
 constexpr int BandStripColumns = 8;
-struct BandJob {
-  std::int32_t RowCount = 0;
+struct PassJob {
   // Anti-aliasing in strips: the neighbours come from AntiAliasImageCopy
   // (antialias.h) except the one above, which its strip has finished.
   bool Strips = false;
+  std::int32_t RowCount = 0;
+  std::int32_t BandCount = 0;
   std::int32_t ItemCount = 0;
-  std::array<RowJob, MaxBandRows> Rows{};
-  // The first item of each row (tracing passes); FirstItem[RowCount] ends.
-  std::array<std::int32_t, MaxBandRows + 1> FirstItem{};
+  std::int32_t StripCount = 0;  // items per band when in strips
+  std::vector<RowJob> Rows;
+  std::vector<std::int32_t> RowBand;
+  // The first item of each row (tracing passes); [RowCount] ends.
+  std::vector<std::int32_t> RowFirstItem;
+  // The first row and the first item of each band; [BandCount] ends.
+  std::vector<std::int32_t> BandFirstRow;
+  std::vector<std::int32_t> BandFirstItem;
 };
-inline BandJob RenderBand;
+inline PassJob RenderPass;
 inline std::atomic<std::int32_t> RenderItemCounter{0};
 inline std::atomic<std::int32_t> RenderPixelCounter{0};
 inline std::int32_t RenderPixelTotal = 1;
-// Set by any thread whose anti-aliasing pass rewrote a pixel of the row; one
-// per band row, on lines apart from the counters.
-struct alignas(64) BandRowFlags {
-  std::array<std::atomic<bool>, MaxBandRows> Changed{};
-};
-inline BandRowFlags RenderBandChanged;
 inline std::uint8_t PhotonMapsActive = 0;
 inline std::uint8_t FireObjectsPresent = 0;
 
@@ -98,9 +104,9 @@ inline std::atomic<bool> RenderWorkersFailed{false};
 // One image: clears the side buffers, starts the workers, runs the passes,
 // ends the workers, runs the post effects that are switched on.
 void RenderImage();
-// The current band job on thread 1 together with the workers; returns when
+// The current pass job on thread 1 together with the workers; returns when
 // every item is done.
-void RenderBandMainThread();
+void RenderPassMainThread();
 // Body of worker `thread` (2..MaxRenderThreads); returns 77 when told to exit.
 int RenderWorkerThread(int thread);
 // Workers running now (0 outside a render or when single-threaded).

@@ -3,6 +3,7 @@
 // the pass schedule, the stop and the fallback to one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -176,6 +177,60 @@ TEST(RenderFrameTest, OneAndEightThreadsGiveTheSameBytes) {
     EXPECT_EQ(RunningRenderWorkers(), 0);
   }
   EXPECT_EQ(images[0], images[1]);
+}
+
+// The window is shown each band once all its pixels are done, in row
+// order, while the threads run on into the next bands. An image wide and
+// tall enough for several bands in every pass, the anti-aliasing strips
+// waiting on the strip above: the same bytes and the same calls to the
+// window on 1 and 8 threads, and each anti-aliased row shown as it ends.
+struct ShownRow {
+  int row;
+  bool show;
+  int block;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const ShownRow&) const = default;
+};
+std::vector<ShownRow> ShownRows;
+
+TEST(RenderFrameTest, BandsRunOnWithoutWaitingAndAreShownInOrderWhenDone) {
+  constexpr int w = 320, h = 200;
+  std::vector<std::uint8_t> images[2];
+  std::vector<ShownRow> shown[2];
+  const int threads[2] = {1, 8};
+  for (int k = 0; k < 2; ++k) {
+    ShadowScene scene(threads[k]);
+    Trace.AntiAliasOn = 1;
+    Trace.AntiAliasDepth = 1;
+    Trace.AntiAliasThreshold = 0.02;
+    ShownRows.clear();
+    ShowRenderBufferCall = [](int y, bool show, int block) {
+      const auto row = RenderBuffer.begin() + static_cast<std::ptrdiff_t>(y) * w * 3;
+      ShownRows.push_back({y, show, block, std::vector<std::uint8_t>(row, row + w * 3)});
+    };
+    images[k] = RenderFrame(w, h, 100);
+    shown[k] = ShownRows;
+  }
+  ShowRenderBufferCall = nullptr;
+  EXPECT_EQ(images[0], images[1]);
+  // Rows 0, 8, ... of pass 8, then 0, 4, ..., then 0, 2, ..., every row
+  // of pass 1 and every row of the anti-aliasing pass.
+  std::vector<int> rows;
+  for (int step : {8, 4, 2, 1, 1})
+    for (int y = 0; y < h; y += step) rows.push_back(y);
+  ASSERT_EQ(shown[0].size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(shown[0][i].row, rows[i]) << i;
+  EXPECT_TRUE(shown[0] == shown[1]) << "the window saw other rows, or saw them too early";
+  // The anti-aliasing pass is the last to touch a row: shown, it is final.
+  int changed = 0;
+  for (std::size_t i = rows.size() - h; i < rows.size(); ++i) {
+    const ShownRow& s = shown[1][i];
+    changed += s.show;
+    const auto row = images[1].begin() + static_cast<std::ptrdiff_t>(s.row) * w * 3;
+    ASSERT_TRUE(std::equal(s.bytes.begin(), s.bytes.end(), row)) << s.row;
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_LT(changed, h);
 }
 
 // Each pixel is traced exactly once over the passes 8, 4, 2, 1.

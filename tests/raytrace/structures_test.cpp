@@ -4,6 +4,8 @@
 // random tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -196,6 +198,55 @@ TEST(SpaceTree, SplitsKeepEveryFacetReachableAndBoundCopies) {
   EXPECT_EQ(SpaceTreeNodes.size(), static_cast<std::size_t>(TreePoolNodes));
 }
 
+// A node and everything below it, as the walks see it: boxes, lists in
+// order, the runs' balls and the shape of the children (not the pool
+// numbers).
+void DescribeSpaceNode(std::int32_t index, std::vector<double>& out) {
+  const SpaceTreeNode& n = SpaceTreeNodes[static_cast<std::size_t>(index)];
+  out.insert(out.end(), {n.MinX, n.MinY, n.MinZ, n.MaxX, n.MaxY, n.MaxZ, double(n.FaceCount)});
+  for (int k = 0; k < n.FaceCount; ++k) out.insert(out.end(), {double(n.FaceList[k].Facet), double(n.FaceList[k].Copies)});
+  out.push_back(n.ChunkSpheres == nullptr ? 0 : 1);
+  if (n.ChunkSpheres != nullptr)
+    out.insert(out.end(), n.ChunkSpheres, n.ChunkSpheres + 4 * ((n.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets));
+  for (const std::int32_t child : {n.LowerChild, n.UpperChild}) {
+    out.push_back(child == 0 ? -1 : -2);
+    if (child != 0) DescribeSpaceNode(child, out);
+  }
+}
+
+// A mesh big enough for its subtrees to be split, and its runs' balls
+// made, on several threads gives the same tree as one thread, node for
+// node.
+TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
+  std::vector<double> trees[2];
+  std::int64_t refs[2] = {0, 0};
+  int nodes[2] = {0, 0}, depth[2] = {0, 0};
+  std::size_t bytes[2] = {0, 0};
+  const int threads[2] = {1, 8};
+  for (int k = 0; k < 2; ++k) {
+    testing::ResetTraceScene(threads[k]);
+    AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 128, 160));
+    testing::PrepareFrame();
+    ASSERT_EQ(SpaceTreeOn, 255);
+    DescribeSpaceNode(0, trees[k]);
+    refs[k] = SpaceTreeFaceRefs;
+    nodes[k] = SpaceTreeNodeCount;
+    depth[k] = TreeDepthReached;
+    bytes[k] = RenderTreeBytes();
+    std::int64_t listed = 0;
+    for (int i = 0; i <= SpaceTreeNodeCount; ++i) listed += SpaceTreeNodes[i].FaceCount;
+    EXPECT_EQ(listed, SpaceTreeFaceRefs) << threads[k];
+    FreeRenderTrees();
+    EXPECT_EQ(RenderTreeBytes(), TreePoolNodes * sizeof(SpaceTreeNode) + TreePoolNodes * sizeof(ScreenTreeNode))
+        << "every list released, " << threads[k] << " threads";
+  }
+  EXPECT_GT(nodes[0], 64);
+  EXPECT_EQ(nodes[0], nodes[1]);
+  EXPECT_EQ(refs[0], refs[1]);
+  EXPECT_EQ(depth[0], depth[1]);
+  EXPECT_TRUE(trees[0] == trees[1]);
+}
+
 // The facet mailboxes wrap after 65535 rays of a thread: the wrap clears
 // them, so a facet stamped long ago is tested again.
 TEST(SpaceTree, MailboxStampsThatWrapStillTestEveryFacet) {
@@ -313,6 +364,26 @@ TEST(SpaceTree, ExhaustedHeapStopsTheRenderAndFreesThePartialTree) {
     EXPECT_TRUE(TraceStopRequested.load()) << budget;
     EXPECT_EQ(SpaceTreeOn, 0) << budget;
     EXPECT_EQ(TreeBuildFailed, 0) << budget;
+    EXPECT_EQ(RenderTreeBytes(), before) << "every list released, budget " << budget;
+  }
+}
+
+// The same with the subtrees split on eight threads: a list refused in the
+// top levels or inside a subtree stops the render and frees every list.
+std::atomic<int> SharedListBudget{0};
+void* SharedLimitedHeap(std::size_t bytes) { return SharedListBudget.fetch_sub(1) > 0 ? std::malloc(bytes) : nullptr; }
+
+TEST(SpaceTree, ExhaustedHeapWhileSplittingOnManyThreadsFreesEveryList) {
+  for (int budget : {3, 20, 200, 600}) {
+    testing::ResetTraceScene(8);
+    AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 128, 160));
+    const std::size_t before = RenderTreeBytes();
+    SharedListBudget = budget;
+    AllocateTreeList = SharedLimitedHeap;
+    BuildSpaceFaceTree();
+    AllocateTreeList = nullptr;
+    EXPECT_TRUE(TraceStopRequested.load()) << budget;
+    EXPECT_EQ(SpaceTreeOn, 0) << budget;
     EXPECT_EQ(RenderTreeBytes(), before) << "every list released, budget " << budget;
   }
 }
