@@ -15,9 +15,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <thread>
 
+#include "platform/threads.h"
 #include "viewport/viewport_records.h"
 
 namespace hv {
@@ -52,9 +51,10 @@ constexpr double ShadedWireBudget = 0.5;
 // thread count.
 inline std::uint8_t ShadingThreadsOn = 255;
 
-// Makes worker `thread` (2..8) running `body`; throws std::system_error
-// when the thread cannot be made, as std::thread does. Tests replace it.
-using ShadingThreadMaker = std::thread (*)(int thread, std::function<void()> body);
+// Starts worker `thread` (2..8) running body(thread) and returns its
+// handle, 0 when the thread cannot be made, as StartThread does. Tests
+// replace it.
+using ShadingThreadMaker = ThreadHandle (*)(int thread, int (*body)(int));
 inline ShadingThreadMaker MakeShadingThread = nullptr;
 
 // Draws the background of the current viewport; without it the colour
@@ -86,5 +86,10 @@ bool CameraViewShowsObject(std::int32_t object);
 // the camera or the background), bones and skins the view hides are left
 // out, and a camera view also leaves out what the camera must not see.
 bool ShadedObjectDrawn(std::int32_t object, const ViewportRecord& view, bool camera);
+
+// The draws keep their workers from the first draw that asks for them to
+// the end of the program; this ends them now (the next threaded draw makes
+// them again). Main thread, between draws.
+void EndShadingWorkers();
 
 }  // namespace hv

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
-#include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "raster_fixture.h"
 #include "shade_scene.h"
 #include "ui/interface_scheme.h"
@@ -180,14 +179,15 @@ TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAreScreened) {
 
 std::atomic<int> ThreadsAsked{0};
 
-std::thread FailAtThreadThree(int thread, std::function<void()> body) {
+ThreadHandle FailAtThreadThree(int thread, int (*body)(int)) {
   ++ThreadsAsked;
-  if (thread == 3) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  return std::thread(std::move(body));
+  if (thread == 3) return 0;
+  return StartThread(body, thread);
 }
 
 TEST_F(ShadedView, AFailedWorkerEndsTheOnesMadeAndLaterDrawsMakeNone) {
   const Image one = Draw(1, 4);
+  EndShadingWorkers();
   ThreadsAsked = 0;
   MakeShadingThread = FailAtThreadThree;
   const Image failed = Draw(4, 4);
@@ -196,6 +196,30 @@ TEST_F(ShadedView, AFailedWorkerEndsTheOnesMadeAndLaterDrawsMakeNone) {
   EXPECT_EQ(failed.Colour, one.Colour);
   Draw(4, 4);
   EXPECT_EQ(ThreadsAsked.load(), 2);
+}
+
+ThreadHandle CountedThread(int thread, int (*body)(int)) {
+  ++ThreadsAsked;
+  return StartThread(body, thread);
+}
+
+// The workers outlive a draw: later draws reuse them and make only the
+// ones a larger thread count adds, and a pool that was ended is made again.
+TEST_F(ShadedView, DrawsKeepTheirWorkersAndMakeOnlyTheMissingOnes) {
+  EndShadingWorkers();
+  ThreadsAsked = 0;
+  MakeShadingThread = CountedThread;
+  const Image one = Draw(1, 3);
+  EXPECT_EQ(ThreadsAsked.load(), 0);
+  const std::pair<int, int> steps[] = {{4, 3}, {4, 3}, {2, 3}, {6, 5}, {8, 7}};
+  for (const auto& [threads, made] : steps) {
+    const Image image = Draw(threads, 3);
+    EXPECT_EQ(ThreadsAsked.load(), made) << threads;
+    EXPECT_EQ(image.Colour, one.Colour) << threads;
+  }
+  EndShadingWorkers();
+  Draw(3, 3);
+  EXPECT_EQ(ThreadsAsked.load(), 9);
 }
 
 TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
