@@ -498,6 +498,40 @@ std::uint8_t DrawShaded(bool camera) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::int32_t RangePieceLength = 8192;
+std::vector<IndexRange> RangePieces;
+std::atomic<std::int32_t> NextRangePiece{0};
+void (*RangeBody)(std::int32_t, std::int32_t) = nullptr;
+
+void TakeRangePieces(int) {
+  for (std::int32_t i = NextRangePiece.fetch_add(1, std::memory_order_relaxed); i < std::int32_t(RangePieces.size());
+       i = NextRangePiece.fetch_add(1, std::memory_order_relaxed))
+    RangeBody(RangePieces[std::size_t(i)].First, RangePieces[std::size_t(i)].Last);
+}
+
+}  // namespace
+
+void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last)) {
+  std::int64_t total = 0;
+  for (const IndexRange& range : ranges) total += std::max<std::int64_t>(0, std::int64_t(range.Last) - range.First + 1);
+  EnsureWorkers();
+  // Short work is not worth waking the workers for.
+  if (JobWorkers == 0 || total < 2 * RangePieceLength) {
+    for (const IndexRange& range : ranges)
+      if (range.Last >= range.First) body(range.First, range.Last);
+    return;
+  }
+  RangePieces.clear();
+  for (const IndexRange& range : ranges)
+    for (std::int64_t first = range.First; first <= range.Last; first += RangePieceLength)
+      RangePieces.push_back({std::int32_t(first), std::int32_t(std::min<std::int64_t>(first + RangePieceLength - 1, range.Last))});
+  RangeBody = body;
+  NextRangePiece.store(0, std::memory_order_relaxed);
+  RunOnAllThreads(TakeRangePieces);
+}
+
 void EndShadingWorkers() {
   for (int t = 2; t < 2 + WorkersMade; ++t) {
     Workers[std::size_t(t)].State.store(WorkerExit, std::memory_order_release);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "platform/threads.h"
 #include "viewport/viewport_records.h"
@@ -86,6 +87,15 @@ bool CameraViewShowsObject(std::int32_t object);
 // the camera or the background), bones and skins the view hides are left
 // out, and a camera view also leaves out what the camera must not see.
 bool ShadedObjectDrawn(std::int32_t object, const ViewportRecord& view, bool camera);
+
+// Calls body(first, last) for pieces of the inclusive ranges given, each
+// piece at most a few thousand long, spread over the shading workers and
+// the main thread; returns when every piece is done. Each call of the body
+// may write only the elements of its own piece. Main thread, between draws.
+struct IndexRange {
+  std::int32_t First = 0, Last = -1;
+};
+void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last));
 
 // The draws keep their workers from the first draw that asks for them to
 // the end of the program; this ends them now (the next threaded draw makes
