@@ -203,18 +203,19 @@ void EnsureWorkers() {
 // ---- Screen strips ---------------------------------------------------------------------
 
 // With workers, the viewport is cut into strips of whole rows and each
-// thread shades one strip at a time: every facet that can reach the
-// strip's rows, its fill and lines cut to them. No two threads ever write
-// the same row, so none waits for another, and a thread that loses its
-// processor holds up only the strip in its hands. (Threads that claimed
-// bands of rows as they filled spent most of a large view asleep on each
-// other's bands: eight were no faster than one.) A facet on the border of
-// two strips is shaded by both, each drawing its own rows.
+// thread shades one strip at a time. A facet belongs to the strip of its
+// top row and may reach into the next strip; the even strips are shaded
+// first, then the odd ones, so that no two threads ever write the same
+// row and none waits for another, and a thread that loses its processor
+// holds up only the strip in its hands. (Threads that claimed bands of
+// rows as they filled spent most of a large view asleep on each other's
+// bands: eight were no faster than one.) A facet taller than that is
+// listed in every strip it crosses and each draws only its own rows.
 //
 // The facets are first sorted into the strips, in two passes over chunks
 // of the job (count, then list), so that each strip lists its facets in
-// job order whichever thread sorted them; the strips are then handed out
-// fullest first, which keeps the threads' shares level.
+// job order whichever thread sorted them; the strips of each half are
+// handed out fullest first, which keeps the threads' shares level.
 constexpr std::int32_t ChunkFacets = 16384;
 constexpr std::uint32_t NoStrips = 0xFFFFFFFFu;
 bool StripCamera = false;
@@ -225,8 +226,15 @@ std::vector<std::uint32_t> FacetStrips;
 // [chunk * StripCount + strip]: the chunk's count, then where it lists.
 std::vector<std::int32_t> ChunkStripSlots;
 std::vector<std::int32_t> StripStart;  // StripCount + 1 offsets into StripFacets
-std::vector<std::int32_t> StripFacets;
+// Job indices; the top bit marks a tall facet drawn in this strip's rows
+// alone.
+std::vector<std::uint32_t> StripFacets;
+constexpr std::uint32_t StripRowsOnly = 0x80000000u;
+// The even strips fullest first, then the odd ones; the first half's
+// length.
 std::vector<std::int32_t> StripOrder;
+std::int32_t EvenStrips = 0;
+std::int32_t StripPhaseEnd = 0;  // the last position + 1 of StripOrder this pass takes
 std::atomic<std::int32_t> NextChunk{0};
 std::atomic<std::int32_t> NextStrip{0};
 
@@ -264,7 +272,9 @@ void CountStrips(int) {
         }
         const std::int32_t s0 = top / StripRows, s1 = bottom / StripRows;
         FacetStrips[std::size_t(k)] = std::uint32_t(s0) | std::uint32_t(s1) << 16;
-        for (std::int32_t strip = s0; strip <= s1; ++strip) ++counts[strip];
+        if (s1 <= s0 + 1) ++counts[s0];
+        else
+          for (std::int32_t strip = s0; strip <= s1; ++strip) ++counts[strip];
       }
     }
   }
@@ -277,7 +287,11 @@ void ListStrips(int) {
     for (std::int32_t k = c * ChunkFacets, last = ChunkLast(c); k <= last; ++k) {
       const std::uint32_t strips = FacetStrips[std::size_t(k)];
       if (strips == NoStrips) continue;
-      for (std::uint32_t strip = strips & 0xFFFFu; strip <= strips >> 16; ++strip) StripFacets[std::size_t(slots[strip]++)] = k;
+      const std::uint32_t s0 = strips & 0xFFFFu, s1 = strips >> 16;
+      if (s1 <= s0 + 1)
+        StripFacets[std::size_t(slots[s0]++)] = std::uint32_t(k);
+      else
+        for (std::uint32_t strip = s0; strip <= s1; ++strip) StripFacets[std::size_t(slots[strip]++)] = std::uint32_t(k) | StripRowsOnly;
     }
   }
 }
@@ -302,26 +316,33 @@ void ShadeStrips(int thread) {
   RowClaimModeOfThread = RowClaimNone;
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   for (std::int32_t i = NextStrip.fetch_add(1, std::memory_order_relaxed);
-       i < StripCount && !ShadedStop.load(std::memory_order_relaxed);
+       i < StripPhaseEnd && !ShadedStop.load(std::memory_order_relaxed);
        i = NextStrip.fetch_add(1, std::memory_order_relaxed)) {
     const std::int32_t strip = StripOrder[std::size_t(i)];
-    ThreadRowFirst = strip * StripRows;
-    ThreadRowLast = std::min(ThreadRowFirst + StripRows, StripHeight) - 1;
-    if (StripClears) ClearRows(r, ThreadRowFirst, ThreadRowLast);
-    const std::int32_t* facet = StripFacets.data() + StripStart[std::size_t(strip)];
-    const std::int32_t* const end = StripFacets.data() + StripStart[std::size_t(strip) + 1];
+    const std::int32_t top = strip * StripRows;
+    const std::int32_t own = std::min(top + StripRows, StripHeight) - 1;
+    const std::int32_t reach = std::min(top + 2 * StripRows, StripHeight) - 1;
+    // An even strip clears the odd one below it too, before either is drawn.
+    if (StripClears && strip % 2 == 0) ClearRows(r, top, reach);
+    ThreadRowFirst = top;
+    const std::uint32_t* facet = StripFacets.data() + StripStart[std::size_t(strip)];
+    const std::uint32_t* const end = StripFacets.data() + StripStart[std::size_t(strip) + 1];
     while (facet != end && !ShadedStop.load(std::memory_order_relaxed)) {
       // The run of the next facet, then its facets of this strip.
-      const auto run = RunOf(*facet);
+      const auto run = RunOf(std::int32_t(*facet & ~StripRowsOnly));
       if (PreparedDraw != DrawSerial || ShadedObject != run->Object) {
         if (PreparedDraw == DrawSerial) ObjectTimeCheck();
         PrepareObject(*run);
         PreparedDraw = DrawSerial;
       }
       const std::int32_t runEnd = RunEnd(run);
-      const std::int32_t* const first = facet;
-      for (; facet != end && *facet < runEnd && !ShadedStop.load(std::memory_order_relaxed); ++facet)
-        JobShader(thread, run->First + (*facet - run->Start));
+      const std::uint32_t* const first = facet;
+      for (; facet != end && !ShadedStop.load(std::memory_order_relaxed); ++facet) {
+        const std::int32_t k = std::int32_t(*facet & ~StripRowsOnly);
+        if (k >= runEnd) break;
+        ThreadRowLast = (*facet & StripRowsOnly) != 0 ? own : reach;
+        JobShader(thread, run->First + (k - run->Start));
+      }
       FacetTimeCheck(std::int32_t(facet - first));
     }
   }
@@ -363,13 +384,20 @@ void RunStripJob(FacetShader shader, bool camera, bool clears) {
   if (StripFacets.size() < std::size_t(listed)) StripFacets.resize(std::size_t(listed));
   NextChunk.store(0, std::memory_order_relaxed);
   RunOnAllThreads(ListStrips);
-  StripOrder.resize(std::size_t(StripCount));
-  std::iota(StripOrder.begin(), StripOrder.end(), 0);
+  StripOrder.clear();
+  for (std::int32_t strip = 0; strip < StripCount; strip += 2) StripOrder.push_back(strip);
+  EvenStrips = std::int32_t(StripOrder.size());
+  for (std::int32_t strip = 1; strip < StripCount; strip += 2) StripOrder.push_back(strip);
   auto facets = [](std::int32_t strip) { return StripStart[std::size_t(strip) + 1] - StripStart[std::size_t(strip)]; };
-  std::sort(StripOrder.begin(), StripOrder.end(), [&](std::int32_t a, std::int32_t b) {
-    return facets(a) != facets(b) ? facets(a) > facets(b) : a < b;
-  });
+  auto fuller = [&](std::int32_t a, std::int32_t b) { return facets(a) != facets(b) ? facets(a) > facets(b) : a < b; };
+  std::sort(StripOrder.begin(), StripOrder.begin() + EvenStrips, fuller);
+  std::sort(StripOrder.begin() + EvenStrips, StripOrder.end(), fuller);
   NextStrip.store(0, std::memory_order_relaxed);
+  StripPhaseEnd = EvenStrips;
+  RunOnAllThreads(ShadeStrips);
+  if (ShadedStop.load()) return;
+  NextStrip.store(EvenStrips, std::memory_order_relaxed);
+  StripPhaseEnd = StripCount;
   RunOnAllThreads(ShadeStrips);
 }
 

@@ -228,8 +228,38 @@ TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
   AddObject(Cube({0, 0, -10}, 1));        // behind the camera
   EXPECT_TRUE(CameraViewShowsObject(1));
   EXPECT_FALSE(CameraViewShowsObject(2));
-  Draw(1, 2, true, 0);
+  const Image one = Draw(1, 2, true, 0);
   EXPECT_EQ(Covered(), 96 * 72 - 96);  // all but the region's last row
+  // The walls cut by the near plane reach every strip of the threads.
+  const Image four = Draw(4, 2, true, 3);
+  EXPECT_EQ(four.Colour, Draw(1, 2, true, 3).Colour);
+  EXPECT_EQ(four.Depth, depth_);
+}
+
+// Every index of the ranges is handed to the body exactly once, whether
+// the work is spread over the workers or too short to be.
+TEST_F(ShadedView, RangesOnTheShadingThreadsCoverEveryIndexOnce) {
+  static std::vector<std::atomic<int>> visits(200000);
+  const std::vector<std::vector<IndexRange>> cases = {
+      {{1, 5}, {9, 8}, {10, 10}},                 // short: the main thread alone
+      {{0, 99999}, {150000, 150000}, {150002, 199999}},  // long and odd-sized
+      {{7, 7}, {8, 8200}, {8201, 8201 + 3 * 8192}},      // at the piece length
+  };
+  for (const int threads : {1, 4}) {
+    RenderWorkerCount = threads;
+    for (const auto& ranges : cases) {
+      for (auto& v : visits) v.store(0);
+      RunRangesOnShadingThreads(ranges, [](std::int32_t first, std::int32_t last) {
+        for (std::int32_t i = first; i <= last; ++i) visits[std::size_t(i)].fetch_add(1);
+      });
+      std::vector<int> expected(visits.size(), 0);
+      for (const IndexRange& r : ranges)
+        for (std::int32_t i = r.First; i <= r.Last; ++i) expected[std::size_t(i)] = 1;
+      int wrong = 0;
+      for (std::size_t i = 0; i < visits.size(); ++i) wrong += visits[i].load() != expected[i];
+      EXPECT_EQ(wrong, 0) << threads << " threads, " << ranges.size() << " ranges from " << ranges[0].First;
+    }
+  }
 }
 
 TEST_F(ShadedView, OnlySurfacesTheViewMarkedAreShaded) {
