@@ -484,6 +484,10 @@ void ClearBuffers(const ViewportRecord& r) {
   }
 }
 
+// Per object: the draw shades it; and the view kind of the test.
+std::vector<std::uint8_t> ObjectsShaded;
+bool ShadedTestCamera = false;
+
 // The part of a draw both views share: state, background, pool, objects.
 std::uint8_t DrawShaded(bool camera) {
   const int v = std::clamp<int>(CurrentViewport, 0, ViewportRecordMax);
@@ -506,8 +510,17 @@ std::uint8_t DrawShaded(bool camera) {
   // the others at the end of each object.
   Runs.clear();
   JobTotal = 0;
+  // Which objects the view shades, side by side: the camera's test reads
+  // every point of every object.
+  ObjectsShaded.assign(std::size_t(std::max<std::int32_t>(ObjectCount, 0)) + 1, 0);
+  ShadedTestCamera = camera;
+  RunRangesOnShadingThreads({{1, ObjectCount}}, [](std::int32_t first, std::int32_t last) {
+    const ViewportRecord& view = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
+    for (std::int32_t object = first; object <= last; ++object)
+      ObjectsShaded[std::size_t(object)] = ShadedObjectDrawn(object, view, ShadedTestCamera) ? 1 : 0;
+  }, 1);
   for (std::int32_t object = 1; object <= ObjectCount; ++object) {
-    if (!ShadedObjectDrawn(object, r, camera)) continue;
+    if (ObjectsShaded[std::size_t(object)] == 0) continue;
     const bool hidden = IsObjectHiddenAtFrame(object);
     const ColourBytes wire = hidden ? FadedColourBytes(ObjectWireColourBytes(object)) : ObjectWireColourBytes(object);
     Runs.push_back({object, ObjectFirstFacet[object], JobTotal,
@@ -528,7 +541,6 @@ std::uint8_t DrawShaded(bool camera) {
 
 namespace {
 
-constexpr std::int32_t RangePieceLength = 8192;
 std::vector<IndexRange> RangePieces;
 std::atomic<std::int32_t> NextRangePiece{0};
 void (*RangeBody)(std::int32_t, std::int32_t) = nullptr;
@@ -541,20 +553,22 @@ void TakeRangePieces(int) {
 
 }  // namespace
 
-void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last)) {
+void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last),
+                               std::int32_t pieceLength) {
+  pieceLength = std::max<std::int32_t>(pieceLength, 1);
   std::int64_t total = 0;
   for (const IndexRange& range : ranges) total += std::max<std::int64_t>(0, std::int64_t(range.Last) - range.First + 1);
   EnsureWorkers();
   // Short work is not worth waking the workers for.
-  if (JobWorkers == 0 || total < 2 * RangePieceLength) {
+  if (JobWorkers == 0 || total < 2 * std::int64_t(pieceLength)) {
     for (const IndexRange& range : ranges)
       if (range.Last >= range.First) body(range.First, range.Last);
     return;
   }
   RangePieces.clear();
   for (const IndexRange& range : ranges)
-    for (std::int64_t first = range.First; first <= range.Last; first += RangePieceLength)
-      RangePieces.push_back({std::int32_t(first), std::int32_t(std::min<std::int64_t>(first + RangePieceLength - 1, range.Last))});
+    for (std::int64_t first = range.First; first <= range.Last; first += pieceLength)
+      RangePieces.push_back({std::int32_t(first), std::int32_t(std::min<std::int64_t>(first + pieceLength - 1, range.Last))});
   RangeBody = body;
   NextRangePiece.store(0, std::memory_order_relaxed);
   RunOnAllThreads(TakeRangePieces);

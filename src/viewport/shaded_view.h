@@ -1,16 +1,21 @@
 // The threaded software shading of the viewports in display modes 2..4:
 // camera views through the scene camera, axis views orthographically. The
-// facets of every object the view shades form one job, which the main
-// thread and up to seven workers take in runs from a shared counter; each
-// thread sets its own object state where its run enters a new object, and
-// the depth buffer makes the image independent of which thread drew which
-// facet. During a drag the draw watches the clock and gives up when it is
-// too slow, asking the redraw for a cheaper mode.
+// facets of every object the view shades form one job. On one thread the
+// job runs in order; with workers (up to seven, kept from the first draw
+// that needs them to the end of the program) the viewport is cut into
+// strips of rows, the facets are sorted into the strips they reach, and
+// the main thread and the workers take whole strips, so that no two
+// threads write the same row. Each thread sets its own object state where
+// its facets enter a new object, and the depth buffer makes the image
+// independent of which thread drew which facet. During a drag the draw
+// watches the clock and gives up when it is too slow, asking the redraw
+// for a cheaper mode.
 //
 // Threads: the entry points run on the main thread. Workers touch only the
-// facet shaders, their own ShadeContext and object state and, under the row
-// claims, the viewport buffers; the flags below are atomics because any
-// thread sets them during a job.
+// facet shaders, their own ShadeContext and object state and, within their
+// strip's rows (or under the row claims of RunCameraFacetJob and
+// RunAxisFacetJob), the viewport buffers; the flags below are atomics
+// because any thread sets them during a job.
 #pragma once
 
 #include <atomic>
@@ -89,13 +94,15 @@ bool CameraViewShowsObject(std::int32_t object);
 bool ShadedObjectDrawn(std::int32_t object, const ViewportRecord& view, bool camera);
 
 // Calls body(first, last) for pieces of the inclusive ranges given, each
-// piece at most a few thousand long, spread over the shading workers and
-// the main thread; returns when every piece is done. Each call of the body
+// piece at most pieceLength long, spread over the shading workers and the
+// main thread (on the main thread alone when there are fewer than two
+// pieces' worth); returns when every piece is done. Each call of the body
 // may write only the elements of its own piece. Main thread, between draws.
 struct IndexRange {
   std::int32_t First = 0, Last = -1;
 };
-void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last));
+void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last),
+                               std::int32_t pieceLength = 8192);
 
 // The draws keep their workers from the first draw that asks for them to
 // the end of the program; this ends them now (the next threaded draw makes
