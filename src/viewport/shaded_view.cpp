@@ -353,8 +353,9 @@ void ShadeStrips(int thread) {
 
 // The draw's job on the main thread and the workers, strip by strip; the
 // buffers are cleared strip by strip too unless the view's background was
-// drawn before.
-void RunStripJob(FacetShader shader, bool camera, bool clears) {
+// drawn before. False, with nothing drawn or cleared, when the facets
+// would take too many listings.
+bool RunStripJob(FacetShader shader, bool camera, bool clears) {
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   JobShader = shader;
   StripCamera = camera;
@@ -369,18 +370,24 @@ void RunStripJob(FacetShader shader, bool camera, bool clears) {
   ChunkStripSlots.assign(std::size_t(ChunkCount) * std::size_t(StripCount), 0);
   NextChunk.store(0, std::memory_order_relaxed);
   RunOnAllThreads(CountStrips);
+  // Tall facets are listed once per strip they cross. A view of many long
+  // slivers could list each in every strip: past four listings a facet on
+  // average the draw does without strips rather than take the memory.
+  std::int64_t listed = 0;
+  for (const std::int32_t n : ChunkStripSlots) listed += n;
+  if (listed > 4 * std::int64_t(JobTotal) + 65536) return false;
   StripStart.assign(std::size_t(StripCount) + 1, 0);
-  std::int32_t listed = 0;
+  listed = 0;
   for (std::int32_t strip = 0; strip < StripCount; ++strip) {
-    StripStart[std::size_t(strip)] = listed;
+    StripStart[std::size_t(strip)] = std::int32_t(listed);
     for (std::int32_t c = 0; c < ChunkCount; ++c) {
       std::int32_t& slot = ChunkStripSlots[std::size_t(c) * std::size_t(StripCount) + std::size_t(strip)];
       const std::int32_t n = slot;
-      slot = listed;
+      slot = std::int32_t(listed);
       listed += n;
     }
   }
-  StripStart[std::size_t(StripCount)] = listed;
+  StripStart[std::size_t(StripCount)] = std::int32_t(listed);
   if (StripFacets.size() < std::size_t(listed)) StripFacets.resize(std::size_t(listed));
   NextChunk.store(0, std::memory_order_relaxed);
   RunOnAllThreads(ListStrips);
@@ -395,10 +402,11 @@ void RunStripJob(FacetShader shader, bool camera, bool clears) {
   NextStrip.store(0, std::memory_order_relaxed);
   StripPhaseEnd = EvenStrips;
   RunOnAllThreads(ShadeStrips);
-  if (ShadedStop.load()) return;
+  if (ShadedStop.load()) return true;
   NextStrip.store(EvenStrips, std::memory_order_relaxed);
   StripPhaseEnd = StripCount;
   RunOnAllThreads(ShadeStrips);
+  return true;
 }
 
 // ---- Jobs and the time check -----------------------------------------------------------
@@ -530,8 +538,10 @@ std::uint8_t DrawShaded(bool camera) {
   PrepareView(r);
   ++DrawSerial;
   const FacetShader shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
-  if (strips) RunStripJob(shader, camera, stripsClear);
-  else if (JobTotal > 0) RunJob(shader, 0, JobTotal - 1);
+  if (!strips || !RunStripJob(shader, camera, stripsClear)) {
+    if (stripsClear) ClearBuffers(r);
+    if (JobTotal > 0) RunJob(shader, 0, JobTotal - 1);
+  }
   ObjectTimeCheck();
   DrawSeeThrough = 0;
   return ShadedStop.load() ? 255 : 0;

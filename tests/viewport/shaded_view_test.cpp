@@ -236,6 +236,32 @@ TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
   EXPECT_EQ(four.Depth, depth_);
 }
 
+// Twenty thousand slivers, each as tall as the view: listed in every strip
+// they would take more than four listings a facet, so the draw goes
+// without strips. It must still clear what the last draw left and draw
+// what one thread draws.
+TEST_F(ShadedView, AViewOfTallSliversIsDrawnWithoutStripsAsOneThreadDrawsIt) {
+  constexpr int Slivers = 20000;
+  BeginScene(3 * Slivers, Slivers);
+  Mesh slivers;
+  for (int i = 0; i < Slivers; ++i) {
+    const double x = -4 + 8.0 * i / Slivers;
+    const int k = int(slivers.Points.size());
+    slivers.Points.push_back({x, -4, 8});
+    slivers.Points.push_back({x + 0.002, -4, 8});
+    slivers.Points.push_back({x, 4, 8});
+    slivers.Facets.push_back({k, k + 1, k + 2});
+  }
+  AddObject(slivers, true);
+  const Image one = Draw(1, 3, true, 0);
+  EXPECT_GT(Covered(), 96 * 50);
+  std::fill(colour_.begin(), colour_.end(), std::uint8_t(0x5A));
+  std::fill(depth_.begin(), depth_.end(), 2000000000);
+  const Image four = Draw(4, 3, true, 0);
+  EXPECT_EQ(four.Colour, one.Colour);
+  EXPECT_EQ(four.Depth, one.Depth);
+}
+
 // Every index of the ranges is handed to the body exactly once, whether
 // the work is spread over the workers or too short to be.
 TEST_F(ShadedView, RangesOnTheShadingThreadsCoverEveryIndexOnce) {
