@@ -219,7 +219,9 @@ void EnsureWorkers() {
 constexpr std::int32_t ChunkFacets = 16384;
 constexpr std::uint32_t NoStrips = 0xFFFFFFFFu;
 bool StripCamera = false;
-bool StripClears = false;  // each strip clears its rows before its facets
+// Each strip clears the depth of its rows before its facets, and their
+// colour too unless the view's background was drawn before.
+bool StripColourClears = false;
 std::int32_t StripHeight = 0, StripRows = 1, StripCount = 0, ChunkCount = 0;
 // Per job index: the facet's first strip | last strip << 16, or NoStrips.
 std::vector<std::uint32_t> FacetStrips;
@@ -296,12 +298,12 @@ void ListStrips(int) {
   }
 }
 
-// Rows first..last of the colour buffer in the raster colour, and of the
-// depth buffer empty.
-void ClearRows(const ViewportRecord& r, std::int32_t first, std::int32_t last) {
+// Rows first..last of the depth buffer empty, and with `colour` of the
+// colour buffer in the raster colour.
+void ClearRows(const ViewportRecord& r, std::int32_t first, std::int32_t last, bool colour) {
   if (last < first || r.ClientWidth <= 0) return;
   const std::size_t width = std::size_t(r.ClientWidth);
-  if (r.ColourBuffer != nullptr) {
+  if (colour && r.ColourBuffer != nullptr) {
     std::uint8_t* row = r.ColourBuffer + 3 * width * std::size_t(first);
     for (std::size_t x = 0; x < width; ++x) row[3 * x] = RasterColour.Red, row[3 * x + 1] = RasterColour.Green, row[3 * x + 2] = RasterColour.Blue;
     for (std::int32_t y = first + 1; y <= last; ++y) std::memcpy(row + 3 * width * std::size_t(y - first), row, 3 * width);
@@ -323,7 +325,7 @@ void ShadeStrips(int thread) {
     const std::int32_t own = std::min(top + StripRows, StripHeight) - 1;
     const std::int32_t reach = std::min(top + 2 * StripRows, StripHeight) - 1;
     // An even strip clears the odd one below it too, before either is drawn.
-    if (StripClears && strip % 2 == 0) ClearRows(r, top, reach);
+    if (strip % 2 == 0) ClearRows(r, top, reach, StripColourClears);
     ThreadRowFirst = top;
     const std::uint32_t* facet = StripFacets.data() + StripStart[std::size_t(strip)];
     const std::uint32_t* const end = StripFacets.data() + StripStart[std::size_t(strip) + 1];
@@ -351,15 +353,13 @@ void ShadeStrips(int thread) {
   RowClaimModeOfThread = RowClaimEach;
 }
 
-// The draw's job on the main thread and the workers, strip by strip; the
-// buffers are cleared strip by strip too unless the view's background was
-// drawn before. False, with nothing drawn or cleared, when the facets
-// would take too many listings.
-bool RunStripJob(FacetShader shader, bool camera, bool clears) {
+// The draw's job on the main thread and the workers, strip by strip, the
+// buffers cleared strip by strip too (see StripColourClears). False, with
+// nothing drawn or cleared, when the facets would take too many listings.
+bool RunStripJob(FacetShader shader, bool camera) {
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   JobShader = shader;
   StripCamera = camera;
-  StripClears = clears;
   StripHeight = r.ClientHeight;
   // About eight strips a thread, at least eight rows each.
   const std::int32_t threads = JobWorkers + 1;
@@ -475,7 +475,8 @@ void PrepareObject(const ObjectRun& run) {
   DrawSeeThrough = 0;
 }
 
-void ClearBuffers(const ViewportRecord& r) {
+// The view's background, or without it the viewport background colour.
+void ClearColour(const ViewportRecord& r) {
   if (DrawShadedBackground != nullptr) {
     DrawShadedBackground();
   } else if (r.ColourBuffer != nullptr) {
@@ -486,6 +487,9 @@ void ClearBuffers(const ViewportRecord& r) {
       r.ColourBuffer[3 * i + 2] = RasterColour.Blue;
     }
   }
+}
+
+void ClearDepth(const ViewportRecord& r) {
   if (r.DepthBuffer != nullptr) {
     auto* depth = reinterpret_cast<std::int32_t*>(r.DepthBuffer);
     std::fill(depth, depth + std::size_t(std::max(r.ClientWidth, 0)) * std::size_t(std::max(r.ClientHeight, 0)), EmptyDepth);
@@ -512,8 +516,9 @@ std::uint8_t DrawShaded(bool camera) {
                   std::uint8_t(BlueOf(ViewportBackRgb)));
   const bool strips = JobWorkers > 0 && r.ColourBuffer != nullptr && r.DepthBuffer != nullptr && r.ClientWidth > 0 &&
                       r.ClientHeight > 0;
-  const bool stripsClear = strips && DrawShadedBackground == nullptr;
-  if (!stripsClear) ClearBuffers(r);
+  StripColourClears = strips && DrawShadedBackground == nullptr;
+  if (!StripColourClears) ClearColour(r);
+  if (!strips) ClearDepth(r);
   // One job over the facets of every object shaded: no thread waits for
   // the others at the end of each object.
   Runs.clear();
@@ -538,8 +543,9 @@ std::uint8_t DrawShaded(bool camera) {
   PrepareView(r);
   ++DrawSerial;
   const FacetShader shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
-  if (!strips || !RunStripJob(shader, camera, stripsClear)) {
-    if (stripsClear) ClearBuffers(r);
+  if (!strips || !RunStripJob(shader, camera)) {
+    if (StripColourClears) ClearColour(r);
+    if (strips) ClearDepth(r);
     if (JobTotal > 0) RunJob(shader, 0, JobTotal - 1);
   }
   ObjectTimeCheck();

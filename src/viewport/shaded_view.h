@@ -63,8 +63,9 @@ inline std::uint8_t ShadingThreadsOn = 255;
 using ShadingThreadMaker = ThreadHandle (*)(int thread, int (*body)(int));
 inline ShadingThreadMaker MakeShadingThread = nullptr;
 
-// Draws the background of the current viewport; without it the colour
-// buffer is filled with the viewport background.
+// Draws the background of the current viewport into its colour buffer;
+// without it the colour buffer is filled with the viewport background. The
+// draw clears the depth buffer itself.
 inline void (*DrawShadedBackground)() = nullptr;
 
 // ---- Entry points ------------------------------------------------------------------------

@@ -123,11 +123,12 @@ void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFa
 
 namespace {
 
+// The colour part only: the shaded draw clears the depth itself, strip by
+// strip when it has workers.
 void DrawShadedViewBackground() {
   const ColourBytes w = WindowColourBytes();
   UseRasterColour(w[0], w[1], w[2]);
   DrawViewportBackground();
-  ClearViewportDepth();
 }
 
 // Swaps the display points of the drawn objects with their camera-space
