@@ -182,17 +182,25 @@ void TransformDrawnPointsToCamera() {
     PointCameraY.resize(n);
     PointCameraZ.resize(n);
   }
-  for (int o = 1; o <= ObjectCount; ++o) {
-    const auto object = std::size_t(o);
-    if (ObjectRenderFlag[object] == 0) continue;
-    for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object] && p > 0; ++p) {
+  RunRangesOnShadingThreads(DrawnPointRanges(), [](std::int32_t first, std::int32_t last) {
+    for (std::int32_t p = first; p <= last; ++p) {
       const auto i = std::size_t(p);
       const Coords3 c = WorldToCamera({PointDisplayX[i], PointDisplayY[i], PointDisplayZ[i]});
       PointCameraX[i] = c[0];
       PointCameraY[i] = c[1];
       PointCameraZ[i] = c[2];
     }
+  });
+}
+
+std::vector<IndexRange> DrawnPointRanges() {
+  std::vector<IndexRange> ranges;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    const auto object = std::size_t(o);
+    if (ObjectRenderFlag[object] == 0) continue;
+    ranges.push_back({std::max(ObjectFirstPoint[object], 1), ObjectLastPoint[object]});
   }
+  return ranges;
 }
 
 void DrawWireframeView() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "viewport/shaded_view.h"
 
 namespace hv {
 
@@ -23,6 +24,9 @@ void DrawCameraViews(WindowId window);
 void PrepareCameraView(WindowId window);
 // The points of the objects with ObjectRenderFlag set, into camera space.
 void TransformDrawnPointsToCamera();
+// The point numbers of the objects the view draws (ObjectRenderFlag set),
+// one range per object.
+std::vector<IndexRange> DrawnPointRanges();
 // Display modes 0 and 1 for the region of DrawRegion[0].
 void DrawWireframeView();
 // The OpenGL shaded camera view, display modes 2..4.

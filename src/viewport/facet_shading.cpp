@@ -272,6 +272,38 @@ void ShadeCameraFacet(int thread, std::int32_t f) {
   }
 }
 
+namespace {
+
+// Rows low..high of a facet's points, widened by a row each way for the
+// rounding of the fillers and lines, cut to the buffer.
+bool RowsWithin(double low, double high, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+  if (!(high >= -1) || !(low <= height)) return false;
+  first = std::max<std::int32_t>(0, static_cast<std::int32_t>(std::floor(std::max(low, -2.0))) - 1);
+  last = std::min<std::int32_t>(height - 1, static_cast<std::int32_t>(std::ceil(std::min(high, double(height) + 1))) + 1);
+  return first <= last;
+}
+
+}  // namespace
+
+bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+  Vec p[3];
+  const Vec normal = FacetCorners(f, p);
+  if (!open && !(Dot(p[0], normal) < 0)) return false;
+  if (p[0][2] <= 1 && p[1][2] <= 1 && p[2][2] <= 1) return false;
+  if (p[0][2] <= 1 || p[1][2] <= 1 || p[2][2] <= 1) {
+    // Cut by the near plane: the polygon left can reach any row.
+    first = 0, last = height - 1;
+    return height > 0;
+  }
+  const CameraScanProjection& pr = ShadedProjection;
+  double low = INFINITY, high = -INFINITY;
+  for (const Vec& q : p) {
+    const double y = pr.CentreY - q[1] * (pr.FocalFactor / q[2]);
+    low = std::min(low, y), high = std::max(high, y);
+  }
+  return RowsWithin(low, high, height, first, last);
+}
+
 // ---- Axis facets ----------------------------------------------------------------------
 
 namespace {
@@ -299,6 +331,18 @@ AxisPoint ProjectAxis(const Vec& p) {
 }
 
 }  // namespace
+
+bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+  Vec p[3];
+  const Vec normal = FacetCorners(f, p);
+  if (!open && !(Dot(normal, AxisViewDirection) < 0)) return false;
+  double low = INFINITY, high = -INFINITY;
+  for (const Vec& q : p) {
+    const double y = ProjectAxis(q).Y;
+    low = std::min(low, y), high = std::max(high, y);
+  }
+  return RowsWithin(low, high, height, first, last);
+}
 
 void ShadeAxisFacet(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);

@@ -74,6 +74,14 @@ void SetFacetTextureLook(ShadeContext& c, const ShadedFacetLook& look);
 // of the scene wraps around or ties with an empty pixel.
 std::int32_t CameraVertexDepth(double z);
 
+// The rows of the current viewport that shading facet f of an object
+// (open or closed) can write, first..last within the buffer; false when
+// the shader draws nothing of it (it faces away, lies behind the eye or
+// wholly above or below the viewport). Read-only: any thread, any time
+// during a draw.
+bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
+bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
+
 // Shades facet f (a global facet number of ShadedObject) as `thread`.
 void ShadeCameraFacet(int thread, std::int32_t f);
 void ShadeAxisFacet(int thread, std::int32_t f);

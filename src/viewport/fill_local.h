@@ -71,8 +71,8 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
   const ShadeContext& c = ShadeContexts[thread];
   const Buffers b = CurrentBuffers();
   if (b.Width <= 0 || b.Height <= 0) return;
-  first = std::max(first, 0);
-  last = std::min(last, b.Height - 1);
+  first = std::max({first, 0, ThreadRowFirst});
+  last = std::min({last, b.Height - 1, ThreadRowLast});
   n = std::clamp(n, 0, PolygonVertexMax);
   const bool buffers = b.Colour != nullptr && b.Depth != nullptr;
   for (std::int32_t y = first; y <= last; ++y) {

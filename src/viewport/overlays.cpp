@@ -136,6 +136,9 @@ void DrawLampSymbol(int object, double r, double g, double b) {
     OverlayLine(RoundToInt32(x - u), RoundToInt32(y), RoundToInt32(x + u), RoundToInt32(y), z);
     OverlayLine(RoundToInt32(x), RoundToInt32(y - u), RoundToInt32(x), RoundToInt32(y + u), z);
     std::int32_t px = RoundToInt32(x + radius), py = RoundToInt32(y);
+    // The halo's pieces are a few pixels long: a dash pattern begun afresh
+    // on each would draw the circle nearly solid.
+    const CarriedDashes dashes;
     for (int step = 1; step <= 20; ++step) {
       const double a = step * 18 * Pi / 180;
       const std::int32_t nx = RoundToInt32(x + std::cos(a) * radius), ny = RoundToInt32(y - std::sin(a) * radius);
@@ -391,6 +394,7 @@ void DrawLightSymbolsCameraView(bool /*boxMode*/) {
       SegmentEnd = {p[0], p[1] + crossRadius, p[2]};
       DrawCameraLine();
       SegmentStart = {p[0] + circleRadius, p[1], p[2]};
+      const CarriedDashes dashes;
       for (int k = 1; k <= 20; ++k) {
         const double a = 18.0 * k * DegreesToRadians;
         SegmentEnd = {p[0] + circleRadius * std::cos(a), p[1] + circleRadius * std::sin(a), p[2]};

@@ -249,6 +249,7 @@ void FillSpanDepthThread(int thread, std::int32_t y, std::int32_t x1, std::int32
                          std::int32_t x2, std::int32_t z2) {
   const Target t = CurrentTarget();
   if (t.Colour == nullptr || t.Depth == nullptr || x1 > x2) return;
+  if (!ThreadRowInside(y)) return;
   const RasterRgb colour = ThreadFacetColour[ClampThread(thread)];
   DepthRun depth(z1, z2, std::int64_t(x2) - x1 + 1);
   ClaimRasterRow(thread, y);
@@ -273,8 +274,10 @@ void FillColumnSpanDepthThread(int thread, std::int32_t x, std::int32_t y1, std:
   const RasterRgb colour = ThreadFacetColour[ClampThread(thread)];
   DepthRun depth(z1, z2, std::int64_t(y2) - y1 + 1);
   for (std::int32_t y = y1; y <= y2; ++y) {
+    const std::int32_t z = depth.Next();
+    if (!ThreadRowInside(y)) continue;
     ClaimRasterRow(thread, y);
-    ThreadPixel(t, PixelIndex(t, x, y), depth.Next(), colour);
+    ThreadPixel(t, PixelIndex(t, x, y), z, colour);
   }
   ReleaseRasterRow(thread);
 }
@@ -358,7 +361,42 @@ void WalkLine(const LineWalk& w, const Target& t, Plot&& plot) {
 }
 
 // Dashes run along the major axis in threes, drawn first.
-bool DashDrawn(std::int64_t step) { return LineStyle != 2 || (step / 3) % 2 == 0; }
+bool DashOn(std::int64_t position) { return (position / 3) % 2 == 0; }
+
+// A line's end points as the caller gave them.
+struct LineEnds {
+  std::int32_t X1, Y1, X2, Y2;
+};
+
+// Pixels between two points of a line along its major axis.
+std::int64_t StepsBetween(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  return std::max(std::llabs(std::int64_t(x2) - x1), std::llabs(std::int64_t(y2) - y1));
+}
+
+// Where each step of a walked line stands in the dash pattern. Without the
+// carry, step k is position k; with it, positions count from the caller's
+// first end point, before any clamp or clip, on from LineDashPhase.
+struct DashCounter {
+  std::int64_t First = 0;  // the position of step 0
+  std::int64_t Direction = 1;
+  bool Drawn(std::int64_t step) const { return LineStyle != 2 || DashOn(First + Direction * step); }
+};
+
+// A carried pattern moves on by the whole line, drawn or not.
+void SkipDashes(const LineEnds& given) {
+  if (LineDashCarry != 0 && LineStyle == 2) LineDashPhase += StepsBetween(given.X1, given.Y1, given.X2, given.Y2);
+}
+
+// The counter for the line `given` after its ends were prepared and
+// ordered into `w`; moves the carried phase on past the line.
+DashCounter CountDashes(const LineEnds& given, const LineWalk& w) {
+  if (LineDashCarry == 0 || LineStyle != 2) return {};
+  DashCounter d;
+  d.First = LineDashPhase + StepsBetween(given.X1, given.Y1, w.X1, w.Y1);
+  d.Direction = w.Swapped ? -1 : 1;
+  SkipDashes(given);
+  return d;
+}
 
 // Mode 1 clamps, mode 2 clips; false when nothing is left to draw.
 bool PrepareLineEnds(const Target& t, std::int32_t& x1, std::int32_t& y1, std::int32_t& z1,
@@ -380,19 +418,24 @@ bool PrepareLineEnds(const Target& t, std::int32_t& x1, std::int32_t& y1, std::i
 void RasterLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                 std::int32_t mode) {
   const Target t = CurrentTarget();
+  const LineEnds given{x1, y1, x2, y2};
   std::int32_t z1 = 0, z2 = 0;
-  if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode) || t.Colour == nullptr) return;
-  WalkLine(OrderLine(x1, y1, x2, y2), t, [&](std::int32_t x, std::int32_t y, std::int64_t k) {
-    if (DashDrawn(k)) Put(t.Colour + 3 * PixelIndex(t, x, y), RasterColour);
+  if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode) || t.Colour == nullptr) return SkipDashes(given);
+  const LineWalk w = OrderLine(x1, y1, x2, y2);
+  const DashCounter dashes = CountDashes(given, w);
+  WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t k) {
+    if (dashes.Drawn(k)) Put(t.Colour + 3 * PixelIndex(t, x, y), RasterColour);
   });
 }
 
 void RasterLineBlend(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                      std::int32_t mode) {
   const Target t = CurrentTarget();
+  const LineEnds given{x1, y1, x2, y2};
   std::int32_t z1 = 0, z2 = 0;
-  if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode) || t.Colour == nullptr) return;
+  if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode) || t.Colour == nullptr) return SkipDashes(given);
   const LineWalk w = OrderLine(x1, y1, x2, y2);
+  const DashCounter dashes = CountDashes(given, w);
   if (w.Swapped) {
     std::swap(BlendFactor, BlendFactorEnd);
     std::swap(BlendColour, BlendColourEnd);
@@ -404,7 +447,7 @@ void RasterLineBlend(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
     for (int c = 0; c < 3; ++c) colourStep[c] = (BlendColourEnd[c] - BlendColour[c]) / double(w.Major);
   }
   WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t k) {
-    if (DashDrawn(k)) {
+    if (dashes.Drawn(k)) {
       std::uint8_t* p = t.Colour + 3 * PixelIndex(t, x, y);
       const double weight = std::sqrt(std::max(BlendFactor, 0.0));
       for (int c = 0; c < 3; ++c) p[c] = RoundByte(weight * p[c] + (1 - weight) * BlendColour[c]);
@@ -417,14 +460,16 @@ void RasterLineBlend(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
 void RasterLineDepth(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int32_t x2,
                      std::int32_t y2, std::int32_t z2, std::int32_t mode) {
   const Target t = CurrentTarget();
-  if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode)) return;
-  if (t.Colour == nullptr || t.Depth == nullptr) return;
+  const LineEnds given{x1, y1, x2, y2};
+  if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode)) return SkipDashes(given);
+  if (t.Colour == nullptr || t.Depth == nullptr) return SkipDashes(given);
   RefreshDimColour();
   const LineWalk w = OrderLine(x1, y1, x2, y2);
+  const DashCounter dashes = CountDashes(given, w);
   DepthRun depth(w.Swapped ? z2 : z1, w.Swapped ? z1 : z2, w.Major + 1);
   WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t k) {
     const std::int32_t z = depth.Next();
-    if (DashDrawn(k)) DepthTestedOverlayPixel(t, PixelIndex(t, x, y), z);
+    if (dashes.Drawn(k)) DepthTestedOverlayPixel(t, PixelIndex(t, x, y), z);
   });
 }
 
@@ -440,11 +485,13 @@ void RasterLineDepthThread(int thread, std::int32_t x1, std::int32_t y1, std::in
   // held before the next is claimed, so the thread never waits holding one.
   std::int32_t claimed = -1;
   WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t) {
+    const std::int32_t z = depth.Next();
+    if (!ThreadRowInside(y)) return;
     if (y != claimed) {
       ClaimRasterRow(thread, y);
       claimed = y;
     }
-    ThreadPixel(t, PixelIndex(t, x, y), depth.Next(), colour);
+    ThreadPixel(t, PixelIndex(t, x, y), z, colour);
   });
   ReleaseRasterRow(thread);
 }

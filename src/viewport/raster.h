@@ -89,6 +89,22 @@ inline double BlendFactorEnd = 0;
 // 2 dashes RasterLine, RasterLineBlend and RasterLineDepth; other values
 // (the drawers use 1) draw solid.
 inline std::int16_t LineStyle = 1;
+// While LineDashCarry is set, a dashed line starts its pattern at
+// LineDashPhase (pixels along the lines drawn so far, counted from the
+// caller's first end whatever the direction the line is walked in or
+// where the buffer cuts it) and moves the phase on by its length, so that
+// a curve drawn as many short lines keeps one pattern along its whole
+// length. Clear, every dashed line starts with a dash at its first pixel.
+inline std::uint8_t LineDashCarry = 0;
+inline std::int64_t LineDashPhase = 0;
+// Carries one dash pattern over the lines drawn while it lives, starting
+// with a dash.
+struct CarriedDashes {
+  CarriedDashes() { LineDashCarry = 1, LineDashPhase = 0; }
+  ~CarriedDashes() { LineDashCarry = 0; }
+  CarriedDashes(const CarriedDashes&) = delete;
+  CarriedDashes& operator=(const CarriedDashes&) = delete;
+};
 // The pattern of FillSpanStippled: 0 every pixel, 1..6 StipplePatterns,
 // anything else nothing.
 inline std::int32_t PolygonStippleIndex = 0;
@@ -140,6 +156,14 @@ enum RowClaimMode : std::uint8_t { RowClaimEach = 0, RowClaimNone = 1, RowClaimK
 inline thread_local RowClaimMode RowClaimModeOfThread = RowClaimEach;
 // Gives up the band `thread` holds in any mode.
 void ReleaseKeptRasterRow(int thread);
+
+// The rows the calling thread's Thread routines and shaded fillers may
+// write, inclusive. A shaded draw on several threads hands each thread one
+// strip of whole rows at a time, so that no two threads write the same row
+// and none waits for another; outside such a strip, every row.
+inline thread_local std::int32_t ThreadRowFirst = 0;
+inline thread_local std::int32_t ThreadRowLast = 2147483647;
+inline bool ThreadRowInside(std::int32_t y) { return y >= ThreadRowFirst && y <= ThreadRowLast; }
 
 // The facet colour the thread variants draw in, one per render thread; the
 // thread's own facet shading sets it before each facet.

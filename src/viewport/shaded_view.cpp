@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numeric>
-#include <system_error>
 #include <vector>
 
 #include "core/scene.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "raytrace/ray_context.h"
 #include "viewport/facet_shading.h"
 #include "viewport/object_colours.h"
@@ -29,22 +30,33 @@ namespace {
 // ---- Workers ------------------------------------------------------------------------
 
 using FacetShader = void (*)(int thread, std::int32_t f);
+// What every thread of a job runs, with its own thread number.
+using JobTask = void (*)(int thread);
 
-// One worker of the draw's pool and its one flag word: idle, working (the
-// main thread raised the job; release publishes the draw state) or ending.
-// The worker sets it back to idle when its part is done (release again,
-// which publishes its pixels). Both sides block on the word rather than
-// poll it, so that idle workers leave the processors to the busy ones.
+// The pool of workers 2..8: made as the draws first ask for them and kept
+// until the program ends. Making and ending seven threads at every draw
+// cost more than a small view's whole draw, and on a busy machine each new
+// thread waited for a processor before it took its first facet.
+//
+// Each worker has one flag word: idle, working (the main thread raised the
+// job; release publishes the draw state) or ending. The worker sets it
+// back to idle when its part is done (release again, which publishes its
+// pixels). Both sides block on the word rather than poll it, so that idle
+// workers leave the processors to the busy ones and to the rest of the
+// program between draws.
 enum WorkerState : int { WorkerIdle = 0, WorkerBusy = 1, WorkerExit = 2 };
-struct ShadingWorker {
-  std::thread Handle;
+struct alignas(64) ShadingWorker {
+  ThreadHandle Handle = 0;
   std::atomic<int> State{WorkerIdle};
 };
 
 std::array<ShadingWorker, RasterThreadMax + 1> Workers;
-// The shader of the job in hand; set before the work flags are raised.
+int WorkersMade = 0;  // threads 2..WorkersMade + 1 run
+int JobWorkers = 0;   // of those, threads 2..JobWorkers + 1 take part in this draw
+// The task of the job in hand and the shader its facets go to; set before
+// the work flags are raised.
+JobTask Task = nullptr;
 FacetShader JobShader = nullptr;
-int WorkerCount = 0;  // workers made for this draw (threads 2..WorkerCount + 1)
 
 // Facets taken at one fetch-and-add. Threads that took neighbouring single
 // facets would fill the same rows and wait on each other's row claims at
@@ -103,7 +115,7 @@ void ShadeJobRange(int thread, std::int32_t first, std::int32_t last) {
 
 // Takes runs of facets until the job is done or the draw stops.
 void TakeFacets(int thread) {
-  RowClaimModeOfThread = WorkerCount == 0 ? RowClaimNone : RowClaimKeep;
+  RowClaimModeOfThread = JobWorkers == 0 ? RowClaimNone : RowClaimKeep;
   const std::int32_t batch = JobBatch, first = JobNextIndex.load(std::memory_order_relaxed),
                      last = JobLastIndex.load(std::memory_order_relaxed);
   while (!ShadedStop.load(std::memory_order_relaxed)) {
@@ -130,60 +142,278 @@ void WaitWhile(std::atomic<int>& state, int value) {
   while (state.load(std::memory_order_acquire) == value) state.wait(value, std::memory_order_acquire);
 }
 
-void WorkerBody(int thread) {
-  std::atomic<int>& state = Workers[thread].State;
+int WorkerBody(int thread) {
+  std::atomic<int>& state = Workers[std::size_t(thread)].State;
   for (;;) {
     const int s = state.load(std::memory_order_acquire);
-    if (s == WorkerExit) return;
+    if (s == WorkerExit) return 77;
     if (s == WorkerIdle) {
       WaitWhile(state, WorkerIdle);
       continue;
     }
-    TakeFacets(thread);
+    Task(thread);
     int busy = WorkerBusy;
     state.compare_exchange_strong(busy, WorkerIdle, std::memory_order_release);
     state.notify_all();
   }
 }
 
-// Ends the workers that were made, in order, and forgets them.
-void EndWorkers() {
-  for (int t = 2; t < 2 + WorkerCount; ++t) {
-    Workers[t].State.store(WorkerExit, std::memory_order_release);
-    Workers[t].State.notify_all();
+// Runs `task` on the main thread and the draw's workers, and returns when
+// every one has finished it.
+void RunOnAllThreads(JobTask task) {
+  Task = task;
+  for (int t = 2; t < 2 + JobWorkers; ++t) {
+    Workers[std::size_t(t)].State.store(WorkerBusy, std::memory_order_release);
+    Workers[std::size_t(t)].State.notify_one();
   }
-  for (int t = 2; t < 2 + WorkerCount; ++t) {
-    if (Workers[t].Handle.joinable()) Workers[t].Handle.join();
-    Workers[t].State.store(WorkerIdle, std::memory_order_relaxed);
-  }
-  WorkerCount = 0;
+  task(1);
+  for (int t = 2; t < 2 + JobWorkers; ++t) WaitWhile(Workers[std::size_t(t)].State, WorkerBusy);
 }
 
-// Makes threads 2..RenderWorkerCount; when one cannot be made, the ones
-// made are ended and the rest of the run draws on the main thread.
-void StartWorkers() {
-  WorkerCount = 0;
+// Makes the workers this draw needs that do not run yet, threads 2..
+// RenderWorkerCount in order; when one cannot be made, every worker is
+// ended and the rest of the run draws on the main thread.
+void EnsureWorkers() {
+  JobWorkers = 0;
   const int threads = std::clamp(RenderWorkerCount, 1, RasterThreadMax);
   if (ShadingThreadsOn == 0 || threads < 2) return;
-  for (int t = 2; t <= threads; ++t) {
-    Workers[t].State.store(WorkerIdle, std::memory_order_relaxed);
-    try {
-      auto body = [t] { WorkerBody(t); };
-      Workers[t].Handle = MakeShadingThread != nullptr ? MakeShadingThread(t, body) : std::thread(body);
-    } catch (const std::system_error&) {
-      EndWorkers();
+  static bool endAtExit = false;
+  if (!endAtExit) {
+    // Registered after every static of the platform's thread table is
+    // made, so the workers end before it goes.
+    std::atexit(EndShadingWorkers);
+    endAtExit = true;
+  }
+  while (WorkersMade + 1 < threads) {
+    const int t = WorkersMade + 2;
+    Workers[std::size_t(t)].State.store(WorkerIdle, std::memory_order_relaxed);
+    const ThreadHandle handle =
+        MakeShadingThread != nullptr ? MakeShadingThread(t, WorkerBody) : StartThread(WorkerBody, t);
+    if (handle == 0) {
+      EndShadingWorkers();
       ShadingThreadsOn = 0;
       return;
     }
-    ++WorkerCount;
+    Workers[std::size_t(t)].Handle = handle;
+    ++WorkersMade;
   }
+  JobWorkers = threads - 1;
+}
+
+// ---- Screen strips ---------------------------------------------------------------------
+
+// With workers, the viewport is cut into strips of whole rows and each
+// thread shades one strip at a time. A facet belongs to the strip of its
+// top row and may reach into the next strip; the even strips are shaded
+// first, then the odd ones, so that no two threads ever write the same
+// row and none waits for another, and a thread that loses its processor
+// holds up only the strip in its hands. (Threads that claimed bands of
+// rows as they filled spent most of a large view asleep on each other's
+// bands: eight were no faster than one.) A facet taller than that is
+// listed in every strip it crosses and each draws only its own rows.
+//
+// The facets are first sorted into the strips, in two passes over chunks
+// of the job (count, then list), so that each strip lists its facets in
+// job order whichever thread sorted them; the strips of each half are
+// handed out fullest first, which keeps the threads' shares level.
+constexpr std::int32_t ChunkFacets = 16384;
+constexpr std::uint32_t NoStrips = 0xFFFFFFFFu;
+bool StripCamera = false;
+// Each strip clears the depth of its rows before its facets, and their
+// colour too unless the view's background was drawn before.
+bool StripColourClears = false;
+std::int32_t StripHeight = 0, StripRows = 1, StripCount = 0, ChunkCount = 0;
+// Per job index: the facet's first strip | last strip << 16, or NoStrips.
+std::vector<std::uint32_t> FacetStrips;
+// [chunk * StripCount + strip]: the chunk's count, then where it lists.
+std::vector<std::int32_t> ChunkStripSlots;
+std::vector<std::int32_t> StripStart;  // StripCount + 1 offsets into StripFacets
+// Job indices; the top bit marks a tall facet drawn in this strip's rows
+// alone.
+std::vector<std::uint32_t> StripFacets;
+constexpr std::uint32_t StripRowsOnly = 0x80000000u;
+// The even strips fullest first, then the odd ones; the first half's
+// length.
+std::vector<std::int32_t> StripOrder;
+std::int32_t EvenStrips = 0;
+std::int32_t StripPhaseEnd = 0;  // the last position + 1 of StripOrder this pass takes
+std::atomic<std::int32_t> NextChunk{0};
+std::atomic<std::int32_t> NextStrip{0};
+
+// The run holding job index k, from a run at or before it.
+std::vector<ObjectRun>::const_iterator RunOf(std::int32_t k) {
+  auto run = std::upper_bound(Runs.cbegin(), Runs.cend(), k, [](std::int32_t i, const ObjectRun& r) { return i < r.Start; });
+  return run == Runs.cbegin() ? run : run - 1;
+}
+
+std::int32_t RunEnd(std::vector<ObjectRun>::const_iterator run) {
+  return run + 1 != Runs.cend() ? (run + 1)->Start : JobTotal;
+}
+
+std::int32_t ChunkLast(std::int32_t chunk) {
+  return std::int32_t(std::min<std::int64_t>(std::int64_t(chunk + 1) * ChunkFacets, JobTotal) - 1);
+}
+
+void CountStrips(int) {
+  for (std::int32_t c = NextChunk.fetch_add(1, std::memory_order_relaxed); c < ChunkCount;
+       c = NextChunk.fetch_add(1, std::memory_order_relaxed)) {
+    std::int32_t* counts = ChunkStripSlots.data() + std::size_t(c) * std::size_t(StripCount);
+    std::int32_t k = c * ChunkFacets;
+    const std::int32_t last = ChunkLast(c);
+    for (auto run = RunOf(k); k <= last; ++run) {
+      const bool open = ObjectOpen[run->Object] != 0;
+      const std::int32_t end = std::min(last, RunEnd(run) - 1);
+      for (; k <= end; ++k) {
+        const std::int32_t f = run->First + (k - run->Start);
+        std::int32_t top = 0, bottom = 0;
+        const bool drawn = StripCamera ? CameraFacetRows(f, open, StripHeight, top, bottom)
+                                       : AxisFacetRows(f, open, StripHeight, top, bottom);
+        if (!drawn) {
+          FacetStrips[std::size_t(k)] = NoStrips;
+          continue;
+        }
+        const std::int32_t s0 = top / StripRows, s1 = bottom / StripRows;
+        FacetStrips[std::size_t(k)] = std::uint32_t(s0) | std::uint32_t(s1) << 16;
+        if (s1 <= s0 + 1) ++counts[s0];
+        else
+          for (std::int32_t strip = s0; strip <= s1; ++strip) ++counts[strip];
+      }
+    }
+  }
+}
+
+void ListStrips(int) {
+  for (std::int32_t c = NextChunk.fetch_add(1, std::memory_order_relaxed); c < ChunkCount;
+       c = NextChunk.fetch_add(1, std::memory_order_relaxed)) {
+    std::int32_t* slots = ChunkStripSlots.data() + std::size_t(c) * std::size_t(StripCount);
+    for (std::int32_t k = c * ChunkFacets, last = ChunkLast(c); k <= last; ++k) {
+      const std::uint32_t strips = FacetStrips[std::size_t(k)];
+      if (strips == NoStrips) continue;
+      const std::uint32_t s0 = strips & 0xFFFFu, s1 = strips >> 16;
+      if (s1 <= s0 + 1)
+        StripFacets[std::size_t(slots[s0]++)] = std::uint32_t(k);
+      else
+        for (std::uint32_t strip = s0; strip <= s1; ++strip) StripFacets[std::size_t(slots[strip]++)] = std::uint32_t(k) | StripRowsOnly;
+    }
+  }
+}
+
+// Rows first..last of the depth buffer empty, and with `colour` of the
+// colour buffer in the raster colour.
+void ClearRows(const ViewportRecord& r, std::int32_t first, std::int32_t last, bool colour) {
+  if (last < first || r.ClientWidth <= 0) return;
+  const std::size_t width = std::size_t(r.ClientWidth);
+  if (colour && r.ColourBuffer != nullptr) {
+    std::uint8_t* row = r.ColourBuffer + 3 * width * std::size_t(first);
+    for (std::size_t x = 0; x < width; ++x) row[3 * x] = RasterColour.Red, row[3 * x + 1] = RasterColour.Green, row[3 * x + 2] = RasterColour.Blue;
+    for (std::int32_t y = first + 1; y <= last; ++y) std::memcpy(row + 3 * width * std::size_t(y - first), row, 3 * width);
+  }
+  if (r.DepthBuffer != nullptr) {
+    auto* depth = reinterpret_cast<std::int32_t*>(r.DepthBuffer);
+    std::fill(depth + width * std::size_t(first), depth + width * (std::size_t(last) + 1), EmptyDepth);
+  }
+}
+
+void ShadeStrips(int thread) {
+  RowClaimModeOfThread = RowClaimNone;
+  const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
+  for (std::int32_t i = NextStrip.fetch_add(1, std::memory_order_relaxed);
+       i < StripPhaseEnd && !ShadedStop.load(std::memory_order_relaxed);
+       i = NextStrip.fetch_add(1, std::memory_order_relaxed)) {
+    const std::int32_t strip = StripOrder[std::size_t(i)];
+    const std::int32_t top = strip * StripRows;
+    const std::int32_t own = std::min(top + StripRows, StripHeight) - 1;
+    const std::int32_t reach = std::min(top + 2 * StripRows, StripHeight) - 1;
+    // An even strip clears the odd one below it too, before either is drawn.
+    if (strip % 2 == 0) ClearRows(r, top, reach, StripColourClears);
+    ThreadRowFirst = top;
+    const std::uint32_t* facet = StripFacets.data() + StripStart[std::size_t(strip)];
+    const std::uint32_t* const end = StripFacets.data() + StripStart[std::size_t(strip) + 1];
+    while (facet != end && !ShadedStop.load(std::memory_order_relaxed)) {
+      // The run of the next facet, then its facets of this strip.
+      const auto run = RunOf(std::int32_t(*facet & ~StripRowsOnly));
+      if (PreparedDraw != DrawSerial || ShadedObject != run->Object) {
+        if (PreparedDraw == DrawSerial) ObjectTimeCheck();
+        PrepareObject(*run);
+        PreparedDraw = DrawSerial;
+      }
+      const std::int32_t runEnd = RunEnd(run);
+      const std::uint32_t* const first = facet;
+      for (; facet != end && !ShadedStop.load(std::memory_order_relaxed); ++facet) {
+        const std::int32_t k = std::int32_t(*facet & ~StripRowsOnly);
+        if (k >= runEnd) break;
+        ThreadRowLast = (*facet & StripRowsOnly) != 0 ? own : reach;
+        JobShader(thread, run->First + (k - run->Start));
+      }
+      FacetTimeCheck(std::int32_t(facet - first));
+    }
+  }
+  ThreadRowFirst = 0;
+  ThreadRowLast = 2147483647;
+  RowClaimModeOfThread = RowClaimEach;
+}
+
+// The draw's job on the main thread and the workers, strip by strip, the
+// buffers cleared strip by strip too (see StripColourClears). False, with
+// nothing drawn or cleared, when the facets would take too many listings.
+bool RunStripJob(FacetShader shader, bool camera) {
+  const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
+  JobShader = shader;
+  StripCamera = camera;
+  StripHeight = r.ClientHeight;
+  // About eight strips a thread, at least eight rows each.
+  const std::int32_t threads = JobWorkers + 1;
+  StripRows = std::max<std::int32_t>(8, (StripHeight + 8 * threads - 1) / (8 * threads));
+  StripCount = (StripHeight + StripRows - 1) / StripRows;
+  ChunkCount = std::int32_t((std::int64_t(JobTotal) + ChunkFacets - 1) / ChunkFacets);
+  if (FacetStrips.size() < std::size_t(JobTotal)) FacetStrips.resize(std::size_t(JobTotal));
+  ChunkStripSlots.assign(std::size_t(ChunkCount) * std::size_t(StripCount), 0);
+  NextChunk.store(0, std::memory_order_relaxed);
+  RunOnAllThreads(CountStrips);
+  // Tall facets are listed once per strip they cross. A view of many long
+  // slivers could list each in every strip: past four listings a facet on
+  // average the draw does without strips rather than take the memory.
+  std::int64_t listed = 0;
+  for (const std::int32_t n : ChunkStripSlots) listed += n;
+  if (listed > 4 * std::int64_t(JobTotal) + 65536) return false;
+  StripStart.assign(std::size_t(StripCount) + 1, 0);
+  listed = 0;
+  for (std::int32_t strip = 0; strip < StripCount; ++strip) {
+    StripStart[std::size_t(strip)] = std::int32_t(listed);
+    for (std::int32_t c = 0; c < ChunkCount; ++c) {
+      std::int32_t& slot = ChunkStripSlots[std::size_t(c) * std::size_t(StripCount) + std::size_t(strip)];
+      const std::int32_t n = slot;
+      slot = std::int32_t(listed);
+      listed += n;
+    }
+  }
+  StripStart[std::size_t(StripCount)] = std::int32_t(listed);
+  if (StripFacets.size() < std::size_t(listed)) StripFacets.resize(std::size_t(listed));
+  NextChunk.store(0, std::memory_order_relaxed);
+  RunOnAllThreads(ListStrips);
+  StripOrder.clear();
+  for (std::int32_t strip = 0; strip < StripCount; strip += 2) StripOrder.push_back(strip);
+  EvenStrips = std::int32_t(StripOrder.size());
+  for (std::int32_t strip = 1; strip < StripCount; strip += 2) StripOrder.push_back(strip);
+  auto facets = [](std::int32_t strip) { return StripStart[std::size_t(strip) + 1] - StripStart[std::size_t(strip)]; };
+  auto fuller = [&](std::int32_t a, std::int32_t b) { return facets(a) != facets(b) ? facets(a) > facets(b) : a < b; };
+  std::sort(StripOrder.begin(), StripOrder.begin() + EvenStrips, fuller);
+  std::sort(StripOrder.begin() + EvenStrips, StripOrder.end(), fuller);
+  NextStrip.store(0, std::memory_order_relaxed);
+  StripPhaseEnd = EvenStrips;
+  RunOnAllThreads(ShadeStrips);
+  if (ShadedStop.load()) return true;
+  NextStrip.store(EvenStrips, std::memory_order_relaxed);
+  StripPhaseEnd = StripCount;
+  RunOnAllThreads(ShadeStrips);
+  return true;
 }
 
 // ---- Jobs and the time check -----------------------------------------------------------
 
 void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
   JobShader = shader;
-  const std::int32_t threads = WorkerCount + 1;
+  const std::int32_t threads = JobWorkers + 1;
   JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 32), 64, 2048);
   JobBatches = last < first ? 0 : std::int32_t((std::int64_t(last) - first) / JobBatch + 1);
   JobStride = 1;
@@ -194,13 +424,7 @@ void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
   JobNextBatch.store(0, std::memory_order_relaxed);
   JobNextIndex.store(first, std::memory_order_relaxed);
   JobLastIndex.store(last, std::memory_order_relaxed);
-  for (int t = 2; t < 2 + WorkerCount; ++t) {
-    Workers[t].State.store(WorkerBusy, std::memory_order_release);
-    Workers[t].State.notify_one();
-  }
-  TakeFacets(1);
-  for (int t = 2; t < 2 + WorkerCount; ++t)
-    WaitWhile(Workers[t].State, WorkerBusy);
+  RunOnAllThreads(TakeFacets);
 }
 
 // Too slow: the shading fallback first, wireframe when that was tried, the
@@ -251,7 +475,8 @@ void PrepareObject(const ObjectRun& run) {
   DrawSeeThrough = 0;
 }
 
-void ClearBuffers(const ViewportRecord& r) {
+// The view's background, or without it the viewport background colour.
+void ClearColour(const ViewportRecord& r) {
   if (DrawShadedBackground != nullptr) {
     DrawShadedBackground();
   } else if (r.ColourBuffer != nullptr) {
@@ -262,11 +487,18 @@ void ClearBuffers(const ViewportRecord& r) {
       r.ColourBuffer[3 * i + 2] = RasterColour.Blue;
     }
   }
+}
+
+void ClearDepth(const ViewportRecord& r) {
   if (r.DepthBuffer != nullptr) {
     auto* depth = reinterpret_cast<std::int32_t*>(r.DepthBuffer);
     std::fill(depth, depth + std::size_t(std::max(r.ClientWidth, 0)) * std::size_t(std::max(r.ClientHeight, 0)), EmptyDepth);
   }
 }
+
+// Per object: the draw shades it; and the view kind of the test.
+std::vector<std::uint8_t> ObjectsShaded;
+bool ShadedTestCamera = false;
 
 // The part of a draw both views share: state, background, pool, objects.
 std::uint8_t DrawShaded(bool camera) {
@@ -275,19 +507,33 @@ std::uint8_t DrawShaded(bool camera) {
   ShadedStop.store(false);
   ShadedFacetCount.store(0);
   ShadedDisplayMode = r.DisplayMode;
+  EnsureWorkers();
   if (InteractiveRedraw != 0) {
     RedrawStartTime = TimerSeconds();
     if ((FallbackShadedBits.load() >> v & 1u) != 0 && ShadedDisplayMode == 4) ShadedDisplayMode = 3;
   }
   SetRasterColour(std::uint8_t(RedOf(ViewportBackRgb)), std::uint8_t(GreenOf(ViewportBackRgb)),
                   std::uint8_t(BlueOf(ViewportBackRgb)));
-  ClearBuffers(r);
+  const bool strips = JobWorkers > 0 && r.ColourBuffer != nullptr && r.DepthBuffer != nullptr && r.ClientWidth > 0 &&
+                      r.ClientHeight > 0;
+  StripColourClears = strips && DrawShadedBackground == nullptr;
+  if (!StripColourClears) ClearColour(r);
+  if (!strips) ClearDepth(r);
   // One job over the facets of every object shaded: no thread waits for
   // the others at the end of each object.
   Runs.clear();
   JobTotal = 0;
+  // Which objects the view shades, side by side: the camera's test reads
+  // every point of every object.
+  ObjectsShaded.assign(std::size_t(std::max<std::int32_t>(ObjectCount, 0)) + 1, 0);
+  ShadedTestCamera = camera;
+  RunRangesOnShadingThreads({{1, ObjectCount}}, [](std::int32_t first, std::int32_t last) {
+    const ViewportRecord& view = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
+    for (std::int32_t object = first; object <= last; ++object)
+      ObjectsShaded[std::size_t(object)] = ShadedObjectDrawn(object, view, ShadedTestCamera) ? 1 : 0;
+  }, 1);
   for (std::int32_t object = 1; object <= ObjectCount; ++object) {
-    if (!ShadedObjectDrawn(object, r, camera)) continue;
+    if (ObjectsShaded[std::size_t(object)] == 0) continue;
     const bool hidden = IsObjectHiddenAtFrame(object);
     const ColourBytes wire = hidden ? FadedColourBytes(ObjectWireColourBytes(object)) : ObjectWireColourBytes(object);
     Runs.push_back({object, ObjectFirstFacet[object], JobTotal,
@@ -296,15 +542,67 @@ std::uint8_t DrawShaded(bool camera) {
   }
   PrepareView(r);
   ++DrawSerial;
-  StartWorkers();
-  if (JobTotal > 0) RunJob(camera ? ShadeCameraFacet : ShadeAxisFacet, 0, JobTotal - 1);
-  EndWorkers();
+  const FacetShader shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
+  if (!strips || !RunStripJob(shader, camera)) {
+    if (StripColourClears) ClearColour(r);
+    if (strips) ClearDepth(r);
+    if (JobTotal > 0) RunJob(shader, 0, JobTotal - 1);
+  }
   ObjectTimeCheck();
   DrawSeeThrough = 0;
   return ShadedStop.load() ? 255 : 0;
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<IndexRange> RangePieces;
+std::atomic<std::int32_t> NextRangePiece{0};
+void (*RangeBody)(std::int32_t, std::int32_t) = nullptr;
+
+void TakeRangePieces(int) {
+  for (std::int32_t i = NextRangePiece.fetch_add(1, std::memory_order_relaxed); i < std::int32_t(RangePieces.size());
+       i = NextRangePiece.fetch_add(1, std::memory_order_relaxed))
+    RangeBody(RangePieces[std::size_t(i)].First, RangePieces[std::size_t(i)].Last);
+}
+
+}  // namespace
+
+void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last),
+                               std::int32_t pieceLength) {
+  pieceLength = std::max<std::int32_t>(pieceLength, 1);
+  std::int64_t total = 0;
+  for (const IndexRange& range : ranges) total += std::max<std::int64_t>(0, std::int64_t(range.Last) - range.First + 1);
+  EnsureWorkers();
+  // Short work is not worth waking the workers for.
+  if (JobWorkers == 0 || total < 2 * std::int64_t(pieceLength)) {
+    for (const IndexRange& range : ranges)
+      if (range.Last >= range.First) body(range.First, range.Last);
+    return;
+  }
+  RangePieces.clear();
+  for (const IndexRange& range : ranges)
+    for (std::int64_t first = range.First; first <= range.Last; first += pieceLength)
+      RangePieces.push_back({std::int32_t(first), std::int32_t(std::min<std::int64_t>(first + pieceLength - 1, range.Last))});
+  RangeBody = body;
+  NextRangePiece.store(0, std::memory_order_relaxed);
+  RunOnAllThreads(TakeRangePieces);
+}
+
+void EndShadingWorkers() {
+  for (int t = 2; t < 2 + WorkersMade; ++t) {
+    Workers[std::size_t(t)].State.store(WorkerExit, std::memory_order_release);
+    Workers[std::size_t(t)].State.notify_all();
+  }
+  for (int t = 2; t < 2 + WorkersMade; ++t) {
+    CloseThread(Workers[std::size_t(t)].Handle);
+    Workers[std::size_t(t)].Handle = 0;
+    Workers[std::size_t(t)].State.store(WorkerIdle, std::memory_order_relaxed);
+  }
+  WorkersMade = 0;
+  JobWorkers = 0;
+}
 
 bool ShadedObjectDrawn(std::int32_t object, const ViewportRecord& view, bool camera) {
   if (object < 1 || object >= ObjectSlotCount || ObjectFacetCount[object] <= 0) return false;

@@ -1,23 +1,28 @@
 // The threaded software shading of the viewports in display modes 2..4:
 // camera views through the scene camera, axis views orthographically. The
-// facets of every object the view shades form one job, which the main
-// thread and up to seven workers take in runs from a shared counter; each
-// thread sets its own object state where its run enters a new object, and
-// the depth buffer makes the image independent of which thread drew which
-// facet. During a drag the draw watches the clock and gives up when it is
-// too slow, asking the redraw for a cheaper mode.
+// facets of every object the view shades form one job. On one thread the
+// job runs in order; with workers (up to seven, kept from the first draw
+// that needs them to the end of the program) the viewport is cut into
+// strips of rows, the facets are sorted into the strips they reach, and
+// the main thread and the workers take whole strips, so that no two
+// threads write the same row. Each thread sets its own object state where
+// its facets enter a new object, and the depth buffer makes the image
+// independent of which thread drew which facet. During a drag the draw
+// watches the clock and gives up when it is too slow, asking the redraw
+// for a cheaper mode.
 //
 // Threads: the entry points run on the main thread. Workers touch only the
-// facet shaders, their own ShadeContext and object state and, under the row
-// claims, the viewport buffers; the flags below are atomics because any
-// thread sets them during a job.
+// facet shaders, their own ShadeContext and object state and, within their
+// strip's rows (or under the row claims of RunCameraFacetJob and
+// RunAxisFacetJob), the viewport buffers; the flags below are atomics
+// because any thread sets them during a job.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <thread>
+#include <vector>
 
+#include "platform/threads.h"
 #include "viewport/viewport_records.h"
 
 namespace hv {
@@ -52,13 +57,15 @@ constexpr double ShadedWireBudget = 0.5;
 // thread count.
 inline std::uint8_t ShadingThreadsOn = 255;
 
-// Makes worker `thread` (2..8) running `body`; throws std::system_error
-// when the thread cannot be made, as std::thread does. Tests replace it.
-using ShadingThreadMaker = std::thread (*)(int thread, std::function<void()> body);
+// Starts worker `thread` (2..8) running body(thread) and returns its
+// handle, 0 when the thread cannot be made, as StartThread does. Tests
+// replace it.
+using ShadingThreadMaker = ThreadHandle (*)(int thread, int (*body)(int));
 inline ShadingThreadMaker MakeShadingThread = nullptr;
 
-// Draws the background of the current viewport; without it the colour
-// buffer is filled with the viewport background.
+// Draws the background of the current viewport into its colour buffer;
+// without it the colour buffer is filled with the viewport background. The
+// draw clears the depth buffer itself.
 inline void (*DrawShadedBackground)() = nullptr;
 
 // ---- Entry points ------------------------------------------------------------------------
@@ -86,5 +93,21 @@ bool CameraViewShowsObject(std::int32_t object);
 // the camera or the background), bones and skins the view hides are left
 // out, and a camera view also leaves out what the camera must not see.
 bool ShadedObjectDrawn(std::int32_t object, const ViewportRecord& view, bool camera);
+
+// Calls body(first, last) for pieces of the inclusive ranges given, each
+// piece at most pieceLength long, spread over the shading workers and the
+// main thread (on the main thread alone when there are fewer than two
+// pieces' worth); returns when every piece is done. Each call of the body
+// may write only the elements of its own piece. Main thread, between draws.
+struct IndexRange {
+  std::int32_t First = 0, Last = -1;
+};
+void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last),
+                               std::int32_t pieceLength = 8192);
+
+// The draws keep their workers from the first draw that asks for them to
+// the end of the program; this ends them now (the next threaded draw makes
+// them again). Main thread, between draws.
+void EndShadingWorkers();
 
 }  // namespace hv

@@ -123,27 +123,26 @@ void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFa
 
 namespace {
 
+// The colour part only: the shaded draw clears the depth itself, strip by
+// strip when it has workers.
 void DrawShadedViewBackground() {
   const ColourBytes w = WindowColourBytes();
   UseRasterColour(w[0], w[1], w[2]);
   DrawViewportBackground();
-  ClearViewportDepth();
 }
 
 // Swaps the display points of the drawn objects with their camera-space
 // copies: the camera shading reads camera space there. Called twice, it
 // gives the scene back exactly.
 void SwapDrawnPointsWithCameraSpace() {
-  for (int o = 1; o <= ObjectCount; ++o) {
-    const auto object = std::size_t(o);
-    if (ObjectRenderFlag[object] == 0) continue;
-    for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object] && p > 0; ++p) {
+  RunRangesOnShadingThreads(DrawnPointRanges(), [](std::int32_t first, std::int32_t last) {
+    for (std::int32_t p = first; p <= last; ++p) {
       const auto i = std::size_t(p);
       std::swap(PointDisplayX[i], PointCameraX[i]);
       std::swap(PointDisplayY[i], PointCameraY[i]);
       std::swap(PointDisplayZ[i], PointCameraZ[i]);
     }
-  }
+  });
 }
 
 // The viewing direction of each axis kind, from the eye into the scene.

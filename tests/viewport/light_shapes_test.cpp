@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../core/scene_fixture.h"
 #include "core/camera_angles.h"
@@ -12,7 +16,10 @@
 #include "ui/interface_scheme.h"
 #include "viewport/axis_projection.h"
 #include "viewport/view_state.h"
+#include "viewport/opengl.h"
 #include "viewport/overlays.h"
+#include "viewport/raster.h"
+#include "viewport/viewport_records.h"
 #include "viewport/spot_cone_mesh.h"
 
 namespace hv {
@@ -99,6 +106,81 @@ TEST_F(LightShapesTest, OtherLightsAndTheSettingOffLeaveTheMeshAlone) {
   ObjectShownInGroup[o][CurrentObjectGroup] = 0;  // not in the render set
   BuildSpotlightConeMeshes(0, true);
   EXPECT_EQ(PointDisplayX[p + 1], 0);
+}
+
+// A lamp's halo in a top view, 12 pixels across its radius: twenty pieces
+// of two to four pixels each. Its lit pixels must fall into short dashes
+// with gaps of more than one pixel between them all the way round, not a
+// circle that is solid but for a pixel here and there.
+TEST_F(LightShapesTest, TheHaloIsDashedAllRoundItsCircle) {
+  constexpr int Size = 48, Centre = 24, Radius = 12;
+  std::vector<std::uint8_t> colour(Size * Size * 3, 0);
+  std::vector<std::int32_t> depth(Size * Size, EmptyDepth);
+  ViewportRecord& r = ViewportRecords[1];
+  r.ClientWidth = r.ClientHeight = Size;
+  r.ColourBuffer = colour.data();
+  r.DepthBuffer = reinterpret_cast<std::uint8_t*>(depth.data());
+  CurrentViewport = 1;
+  DrawRegion[1] = {0, Size - 1, 0, Size - 1, Centre, Centre};
+  CurrentViewKind = 1;
+  ViewScale = 1;
+  AxisViewOriginX = AxisViewOriginY = Centre;
+  OpenGlOn = 0;
+  OverlayDepthOn = 0;
+  const int lamp = AddLight("lamp", LightLamp);
+  ObjectCentreDisplay[lamp] = {0, 0, 0};
+  LightRecords[lamp].HaloRadius = Radius;
+  LightRecords[lamp].LightRadius = 3;
+  DrawLampSymbol(lamp, 1, 1, 1);
+
+  // The halo's pixels: near its circle and off the two dashed arms of its
+  // cross, which end on the circle.
+  auto onHalo = [&](int x, int y) {
+    const int dx = x - Centre, dy = y - Centre;
+    const double d = std::hypot(dx, dy);
+    const std::uint8_t* p = &colour[3 * std::size_t(y * Size + x)];
+    return d >= Radius - 2 && d <= Radius + 2 && std::abs(dx) > 1 && std::abs(dy) > 1 && (p[0] | p[1] | p[2]) != 0;
+  };
+  // Its dashes: the 8-connected runs of lit pixels.
+  std::vector<int> dashOf(Size * Size, -1);
+  std::vector<std::vector<std::pair<int, int>>> dashes;
+  for (int y = 0; y < Size; ++y)
+    for (int x = 0; x < Size; ++x) {
+      if (!onHalo(x, y) || dashOf[y * Size + x] >= 0) continue;
+      dashes.emplace_back();
+      std::vector<std::pair<int, int>> open{{x, y}};
+      dashOf[y * Size + x] = int(dashes.size()) - 1;
+      while (!open.empty()) {
+        const auto [px, py] = open.back();
+        open.pop_back();
+        dashes.back().push_back({px, py});
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) {
+            const int nx = px + i, ny = py + j;
+            if (nx < 0 || ny < 0 || nx >= Size || ny >= Size || !onHalo(nx, ny) || dashOf[ny * Size + nx] >= 0) continue;
+            dashOf[ny * Size + nx] = dashOf[py * Size + px];
+            open.push_back({nx, ny});
+          }
+      }
+    }
+  std::string picture;
+  for (int y = Centre - Radius - 2; y <= Centre + Radius + 2; ++y, picture += '\n')
+    for (int x = Centre - Radius - 2; x <= Centre + Radius + 2; ++x) picture += onHalo(x, y) ? '#' : '.';
+  SCOPED_TRACE(picture);
+  // About 70 pixels round in dashes of three: a dozen lit runs, as many
+  // unlit ones between them.
+  EXPECT_GE(dashes.size(), 8u);
+  for (const auto& dash : dashes) EXPECT_LE(dash.size(), 4u);
+  int closest = Size;
+  for (std::size_t a = 0; a < dashes.size(); ++a)
+    for (std::size_t b = a + 1; b < dashes.size(); ++b)
+      for (const auto& p : dashes[a])
+        for (const auto& q : dashes[b]) closest = std::min(closest, std::max(std::abs(p.first - q.first), std::abs(p.second - q.second)));
+  EXPECT_GE(closest, 3);
+  r = ViewportRecord{};
+  CurrentViewport = 0;
+  CurrentViewKind = 0;
+  AxisViewOriginX = AxisViewOriginY = 0;
 }
 
 // The camera's frustum in a front view: the apex at (50, 90), the viewing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -108,6 +110,44 @@ TEST_F(RasterLines, TableOfShapesModesAndDashes) {
     LineStyle = std::int16_t(c.style);
     RasterLine(c.x1, c.y1, c.x2, c.y2, c.mode);
     EXPECT_EQ(LitPixels(), c.lit) << c.name;
+  }
+}
+
+// A dashed polyline of short pieces keeps one pattern along its length
+// while the carry is on, whichever way each piece is walked and wherever
+// the buffer cuts one; without it each piece starts a dash afresh.
+TEST_F(RasterLines, CarriedDashesRunOnAcrossPiecesReversalsAndClips) {
+  auto row = [&](int y) {
+    std::string s;
+    for (int x = 0; x < width_; ++x) s += Lit(x, y) ? '#' : '.';
+    return s;
+  };
+  struct Piece {
+    int x1, x2;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;  // along row 4
+    bool carry;
+    const char* lit;
+  };
+  const Case cases[] = {
+      {"pieces of two, carried", {{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 10}, {10, 12}, {12, 14}}, true, "###...###...###."},
+      {"pieces of two, each afresh", {{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 10}, {10, 12}, {12, 14}}, false, "###############."},
+      {"drawn from right to left", {{15, 9}, {9, 5}, {5, 2}, {2, 0}}, true, ".###...###...###"},
+      {"first piece cut by the left edge", {{-3, 4}, {4, 15}}, true, "...###...###...#"},
+      {"a piece wholly outside keeps the count", {{-6, -1}, {-1, 15}}, true, "###...###...###."},
+  };
+  LineStyle = 2;
+  for (const Case& c : cases) {
+    std::fill(colour_.begin(), colour_.end(), 0);
+    {
+      std::optional<CarriedDashes> carried;
+      if (c.carry) carried.emplace();
+      for (const Piece& p : c.pieces) RasterLine(p.x1, 4, p.x2, 4, 2);
+    }
+    EXPECT_EQ(row(4), c.lit) << c.name;
+    EXPECT_EQ(LineDashCarry, 0) << c.name;
   }
 }
 

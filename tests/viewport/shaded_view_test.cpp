@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
-#include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "raster_fixture.h"
 #include "shade_scene.h"
 #include "ui/interface_scheme.h"
@@ -180,14 +179,15 @@ TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAreScreened) {
 
 std::atomic<int> ThreadsAsked{0};
 
-std::thread FailAtThreadThree(int thread, std::function<void()> body) {
+ThreadHandle FailAtThreadThree(int thread, int (*body)(int)) {
   ++ThreadsAsked;
-  if (thread == 3) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  return std::thread(std::move(body));
+  if (thread == 3) return 0;
+  return StartThread(body, thread);
 }
 
 TEST_F(ShadedView, AFailedWorkerEndsTheOnesMadeAndLaterDrawsMakeNone) {
   const Image one = Draw(1, 4);
+  EndShadingWorkers();
   ThreadsAsked = 0;
   MakeShadingThread = FailAtThreadThree;
   const Image failed = Draw(4, 4);
@@ -198,14 +198,94 @@ TEST_F(ShadedView, AFailedWorkerEndsTheOnesMadeAndLaterDrawsMakeNone) {
   EXPECT_EQ(ThreadsAsked.load(), 2);
 }
 
+ThreadHandle CountedThread(int thread, int (*body)(int)) {
+  ++ThreadsAsked;
+  return StartThread(body, thread);
+}
+
+// The workers outlive a draw: later draws reuse them and make only the
+// ones a larger thread count adds, and a pool that was ended is made again.
+TEST_F(ShadedView, DrawsKeepTheirWorkersAndMakeOnlyTheMissingOnes) {
+  EndShadingWorkers();
+  ThreadsAsked = 0;
+  MakeShadingThread = CountedThread;
+  const Image one = Draw(1, 3);
+  EXPECT_EQ(ThreadsAsked.load(), 0);
+  const std::pair<int, int> steps[] = {{4, 3}, {4, 3}, {2, 3}, {6, 5}, {8, 7}};
+  for (const auto& [threads, made] : steps) {
+    const Image image = Draw(threads, 3);
+    EXPECT_EQ(ThreadsAsked.load(), made) << threads;
+    EXPECT_EQ(image.Colour, one.Colour) << threads;
+  }
+  EndShadingWorkers();
+  Draw(3, 3);
+  EXPECT_EQ(ThreadsAsked.load(), 9);
+}
+
 TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
   BeginScene(100, 100);
   AddObject(Cube({0, 0, 0}, 20), true);   // a room with the camera inside
   AddObject(Cube({0, 0, -10}, 1));        // behind the camera
   EXPECT_TRUE(CameraViewShowsObject(1));
   EXPECT_FALSE(CameraViewShowsObject(2));
-  Draw(1, 2, true, 0);
+  const Image one = Draw(1, 2, true, 0);
   EXPECT_EQ(Covered(), 96 * 72 - 96);  // all but the region's last row
+  // The walls cut by the near plane reach every strip of the threads.
+  const Image four = Draw(4, 2, true, 3);
+  EXPECT_EQ(four.Colour, Draw(1, 2, true, 3).Colour);
+  EXPECT_EQ(four.Depth, depth_);
+}
+
+// Twenty thousand slivers, each as tall as the view: listed in every strip
+// they would take more than four listings a facet, so the draw goes
+// without strips. It must still clear what the last draw left and draw
+// what one thread draws.
+TEST_F(ShadedView, AViewOfTallSliversIsDrawnWithoutStripsAsOneThreadDrawsIt) {
+  constexpr int Slivers = 20000;
+  BeginScene(3 * Slivers, Slivers);
+  Mesh slivers;
+  for (int i = 0; i < Slivers; ++i) {
+    const double x = -4 + 8.0 * i / Slivers;
+    const int k = int(slivers.Points.size());
+    slivers.Points.push_back({x, -4, 8});
+    slivers.Points.push_back({x + 0.002, -4, 8});
+    slivers.Points.push_back({x, 4, 8});
+    slivers.Facets.push_back({k, k + 1, k + 2});
+  }
+  AddObject(slivers, true);
+  const Image one = Draw(1, 3, true, 0);
+  EXPECT_GT(Covered(), 96 * 50);
+  std::fill(colour_.begin(), colour_.end(), std::uint8_t(0x5A));
+  std::fill(depth_.begin(), depth_.end(), 2000000000);
+  const Image four = Draw(4, 3, true, 0);
+  EXPECT_EQ(four.Colour, one.Colour);
+  EXPECT_EQ(four.Depth, one.Depth);
+}
+
+// Every index of the ranges is handed to the body exactly once, whether
+// the work is spread over the workers or too short to be.
+TEST_F(ShadedView, RangesOnTheShadingThreadsCoverEveryIndexOnce) {
+  static std::vector<std::atomic<int>> visits(200000);
+  const std::vector<std::vector<IndexRange>> cases = {
+      {{1, 5}, {9, 8}, {10, 10}},                 // short: the main thread alone
+      {{0, 99999}, {150000, 150000}, {150002, 199999}},  // long and odd-sized
+      {{7, 7}, {8, 8200}, {8201, 8201 + 3 * 8192}},      // at the piece length
+  };
+  for (const int threads : {1, 4}) {
+    RenderWorkerCount = threads;
+    for (const auto& ranges : cases) {
+      for (auto& v : visits) v.store(0);
+      RunRangesOnShadingThreads(ranges, [](std::int32_t first, std::int32_t last) {
+        for (std::int32_t i = first; i <= last; ++i) visits[std::size_t(i)].fetch_add(1);
+      });
+      std::vector<int> expected(visits.size(), 0);
+      for (const IndexRange& r : ranges)
+        for (std::int32_t i = r.First; i <= r.Last; ++i) expected[std::size_t(i)] = 1;
+      int wrong = 0;
+      for (std::size_t i = 0; i < visits.size(); ++i) wrong += visits[i].load() != expected[i];
+      EXPECT_EQ(wrong, 0) << threads << " threads, " << ranges.size() << " ranges from " << ranges[0].First;
+    }
+  }
 }
 
 TEST_F(ShadedView, OnlySurfacesTheViewMarkedAreShaded) {
