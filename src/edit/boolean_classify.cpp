@@ -14,6 +14,7 @@
 
 #include "core/capacity.h"
 #include "core/scene.h"
+#include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
 #include "raytrace/face_clip.h"
 
@@ -185,40 +186,104 @@ bool PointInsideObject(const Vector3& c, int o) {
 
 namespace {
 
-bool ClassifyWithRays(int x, int o, const ObjectRays& rays) {
+// The centre rule of one facet: 0 when its centre lies outside the other
+// object's box (by more than 0.001), else what the six rays say.
+std::uint8_t FacetInside(const ObjectRays& rays, const Bounds6& box, int f) {
+  const auto corners = SceneFacetCorners(f);
+  Vector3 c{};
+  for (std::size_t k = 0; k < 3; ++k) c[k] = (corners[0][k] + corners[1][k] + corners[2][k]) / 3;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (c[k] < box[2 * k] - 0.001 || c[k] > box[2 * k + 1] + 0.001) return 0;
+  return CastRays(rays, c) ? 1 : 0;
+}
+
+constexpr int ClassifyBlock = 256;
+// Marks whether a facet's verdict is still to come from its piece.
+constexpr std::uint8_t FromPiece = 2;
+// Besides its border, a piece's facets at a stride of PieceSampleStep
+// (or fewer, so that at least PieceSamples of them) cast their own rays
+// to check the piece's verdict; a piece of fewer facets casts them all.
+constexpr int PieceSampleStep = 64;
+constexpr int PieceSamples = 8;
+
+// Runs verdict[k] = FacetInside for the facets first + k with chosen(k),
+// in blocks on threads; each block writes only its own facets' verdicts,
+// so they are the same at any thread count. False when cancelled.
+template <class Chosen>
+bool ClassifyChosen(int first, int count, const ObjectRays& rays, const Bounds6& box, std::vector<std::uint8_t>& verdict,
+                    Chosen chosen) {
+  return RunBooleanBlocks((count + ClassifyBlock - 1) / ClassifyBlock, [&](int block) {
+    const int end = std::min(count, (block + 1) * ClassifyBlock);
+    for (int k = block * ClassifyBlock; k < end; ++k)
+      if (chosen(k)) verdict[std::size_t(k)] = FacetInside(rays, box, first + k);
+    return end - block * ClassifyBlock;
+  });
+}
+
+// Classifies the facets of x against o. With the pieces of x (given only
+// when o is closed), a piece's facets take the verdict of its first facet
+// unless one of the facets that cast their own rays (its border and its
+// samples) disagrees; such a piece is classified facet by facet.
+bool ClassifyWithRays(int x, int o, const ObjectRays& rays, const SurfacePieces* pieces) {
   SetBooleanStep(BooleanStepTexts[1] + ObjectName[o], ObjectFacetCount[x]);
   if (BooleanStepObserver) BooleanStepObserver(1);
   if (BooleanCancelRequested != 0) return false;
   const Bounds6 box = ObjectBox[o];
-  auto classify = [&rays, &box](int f) {
-    const auto corners = SceneFacetCorners(f);
-    Vector3 c{};
-    for (int k = 0; k < 3; ++k)
-      c[std::size_t(k)] = (corners[0][std::size_t(k)] + corners[1][std::size_t(k)] + corners[2][std::size_t(k)]) / 3;
-    for (int k = 0; k < 3; ++k)
-      if (c[std::size_t(k)] < box[std::size_t(2 * k)] - 0.001 || c[std::size_t(k)] > box[std::size_t(2 * k + 1)] + 0.001)
-        return;
-    if (CastRays(rays, c)) PointMark[f] = 1;
-  };
-  // Each facet's verdict depends only on the read-only rays, and each
-  // block of facets writes only its own marks, so the marks are the same
-  // at any thread count.
   const int first = ObjectFirstFacet[x];
-  const int count = ObjectFacetCount[x];
-  constexpr int Block = 256;
-  return RunBooleanBlocks((count + Block - 1) / Block, [&](int block) {
-    const int end = std::min(count, (block + 1) * Block);
-    for (int k = block * Block; k < end; ++k) classify(first + k);
-    return end - block * Block;
-  });
+  const int count = std::max(0, ObjectFacetCount[x]);
+  std::vector<std::uint8_t> verdict(std::size_t(count), FromPiece);
+  if (pieces == nullptr || std::int32_t(pieces->piece.size()) != count) {
+    if (!ClassifyChosen(first, count, rays, box, verdict, [](int) { return true; })) return false;
+  } else {
+    // Samples at a stride of up to PieceSampleStep facets, at least
+    // PieceSamples of them in a piece that has as many.
+    std::vector<std::int32_t> size(std::size_t(pieces->count), 0), rank(std::size_t(pieces->count), 0);
+    for (std::int32_t p : pieces->piece) ++size[std::size_t(p)];
+    std::vector<std::uint8_t> casts(std::size_t(count), 0);
+    for (int k = 0; k < count; ++k) {
+      const std::size_t p = std::size_t(pieces->piece[std::size_t(k)]);
+      const std::int32_t stride = std::clamp(size[p] / PieceSamples, 1, PieceSampleStep);
+      casts[std::size_t(k)] = pieces->border[std::size_t(k)] != 0 || rank[p] % stride == 0;
+      ++rank[p];
+    }
+    if (!ClassifyChosen(first, count, rays, box, verdict, [&casts](int k) { return casts[std::size_t(k)] != 0; }))
+      return false;
+    // A piece's verdict is that of its first facet; 255 marks a piece whose
+    // own casts disagree.
+    constexpr std::uint8_t Mixed = 255;
+    std::vector<std::uint8_t> pieceVerdict(std::size_t(pieces->count), FromPiece);
+    bool anyMixed = false;
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t v = verdict[std::size_t(k)];
+      if (v == FromPiece) continue;
+      std::uint8_t& pv = pieceVerdict[std::size_t(pieces->piece[std::size_t(k)])];
+      if (pv == FromPiece) pv = v;
+      else if (pv != v && pv != Mixed) pv = Mixed, anyMixed = true;
+    }
+    if (anyMixed) {
+      if (!ClassifyChosen(first, count, rays, box, verdict, [&](int k) {
+            return verdict[std::size_t(k)] == FromPiece &&
+                   pieceVerdict[std::size_t(pieces->piece[std::size_t(k)])] == Mixed;
+          }))
+        return false;
+    }
+    for (int k = 0; k < count; ++k)
+      if (verdict[std::size_t(k)] == FromPiece) verdict[std::size_t(k)] = pieceVerdict[std::size_t(pieces->piece[std::size_t(k)])];
+  }
+  for (int k = 0; k < count; ++k) PointMark[first + k] = verdict[std::size_t(k)];
+  return true;
 }
 
 }  // namespace
 
 bool ClassifyFacetsAgainst(int x, int o) {
   ObjectRays rays;
-  BuildObjectRays(rays, o);
-  return ClassifyWithRays(x, o, rays);
+  SurfacePieces piecesOfX, piecesOfO;
+  RunSideBySide([&] { BuildObjectRays(rays, o); }, [&] {
+    FindSurfacePieces(piecesOfX, x, o);
+    FindSurfacePieces(piecesOfO, o, x);
+  });
+  return ClassifyWithRays(x, o, rays, piecesOfO.closed ? &piecesOfX : nullptr);
 }
 
 void ClassifyFacetsInside(int a, int b) {
@@ -227,12 +292,21 @@ void ClassifyFacetsInside(int a, int b) {
   const int top = ObjectLastFacet[ObjectCount];
   if (GeometryWorkCapacity() < top && !EnsureGeometryCapacity(0, 0)) return;
   for (int f = 0; f <= top && f < int(PointMark.size()); ++f) PointMark[f] = 0;
-  // The two ray sets only read the scene: B's is built here while A's is
-  // built on a helper thread.
+  // The ray sets and the pieces only read the scene: B's are found here
+  // while A's are found on a helper thread.
   ObjectRays raysOfA, raysOfB;
-  RunSideBySide([&raysOfA, a] { BuildObjectRays(raysOfA, a); }, [&raysOfB, b] { BuildObjectRays(raysOfB, b); });
-  if (!ClassifyWithRays(a, b, raysOfB)) return;
-  ClassifyWithRays(b, a, raysOfA);
+  SurfacePieces piecesOfA, piecesOfB;
+  RunSideBySide(
+      [&] {
+        BuildObjectRays(raysOfA, a);
+        FindSurfacePieces(piecesOfA, a, b);
+      },
+      [&] {
+        BuildObjectRays(raysOfB, b);
+        FindSurfacePieces(piecesOfB, b, a);
+      });
+  if (!ClassifyWithRays(a, b, raysOfB, piecesOfB.closed ? &piecesOfA : nullptr)) return;
+  ClassifyWithRays(b, a, raysOfA, piecesOfA.closed ? &piecesOfB : nullptr);
 }
 
 }  // namespace hv
