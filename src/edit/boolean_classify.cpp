@@ -7,6 +7,7 @@
 #include "edit/boolean_classify.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -36,77 +37,119 @@ struct AxisGrid {
   }
 };
 
+// The rays' view of one object: a grid per ray axis, and, where many
+// rays will be cast, the planes and corners of its facets (table index =
+// facet - first); without the table each candidate's are computed from the
+// scene when a ray meets its cell, the same numbers either way.
 struct ObjectRays {
+  int first = 0;
   std::vector<ClassifyFacet> facets;
   AxisGrid grids[3];  // by ray axis: 0 rays along x, 1 along y, 2 along z
+
+  void Facet(std::int32_t k, ClassifyFacet& g) const {
+    if (!facets.empty()) {
+      g = facets[std::size_t(k)];
+      return;
+    }
+    ComputeFacePlaneAlt(first + k, g.n[0], g.n[1], g.n[2], g.d);
+    g.corners = SceneFacetCorners(first + k);
+  }
 };
 
-void BuildObjectRays(ObjectRays& rays, int o) {
-  rays.facets.clear();
-  const int first = ObjectFirstFacet[o], last = ObjectLastFacet[o];
-  rays.facets.reserve(std::size_t(std::max(0, last - first + 1)));
-  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-  for (int f = first; f <= last; ++f) {
-    ClassifyFacet g;
-    ComputeFacePlaneAlt(f, g.n[0], g.n[1], g.n[2], g.d);
-    g.corners = SceneFacetCorners(f);
-    for (const Vector3& p : g.corners)
-      for (int k = 0; k < 3; ++k) {
-        lo[std::size_t(k)] = std::min(lo[std::size_t(k)], p[std::size_t(k)]);
-        hi[std::size_t(k)] = std::max(hi[std::size_t(k)], p[std::size_t(k)]);
-      }
-    rays.facets.push_back(g);
+// A facet's cell range along each coordinate, shared by the two grids that
+// use that coordinate: all three grids have the same cells per axis.
+struct CellBox {
+  std::uint16_t lo[3], hi[3];
+};
+
+// The planes and corners of all of o's facets, for many rays.
+void AddFacetTable(ObjectRays& rays, int o) {
+  const int first = ObjectFirstFacet[o];
+  const int count = std::max(0, ObjectFacetCount[o]);
+  rays.facets.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k) {
+    ClassifyFacet& g = rays.facets[std::size_t(k)];
+    ComputeFacePlaneAlt(first + k, g.n[0], g.n[1], g.n[2], g.d);
+    g.corners = SceneFacetCorners(first + k);
   }
-  const double count = double(rays.facets.size());
-  const int perAxis = std::clamp(int(std::sqrt(count / 2.0)), 1, 1024);
+}
+
+void BuildObjectRays(ObjectRays& rays, int o, bool table) {
+  const int first = ObjectFirstFacet[o];
+  const int count = std::max(0, ObjectFacetCount[o]);
+  rays.first = first;
+  rays.facets.clear();
+  if (table) AddFacetTable(rays, o);
+  // Facet boxes padded as the cells want them, and the object's box.
+  std::vector<std::array<double, 6>> boxes(static_cast<std::size_t>(count));
+  Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  for (int k = 0; k < count; ++k) {
+    const std::int32_t c[3] = {FacetV1[first + k], FacetV2[first + k], FacetV3[first + k]};
+    const double x[3] = {PointX[c[0]], PointX[c[1]], PointX[c[2]]};
+    const double y[3] = {PointY[c[0]], PointY[c[1]], PointY[c[2]]};
+    const double z[3] = {PointZ[c[0]], PointZ[c[1]], PointZ[c[2]]};
+    const double* by[3] = {x, y, z};
+    auto& box = boxes[std::size_t(k)];
+    for (std::size_t a = 0; a < 3; ++a) {
+      const double* v = by[a];
+      const double fmin = std::min({v[0], v[1], v[2]}), fmax = std::max({v[0], v[1], v[2]});
+      lo[a] = std::min(lo[a], fmin);
+      hi[a] = std::max(hi[a], fmax);
+      const double pad = (fmax - fmin) * 1e-5 + 1e-9;
+      box[2 * a] = fmin - pad;
+      box[2 * a + 1] = fmax + pad;
+    }
+  }
+  const int perAxis = std::clamp(int(std::sqrt(double(count) / 2.0)), 1, 1024);
+  double cellMin[3], cellSize[3];
+  for (std::size_t a = 0; a < 3; ++a) {
+    const double extent = count == 0 ? 1.0 : hi[a] - lo[a];
+    cellMin[a] = count == 0 ? 0 : lo[a];
+    cellSize[a] = extent > 0 ? extent / perAxis : 1.0;
+  }
+  auto cellOf = [&](double value, std::size_t a) {
+    return std::uint16_t(std::clamp(int(std::floor((value - cellMin[a]) / cellSize[a])), 0, perAxis - 1));
+  };
+  std::vector<CellBox> spans(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const auto& box = boxes[std::size_t(k)];
+    CellBox& span = spans[std::size_t(k)];
+    for (std::size_t a = 0; a < 3; ++a) {
+      span.lo[a] = cellOf(box[2 * a], a);
+      span.hi[a] = cellOf(box[2 * a + 1], a);
+    }
+  }
   auto build = [&](int axis) {
     AxisGrid& grid = rays.grids[axis];
     grid.i = (axis + 1) % 3;
     grid.j = (axis + 2) % 3;
+    const std::size_t ci = std::size_t(grid.i), cj = std::size_t(grid.j);
     for (int k = 0; k < 2; ++k) {
-      const int c = k == 0 ? grid.i : grid.j;
-      const double extent = rays.facets.empty() ? 1.0 : hi[std::size_t(c)] - lo[std::size_t(c)];
+      const std::size_t c = k == 0 ? ci : cj;
       grid.cells[k] = perAxis;
-      grid.min[k] = rays.facets.empty() ? 0 : lo[std::size_t(c)];
-      grid.size[k] = extent > 0 ? extent / perAxis : 1.0;
+      grid.min[k] = cellMin[c];
+      grid.size[k] = cellSize[c];
     }
-    // Each facet's cell rectangle, then a count, a running sum and a fill
-    // in facet order.
-    const std::size_t cellCount = std::size_t(grid.cells[0]) * std::size_t(grid.cells[1]);
-    std::vector<std::array<int, 4>> spans(rays.facets.size());
+    // A count, a running sum and a fill in facet order.
+    const std::size_t cellCount = std::size_t(perAxis) * std::size_t(perAxis);
     grid.start.assign(cellCount + 1, 0);
-    for (std::size_t g = 0; g < rays.facets.size(); ++g) {
-      const auto& corners = rays.facets[g].corners;
-      double fmin[2], fmax[2];
-      for (int k = 0; k < 2; ++k) {
-        const std::size_t c = std::size_t(k == 0 ? grid.i : grid.j);
-        fmin[k] = std::min({corners[0][c], corners[1][c], corners[2][c]});
-        fmax[k] = std::max({corners[0][c], corners[1][c], corners[2][c]});
-        const double pad = (fmax[k] - fmin[k]) * 1e-5 + 1e-9;
-        fmin[k] -= pad;
-        fmax[k] += pad;
+    auto visit = [&](auto&& use) {
+      for (int k = 0; k < count; ++k) {
+        const CellBox& span = spans[std::size_t(k)];
+        for (int u = span.lo[ci]; u <= span.hi[ci]; ++u)
+          for (int v = span.lo[cj]; v <= span.hi[cj]; ++v) use(k, std::size_t(u) * std::size_t(perAxis) + std::size_t(v));
       }
-      auto& span = spans[g];
-      span = {grid.Cell(fmin[0], 0), grid.Cell(fmax[0], 0), grid.Cell(fmin[1], 1), grid.Cell(fmax[1], 1)};
-      for (int ci = span[0]; ci <= span[1]; ++ci)
-        for (int cj = span[2]; cj <= span[3]; ++cj)
-          ++grid.start[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj) + 1];
-    }
+    };
+    visit([&grid](int, std::size_t cell) { ++grid.start[cell + 1]; });
     for (std::size_t c = 0; c < cellCount; ++c) grid.start[c + 1] += grid.start[c];
     grid.items.resize(std::size_t(grid.start[cellCount]));
     std::vector<std::int32_t> fill(grid.start.begin(), grid.start.end() - 1);
-    for (std::size_t g = 0; g < rays.facets.size(); ++g) {
-      const auto& span = spans[g];
-      for (int ci = span[0]; ci <= span[1]; ++ci)
-        for (int cj = span[2]; cj <= span[3]; ++cj)
-          grid.items[std::size_t(fill[std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj)]++)] =
-              std::int32_t(g);
-    }
+    visit([&grid, &fill](int k, std::size_t cell) { grid.items[std::size_t(fill[cell]++)] = std::int32_t(k); });
   };
-  // The three grids read the same facets and each fills only its own.
+  // The three grids read the same spans and each fills only its own.
   std::vector<std::thread> workers;
   int next = 0;
-  if (RenderWorkerCount > 1 && rays.facets.size() >= 4096) {
+  if (RenderWorkerCount > 1 && count >= 4096) {
     for (; next < 2; ++next) {
       try {
         workers.emplace_back(build, next);
@@ -124,6 +167,7 @@ bool CastRays(const ObjectRays& rays, const Vector3& c) {
   static constexpr int Axis[6] = {1, 1, 0, 0, 2, 2};
   static constexpr int Sign[6] = {1, -1, 1, -1, 1, -1};
   int hits = 0;
+  ClassifyFacet facet;
   for (int r = 0; r < 6; ++r) {
     const int axis = Axis[r], sign = Sign[r];
     const AxisGrid& grid = rays.grids[axis];
@@ -133,7 +177,7 @@ bool CastRays(const ObjectRays& rays, const Vector3& c) {
     bool hit = false;
     const std::size_t cell = std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj);
     for (std::int32_t at = grid.start[cell]; at < grid.start[cell + 1]; ++at) {
-      const ClassifyFacet& facet = rays.facets[std::size_t(grid.items[std::size_t(at)])];
+      rays.Facet(grid.items[std::size_t(at)], facet);
       const double den = sign * facet.n[std::size_t(axis)];
       if (std::fabs(den) <= 1e-8) continue;
       if (RayHitsFacet(c, axis, sign, den, nearest, facet)) {
@@ -146,6 +190,41 @@ bool CastRays(const ObjectRays& rays, const Vector3& c) {
     if (hitDen < 0) return false;
   }
   return hits > 0;
+}
+
+// Whether p lies on one of the object's facets: within 1e-6 of its plane
+// and inside it but for the rays' border. The facets holding p are among
+// those of its cell in the grid of the rays along y.
+bool OnObjectSurface(const ObjectRays& rays, const Vector3& p) {
+  const AxisGrid& grid = rays.grids[1];
+  const int ci = grid.Cell(p[std::size_t(grid.i)], 0), cj = grid.Cell(p[std::size_t(grid.j)], 1);
+  const std::size_t cell = std::size_t(ci) * std::size_t(grid.cells[1]) + std::size_t(cj);
+  ClassifyFacet g;
+  for (std::int32_t at = grid.start[cell]; at < grid.start[cell + 1]; ++at) {
+    rays.Facet(grid.items[std::size_t(at)], g);
+    const double length = std::sqrt(g.n[0] * g.n[0] + g.n[1] * g.n[1] + g.n[2] * g.n[2]);
+    if (length == 0 || std::fabs(g.n[0] * p[0] + g.n[1] * p[1] + g.n[2] * p[2] - g.d) > 1e-6 * length) continue;
+    // Solve in the coordinate plane that drops the normal's largest component.
+    std::size_t drop = 0;
+    for (std::size_t k = 1; k < 3; ++k)
+      if (std::fabs(g.n[k]) > std::fabs(g.n[drop])) drop = k;
+    const std::size_t i = (drop + 1) % 3, j = (drop + 2) % 3;
+    const Vector3 &v1 = g.corners[0], &v2 = g.corners[1], &v3 = g.corners[2];
+    const double ai = v2[i] - v1[i], aj = v2[j] - v1[j], bi = v3[i] - v1[i], bj = v3[j] - v1[j];
+    const double hi = p[i] - v1[i], hj = p[j] - v1[j];
+    const double det = ai * bj - aj * bi;
+    if (det == 0) continue;
+    const double alpha = (hi * bj - hj * bi) / det, beta = (ai * hj - aj * hi) / det;
+    if (beta >= -0.000001 && alpha >= -0.000001 && alpha + beta <= 1.000001) return true;
+  }
+  return false;
+}
+
+// The pieces of x against o, whose ray set is built.
+void FindPieces(SurfacePieces& out, int x, int o, const ObjectRays& raysOfO) {
+  FindSurfacePieces(out, x, o, [&raysOfO](double px, double py, double pz) {
+    return OnObjectSurface(raysOfO, Vector3{px, py, pz});
+  });
 }
 
 }  // namespace
@@ -180,7 +259,7 @@ bool RayHitsFacet(const Vector3& c, int axis, int sign, double den, double& near
 
 bool PointInsideObject(const Vector3& c, int o) {
   ObjectRays rays;
-  BuildObjectRays(rays, o);
+  BuildObjectRays(rays, o, false);
   return CastRays(rays, c);
 }
 
@@ -195,6 +274,14 @@ std::uint8_t FacetInside(const ObjectRays& rays, const Bounds6& box, int f) {
   for (std::size_t k = 0; k < 3; ++k)
     if (c[k] < box[2 * k] - 0.001 || c[k] > box[2 * k + 1] + 0.001) return 0;
   return CastRays(rays, c) ? 1 : 0;
+}
+
+// Whether o's surface counts as closed: as it stands, or as it was before
+// the running cut (whose slivers along the curve can leave a few edges
+// unmatched).
+bool OtherOperandClosed(int o, const SurfacePieces& piecesOfO) {
+  return piecesOfO.closed ||
+         (BooleanRunning != 0 && o != 0 && (BooleanClosedBeforeCut[0] == o || BooleanClosedBeforeCut[1] == o));
 }
 
 constexpr int ClassifyBlock = 256;
@@ -277,13 +364,13 @@ bool ClassifyWithRays(int x, int o, const ObjectRays& rays, const SurfacePieces*
 }  // namespace
 
 bool ClassifyFacetsAgainst(int x, int o) {
-  ObjectRays rays;
+  ObjectRays raysOfX, raysOfO;
+  RunSideBySide([&] { BuildObjectRays(raysOfX, x, false); }, [&] { BuildObjectRays(raysOfO, o, false); });
   SurfacePieces piecesOfX, piecesOfO;
-  RunSideBySide([&] { BuildObjectRays(rays, o); }, [&] {
-    FindSurfacePieces(piecesOfX, x, o);
-    FindSurfacePieces(piecesOfO, o, x);
-  });
-  return ClassifyWithRays(x, o, rays, piecesOfO.closed ? &piecesOfX : nullptr);
+  RunSideBySide([&] { FindPieces(piecesOfX, x, o, raysOfO); }, [&] { FindPieces(piecesOfO, o, x, raysOfX); });
+  const bool pieces = OtherOperandClosed(o, piecesOfO);
+  if (!pieces) AddFacetTable(raysOfO, o);
+  return ClassifyWithRays(x, o, raysOfO, pieces ? &piecesOfX : nullptr);
 }
 
 void ClassifyFacetsInside(int a, int b) {
@@ -293,20 +380,16 @@ void ClassifyFacetsInside(int a, int b) {
   if (GeometryWorkCapacity() < top && !EnsureGeometryCapacity(0, 0)) return;
   for (int f = 0; f <= top && f < int(PointMark.size()); ++f) PointMark[f] = 0;
   // The ray sets and the pieces only read the scene: B's are found here
-  // while A's are found on a helper thread.
+  // while A's are found on a helper thread. Where pieces classify, few
+  // rays are cast and the ray sets need no facet table.
   ObjectRays raysOfA, raysOfB;
+  RunSideBySide([&] { BuildObjectRays(raysOfA, a, false); }, [&] { BuildObjectRays(raysOfB, b, false); });
   SurfacePieces piecesOfA, piecesOfB;
-  RunSideBySide(
-      [&] {
-        BuildObjectRays(raysOfA, a);
-        FindSurfacePieces(piecesOfA, a, b);
-      },
-      [&] {
-        BuildObjectRays(raysOfB, b);
-        FindSurfacePieces(piecesOfB, b, a);
-      });
-  if (!ClassifyWithRays(a, b, raysOfB, piecesOfB.closed ? &piecesOfA : nullptr)) return;
-  ClassifyWithRays(b, a, raysOfA, piecesOfA.closed ? &piecesOfB : nullptr);
+  RunSideBySide([&] { FindPieces(piecesOfA, a, b, raysOfB); }, [&] { FindPieces(piecesOfB, b, a, raysOfA); });
+  const bool aClosed = OtherOperandClosed(a, piecesOfA), bClosed = OtherOperandClosed(b, piecesOfB);
+  RunSideBySide([&] { if (!aClosed) AddFacetTable(raysOfA, a); }, [&] { if (!bClosed) AddFacetTable(raysOfB, b); });
+  if (!ClassifyWithRays(a, b, raysOfB, bClosed ? &piecesOfA : nullptr)) return;
+  ClassifyWithRays(b, a, raysOfA, aClosed ? &piecesOfB : nullptr);
 }
 
 }  // namespace hv

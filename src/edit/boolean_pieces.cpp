@@ -132,7 +132,7 @@ void SeparatePieces(SurfacePieces& out, int count) {
 
 }  // namespace
 
-void FindSurfacePieces(SurfacePieces& out, int x, int o) {
+void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<bool(double, double, double)>& onSurface) {
   const int firstFacet = ObjectFirstFacet[x], count = std::max(0, ObjectFacetCount[x]);
   const int firstPoint = ObjectFirstPoint[x], points = std::max(0, ObjectPointCount[x]);
   for (int f = firstFacet; f < firstFacet + count; ++f)
@@ -150,7 +150,8 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o) {
       if (PointX[p] < box[0] - pad || PointX[p] > box[1] + pad || PointY[p] < box[2] - pad ||
           PointY[p] > box[3] + pad || PointZ[p] < box[4] - pad || PointZ[p] > box[5] + pad)
         continue;
-      onOther[std::size_t(i)] = cells.Near(PointX[p], PointY[p], PointZ[p]) ? 1 : 0;
+      onOther[std::size_t(i)] = cells.Near(PointX[p], PointY[p], PointZ[p]) ||
+                                (onSurface && onSurface(PointX[p], PointY[p], PointZ[p]));
     }
   }
 
@@ -169,8 +170,9 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o) {
       for (std::int32_t c : corners(k)) around[std::size_t(fill[std::size_t(c)]++)] = k;
   }
 
-  std::vector<std::int32_t> parent(static_cast<std::size_t>(count));
-  std::iota(parent.begin(), parent.end(), 0);
+  // Each edge's one partner facet (-1: none or several), the border and
+  // the closedness.
+  std::vector<std::int32_t> partnerOf(std::size_t(count) * 3, -1);
   out.border.assign(std::size_t(count), 0);
   bool closed = true;
   for (int k = 0; k < count; ++k) {
@@ -192,16 +194,30 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o) {
           break;
         }
       }
-      if (partners != 1 || reversed != 1) closed = false;
-      if (partners != 1) {
-        border = true;
-        continue;
-      }
-      if (partner < k || (onOther[std::size_t(from)] && onOther[std::size_t(to)])) continue;
+      // Closed: as many facets run along the edge one way as the other,
+      // or the edge lies on the other operand, where the cut's slivers are.
+      const bool seam = onOther[std::size_t(from)] && onOther[std::size_t(to)];
+      if (partners + 1 != 2 * reversed && !seam) closed = false;
+      if (partners == 1) partnerOf[std::size_t(k) * 3 + std::size_t(e)] = partner;
+      else border = true;
+    }
+    out.border[std::size_t(k)] = border ? 1 : 0;
+  }
+
+  // Pieces join across the edges of facets off the border only: the
+  // facets along the cut curve are where the cut leaves slivers and
+  // points of one operand that the other lacks, so a piece reaches neither
+  // across nor along the curve.
+  std::vector<std::int32_t> parent(static_cast<std::size_t>(count));
+  std::iota(parent.begin(), parent.end(), 0);
+  for (int k = 0; k < count; ++k) {
+    if (out.border[std::size_t(k)] != 0) continue;
+    for (int e = 0; e < 3; ++e) {
+      const std::int32_t partner = partnerOf[std::size_t(k) * 3 + std::size_t(e)];
+      if (partner < k || out.border[std::size_t(partner)] != 0) continue;
       const std::int32_t r = FindRoot(parent, k), s = FindRoot(parent, partner);
       if (r != s) parent[std::size_t(std::max(r, s))] = std::min(r, s);
     }
-    out.border[std::size_t(k)] = border ? 1 : 0;
   }
 
   // Roots are the smallest facet of their piece, so numbering the roots in
@@ -213,6 +229,12 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o) {
     out.piece[std::size_t(k)] = r == k ? out.count++ : out.piece[std::size_t(r)];
   }
   out.closed = closed && count > 0;
+}
+
+bool SurfaceIsClosed(int object) {
+  SurfacePieces pieces;
+  FindSurfacePieces(pieces, object, 0);
+  return pieces.closed;
 }
 
 }  // namespace hv
