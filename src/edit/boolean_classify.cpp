@@ -58,6 +58,8 @@ struct ObjectRays {
 
 // A facet's cell range along each coordinate, shared by the two grids that
 // use that coordinate: all three grids have the same cells per axis.
+constexpr double FewRaysFacetsPerCell = 8.0;
+
 struct CellBox {
   std::uint16_t lo[3], hi[3];
 };
@@ -74,33 +76,34 @@ void AddFacetTable(ObjectRays& rays, int o) {
   }
 }
 
-void BuildObjectRays(ObjectRays& rays, int o, bool table) {
+// manyRays: a ray set for rays from every facet, with the facet table and
+// finer cells; otherwise for a few rays (and the surface test).
+void BuildObjectRays(ObjectRays& rays, int o, bool manyRays) {
   const int first = ObjectFirstFacet[o];
   const int count = std::max(0, ObjectFacetCount[o]);
   rays.first = first;
   rays.facets.clear();
-  if (table) AddFacetTable(rays, o);
-  // Facet boxes padded as the cells want them, and the object's box.
-  std::vector<std::array<double, 6>> boxes(static_cast<std::size_t>(count));
+  if (manyRays) AddFacetTable(rays, o);
+  // The box of the facets' corners, then each facet's cells, its box
+  // padded as the cells want it.
   Vector3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-  for (int k = 0; k < count; ++k) {
-    const std::int32_t c[3] = {FacetV1[first + k], FacetV2[first + k], FacetV3[first + k]};
-    const double x[3] = {PointX[c[0]], PointX[c[1]], PointX[c[2]]};
-    const double y[3] = {PointY[c[0]], PointY[c[1]], PointY[c[2]]};
-    const double z[3] = {PointZ[c[0]], PointZ[c[1]], PointZ[c[2]]};
-    const double* by[3] = {x, y, z};
-    auto& box = boxes[std::size_t(k)];
+  auto facetRange = [first](int k, std::size_t a, double& fmin, double& fmax) {
+    const GeometryArray<double>& v = a == 0 ? PointX : a == 1 ? PointY : PointZ;
+    const double p = v[std::size_t(FacetV1[first + k])], q = v[std::size_t(FacetV2[first + k])],
+                 r = v[std::size_t(FacetV3[first + k])];
+    fmin = std::min({p, q, r});
+    fmax = std::max({p, q, r});
+  };
+  for (int k = 0; k < count; ++k)
     for (std::size_t a = 0; a < 3; ++a) {
-      const double* v = by[a];
-      const double fmin = std::min({v[0], v[1], v[2]}), fmax = std::max({v[0], v[1], v[2]});
+      double fmin, fmax;
+      facetRange(k, a, fmin, fmax);
       lo[a] = std::min(lo[a], fmin);
       hi[a] = std::max(hi[a], fmax);
-      const double pad = (fmax - fmin) * 1e-5 + 1e-9;
-      box[2 * a] = fmin - pad;
-      box[2 * a + 1] = fmax + pad;
     }
-  }
-  const int perAxis = std::clamp(int(std::sqrt(double(count) / 2.0)), 1, 1024);
+  // Few rays (the pieces' casts) are served well by cells of about eight
+  // facets; rays from every facet by cells of about two.
+  const int perAxis = std::clamp(int(std::sqrt(double(count) / (manyRays ? 2.0 : FewRaysFacetsPerCell))), 1, 1024);
   double cellMin[3], cellSize[3];
   for (std::size_t a = 0; a < 3; ++a) {
     const double extent = count == 0 ? 1.0 : hi[a] - lo[a];
@@ -112,11 +115,13 @@ void BuildObjectRays(ObjectRays& rays, int o, bool table) {
   };
   std::vector<CellBox> spans(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
-    const auto& box = boxes[std::size_t(k)];
     CellBox& span = spans[std::size_t(k)];
     for (std::size_t a = 0; a < 3; ++a) {
-      span.lo[a] = cellOf(box[2 * a], a);
-      span.hi[a] = cellOf(box[2 * a + 1], a);
+      double fmin, fmax;
+      facetRange(k, a, fmin, fmax);
+      const double pad = (fmax - fmin) * 1e-5 + 1e-9;
+      span.lo[a] = cellOf(fmin - pad, a);
+      span.hi[a] = cellOf(fmax + pad, a);
     }
   }
   auto build = [&](int axis) {
@@ -276,13 +281,15 @@ std::uint8_t FacetInside(const ObjectRays& rays, const Bounds6& box, int f) {
   return CastRays(rays, c) ? 1 : 0;
 }
 
+// Whether o was a closed surface before the running cut.
+bool ClosedBeforeCut(int o) {
+  return BooleanRunning != 0 && o != 0 && (BooleanClosedBeforeCut[0] == o || BooleanClosedBeforeCut[1] == o);
+}
+
 // Whether o's surface counts as closed: as it stands, or as it was before
 // the running cut (whose slivers along the curve can leave a few edges
 // unmatched).
-bool OtherOperandClosed(int o, const SurfacePieces& piecesOfO) {
-  return piecesOfO.closed ||
-         (BooleanRunning != 0 && o != 0 && (BooleanClosedBeforeCut[0] == o || BooleanClosedBeforeCut[1] == o));
-}
+bool OtherOperandClosed(int o, const SurfacePieces& piecesOfO) { return piecesOfO.closed || ClosedBeforeCut(o); }
 
 constexpr int ClassifyBlock = 256;
 // Marks whether a facet's verdict is still to come from its piece.
@@ -365,11 +372,11 @@ bool ClassifyWithRays(int x, int o, const ObjectRays& rays, const SurfacePieces*
 
 bool ClassifyFacetsAgainst(int x, int o) {
   ObjectRays raysOfX, raysOfO;
-  RunSideBySide([&] { BuildObjectRays(raysOfX, x, false); }, [&] { BuildObjectRays(raysOfO, o, false); });
+  RunSideBySide([&] { BuildObjectRays(raysOfX, x, false); }, [&] { BuildObjectRays(raysOfO, o, !ClosedBeforeCut(o)); });
   SurfacePieces piecesOfX, piecesOfO;
   RunSideBySide([&] { FindPieces(piecesOfX, x, o, raysOfO); }, [&] { FindPieces(piecesOfO, o, x, raysOfX); });
   const bool pieces = OtherOperandClosed(o, piecesOfO);
-  if (!pieces) AddFacetTable(raysOfO, o);
+  if (!pieces && raysOfO.facets.empty()) AddFacetTable(raysOfO, o);
   return ClassifyWithRays(x, o, raysOfO, pieces ? &piecesOfX : nullptr);
 }
 
@@ -381,13 +388,16 @@ void ClassifyFacetsInside(int a, int b) {
   for (int f = 0; f <= top && f < int(PointMark.size()); ++f) PointMark[f] = 0;
   // The ray sets and the pieces only read the scene: B's are found here
   // while A's are found on a helper thread. Where pieces classify, few
-  // rays are cast and the ray sets need no facet table.
+  // rays are cast and the ray sets need no facet table; a facet table
+  // comes after all where an operand turns out open.
   ObjectRays raysOfA, raysOfB;
-  RunSideBySide([&] { BuildObjectRays(raysOfA, a, false); }, [&] { BuildObjectRays(raysOfB, b, false); });
+  RunSideBySide([&] { BuildObjectRays(raysOfA, a, !ClosedBeforeCut(a)); },
+                [&] { BuildObjectRays(raysOfB, b, !ClosedBeforeCut(b)); });
   SurfacePieces piecesOfA, piecesOfB;
   RunSideBySide([&] { FindPieces(piecesOfA, a, b, raysOfB); }, [&] { FindPieces(piecesOfB, b, a, raysOfA); });
   const bool aClosed = OtherOperandClosed(a, piecesOfA), bClosed = OtherOperandClosed(b, piecesOfB);
-  RunSideBySide([&] { if (!aClosed) AddFacetTable(raysOfA, a); }, [&] { if (!bClosed) AddFacetTable(raysOfB, b); });
+  RunSideBySide([&] { if (!aClosed && raysOfA.facets.empty()) AddFacetTable(raysOfA, a); },
+                [&] { if (!bClosed && raysOfB.facets.empty()) AddFacetTable(raysOfB, b); });
   if (!ClassifyWithRays(a, b, raysOfB, bClosed ? &piecesOfA : nullptr)) return;
   ClassifyWithRays(b, a, raysOfA, aClosed ? &piecesOfB : nullptr);
 }

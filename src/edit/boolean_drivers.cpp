@@ -29,6 +29,7 @@
 #include "edit/boolean_classify.h"
 #include "edit/boolean_commands.h"
 #include "edit/boolean_intersect.h"
+#include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
 #include "edit/facet_removal.h"
 #include "edit/weld.h"
@@ -49,7 +50,8 @@ namespace {
 // geometry only moves along the operands' ranges, so resizing the operands
 // back to their old counts brings it home. The copy is made on a helper
 // thread while the cut runs, which only reads the scene; Finish waits for
-// it and must come before the scene changes.
+// it and must come before the scene changes. The same thread finds which
+// operands are closed surfaces before the cut.
 class OperandBackup {
  public:
   void Start(int a, int b) {
@@ -62,7 +64,10 @@ class OperandBackup {
     operands_[0].object = std::min(a, b);
     operands_[1].object = std::max(a, b);
     copier_ = std::thread([this] {
-      for (Operand& op : operands_) Save(op);
+      for (Operand& op : operands_) {
+        Save(op);
+        op.closed = SurfaceIsClosed(op.object);
+      }
       SaveRange(pointFlags_, PointFlags, 0, ObjectLastPoint[objects_]);
       SaveRange(facetFlags_, FacetFlags, 0, ObjectLastFacet[objects_]);
     });
@@ -70,6 +75,11 @@ class OperandBackup {
 
   void Finish() {
     if (copier_.joinable()) copier_.join();
+  }
+
+  // The operands that were closed before the cut, for the classification.
+  void MarkClosedOperands() const {
+    for (std::size_t k = 0; k < 2; ++k) BooleanClosedBeforeCut[k] = operands_[k].closed ? operands_[k].object : 0;
   }
 
   ~OperandBackup() { Finish(); }
@@ -101,6 +111,7 @@ class OperandBackup {
  private:
   struct Operand {
     int object = 0;
+    bool closed = false;  // the surface as it was before the cut
     std::vector<double> x, y, z, x0, y0, z0, dx, dy, dz;
     std::vector<std::uint32_t> pointFlags, facetFlags;
     std::vector<std::int32_t> v1, v2, v3;
@@ -170,6 +181,7 @@ void RunClassifiedBoolean(int a, int b, void (*deletion)(int, int)) {
   before.Start(a, b);
   IntersectMeshes(a, b, [&before] { before.Finish(); });
   before.Finish();
+  before.MarkClosedOperands();
   if (BooleanCutMade != 0 || BooleanNestedOperands != 0) {
     if (!Cancelled()) WeldBooleanOperands();
     if (!Cancelled()) ClassifyFacetsInside(a, b);

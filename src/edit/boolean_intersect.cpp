@@ -17,7 +17,6 @@
 #include "core/selection.h"
 #include "edit/boolean_classify.h"
 #include "edit/boolean_cut_pass.h"
-#include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
 #include "edit/move_selection.h"
 #include "persist/project_state.h"
@@ -272,19 +271,7 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
   BooleanCutMade = 0;
   BooleanNestedOperands = 0;
   // Each copy and each edge split writes only its own copy.
-  // Each copy writes only its own; the closedness only reads the scene.
-  bool closedA = false, closedB = false;
-  RunSideBySide(
-      [a, &closedA] {
-        BuildBooleanWorkCopy(BooleanWorkA, a);
-        closedA = SurfaceIsClosed(a);
-      },
-      [b, &closedB] {
-        BuildBooleanWorkCopy(BooleanWorkB, b);
-        closedB = SurfaceIsClosed(b);
-      });
-  BooleanClosedBeforeCut[0] = closedA ? a : 0;
-  BooleanClosedBeforeCut[1] = closedB ? b : 0;
+  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
   const Box boxA = ObjectPointBox(a), boxB = ObjectPointBox(b);
   Box region;
   for (std::size_t k = 0; k < 3; ++k) {

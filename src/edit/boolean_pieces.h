@@ -30,8 +30,8 @@ struct SurfacePieces {
 };
 
 // The operands of the running cut whose surfaces were closed before it
-// (0: not closed), set by IntersectMeshes and read while BooleanRunning is
-// set; RunBooleanCommand clears them. A cut only divides facets, so such an
+// (0: not closed), set by the boolean drivers after the cut and read while
+// BooleanRunning is set; RunBooleanCommand clears them. A cut only divides facets, so such an
 // operand stays closed but for the rounding of its slivers along the
 // curve.
 inline int BooleanClosedBeforeCut[2] = {0, 0};
