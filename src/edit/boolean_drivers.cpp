@@ -201,6 +201,28 @@ void LimitAreaLightFeelers(int object) {
   LightRecords[object].ShadowFeelers = std::int16_t(std::min(ObjectPointCount[object], 500));
 }
 
+// The rim map of FillBooleanHoles by sorting the directed edges, for a
+// mesh whose corners leave its own point range.
+void FindRimBySorting(int object, std::map<std::int32_t, std::int32_t>& next) {
+  std::vector<std::uint64_t> directed;
+  directed.reserve(std::size_t(ObjectFacetCount[object]) * 3);
+  auto key = [](std::int32_t from, std::int32_t to) {
+    return (std::uint64_t(std::uint32_t(from)) << 32) | std::uint32_t(to);
+  };
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+    const std::int32_t c[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    for (int e = 0; e < 3; ++e) directed.push_back(key(c[e], c[(e + 1) % 3]));
+  }
+  std::sort(directed.begin(), directed.end());
+  for (std::size_t i = 0; i < directed.size();) {
+    std::size_t end = i + 1;
+    while (end < directed.size() && directed[end] == directed[i]) ++end;
+    const auto from = std::int32_t(directed[i] >> 32), to = std::int32_t(directed[i] & 0xffffffffu);
+    if (end == i + 1 && !std::binary_search(directed.begin(), directed.end(), key(to, from))) next[to] = from;
+    i = end;
+  }
+}
+
 }  // namespace
 
 void RunBooleanJoin(int a, int b) {
@@ -260,26 +282,15 @@ void DeleteSelectedBooleanFacets() {
 void FillBooleanHoles(int object) {
   if (object < 1 || object > ObjectCount || ObjectKind[object] != KindMesh) return;
   for (int pass = 0; pass < 8; ++pass) {
-    // Directed edges used once: a hole's rim runs opposite to them. The
-    // edges are sorted by (start, end); where two rim edges leave the same
-    // point, the one of the larger end point wins.
-    std::vector<std::uint64_t> directed;
-    directed.reserve(std::size_t(ObjectFacetCount[object]) * 3);
-    auto key = [](std::int32_t from, std::int32_t to) {
-      return (std::uint64_t(std::uint32_t(from)) << 32) | std::uint32_t(to);
-    };
-    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
-      const std::int32_t c[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-      for (int e = 0; e < 3; ++e) directed.push_back(key(c[e], c[(e + 1) % 3]));
-    }
-    std::sort(directed.begin(), directed.end());
+    // Directed edges used once: a hole's rim runs opposite to them. In the
+    // order of (start, end), where two rim edges leave the same point, the
+    // one of the larger end point wins.
     std::map<std::int32_t, std::int32_t> next;  // rim: from -> to, opposite the facets' edges
-    for (std::size_t i = 0; i < directed.size();) {
-      std::size_t end = i + 1;
-      while (end < directed.size() && directed[end] == directed[i]) ++end;
-      const auto from = std::int32_t(directed[i] >> 32), to = std::int32_t(directed[i] & 0xffffffffu);
-      if (end == i + 1 && !std::binary_search(directed.begin(), directed.end(), key(to, from))) next[to] = from;
-      i = end;
+    std::vector<std::pair<std::int32_t, std::int32_t>> unshared;
+    if (FindUnsharedEdges(object, unshared)) {
+      for (const auto& [from, to] : unshared) next[to] = from;
+    } else {
+      FindRimBySorting(object, next);
     }
     std::vector<std::vector<std::int32_t>> loops;
     while (!next.empty()) {

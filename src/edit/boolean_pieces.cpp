@@ -130,14 +130,70 @@ void SeparatePieces(SurfacePieces& out, int count) {
   out.closed = false;
 }
 
+// The facets around each point of one object (a count, a running sum and
+// a fill), with the facets' corners as point numbers within the object.
+class FacetsAroundPoints {
+ public:
+  // False when a corner leaves the object's own point range.
+  bool Build(int object) {
+    firstFacet_ = ObjectFirstFacet[object];
+    firstPoint_ = ObjectFirstPoint[object];
+    count_ = std::max(0, ObjectFacetCount[object]);
+    points_ = std::max(0, ObjectPointCount[object]);
+    for (int f = firstFacet_; f < firstFacet_ + count_; ++f)
+      for (std::int32_t c : {FacetV1[f], FacetV2[f], FacetV3[f]})
+        if (c < firstPoint_ || c >= firstPoint_ + points_) return false;
+    start_.assign(std::size_t(points_) + 1, 0);
+    around_.resize(std::size_t(count_) * 3);
+    for (int k = 0; k < count_; ++k)
+      for (std::int32_t c : Corners(k)) ++start_[std::size_t(c) + 1];
+    for (int i = 0; i < points_; ++i) start_[std::size_t(i) + 1] += start_[std::size_t(i)];
+    std::vector<std::int32_t> fill(start_.begin(), start_.end() - 1);
+    for (int k = 0; k < count_; ++k)
+      for (std::int32_t c : Corners(k)) around_[std::size_t(fill[std::size_t(c)]++)] = k;
+    return true;
+  }
+
+  int Count() const { return count_; }
+  int Points() const { return points_; }
+  int FirstPoint() const { return firstPoint_; }
+  std::array<std::int32_t, 3> Corners(int k) const {
+    const int f = firstFacet_ + k;
+    return {FacetV1[f] - firstPoint_, FacetV2[f] - firstPoint_, FacetV3[f] - firstPoint_};
+  }
+
+  // The other facets along edge e (corner e to corner e + 1) of facet k:
+  // how many, how many of them run it the other way, and the last found.
+  void EdgeUses(int k, int e, int& partners, int& reversed, std::int32_t& partner) const {
+    const auto c = Corners(k);
+    const std::int32_t from = c[std::size_t(e)], to = c[std::size_t((e + 1) % 3)];
+    partners = reversed = 0;
+    partner = -1;
+    for (std::int32_t at = start_[std::size_t(from)]; at < start_[std::size_t(from) + 1]; ++at) {
+      const std::int32_t g = around_[std::size_t(at)];
+      if (g == k) continue;
+      const auto d = Corners(g);
+      for (int i = 0; i < 3; ++i) {
+        if (d[std::size_t(i)] != to) continue;
+        ++partners;
+        partner = g;
+        if (d[std::size_t((i + 1) % 3)] == from) ++reversed;
+        break;
+      }
+    }
+  }
+
+ private:
+  int firstFacet_ = 0, firstPoint_ = 0, count_ = 0, points_ = 0;
+  std::vector<std::int32_t> start_, around_;
+};
+
 }  // namespace
 
 void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<bool(double, double, double)>& onSurface) {
-  const int firstFacet = ObjectFirstFacet[x], count = std::max(0, ObjectFacetCount[x]);
-  const int firstPoint = ObjectFirstPoint[x], points = std::max(0, ObjectPointCount[x]);
-  for (int f = firstFacet; f < firstFacet + count; ++f)
-    for (std::int32_t c : {FacetV1[f], FacetV2[f], FacetV3[f]})
-      if (c < firstPoint || c >= firstPoint + points) return SeparatePieces(out, count);
+  FacetsAroundPoints mesh;
+  if (!mesh.Build(x)) return SeparatePieces(out, std::max(0, ObjectFacetCount[x]));
+  const int count = mesh.Count(), points = mesh.Points(), firstPoint = mesh.FirstPoint();
 
   // Points of x on the other operand, tested only inside its padded box.
   std::vector<std::uint8_t> onOther(std::size_t(points), 0);
@@ -155,45 +211,19 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<boo
     }
   }
 
-  // The facets around each point.
-  std::vector<std::int32_t> start(std::size_t(points) + 1, 0), around(std::size_t(count) * 3);
-  auto corners = [&](int k) {
-    const int f = firstFacet + k;
-    return std::array<std::int32_t, 3>{FacetV1[f] - firstPoint, FacetV2[f] - firstPoint, FacetV3[f] - firstPoint};
-  };
-  for (int k = 0; k < count; ++k)
-    for (std::int32_t c : corners(k)) ++start[std::size_t(c) + 1];
-  for (int i = 0; i < points; ++i) start[std::size_t(i) + 1] += start[std::size_t(i)];
-  {
-    std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
-    for (int k = 0; k < count; ++k)
-      for (std::int32_t c : corners(k)) around[std::size_t(fill[std::size_t(c)]++)] = k;
-  }
-
   // Each edge's one partner facet (-1: none or several), the border and
   // the closedness.
   std::vector<std::int32_t> partnerOf(std::size_t(count) * 3, -1);
   out.border.assign(std::size_t(count), 0);
   bool closed = true;
   for (int k = 0; k < count; ++k) {
-    const auto c = corners(k);
+    const auto c = mesh.Corners(k);
     bool border = onOther[std::size_t(c[0])] || onOther[std::size_t(c[1])] || onOther[std::size_t(c[2])];
     for (int e = 0; e < 3; ++e) {
       const std::int32_t from = c[std::size_t(e)], to = c[std::size_t((e + 1) % 3)];
       int partners = 0, reversed = 0;
       std::int32_t partner = -1;
-      for (std::int32_t at = start[std::size_t(from)]; at < start[std::size_t(from) + 1]; ++at) {
-        const std::int32_t g = around[std::size_t(at)];
-        if (g == k) continue;
-        const auto d = corners(g);
-        for (int i = 0; i < 3; ++i) {
-          if (d[std::size_t(i)] != to) continue;
-          ++partners;
-          partner = g;
-          if (d[std::size_t((i + 1) % 3)] == from) ++reversed;
-          break;
-        }
-      }
+      mesh.EdgeUses(k, e, partners, reversed, partner);
       // Closed: as many facets run along the edge one way as the other,
       // or the edge lies on the other operand, where the cut's slivers are.
       const bool seam = onOther[std::size_t(from)] && onOther[std::size_t(to)];
@@ -235,6 +265,24 @@ bool SurfaceIsClosed(int object) {
   SurfacePieces pieces;
   FindSurfacePieces(pieces, object, 0);
   return pieces.closed;
+}
+
+bool FindUnsharedEdges(int object, std::vector<std::pair<std::int32_t, std::int32_t>>& edges) {
+  edges.clear();
+  FacetsAroundPoints mesh;
+  if (!mesh.Build(object)) return false;
+  for (int k = 0; k < mesh.Count(); ++k) {
+    const auto c = mesh.Corners(k);
+    for (int e = 0; e < 3; ++e) {
+      int partners = 0, reversed = 0;
+      std::int32_t partner = -1;
+      mesh.EdgeUses(k, e, partners, reversed, partner);
+      if (partners == 0)
+        edges.emplace_back(c[std::size_t(e)] + mesh.FirstPoint(), c[std::size_t((e + 1) % 3)] + mesh.FirstPoint());
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  return true;
 }
 
 }  // namespace hv

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace hv {
@@ -44,5 +45,9 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o,
                        const std::function<bool(double, double, double)>& onSurface = {});
 // Whether the object's surface is closed on its own (as `closed` above).
 bool SurfaceIsClosed(int object);
+// The directed edges (global point numbers, sorted) of the object's facets
+// that no other facet has, either way: the rims of its holes. False, and
+// nothing listed, when a corner leaves the object's point range.
+bool FindUnsharedEdges(int object, std::vector<std::pair<std::int32_t, std::int32_t>>& edges);
 
 }  // namespace hv

@@ -334,6 +334,30 @@ TEST_F(BooleanTest, PieceMarksAreEachFacetsOwn) {
   }
 }
 
+// A box with faces left out gets new facets over each hole, wound with
+// the rest, so that it closes on its old volume.
+TEST_F(BooleanTest, HoleFillingClosesOpenBoxes) {
+  const std::vector<Corners> all = {{0, 3, 1}, {0, 2, 3}, {4, 5, 7}, {4, 7, 6}, {0, 5, 4}, {0, 1, 5},
+                                    {2, 7, 3}, {2, 6, 7}, {0, 6, 2}, {0, 4, 6}, {1, 7, 5}, {1, 3, 7}};
+  struct Case {
+    const char* name;
+    std::vector<int> leftOut;  // facets of `all`
+  } cases[] = {{"one face", {0, 1}}, {"two opposite faces", {0, 1, 2, 3}}, {"half a face", {4}}};
+  for (const Case& c : cases) {
+    ClearScene();
+    std::vector<Point3> p;
+    for (int i = 0; i < 8; ++i) p.push_back({i & 1 ? 10.0 : 0.0, i & 2 ? 10.0 : 0.0, i & 4 ? 10.0 : 0.0});
+    std::vector<Corners> kept;
+    for (std::size_t f = 0; f < all.size(); ++f)
+      if (std::find(c.leftOut.begin(), c.leftOut.end(), int(f)) == c.leftOut.end()) kept.push_back(all[f]);
+    const int box = AddMesh("box", p, kept);
+    FillBooleanHoles(box);
+    EXPECT_EQ(ObjectFacetCount[box], 12) << c.name;
+    EXPECT_NEAR(Volume(box), 1000, 1e-9) << c.name;
+    ExpectClosedAndOriented(box);
+  }
+}
+
 // ---- Commands ------------------------------------------------------------------
 
 struct Solid {
