@@ -142,7 +142,8 @@ void BuildObjectRays(ObjectRays& rays, int o, bool manyRays) {
       for (int k = 0; k < count; ++k) {
         const CellBox& span = spans[std::size_t(k)];
         for (int u = span.lo[ci]; u <= span.hi[ci]; ++u)
-          for (int v = span.lo[cj]; v <= span.hi[cj]; ++v) use(k, std::size_t(u) * std::size_t(perAxis) + std::size_t(v));
+          for (int v = span.lo[cj]; v <= span.hi[cj]; ++v)
+            use(k, std::size_t(u) * std::size_t(perAxis) + std::size_t(v));
       }
     };
     visit([&grid](int, std::size_t cell) { ++grid.start[cell + 1]; });
@@ -304,8 +305,8 @@ constexpr int PieceSamples = 8;
 // in blocks on threads; each block writes only its own facets' verdicts,
 // so they are the same at any thread count. False when cancelled.
 template <class Chosen>
-bool ClassifyChosen(int first, int count, const ObjectRays& rays, const Bounds6& box, std::vector<std::uint8_t>& verdict,
-                    Chosen chosen) {
+bool ClassifyChosen(int first, int count, const ObjectRays& rays, const Bounds6& box,
+                    std::vector<std::uint8_t>& verdict, Chosen chosen) {
   return RunBooleanBlocks((count + ClassifyBlock - 1) / ClassifyBlock, [&](int block) {
     const int end = std::min(count, (block + 1) * ClassifyBlock);
     for (int k = block * ClassifyBlock; k < end; ++k)
@@ -361,8 +362,10 @@ bool ClassifyWithRays(int x, int o, const ObjectRays& rays, const SurfacePieces*
           }))
         return false;
     }
-    for (int k = 0; k < count; ++k)
-      if (verdict[std::size_t(k)] == FromPiece) verdict[std::size_t(k)] = pieceVerdict[std::size_t(pieces->piece[std::size_t(k)])];
+    for (int k = 0; k < count; ++k) {
+      std::uint8_t& v = verdict[std::size_t(k)];
+      if (v == FromPiece) v = pieceVerdict[std::size_t(pieces->piece[std::size_t(k)])];
+    }
   }
   for (int k = 0; k < count; ++k) PointMark[first + k] = verdict[std::size_t(k)];
   return true;

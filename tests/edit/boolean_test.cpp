@@ -302,7 +302,9 @@ TEST_F(BooleanTest, PieceMarksAreEachFacetsOwn) {
     bool cut;
     bool box;
     double x0, x1;  // b's x range: a box's faces, a sphere's centre and radius
-  } cases[] = {{"cut spheres", true, false, 7.3, 10}, {"uncut crossing", false, true, 0, 20}, {"held", false, true, -20, 20}};
+  } cases[] = {{"cut spheres", true, false, 7.3, 10},
+               {"uncut crossing", false, true, 0, 20},
+               {"held", false, true, -20, 20}};
   for (const Case& c : cases) {
     for (int threads : {1, 4}) {
       ClearScene();
