@@ -58,7 +58,7 @@ struct ObjectRays {
 
 // A facet's cell range along each coordinate, shared by the two grids that
 // use that coordinate: all three grids have the same cells per axis.
-constexpr double FewRaysFacetsPerCell = 8.0;
+constexpr double FewRaysFacetsPerCell = 3.0;
 
 struct CellBox {
   std::uint16_t lo[3], hi[3];
@@ -101,8 +101,9 @@ void BuildObjectRays(ObjectRays& rays, int o, bool manyRays) {
       lo[a] = std::min(lo[a], fmin);
       hi[a] = std::max(hi[a], fmax);
     }
-  // Few rays (the pieces' casts) are served well by cells of about eight
-  // facets; rays from every facet by cells of about two.
+  // Few rays (the pieces' casts and the surface test) are served by
+  // coarser cells than rays from every facet: finer ones cost more to
+  // build than they save.
   const int perAxis = std::clamp(int(std::sqrt(double(count) / (manyRays ? 2.0 : FewRaysFacetsPerCell))), 1, 1024);
   double cellMin[3], cellSize[3];
   for (std::size_t a = 0; a < 3; ++a) {
