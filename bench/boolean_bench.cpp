@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/install.h"
@@ -118,8 +119,10 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-int main() {
+// "ours" as the only argument leaves CGAL out, for profiling our run alone.
+int main(int argc, char** argv) {
   using namespace hv;
+  const bool oursOnly = argc == 2 && std::string(argv[1]) == "ours";
   // 2 x 224 x 223 = 99,904 facets each.
   const Sphere a = MakeSphere(0, 0, 0, 100, 224, 224);
   const Sphere b = MakeSphere(61.3, 17.9, 8.1, 100, 224, 224);
@@ -148,6 +151,10 @@ int main() {
   const double ours = Seconds(start);
   const int ourFacets = ObjectCount == 1 ? ObjectFacetCount[1] : -1;
 
+  if (oursOnly) {
+    std::printf("Halvestra %.3f s, %d facets (%d threads)\n", ours, ourFacets, RenderWorkerCount);
+    return 0;
+  }
   Mesh ma = ToCgal(a), mb = ToCgal(b), out;
   const auto cgalStart = std::chrono::steady_clock::now();
   const bool ok = CGAL::Polygon_mesh_processing::corefine_and_compute_union(ma, mb, out);

@@ -5,6 +5,12 @@
 // nearest facet it hits. The other object counts as a closed surface whose
 // normals point outwards.
 //
+// While the other object is closed, the facets of one piece of the
+// operand's surface (boolean_pieces.h) share one side of it: only the
+// first facet of each piece, the facets along its border and a sample of
+// the rest cast rays, and a piece whose casts disagree is classified facet
+// by facet.
+//
 // The marks go to PointMark by global facet number (1 inside, 0 not).
 // Called on the main thread; the rays of one pass are cast by up to
 // RenderWorkerCount threads (at most 8), each marking only its own facets.

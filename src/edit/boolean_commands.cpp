@@ -10,6 +10,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/boolean_drivers.h"
+#include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
 #include "edit/subdivision_cache.h"
 #include "persist/undo.h"
@@ -175,6 +176,7 @@ void RunBooleanCommand(int id) {
   }
   BooleanRunning = 0;
   BooleanCancelRequested = 0;
+  BooleanClosedBeforeCut[0] = BooleanClosedBeforeCut[1] = 0;
 }
 
 }  // namespace hv

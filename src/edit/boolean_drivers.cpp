@@ -29,6 +29,7 @@
 #include "edit/boolean_classify.h"
 #include "edit/boolean_commands.h"
 #include "edit/boolean_intersect.h"
+#include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
 #include "edit/facet_removal.h"
 #include "edit/weld.h"
@@ -49,7 +50,8 @@ namespace {
 // geometry only moves along the operands' ranges, so resizing the operands
 // back to their old counts brings it home. The copy is made on a helper
 // thread while the cut runs, which only reads the scene; Finish waits for
-// it and must come before the scene changes.
+// it and must come before the scene changes. The same thread finds which
+// operands are closed surfaces before the cut.
 class OperandBackup {
  public:
   void Start(int a, int b) {
@@ -62,7 +64,10 @@ class OperandBackup {
     operands_[0].object = std::min(a, b);
     operands_[1].object = std::max(a, b);
     copier_ = std::thread([this] {
-      for (Operand& op : operands_) Save(op);
+      for (Operand& op : operands_) {
+        Save(op);
+        op.closed = SurfaceIsClosed(op.object);
+      }
       SaveRange(pointFlags_, PointFlags, 0, ObjectLastPoint[objects_]);
       SaveRange(facetFlags_, FacetFlags, 0, ObjectLastFacet[objects_]);
     });
@@ -70,6 +75,11 @@ class OperandBackup {
 
   void Finish() {
     if (copier_.joinable()) copier_.join();
+  }
+
+  // The operands that were closed before the cut, for the classification.
+  void MarkClosedOperands() const {
+    for (std::size_t k = 0; k < 2; ++k) BooleanClosedBeforeCut[k] = operands_[k].closed ? operands_[k].object : 0;
   }
 
   ~OperandBackup() { Finish(); }
@@ -101,6 +111,7 @@ class OperandBackup {
  private:
   struct Operand {
     int object = 0;
+    bool closed = false;  // the surface as it was before the cut
     std::vector<double> x, y, z, x0, y0, z0, dx, dy, dz;
     std::vector<std::uint32_t> pointFlags, facetFlags;
     std::vector<std::int32_t> v1, v2, v3;
@@ -170,6 +181,7 @@ void RunClassifiedBoolean(int a, int b, void (*deletion)(int, int)) {
   before.Start(a, b);
   IntersectMeshes(a, b, [&before] { before.Finish(); });
   before.Finish();
+  before.MarkClosedOperands();
   if (BooleanCutMade != 0 || BooleanNestedOperands != 0) {
     if (!Cancelled()) WeldBooleanOperands();
     if (!Cancelled()) ClassifyFacetsInside(a, b);
@@ -187,6 +199,28 @@ void RunClassifiedBoolean(int a, int b, void (*deletion)(int, int)) {
 void LimitAreaLightFeelers(int object) {
   if (object < 1 || object > ObjectCount || ObjectRecords[object].AreaLightOn == 0) return;
   LightRecords[object].ShadowFeelers = std::int16_t(std::min(ObjectPointCount[object], 500));
+}
+
+// The rim map of FillBooleanHoles by sorting the directed edges, for a
+// mesh whose corners leave its own point range.
+void FindRimBySorting(int object, std::map<std::int32_t, std::int32_t>& next) {
+  std::vector<std::uint64_t> directed;
+  directed.reserve(std::size_t(ObjectFacetCount[object]) * 3);
+  auto key = [](std::int32_t from, std::int32_t to) {
+    return (std::uint64_t(std::uint32_t(from)) << 32) | std::uint32_t(to);
+  };
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
+    const std::int32_t c[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    for (int e = 0; e < 3; ++e) directed.push_back(key(c[e], c[(e + 1) % 3]));
+  }
+  std::sort(directed.begin(), directed.end());
+  for (std::size_t i = 0; i < directed.size();) {
+    std::size_t end = i + 1;
+    while (end < directed.size() && directed[end] == directed[i]) ++end;
+    const auto from = std::int32_t(directed[i] >> 32), to = std::int32_t(directed[i] & 0xffffffffu);
+    if (end == i + 1 && !std::binary_search(directed.begin(), directed.end(), key(to, from))) next[to] = from;
+    i = end;
+  }
 }
 
 }  // namespace
@@ -248,26 +282,15 @@ void DeleteSelectedBooleanFacets() {
 void FillBooleanHoles(int object) {
   if (object < 1 || object > ObjectCount || ObjectKind[object] != KindMesh) return;
   for (int pass = 0; pass < 8; ++pass) {
-    // Directed edges used once: a hole's rim runs opposite to them. The
-    // edges are sorted by (start, end); where two rim edges leave the same
-    // point, the one of the larger end point wins.
-    std::vector<std::uint64_t> directed;
-    directed.reserve(std::size_t(ObjectFacetCount[object]) * 3);
-    auto key = [](std::int32_t from, std::int32_t to) {
-      return (std::uint64_t(std::uint32_t(from)) << 32) | std::uint32_t(to);
-    };
-    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
-      const std::int32_t c[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-      for (int e = 0; e < 3; ++e) directed.push_back(key(c[e], c[(e + 1) % 3]));
-    }
-    std::sort(directed.begin(), directed.end());
+    // Directed edges used once: a hole's rim runs opposite to them. In the
+    // order of (start, end), where two rim edges leave the same point, the
+    // one of the larger end point wins.
     std::map<std::int32_t, std::int32_t> next;  // rim: from -> to, opposite the facets' edges
-    for (std::size_t i = 0; i < directed.size();) {
-      std::size_t end = i + 1;
-      while (end < directed.size() && directed[end] == directed[i]) ++end;
-      const auto from = std::int32_t(directed[i] >> 32), to = std::int32_t(directed[i] & 0xffffffffu);
-      if (end == i + 1 && !std::binary_search(directed.begin(), directed.end(), key(to, from))) next[to] = from;
-      i = end;
+    std::vector<std::pair<std::int32_t, std::int32_t>> unshared;
+    if (FindUnsharedEdges(object, unshared)) {
+      for (const auto& [from, to] : unshared) next[to] = from;
+    } else {
+      FindRimBySorting(object, next);
     }
     std::vector<std::vector<std::int32_t>> loops;
     while (!next.empty()) {

@@ -8,7 +8,9 @@
 #include "edit/boolean_commands.h"
 #include "edit/boolean_cut.h"
 #include "edit/boolean_cut_pass.h"
+#include "edit/boolean_drivers.h"
 #include "edit/boolean_intersect.h"
+#include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
 #include "edit/mesh_cleanup.h"
 #include "platform/dialogs.h"
@@ -276,6 +278,86 @@ TEST_F(BooleanTest, RaysTellInsideFromOutside) {
   // An inward-wound box is met from the front by every ray from inside.
   Flip(box);
   EXPECT_FALSE(PointInsideObject({5, 5, 5}, box));
+}
+
+// The mark each facet's own centre gets: 0 beyond the other's box, else
+// the six rays.
+std::uint8_t FacetRuleMark(int f, int o) {
+  const auto corners = SceneFacetCorners(f);
+  Vector3 c{};
+  for (std::size_t k = 0; k < 3; ++k) c[k] = (corners[0][k] + corners[1][k] + corners[2][k]) / 3;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (c[k] < ObjectBox[o][2 * k] - 0.001 || c[k] > ObjectBox[o][2 * k + 1] + 0.001) return 0;
+  return PointInsideObject(c, o) ? 1 : 0;
+}
+
+// The classification casts the rays of a few facets per piece of surface;
+// the marks must still be every facet's own. The pieces of a cut and
+// welded sphere stop at the cut curve; a sphere crossing a box that was
+// never cut is one piece on both sides of it, which its samples must
+// reveal; a sphere held by a box is one piece on one side.
+TEST_F(BooleanTest, PieceMarksAreEachFacetsOwn) {
+  struct Case {
+    const char* name;
+    bool cut;
+    bool box;
+    double x0, x1;  // b's x range: a box's faces, a sphere's centre and radius
+  } cases[] = {{"cut spheres", true, false, 7.3, 10},
+               {"uncut crossing", false, true, 0, 20},
+               {"held", false, true, -20, 20}};
+  for (const Case& c : cases) {
+    for (int threads : {1, 4}) {
+      ClearScene();
+      const int a = AddSphere("a", 0, 0, 0, 10, 10, 16);
+      const int b = c.box ? AddBox("b", c.x0, c.x1, -20, 20, -20, 20) : AddSphere("b", c.x0, 2.1, 1.3, c.x1, 10, 16);
+      if (c.cut) {
+        Select(a);
+        Select(b);
+        IntersectMeshes(a, b);
+        ASSERT_EQ(BooleanCutMade, 255) << c.name;
+        WeldBooleanOperands();
+        SurfacePieces pieces;
+        FindSurfacePieces(pieces, a, b);
+        EXPECT_TRUE(pieces.closed) << c.name;
+        EXPECT_GE(pieces.count, 2) << c.name;
+      }
+      RenderWorkerCount = threads;
+      ClassifyFacetsInside(a, b);
+      RenderWorkerCount = 1;
+      int inside = 0, wrong = 0;
+      for (const auto& [x, o] : {std::pair{a, b}, std::pair{b, a}})
+        for (int f = ObjectFirstFacet[x]; f <= ObjectLastFacet[x]; ++f) {
+          inside += PointMark[f];
+          wrong += PointMark[f] != FacetRuleMark(f, o);
+        }
+      EXPECT_EQ(wrong, 0) << c.name << " at " << threads;
+      EXPECT_GT(inside, 0) << c.name;
+    }
+  }
+}
+
+// A box with faces left out gets new facets over each hole, wound with
+// the rest, so that it closes on its old volume.
+TEST_F(BooleanTest, HoleFillingClosesOpenBoxes) {
+  const std::vector<Corners> all = {{0, 3, 1}, {0, 2, 3}, {4, 5, 7}, {4, 7, 6}, {0, 5, 4}, {0, 1, 5},
+                                    {2, 7, 3}, {2, 6, 7}, {0, 6, 2}, {0, 4, 6}, {1, 7, 5}, {1, 3, 7}};
+  struct Case {
+    const char* name;
+    std::vector<int> leftOut;  // facets of `all`
+  } cases[] = {{"one face", {0, 1}}, {"two opposite faces", {0, 1, 2, 3}}, {"half a face", {4}}};
+  for (const Case& c : cases) {
+    ClearScene();
+    std::vector<Point3> p;
+    for (int i = 0; i < 8; ++i) p.push_back({i & 1 ? 10.0 : 0.0, i & 2 ? 10.0 : 0.0, i & 4 ? 10.0 : 0.0});
+    std::vector<Corners> kept;
+    for (std::size_t f = 0; f < all.size(); ++f)
+      if (std::find(c.leftOut.begin(), c.leftOut.end(), int(f)) == c.leftOut.end()) kept.push_back(all[f]);
+    const int box = AddMesh("box", p, kept);
+    FillBooleanHoles(box);
+    EXPECT_EQ(ObjectFacetCount[box], 12) << c.name;
+    EXPECT_NEAR(Volume(box), 1000, 1e-9) << c.name;
+    ExpectClosedAndOriented(box);
+  }
 }
 
 // ---- Commands ------------------------------------------------------------------
