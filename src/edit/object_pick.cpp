@@ -271,7 +271,8 @@ int ChooseOfTwoHits(const std::vector<PickHit>& hits) {
 
 std::vector<std::string> DepthListLines(const std::vector<PickHit>& hits) {
   std::vector<std::string> lines;
-  lines.push_back(LanguageCode == "D" ? "---- Sortiert nach Tiefe ---" : "----  Depth Sorted  ---");
+  const char* heading = LanguageCode == "D" ? "---- Sortiert nach Tiefe ---" : "----  Depth Sorted  ---";
+  lines.emplace_back(heading);
   for (std::size_t i = 0; i < hits.size(); ++i)
     lines.push_back(std::to_string(i + 1) + ": " + ObjectName[hits[i].object]);
   return lines;

@@ -122,7 +122,7 @@ class DxfReader {
     while (at_ < g_.size() && g_[at_].value != "EOF") {
       const DxfGroup& group = g_[at_++];
       if (group.code == 2 && group.value == "ENTITIES") {
-        if (layers_.empty()) layers_.push_back({"0", 7});
+        if (layers_.empty()) layers_.push_back({"0", 7, {}, {}});
         ReadEntities();
         entities = true;
         break;
@@ -155,7 +155,7 @@ class DxfReader {
         ignored = int(layers_.size()) >= LayerMax || index_.count(group.value) != 0;
         if (!ignored) {
           index_[group.value] = int(layers_.size());
-          layers_.push_back({group.value, 7});
+          layers_.push_back({group.value, 7, {}, {}});
         }
       } else if (group.code == 62 && !ignored && !layers_.empty()) {
         const int c = Rounded(group.value);
@@ -246,7 +246,7 @@ class DxfReader {
         if (int(layers_.size()) >= LayerMax) continue;
         layer = int(layers_.size());
         index_[e.layer] = layer;
-        layers_.push_back({e.layer, 7});
+        layers_.push_back({e.layer, 7, {}, {}});
       }
       DxfLayer& l = layers_[std::size_t(layer)];
       auto found = std::find(l.colours.begin(), l.colours.end(), e.colour);
