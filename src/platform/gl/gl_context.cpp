@@ -26,7 +26,10 @@ GlContextResult CreateGlContext() {
   if (Context == nullptr) Context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
   if (Context == nullptr) return GlContextResult::NoPixelFormat;
   const Handle scratch = CreateBitmap(10, 10);
-  const bool bound = scratch != 0 && BindGlContext(scratch);
+  // A GL library loaded ahead of Mesa's would take the gl* calls and, with
+  // no context of its own, answer nothing and draw nothing: such a context
+  // counts as failed, so the program falls back to its own drawing.
+  const bool bound = scratch != 0 && BindGlContext(scratch) && glGetString(GL_VERSION) != nullptr;
   if (scratch != 0) {
     OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
     BoundBitmap = 0;
