@@ -409,7 +409,12 @@ bool PrepareLineEnds(const Target& t, std::int32_t& x1, std::int32_t& y1, std::i
     y2 = std::clamp(y2, 0, h);
     return true;
   }
-  if (mode == 2) return ClipScreenLineWithDepth(x1, y1, z1, x2, y2, z2);
+  if (mode == 2) {
+    // Most lines of a view lie wholly inside it, where the clip leaves the
+    // ends as they are and drops only a line of one point.
+    if (Inside(t, x1, y1) && Inside(t, x2, y2)) return x1 != x2 || y1 != y2;
+    return ClipScreenLineWithDepth(x1, y1, z1, x2, y2, z2);
+  }
   return true;
 }
 
@@ -423,8 +428,15 @@ void RasterLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t 
   if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode) || t.Colour == nullptr) return SkipDashes(given);
   const LineWalk w = OrderLine(x1, y1, x2, y2);
   const DashCounter dashes = CountDashes(given, w);
+  // The colour and the style are read once: the pixel stores could alias
+  // them, which would reload them at every pixel.
+  const RasterRgb colour = RasterColour;
+  if (LineStyle != 2) {
+    WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t) { Put(t.Colour + 3 * PixelIndex(t, x, y), colour); });
+    return;
+  }
   WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t k) {
-    if (dashes.Drawn(k)) Put(t.Colour + 3 * PixelIndex(t, x, y), RasterColour);
+    if (DashOn(dashes.First + dashes.Direction * k)) Put(t.Colour + 3 * PixelIndex(t, x, y), colour);
   });
 }
 
