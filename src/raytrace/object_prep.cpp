@@ -241,10 +241,16 @@ int ViewportPrepWorkerThread(int) {
 
 // Runs `take` on the main thread and on up to RenderWorkerCount - 1
 // workers over objects 1..ObjectCount; a worker that cannot be made leaves
-// the rest of the run to the threads that exist.
-void RunObjectLoop(int (*worker)(int), void (*take)()) {
+// the rest of the run to the threads that exist. With `pool`, its threads
+// take the objects and none is started here.
+void RunObjectLoop(int (*worker)(int), void (*take)(), ThreadPoolRunner pool = nullptr) {
   WorkCounter.store(1);
   WorkCounterEnd = ObjectCount;
+  if (pool != nullptr) {
+    if (Trace.MultiThreadOn && RenderWorkerCount > 1 && ObjectCount > 1) pool(take);
+    else take();
+    return;
+  }
   std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
   int last = 1;
   if (Trace.MultiThreadOn) {
@@ -275,10 +281,10 @@ void PrepareObjectForRender(int o) {
 
 void PrepareObjectForViewport(int o, int viewKind) { PrepareFacets(o, SmoothsInViewport(o), viewKind); }
 
-bool PrepareObjectsForViewport(const ViewportPrepView& view) {
+bool PrepareObjectsForViewport(const ViewportPrepView& view, ThreadPoolRunner pool) {
   PreparedView = view;
   ViewportTooComplex.store(false);
-  RunObjectLoop(ViewportPrepWorkerThread, TakeViewportObjects);
+  RunObjectLoop(ViewportPrepWorkerThread, TakeViewportObjects, pool);
   return ViewportTooComplex.load();
 }
 

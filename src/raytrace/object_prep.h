@@ -49,10 +49,16 @@ struct ViewportPrepView {
 // Smooth facets a view of display mode 4 may prepare during a drag before
 // it is drawn in a cheaper mode.
 constexpr std::int32_t ViewportSmoothFacetBudget = 200000;
+// Runs task() on the calling thread and on a pool's workers at once, and
+// returns when every one has finished it.
+using ThreadPoolRunner = void (*)(void (*task)());
 // Prepares the objects the view marked in ObjectRenderFlag: planes, and for
 // smooth objects the corner normals of the facets that face the viewer.
 // True when a drag's budget was passed; the preparation then stops early.
-bool PrepareObjectsForViewport(const ViewportPrepView& view);
+// With `pool` the objects are shared out over its threads (the viewports
+// pass the shading workers they keep), else over threads started and
+// ended for this call.
+bool PrepareObjectsForViewport(const ViewportPrepView& view, ThreadPoolRunner pool = nullptr);
 // The per-object step of that loop.
 void PrepareObjectForViewport(int object, int viewKind);
 

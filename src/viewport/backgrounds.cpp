@@ -48,8 +48,18 @@ struct Gradient {
   }
 };
 
+// One pixel, then copies of what is filled so far, doubling each time: a
+// wide row takes a dozen block copies rather than one store per pixel.
 void FillRowSpan(std::uint8_t* row, int from, int to, const std::array<std::uint8_t, 3>& colour) {
-  for (int x = from; x <= to; ++x) std::memcpy(row + 3 * x, colour.data(), 3);
+  if (to < from) return;
+  std::uint8_t* const start = row + 3 * std::size_t(from);
+  const std::size_t bytes = 3 * (std::size_t(to - from) + 1);
+  std::memcpy(start, colour.data(), 3);
+  for (std::size_t done = 3; done < bytes;) {
+    const std::size_t n = std::min(done, bytes - done);
+    std::memcpy(start + done, start, n);
+    done += n;
+  }
 }
 
 }  // namespace

@@ -76,12 +76,20 @@ struct DepthRun {
 
 // How a depth-tested pixel of the raster colour is drawn: stored while no
 // shaded image lies under the overlays, dimmed where one hides it.
-void DepthTestedOverlayPixel(const Target& t, std::size_t i, std::int32_t z) {
+// The state a run of such pixels reads, taken once before the run: the
+// pixel stores could alias the globals and reload them at every pixel.
+struct OverlayPen {
+  RasterRgb Colour = RasterColour;
+  RasterRgb Dim = RasterDimColour;
+  bool Over = ShadedOverlayOn != 0;
+};
+
+void DepthTestedOverlayPixel(const Target& t, std::size_t i, std::int32_t z, const OverlayPen& pen) {
   if (t.Depth[i] < z) {
-    if (ShadedOverlayOn == 0) t.Depth[i] = z;
-    Put(t.Colour + 3 * i, RasterColour);
-  } else if (ShadedOverlayOn != 0) {
-    Put(t.Colour + 3 * i, RasterDimColour);
+    if (!pen.Over) t.Depth[i] = z;
+    Put(t.Colour + 3 * i, pen.Colour);
+  } else if (pen.Over) {
+    Put(t.Colour + 3 * i, pen.Dim);
   }
 }
 
@@ -242,7 +250,8 @@ void FillSpanDepth(std::int32_t y, std::int32_t x1, std::int32_t z1, std::int32_
   if (t.Colour == nullptr || t.Depth == nullptr || x1 > x2) return;
   DepthRun depth(z1, z2, std::int64_t(x2) - x1 + 1);
   std::size_t i = PixelIndex(t, x1, y);
-  for (std::int32_t x = x1; x <= x2; ++x, ++i) DepthTestedOverlayPixel(t, i, depth.Next());
+  const OverlayPen pen;
+  for (std::int32_t x = x1; x <= x2; ++x, ++i) DepthTestedOverlayPixel(t, i, depth.Next(), pen);
 }
 
 void FillSpanDepthThread(int thread, std::int32_t y, std::int32_t x1, std::int32_t z1,
@@ -264,7 +273,8 @@ void FillColumnSpanDepth(std::int32_t x, std::int32_t y1, std::int32_t z1, std::
   const Target t = CurrentTarget();
   if (t.Colour == nullptr || t.Depth == nullptr || y1 > y2) return;
   DepthRun depth(z1, z2, std::int64_t(y2) - y1 + 1);
-  for (std::int32_t y = y1; y <= y2; ++y) DepthTestedOverlayPixel(t, PixelIndex(t, x, y), depth.Next());
+  const OverlayPen pen;
+  for (std::int32_t y = y1; y <= y2; ++y) DepthTestedOverlayPixel(t, PixelIndex(t, x, y), depth.Next(), pen);
 }
 
 void FillColumnSpanDepthThread(int thread, std::int32_t x, std::int32_t y1, std::int32_t z1,
@@ -409,7 +419,12 @@ bool PrepareLineEnds(const Target& t, std::int32_t& x1, std::int32_t& y1, std::i
     y2 = std::clamp(y2, 0, h);
     return true;
   }
-  if (mode == 2) return ClipScreenLineWithDepth(x1, y1, z1, x2, y2, z2);
+  if (mode == 2) {
+    // Most lines of a view lie wholly inside it, where the clip leaves the
+    // ends as they are and drops only a line of one point.
+    if (Inside(t, x1, y1) && Inside(t, x2, y2)) return x1 != x2 || y1 != y2;
+    return ClipScreenLineWithDepth(x1, y1, z1, x2, y2, z2);
+  }
   return true;
 }
 
@@ -423,8 +438,15 @@ void RasterLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t 
   if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode) || t.Colour == nullptr) return SkipDashes(given);
   const LineWalk w = OrderLine(x1, y1, x2, y2);
   const DashCounter dashes = CountDashes(given, w);
+  // The colour and the style are read once: the pixel stores could alias
+  // them, which would reload them at every pixel.
+  const RasterRgb colour = RasterColour;
+  if (LineStyle != 2) {
+    WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t) { Put(t.Colour + 3 * PixelIndex(t, x, y), colour); });
+    return;
+  }
   WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t k) {
-    if (dashes.Drawn(k)) Put(t.Colour + 3 * PixelIndex(t, x, y), RasterColour);
+    if (DashOn(dashes.First + dashes.Direction * k)) Put(t.Colour + 3 * PixelIndex(t, x, y), colour);
   });
 }
 
@@ -467,9 +489,11 @@ void RasterLineDepth(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int
   const LineWalk w = OrderLine(x1, y1, x2, y2);
   const DashCounter dashes = CountDashes(given, w);
   DepthRun depth(w.Swapped ? z2 : z1, w.Swapped ? z1 : z2, w.Major + 1);
+  const OverlayPen pen;
+  const bool dashed = LineStyle == 2;
   WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t k) {
     const std::int32_t z = depth.Next();
-    if (dashes.Drawn(k)) DepthTestedOverlayPixel(t, PixelIndex(t, x, y), z);
+    if (!dashed || DashOn(dashes.First + dashes.Direction * k)) DepthTestedOverlayPixel(t, PixelIndex(t, x, y), z, pen);
   });
 }
 

@@ -25,6 +25,7 @@
 #include "viewport/overlays.h"
 #include "viewport/polygon_fill.h"
 #include "viewport/preview_lighting.h"
+#include "viewport/shaded_view.h"
 #include "viewport/shading_state.h"
 #include "viewport/view_state.h"
 #include "viewport/viewport_draw.h"
@@ -252,7 +253,7 @@ void DrawAxisShadedGl() {
   GlFillsBehindLines(true);
   FillGlViewBackground(true);
   if (lit) CollectPreviewLights(false);
-  PrepareObjectsForViewport(PrepView(view, CurrentViewKind, false));
+  PrepareObjectsForViewport(PrepView(view, CurrentViewKind, false), RunOnShadingThreads);
   const Coords3 towardsViewer = AxisViewTowardsViewer(CurrentViewKind);
   const int group = CurrentObjectGroup;
   ShadedTexturesOn = view.Textures != 0 ? 1 : 0;
@@ -314,7 +315,7 @@ void DrawOpenGlPreview() {
   FillGlViewBackground(false);
   GlPointSize(3);
   // World-space normals: OpenGL turns them with the camera.
-  PrepareObjectsForViewport(PrepView(view, -1, false));
+  PrepareObjectsForViewport(PrepView(view, -1, false), RunOnShadingThreads);
   TransformDrawnPointsToCamera();
   if (lit) CollectPreviewLights(true);
   ShadedTexturesOn = view.Textures != 0 ? 1 : 0;

@@ -222,6 +222,10 @@ bool StripCamera = false;
 // Each strip clears the depth of its rows before its facets, and their
 // colour too unless the view's background was drawn before.
 bool StripColourClears = false;
+// The view's background is drawn by the main thread while the workers
+// sort the facets into strips (the sorting reads no pixel).
+bool StripBackground = false;
+void ClearColour(const ViewportRecord& r);
 std::int32_t StripHeight = 0, StripRows = 1, StripCount = 0, ChunkCount = 0;
 // Per job index: the facet's first strip | last strip << 16, or NoStrips.
 std::vector<std::uint32_t> FacetStrips;
@@ -280,6 +284,12 @@ void CountStrips(int) {
       }
     }
   }
+}
+
+// The main thread draws the background first, then joins the count.
+void CountStripsAndDrawBackground(int thread) {
+  if (thread == 1 && StripBackground) ClearColour(ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)]);
+  CountStrips(thread);
 }
 
 void ListStrips(int) {
@@ -369,7 +379,7 @@ bool RunStripJob(FacetShader shader, bool camera) {
   if (FacetStrips.size() < std::size_t(JobTotal)) FacetStrips.resize(std::size_t(JobTotal));
   ChunkStripSlots.assign(std::size_t(ChunkCount) * std::size_t(StripCount), 0);
   NextChunk.store(0, std::memory_order_relaxed);
-  RunOnAllThreads(CountStrips);
+  RunOnAllThreads(CountStripsAndDrawBackground);
   // Tall facets are listed once per strip they cross. A view of many long
   // slivers could list each in every strip: past four listings a facet on
   // average the draw does without strips rather than take the memory.
@@ -517,7 +527,8 @@ std::uint8_t DrawShaded(bool camera) {
   const bool strips = JobWorkers > 0 && r.ColourBuffer != nullptr && r.DepthBuffer != nullptr && r.ClientWidth > 0 &&
                       r.ClientHeight > 0;
   StripColourClears = strips && DrawShadedBackground == nullptr;
-  if (!StripColourClears) ClearColour(r);
+  StripBackground = strips && !StripColourClears;
+  if (!strips) ClearColour(r);
   if (!strips) ClearDepth(r);
   // One job over the facets of every object shaded: no thread waits for
   // the others at the end of each object.
@@ -590,6 +601,20 @@ void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*bod
   RunOnAllThreads(TakeRangePieces);
 }
 
+namespace {
+void (*PlainTask)() = nullptr;
+}  // namespace
+
+void RunOnShadingThreads(void (*task)()) {
+  EnsureWorkers();
+  if (JobWorkers == 0) {
+    task();
+    return;
+  }
+  PlainTask = task;
+  RunOnAllThreads([](int) { PlainTask(); });
+}
+
 void EndShadingWorkers() {
   for (int t = 2; t < 2 + WorkersMade; ++t) {
     Workers[std::size_t(t)].State.store(WorkerExit, std::memory_order_release);
@@ -642,9 +667,6 @@ bool CameraViewShowsObject(std::int32_t object) {
   if (high[2] <= 1) return false;
   return !(right || left || above || below);
 }
-
-void RunCameraFacetJob() { RunJob(ShadeCameraFacet, JobNextIndex.load(), JobLastIndex.load()); }
-void RunAxisFacetJob() { RunJob(ShadeAxisFacet, JobNextIndex.load(), JobLastIndex.load()); }
 
 std::uint8_t DrawShadedViewThreaded() { return DrawShaded(true); }
 

@@ -13,9 +13,9 @@
 //
 // Threads: the entry points run on the main thread. Workers touch only the
 // facet shaders, their own ShadeContext and object state and, within their
-// strip's rows (or under the row claims of RunCameraFacetJob and
-// RunAxisFacetJob), the viewport buffers; the flags below are atomics
-// because any thread sets them during a job.
+// strip's rows (or under the row claims when the draw does without
+// strips), the viewport buffers; the flags below are atomics because any
+// thread sets them during a job.
 #pragma once
 
 #include <atomic>
@@ -77,13 +77,6 @@ std::uint8_t DrawShadedViewThreaded();
 // The shaded axis view of CurrentViewport, with ShadedAxisProjection set.
 std::uint8_t DrawShadedAxisViewThreaded();
 
-// The main thread's share of the draw's job (job indices
-// JobNextIndex..JobLastIndex over the facets of the objects shaded);
-// returns when all are done or the draw stopped and every worker has
-// finished its part.
-void RunCameraFacetJob();
-void RunAxisFacetJob();
-
 // Whether the camera view draws an object: not when all its points lie
 // behind the near plane or beyond one side of the view cone, always when
 // its box holds the eye.
@@ -104,6 +97,13 @@ struct IndexRange {
 };
 void RunRangesOnShadingThreads(const std::vector<IndexRange>& ranges, void (*body)(std::int32_t first, std::int32_t last),
                                std::int32_t pieceLength = 8192);
+
+// Runs task() on the main thread and the shading workers (RenderWorkerCount
+// threads in all, made as the draws make them) and returns when every one
+// has finished it; on the main thread alone while the draws use no
+// workers. Main thread, between draws: the viewports' object preparation
+// shares its objects out this way rather than start threads of its own.
+void RunOnShadingThreads(void (*task)());
 
 // The draws keep their workers from the first draw that asks for them to
 // the end of the program; this ends them now (the next threaded draw makes

@@ -185,7 +185,7 @@ bool DrawShadedSoftware(bool camera, bool overlays = true) {
   // Planes and corner normals of what the view shows; during a drag a view
   // with too many smooth facets is drawn again in a cheaper mode.
   auto prepare = [&](int kind) {
-    if (!PrepareObjectsForViewport(PrepView(view, kind, InteractiveRedraw != 0))) return false;
+    if (!PrepareObjectsForViewport(PrepView(view, kind, InteractiveRedraw != 0), RunOnShadingThreads)) return false;
     FallbackShadedBits.fetch_or(1u << std::clamp<int>(CurrentViewport, 0, 31));
     FallbackPending.store(1);
     return true;

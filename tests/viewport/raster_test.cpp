@@ -102,6 +102,8 @@ TEST_F(RasterLines, TableOfShapesModesAndDashes) {
       {"diagonal", 0, 0, 3, 3, 0, 1, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
       {"dashed 7", 2, 4, 8, 4, 0, 2, {{2, 4}, {3, 4}, {4, 4}, {8, 4}}},
       {"dashed 7 reversed", 8, 4, 2, 4, 0, 2, {{2, 4}, {3, 4}, {4, 4}, {8, 4}}},
+      {"dashed 7, clipped inside", 2, 4, 8, 4, 2, 2, {{2, 4}, {3, 4}, {4, 4}, {8, 4}}},
+      {"steep, clipped inside", 1, 0, 2, 3, 2, 1, {{1, 0}, {1, 1}, {2, 2}, {2, 3}}},
       {"wholly left, mode 2", -5, -5, -1, 20, 2, 1, {}},
       {"clamped along the border", -4, 2, -1, 5, 1, 1, {{0, 2}, {0, 3}, {0, 4}, {0, 5}}},
   };

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "platform/system.h"
 #include "platform/threads.h"
+#include "raytrace/object_prep.h"
 #include "raster_fixture.h"
 #include "shade_scene.h"
 #include "ui/interface_scheme.h"
@@ -220,6 +222,61 @@ TEST_F(ShadedView, DrawsKeepTheirWorkersAndMakeOnlyTheMissingOnes) {
   EndShadingWorkers();
   Draw(3, 3);
   EXPECT_EQ(ThreadsAsked.load(), 9);
+}
+
+// The viewports' object preparation shares its objects out over the kept
+// workers: no thread is made for it once they run, and the planes and
+// corner normals are those one thread makes.
+TEST_F(ShadedView, ObjectPreparationRunsOnTheKeptWorkers) {
+  EndShadingWorkers();
+  ThreadsAsked = 0;
+  MakeShadingThread = CountedThread;
+  static std::atomic<int> calls{0};
+  for (const auto& [threads, expected] : std::vector<std::pair<int, int>>{{1, 1}, {4, 4}, {3, 3}}) {
+    RenderWorkerCount = threads;
+    calls = 0;
+    RunOnShadingThreads([] { ++calls; });
+    EXPECT_EQ(calls.load(), expected) << threads;
+  }
+  EXPECT_EQ(ThreadsAsked.load(), 3);
+  for (std::int32_t object = 1; object <= ObjectCount; ++object) ObjectRecords[object].SmoothShading = 1;
+  for (std::int32_t f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) FacetSmoothOff[f] = 0;
+  auto prepared = [] {
+    std::vector<double> values;
+    for (std::int32_t f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
+      values.insert(values.end(), {FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f], FacetPlaneOffset[f]});
+      for (const auto& corner : FacetCornerNormals) values.push_back(corner[f]);
+      FacetNormalX[f] = FacetNormalY[f] = FacetNormalZ[f] = FacetPlaneOffset[f] = 0;
+      for (auto& corner : FacetCornerNormals) corner[f] = 0;
+      values.push_back(FacetSmoothOff[f]);
+      FacetSmoothOff[f] = 0;
+    }
+    return values;
+  };
+  ViewportPrepView view;
+  view.DisplayMode = 4;
+  RenderWorkerCount = 1;
+  // The first preparation leaves the flat marks the later ones start from.
+  PrepareObjectsForViewport(view);
+  prepared();
+  PrepareObjectsForViewport(view);
+  const std::vector<double> one = prepared();
+  RenderWorkerCount = 4;
+  PrepareObjectsForViewport(view, RunOnShadingThreads);
+  const std::vector<double> pooled = prepared();
+  ASSERT_EQ(pooled.size(), one.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < one.size(); ++i)
+    if (!(pooled[i] == one[i]) && !(std::isnan(pooled[i]) && std::isnan(one[i]))) {
+      if (differing++ < 3) ADD_FAILURE() << "value " << i << ": " << pooled[i] << " against " << one[i];
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(ThreadsAsked.load(), 3);
+  for (std::int32_t object = 1; object <= ObjectCount; ++object) ObjectRecords[object].SmoothShading = 0;
+  bool anyCorner = false;
+  for (std::size_t i = 0; i < one.size(); i += 14)
+    for (std::size_t k = 4; k < 13; ++k) anyCorner = anyCorner || one[i + k] != 0;
+  EXPECT_TRUE(anyCorner);
 }
 
 TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
