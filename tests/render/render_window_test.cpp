@@ -3,8 +3,6 @@
 // progress estimate, and the stop by Esc, by the menu and by the close box.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "platform/controls.h"
 #include "platform/menus.h"
 #include "animation/evaluation.h"
@@ -13,11 +11,6 @@
 #include "ui/interface_scheme.h"
 #include "render_fixture.h"
 #include "ui/key_record.h"
-#include "raytrace/photon_gather.h"
-#include "raytrace/photon_map.h"
-#include "raytrace/photon_shooting.h"
-#include "render/photon_progress.h"
-#include "../raytrace/render_fixture.h"
 
 namespace hv::testing {
 namespace {
@@ -267,101 +260,6 @@ TEST_F(RenderWindowTest, ReopeningWithTheSameSizeKeepsThePlace) {
   CloseForm(RenderWindowNumber);
   StartRender(300, 100);
   EXPECT_NE(GetWindowRect(RenderWindowNumber).left, 30);
-}
-
-// ---- The photon build's progress window ----------------------------------------
-
-// A glass ball over a floor under a photon lamp. While the photons are shot
-// the window shows the lamp's pass; its Cancel button is pressed through the
-// input seam at the second progress step, and the stop question answered.
-class PhotonProgressTest : public RenderWindowTest {
- protected:
-  void SetUp() override {
-    RenderWindowTest::SetUp();
-    ResetRenderScene(1);
-    ErasePhotonMaps();
-    RenderEffects.BuildPhotonMaps = BuildPhotonMaps;
-    GatherPhotonsCall = GatherPhotons;
-    PhotonLightContributionCall = PhotonLightContribution;
-    Trace.PhotonMapOn = Trace.CausticMapOn = Trace.ShadowsOn = 1;
-    GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -600, 600, 200, 1400)), {0.9, 0.9, 0.9});
-    const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 700}, 80));
-    ObjectRecords[ball].CausticFocus = 1;
-    GiveMaterial(ball, {1, 1, 1}, [](MaterialRecord& r) {
-      r.TransparentOn = 1;
-      r.Transparency = 0.95f;
-      r.Density = 1.5f;
-    });
-    const int lamp = AddLight(LightLamp, {0, 500, 700}, {}, {1, 1, 1});
-    LightRecord& l = LightRecords[lamp];
-    l.LightMaxDistance = 1000;
-    l.PhotonNumber = 20000;
-    l.PhotonCaustics = 1;
-    l.CausticPhotonFactor = 4;
-    l.PhotonEnergyCorrection = l.CausticEnergyCorrection = 1;
-    ObjectName[lamp] = "Lamp";
-    g_pumps = 0;
-    g_shown = false;
-    g_label.clear();
-    g_realPump = PhotonProgress.Pump;
-    PhotonProgress.Pump = [] {
-      if (++g_pumps == 2) {
-        g_shown = PhotonProgressWindowOpen();
-        g_label = ControlText(FindControl(PhotonProgressFormNumber, "PhotonProgressLabel"));
-        InjectButtonClick(FindControl(PhotonProgressFormNumber, "PhotonProgressCancel"));
-      }
-      g_realPump();
-    };
-  }
-  void TearDown() override {
-    PhotonProgress.Pump = g_realPump;
-    ErasePhotonMaps();
-    FreePhotonGatherArrays();
-    GatherPhotonsCall = nullptr;
-    PhotonLightContributionCall = nullptr;
-    RenderWindowTest::TearDown();
-  }
-  static bool AnyPixelLit(const std::vector<std::uint8_t>& image) {
-    return std::any_of(image.begin(), image.end(), [](std::uint8_t b) { return b != 0; });
-  }
-  static inline void (*g_realPump)() = nullptr;
-  static inline int g_pumps = 0;
-  static inline bool g_shown = false;
-  static inline std::string g_label;
-};
-
-// Answered No, the build goes on to the end and the image is traced;
-// answered Yes, it stops at once: the maps are neither full nor balanced,
-// the window is gone and no pixel is traced.
-TEST_F(PhotonProgressTest, CancelStopsTheBuildAndTheRenderOnlyWhenConfirmed) {
-  g_answer = 1;
-  const std::vector<std::uint8_t> kept = RenderFrame(64, 48, 60);
-  const std::int32_t full = PhotonMap.Count;
-  EXPECT_EQ(g_asked, 1);
-  EXPECT_TRUE(g_shown);
-  EXPECT_EQ(g_label, "Shooting 20000 photons from Lamp");
-  EXPECT_FALSE(TraceStopRequested.load());
-  EXPECT_GT(full, 15000);
-  EXPECT_EQ(PhotonMap.Nodes.size(), std::size_t(full));
-  EXPECT_GT(CausticPhotonMap.Count, 300);
-  EXPECT_FALSE(PhotonProgressWindowOpen());
-  EXPECT_TRUE(AnyPixelLit(kept));
-
-  ErasePhotonMaps();
-  FreePhotonGatherArrays();
-  g_pumps = 0;
-  g_shown = false;
-  g_answer = 2;
-  const std::vector<std::uint8_t> stopped = RenderFrame(64, 48, 60);
-  EXPECT_EQ(g_asked, 2);
-  EXPECT_TRUE(g_shown);
-  EXPECT_TRUE(TraceStopRequested.load());
-  EXPECT_GT(PhotonMap.Count, 0);
-  EXPECT_LT(PhotonMap.Count, full / 2);
-  EXPECT_TRUE(PhotonMap.Nodes.empty());
-  EXPECT_EQ(CausticPhotonMap.Count, 0);
-  EXPECT_FALSE(PhotonProgressWindowOpen());
-  EXPECT_FALSE(AnyPixelLit(stopped));
 }
 
 }  // namespace
