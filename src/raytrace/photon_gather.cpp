@@ -195,7 +195,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
 
   const Coords3& g = RayContexts[thread].GatherNormal;
-  b.SearchLimit = 0;
+  double reach = 0;  // the farthest accepted photon
   int accepted = 0;
   Coords3 s{};
   for (int pos = 1; pos <= b.FoundCount; ++pos) {
@@ -217,9 +217,9 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     for (int a = 0; a < 3; ++a) s[a] += photon.PhotonNormal[a];
     ++accepted;
     b.Accepted[static_cast<std::size_t>(accepted)] = {i, c, d};
-    b.SearchLimit = std::max(b.SearchLimit, d);
+    reach = std::max(reach, d);
   }
-  b.FoundRadius = b.SearchLimit;
+  b.SearchLimit = b.FoundRadius = reach;
   if (listed) previousCount[static_cast<std::size_t>(depth)] = std::min<std::int32_t>(b.FoundCount, static_cast<std::int32_t>(list.size()) - 1);
 
   const double R = b.FoundRadius;
@@ -236,13 +236,15 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   // another; the same single-precision additions in the same order as on
   // the estimate itself.
   std::int32_t runSlot = 0;
-  float density = 0;
-  std::array<float, 3> colour{};
+  float density = 0, red = 0, green = 0, blue = 0;
+  const std::size_t h0 = static_cast<std::size_t>(half);
   auto flush = [&] {
     if (runSlot == 0) return;
     PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(runSlot)];
-    e[static_cast<std::size_t>(half)] = density;
-    for (int c = 0; c < 3; ++c) e[static_cast<std::size_t>(half + 1 + c)] = colour[static_cast<std::size_t>(c)];
+    e[h0] = density;
+    e[h0 + 1] = red;
+    e[h0 + 2] = green;
+    e[h0 + 3] = blue;
   };
   for (int a = 1; a <= accepted; ++a) {
     const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
@@ -260,11 +262,15 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       flush();
       runSlot = slot;
       const PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(slot)];
-      density = e[static_cast<std::size_t>(half)];
-      for (int c = 0; c < 3; ++c) colour[static_cast<std::size_t>(c)] = e[static_cast<std::size_t>(half + 1 + c)];
+      density = e[h0];
+      red = e[h0 + 1];
+      green = e[h0 + 2];
+      blue = e[h0 + 3];
     }
     density += static_cast<float>(f);
-    for (int c = 0; c < 3; ++c) colour[static_cast<std::size_t>(c)] += static_cast<float>(photon.PhotonColour[c] * f);
+    red += static_cast<float>(photon.PhotonColour[0] * f);
+    green += static_cast<float>(photon.PhotonColour[1] * f);
+    blue += static_cast<float>(photon.PhotonColour[2] * f);
   }
   flush();
 }
