@@ -4,7 +4,7 @@
 // on; the lamp's photon count is given (a large one makes the build last
 // long enough to watch its progress window). Not part of the program.
 //
-//   caustic_scene OUTPUT.hvp [PHOTONS]
+//   caustic_scene OUTPUT.qzo [PHOTONS]
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -42,7 +42,7 @@ int AddBall(double radius, const Coords3& at) {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: caustic_scene OUTPUT.hvp [PHOTONS]\n");
+    std::fprintf(stderr, "usage: caustic_scene OUTPUT.qzo [PHOTONS]\n");
     return 1;
   }
   const long photons = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 200000;
@@ -51,25 +51,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   StartHeadlessScene();
-  // The default sun lights the scene but shoots no photons.
+  // The default sun lights the scene dimly and shoots no photons.
   for (int o = 1; o <= ObjectCount; ++o)
-    if (ObjectKind[o] == KindLight && LightMode[o] == LightParallel) LightRecords[o].LightNoPhotonMap = 1;
+    if (ObjectKind[o] == KindLight && LightMode[o] == LightParallel) {
+      LightRecords[o].LightNoPhotonMap = 1;
+      for (auto& c : LightRecords[o].LightColour) c *= 0.35f;
+    }
 
-  CreateBoxObject(1400, 20, 1400);
-  MoveNewObjectTo(ObjectCount, {0, -110, 300});
+  CreateBoxObject(1600, 20, 1600);
+  MoveNewObjectTo(ObjectCount, {0, -110, 700});
   GiveMaterial(ObjectCount, {0.85, 0.85, 0.8});
-  const int glass = AddBall(90, {0, 0, 0});
+  const int glass = AddBall(60, {0, -40, 600});
   ObjectRecords[glass].CausticFocus = 1;
   GiveMaterial(glass, {1, 1, 1}, [](MaterialRecord& r) {
     r.TransparentOn = 1;
     r.Transparency = 0.95f;
     r.Density = 1.5f;
   });
-  GiveMaterial(AddBall(70, {-260, -30, 250}), {0.8, 0.25, 0.2});
+  GiveMaterial(AddBall(45, {-190, -55, 750}), {0.8, 0.25, 0.2});
 
   const int lamp = CreateLightObject(LightLamp);
   if (lamp == 0) return 2;
-  MoveNewObjectTo(lamp, {250, 450, -150});
+  MoveNewObjectTo(lamp, {60, 330, 900});
   LightRecord& light = LightRecords[lamp];
   light.LightMaxDistance = 1500;
   light.PhotonNumber = std::int32_t(photons / 10);

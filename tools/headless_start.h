@@ -36,6 +36,16 @@ inline void MoveNewObjectTo(int o, const Coords3& at) {
     for (Coords3& point : *frame)
       for (int c = 0; c < 3; ++c) point[std::size_t(c)] += at[std::size_t(c)];
   RebuildObjectBoxFromPoints(o);
+  // The box gives the centre of the point kinds only; lights and the
+  // analytic kinds carry theirs along.
+  if (ObjectKind[o] > 110) {
+    for (int c = 0; c < 3; ++c) ObjectCentre[o][std::size_t(c)] += at[std::size_t(c)];
+    ObjectCentreDisplay[o] = ObjectCentre[o];
+  }
+  // The box frame of a mesh comes from its points; other kinds move its corner.
+  if (ObjectKind[o] != KindMesh && ObjectKind[o] != KindNurbsPatch)
+    for (BoxFrame* box : {&ObjectBoxFrame[o], &ObjectBoxFrameDisplay[o], &ObjectBoxFrame0[o]})
+      for (int c = 0; c < 3; ++c) (*box)[0][std::size_t(c)] += at[std::size_t(c)];
   StoreObjectBaseState(o);
   RecordBaseKeys(o);
 }
