@@ -118,6 +118,47 @@ struct MapSearch {
     b.FoundRadius = b.SearchLimit;
   }
 
+  // Considers the photons of a previous list (indices outside 0..count - 1
+  // skipped) and marks them. While the heap fills its count and radius
+  // stay in locals, which the heap's stores could otherwise alias: the same
+  // tests in the same order as Consider.
+  void Prime(const std::vector<std::int32_t>& list, std::int32_t primed, std::int32_t count) const {
+    PhotonGatherBlock& b = block;
+    double* distances = b.HeapDistances.data();
+    std::int32_t* indices = b.HeapIndices.data();
+    std::int32_t found = b.FoundCount;
+    double radius = b.FoundRadius;
+    const double limit2 = b.SearchLimitSquared;
+    std::int32_t e = 1;
+    for (; e <= primed && found < k; ++e) {
+      const std::int32_t i = list[static_cast<std::size_t>(e)];
+      if (i < 0 || i >= count) continue;
+      const auto& q = nodes[i].Position;
+      const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
+      const double d2 = dx * dx + dy * dy + dz * dz;
+      if (d2 < limit2 && marks[i] == 0) {
+        const double d = std::sqrt(d2);
+        ++found;
+        distances[found] = d;
+        indices[found] = i;
+        radius = std::max(radius, d);
+      }
+      marks[i] = 1;
+    }
+    b.FoundCount = found;
+    b.FoundRadius = radius;
+    if (found == k) {
+      BuildPhotonHeap(b, k);
+      b.SetSearchLimit(distances[1]);
+    }
+    for (; e <= primed; ++e) {
+      const std::int32_t i = list[static_cast<std::size_t>(e)];
+      if (i < 0 || i >= count) continue;
+      Consider(i);
+      marks[i] = 1;
+    }
+  }
+
   void Walk(std::int32_t first, std::int32_t count) const {
     while (count > PhotonBucketSize) {
       const std::int32_t half = count / 2, node = first + half;
@@ -181,12 +222,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const bool listed = depth < PhotonGatherDepths;
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
-  for (std::int32_t e = 1; e <= primed; ++e) {
-    const std::int32_t i = list[static_cast<std::size_t>(e)];
-    if (i < 0 || i >= count) continue;
-    search.Consider(i);
-    search.marks[i] = 1;
-  }
+  search.Prime(list, primed, count);
   search.Walk(0, count);
   for (std::int32_t e = 1; e <= primed; ++e) {
     const std::int32_t i = list[static_cast<std::size_t>(e)];
