@@ -93,10 +93,16 @@ struct MapSearch {
 
   // The primed photons are marked; a mark only matters for a photon within
   // the limit, so it is read after the distance test.
-  void Consider(std::int32_t i) const {
+  double Distance2(std::int32_t i) const {
     const auto& q = nodes[i].Position;
     const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
-    const double d2 = dx * dx + dy * dy + dz * dz;
+    return dx * dx + dy * dy + dz * dz;
+  }
+
+  void Consider(std::int32_t i) const { ConsiderAt(i, Distance2(i)); }
+
+  // Photon i at squared distance d2.
+  void ConsiderAt(std::int32_t i, double d2) const {
     PhotonGatherBlock& b = block;
     if (!(d2 < b.SearchLimitSquared) || marks[i] != 0) return;
     const double d = std::sqrt(d2);
@@ -133,9 +139,7 @@ struct MapSearch {
     for (; e <= primed && found < k; ++e) {
       const std::int32_t i = list[static_cast<std::size_t>(e)];
       if (i < 0 || i >= count) continue;
-      const auto& q = nodes[i].Position;
-      const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
-      const double d2 = dx * dx + dy * dy + dz * dz;
+      const double d2 = Distance2(i);
       if (d2 < limit2 && marks[i] == 0) {
         const double d = std::sqrt(d2);
         ++found;
