@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "platform/controls.h"
-#include "raytrace/photon_gather.h"
-#include "raytrace/photon_map.h"
-#include "raytrace/photon_shooting.h"
-#include "raytrace/shading.h"
 #include "render/photon_progress.h"
 #include "render_fixture.h"
-#include "../raytrace/render_fixture.h"
+#include "../raytrace/caustic_fixture.h"
 
 namespace hv::testing {
 namespace {
@@ -39,28 +35,7 @@ class PhotonProgressTest : public ::testing::Test {
       ++g_asked;
       return g_answer;
     };
-    ResetRenderScene(1);
-    ErasePhotonMaps();
-    RenderEffects.BuildPhotonMaps = BuildPhotonMaps;
-    GatherPhotonsCall = GatherPhotons;
-    PhotonLightContributionCall = PhotonLightContribution;
-    Trace.PhotonMapOn = Trace.CausticMapOn = Trace.ShadowsOn = 1;
-    GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -600, 600, 200, 1400)), {0.9, 0.9, 0.9});
-    const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 700}, 80));
-    ObjectRecords[ball].CausticFocus = 1;
-    GiveMaterial(ball, {1, 1, 1}, [](MaterialRecord& r) {
-      r.TransparentOn = 1;
-      r.Transparency = 0.95f;
-      r.Density = 1.5f;
-    });
-    const int lamp = AddLight(LightLamp, {0, 500, 700}, {}, {1, 1, 1});
-    LightRecord& l = LightRecords[lamp];
-    l.LightMaxDistance = 1000;
-    l.PhotonNumber = 20000;
-    l.PhotonCaustics = 1;
-    l.CausticPhotonFactor = 4;
-    l.PhotonEnergyCorrection = l.CausticEnergyCorrection = 1;
-    ObjectName[lamp] = "Lamp";
+    BuildGlassBallCausticScene(1);
     g_pumps = 0;
     g_shown = false;
     g_label.clear();
@@ -76,10 +51,7 @@ class PhotonProgressTest : public ::testing::Test {
   }
   void TearDown() override {
     PhotonProgress.Pump = g_realPump;
-    ErasePhotonMaps();
-    FreePhotonGatherArrays();
-    GatherPhotonsCall = nullptr;
-    PhotonLightContributionCall = nullptr;
+    ClearGlassBallCausticScene();
     StopQuestionAnswer = nullptr;
     PhotonProgress = PhotonProgressCalls{};
     ClearRenderStop();
