@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
 
   PhotonMapOn = 1;
   CausticMapOn = 1;
+  RenderWidth = 480;
+  RenderHeight = 270;
   CurrentFilePath = argv[1];
   WriteProjectFile(1);
   if (UndoStepFailed) {
