@@ -23,23 +23,11 @@ namespace {
 
 using namespace hv;
 
-// A box made at the origin and carried to `at` (points, axes and box),
-// its new place its base state.
+// A box made at the origin and carried to `at`.
 int AddBox(double size, const Coords3& at) {
   CreateBoxObject(size, size, size);
-  const int o = ObjectCount;
-  for (std::int32_t p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
-    PointX[p] = PointFrame0X[p] = PointDisplayX[p] = PointX[p] + at[0];
-    PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = PointY[p] + at[1];
-    PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = PointZ[p] + at[2];
-  }
-  for (AxisFrame* frame : {&ObjectAxisFrame[o], &ObjectAxisFrame0[o], &ObjectAxisFrameDisplay[o], &ObjectOwnAxis[o]})
-    for (Coords3& point : *frame)
-      for (int c = 0; c < 3; ++c) point[std::size_t(c)] += at[std::size_t(c)];
-  RebuildObjectBoxFromPoints(o);
-  StoreObjectBaseState(o);
-  RecordBaseKeys(o);
-  return o;
+  MoveNewObjectTo(ObjectCount, at);
+  return ObjectCount;
 }
 
 int AddSystem(int reference, bool twoD) {

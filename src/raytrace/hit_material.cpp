@@ -4,9 +4,11 @@
 // / texture-space point
 #include "raytrace/hit_material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
+#include "core/particle_systems.h"
 #include "materials/material_table.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/ray_context.h"
@@ -19,6 +21,67 @@ bool IsFacetObject(int o) {
   const int kind = ObjectKind[o];
   return (kind == KindMesh || kind == KindNurbsPatch) && ObjectRecords[o].PointSpheresOn != 1;
 }
+
+// A particle copy object (render/particle_objects.h): n copies of its
+// source's P points each followed by eleven copy state points, then five
+// object state points, the first of them holding (n, P + 11); its facets
+// are the source's facets once per copy.
+struct ParticleHit {
+  int Source = 0;
+  int SourceFacet = 0;
+  std::int32_t DataPoint = 0;  // the first state point of the struck copy
+};
+
+bool ParticleHitOf(int object, int facet, ParticleHit& hit) {
+  if (ObjectIsParticle[object] == 0) return false;
+  const int source = ObjectRecords[object].SourceObject;
+  if (source < 1 || source > ObjectCount || source == object) return false;
+  const std::int32_t facets = ObjectFacetCount[source];
+  const std::int32_t first = ObjectFirstPoint[object], last = ObjectLastPoint[object];
+  if (facets < 1 || facet < ObjectFirstFacet[object] || facet > ObjectLastFacet[object] || last - 4 < first)
+    return false;
+  const auto perCopy = static_cast<std::int32_t>(std::nearbyint(PointDisplayY[last - 4]));
+  if (perCopy <= 11) return false;
+  const std::int32_t local = FacetV1[facet] - first + 1;
+  const std::int32_t data = first + (local / perCopy + 1) * perCopy - 11;
+  if (local < 1 || data + 8 > last) return false;
+  hit.Source = source;
+  hit.SourceFacet = (facet - ObjectFirstFacet[object]) % facets + ObjectFirstFacet[source];
+  hit.DataPoint = data;
+  return true;
+}
+
+// A copy with fading on fades linearly from its system's fade start to a
+// clear, white-filtered surface at the end of its life.
+void FadeParticleCopy(RayContext& c, int object) {
+  const int s = ObjectRecords[object].ParticleSystemIndex;
+  if (s < 1 || s > ParticleSystemCapacity) return;
+  const ParticleSystemRecord& system = ParticleSystemRecords[static_cast<std::size_t>(s)];
+  if (system.FadeOut == 0 || ParticleSystemArrays.Lifetime[static_cast<std::size_t>(s)] == 0) return;
+  const double life = std::nearbyint(PointDisplayY[c.ParticleDataPoint]);
+  const double left = std::nearbyint(PointDisplayX[c.ParticleDataPoint]);
+  const double f = system.FadeOutStart;
+  if (!(life > 0) || !((life - left) / life > f) || !(life - f * life > 0)) return;
+  const double g = std::clamp(left / (life - f * life), 0.0, 1.0);
+  c.Transparency = c.Transparency + (1 - c.Transparency) * (1 - g);
+  c.RefractionIndex = c.RefractionIndex * g + (1 - g);
+  c.FresnelFactor *= g;
+  c.Reflection *= g;
+  c.ReflectionAmount *= g;
+  c.Gleam *= g;
+  for (int k = 0; k < 3; ++k) c.SurfaceColour[k] = c.SurfaceColour[k] * g + (1 - g);
+}
+
+}  // namespace
+
+void ApplyParticleIntensity(RayContext& c) {
+  if (c.HitOnParticleInstance == 0 || c.ParticleDataPoint < 1) return;
+  const double factor = PointDisplayZ[c.ParticleDataPoint + 8];
+  if (factor == 1) return;
+  for (int k = 0; k < 3; ++k) c.SurfaceColour[k] *= factor;
+}
+
+namespace {
 
 // The output values the layers blend, in one record.
 struct SurfaceValues {
@@ -155,6 +218,7 @@ void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object
   if (Trace.TexturesOn != 0 && VolumePatternCall != nullptr)
     VolumePatternCall(thread, entry, object, facet, sourceFacet, material, full, distance, point,
                       normal, facing);
+  if (c.Transparency <= 0.997) ApplyParticleIntensity(c);
 }
 
 // ---- Evaluation --------------------------------------------------------------
@@ -163,15 +227,28 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
                          const Coords3& point, const Coords3& normal, double facing) {
   RayContext& c = RayContexts[thread];
   c.HitOnParticleInstance = 0;
+  c.ParticleDataPoint = 0;
   int materialObject = object;
-  const int reference = ObjectRecords[object].TextureReferenceObject;
-  if (reference > 0 && reference <= ObjectCount &&
-      ObjectShownInGroup[reference][CurrentObjectGroup] == 1)
-    materialObject = reference;
+  int sourceFacet = facet;
+  int slot = 0;
+  // A particle copy wears its source object's material: the struck facet
+  // stands for the source facet of the same place in its copy.
+  if (ParticleHit hit; ParticleHitOf(object, facet, hit)) {
+    c.HitOnParticleInstance = -1;
+    c.ParticleDataPoint = hit.DataPoint;
+    c.HitOnFacet = -1;
+    materialObject = hit.Source;
+    sourceFacet = hit.SourceFacet;
+    slot = MaterialSlot(materialObject, materialObject, sourceFacet, true);
+  } else {
+    const int reference = ObjectRecords[object].TextureReferenceObject;
+    if (reference > 0 && reference <= ObjectCount &&
+        ObjectShownInGroup[reference][CurrentObjectGroup] == 1)
+      materialObject = reference;
+    c.HitOnFacet = IsFacetObject(object) ? -1 : 0;
+    slot = MaterialSlot(object, materialObject, facet, c.HitOnFacet != 0);
+  }
   c.MaterialObject = materialObject;
-  const int sourceFacet = facet;
-  c.HitOnFacet = IsFacetObject(object) ? -1 : 0;
-  const int slot = MaterialSlot(object, materialObject, facet, c.HitOnFacet != 0);
   c.MaterialSlotInUse = slot;
   if (ObjectRecords[object].CmpMatOn) full = false;
   const void* block = ObjectMaterialLayers[materialObject][static_cast<std::size_t>(slot)];
@@ -239,6 +316,7 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
       c.Gleam = 0;
     }
   }
+  if (c.HitOnParticleInstance != 0) FadeParticleCopy(c, object);
 }
 
 // ---- Transparency tests --------------------------------------------------------

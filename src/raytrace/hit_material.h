@@ -36,6 +36,12 @@ void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object
                          int sourceFacet, int material, bool full, double distance,
                          const Coords3& point, const Coords3& normal, double facing);
 
+// A hit on a particle copy (HitOnParticleInstance) takes the copy's
+// intensity factor, the z of its ninth state point, on each colour channel
+// (nothing when the factor is 1).
+struct RayContext;
+void ApplyParticleIntensity(RayContext& c);
+
 // The image layers and the procedural patterns are evaluated by the
 // texture code when it is installed. While unset a bitmap layer gives no
 // channel (it is not blended) and a volume layer shows its first colour.

@@ -17,6 +17,8 @@ namespace hv {
 namespace {
 
 constexpr double Pi = 3.141592653589793;
+// log(2.718281828), the base of the estimate's filter.
+const double FilterBaseLog = std::log(2.718281828);
 
 double Dot3(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -91,12 +93,18 @@ struct MapSearch {
 
   // The primed photons are marked; a mark only matters for a photon within
   // the limit, so it is read after the distance test.
-  void Consider(std::int32_t i) const {
+  double Distance2(std::int32_t i) const {
     const auto& q = nodes[i].Position;
     const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
-    const double d2 = dx * dx + dy * dy + dz * dz;
+    return dx * dx + dy * dy + dz * dz;
+  }
+
+  void Consider(std::int32_t i) const { ConsiderAt(i, Distance2(i)); }
+
+  // Photon i at squared distance d2.
+  void ConsiderAt(std::int32_t i, double d2) const {
     PhotonGatherBlock& b = block;
-    if (!(d2 < b.SearchLimit * b.SearchLimit) || marks[i] != 0) return;
+    if (!(d2 < b.SearchLimitSquared) || marks[i] != 0) return;
     const double d = std::sqrt(d2);
     if (b.FoundCount < k) {
       ++b.FoundCount;
@@ -105,15 +113,54 @@ struct MapSearch {
       b.FoundRadius = std::max(b.FoundRadius, d);
       if (b.FoundCount == k) {
         BuildPhotonHeap(b, k);
-        b.SearchLimit = b.HeapDistances[1];
+        b.SetSearchLimit(b.HeapDistances[1]);
       }
       return;
     }
     b.HeapDistances[1] = d;
     b.HeapIndices[1] = i;
     SiftDownPhotonHeap(b, 0, b.FoundCount);
-    b.SearchLimit = b.HeapDistances[1];
+    b.SetSearchLimit(b.HeapDistances[1]);
     b.FoundRadius = b.SearchLimit;
+  }
+
+  // Considers the photons of a previous list (indices outside 0..count - 1
+  // skipped) and marks them. While the heap fills its count and radius
+  // stay in locals, which the heap's stores could otherwise alias: the same
+  // tests in the same order as Consider.
+  void Prime(const std::vector<std::int32_t>& list, std::int32_t primed, std::int32_t count) const {
+    PhotonGatherBlock& b = block;
+    double* distances = b.HeapDistances.data();
+    std::int32_t* indices = b.HeapIndices.data();
+    std::int32_t found = b.FoundCount;
+    double radius = b.FoundRadius;
+    const double limit2 = b.SearchLimitSquared;
+    std::int32_t e = 1;
+    for (; e <= primed && found < k; ++e) {
+      const std::int32_t i = list[static_cast<std::size_t>(e)];
+      if (i < 0 || i >= count) continue;
+      const double d2 = Distance2(i);
+      if (d2 < limit2 && marks[i] == 0) {
+        const double d = std::sqrt(d2);
+        ++found;
+        distances[found] = d;
+        indices[found] = i;
+        radius = std::max(radius, d);
+      }
+      marks[i] = 1;
+    }
+    b.FoundCount = found;
+    b.FoundRadius = radius;
+    if (found == k) {
+      BuildPhotonHeap(b, k);
+      b.SetSearchLimit(distances[1]);
+    }
+    for (; e <= primed; ++e) {
+      const std::int32_t i = list[static_cast<std::size_t>(e)];
+      if (i < 0 || i >= count) continue;
+      Consider(i);
+      marks[i] = 1;
+    }
   }
 
   void Walk(std::int32_t first, std::int32_t count) const {
@@ -174,17 +221,12 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   if (k < 1 || count < 1) return;
   const MapSearch search{b, map.Nodes.data(), MarksFor(b, choice.caustic, count), k, p};
   b.FoundCount = 0;
-  b.SearchLimit = PhotonSearchRadius[choice.caustic ? 1 : 0];
+  b.SetSearchLimit(PhotonSearchRadius[choice.caustic ? 1 : 0]);
   b.FoundRadius = -1;
   const bool listed = depth < PhotonGatherDepths;
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
-  for (std::int32_t e = 1; e <= primed; ++e) {
-    const std::int32_t i = list[static_cast<std::size_t>(e)];
-    if (i < 0 || i >= count) continue;
-    search.Consider(i);
-    search.marks[i] = 1;
-  }
+  search.Prime(list, primed, count);
   search.Walk(0, count);
   for (std::int32_t e = 1; e <= primed; ++e) {
     const std::int32_t i = list[static_cast<std::size_t>(e)];
@@ -193,7 +235,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
 
   const Coords3& g = RayContexts[thread].GatherNormal;
-  b.SearchLimit = 0;
+  double reach = 0;  // the farthest accepted photon
   int accepted = 0;
   Coords3 s{};
   for (int pos = 1; pos <= b.FoundCount; ++pos) {
@@ -215,9 +257,9 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     for (int a = 0; a < 3; ++a) s[a] += photon.PhotonNormal[a];
     ++accepted;
     b.Accepted[static_cast<std::size_t>(accepted)] = {i, c, d};
-    b.SearchLimit = std::max(b.SearchLimit, d);
+    reach = std::max(reach, d);
   }
-  b.FoundRadius = b.SearchLimit;
+  b.SearchLimit = b.FoundRadius = reach;
   if (listed) previousCount[static_cast<std::size_t>(depth)] = std::min<std::int32_t>(b.FoundCount, static_cast<std::int32_t>(list.size()) - 1);
 
   const double R = b.FoundRadius;
@@ -226,6 +268,24 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   if (coverage <= 1e-9) return;
   const int half = choice.caustic ? 4 : 0;
   const double area = Pi * R * R * coverage;
+  // The filter of a photon at distance d: 2.718281828 to the power
+  // -1.953 d^2 / 2R^2, taken as exp of the power times the base's log.
+  const double exponentScale = -1.953 / (2 * R * R) * FilterBaseLog;
+  const double weightScale = 0.918 / area;
+  // The sums of one light run in registers while its photons follow one
+  // another; the same single-precision additions in the same order as on
+  // the estimate itself.
+  std::int32_t runSlot = 0;
+  float density = 0, red = 0, green = 0, blue = 0;
+  const std::size_t h0 = static_cast<std::size_t>(half);
+  auto flush = [&] {
+    if (runSlot == 0) return;
+    PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(runSlot)];
+    e[h0] = density;
+    e[h0 + 1] = red;
+    e[h0 + 2] = green;
+    e[h0 + 3] = blue;
+  };
   for (int a = 1; a <= accepted; ++a) {
     const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
     const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entry.Index)];
@@ -233,15 +293,26 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     if (light < 1 || light >= ObjectSlotCount) continue;
     const std::int32_t slot = PhotonLightIndex[light];
     if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
-    const double x = -1.953 * entry.Distance * entry.Distance / (2 * R * R);
-    const double w = 0.918 * (1 - (1 - std::pow(2.718281828, x)) * 1.165294576) * (0.1 * entry.Cosine + 0.4) / area;
+    const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
+    const double w = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
     if (w <= 1e-9) continue;
     const double power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
     const double f = power * w;
-    PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(slot)];
-    e[static_cast<std::size_t>(half)] += static_cast<float>(f);
-    for (int c = 0; c < 3; ++c) e[static_cast<std::size_t>(half + 1 + c)] += static_cast<float>(photon.PhotonColour[c] * f);
+    if (slot != runSlot) {
+      flush();
+      runSlot = slot;
+      const PhotonEstimate& e = b.Estimates[static_cast<std::size_t>(slot)];
+      density = e[h0];
+      red = e[h0 + 1];
+      green = e[h0 + 2];
+      blue = e[h0 + 3];
+    }
+    density += static_cast<float>(f);
+    red += static_cast<float>(photon.PhotonColour[0] * f);
+    green += static_cast<float>(photon.PhotonColour[1] * f);
+    blue += static_cast<float>(photon.PhotonColour[2] * f);
   }
+  flush();
 }
 
 }  // namespace
@@ -254,7 +325,7 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
   if (k < 1 || count < 1) return 0;
   const MapSearch search{b, map.Nodes.data(), MarksFor(b, caustic, count), k, p};
   b.FoundCount = 0;
-  b.SearchLimit = radius;
+  b.SetSearchLimit(radius);
   b.FoundRadius = -1;
   search.Walk(0, count);
   return b.FoundCount;
@@ -263,6 +334,15 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
 // ---- Coverage --------------------------------------------------------------------
 
 namespace {
+
+// nearbyint (to nearest, ties to even) of a value held in [-1, g + 1]
+// first (NaN to -1): adding and taking away 1.5 x 2^52 rounds in the
+// default mode without a library call.
+int RoundToCell(double value, int g) {
+  constexpr double Shift = 6755399441055744.0;
+  const double held = value > -1.0 ? std::min(value, g + 1.0) : -1.0;
+  return static_cast<int>((held + Shift) - Shift);
+}
 
 // Makes the start grid of a map for grid size g: bit 1 on every cell
 // (1..g, 1..g) outside the disc of radius s about (s, s). Such a cell is
@@ -319,8 +399,8 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
     const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
     const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
     const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
-    const int x = std::clamp(static_cast<int>(std::nearbyint(u * scale + s)), 0, g);
-    const int y = std::clamp(static_cast<int>(std::nearbyint(v * scale + s)), 0, g);
+    const int x = std::clamp(RoundToCell(u * scale + s, g), 0, g);
+    const int y = std::clamp(RoundToCell(v * scale + s, g), 0, g);
     std::uint8_t& own = grid[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)];
     if (own & 2) continue;
     own |= 2;

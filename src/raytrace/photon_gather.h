@@ -63,8 +63,13 @@ struct PhotonGatherBlock {
   // of cells 1..g inside the disc.
   std::array<std::vector<std::uint8_t>, 2> CoverageStart;
   std::array<int, 2> CoverageStartSide{}, CoverageInside{};
-  // Search state.
+  // Search state: the limit and its square, set together.
   double SearchLimit = 0;
+  double SearchLimitSquared = 0;
+  void SetSearchLimit(double limit) {
+    SearchLimit = limit;
+    SearchLimitSquared = limit * limit;
+  }
   double FoundRadius = -1;
   std::int32_t FoundCount = 0;
 };

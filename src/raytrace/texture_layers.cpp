@@ -422,7 +422,8 @@ void EvaluateBitmapLayer(int thread, const MaterialLayerEntry& entry, int object
     lookup.NormalC = alongRow(2, c.RestNormal);
   } else if (projection == 4 && c.HitOnFacet && facet >= 0) {
     const int slot = c.MaterialSlotInUse;
-    const std::uint32_t flags = ObjectUvFlags[object];
+    // A particle copy takes the choice of its source object.
+    const std::uint32_t flags = ObjectUvFlags[c.HitOnParticleInstance != 0 ? c.MaterialObject : object];
     const bool own = ((flags >> slot) & 1) != 0;
     const auto* set = own ? (slot == 0 ? &FacetUvA : &FacetUvB) : ((flags & 1) ? &FacetUvA : nullptr);
     if (set != nullptr && static_cast<std::size_t>(facet) < (*set)[0].size()) {
@@ -446,6 +447,7 @@ void EvaluateBitmapLayer(int thread, const MaterialLayerEntry& entry, int object
     c.BitmapChannelUsed = c.ColourMapUsed = 1;
     SetMaterialPlainValues(thread, material, object);
     c.SurfaceColour = lookup.TexelColour;
+    ApplyParticleIntensity(c);
   }
   if (channels[BitmapBump].On && full) {
     double nA = alongRow(0, normal), nB = alongRow(1, normal), nC = alongRow(2, normal);

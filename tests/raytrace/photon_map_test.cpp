@@ -12,7 +12,7 @@
 #include "raytrace/photon_map.h"
 #include "raytrace/photon_shooting.h"
 #include "raytrace/shading.h"
-#include "render_fixture.h"
+#include "caustic_fixture.h"
 
 namespace hv {
 namespace {
@@ -304,40 +304,14 @@ struct CausticResult {
 };
 
 CausticResult RenderCaustic(int threads) {
-  ResetRenderScene(threads);
-  ErasePhotonMaps();
-  RenderEffects.BuildPhotonMaps = BuildPhotonMaps;
-  GatherPhotonsCall = GatherPhotons;
-  PhotonLightContributionCall = PhotonLightContribution;
+  BuildGlassBallCausticScene(threads);
   PhotonGatherCountSetting = 100;
   CausticGatherCountSetting = 60;
-  Trace.PhotonMapOn = 1;
-  Trace.CausticMapOn = 1;
-  Trace.ShadowsOn = 1;
-  GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -600, 600, 200, 1400)), {0.9, 0.9, 0.9});
-  const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 700}, 80));
-  ObjectRecords[ball].CausticFocus = 1;
-  GiveMaterial(ball, {1, 1, 1}, [](MaterialRecord& r) {
-    r.TransparentOn = 1;
-    r.Transparency = 0.95f;
-    r.Density = 1.5f;
-  });
-  const int lamp = AddLight(LightLamp, {0, 500, 700}, {}, {1, 1, 1});
-  LightRecords[lamp].LightMaxDistance = 1000;
-  LightRecords[lamp].PhotonNumber = 20000;
-  LightRecords[lamp].PhotonCaustics = 1;
-  LightRecords[lamp].CausticPhotonFactor = 4;
-  LightRecords[lamp].PhotonEnergyCorrection = 1;
-  LightRecords[lamp].CausticEnergyCorrection = 1;
-  ObjectName[lamp] = "Lamp";
   CausticResult r;
   r.image = RenderFrame(W, H, Focal);
   r.global = PhotonMap.Count;
   r.caustic = CausticPhotonMap.Count;
-  ErasePhotonMaps();
-  FreePhotonGatherArrays();
-  GatherPhotonsCall = nullptr;
-  PhotonLightContributionCall = nullptr;
+  ClearGlassBallCausticScene();
   return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/particle_systems.h"
 #include "raytrace/shading.h"
 #include "raytrace/trace_ray.h"
 #include "render_fixture.h"
@@ -139,6 +140,66 @@ TEST_F(MaterialTest, QuickTransparencyTests) {
   EXPECT_TRUE(IsHitFullyTransparentAtHit(1, ball, 0, 100, {0, 0, 500}, {0, 0, -1}, -1));
   MaterialRecords[static_cast<std::size_t>(m)].Density = 1.01f;
   EXPECT_FALSE(IsHitFullyTransparentAtHit(1, ball, 0, 100, {0, 0, 500}, {0, 0, -1}, -1));
+}
+
+// A particle copy object wears its source's material, and each copy its
+// own intensity factor and fade. Source: one quad (4 points, 2 facets);
+// the copy object: 3 copies of 4 + 11 points, then 5 object state points.
+TEST_F(MaterialTest, ParticleCopiesWearTheirSourceMaterialWithTheirIntensityAndFade) {
+  testing::MeshData quad;
+  quad.points = {{0, 0, 500}, {10, 0, 500}, {10, 10, 500}, {0, 10, 500}};
+  quad.facets = {{0, 1, 2}, {0, 2, 3}};
+  const int source = testing::AddObject(KindMesh, quad);
+  GiveMaterial(source, {0.8, 0.6, 0.4});
+  constexpr int Copies = 3, PerCopy = 4 + 11;
+  testing::MeshData copies;
+  copies.points.assign(Copies * PerCopy + 5, Coords3{});
+  for (int j = 0; j < Copies; ++j) {
+    for (int p = 0; p < 4; ++p) copies.points[std::size_t(j * PerCopy + p)] = quad.points[std::size_t(p)];
+    for (const auto& f : quad.facets) copies.facets.push_back({f[0] + j * PerCopy, f[1] + j * PerCopy, f[2] + j * PerCopy});
+  }
+  copies.points[Copies * PerCopy] = {Copies, PerCopy, 0};
+  const int object = testing::AddObject(KindMesh, copies);
+  ObjectIsParticle[object] = 1;
+  ObjectRecords[object].SourceObject = source;
+  ObjectRecords[object].ParticleSystemIndex = 1;
+  // Copy state point 0: (frames left, life); point 8: intensity in z.
+  auto state = [&](int copy, int k) { return ObjectFirstPoint[object] + copy * PerCopy + 4 + k; };
+  const double intensity[Copies] = {1, 0.5, 2};
+  for (int j = 0; j < Copies; ++j) {
+    PointDisplayZ[state(j, 8)] = intensity[j];
+    PointDisplayX[state(j, 0)] = j == 2 ? 10 : 90;
+    PointDisplayY[state(j, 0)] = 100;
+  }
+  RayContext& c = RayContexts[1];
+  auto colourOf = [&](int copy, int facet) {
+    EvaluateHitMaterial(1, object, ObjectFirstFacet[object] + 2 * copy + facet, true, -1, {5, 5, 500}, {0, 0, -1}, -1);
+    return c.SurfaceColour;
+  };
+  for (int j = 0; j < Copies; ++j)
+    for (int f = 0; f < 2; ++f) {
+      ExpectColour(colourOf(j, f), {0.8 * intensity[j], 0.6 * intensity[j], 0.4 * intensity[j]}, 1e-6);
+      EXPECT_EQ(c.HitOnParticleInstance, -1);
+      EXPECT_EQ(c.MaterialObject, source);
+      EXPECT_EQ(c.ParticleDataPoint, state(j, 0));
+    }
+  // Fading on: copy 2 has lived 90 of 100 frames, past the 0.75 start:
+  // G = 10 / 25 of its own colour, the rest white and clear.
+  ParticleSystemRecords[1].FadeOut = 1;
+  ParticleSystemRecords[1].FadeOutStart = 0.75f;
+  ParticleSystemArrays.Lifetime[1] = 100;
+  ExpectColour(colourOf(0, 0), {0.8, 0.6, 0.4}, 1e-6);  // 10 of 100 frames lived: no fade
+  const double g = 0.4;
+  ExpectColour(colourOf(2, 1), {1.6 * g + 1 - g, 1.2 * g + 1 - g, 0.8 * g + 1 - g}, 1e-6);
+  EXPECT_NEAR(c.Transparency, 1 - g, 1e-9);
+  // Endless particles do not fade; a plain object is no particle copy.
+  ParticleSystemArrays.Lifetime[1] = 0;
+  ExpectColour(colourOf(2, 1), {1.6, 1.2, 0.8}, 1e-6);
+  EvaluateHitMaterial(1, source, ObjectFirstFacet[source], true, -1, {5, 5, 500}, {0, 0, -1}, -1);
+  EXPECT_EQ(c.HitOnParticleInstance, 0);
+  ExpectColour(c.SurfaceColour, {0.8, 0.6, 0.4}, 1e-6);
+  ParticleSystemRecords[1] = ParticleSystemRecord{};
+  ObjectIsParticle[object] = 0;
 }
 
 // ---- Lights -------------------------------------------------------------------

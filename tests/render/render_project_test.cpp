@@ -31,6 +31,8 @@ namespace {
 
 const std::string ProjectPath = std::string(HV_TEST_DATA) + "/render/scene.qzo";
 const std::string ReferencePath = std::string(HV_TEST_DATA) + "/render/scene.png";
+// Written by the caustic_scene tool (100000 photons).
+const std::string CausticPath = std::string(HV_TEST_DATA) + "/render/caustic.qzo";
 
 int AddMesh(const std::string& name, const std::vector<Coords3>& points,
             const std::vector<std::array<int, 3>>& facets, const Coords3& colour) {
@@ -162,6 +164,43 @@ TEST_F(RenderProjectTest, ProjectRendersLikeTheToolsImage) {
   for (std::size_t i = 0; i < RenderBuffer.size(); i += 3)
     colours.insert(RenderBuffer[i] << 16 | RenderBuffer[i + 1] << 8 | RenderBuffer[i + 2]);
   EXPECT_GT(colours.size(), 50u);
+}
+
+// The caustic scene's file switches both photon maps on: the glass ball
+// focuses the lamp's photons into a bright spot on the floor inside the
+// ball's own shadow, which stays dark without the caustic map.
+TEST_F(RenderProjectTest, CausticProjectLightsTheFloorThroughTheGlass) {
+  constexpr int W = 160, H = 90;
+  auto brightestUnderTheBall = [&](bool caustics) {
+    ClearScene();
+    CreateDefaultSceneObjects();
+    CurrentFilePath = CausticPath;
+    ReplaceScene = 255;
+    ReadProjectFile();
+    EXPECT_TRUE(LastProjectReadOk);
+    EXPECT_EQ(PhotonMapOn, 1);
+    EXPECT_EQ(CausticMapOn, 1);
+    CausticMapOn = caustics ? 1 : 0;
+    RenderWidth = W;
+    RenderHeight = H;
+    CallEvaluateCurrentFrame();
+    AlertQueueCount = 0;
+    RenderRequest = RenderRayTraceImage;
+    DispatchRenderRequest();
+    EXPECT_EQ(AlertQueueCount, 0);
+    EXPECT_EQ(int(RenderBufferWidth), W);
+    int best = 0;
+    for (int y = H * 54 / 100; y <= H * 64 / 100; ++y)
+      for (int x = W * 43 / 100; x <= W * 56 / 100; ++x) {
+        const std::size_t i = (std::size_t(y) * W + std::size_t(x)) * 3;
+        best = std::max(best, RenderBuffer[i] + RenderBuffer[i + 1] + RenderBuffer[i + 2]);
+      }
+    return best;
+  };
+  const int lit = brightestUnderTheBall(true);
+  const int dark = brightestUnderTheBall(false);
+  EXPECT_GT(lit, 600);
+  EXPECT_GT(lit, dark + 150);
 }
 
 }  // namespace
