@@ -38,8 +38,15 @@ std::string g_openerProgram = "xdg-open";
 constexpr int OpenerWaitMs = 1000;
 std::vector<pid_t> g_unreaped;  // children whose reaper thread could not start
 // Targets whose opener ended with an error after the wait, oldest first.
-std::mutex g_lateMutex;
-std::vector<std::string> g_lateFailures;
+// Never destroyed: a reaper thread may still report while the program ends.
+struct LateFailures {
+  std::mutex mutex;
+  std::vector<std::string> targets;
+};
+LateFailures& Late() {
+  static auto* late = new LateFailures;
+  return *late;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -117,8 +124,9 @@ bool Launch(const std::string& target) {
       while ((done = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
       }
       if (done == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        std::lock_guard late(g_lateMutex);
-        g_lateFailures.push_back(target);
+        LateFailures& late = Late();
+        std::lock_guard lock(late.mutex);
+        late.targets.push_back(target);
       }
     }).detach();
   } catch (const std::system_error&) {
@@ -174,9 +182,10 @@ bool OpenLocalPage(std::string_view path) {
 }
 
 std::vector<std::string> TakeLateOpenerFailures() {
-  std::lock_guard lock(g_lateMutex);
+  LateFailures& late = Late();
+  std::lock_guard lock(late.mutex);
   std::vector<std::string> failures;
-  failures.swap(g_lateFailures);
+  failures.swap(late.targets);
   return failures;
 }
 
