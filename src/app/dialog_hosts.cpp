@@ -226,6 +226,12 @@ FormEvents DialogHostEvents(int host) {
     // A prompt is ended by its own buttons.
     events.close = [](bool* cancel) { *cancel = true; };
   }
+  // Escape does what the close box does; a prompt keeps to its own buttons.
+  if (host == DialogHostWindow || host == NestedDialogHostWindow) {
+    events.keyDown = [host](int* keyCode, int shift) {
+      if (*keyCode == VkEscape && shift == 0) Win_4_Close(host, nullptr);
+    };
+  }
   AddGadgetMouseHandlers(host, &events);
   return events;
 }

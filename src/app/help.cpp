@@ -6,6 +6,7 @@
 #include <array>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "animation/animation_modes.h"
 #include "animation/evaluation.h"
@@ -90,14 +91,42 @@ constexpr std::array<HelpTopic, 39> HelpTopics = {{
 }};
 constexpr int HelpTopicCount = static_cast<int>(HelpTopics.size()) - 1;
 
+// Nothing opened the page (no browser, or the page is missing): say so,
+// with the page's path, so that the user can open it some other way.
+void ReportPageNotOpened(const std::string& path) {
+  LoadLanguageSection(HelpNotOpenedSection, 1, 2);
+  QueueAlert(LanguageTexts[1] + "|" + LanguageTexts[2] + "|" + path + "||");
+}
+
 void OpenHelpPage(const std::string& page) {
   if (HelpFolder.empty()) return;
   const std::string path = HelpFolder + (page.empty() ? "index.html" : page);
-  if (OpenLocalPage(path)) return;
-  // Nothing opened it (no browser, or the page is missing): say so, with
-  // the page's path, so that the user can open it some other way.
-  LoadLanguageSection(HelpNotOpenedSection, 1, 2);
-  QueueAlert(LanguageTexts[1] + "|" + LanguageTexts[2] + "|" + path + "||");
+  if (!OpenLocalPage(path)) ReportPageNotOpened(path);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The path of a "file://" address as the opener was given it (the anchor
+// left off); "" for any other address.
+std::string PathOfFileAddress(const std::string& address) {
+  constexpr std::string_view scheme = "file://";
+  if (address.compare(0, scheme.size(), scheme) != 0) return "";
+  std::string path;
+  for (std::size_t i = scheme.size(); i < address.size() && address[i] != '#'; ++i) {
+    if (address[i] == '%' && i + 2 < address.size() && HexValue(address[i + 1]) >= 0 &&
+        HexValue(address[i + 2]) >= 0) {
+      path.push_back(char(HexValue(address[i + 1]) * 16 + HexValue(address[i + 2])));
+      i += 2;
+    } else {
+      path.push_back(address[i]);
+    }
+  }
+  return path;
 }
 
 }  // namespace
@@ -118,6 +147,13 @@ const int* HelpContexts(int* count) {
   }();
   *count = HelpTopicCount;
   return contexts.data();
+}
+
+void ReportLateHelpFailures() {
+  for (const std::string& address : TakeLateOpenerFailures()) {
+    const std::string path = PathOfFileAddress(address);
+    if (!path.empty()) ReportPageNotOpened(path);
+  }
 }
 
 void ShowHelp(int code, int context) {

@@ -4,7 +4,8 @@
 //
 // The help is a folder of HTML pages beside the program (help/), one page
 // per topic, with the start page index.html. Every dialog's F1 and the Help
-// menu open a page; a missing page or browser shows nothing.
+// menu open a page; a missing page or browser is reported with the page's
+// path, also when the opener fails only seconds later.
 //
 // Main thread only.
 //
@@ -32,6 +33,10 @@ constexpr int ContextHelpContext = 250;
 // (nothing to do for pages shown by the desktop's browser). Any other code
 // does nothing.
 void ShowHelp(int code, int context);
+// Queues the "not opened" message for every help page whose opener failed
+// only after ShowHelp had counted it as started (an opener that takes
+// seconds to find no browser). Every loop pass calls it.
+void ReportLateHelpFailures();
 // The page file of a context number (relative to HelpFolder), "" for a
 // context without a page of its own (ShowHelp then opens the start page).
 std::string HelpPageOfContext(int context);

@@ -193,6 +193,7 @@ void InstallAppHooks() {
   UiHookTable.editorMode = CurrentEditorMode;
   UiHookTable.focusedViewportWindow = CurrentViewportWindow;
   UiHookTable.runModeLoop = RunFrameModeLoop;
+  UiHookTable.reportLateFailures = ReportLateHelpFailures;
   SceneTreeHookTable.hierarchyBoxHost = MainWindowOfFrame;
   SceneTreeHookTable.hierarchyBoxPlace = SidePanelBoxPlace;
   SceneTreeHookTable.currentFrame = [] { return int(CurrentFrame); };

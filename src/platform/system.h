@@ -151,6 +151,10 @@ bool OpenAddress(std::string_view address);
 // within a second (no program for the address); an opener still running
 // then is not waited for, and is reaped in the background.
 bool OpenLocalPage(std::string_view path);
+// The targets (as handed to the opener: "file://" addresses for pages)
+// whose opener was still running after the wait and then ended with an
+// error, oldest first; taking them empties the list. Safe on any thread.
+std::vector<std::string> TakeLateOpenerFailures();
 // The opener program (looked up on PATH); "" for xdg-open again. Tests
 // start a stand-in that fails or succeeds.
 void SetOpenerProgram(const std::string& program);

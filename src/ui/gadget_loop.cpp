@@ -30,6 +30,7 @@ bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler&
   // that starts drops one left behind by a loop that has ended.
   if (firstPass) GadgetEditPending = 0;
   if (!GadgetEditPending) ClearKeyRecord();
+  if (UiHookTable.reportLateFailures) UiHookTable.reportLateFailures();
   ShowQueuedAlerts();
   if (firstPass || GadgetPressHeld || LoopPollsWhileHeld || TooltipPending || FramePlaybackRunning) {
     // Nothing may block here, but an idle pass need not run flat out

@@ -31,6 +31,9 @@ struct UiHooks {
   void (*animationPlayerStep)() = nullptr;
   // The 3D text tool's live copy of its text field's edit box.
   void (*textToolLiveText)(const std::string& text) = nullptr;
+  // Queues the messages of work that failed after it was reported started
+  // (a help page whose opener failed late); every loop pass calls it.
+  void (*reportLateFailures)() = nullptr;
 };
 
 inline UiHooks UiHookTable;

@@ -98,6 +98,45 @@ TEST_F(DialogHostsTest, ClosingTheNestedDialogEndsOnlyThatDialog) {
   EXPECT_EQ(NestedDialogId, 0);
 }
 
+// Escape on the dialog in front ends it as its close box does: the nested
+// dialog first, then its parent; a prompt keeps to its own buttons.
+TEST_F(DialogHostsTest, EscapeClosesTheDialogInFrontAsItsCloseBoxDoes) {
+  int parentPasses = 0, nestedPasses = 0;
+  auto escapeAt = [](int* passes, int at, int host) {
+    ++*passes;
+    if (*passes == at) {
+      ActivateForm(host);
+      InjectKey(VkEscape);
+    }
+    if (*passes > 200) CloseForm(host);
+  };
+  DialogLoopPassHook = [&](int host) {
+    if (host == NestedDialogHostWindow) {
+      escapeAt(&nestedPasses, 2, host);
+      return;
+    }
+    escapeAt(&parentPasses, 4, host);
+    if (parentPasses != 1) return;
+    ASSERT_NE(OpenDialogHost(NestedDialogHostWindow, 43, "Nested", 300, 200, DialogHostWindow), 0);
+    RunDialogHostLoop(NestedDialogHostWindow, 0, [](int, int) { return true; });
+    CloseDialogHost(NestedDialogHostWindow, 43, DialogHostWindow);
+  };
+  ASSERT_NE(OpenDialogHost(DialogHostWindow, 51, "Parent", 400, 300, MainFormNumber), 0);
+  RunDialogHostLoop(DialogHostWindow, 0, [](int, int) { return true; });
+  CloseDialogHost(DialogHostWindow, 51, MainFormNumber);
+  EXPECT_EQ(nestedPasses, 3);
+  EXPECT_EQ(parentPasses, 5);
+
+  ASSERT_NE(OpenDialogHost(PromptHostWindow, 20, "Prompt", 300, 100, MainFormNumber), 0);
+  ShowForm(PromptHostWindow, ShowNormal);
+  ActivateForm(PromptHostWindow);
+  InjectKey(VkEscape);
+  PumpEvents();
+  EXPECT_EQ(DialogCloseRequested, 0);
+  EXPECT_TRUE(FormExists(PromptHostWindow));
+  CloseDialogHost(PromptHostWindow, 20, MainFormNumber);
+}
+
 TEST_F(DialogHostsTest, ARequestOfAnotherHostIsLeftForIt) {
   Win_4_Close(DialogHostWindow, nullptr);
   EXPECT_FALSE(TakeDialogCloseRequest(NestedDialogHostWindow));

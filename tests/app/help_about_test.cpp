@@ -1,6 +1,8 @@
 // Help pages by context, the About box's logo frames and timing, and its
 // close box.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "ui/alerts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 
 namespace hv {
 namespace {
@@ -97,6 +100,30 @@ TEST_F(HelpAboutTest, APageThatNothingOpensIsReportedWithItsPath) {
   AlertQueueCount = 0;
   ShowHelp(HelpContextCode, 160);
   EXPECT_EQ(AlertQueueCount, 0);
+}
+
+// An opener that finds no browser only after ShowHelp counted the page as
+// started: the loop's pass reports it later, with the page's own path.
+TEST_F(HelpAboutTest, APageWhoseOpenerFailsLateIsReportedByTheLoop) {
+  HelpFolder = MakeProgramFolder() + "help pages/";
+  test::WriteFile(HelpFolder + "light_editor.html", "x");
+  const std::string script = HelpFolder + "slow-opener";
+  test::WriteFile(script, "#!/bin/sh\nsleep 1.5\nexit 4\n");
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  SetOpenerOverride(nullptr);
+  TakeLateOpenerFailures();
+  SetOpenerProgram(script);
+  ShowHelp(HelpContextCode, 160);
+  SetOpenerProgram("");
+  EXPECT_EQ(AlertQueueCount, 0);
+  ASSERT_NE(UiHookTable.reportLateFailures, nullptr);
+  for (int i = 0; i < 200 && AlertQueueCount == 0; ++i) {
+    usleep(50000);
+    UiHookTable.reportLateFailures();
+  }
+  ASSERT_EQ(AlertQueueCount, 1);
+  EXPECT_NE(AlertQueue[1].find(HelpFolder + "light_editor.html"), std::string::npos) << AlertQueue[1];
+  EXPECT_NE(AlertQueue[1].find("could not be shown"), std::string::npos) << AlertQueue[1];
 }
 
 TEST_F(HelpAboutTest, TheLogoFramesArePackedIntoTheProgram) {

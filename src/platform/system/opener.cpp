@@ -37,6 +37,16 @@ std::string g_openerProgram = "xdg-open";
 // How long an opener may take to fail before it counts as started.
 constexpr int OpenerWaitMs = 1000;
 std::vector<pid_t> g_unreaped;  // children whose reaper thread could not start
+// Targets whose opener ended with an error after the wait, oldest first.
+// Never destroyed: a reaper thread may still report while the program ends.
+struct LateFailures {
+  std::mutex mutex;
+  std::vector<std::string> targets;
+};
+LateFailures& Late() {
+  static auto* late = new LateFailures;
+  return *late;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -97,17 +107,26 @@ bool Launch(const std::string& target) {
   // browser) exits at once with an error: wait a moment for that, so the
   // caller can say so. One that is still running after it may live as long
   // as the browser it starts; reap it without making the program wait.
-  for (int waited = 0; waited < OpenerWaitMs; waited += 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OpenerWaitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (done < 0 && errno != EINTR) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // Under load an opener without a browser can take seconds to fail; its
+  // failure is kept for the main loop to report.
   try {
-    std::thread([child] {
-      int status;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    std::thread([child, target] {
+      int status = 0;
+      pid_t done;
+      while ((done = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+      }
+      if (done == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        LateFailures& late = Late();
+        std::lock_guard lock(late.mutex);
+        late.targets.push_back(target);
       }
     }).detach();
   } catch (const std::system_error&) {
@@ -160,6 +179,14 @@ bool OpenLocalPage(std::string_view path) {
   std::string url = "file://" + EncodeForUrl(absolute);
   if (!anchor.empty()) url += "#" + EncodeForUrl(anchor);
   return Launch(url);
+}
+
+std::vector<std::string> TakeLateOpenerFailures() {
+  LateFailures& late = Late();
+  std::lock_guard lock(late.mutex);
+  std::vector<std::string> failures;
+  failures.swap(late.targets);
+  return failures;
 }
 
 void SetOpenerProgram(const std::string& program) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/system.h"
 #include "scratch_folder.h"
@@ -68,6 +70,45 @@ TEST(Opener, AnOpenerThatFailsIsReported) {
     SetOpenerProgram(c.program);
     EXPECT_EQ(OpenLocalPage(page), c.opened) << c.program;
     EXPECT_EQ(OpenAddress("https://example.com"), c.opened) << c.program;
+  }
+  SetOpenerProgram("");
+}
+
+// An opener still running after the wait counts as started; when it fails
+// later (a loaded desktop without a browser) the target is kept for the
+// main loop, once. One that ends well later leaves nothing.
+TEST(Opener, AnOpenerThatFailsLateIsKeptForTheLoop) {
+  ScratchFolder folder;
+  WriteWholeFile(folder / "page.html", "<html></html>");
+  const struct {
+    const char* name;
+    int exitCode;
+  } cases[] = {{"late-fail", 3}, {"late-open", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = folder / c.name;
+    const std::string done = folder / (std::string(c.name) + ".done");
+    WriteWholeFile(script, "#!/bin/sh\nsleep 1.5\n: > '" + done + "'\nexit " +
+                               std::to_string(c.exitCode) + "\n");
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    TakeLateOpenerFailures();
+    SetOpenerProgram(script);
+    EXPECT_TRUE(OpenLocalPage(folder / "page.html"));
+    EXPECT_TRUE(TakeLateOpenerFailures().empty());
+    std::vector<std::string> failures;
+    for (int i = 0; i < 200 && !std::filesystem::exists(done); ++i) usleep(50000);
+    for (int i = 0; i < 40 && failures.empty(); ++i) {
+      usleep(50000);
+      failures = TakeLateOpenerFailures();
+    }
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(failures.empty());
+    } else {
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_EQ(failures[0].rfind("file://", 0), 0u) << failures[0];
+      EXPECT_NE(failures[0].find("page.html"), std::string::npos) << failures[0];
+      EXPECT_TRUE(TakeLateOpenerFailures().empty());
+    }
   }
   SetOpenerProgram("");
 }
