@@ -62,7 +62,7 @@ void BuildBooleanWorkCopy(BooleanWorkCopy& copy, int object) {
   const int pointCount = ObjectPointCount[object];
   // Room for the cut's new points and facets, so that a usual cut grows
   // the copies without moving them.
-  copy.points.reserve(std::size_t(pointCount) + std::size_t(pointCount) / 8 + 64);
+  copy.points.reserve(std::size_t(pointCount) + std::size_t(pointCount) / 4 + 64);
   copy.pointFlags.reserve(copy.points.capacity());
   for (int p = firstPoint; p < firstPoint + pointCount; ++p) {
     copy.points.push_back({PointX[p], PointY[p], PointZ[p]});
