@@ -277,17 +277,38 @@ bool CutWorkCopyByObject(int cutter, BooleanWorkCopy& copy, const Vector3& lo, c
   // Far above the rounding of the points a cut computes, far below any
   // facet the kernel would cut.
   const double pad = 1e-7 + 1e-9 * ((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]));
+  // The table in blocks of facets on threads, each block its own rows,
+  // joined in facet order.
+  constexpr int TableBlock = 4096;
+  const int firstCutter = ObjectFirstFacet[cutter], cutterFacets = std::max(0, ObjectFacetCount[cutter]);
+  std::vector<CutterTable> tables(std::size_t((cutterFacets + TableBlock - 1) / TableBlock));
+  RunQuietBlocks(int(tables.size()), RenderWorkerCount, [&](int block) {
+    CutterTable& rows = tables[std::size_t(block)];
+    const int from = firstCutter + block * TableBlock, to = std::min(firstCutter + cutterFacets, from + TableBlock);
+    rows.facet.reserve(std::size_t(to - from));
+    rows.box.reserve(std::size_t(to - from));
+    for (int f = from; f < to; ++f) {
+      const std::array<Vector3, 3> corners = SceneFacetCorners(f);
+      Box box = CornerBox(corners[0], corners[1], corners[2]);
+      box.Pad(pad);
+      if (!box.Overlaps(region)) continue;
+      rows.facet.push_back(f);
+      rows.box.push_back(box);
+    }
+  });
   CutterTable cutters;
-  for (int f = ObjectFirstFacet[cutter]; f <= ObjectLastFacet[cutter]; ++f) {
-    const std::array<Vector3, 3> corners = SceneFacetCorners(f);
-    Box box = CornerBox(corners[0], corners[1], corners[2]);
-    box.Pad(pad);
-    if (!box.Overlaps(region)) continue;
-    cutters.facet.push_back(f);
-    cutters.box.push_back(box);
+  std::size_t rows = 0;
+  for (const CutterTable& t : tables) rows += t.facet.size();
+  cutters.facet.reserve(rows);
+  cutters.box.reserve(rows);
+  for (const CutterTable& t : tables) {
+    cutters.facet.insert(cutters.facet.end(), t.facet.begin(), t.facet.end());
+    cutters.box.insert(cutters.box.end(), t.box.begin(), t.box.end());
   }
+  BoolPhase("  k:table");
   if (cutters.facet.empty()) return !PollBooleanProgress(workFacets);
   const CutterGrid grid(cutters, region);
+  BoolPhase("  k:grid");
   constexpr int Block = 256;
   const int blocks = (workFacets + Block - 1) / Block;
   std::vector<BlockResult> results(static_cast<std::size_t>(blocks));
@@ -296,8 +317,10 @@ bool CutWorkCopyByObject(int cutter, BooleanWorkCopy& copy, const Vector3& lo, c
     CutFamilies(copy, cutters, grid, region, from, to, results[std::size_t(block)]);
     return to - from;
   });
+  BoolPhase("  k:blocks");
   if (!finished) return false;
   MergeFamilies(copy, results);
+  BoolPhase("  k:merge");
   return true;
 }
 
