@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/bounds.h"
@@ -261,34 +263,55 @@ void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
   const std::int32_t oldPoints = ObjectPointCount[x];
   ResizeObjectGeometry(x, dp, df);
   const std::int32_t firstPoint = ObjectFirstPoint[x];
-  for (std::int32_t i = 1; i <= copy.PointCount(); ++i) {
-    const std::int32_t p = firstPoint + i - 1;
-    const Vector3& v = copy.points[std::size_t(i)];
-    PointX[p] = v[0];
-    PointY[p] = v[1];
-    PointZ[p] = v[2];
-    PointFlags[p] = copy.pointFlags[std::size_t(i)];
-    if (i <= oldPoints) continue;
-    PointFrame0X[p] = PointDisplayX[p] = v[0];
-    PointFrame0Y[p] = PointDisplayY[p] = v[1];
-    PointFrame0Z[p] = PointDisplayZ[p] = v[2];
-  }
-  std::int32_t f = ObjectFirstFacet[x];
-  for (int k = 1; k <= copy.FacetSlots(); ++k) {
-    const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
-    if (w.removed) continue;
-    FacetV1[f] = w.corners[0] + firstPoint - 1;
-    FacetV2[f] = w.corners[1] + firstPoint - 1;
-    FacetV3[f] = w.corners[2] + firstPoint - 1;
-    FacetEdgeLines[f] = w.edgeLines;
-    FacetSmoothOff[f] = w.smoothOff;
-    FacetFlags[f] = w.flags;
-    for (std::size_t u = 0; u < 6; ++u) {
-      FacetUvA[u][f] = w.uv[u];
-      FacetUvB[u][f] = w.uv[u + 6];
+  // Points and facets in blocks on threads, each block writing only its
+  // own rows; a facet's row is the count of alive facets before it.
+  constexpr int Block = 8192;
+  const int threads = RenderWorkerCount;
+  const int points = copy.PointCount(), slots = copy.FacetSlots();
+  RunQuietBlocks((points + Block - 1) / Block, threads, [&](int block) {
+    const std::int32_t from = 1 + block * Block, to = std::min(points, from + Block - 1);
+    for (std::int32_t i = from; i <= to; ++i) {
+      const std::int32_t p = firstPoint + i - 1;
+      const Vector3& v = copy.points[std::size_t(i)];
+      PointX[p] = v[0];
+      PointY[p] = v[1];
+      PointZ[p] = v[2];
+      PointFlags[p] = copy.pointFlags[std::size_t(i)];
+      if (i <= oldPoints) continue;
+      PointFrame0X[p] = PointDisplayX[p] = v[0];
+      PointFrame0Y[p] = PointDisplayY[p] = v[1];
+      PointFrame0Z[p] = PointDisplayZ[p] = v[2];
     }
-    ++f;
-  }
+  });
+  const int facetBlocks = (slots + Block - 1) / Block;
+  std::vector<std::int32_t> firstRow(std::size_t(facetBlocks) + 1, 0);
+  RunQuietBlocks(facetBlocks, threads, [&](int block) {
+    const int from = 1 + block * Block, to = std::min(slots, from + Block - 1);
+    std::int32_t alive = 0;
+    for (int k = from; k <= to; ++k) alive += copy.facets[std::size_t(k)].removed ? 0 : 1;
+    firstRow[std::size_t(block) + 1] = alive;
+  });
+  firstRow[0] = ObjectFirstFacet[x];
+  for (std::size_t b = 1; b < firstRow.size(); ++b) firstRow[b] += firstRow[b - 1];
+  RunQuietBlocks(facetBlocks, threads, [&](int block) {
+    const int from = 1 + block * Block, to = std::min(slots, from + Block - 1);
+    std::int32_t f = firstRow[std::size_t(block)];
+    for (int k = from; k <= to; ++k) {
+      const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
+      if (w.removed) continue;
+      FacetV1[f] = w.corners[0] + firstPoint - 1;
+      FacetV2[f] = w.corners[1] + firstPoint - 1;
+      FacetV3[f] = w.corners[2] + firstPoint - 1;
+      FacetEdgeLines[f] = w.edgeLines;
+      FacetSmoothOff[f] = w.smoothOff;
+      FacetFlags[f] = w.flags;
+      for (std::size_t u = 0; u < 6; ++u) {
+        FacetUvA[u][f] = w.uv[u];
+        FacetUvB[u][f] = w.uv[u + 6];
+      }
+      ++f;
+    }
+  });
   ComputeObjectBounds(x);
   StoreObjectBoundingBox(x);
 }
@@ -296,21 +319,39 @@ void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
 void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChange) {
   BooleanCutMade = 0;
   BooleanNestedOperands = 0;
-  // Each copy and each edge split writes only its own copy.
-  BoolPhase("start");
-  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
-  BoolPhase("work copies");
   const Box boxA = ObjectPointBox(a), boxB = ObjectPointBox(b);
   Box region;
   for (std::size_t k = 0; k < 3; ++k) {
     region.lo[k] = std::max(boxA.lo[k], boxB.lo[k]);
     region.hi[k] = std::min(boxA.hi[k], boxB.hi[k]);
   }
+  const bool overlap = boxA.Overlaps(boxB);
+  // Each copy and each edge split writes only its own copy. The cutters of
+  // both passes, which read only the scene, are found beside the copies.
+  BooleanCuttersPtr byA, byB;
+  std::thread helper;
+  auto prepare = [&] {
+    const int threads = std::max(1, RenderWorkerCount / 2 - 1);
+    byA = PrepareBooleanCutters(a, region.lo, region.hi, threads);
+    byB = PrepareBooleanCutters(b, region.lo, region.hi, threads);
+  };
+  if (overlap && RenderWorkerCount > 2) {
+    try {
+      helper = std::thread(prepare);
+    } catch (const std::system_error&) {
+    }
+  }
+  BoolPhase("start");
+  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
+  BoolPhase("work copies");
+  if (helper.joinable()) helper.join();
+  else if (overlap) prepare();
+  BoolPhase("cutters");
   bool cancelled = false;
-  if (boxA.Overlaps(boxB)) {
-    cancelled = !CutWorkCopyByObject(a, BooleanWorkB, region.lo, region.hi);
+  if (overlap) {
+    cancelled = !CutWorkCopyByCutters(*byA, BooleanWorkB);
     BoolPhase("cut B");
-    cancelled = cancelled || !CutWorkCopyByObject(b, BooleanWorkA, region.lo, region.hi);
+    cancelled = cancelled || !CutWorkCopyByCutters(*byB, BooleanWorkA);
     BoolPhase("cut A");
   }
   if (!cancelled) {

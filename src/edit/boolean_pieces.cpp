@@ -291,16 +291,25 @@ bool FindUnsharedEdges(int object, std::vector<std::pair<std::int32_t, std::int3
   edges.clear();
   FacetsAroundPoints mesh;
   if (!mesh.Build(object)) return false;
-  for (int k = 0; k < mesh.Count(); ++k) {
-    const auto c = mesh.Corners(k);
-    for (int e = 0; e < 3; ++e) {
-      int partners = 0, reversed = 0;
-      std::int32_t partner = -1;
-      mesh.EdgeUses(k, e, partners, reversed, partner);
-      if (partners == 0)
-        edges.emplace_back(c[std::size_t(e)] + mesh.FirstPoint(), c[std::size_t((e + 1) % 3)] + mesh.FirstPoint());
+  // Blocks of facets on threads, each listing its own edges; the lists
+  // are joined and sorted.
+  const int blocks = (mesh.Count() + PieceBlock - 1) / PieceBlock;
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(std::size_t(std::max(0, blocks)));
+  RunQuietBlocks(blocks, RenderWorkerCount, [&](int block) {
+    const int from = block * PieceBlock, to = std::min(mesh.Count(), from + PieceBlock);
+    for (int k = from; k < to; ++k) {
+      const auto c = mesh.Corners(k);
+      for (int e = 0; e < 3; ++e) {
+        int partners = 0, reversed = 0;
+        std::int32_t partner = -1;
+        mesh.EdgeUses(k, e, partners, reversed, partner);
+        if (partners == 0)
+          found[std::size_t(block)].emplace_back(c[std::size_t(e)] + mesh.FirstPoint(),
+                                                 c[std::size_t((e + 1) % 3)] + mesh.FirstPoint());
+      }
     }
-  }
+  });
+  for (const auto& list : found) edges.insert(edges.end(), list.begin(), list.end());
   std::sort(edges.begin(), edges.end());
   return true;
 }
