@@ -398,21 +398,15 @@ void ClassifyFacetsInside(int a, int b) {
   // rays are cast and the ray sets need no facet table; a facet table
   // comes after all where an operand turns out open.
   ObjectRays raysOfA, raysOfB;
-  BoolPhase("c:marks");
   RunSideBySide([&] { BuildObjectRays(raysOfA, a, !ClosedBeforeCut(a)); },
                 [&] { BuildObjectRays(raysOfB, b, !ClosedBeforeCut(b)); });
-  BoolPhase("c:rays");
   SurfacePieces piecesOfA, piecesOfB;
   RunSideBySide([&] { FindPieces(piecesOfA, a, b, raysOfB); }, [&] { FindPieces(piecesOfB, b, a, raysOfA); });
-  BoolPhase("c:pieces");
   const bool aClosed = OtherOperandClosed(a, piecesOfA), bClosed = OtherOperandClosed(b, piecesOfB);
   RunSideBySide([&] { if (!aClosed && raysOfA.facets.empty()) AddFacetTable(raysOfA, a); },
                 [&] { if (!bClosed && raysOfB.facets.empty()) AddFacetTable(raysOfB, b); });
-  BoolPhase("c:tables");
   if (!ClassifyWithRays(a, b, raysOfB, bClosed ? &piecesOfA : nullptr)) return;
-  BoolPhase("c:classify A");
   ClassifyWithRays(b, a, raysOfA, aClosed ? &piecesOfB : nullptr);
-  BoolPhase("c:classify B");
 }
 
 }  // namespace hv

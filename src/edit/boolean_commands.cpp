@@ -167,11 +167,8 @@ void RunBooleanCommand(int id) {
       }
       CloseBooleanProgress();
       const bool cancelled = BooleanCancelRequested != 0;
-      BoolPhase("after op");
       if (!cancelled && ObjectCount != objects) FillBooleanHoles(GroupActiveObject[std::size_t(CurrentObjectGroup)]);
-      BoolPhase("fill holes");
       RefreshAfterEdit();
-      BoolPhase("refresh");
       const bool changed = id == SplitId ? BooleanCutMade != 0 : ObjectCount != objects;
       if (!cancelled && changed) PushUndoStep(title);
     }

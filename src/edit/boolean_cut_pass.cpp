@@ -331,10 +331,8 @@ bool CutWorkCopyByCutters(const BooleanCutters& prepared, BooleanWorkCopy& copy)
     CutFamilies(copy, prepared.table, *prepared.grid, prepared.region, from, to, results[std::size_t(block)]);
     return to - from;
   });
-  BoolPhase("  k:blocks");
   if (!finished) return false;
   MergeFamilies(copy, results);
-  BoolPhase("  k:merge");
   return true;
 }
 

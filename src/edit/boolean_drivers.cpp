@@ -193,17 +193,12 @@ void RunClassifiedBoolean(int a, int b, void (*deletion)(int, int)) {
   before.MarkClosedOperands();
   if (BooleanCutMade != 0 || BooleanNestedOperands != 0) {
     if (!Cancelled()) WeldBooleanOperands();
-    BoolPhase("weld 1");
     if (!Cancelled()) ClassifyFacetsInside(a, b);
-    BoolPhase("classify");
     if (!Cancelled()) deletion(a, b);
-    BoolPhase("deletion");
     CloseBooleanProgress();
     if (!Cancelled() && ObjectCount == objects) {
       JoinObjects(a, b);
-      BoolPhase("join");
       WeldBooleanOperands();
-      BoolPhase("weld 2");
     }
     if (Cancelled() && BooleanCutMade != 0) before.Restore();
   }

@@ -263,55 +263,34 @@ void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
   const std::int32_t oldPoints = ObjectPointCount[x];
   ResizeObjectGeometry(x, dp, df);
   const std::int32_t firstPoint = ObjectFirstPoint[x];
-  // Points and facets in blocks on threads, each block writing only its
-  // own rows; a facet's row is the count of alive facets before it.
-  constexpr int Block = 8192;
-  const int threads = RenderWorkerCount;
-  const int points = copy.PointCount(), slots = copy.FacetSlots();
-  RunQuietBlocks((points + Block - 1) / Block, threads, [&](int block) {
-    const std::int32_t from = 1 + block * Block, to = std::min(points, from + Block - 1);
-    for (std::int32_t i = from; i <= to; ++i) {
-      const std::int32_t p = firstPoint + i - 1;
-      const Vector3& v = copy.points[std::size_t(i)];
-      PointX[p] = v[0];
-      PointY[p] = v[1];
-      PointZ[p] = v[2];
-      PointFlags[p] = copy.pointFlags[std::size_t(i)];
-      if (i <= oldPoints) continue;
-      PointFrame0X[p] = PointDisplayX[p] = v[0];
-      PointFrame0Y[p] = PointDisplayY[p] = v[1];
-      PointFrame0Z[p] = PointDisplayZ[p] = v[2];
+  for (std::int32_t i = 1; i <= copy.PointCount(); ++i) {
+    const std::int32_t p = firstPoint + i - 1;
+    const Vector3& v = copy.points[std::size_t(i)];
+    PointX[p] = v[0];
+    PointY[p] = v[1];
+    PointZ[p] = v[2];
+    PointFlags[p] = copy.pointFlags[std::size_t(i)];
+    if (i <= oldPoints) continue;
+    PointFrame0X[p] = PointDisplayX[p] = v[0];
+    PointFrame0Y[p] = PointDisplayY[p] = v[1];
+    PointFrame0Z[p] = PointDisplayZ[p] = v[2];
+  }
+  std::int32_t f = ObjectFirstFacet[x];
+  for (int k = 1; k <= copy.FacetSlots(); ++k) {
+    const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
+    if (w.removed) continue;
+    FacetV1[f] = w.corners[0] + firstPoint - 1;
+    FacetV2[f] = w.corners[1] + firstPoint - 1;
+    FacetV3[f] = w.corners[2] + firstPoint - 1;
+    FacetEdgeLines[f] = w.edgeLines;
+    FacetSmoothOff[f] = w.smoothOff;
+    FacetFlags[f] = w.flags;
+    for (std::size_t u = 0; u < 6; ++u) {
+      FacetUvA[u][f] = w.uv[u];
+      FacetUvB[u][f] = w.uv[u + 6];
     }
-  });
-  const int facetBlocks = (slots + Block - 1) / Block;
-  std::vector<std::int32_t> firstRow(std::size_t(facetBlocks) + 1, 0);
-  RunQuietBlocks(facetBlocks, threads, [&](int block) {
-    const int from = 1 + block * Block, to = std::min(slots, from + Block - 1);
-    std::int32_t alive = 0;
-    for (int k = from; k <= to; ++k) alive += copy.facets[std::size_t(k)].removed ? 0 : 1;
-    firstRow[std::size_t(block) + 1] = alive;
-  });
-  firstRow[0] = ObjectFirstFacet[x];
-  for (std::size_t b = 1; b < firstRow.size(); ++b) firstRow[b] += firstRow[b - 1];
-  RunQuietBlocks(facetBlocks, threads, [&](int block) {
-    const int from = 1 + block * Block, to = std::min(slots, from + Block - 1);
-    std::int32_t f = firstRow[std::size_t(block)];
-    for (int k = from; k <= to; ++k) {
-      const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
-      if (w.removed) continue;
-      FacetV1[f] = w.corners[0] + firstPoint - 1;
-      FacetV2[f] = w.corners[1] + firstPoint - 1;
-      FacetV3[f] = w.corners[2] + firstPoint - 1;
-      FacetEdgeLines[f] = w.edgeLines;
-      FacetSmoothOff[f] = w.smoothOff;
-      FacetFlags[f] = w.flags;
-      for (std::size_t u = 0; u < 6; ++u) {
-        FacetUvA[u][f] = w.uv[u];
-        FacetUvB[u][f] = w.uv[u + 6];
-      }
-      ++f;
-    }
-  });
+    ++f;
+  }
   ComputeObjectBounds(x);
   StoreObjectBoundingBox(x);
 }
@@ -341,27 +320,20 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
     } catch (const std::system_error&) {
     }
   }
-  BoolPhase("start");
   RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
-  BoolPhase("work copies");
   if (helper.joinable()) helper.join();
   else if (overlap) prepare();
-  BoolPhase("cutters");
   bool cancelled = false;
   if (overlap) {
     cancelled = !CutWorkCopyByCutters(*byA, BooleanWorkB);
-    BoolPhase("cut B");
     cancelled = cancelled || !CutWorkCopyByCutters(*byB, BooleanWorkA);
-    BoolPhase("cut A");
   }
   if (!cancelled) {
     const std::vector<Vector3> added = NewPoints(BooleanWorkA, BooleanWorkB);
     RunSideBySide([&added] { SplitEdgesAtPoints(BooleanWorkA, added); },
                   [&added] { SplitEdgesAtPoints(BooleanWorkB, added); });
-    BoolPhase("edge splits");
   }
   if (sceneAboutToChange) sceneAboutToChange();
-  BoolPhase("wait backup");
   auto release = [] {
     BooleanWorkA = BooleanWorkCopy{};
     BooleanWorkB = BooleanWorkCopy{};
@@ -398,10 +370,8 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
     if (copy->PointCount() > ObjectPointCount[copy->owner] && copy->aliveFacets > ObjectFacetCount[copy->owner])
       WriteBackWorkCopy(*copy);
   }
-  BoolPhase("write back");
   SceneModified = 1;
   release();
-  BoolPhase("release");
   ClearSubSelection(false);
 }
 

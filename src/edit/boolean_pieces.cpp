@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <numeric>
 
 #include "core/scene.h"
@@ -191,11 +188,8 @@ class FacetsAroundPoints {
 
 void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<bool(double, double, double)>& onSurface,
                        int threads) {
-  auto T0 = std::chrono::steady_clock::now();
-  auto lap = [&T0](const char* n) { auto t = std::chrono::steady_clock::now(); if (std::getenv("HV_BOOL_PHASES")) std::fprintf(stderr, "      p:%s %.1f\n", n, std::chrono::duration<double, std::milli>(t - T0).count()); T0 = t; };
   FacetsAroundPoints mesh;
   if (!mesh.Build(x)) return SeparatePieces(out, std::max(0, ObjectFacetCount[x]));
-  lap("build");
   const int count = mesh.Count(), points = mesh.Points(), firstPoint = mesh.FirstPoint();
   // Each block of points or facets writes only its own entries.
   auto blocks = [threads](int items, auto&& work) {
@@ -208,7 +202,6 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<boo
   std::vector<std::uint8_t> onOther(std::size_t(points), 0);
   if (o >= 1 && o <= ObjectCount && ObjectPointCount[o] > 0) {
     const PointCells cells(o);
-    lap("cells");
     const Bounds6 box = ObjectBox[o];
     const double pad = 2 * CoincidenceDistance;
     blocks(points, [&](int from, int to) {
@@ -223,7 +216,6 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<boo
     });
   }
 
-  lap("onOther");
   // Each edge's one partner facet (-1: none or several), the border and
   // the closedness (per block of facets).
   std::vector<std::int32_t> partnerOf(std::size_t(count) * 3, -1);
@@ -250,7 +242,6 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<boo
     }
     if (!closed) openBlock[std::size_t(from / PieceBlock)] = 1;
   });
-  lap("edges");
   const bool closed = std::find(openBlock.begin(), openBlock.end(), 1) == openBlock.end();
 
   // Pieces join across the edges of facets off the border only: the
@@ -278,7 +269,6 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<boo
     out.piece[std::size_t(k)] = r == k ? out.count++ : out.piece[std::size_t(r)];
   }
   out.closed = closed && count > 0;
-  lap("union");
 }
 
 bool SurfaceIsClosed(int object) {
@@ -291,25 +281,16 @@ bool FindUnsharedEdges(int object, std::vector<std::pair<std::int32_t, std::int3
   edges.clear();
   FacetsAroundPoints mesh;
   if (!mesh.Build(object)) return false;
-  // Blocks of facets on threads, each listing its own edges; the lists
-  // are joined and sorted.
-  const int blocks = (mesh.Count() + PieceBlock - 1) / PieceBlock;
-  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(std::size_t(std::max(0, blocks)));
-  RunQuietBlocks(blocks, RenderWorkerCount, [&](int block) {
-    const int from = block * PieceBlock, to = std::min(mesh.Count(), from + PieceBlock);
-    for (int k = from; k < to; ++k) {
-      const auto c = mesh.Corners(k);
-      for (int e = 0; e < 3; ++e) {
-        int partners = 0, reversed = 0;
-        std::int32_t partner = -1;
-        mesh.EdgeUses(k, e, partners, reversed, partner);
-        if (partners == 0)
-          found[std::size_t(block)].emplace_back(c[std::size_t(e)] + mesh.FirstPoint(),
-                                                 c[std::size_t((e + 1) % 3)] + mesh.FirstPoint());
-      }
+  for (int k = 0; k < mesh.Count(); ++k) {
+    const auto c = mesh.Corners(k);
+    for (int e = 0; e < 3; ++e) {
+      int partners = 0, reversed = 0;
+      std::int32_t partner = -1;
+      mesh.EdgeUses(k, e, partners, reversed, partner);
+      if (partners == 0)
+        edges.emplace_back(c[std::size_t(e)] + mesh.FirstPoint(), c[std::size_t((e + 1) % 3)] + mesh.FirstPoint());
     }
-  });
-  for (const auto& list : found) edges.insert(edges.end(), list.begin(), list.end());
+  }
   std::sort(edges.begin(), edges.end());
   return true;
 }

@@ -69,16 +69,3 @@ void RunQuietBlocks(int blocks, int threads, const std::function<void(int)>& wor
 void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here);
 
 }  // namespace hv
-// TEMP-PHASES
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-namespace hv {
-inline void BoolPhase(const char* name) {
-  static const bool on = std::getenv("HV_BOOL_PHASES") != nullptr;
-  static auto last = std::chrono::steady_clock::now();
-  const auto now = std::chrono::steady_clock::now();
-  if (on) std::fprintf(stderr, "  %-28s %7.1f ms\n", name, std::chrono::duration<double, std::milli>(now - last).count());
-  last = now;
-}
-}  // namespace hv
