@@ -8,9 +8,12 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,16 +116,37 @@ Mesh ToCgal(const Sphere& s) {
   return m;
 }
 
+// A hash of the result's points and facet corners in order: equal
+// fingerprints mean the same mesh, bit for bit.
+std::uint64_t ResultFingerprint(int object) {
+  using namespace hv;
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+  };
+  for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p)
+    for (double c : {PointX[p], PointY[p], PointZ[p]}) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &c, sizeof bits);
+      mix(bits);
+    }
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f)
+    for (std::int32_t c : {FacetV1[f], FacetV2[f], FacetV3[f]}) mix(std::uint64_t(std::uint32_t(c - ObjectFirstPoint[object])));
+  return h;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 }  // namespace
 
-// "ours" as the only argument leaves CGAL out, for profiling our run alone.
+// "ours" as the first argument leaves CGAL out, for profiling our run
+// alone; a number after it sets our thread count.
 int main(int argc, char** argv) {
   using namespace hv;
-  const bool oursOnly = argc == 2 && std::string(argv[1]) == "ours";
+  const bool oursOnly = argc >= 2 && std::string(argv[1]) == "ours";
   // 2 x 224 x 223 = 99,904 facets each.
   const Sphere a = MakeSphere(0, 0, 0, 100, 224, 224);
   const Sphere b = MakeSphere(61.3, 17.9, 8.1, 100, 224, 224);
@@ -133,6 +157,7 @@ int main(int argc, char** argv) {
   UndoMode = 0;
   // The classification threads, as the program sets them at start.
   RenderWorkerCount = std::clamp(ProcessorCount(), 1, 8);
+  if (oursOnly && argc >= 3) RenderWorkerCount = std::clamp(std::atoi(argv[2]), 1, 8);
   ClearScene();
   ObjectCount = 0;
   EnsureGeometryCapacity(-1, 0);
@@ -150,9 +175,11 @@ int main(int argc, char** argv) {
   RunBooleanCommand(225);
   const double ours = Seconds(start);
   const int ourFacets = ObjectCount == 1 ? ObjectFacetCount[1] : -1;
+  const std::uint64_t print = ObjectCount == 1 ? ResultFingerprint(1) : 0;
 
   if (oursOnly) {
-    std::printf("Halvestra %.3f s, %d facets (%d threads)\n", ours, ourFacets, RenderWorkerCount);
+    std::printf("Halvestra %.3f s, %d facets, fingerprint %016llx (%d threads)\n", ours, ourFacets,
+                (unsigned long long)print, RenderWorkerCount);
     return 0;
   }
   Mesh ma = ToCgal(a), mb = ToCgal(b), out;
@@ -166,5 +193,6 @@ int main(int argc, char** argv) {
   std::printf("%-24s %10.3f %12zu%s\n", "CGAL corefinement", cgal, std::size_t(out.number_of_faces()),
               ok ? "" : " (failed)");
   std::printf("ratio (ours / CGAL)      %10.3f\n", ours / cgal);
+  std::printf("our result's fingerprint %016llx\n", (unsigned long long)print);
   return 0;
 }

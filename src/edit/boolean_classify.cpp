@@ -229,9 +229,12 @@ bool OnObjectSurface(const ObjectRays& rays, const Vector3& p) {
 
 // The pieces of x against o, whose ray set is built.
 void FindPieces(SurfacePieces& out, int x, int o, const ObjectRays& raysOfO) {
-  FindSurfacePieces(out, x, o, [&raysOfO](double px, double py, double pz) {
-    return OnObjectSurface(raysOfO, Vector3{px, py, pz});
-  });
+  // The two operands' pieces are found side by side, each on half the
+  // threads.
+  FindSurfacePieces(
+      out, x, o,
+      [&raysOfO](double px, double py, double pz) { return OnObjectSurface(raysOfO, Vector3{px, py, pz}); },
+      std::max(1, RenderWorkerCount / 2));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/scene.h"
+#include "platform/large_blocks.h"
 
 namespace hv {
 
@@ -62,13 +63,17 @@ void BuildBooleanWorkCopy(BooleanWorkCopy& copy, int object) {
   const int pointCount = ObjectPointCount[object];
   // Room for the cut's new points and facets, so that a usual cut grows
   // the copies without moving them.
-  copy.points.reserve(std::size_t(pointCount) + std::size_t(pointCount) / 8 + 64);
+  copy.points.reserve(std::size_t(pointCount) + std::size_t(pointCount) / 4 + 64);
   copy.pointFlags.reserve(copy.points.capacity());
+  // The first write faults each fresh page in, at a high price on some
+  // systems; a large copy lets the system use huge pages.
+  AdviseLargePages(copy.points.data(), copy.points.capacity() * sizeof(Vector3));
   for (int p = firstPoint; p < firstPoint + pointCount; ++p) {
     copy.points.push_back({PointX[p], PointY[p], PointZ[p]});
     copy.pointFlags.push_back(PointFlags[p]);
   }
   copy.facets.reserve(std::size_t(ObjectFacetCount[object]) + std::size_t(ObjectFacetCount[object]) / 4 + 64);
+  AdviseLargePages(copy.facets.data(), copy.facets.capacity() * sizeof(BooleanWorkFacet));
   for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
     BooleanWorkFacet w;
     w.corners = {FacetV1[f] - firstPoint + 1, FacetV2[f] - firstPoint + 1, FacetV3[f] - firstPoint + 1};

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/scene.h"
@@ -266,39 +267,78 @@ void MergeFamilies(BooleanWorkCopy& copy, std::vector<BlockResult>& blocks) {
 
 }  // namespace
 
-bool CutWorkCopyByObject(int cutter, BooleanWorkCopy& copy, const Vector3& lo, const Vector3& hi) {
-  const int workFacets = copy.FacetSlots();
-  SetBooleanStep(BooleanStepTexts[0] + ObjectName[cutter], workFacets);
-  if (BooleanStepObserver) BooleanStepObserver(0);
+struct BooleanCutters {
+  int cutter = 0;
   Box region;
+  CutterTable table;
+  std::unique_ptr<CutterGrid> grid;
+};
+
+void BooleanCuttersDeleter::operator()(BooleanCutters* cutters) const { delete cutters; }
+
+BooleanCuttersPtr PrepareBooleanCutters(int cutter, const Vector3& lo, const Vector3& hi, int threads) {
+  BooleanCuttersPtr out(new BooleanCutters);
+  out->cutter = cutter;
+  Box& region = out->region;
   region.lo = lo;
   region.hi = hi;
   region.Pad(1e-7);
   // Far above the rounding of the points a cut computes, far below any
   // facet the kernel would cut.
   const double pad = 1e-7 + 1e-9 * ((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]));
-  CutterTable cutters;
-  for (int f = ObjectFirstFacet[cutter]; f <= ObjectLastFacet[cutter]; ++f) {
-    const std::array<Vector3, 3> corners = SceneFacetCorners(f);
-    Box box = CornerBox(corners[0], corners[1], corners[2]);
-    box.Pad(pad);
-    if (!box.Overlaps(region)) continue;
-    cutters.facet.push_back(f);
-    cutters.box.push_back(box);
+  // The table in blocks of facets on threads, each block its own rows,
+  // joined in facet order.
+  constexpr int TableBlock = 4096;
+  const int firstCutter = ObjectFirstFacet[cutter], cutterFacets = std::max(0, ObjectFacetCount[cutter]);
+  std::vector<CutterTable> tables(std::size_t((cutterFacets + TableBlock - 1) / TableBlock));
+  RunQuietBlocks(int(tables.size()), threads, [&](int block) {
+    CutterTable& rows = tables[std::size_t(block)];
+    const int from = firstCutter + block * TableBlock, to = std::min(firstCutter + cutterFacets, from + TableBlock);
+    rows.facet.reserve(std::size_t(to - from));
+    rows.box.reserve(std::size_t(to - from));
+    for (int f = from; f < to; ++f) {
+      const std::array<Vector3, 3> corners = SceneFacetCorners(f);
+      Box box = CornerBox(corners[0], corners[1], corners[2]);
+      box.Pad(pad);
+      if (!box.Overlaps(region)) continue;
+      rows.facet.push_back(f);
+      rows.box.push_back(box);
+    }
+  });
+  CutterTable& cutters = out->table;
+  std::size_t rows = 0;
+  for (const CutterTable& t : tables) rows += t.facet.size();
+  cutters.facet.reserve(rows);
+  cutters.box.reserve(rows);
+  for (const CutterTable& t : tables) {
+    cutters.facet.insert(cutters.facet.end(), t.facet.begin(), t.facet.end());
+    cutters.box.insert(cutters.box.end(), t.box.begin(), t.box.end());
   }
-  if (cutters.facet.empty()) return !PollBooleanProgress(workFacets);
-  const CutterGrid grid(cutters, region);
+  if (!cutters.facet.empty()) out->grid = std::make_unique<CutterGrid>(cutters, region);
+  return out;
+}
+
+bool CutWorkCopyByCutters(const BooleanCutters& prepared, BooleanWorkCopy& copy) {
+  const int workFacets = copy.FacetSlots();
+  SetBooleanStep(BooleanStepTexts[0] + ObjectName[prepared.cutter], workFacets);
+  if (BooleanStepObserver) BooleanStepObserver(0);
+  if (prepared.table.facet.empty()) return !PollBooleanProgress(workFacets);
   constexpr int Block = 256;
   const int blocks = (workFacets + Block - 1) / Block;
   std::vector<BlockResult> results(static_cast<std::size_t>(blocks));
   const bool finished = RunBooleanBlocks(blocks, [&](int block) {
     const int from = 1 + block * Block, to = std::min(workFacets + 1, from + Block);
-    CutFamilies(copy, cutters, grid, region, from, to, results[std::size_t(block)]);
+    CutFamilies(copy, prepared.table, *prepared.grid, prepared.region, from, to, results[std::size_t(block)]);
     return to - from;
   });
   if (!finished) return false;
   MergeFamilies(copy, results);
   return true;
+}
+
+bool CutWorkCopyByObject(int cutter, BooleanWorkCopy& copy, const Vector3& lo, const Vector3& hi) {
+  const BooleanCuttersPtr cutters = PrepareBooleanCutters(cutter, lo, hi, RenderWorkerCount);
+  return CutWorkCopyByCutters(*cutters, copy);
 }
 
 }  // namespace hv

@@ -7,9 +7,25 @@
 // blocks' results.
 #pragma once
 
+#include <memory>
+
 #include "edit/boolean_cut.h"
 
 namespace hv {
+
+// The facets of one cutter that meet the common box, with their boxes in
+// a grid: what a pass needs before it cuts. Reads the scene only.
+struct BooleanCutters;
+struct BooleanCuttersDeleter {
+  void operator()(BooleanCutters* cutters) const;
+};
+using BooleanCuttersPtr = std::unique_ptr<BooleanCutters, BooleanCuttersDeleter>;
+
+// Finds the facets of `cutter` meeting the box lo .. hi on up to `threads`
+// threads; safe on a helper thread while nothing changes the scene.
+BooleanCuttersPtr PrepareBooleanCutters(int cutter, const Vector3& lo, const Vector3& hi, int threads);
+// The pass of CutWorkCopyByObject with cutters prepared for its box.
+bool CutWorkCopyByCutters(const BooleanCutters& cutters, BooleanWorkCopy& copy);
 
 // Cuts the copy by the facets of `cutter` that meet the box lo .. hi (the
 // common box of the operands). The copy comes out exactly as cutting pair

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,17 +65,24 @@ class OperandBackup {
     operands_[0].object = std::min(a, b);
     operands_[1].object = std::max(a, b);
     copier_ = std::thread([this] {
-      for (Operand& op : operands_) {
-        Save(op);
-        op.closed = SurfaceIsClosed(op.object);
-      }
+      for (Operand& op : operands_) Save(op);
       SaveRange(pointFlags_, PointFlags, 0, ObjectLastPoint[objects_]);
       SaveRange(facetFlags_, FacetFlags, 0, ObjectLastFacet[objects_]);
     });
+    // The closedness of each operand on a thread of its own.
+    for (std::size_t k = 0; k < 2; ++k) {
+      try {
+        closers_[k] = std::thread([this, k] { operands_[k].closed = SurfaceIsClosed(operands_[k].object); });
+      } catch (const std::system_error&) {
+        operands_[k].closed = SurfaceIsClosed(operands_[k].object);
+      }
+    }
   }
 
   void Finish() {
     if (copier_.joinable()) copier_.join();
+    for (std::thread& t : closers_)
+      if (t.joinable()) t.join();
   }
 
   // The operands that were closed before the cut, for the classification.
@@ -166,6 +174,7 @@ class OperandBackup {
   std::array<Operand, 2> operands_;
   std::vector<std::uint32_t> pointFlags_, facetFlags_;
   std::thread copier_;
+  std::array<std::thread, 2> closers_;
 };
 
 bool Cancelled() { return BooleanCancelRequested != 0; }

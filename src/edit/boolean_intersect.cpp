@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/bounds.h"
@@ -34,14 +36,34 @@ Box FacetBox(const std::array<Vector3, 3>& corners) {
   return b;
 }
 
-// The work facets of one copy binned by their boxes over the common box.
+// The search box of a point that may lie inside an edge.
+Box AroundPoint(const Vector3& p) {
+  Box around;
+  around.Add({p[0] - 1e-6, p[1] - 1e-6, p[2] - 1e-6});
+  around.Add({p[0] + 1e-6, p[1] + 1e-6, p[2] + 1e-6});
+  return around;
+}
+
+// The work facets of one copy binned by their boxes over a region, in the
+// cells that the search boxes of the given points reach: no search asks
+// for any other cell, so a facet is binned only where it can be found.
 class WorkFacetGrid {
  public:
-  WorkFacetGrid(const BooleanWorkCopy& copy, const Box& region, std::int32_t expected) : copy_(copy), region_(region) {
+  WorkFacetGrid(const BooleanWorkCopy& copy, const Box& region, std::int32_t expected,
+                const std::vector<Vector3>& points)
+      : copy_(copy), region_(region) {
     UniformGridCells(region.lo, region.hi, double(expected), dims_, size_);
     // The facets there now go to flat cell lists (a count, a running sum
     // and a fill); facets added later go to a chain per cell.
     const std::size_t cellCount = std::size_t(dims_[0]) * std::size_t(dims_[1]) * std::size_t(dims_[2]);
+    searched_.assign(cellCount, 0);
+    for (const Vector3& p : points) {
+      int lo[3], hi[3];
+      if (!Range(AroundPoint(p), lo, hi)) continue;
+      for (int i = lo[0]; i <= hi[0]; ++i)
+        for (int j = lo[1]; j <= hi[1]; ++j)
+          for (int m = lo[2]; m <= hi[2]; ++m) searched_[Index(i, j, m)] = 1;
+    }
     start_.assign(cellCount + 1, 0);
     added_.assign(cellCount, -1);
     VisitCells(copy.FacetSlots(), [this](int, std::size_t cell) { ++start_[cell + 1]; });
@@ -51,7 +73,7 @@ class WorkFacetGrid {
     VisitCells(copy.FacetSlots(), [this, &fill](int k, std::size_t cell) { items_[std::size_t(fill[cell]++)] = k; });
   }
 
-  // Bins work facet k when its box meets the common box.
+  // Bins work facet k when its box meets the region.
   void Add(int k) {
     int lo[3], hi[3];
     if (!FacetRange(k, lo, hi)) return;
@@ -59,18 +81,22 @@ class WorkFacetGrid {
       for (int j = lo[1]; j <= hi[1]; ++j)
         for (int m = lo[2]; m <= hi[2]; ++m) {
           const std::size_t cell = Index(i, j, m);
+          if (searched_[cell] == 0) continue;
           chain_.push_back({k, added_[cell]});
           added_[cell] = std::int32_t(chain_.size()) - 1;
         }
   }
 
-  // The alive work facets below `end` whose cells meet the box, ascending.
+  // The alive work facets below `end` whose cells meet the search box of
+  // one of the points, ascending.
   void Candidates(const Box& b, int end, std::vector<std::int32_t>& out) {
     out.clear();
     int lo[3], hi[3];
     if (!Range(b, lo, hi)) return;
     ++stamp_;
-    if (seen_.size() < copy_.facets.size()) seen_.resize(copy_.facets.size() + 64, 0);
+    // The marks grow with the copy's facets by half again, not by a few
+    // facets at each of the splits that add them.
+    if (seen_.size() < copy_.facets.size()) seen_.resize(copy_.facets.size() + copy_.facets.size() / 2 + 64, 0);
     for (int i = lo[0]; i <= hi[0]; ++i)
       for (int j = lo[1]; j <= hi[1]; ++j)
         for (int m = lo[2]; m <= hi[2]; ++m) {
@@ -98,7 +124,7 @@ class WorkFacetGrid {
                             copy_.points[std::size_t(w.corners[2])]});
     return Range(b, lo, hi);
   }
-  // visit(k, cell) for every cell of every facet 1..last.
+  // visit(k, cell) for every searched cell of every facet 1..last.
   template <class Visit>
   void VisitCells(int last, Visit visit) const {
     for (int k = 1; k <= last; ++k) {
@@ -106,7 +132,8 @@ class WorkFacetGrid {
       if (!FacetRange(k, lo, hi)) continue;
       for (int i = lo[0]; i <= hi[0]; ++i)
         for (int j = lo[1]; j <= hi[1]; ++j)
-          for (int m = lo[2]; m <= hi[2]; ++m) visit(k, Index(i, j, m));
+          for (int m = lo[2]; m <= hi[2]; ++m)
+            if (const std::size_t cell = Index(i, j, m); searched_[cell] != 0) visit(k, cell);
     }
   }
 
@@ -127,6 +154,7 @@ class WorkFacetGrid {
   Box region_;
   int dims_[3]{1, 1, 1};
   double size_[3]{1, 1, 1};
+  std::vector<std::uint8_t> searched_;
   std::vector<std::int32_t> start_, items_, added_;
   std::vector<Link> chain_;
   std::vector<std::uint32_t> seen_;
@@ -164,15 +192,15 @@ bool PointInsideEdge(const Vector3& p, const Vector3& q, const Vector3& r, doubl
 // stitch one closed surface along every edge.
 void SplitEdgesAtPoints(BooleanWorkCopy& copy, const std::vector<Vector3>& points) {
   if (points.empty() || copy.aliveFacets == 0) return;
-  Box whole;
-  for (std::size_t i = 1; i < copy.points.size(); ++i) whole.Add(copy.points[i]);
-  WorkFacetGrid grid(copy, whole, copy.aliveFacets);
+  // Only facets whose boxes come near a point can hold it, so the grid
+  // spans the points' box, padded by far more than a point's search box.
+  Box near;
+  for (const Vector3& p : points) near.Add(p);
+  near.Pad(1e-5);
+  WorkFacetGrid grid(copy, near, copy.aliveFacets, points);
   std::vector<std::int32_t> candidates;
   for (const Vector3& p : points) {
-    Box around;
-    around.Add({p[0] - 1e-6, p[1] - 1e-6, p[2] - 1e-6});
-    around.Add({p[0] + 1e-6, p[1] + 1e-6, p[2] + 1e-6});
-    grid.Candidates(around, copy.FacetSlots() + 1, candidates);
+    grid.Candidates(AroundPoint(p), copy.FacetSlots() + 1, candidates);
     for (std::int32_t k : candidates) {
       const BooleanWorkFacet& w = copy.facets[std::size_t(k)];
       if (w.removed) continue;
@@ -270,18 +298,35 @@ void WriteBackWorkCopy(const BooleanWorkCopy& copy) {
 void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChange) {
   BooleanCutMade = 0;
   BooleanNestedOperands = 0;
-  // Each copy and each edge split writes only its own copy.
-  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
   const Box boxA = ObjectPointBox(a), boxB = ObjectPointBox(b);
   Box region;
   for (std::size_t k = 0; k < 3; ++k) {
     region.lo[k] = std::max(boxA.lo[k], boxB.lo[k]);
     region.hi[k] = std::min(boxA.hi[k], boxB.hi[k]);
   }
+  const bool overlap = boxA.Overlaps(boxB);
+  // Each copy and each edge split writes only its own copy. The cutters of
+  // both passes, which read only the scene, are found beside the copies.
+  BooleanCuttersPtr byA, byB;
+  std::thread helper;
+  auto prepare = [&] {
+    const int threads = std::max(1, RenderWorkerCount / 2 - 1);
+    byA = PrepareBooleanCutters(a, region.lo, region.hi, threads);
+    byB = PrepareBooleanCutters(b, region.lo, region.hi, threads);
+  };
+  if (overlap && RenderWorkerCount > 2) {
+    try {
+      helper = std::thread(prepare);
+    } catch (const std::system_error&) {
+    }
+  }
+  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
+  if (helper.joinable()) helper.join();
+  else if (overlap) prepare();
   bool cancelled = false;
-  if (boxA.Overlaps(boxB)) {
-    cancelled = !CutWorkCopyByObject(a, BooleanWorkB, region.lo, region.hi) ||
-                !CutWorkCopyByObject(b, BooleanWorkA, region.lo, region.hi);
+  if (overlap) {
+    cancelled = !CutWorkCopyByCutters(*byA, BooleanWorkB);
+    cancelled = cancelled || !CutWorkCopyByCutters(*byB, BooleanWorkA);
   }
   if (!cancelled) {
     const std::vector<Vector3> added = NewPoints(BooleanWorkA, BooleanWorkB);

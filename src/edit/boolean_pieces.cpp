@@ -13,12 +13,15 @@
 #include <numeric>
 
 #include "core/scene.h"
+#include "edit/boolean_progress.h"
 
 namespace hv {
 
 namespace {
 
 constexpr double CoincidenceDistance = 0.00001;
+// Points and facets per block of the passes that run on threads.
+constexpr int PieceBlock = 4096;
 constexpr double CellSize = 2 * CoincidenceDistance;
 // Beyond this a coordinate's cell number would lose its precision; such a
 // point is taken to lie on the other operand, which only adds a border.
@@ -42,28 +45,26 @@ bool Hashable(double x, double y, double z) {
 }
 
 // An open-addressing table of the cells that hold points of one object,
-// each with a chain of its points.
+// each with a chain of its points. A slot holds only the chain's head: the
+// cell is that of the head point, so the table stays a few bytes a point
+// (its pages are faulted in fresh on every boolean).
 class PointCells {
  public:
   explicit PointCells(int object) {
     const int first = ObjectFirstPoint[object], count = std::max(0, ObjectPointCount[object]);
+    first_ = first;
     std::size_t size = 16;
     while (size < std::size_t(count) * 2) size *= 2;
     mask_ = size - 1;
-    slots_.assign(size, Slot{});
+    head_.assign(size, -1);
     next_.assign(std::size_t(count), -1);
     for (int i = 0; i < count; ++i) {
       const int p = first + i;
       if (!Hashable(PointX[p], PointY[p], PointZ[p])) continue;
-      const CellKey key{{std::int64_t(std::floor(PointX[p] / CellSize)), std::int64_t(std::floor(PointY[p] / CellSize)),
-                         std::int64_t(std::floor(PointZ[p] / CellSize))}};
-      Slot& slot = Find(key);
-      slot.key = key;
-      next_[std::size_t(i)] = slot.head;
-      slot.head = p;
-      slot.used = true;
+      std::int32_t& head = head_[Find(CellOf(p))];
+      next_[std::size_t(i)] = head;
+      head = p;
     }
-    first_ = first;
   }
 
   // Whether some point of the object lies within the coincidence distance
@@ -81,32 +82,27 @@ class PointCells {
     }
     for (std::int64_t i = lo[0]; i <= hi[0]; ++i)
       for (std::int64_t j = lo[1]; j <= hi[1]; ++j)
-        for (std::int64_t m = lo[2]; m <= hi[2]; ++m) {
-          const Slot& slot = Find(CellKey{{i, j, m}});
-          if (!slot.used) continue;
-          for (int p = slot.head; p >= 0; p = next_[std::size_t(p - first_)])
+        for (std::int64_t m = lo[2]; m <= hi[2]; ++m)
+          for (int p = head_[Find(CellKey{{i, j, m}})]; p >= 0; p = next_[std::size_t(p - first_)])
             if (std::fabs(PointX[p] - x) < CoincidenceDistance && std::fabs(PointY[p] - y) < CoincidenceDistance &&
                 std::fabs(PointZ[p] - z) < CoincidenceDistance)
               return true;
-        }
     return false;
   }
 
  private:
-  struct Slot {
-    CellKey key{};
-    int head = -1;
-    bool used = false;
-  };
-
-  Slot& Find(const CellKey& key) {
-    std::size_t at = HashCell(key) & mask_;
-    while (slots_[at].used && !(slots_[at].key == key)) at = (at + 1) & mask_;
-    return slots_[at];
+  static CellKey CellOf(int p) {
+    return CellKey{{std::int64_t(std::floor(PointX[p] / CellSize)), std::int64_t(std::floor(PointY[p] / CellSize)),
+                    std::int64_t(std::floor(PointZ[p] / CellSize))}};
   }
-  const Slot& Find(const CellKey& key) const { return const_cast<PointCells*>(this)->Find(key); }
+  // The slot of the cell: its own, or the empty one where it would go.
+  std::size_t Find(const CellKey& key) const {
+    std::size_t at = HashCell(key) & mask_;
+    while (head_[at] >= 0 && !(CellOf(head_[at]) == key)) at = (at + 1) & mask_;
+    return at;
+  }
 
-  std::vector<Slot> slots_;
+  std::vector<std::int32_t> head_;
   std::vector<int> next_;
   std::size_t mask_ = 0;
   int first_ = 0;
@@ -190,10 +186,17 @@ class FacetsAroundPoints {
 
 }  // namespace
 
-void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<bool(double, double, double)>& onSurface) {
+void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<bool(double, double, double)>& onSurface,
+                       int threads) {
   FacetsAroundPoints mesh;
   if (!mesh.Build(x)) return SeparatePieces(out, std::max(0, ObjectFacetCount[x]));
   const int count = mesh.Count(), points = mesh.Points(), firstPoint = mesh.FirstPoint();
+  // Each block of points or facets writes only its own entries.
+  auto blocks = [threads](int items, auto&& work) {
+    const int n = (items + PieceBlock - 1) / PieceBlock;
+    RunQuietBlocks(n, threads, [&](int block) { work(block * PieceBlock, std::min(items, (block + 1) * PieceBlock)); });
+    return n;
+  };
 
   // Points of x on the other operand, tested only inside its padded box.
   std::vector<std::uint8_t> onOther(std::size_t(points), 0);
@@ -201,38 +204,45 @@ void FindSurfacePieces(SurfacePieces& out, int x, int o, const std::function<boo
     const PointCells cells(o);
     const Bounds6 box = ObjectBox[o];
     const double pad = 2 * CoincidenceDistance;
-    for (int i = 0; i < points; ++i) {
-      const int p = firstPoint + i;
-      if (PointX[p] < box[0] - pad || PointX[p] > box[1] + pad || PointY[p] < box[2] - pad ||
-          PointY[p] > box[3] + pad || PointZ[p] < box[4] - pad || PointZ[p] > box[5] + pad)
-        continue;
-      onOther[std::size_t(i)] = cells.Near(PointX[p], PointY[p], PointZ[p]) ||
-                                (onSurface && onSurface(PointX[p], PointY[p], PointZ[p]));
-    }
+    blocks(points, [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        const int p = firstPoint + i;
+        if (PointX[p] < box[0] - pad || PointX[p] > box[1] + pad || PointY[p] < box[2] - pad ||
+            PointY[p] > box[3] + pad || PointZ[p] < box[4] - pad || PointZ[p] > box[5] + pad)
+          continue;
+        onOther[std::size_t(i)] = cells.Near(PointX[p], PointY[p], PointZ[p]) ||
+                                  (onSurface && onSurface(PointX[p], PointY[p], PointZ[p]));
+      }
+    });
   }
 
   // Each edge's one partner facet (-1: none or several), the border and
-  // the closedness.
+  // the closedness (per block of facets).
   std::vector<std::int32_t> partnerOf(std::size_t(count) * 3, -1);
   out.border.assign(std::size_t(count), 0);
-  bool closed = true;
-  for (int k = 0; k < count; ++k) {
-    const auto c = mesh.Corners(k);
-    bool border = onOther[std::size_t(c[0])] || onOther[std::size_t(c[1])] || onOther[std::size_t(c[2])];
-    for (int e = 0; e < 3; ++e) {
-      const std::int32_t from = c[std::size_t(e)], to = c[std::size_t((e + 1) % 3)];
-      int partners = 0, reversed = 0;
-      std::int32_t partner = -1;
-      mesh.EdgeUses(k, e, partners, reversed, partner);
-      // Closed: as many facets run along the edge one way as the other,
-      // or the edge lies on the other operand, where the cut's slivers are.
-      const bool seam = onOther[std::size_t(from)] && onOther[std::size_t(to)];
-      if (partners + 1 != 2 * reversed && !seam) closed = false;
-      if (partners == 1) partnerOf[std::size_t(k) * 3 + std::size_t(e)] = partner;
-      else border = true;
+  std::vector<std::uint8_t> openBlock(std::size_t((count + PieceBlock - 1) / PieceBlock) + 1, 0);
+  blocks(count, [&](int from, int to) {
+    bool closed = true;
+    for (int k = from; k < to; ++k) {
+      const auto c = mesh.Corners(k);
+      bool border = onOther[std::size_t(c[0])] || onOther[std::size_t(c[1])] || onOther[std::size_t(c[2])];
+      for (int e = 0; e < 3; ++e) {
+        const std::int32_t start = c[std::size_t(e)], end = c[std::size_t((e + 1) % 3)];
+        int partners = 0, reversed = 0;
+        std::int32_t partner = -1;
+        mesh.EdgeUses(k, e, partners, reversed, partner);
+        // Closed: as many facets run along the edge one way as the other,
+        // or the edge lies on the other operand, where the cut's slivers are.
+        const bool seam = onOther[std::size_t(start)] && onOther[std::size_t(end)];
+        if (partners + 1 != 2 * reversed && !seam) closed = false;
+        if (partners == 1) partnerOf[std::size_t(k) * 3 + std::size_t(e)] = partner;
+        else border = true;
+      }
+      out.border[std::size_t(k)] = border ? 1 : 0;
     }
-    out.border[std::size_t(k)] = border ? 1 : 0;
-  }
+    if (!closed) openBlock[std::size_t(from / PieceBlock)] = 1;
+  });
+  const bool closed = std::find(openBlock.begin(), openBlock.end(), 1) == openBlock.end();
 
   // Pieces join across the edges of facets off the border only: the
   // facets along the cut curve are where the cut leaves slivers and

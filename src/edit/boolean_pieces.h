@@ -40,9 +40,11 @@ inline int BooleanClosedBeforeCut[2] = {0, 0};
 // The pieces of object x's surface; "on the other operand" means within
 // 0.00001 in every coordinate of one of o's points, as the weld has it.
 // onSurface(x, y, z), when given, tells further points of x that lie on
-// o's surface (inside one of its facets rather than at one of its points).
+// o's surface (inside one of its facets rather than at one of its points);
+// it is called from up to `threads` threads at once, and the pieces are
+// the same at any thread count.
 void FindSurfacePieces(SurfacePieces& out, int x, int o,
-                       const std::function<bool(double, double, double)>& onSurface = {});
+                       const std::function<bool(double, double, double)>& onSurface = {}, int threads = 1);
 // Whether the object's surface is closed on its own (as `closed` above).
 bool SurfaceIsClosed(int object);
 // The directed edges (global point numbers, sorted) of the object's facets

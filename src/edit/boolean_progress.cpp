@@ -129,6 +129,24 @@ void RunSideBySide(const std::function<void()>& beside, const std::function<void
   if (helper.joinable()) helper.join();
 }
 
+void RunQuietBlocks(int blocks, int threads, const std::function<void(int)>& work) {
+  std::atomic<int> nextBlock{0};
+  auto run = [&] {
+    for (int block = nextBlock.fetch_add(1); block < blocks; block = nextBlock.fetch_add(1)) work(block);
+  };
+  const int count = std::clamp(std::min(threads, blocks), 1, 8);
+  std::vector<std::thread> workers;
+  for (int t = 1; t < count; ++t) {
+    try {
+      workers.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // the threads made so far and this one share the blocks
+    }
+  }
+  run();
+  for (std::thread& t : workers) t.join();
+}
+
 bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work) {
   std::atomic<int> nextBlock{0}, done{0};
   std::atomic<bool> stop{false};

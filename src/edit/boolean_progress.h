@@ -57,6 +57,11 @@ void Bool_Cancel_Click();
 // own results, so that they are the same at any thread count. False when
 // cancelled.
 bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work);
+// Runs work(block) for blocks 0 .. blocks - 1 on up to `threads` threads
+// (at most 8), the calling thread among them, with no progress and no
+// cancel: for short steps, on any thread. A block must write only its own
+// results.
+void RunQuietBlocks(int blocks, int threads, const std::function<void(int)>& work);
 // Runs beside() on a helper thread while the calling thread runs here(),
 // and returns when both are done; both on the calling thread when
 // RenderWorkerCount is 1 or no thread can be made. The two must write
