@@ -30,18 +30,20 @@ constexpr double WeightHigh = 1.0000001;
 bool FacetCornerWeights(int f, const Coords3& n, const Coords3& p, bool secondaryOrder, double& u,
                   double& v) {
   const int ia = FacetV1[f], ib = FacetV2[f], ic = FacetV3[f];
-  const Coords3 a{PointDisplayX[ia], PointDisplayY[ia], PointDisplayZ[ia]};
-  const Coords3 e{PointDisplayX[ib] - a[0], PointDisplayY[ib] - a[1], PointDisplayZ[ib] - a[2]};
-  const Coords3 g{PointDisplayX[ic] - a[0], PointDisplayY[ic] - a[1], PointDisplayZ[ic] - a[2]};
-  const Coords3 q{p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+  const double* axes[3] = {PointDisplayX.data(), PointDisplayY.data(), PointDisplayZ.data()};
+  // The sides from corner 1 and the point's offset from it along one axis,
+  // each read only where it is needed: most facets are decided on two axes.
+  auto q = [&](int k) { return p[k] - axes[k][ia]; };
+  auto e = [&](int k) { return axes[k][ib] - axes[k][ia]; };
+  auto g = [&](int k) { return axes[k][ic] - axes[k][ia]; };
   int order[3] = {0, 1, 2};
   if (std::fabs(n[2]) > 1e-5) {
-    u = (q[0] * e[1] - q[1] * e[0]) / -n[2];
+    u = (q(0) * e(1) - q(1) * e(0)) / -n[2];
   } else if (std::fabs(n[0]) > 1e-5) {
-    u = (q[2] * e[1] - q[1] * e[2]) / n[0];
+    u = (q(2) * e(1) - q(1) * e(2)) / n[0];
     if (secondaryOrder) order[0] = 2, order[2] = 0;
   } else if (std::fabs(n[1]) > 1e-5) {
-    u = (q[2] * e[0] - q[0] * e[2]) / -n[1];
+    u = (q(2) * e(0) - q(0) * e(2)) / -n[1];
     if (secondaryOrder) order[1] = 2, order[2] = 1;
   } else {
     return false;
@@ -49,8 +51,9 @@ bool FacetCornerWeights(int f, const Coords3& n, const Coords3& p, bool secondar
   if (!(u >= WeightLow && u <= WeightHigh)) return false;
   v = -1;
   for (int k : order) {
-    if (std::fabs(e[k]) > 1e-5) {
-      v = (q[k] - u * g[k]) / e[k];
+    const double side = e(k);
+    if (std::fabs(side) > 1e-5) {
+      v = (q(k) - u * g(k)) / side;
       break;
     }
   }
@@ -95,6 +98,7 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
+  if (PlaneLiesBehind(FacetPlaneOffset[f], s)) return;
   const double t = FacetPlaneOffset[f] / s;
   if (!(t > 0 && t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{t * d[0], t * d[1], t * d[2]};
@@ -111,7 +115,9 @@ void TestFaceSecondary(int thread, int object, int f, const Coords3& o, const Co
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
-  const double t = (FacetPlaneOffset[f] - (o[0] * n[0] + o[1] * n[1] + o[2] * n[2])) / s;
+  const double ahead = FacetPlaneOffset[f] - (o[0] * n[0] + o[1] * n[1] + o[2] * n[2]);
+  if (PlaneLiesBehind(ahead, s)) return;
+  const double t = ahead / s;
   if (!(t > 1e-5) || !(t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{o[0] + t * d[0], o[1] + t * d[1], o[2] + t * d[2]};
   double u = 0, v = 0;
