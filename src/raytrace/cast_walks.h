@@ -179,20 +179,26 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
   const FacetBalls balls(origin, d);
-  for (std::int32_t first = 0; first < node.FaceCount; first += SpaceChunkFacets) {
-    if (node.ChunkSpheres != nullptr &&
-        RayMissesChunk(node.ChunkSpheres + 4 * (first / SpaceChunkFacets), origin.data(), d.data()))
-      continue;
-    const SpaceFaceRecord* run = node.FaceList + first;
-    const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
-    for (std::uint32_t met = balls.MetMask(run, count); met != 0; met &= met - 1) {
-      const SpaceFaceRecord& record = run[std::countr_zero(met)];
-      const int f = record.Facet;
-      if (record.Copies != 0) {
-        if (stamps[f] == rayStamp) continue;
-        stamps[f] = rayStamp;
+  const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+  // The runs in groups of 32, the balls of a group tested all at once.
+  for (std::int32_t group = 0; group < runs; group += 32) {
+    const int groupRuns = static_cast<int>(std::min(runs - group, std::int32_t{32}));
+    std::uint32_t metRuns = groupRuns == 32 ? ~0u : (1u << groupRuns) - 1;
+    if (node.ChunkSpheres != nullptr)
+      metRuns = RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, origin.data(), d.data());
+    for (; metRuns != 0; metRuns &= metRuns - 1) {
+      const std::int32_t first = (group + std::countr_zero(metRuns)) * SpaceChunkFacets;
+      const SpaceFaceRecord* run = node.FaceList + first;
+      const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
+      for (std::uint32_t met = balls.MetMask(run, count); met != 0; met &= met - 1) {
+        const SpaceFaceRecord& record = run[std::countr_zero(met)];
+        const int f = record.Facet;
+        if (record.Copies != 0) {
+          if (stamps[f] == rayStamp) continue;
+          stamps[f] = rayStamp;
+        }
+        if (visit(f)) return true;
       }
-      if (visit(f)) return true;
     }
   }
   return false;

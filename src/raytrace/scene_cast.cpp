@@ -30,20 +30,18 @@ constexpr double WeightHigh = 1.0000001;
 bool FacetCornerWeights(int f, const Coords3& n, const Coords3& p, bool secondaryOrder, double& u,
                   double& v) {
   const int ia = FacetV1[f], ib = FacetV2[f], ic = FacetV3[f];
-  const double* axes[3] = {PointDisplayX.data(), PointDisplayY.data(), PointDisplayZ.data()};
-  // The sides from corner 1 and the point's offset from it along one axis,
-  // each read only where it is needed: most facets are decided on two axes.
-  auto q = [&](int k) { return p[k] - axes[k][ia]; };
-  auto e = [&](int k) { return axes[k][ib] - axes[k][ia]; };
-  auto g = [&](int k) { return axes[k][ic] - axes[k][ia]; };
+  const Coords3 a{PointDisplayX[ia], PointDisplayY[ia], PointDisplayZ[ia]};
+  const Coords3 e{PointDisplayX[ib] - a[0], PointDisplayY[ib] - a[1], PointDisplayZ[ib] - a[2]};
+  const Coords3 g{PointDisplayX[ic] - a[0], PointDisplayY[ic] - a[1], PointDisplayZ[ic] - a[2]};
+  const Coords3 q{p[0] - a[0], p[1] - a[1], p[2] - a[2]};
   int order[3] = {0, 1, 2};
   if (std::fabs(n[2]) > 1e-5) {
-    u = (q(0) * e(1) - q(1) * e(0)) / -n[2];
+    u = (q[0] * e[1] - q[1] * e[0]) / -n[2];
   } else if (std::fabs(n[0]) > 1e-5) {
-    u = (q(2) * e(1) - q(1) * e(2)) / n[0];
+    u = (q[2] * e[1] - q[1] * e[2]) / n[0];
     if (secondaryOrder) order[0] = 2, order[2] = 0;
   } else if (std::fabs(n[1]) > 1e-5) {
-    u = (q(2) * e(0) - q(0) * e(2)) / -n[1];
+    u = (q[2] * e[0] - q[0] * e[2]) / -n[1];
     if (secondaryOrder) order[1] = 2, order[2] = 1;
   } else {
     return false;
@@ -51,9 +49,8 @@ bool FacetCornerWeights(int f, const Coords3& n, const Coords3& p, bool secondar
   if (!(u >= WeightLow && u <= WeightHigh)) return false;
   v = -1;
   for (int k : order) {
-    const double side = e(k);
-    if (std::fabs(side) > 1e-5) {
-      v = (q(k) - u * g(k)) / side;
+    if (std::fabs(e[k]) > 1e-5) {
+      v = (q[k] - u * g[k]) / e[k];
       break;
     }
   }
