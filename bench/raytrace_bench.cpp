@@ -10,6 +10,8 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -130,6 +132,43 @@ struct ShadowRay {
 };
 std::vector<ShadowRay> ShadowRays;
 
+void CastBenchShadowRay(int t, const ShadowRay& r) {
+  RayContext& c = RayContexts[t];
+  c.SkipObject = r.object;
+  c.ShadowBlocked = 0;
+  c.ShadowFilterRecorded = 0;
+  c.ShadowFilterCount = 0;
+  c.RayLevel = 0;
+  c.CausticShadowMask = 0;
+  c.ShadowLight = 0;
+  CastShadowRay(t, 0, r.distance, r.origin, r.direction);
+}
+
+// Digests of every primary hit (facet and distance bits), every shadow
+// ray's answer and every nearest hit along the shadow rays, so that a change
+// to the walks can be seen to keep each hit as it was.
+void PrintHitDigests() {
+  auto mix = [](std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
+  std::uint64_t primary = 0xcbf29ce484222325ull, shadow = primary, nearest = primary;
+  RayContext& c = RayContexts[1];
+  for (int i = 0; i < ImageWidth * ImageHeight; ++i) {
+    CastPrimaryRay(1, i % ImageWidth, i / ImageWidth);
+    primary = mix(primary, static_cast<std::uint64_t>(c.HitFlag ? c.HitFace : -1));
+    if (c.HitFlag) primary = mix(primary, std::bit_cast<std::uint64_t>(c.NearestDistance));
+  }
+  for (const ShadowRay& r : ShadowRays) {
+    CastBenchShadowRay(1, r);
+    shadow = mix(shadow, static_cast<std::uint64_t>(c.ShadowBlocked));
+    c.SkipObject = 0;
+    CastSecondaryRay(1, r.origin, r.direction);
+    nearest = mix(nearest, static_cast<std::uint64_t>(c.HitFlag ? c.HitFace : -1));
+    if (c.HitFlag) nearest = mix(nearest, std::bit_cast<std::uint64_t>(c.NearestDistance));
+  }
+  std::fprintf(stderr, "hit digests: primary %016llx shadow %016llx nearest %016llx\n",
+               static_cast<unsigned long long>(primary), static_cast<unsigned long long>(shadow),
+               static_cast<unsigned long long>(nearest));
+}
+
 void BM_OurBuild(benchmark::State& state) {
   BuildMillionFacetScene();
   for (auto _ : state) PrepareOurFrame();
@@ -158,6 +197,7 @@ void BM_OurBuild(benchmark::State& state) {
       const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       ShadowRays.push_back({o, {d[0] / l, d[1] / l, d[2] / l}, l, c.HitObject});
     }
+  PrintHitDigests();
 }
 
 void BM_OurPrimaryRays(benchmark::State& state) {
@@ -178,17 +218,8 @@ void BM_OurShadowRays(benchmark::State& state) {
   std::array<ThreadCount, 9> blocked{};
   for (auto _ : state)
     RunParallel(threads, static_cast<int>(ShadowRays.size()), [&](int t, int i) {
-      const ShadowRay& r = ShadowRays[static_cast<std::size_t>(i)];
-      RayContext& c = RayContexts[t];
-      c.SkipObject = r.object;
-      c.ShadowBlocked = 0;
-      c.ShadowFilterRecorded = 0;
-      c.ShadowFilterCount = 0;
-      c.RayLevel = 0;
-      c.CausticShadowMask = 0;
-      c.ShadowLight = 0;
-      CastShadowRay(t, 0, r.distance, r.origin, r.direction);
-      if (c.ShadowBlocked != 0) ++blocked[static_cast<std::size_t>(t)].value;
+      CastBenchShadowRay(t, ShadowRays[static_cast<std::size_t>(i)]);
+      if (RayContexts[t].ShadowBlocked != 0) ++blocked[static_cast<std::size_t>(t)].value;
     });
   const double rays = static_cast<double>(state.iterations()) * ShadowRays.size();
   state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);

@@ -55,6 +55,22 @@ struct FacetBalls {
     const double b = wx * D[0] + wy * D[1] + wz * D[2];
     return !(b < 0 && ww - b * b <= r2);
   }
+  // Bit k set where the ray meets the ball of run[k] (k < count <= 32), as
+  // !Misses decides it, without a branch per facet: whether a ray meets a
+  // facet's ball is as unforeseeable as a coin.
+  std::uint32_t MetMask(const SpaceFaceRecord* run, int count) const {
+    std::uint32_t met = 0;
+    for (int k = 0; k < count; ++k) {
+      const int f = run[k].Facet;
+      const double wx = O[0] - X[f], wy = O[1] - Y[f], wz = O[2] - Z[f];
+      const double ww = wx * wx + wy * wy + wz * wz;
+      const double r2 = RadiusSquared[f];
+      const double b = wx * D[0] + wy * D[1] + wz * D[2];
+      const bool misses = (r2 < ww) & !((b < 0) & (ww - b * b <= r2));
+      met |= static_cast<std::uint32_t>(!misses) << k;
+    }
+    return met;
+  }
 };
 inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
   return FacetBalls(o, d).Misses(f);
@@ -63,20 +79,22 @@ inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
 // Where the ray from o (inverse direction inverseD) enters an axis-aligned
 // node box, {MinX, MinY, MinZ, MaxX, MaxY, MaxZ}: false when it misses the
 // box or meets it only beyond limit. A ray lying in a slab's plane gives NaN
-// for one end of that slab and stays inside it.
+// for one end of that slab and stays inside it. The slabs are taken without
+// a branch (near only grows and far only shrinks, so one test at the end
+// decides as a test after each slab would).
 inline bool RayEntersTreeNodeBox(const double* box, const Coords3& o, const Coords3& inverseD,
                                  double limit, double& entry) {
   double near = 0, far = limit;
   for (int a = 0; a < 3; ++a) {
-    double t0 = (box[a] - o[a]) * inverseD[a];
-    double t1 = (box[a + 3] - o[a]) * inverseD[a];
-    if (t0 > t1) std::swap(t0, t1);
-    if (t0 == t0) near = near > t0 ? near : t0;
-    if (t1 == t1) far = far < t1 ? far : t1;
-    if (near > far) return false;
+    const double t0 = (box[a] - o[a]) * inverseD[a];
+    const double t1 = (box[a + 3] - o[a]) * inverseD[a];
+    const bool swapped = t0 > t1;
+    const double lo = swapped ? t1 : t0, hi = swapped ? t0 : t1;
+    near = lo > near ? lo : near;  // a NaN end leaves the slab open
+    far = hi < far ? hi : far;
   }
   entry = near;
-  return true;
+  return !(near > far);
 }
 
 // The deepest world tree: splits stop at depth SpaceTreeMaxDepth (20), so a
@@ -151,27 +169,36 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
 // The facets listed at a world-tree node that the ray has not met at another
 // node and whose ball it meets (every world-tree facet belongs to a big
 // mesh), skipping the runs whose ball it misses. A facet listed once (never
-// copied to both sides of a split) needs no mailbox.
+// copied to both sides of a split) needs no mailbox. The balls of a run are
+// tested first, all at once; a copied facet whose ball the ray misses here
+// misses it at every node, so only the met ones are stamped.
 template <class Visit>
 bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
                            const Coords3& d, Visit visit) {
+  static_assert(SpaceChunkFacets <= 32);
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
   const FacetBalls balls(origin, d);
-  for (std::int32_t first = 0; first < node.FaceCount; first += SpaceChunkFacets) {
-    if (node.ChunkSpheres != nullptr &&
-        RayMissesChunk(node.ChunkSpheres + 4 * (first / SpaceChunkFacets), origin.data(), d.data()))
-      continue;
-    const std::int32_t end = std::min(node.FaceCount, first + SpaceChunkFacets);
-    for (std::int32_t k = first; k < end; ++k) {
-      const SpaceFaceRecord& record = node.FaceList[k];
-      const int f = record.Facet;
-      if (record.Copies != 0) {
-        if (stamps[f] == rayStamp) continue;
-        stamps[f] = rayStamp;
+  const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+  // The runs in groups of 32, the balls of a group tested all at once.
+  for (std::int32_t group = 0; group < runs; group += 32) {
+    const int groupRuns = static_cast<int>(std::min(runs - group, std::int32_t{32}));
+    std::uint32_t metRuns = groupRuns == 32 ? ~0u : (1u << groupRuns) - 1;
+    if (node.ChunkSpheres != nullptr)
+      metRuns = RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, origin.data(), d.data());
+    for (; metRuns != 0; metRuns &= metRuns - 1) {
+      const std::int32_t first = (group + std::countr_zero(metRuns)) * SpaceChunkFacets;
+      const SpaceFaceRecord* run = node.FaceList + first;
+      const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
+      for (std::uint32_t met = balls.MetMask(run, count); met != 0; met &= met - 1) {
+        const SpaceFaceRecord& record = run[std::countr_zero(met)];
+        const int f = record.Facet;
+        if (record.Copies != 0) {
+          if (stamps[f] == rayStamp) continue;
+          stamps[f] = rayStamp;
+        }
+        if (visit(f)) return true;
       }
-      if (balls.Misses(f)) continue;
-      if (visit(f)) return true;
     }
   }
   return false;

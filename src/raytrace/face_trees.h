@@ -57,9 +57,17 @@ inline bool RayMissesChunk(const float* ball, const double* o, const double* d) 
   const double ww = wx * wx + wy * wy + wz * wz;
   const double r2 = double(ball[3]) * ball[3];
   const double room = r2 * (1 + 1e-6) + 1e-7 * ww;
-  if (!(ww - 1e-7 * ww > r2 * (1 + 1e-6))) return false;  // the origin may be inside
+  const bool outside = ww - 1e-7 * ww > r2 * (1 + 1e-6);  // else the origin may be inside
   const double b = wx * d[0] + wy * d[1] + wz * d[2];
-  return b >= 0 || ww - b * b > room;
+  return outside & ((b >= 0) | (ww - b * b > room));
+}
+// Bit k set where the ray meets run k of `balls` (k < count <= 32), as
+// !RayMissesChunk decides it, with no branch a run.
+inline std::uint32_t RunsMetMask(const float* balls, int count, const double* o, const double* d) {
+  std::uint32_t met = 0;
+  for (int k = 0; k < count; ++k)
+    met |= static_cast<std::uint32_t>(!RayMissesChunk(balls + 4 * k, o, d)) << k;
+  return met;
 }
 // Makes the runs' balls of every long list of the finished world tree, once
 // the facets' centroids and radii are known. A list whose balls cannot be

@@ -95,6 +95,7 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
+  if (PlaneLiesBehind(FacetPlaneOffset[f], s)) return;
   const double t = FacetPlaneOffset[f] / s;
   if (!(t > 0 && t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{t * d[0], t * d[1], t * d[2]};
@@ -111,7 +112,9 @@ void TestFaceSecondary(int thread, int object, int f, const Coords3& o, const Co
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
-  const double t = (FacetPlaneOffset[f] - (o[0] * n[0] + o[1] * n[1] + o[2] * n[2])) / s;
+  const double ahead = FacetPlaneOffset[f] - (o[0] * n[0] + o[1] * n[1] + o[2] * n[2]);
+  if (PlaneLiesBehind(ahead, s)) return;
+  const double t = ahead / s;
   if (!(t > 1e-5) || !(t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{o[0] + t * d[0], o[1] + t * d[1], o[2] + t * d[2]};
   double u = 0, v = 0;

@@ -37,6 +37,12 @@ inline PerObject<std::array<std::int16_t, 4>> ObjectScreenRect{};
 bool FacetCornerWeights(int facet, const Coords3& n, const Coords3& p, bool secondaryOrder,
                         double& u, double& v);
 
+// Whether a facet's plane lies behind the ray or through its origin, where
+// `ahead` is the plane's offset less the origin's and s the direction's dot
+// product with the normal: then ahead / s is never above zero, and the
+// division need not be made.
+inline bool PlaneLiesBehind(double ahead, double s) { return s > 0 ? !(ahead > 0) : !(ahead < 0); }
+
 void IntersectFacePrimary(int thread, int object, int facet, const Coords3& d);
 void IntersectFaceSecondary(int thread, int object, int facet, const Coords3& o,
                             const Coords3& d);

@@ -44,8 +44,9 @@ void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origi
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
-  const double t =
-      (FacetPlaneOffset[f] - (origin[0] * n[0] + origin[1] * n[1] + origin[2] * n[2])) / s;
+  const double ahead = FacetPlaneOffset[f] - (origin[0] * n[0] + origin[1] * n[1] + origin[2] * n[2]);
+  if (PlaneLiesBehind(ahead, s)) return;
+  const double t = ahead / s;
   if (!(t > 1e-9) || !(t < limit)) return;
   const Coords3 x{origin[0] + t * d[0], origin[1] + t * d[1], origin[2] + t * d[2]};
   double u = 0, v = 0;

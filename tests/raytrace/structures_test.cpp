@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "materials/material_table.h"
+#include "raytrace/cast_walks.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/primitives.h"
 #include "raytrace/random_tables.h"
@@ -271,6 +272,40 @@ TEST(SpaceTree, MailboxStampsThatWrapStillTestEveryFacet) {
 // each ball holds its facets' balls, and rays that graze facet corners and
 // edges from near and far find the same facet at the same distance, and the
 // same blocked answer, with the balls as without them.
+// The node box test: entry distance, the limit, rays from inside, behind
+// and backwards, and rays lying in a face's plane (a zero direction part
+// gives NaN for one end of that slab, which must leave the slab open).
+TEST(SpaceTree, NodeBoxEntryTable) {
+  const double box[6] = {0, 0, 0, 1, 1, 1};
+  struct Case {
+    Coords3 o, d;
+    double limit;
+    bool enters;
+    double entry;
+  } cases[] = {
+      {{-1, 0.5, 0.5}, {1, 0, 0}, 10, true, 1},     // straight in
+      {{-3, 0.5, 0.5}, {1, 0, 0}, 2, false, 0},     // the box lies beyond the limit
+      {{-3, 0.5, 0.5}, {1, 0, 0}, 3.5, true, 3},
+      {{0.5, 0.5, 0.5}, {0, 0, 1}, 10, true, 0},    // from inside
+      {{2, 0.5, 0.5}, {1, 0, 0}, 10, false, 0},     // the box is behind
+      {{2, 0.5, 0.5}, {-1, 0, 0}, 10, true, 1},     // backwards along x
+      {{-1, 0, 0.5}, {1, 0, 0}, 10, true, 1},       // in the plane of the lower y face
+      {{-1, 1, 1}, {1, 0, 0}, 10, true, 1},         // along the upper y and z faces' edge
+      {{-1, 2, 0.5}, {1, 0, 0}, 10, false, 0},      // parallel to y, outside it
+      {{-1, -1, 0.5}, {0.8, 0.6, 0}, 10, true, 1 / 0.6},  // slanted: y enters last
+  };
+  for (const Case& c : cases) {
+    const Coords3 inverse{1.0 / c.d[0], 1.0 / c.d[1], 1.0 / c.d[2]};
+    double entry = -1;
+    const bool enters = RayEntersTreeNodeBox(box, c.o, inverse, c.limit, entry);
+    EXPECT_EQ(enters, c.enters) << c.o[0] << " " << c.o[1] << " " << c.o[2];
+    EXPECT_EQ(IntersectRayTreeNodeBox(box, c.o, inverse, c.limit), c.enters);
+    if (enters && c.enters) {
+      EXPECT_NEAR(entry, c.entry, 1e-12) << c.o[0] << " " << c.o[1];
+    }
+  }
+}
+
 TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
   testing::ResetTraceScene(1);
   AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 120, 100));
