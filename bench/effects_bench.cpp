@@ -95,6 +95,14 @@ Scene BuildScene(int threads, bool withSpot) {
   return s;
 }
 
+// A background object the render takes part: a new one is not yet shown
+// in the scene's group, and without it the sky, the clouds and the air
+// are left out of the image.
+void ShowNewBackground() {
+  BackgroundObject = std::int16_t(CreateBackgroundObject());
+  if (BackgroundObject > 0) ObjectShownInGroup[std::size_t(BackgroundObject)][std::size_t(CurrentObjectGroup)] = 1;
+}
+
 void PlainSettings(int w, int h) {
   RenderWidth = std::int16_t(w);
   RenderHeight = std::int16_t(h);
@@ -189,14 +197,14 @@ int main(int argc, char** argv) {
   const std::vector<Effect> effects = {
       {"fog", [] { return IntegrateAirCall != nullptr; },
        [](Scene&) {
-         BackgroundObject = std::int16_t(CreateBackgroundObject());
+         ShowNewBackground();
          BackgroundSettings.GroundFogOn = 1;
          BackgroundSettings.GroundFogDensity = 0.5;
          BackgroundSettings.GroundFogHeight = 200;
        }},
       {"clouds", [] { return ShadeSkyCall != nullptr; },
        [](Scene&) {
-         BackgroundObject = std::int16_t(CreateBackgroundObject());
+         ShowNewBackground();
          BackgroundMode = 2;
          CloudsOn = 1;
        }},
@@ -256,6 +264,13 @@ int main(int argc, char** argv) {
     PlainSettings(w, h);
     e.enable(s);
     const double t = Render();
+    if (!keep.empty()) {
+      std::string name = e.name;
+      for (char& c : name)
+        if (c == ' ' || c == '^') c = '_';
+      ImageSavePath = folder + "/effects_bench_" + name + ".png";
+      WriteImageFile(RenderBufferWidth, RenderBufferHeight, 24, false, false);
+    }
     std::printf("%-18s %9.3fs   cost over plain %+8.3fs  ratio %.2f", e.name, t, t - plain, t / plain);
     if (e.photons)
       std::printf("   (shoot + balance %.3fs, gather and trace %.3fs, %d global / %d caustic photons)",
