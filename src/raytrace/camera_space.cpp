@@ -100,6 +100,11 @@ void TransformLightsToCamera(const RowMap& forward) {
     }
     if (LightMode[light] == LightParallel || LightMode[light] == LightSpot)
       LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
+    // A volumetric spot's points are its light cone, which rays cross in
+    // camera space (a shown light moved with the objects already).
+    if (LightMode[light] == LightSpot && Trace.VolumetricLightOn && !Trace.RenderIntoViewportFlag &&
+        LightRecords[light].VolumetricOn && !IsShownExactly(light))
+      MovePoints(light, [&](const Coords3& q) { return ToCamera(forward, q); });
   }
 }
 

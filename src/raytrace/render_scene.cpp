@@ -6,10 +6,12 @@
 #include <cstddef>
 
 #include "core/scene.h"
+#include "environment/lights.h"
 #include "materials/material_table.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
 #include "raytrace/primitives.h"
+#include "raytrace/render_lights.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/scene_cast.h"
 
@@ -84,8 +86,31 @@ void ComputeObjectScreenRect(int o) {
   RenderRegion[3] = std::max(RenderRegion[3], rect[1]);
 }
 
+// The light cones of volumetric spots light the air wherever they cross
+// the view, with or without an object there: the traced region takes in
+// the projection of every cone facet.
+void AddVolumetricConesToRenderRegion() {
+  for (int e = 1; e <= RenderLightCount; ++e) {
+    const int light = RenderLightList[static_cast<std::size_t>(e)];
+    if (light < 1 || light >= ObjectSlotCount || LightActive[light] != 1 || LightMode[light] != LightSpot ||
+        !LightRecords[light].VolumetricOn)
+      continue;
+    for (int f = ObjectFirstFacet[light]; f <= ObjectLastFacet[light]; ++f) {
+      std::int32_t count = 0;
+      ProjectFaceClipped(f, count);
+      if (count <= 2) continue;
+      ComputeScreenBoundingBox(count);
+      RenderRegion[0] = std::min(RenderRegion[0], ProjectedBoxMinX);
+      RenderRegion[1] = std::max(RenderRegion[1], ProjectedBoxMaxX);
+      RenderRegion[2] = std::min(RenderRegion[2], ProjectedBoxMinY);
+      RenderRegion[3] = std::max(RenderRegion[3], ProjectedBoxMaxY);
+    }
+  }
+}
+
 void RenderScene() {
   if (ObjectCount > 0) {
+    if (Trace.VolumetricLightOn) AddVolumetricConesToRenderRegion();
     if (Trace.TransparencyOn)
       for (int m = 1; m <= MaterialCount && m < static_cast<int>(MaterialRecords.size()); ++m) {
         MaterialRecord& record = MaterialRecords[static_cast<std::size_t>(m)];

@@ -7,6 +7,7 @@
 #include "core/maths.h"
 #include "core/scene.h"
 #include "environment/lights.h"
+#include "raytrace/render_lights.h"
 #include "viewport/overlays.h"
 
 namespace hv {
@@ -99,15 +100,14 @@ void BuildLightMarkerBox(int light) {
   SetFacet(f, e - 4, e - 1, e - 2);
 }
 
+// The lights of the render set are known by LightActive: the render's set-up
+// has already taken every light out of the shown objects by now.
 void BuildSpotlightConeMeshes(int restore, bool volumetricLightOn) {
   if (!volumetricLightOn) return;
-  const int group = CurrentObjectGroup;
-  if (group < 1 || group > ObjectGroupCount) return;
   for (int i = 1; i <= RenderLightCount && i <= ObjectSlotCount; ++i) {
     const int o = RenderLightList[std::size_t(i)];
     if (o < 1 || o >= ObjectSlotCount || LightMode[std::size_t(o)] != LightSpot) continue;
-    if (LightRecords[std::size_t(o)].VolumetricOn == 0 || ObjectShownInGroup[std::size_t(o)][std::size_t(group)] != 1)
-      continue;
+    if (LightRecords[std::size_t(o)].VolumetricOn == 0 || LightActive[std::size_t(o)] != 1) continue;
     if (restore == 0) BuildSpotConeMesh(o);
     else BuildLightMarkerBox(o);
   }

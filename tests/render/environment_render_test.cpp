@@ -15,6 +15,7 @@
 #include "raytrace/render_lights.h"
 #include "raytrace/stars.h"
 #include "render/image_output.h"
+#include "render/render_settings.h"
 #include "app/tables/tables.h"
 #include "render_fixture.h"
 
@@ -81,7 +82,8 @@ TEST_F(EnvironmentRenderTest, DefaultSkyIsNotBlackAndFogVeilsTheHorizon) {
   EXPECT_NE(clearMid, RowMean(H / 2 + 4, 0));
 }
 
-TEST_F(EnvironmentRenderTest, NightSkyShowsStarsOnlyWhenTheFieldIsOn) {
+// A black night sky without stars, air or suns.
+void MakeBlackNight() {
   BackgroundColourMap = {};
   BackgroundColourMap[0] = 1;  // one black stop
   BackgroundMode = 1;
@@ -90,12 +92,19 @@ TEST_F(EnvironmentRenderTest, NightSkyShowsStarsOnlyWhenTheFieldIsOn) {
   for (int n = 1; n <= RenderLightCount; ++n)
     LightRecords[RenderLightList[std::size_t(n)]].LightIsSun = 0;
   BackgroundSettings.StarsOn = 0;
+}
+
+// Channel values above 40 in the image.
+int LitValues() {
+  int n = 0;
+  for (std::size_t i = 0; i < RenderBuffer.size(); ++i) n += RenderBuffer[i] > 40;
+  return n;
+}
+
+TEST_F(EnvironmentRenderTest, NightSkyShowsStarsOnlyWhenTheFieldIsOn) {
+  MakeBlackNight();
   Render("night_no_stars");
-  auto lit = [] {
-    int n = 0;
-    for (std::size_t i = 0; i < RenderBuffer.size(); ++i) n += RenderBuffer[i] > 40;
-    return n;
-  };
+  auto lit = LitValues;
   EXPECT_EQ(lit(), 0);
   BackgroundSettings.StarsOn = 1;
   BackgroundSettings.StarIntensity = 1;
@@ -105,6 +114,35 @@ TEST_F(EnvironmentRenderTest, NightSkyShowsStarsOnlyWhenTheFieldIsOn) {
   EXPECT_GT(lit(), 30);
   // The field is released after the render.
   EXPECT_TRUE(StarX.empty());
+}
+
+// A spot light left of the view shining across it, in an empty black
+// night: only a volumetric spot lights the air of its cone, and after the
+// render the light is its box marker again.
+TEST_F(EnvironmentRenderTest, AVolumetricSpotLightsTheAirOfItsCone) {
+  MakeBlackNight();
+  const int spot = CreateLightObject(LightSpot);
+  ASSERT_GT(spot, 0);
+  ObjectCentre[spot] = ObjectCentreDisplay[spot] = {-1500, 100, 1000};
+  auto& reals = LightObjectReals[spot];
+  reals[LightAngle1] = reals[LightAngle1Display] = 0;
+  reals[LightAngle2] = reals[LightAngle2Display] = 0;
+  SetLightDirection(spot, 0, 0);
+  SetDerivedLightDirection(spot, 0, 0);
+  VolumetricLightOn = 1;
+  Render("spot_plain");
+  EXPECT_EQ(LitValues(), 0);
+  LightRecords[spot].VolumetricOn = 1;
+  LightRecords[spot].VolumetricIntensity = 1;
+  Render("spot_volumetric");
+  EXPECT_GT(LitValues(), W * H / 20);
+  const int p = ObjectFirstPoint[spot];
+  const double r = std::max(LightRecords[spot].HaloRadius, LightRecords[spot].LightRadius);
+  EXPECT_NEAR(PointDisplayY[p], ObjectCentreDisplay[spot][1] + r, 1e-9);
+  EXPECT_NEAR(PointDisplayX[p], ObjectCentreDisplay[spot][0] - r, 1e-9);
+  VolumetricLightOn = 0;
+  Render("spot_setting_off");
+  EXPECT_EQ(LitValues(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/maths.h"
 #include "environment/lights.h"
 #include "platform/surface.h"
+#include "raytrace/render_lights.h"
 #include "ui/interface_scheme.h"
 #include "viewport/axis_projection.h"
 #include "viewport/view_state.h"
@@ -40,6 +41,7 @@ class LightShapesTest : public testing::SceneTest {
     ObjectCentreDisplay[o] = {100, 0, 0};
     LightRecords[o].LightRadius = 5;
     LightRecords[o].HaloRadius = 20;
+    LightActive[o] = 1;  // in the render set
     return o;
   }
 };
@@ -103,7 +105,7 @@ TEST_F(LightShapesTest, OtherLightsAndTheSettingOffLeaveTheMeshAlone) {
   LightRecords[o].VolumetricOn = 1;
   BuildSpotlightConeMeshes(0, false);
   EXPECT_EQ(PointDisplayX[p + 1], 0);
-  ObjectShownInGroup[o][CurrentObjectGroup] = 0;  // not in the render set
+  LightActive[o] = 0;  // not in the render set
   BuildSpotlightConeMeshes(0, true);
   EXPECT_EQ(PointDisplayX[p + 1], 0);
 }
