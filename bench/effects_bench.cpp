@@ -58,6 +58,29 @@ struct Scene {
 // clears them, so each scene gets them back.
 RenderEffectCalls InstalledEffects;
 
+// A spot light with the point and facet room of the program's own spot
+// marker (20 points, 36 facets), so that a render turns it into its light
+// cone when it is volumetric; its frame angles aim the cone along
+// `direction`, as its display direction does.
+int AddConeSpot(const Coords3& position, const Coords3& direction, const Coords3& colour) {
+  MeshData marker;
+  marker.points.assign(20, position);
+  marker.facets.assign(36, {0, 1, 2});
+  const int l = AddObject(KindLight, marker);
+  ObjectCentreDisplay[l] = position;
+  LightMode[l] = LightSpot;
+  LightRecords[l] = LightRecord{};
+  LightRecords[l].LightColour = {float(colour[0]), float(colour[1]), float(colour[2])};
+  const double n = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+  const Coords3 u{direction[0] / n, direction[1] / n, direction[2] / n};
+  LightDirectionDisplay[l] = u;
+  LightObjectReals[l][LightAngle1Display] = std::asin(u[1]) * 57.29577951308232;
+  LightObjectReals[l][LightAngle2Display] = std::atan2(u[2], u[0]) * 57.29577951308232;
+  ObjectRenderFlag[l] = 0;
+  RenderLightList[static_cast<std::size_t>(++RenderLightCount)] = static_cast<std::int16_t>(l);
+  return l;
+}
+
 Scene BuildScene(int threads, bool withSpot) {
   ResetRenderScene(threads);
   RenderEffects = InstalledEffects;
@@ -85,7 +108,7 @@ Scene BuildScene(int threads, bool withSpot) {
   ObjectName[s.lamp] = "Lamp";
   if (withSpot) {
     const Coords3 d{SpotTarget[0] - SpotPosition[0], SpotTarget[1] - SpotPosition[1], SpotTarget[2] - SpotPosition[2]};
-    s.spot = AddLight(LightSpot, SpotPosition, d, {0.9, 0.9, 0.7});
+    s.spot = AddConeSpot(SpotPosition, d, {0.9, 0.9, 0.7});
     LightObjectReals[s.spot][LightSpotRange] = 30;
     LightRecords[s.spot].LightMaxDistance = 3000;
     LightRecords[s.spot].LightNoPhotonMap = 1;
