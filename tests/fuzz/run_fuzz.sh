@@ -61,7 +61,14 @@ seed() {
     log) "$tree/tests/fuzz/make_log_seeds" "$folder" ;;
     language) cp resources/lang/*.txt "$folder/" ;;
     colourmap) find tests/data -iname "*.qzc" -exec cp {} "$folder/" \; ;;
-    preset) find tests/data -iname "*.qzs" -exec cp {} "$folder/" \; ;;
+    preset)
+      # Presets written from the project seeds' scene, and any kept ones.
+      local projects
+      projects=$(mktemp -d)
+      "$tree/tests/fuzz/make_project_seeds" "$projects" "$folder"
+      rm -rf "$projects"
+      find tests/data -iname "*.qzs" -exec cp {} "$folder/" \;
+      ;;
     obj | mtl | 3ds | dxf | raw)
       # The fixtures and assimp's models; a leading byte picks open or merge.
       # Models under 64 KB only: the parsers' paths are all met in small
