@@ -161,18 +161,25 @@ void ResetObjectSlot(int slot) {
 
 void ResetSceneForRead() {
   PickedPointId = PickedFacetId = 0;
-  for (int slot = UsedObjectSlots(); slot >= 0; --slot) ResetObjectSlot(slot);
+  // Like the slots, the hierarchy rows and key counts are cleared as far as
+  // the old scene used them (a row or key count per object), not over the
+  // whole table: a small scene's reset stays cheap.
+  const int used = UsedObjectSlots();
+  for (int slot = used; slot >= 0; --slot) ResetObjectSlot(slot);
   ObjectCount = 0;
   ObjectSlotHighWater = 0;
   CurrentCamera = 0;
   AnySubSelection = 0;
   TreeBlockCount = 0;
   BackupTreeCount = 0;
-  ObjectTreeOrder.fill(0);
-  for (auto& row : ObjectTreeDepth) row.fill(0);
-  for (auto& states : ObjectTreeExpand) states = {};
+  const auto clearUsed = [used](auto& table, auto empty) {
+    std::fill_n(table.begin(), std::min<std::size_t>(table.size(), std::size_t(used) + 1), empty);
+  };
+  clearUsed(ObjectTreeOrder, std::int16_t{0});
+  for (auto& row : ObjectTreeDepth) clearUsed(row, std::int16_t{0});
+  clearUsed(ObjectTreeExpand, std::array<std::uint8_t, 5>{});
   GroupActiveObject.fill(0);
-  for (auto& counts : KeyCount) counts.fill(0);
+  for (auto& counts : KeyCount) clearUsed(counts, std::int16_t{0});
 }
 
 void ResetSceneForProject() { CurrentObjectGroup = 1; }

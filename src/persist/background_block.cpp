@@ -470,6 +470,9 @@ void ReadBackgroundBlock() {
     SkipObjectBlock(">END_OBJECT_BACKGROUND", SkippedBackgroundTree);
     return;
   }
+  // A scene has one background, and its keys one set of value tracks: a
+  // file with a second background block is damaged.
+  if (BackgroundLoaded) FailFileRead();
   CreateForFileRead = 255;
   const int background = NewBackgroundObject();
   CreateForFileRead = 0;

@@ -451,6 +451,10 @@ class OwnerResetTest : public ObjectsTest {
     ObjectSelectedInGroup[light][2] = 1;
     GroupActiveObject[2] = light;
     CurrentFrame = 7;
+    ObjectTreeDepth[0][light] = 1;
+    ObjectTreeDepth[1][light] = 1;
+    ObjectTreeExpand[mesh][1] = 2;
+    KeyCount[1][std::size_t(light - 1)] = 4;
   }
   // Every slot the scene used looks like a slot of a fresh start.
   static void ExpectEmptySlots(int upTo) {
@@ -464,6 +468,10 @@ class OwnerResetTest : public ObjectsTest {
       EXPECT_EQ(ObjectShownInGroup[slot], (std::array<std::uint8_t, ObjectGroupCount + 1>{}));
       EXPECT_EQ(ObjectSelectedInGroup[slot], (std::array<std::uint8_t, ObjectGroupCount + 1>{}));
       EXPECT_EQ(ObjectTreeOrder[slot], 0);
+      EXPECT_EQ(ObjectTreeDepth[0][slot], 0);
+      EXPECT_EQ(ObjectTreeDepth[1][slot], 0);
+      EXPECT_EQ(ObjectTreeExpand[slot], (std::array<std::uint8_t, 5>{}));
+      for (const auto& counts : KeyCount) EXPECT_EQ(counts[std::size_t(slot)], 0);
     }
   }
 };

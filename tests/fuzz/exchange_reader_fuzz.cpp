@@ -1,28 +1,27 @@
 // Feeds arbitrary bytes to one reader of the exchange formats, chosen at
 // build time (HV_FUZZ_EXCHANGE_FORMAT: 1 OBJ, 2 MTL, 3 3DS, 4 DXF, 5 RAW).
 // The first byte picks open (replace) or merge; the rest is the file.
-// Every input starts from the same default scene.
+// Every input starts from the same default scene (see fuzz_scene.h for the
+// state folder and the activity log).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "app/install.h"
 #include "exchange/dxf_format.h"
 #include "exchange/obj_format.h"
 #include "exchange/raw_stl_format.h"
 #include "exchange/tds_format.h"
+#include "fuzz_scene.h"
 #include "persist/project_blocks.h"
 #include "persist/scene_reset.h"
 #include "persist/undo.h"
-#include "platform/system.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv;
   static bool ready = [] {
-    InstallAllHooks();
-    SetAvailableMemoryOverride(std::int64_t{1} << 31);
+    fuzz::PrepareSceneReader();
     LanguageFilePath = LanguageFileOf("GB");
     ReadLanguageIndex();
     return true;

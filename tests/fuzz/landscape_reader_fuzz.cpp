@@ -2,6 +2,12 @@
 // in snapshot mode. The reader clamps what it takes, so after any input the
 // grid and the values generation divides by must be in their ranges; the
 // sanitizers watch the rest.
+//
+// A file of a few bytes may ask for a 1024 x 1024 ground, which is real
+// work (seconds under the sanitizers) and meets no code that a small grid
+// does not: inputs that ask for more than a small grid are passed over, as
+// found by the reader's own line reader, and kept out of the corpus.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +16,27 @@
 #include "app/install.h"
 #include "landscape/landscape_file.h"
 #include "landscape/landscape_state.h"
+#include "persist/tagged_text.h"
 #include "platform/system.h"
+
+namespace {
+
+constexpr int LargestFuzzedResolution = 160;
+
+// The largest resolution any line of the file asks for.
+std::int32_t LargestResolutionAsked(const std::string& bytes) {
+  using namespace hv;
+  std::int32_t largest = 0;
+  OpenDataMemoryForReading(std::string_view(bytes));
+  CatchFileReadFailure([&] {
+    while (DataBytesLeft() > 0)
+      if (ReadLineView() == ">RESOLUTION") largest = std::max(largest, ReadIntLine());
+  });
+  CloseDataFile(1);
+  return largest;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv;
@@ -20,10 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)ready;
-  InitialiseLandscapeState();
-  // Small grids only: a 1024 x 1024 generation per input would starve the
-  // fuzzer of runs without finding more.
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (LargestResolutionAsked(bytes) > LargestFuzzedResolution) return -1;
+  InitialiseLandscapeState();
   ReadLandscapeBytes(bytes, size % 2 == 1);
   const auto& p = LandscapeParameters;
   if (LandscapeGridWidth < 2 || LandscapeGridWidth > 1024 || LandscapeGridDepth < 2 ||

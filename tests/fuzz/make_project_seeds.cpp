@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus into the folder named on the command
 // line: project files of each layout, each behind the byte that picks the
-// load (0 replace, 1 merge, 2 undo snapshot).
+// load (0 replace, 1 merge, 2 undo snapshot). A second folder, when named,
+// gets background presets of the scene, with and without a thumbnail.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "core/capacity.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "persist/background_presets.h"
 #include "persist/persist_local.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
@@ -83,13 +85,17 @@ void BuildScene() {
   ObjectTreeDepth[1][pb] = ObjectTreeDepth[1][pb - 1];
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string Written(bool undo) {
   UndoMode = undo ? 255 : 0;
   CurrentFilePath = "/tmp/hv-seed.qzo";
   WriteProjectFile(1);
   UndoMode = 0;
-  std::ifstream in(CurrentFilePath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return FileText(CurrentFilePath);
 }
 
 void Put(const std::string& folder, const std::string& name, char load, const std::string& bytes) {
@@ -119,6 +125,13 @@ int main(int argc, char** argv) {
           ">INTERPOLATION_ON\n\r>OB_AXIS\n\r-1;0;0\n\r1;0;0\n\r0;-1;0\n\r0;1;0\n\r0;0;-1\n\r0;0;1\n\r"
           "0;0;0\n\r>UVSEL\n\r0\n\r>WORD\n\r6\n\r\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c"
           ">END_OBJECT\n\r>EOF\n\r");
+  if (argc > 2) {
+    const std::string presets = argv[2];
+    const std::vector<std::uint8_t> preview(std::size_t(16) * 12 * 3, 90);
+    if (!WriteBackgroundPreset(presets + "/with-thumbnail.qzs", preview, 16, 12) ||
+        !WriteBackgroundPreset(presets + "/plain.qzs", {}, 0, 0))
+      return 1;
+  }
   ClearScene();
   return 0;
 }

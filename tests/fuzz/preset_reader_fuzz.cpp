@@ -2,15 +2,16 @@
 // reader of the library browser, then the project reader in preset mode,
 // which merges the file into a default scene. Whatever comes in, the
 // browser's sheet keeps its size and the scene keeps one background and
-// no more objects than the limit; the sanitizers watch the rest.
+// no more objects than the limit; the sanitizers watch the rest. See
+// fuzz_scene.h for the state folder and the activity log.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "app/install.h"
 #include "core/scene.h"
 #include "environment/lights.h"
+#include "fuzz_scene.h"
 #include "persist/background_presets.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
@@ -19,7 +20,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv;
   static bool ready = [] {
-    InstallAllHooks();
+    fuzz::PrepareSceneReader();
     return true;
   }();
   (void)ready;

@@ -1,44 +1,24 @@
 // Feeds arbitrary bytes to the project reader. The first byte picks the
 // load: replace, merge, or an undo snapshot; the rest is the file. Every
-// input starts from the same default scene.
-//
-// A load that succeeds records its undo step in a file, as in the program.
-// Those files go to a state folder of the run's own in memory (not the
-// user's, where every save would also scan the files left by others), and
-// the activity log is off: it would rewrite the user's log on every input.
-#include <stdlib.h>
-#include <unistd.h>
-
+// input starts from the same default scene (see fuzz_scene.h for the state
+// folder and the activity log).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/dialog_hosts.h"
-#include "app/install.h"
-#include "persist/activity_log.h"
+#include "fuzz_scene.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "persist/undo.h"
-#include "platform/system.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace hv;
   static bool ready = [] {
-    static std::string state = access("/dev/shm", W_OK) == 0 ? "/dev/shm/hv-fuzz-XXXXXX" : "/tmp/hv-fuzz-XXXXXX";
-    if (!mkdtemp(state.data())) std::abort();
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(state, ignored);
-    });
-    InstallAllHooks();
-    ActivityLogOn = 0;
-    SetAvailableMemoryOverride(std::int64_t{1} << 31);
+    fuzz::PrepareSceneReader();
     LanguageFilePath = LanguageFileOf("GB");
     ReadLanguageIndex();
     // No one answers the merge options here: each dialog closes on its

@@ -5,7 +5,10 @@
 # inputs per second, the coverage (cov and ft of libFuzzer's last line) and
 # the findings (crash, leak, timeout and out-of-memory files).
 #
-#   tests/fuzz/run_fuzz.sh [-t seconds per target] [-j jobs] [-T timeout] [target ...]
+#   tests/fuzz/run_fuzz.sh [-t seconds per target] [-j jobs] [-T timeout] [-n] [target ...]
+#
+# -n runs the targets as they were last built (while another run of the
+# script, or a build, is busy with the tree).
 #
 # Defaults: 360 seconds, 3 jobs, a 10-second timeout per input (raise it on
 # a loaded machine, where a starved input can take that long), every target. Each target keeps its growing
@@ -18,12 +21,14 @@ root=$PWD
 seconds=360
 jobs=3
 timeout=10
-while getopts "t:j:T:" option; do
+build_first=1
+while getopts "t:j:T:n" option; do
   case $option in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     T) timeout=$OPTARG ;;
-    *) echo "usage: $0 [-t seconds] [-j jobs] [-T timeout] [target ...]" >&2; exit 2 ;;
+    n) build_first=0 ;;
+    *) echo "usage: $0 [-t seconds] [-j jobs] [-T timeout] [-n] [target ...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -31,7 +36,7 @@ all=(project settings log language colourmap preset landscape template material 
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
-if [[ ! -f $tree/build.ninja ]]; then
+if ((build_first)) && [[ ! -f $tree/build.ninja ]]; then
   # The compiler cache, where there is one, serves rebuilds and other trees.
   launcher=()
   if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
@@ -41,7 +46,7 @@ if [[ ! -f $tree/build.ninja ]]; then
 fi
 build=(make_project_seeds make_settings_seeds make_log_seeds)
 for target in "${targets[@]}"; do build+=("fuzz_${target}_reader"); done
-cmake --build "$tree" -j "$jobs" --target "${build[@]}"
+if ((build_first)); then cmake --build "$tree" -j "$jobs" --target "${build[@]}"; fi
 
 # Seeds: the fixtures of the tests for the image formats (tests/data keeps
 # the regression fixtures too), the language file itself, and written files
@@ -56,13 +61,23 @@ seed() {
     log) "$tree/tests/fuzz/make_log_seeds" "$folder" ;;
     language) cp resources/lang/*.txt "$folder/" ;;
     colourmap) find tests/data -iname "*.qzc" -exec cp {} "$folder/" \; ;;
-    preset) find tests/data -iname "*.qzs" -exec cp {} "$folder/" \; ;;
+    preset)
+      # Presets written from the project seeds' scene, and any kept ones.
+      local projects
+      projects=$(mktemp -d)
+      "$tree/tests/fuzz/make_project_seeds" "$projects" "$folder"
+      rm -rf "$projects"
+      find tests/data -iname "*.qzs" -exec cp {} "$folder/" \;
+      ;;
     obj | mtl | 3ds | dxf | raw)
-      # The fixtures and assimp's corpus; a leading byte picks open or merge.
+      # The fixtures and assimp's models; a leading byte picks open or merge.
+      # Models under 64 KB only: the parsers' paths are all met in small
+      # files, and the fuzzer's longest input follows its longest seed, so a
+      # few large models made every input cost that of a large file.
       local file
       while IFS= read -r -d '' file; do
         { printf '\0'; cat "$file"; } >"$folder/$(basename "$file")"
-      done < <(find tests/data /usr/share/assimp/models -iname "*.$target" -size -2M -print0 2>/dev/null)
+      done < <(find tests/data /usr/share/assimp/models -iname "*.$target" -size -64k -print0 2>/dev/null)
       ;;
     *) find tests/data -iname "*.$target" -exec cp {} "$folder/" \; ;;
   esac

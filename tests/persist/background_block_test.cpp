@@ -53,6 +53,8 @@ class BackgroundBlock : public ProjectTest {
   static void ReadSnippet(double version, const std::vector<std::string>& lines,
                           void (*reader)() = &ReadBackgroundBlock) {
     FileVersion = version;
+    // Each snippet is a read of its own (the project reader clears this).
+    BackgroundLoaded = 0;
     OpenDataMemoryForReading(Lines(lines));
     const bool ok = CatchFileReadFailure(reader);
     CloseDataFile();

@@ -628,6 +628,18 @@ TEST_F(RefusedFiles, EveryBadFileIsRefusedAndTheSceneKept) {
     std::memcpy(bytes.data() + at + list.size() + 8, &beyond, 4);
     cases.push_back({"bone point beyond its skin", bytes, WrongFileText});
   }
+  // A second background block, the header counting it: a scene has one.
+  {
+    std::string bytes = good;
+    const std::size_t begin = bytes.find(">BEGIN_OBJECT_BACKGROUND");
+    const std::string endTag = ">END_OBJECT_BACKGROUND\n\r";
+    const std::size_t end = bytes.find(endTag, begin);
+    ASSERT_NE(end, std::string::npos);
+    bytes.insert(end + endTag.size(), bytes.substr(begin, end + endTag.size() - begin));
+    const std::size_t at = bytes.find(objects);
+    bytes.replace(at, objects.size(), "OBJECTS\n\r" + std::to_string(ObjectCount + 1) + "\n\r");
+    cases.push_back({"second background", bytes, WrongFileText});
+  }
   // Truncated anywhere.
   for (std::size_t length = 0; length + 1 < good.size(); length += 101)
     cases.push_back({"truncated", good.substr(0, length), WrongFileText});
