@@ -260,8 +260,27 @@ int main(int argc, char** argv) {
       {"lens flares", [] { return RenderEffects.DrawLensFlares != nullptr; },
        [](Scene& s) {
          LensFlaresOn = 1;
-         LightRecords[s.lamp].LightVisible = 1;
-         LightRecords[s.lamp].LensFlareIntensity = 80;
+         // The lamp moves into the view (high above the glass it lies
+         // outside it, and a flare of a light out of view is not drawn).
+         ObjectCentreDisplay[s.lamp] = {250, 180, 2000};
+         // A glow, a star, a ring and flare spots, as a user's flare has.
+         LightRecord& rec = LightRecords[s.lamp];
+         rec.LightVisible = 1;
+         rec.LensFlareIntensity = 80;
+         rec.HaloColour = {0.8f, 0.3f, 0.1f};
+         rec.LightRadius = 6;
+         rec.HaloRadius = 40;
+         rec.StarOn = 1;
+         rec.StarSize = 60;
+         rec.StarCount = 6;
+         rec.StarIterations = 1;
+         rec.StarWidth = 5;
+         rec.RingOn = 1;
+         rec.RingRadius = 50;
+         rec.RingWidth = 10;
+         rec.FlareSpotSize = 30;
+         rec.FlareSpotType = 1;
+         LightFlareSpots[s.lamp] = {1, 6, 42, 60};
        }},
   };
   InstalledEffects = RenderEffects;
