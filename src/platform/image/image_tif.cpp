@@ -140,6 +140,17 @@ struct TiffLayout {
   int alphaType = -1;  // the type of the first extra sample, -1 without one
 };
 
+// Both fields are 16 bits wide: their product overflows an int, and no
+// layout that anything reads has more than a few samples of 64 bits. A
+// layout beyond that is refused by the header query and the reader alike:
+// its scan line alone can claim gigabytes.
+std::int64_t BitsPerPixelOf(const TiffLayout& l) { return std::int64_t(l.bitsPerSample) * l.samples; }
+
+bool DepthIsReadable(const TiffLayout& l) {
+  const std::int64_t bits = BitsPerPixelOf(l);
+  return bits > 0 && bits <= MaxTiffBitsPerPixel;
+}
+
 void ReadLayout(TIFF* tif, TiffLayout* l) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l->width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l->height);
@@ -193,6 +204,7 @@ int ReadScanlines(TIFF* tif, const TiffLayout& l, TiffContext* ctx, int bytesPer
   tmsize_t lineSize = TIFFScanlineSize(tif);
   std::size_t needed = (std::size_t(l.width) * l.samples * std::size_t(bps) + 7) / 8;
   if (lineSize <= 0 || std::size_t(lineSize) < needed) return ImageBadFormat;
+  if (!WithinCommitLimit(std::int64_t(lineSize))) return ImageOutOfMemory;
   std::vector<unsigned char> line;
   try {
     line.assign(std::size_t(lineSize), 0);
@@ -273,6 +285,7 @@ bool ReadTif(ImageSource handle, int bitsPerPixel, ImageBuffer* image) {
   TiffLayout l;
   ReadLayout(tif, &l);
   int code = CheckImageSize(l.width, l.height, bitsPerPixel / 8);
+  if (!code && !DepthIsReadable(l)) code = ImageUnsupported;
   if (!code) {
     code = ReadScanlines(tif, l, &ctx, bitsPerPixel / 8, image);
     if (code < 0) code = ReadRgba(tif, l, &ctx, bitsPerPixel / 8, image);
@@ -295,11 +308,8 @@ bool GetTifDimensions(ImageSource handle, ImageInfo* info) {
   *info = ImageInfo();
   info->width = int(l.width);
   info->height = int(l.height);
-  // Both fields are 16 bits wide: their product overflows an int, and no
-  // layout that anything reads has more than a few samples of 64 bits.
-  const std::int64_t bitsPerPixel = std::int64_t(l.bitsPerSample) * l.samples;
-  if (bitsPerPixel <= 0 || bitsPerPixel > MaxTiffBitsPerPixel) return Fail(ImageUnsupported);
-  info->bitsPerPixel = int(bitsPerPixel);
+  if (!DepthIsReadable(l)) return Fail(ImageUnsupported);
+  info->bitsPerPixel = int(BitsPerPixelOf(l));
   info->hasAlpha = l.extraCount > 0;
   return Succeed();
 }

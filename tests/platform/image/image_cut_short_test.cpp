@@ -82,17 +82,28 @@ TEST(ImageCutShort, AFailedJpegLeavesTheNextReadsWhole) {
 }
 
 TEST(ImageCutShort, HugeSampleFieldsGiveNoGarbageDepth) {
-  const ImageSource source = OpenImageSource(Fixture("tifhugesamples.tif"));
-  ASSERT_NE(source, 0);
-  ImageInfo info;
-  EXPECT_FALSE(GetTifDimensions(source, &info));
-  EXPECT_EQ(ImageLastError(), ImageUnsupported);
-  ImageBuffer image;
-  EXPECT_FALSE(ReadTif(source, 32, &image));
-  EXPECT_TRUE(image.pixels.empty());
-  CloseImageSource(source);
-  // The renderer's alpha test goes through the same query.
-  EXPECT_FALSE(ImageHasAlphaChannel(Fixture("tifhugesamples.tif")));
+  // tifwidesamples.tif: 27143 pixels wide with 64001 samples of 8 bits,
+  // a scan line of 1.7 GB in a file of 1837 bytes. The reader refuses it
+  // as the header query does, before any line buffer is made.
+  const std::int64_t before = PeakResidentKilobytes();
+  for (const char* name : {"tifhugesamples.tif", "tifwidesamples.tif"}) {
+    SCOPED_TRACE(name);
+    const ImageSource source = OpenImageSource(Fixture(name));
+    ASSERT_NE(source, 0);
+    ImageInfo info;
+    EXPECT_FALSE(GetTifDimensions(source, &info));
+    EXPECT_EQ(ImageLastError(), ImageUnsupported);
+    for (int bits : {24, 32}) {
+      ImageBuffer image;
+      EXPECT_FALSE(ReadTif(source, bits, &image));
+      EXPECT_EQ(ImageLastError(), ImageUnsupported);
+      EXPECT_TRUE(image.pixels.empty());
+    }
+    CloseImageSource(source);
+    // The renderer's alpha test goes through the same query.
+    EXPECT_FALSE(ImageHasAlphaChannel(Fixture(name)));
+  }
+  EXPECT_LT(PeakResidentKilobytes() - before, 128 * 1024);
 }
 
 TEST(ImageCutShort, SmallFilesClaimingHugeImagesFailBeforeTheBufferIsMade) {
