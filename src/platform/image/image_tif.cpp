@@ -111,14 +111,20 @@ TIFFOpenOptions* NewOptions(TiffContext* ctx) {
   return options;
 }
 
-TIFF* OpenForReading(Source* s, TiffContext* ctx) {
+enum class TiffUse { Pixels, HeaderOnly };
+
+TIFF* OpenForReading(Source* s, TiffContext* ctx, TiffUse use = TiffUse::Pixels) {
   TIFFOpenOptions* options = NewOptions(ctx);
   if (!options) {
     ctx->code = ImageOutOfMemory;
     return nullptr;
   }
-  // "m": no memory mapping; our procedures read through the source.
-  TIFF* tif = TIFFClientOpenExt("image", "rm", s, SourceReadProc, SourceWriteProc, SourceSeekProc,
+  // "m": no memory mapping; our procedures read through the source. "c":
+  // the header query reads no strip, so libtiff need not split a large
+  // uncompressed strip into rows (its tables for a tall image cost more
+  // than the rest of the query); the fields it answers are the same.
+  const char* mode = use == TiffUse::HeaderOnly ? "rmc" : "rm";
+  TIFF* tif = TIFFClientOpenExt("image", mode, s, SourceReadProc, SourceWriteProc, SourceSeekProc,
                                 CloseProc, SourceSizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
   if (tif && ctx->truncated) {
@@ -299,7 +305,7 @@ bool GetTifDimensions(ImageSource handle, ImageInfo* info) {
   Source* s = BeginDimensions(handle, info);
   if (!s) return false;
   TiffContext ctx;
-  TIFF* tif = OpenForReading(s, &ctx);
+  TIFF* tif = OpenForReading(s, &ctx, TiffUse::HeaderOnly);
   if (!tif) return Fail(ctx.code);
   TiffLayout l;
   ReadLayout(tif, &l);
