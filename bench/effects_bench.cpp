@@ -58,29 +58,6 @@ struct Scene {
 // clears them, so each scene gets them back.
 RenderEffectCalls InstalledEffects;
 
-// A spot light with the point and facet room of the program's own spot
-// marker (20 points, 36 facets), so that a render turns it into its light
-// cone when it is volumetric; its frame angles aim the cone along
-// `direction`, as its display direction does.
-int AddConeSpot(const Coords3& position, const Coords3& direction, const Coords3& colour) {
-  MeshData marker;
-  marker.points.assign(20, position);
-  marker.facets.assign(36, {0, 1, 2});
-  const int l = AddObject(KindLight, marker);
-  ObjectCentreDisplay[l] = position;
-  LightMode[l] = LightSpot;
-  LightRecords[l] = LightRecord{};
-  LightRecords[l].LightColour = {float(colour[0]), float(colour[1]), float(colour[2])};
-  const double n = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
-  const Coords3 u{direction[0] / n, direction[1] / n, direction[2] / n};
-  LightDirectionDisplay[l] = u;
-  LightObjectReals[l][LightAngle1Display] = std::asin(u[1]) * 57.29577951308232;
-  LightObjectReals[l][LightAngle2Display] = std::atan2(u[2], u[0]) * 57.29577951308232;
-  ObjectRenderFlag[l] = 0;
-  RenderLightList[static_cast<std::size_t>(++RenderLightCount)] = static_cast<std::int16_t>(l);
-  return l;
-}
-
 Scene BuildScene(int threads, bool withSpot) {
   ResetRenderScene(threads);
   RenderEffects = InstalledEffects;
@@ -98,17 +75,12 @@ Scene BuildScene(int threads, bool withSpot) {
   for (const double x : {-350.0, 350.0})
     GiveMaterial(AddAnalytic(KindSphere, CubeAround({x, 0, 1200}, GlassRadius)), {0.8, 0.3, 0.2});
   s.lamp = AddLight(LightLamp, LampPosition, {}, {1, 1, 1});
-  LightRecord& lamp = LightRecords[s.lamp];
-  lamp.LightMaxDistance = 1500;
-  lamp.PhotonNumber = 100000;
-  lamp.PhotonCaustics = 1;
-  lamp.CausticPhotonFactor = 10;
-  lamp.PhotonEnergyCorrection = 1;
-  lamp.CausticEnergyCorrection = 1;
+  MakeCausticPhotonLamp(LightRecords[s.lamp], 100000, 10, 1500);
   ObjectName[s.lamp] = "Lamp";
   if (withSpot) {
     const Coords3 d{SpotTarget[0] - SpotPosition[0], SpotTarget[1] - SpotPosition[1], SpotTarget[2] - SpotPosition[2]};
-    s.spot = AddConeSpot(SpotPosition, d, {0.9, 0.9, 0.7});
+    // The room of a spot marker: a volumetric spot becomes its light cone.
+    s.spot = AddLight(LightSpot, SpotPosition, d, {0.9, 0.9, 0.7}, SpotMarkerRoom());
     LightObjectReals[s.spot][LightSpotRange] = 30;
     LightRecords[s.spot].LightMaxDistance = 3000;
     LightRecords[s.spot].LightNoPhotonMap = 1;
@@ -263,24 +235,7 @@ int main(int argc, char** argv) {
          // The lamp moves into the view (high above the glass it lies
          // outside it, and a flare of a light out of view is not drawn).
          ObjectCentreDisplay[s.lamp] = {250, 180, 2000};
-         // A glow, a star, a ring and flare spots, as a user's flare has.
-         LightRecord& rec = LightRecords[s.lamp];
-         rec.LightVisible = 1;
-         rec.LensFlareIntensity = 80;
-         rec.HaloColour = {0.8f, 0.3f, 0.1f};
-         rec.LightRadius = 6;
-         rec.HaloRadius = 40;
-         rec.StarOn = 1;
-         rec.StarSize = 60;
-         rec.StarCount = 6;
-         rec.StarIterations = 1;
-         rec.StarWidth = 5;
-         rec.RingOn = 1;
-         rec.RingRadius = 50;
-         rec.RingWidth = 10;
-         rec.FlareSpotSize = 30;
-         rec.FlareSpotType = 1;
-         LightFlareSpots[s.lamp] = {1, 6, 42, 60};
+         GiveLensFlare(s.lamp, 80);
        }},
   };
   InstalledEffects = RenderEffects;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "../tests/raytrace/photon_lamp.h"
 #include "headless_start.h"
 #include "core/scene.h"
 #include "environment/lights.h"
@@ -73,13 +74,7 @@ int main(int argc, char** argv) {
   const int lamp = CreateLightObject(LightLamp);
   if (lamp == 0) return 2;
   MoveNewObjectTo(lamp, {60, 330, 900});
-  LightRecord& light = LightRecords[lamp];
-  light.LightMaxDistance = 1500;
-  light.PhotonNumber = std::int32_t(photons / 10);
-  light.PhotonCaustics = 1;
-  light.CausticPhotonFactor = 10;
-  light.PhotonEnergyCorrection = 1;
-  light.CausticEnergyCorrection = 1;
+  testing::MakeCausticPhotonLamp(LightRecords[lamp], std::int32_t(photons / 10), 10, 1500);
 
   PhotonMapOn = 1;
   CausticMapOn = 1;

@@ -2,6 +2,10 @@
 #include "core/particle_systems.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "core/scene.h"
 
 namespace hv {
 
@@ -85,6 +89,16 @@ void CopyParticleSystem(int from, int to) {
   copy(a.WhirlwindOuterVelocityVariance); copy(a.IntensityDecreaseOn); copy(a.IntensityDecrease);
   copy(a.IntensityDecreaseVariance); copy(a.PulseOn); copy(a.CollisionTestOn); copy(a.CollisionTestMode);
   copy(a.Reflexion); copy(a.ReflexionVariance);
+}
+
+int ParticleCopyCount(int object) {
+  if (object < 1 || object > ObjectCount || !ObjectIsParticle[std::size_t(object)]) return 0;
+  return int(std::lround(PointDisplayX[ObjectLastPoint[std::size_t(object)] - ObjectStatePoints + 1]));
+}
+
+int ParticleBlockSize(int object) {
+  if (object < 1 || object > ObjectCount || !ObjectIsParticle[std::size_t(object)]) return 0;
+  return int(std::lround(PointDisplayY[ObjectLastPoint[std::size_t(object)] - ObjectStatePoints + 1]));
 }
 
 }  // namespace hv

@@ -14,7 +14,8 @@
 // a rate once per frame. A variance v beside a base value b gives a
 // particle b + v - 2 r v, r the next number of the system's sequence.
 //
-// Contents: counts and limits / record / per-system arrays / defaults
+// Contents: counts and limits / record / per-system arrays / defaults /
+// particle object layout
 #pragma once
 
 #include <array>
@@ -160,5 +161,28 @@ void InitParticleSystem(int system);
 // Every stored value of slot `from` into slot `to`: the record and every
 // per-system array, the name and the text included.
 void CopyParticleSystem(int from, int to);
+
+// ---- Particle object layout -------------------------------------------------
+
+// A system that is not 2-D gathers its copies into particle objects
+// (render/particle_objects.h). Layout of one of n copies of a source with P
+// points and F facets (display points): n blocks of P shape points followed
+// by 11 copy state points, then 5 object state points. Copy state points: 0
+// (remaining life, life at emission, speed), 1 pivot, 2..4 the copy's axes,
+// 5 direction, 6 rotation speeds, 7 (acceleration, whirl inner, whirl
+// outer), 8 (reflexion, intensity decrease, intensity), 9 centre, 10 (growth
+// end frame, growth factor per frame). Object state points: 0 (copies,
+// P + 11), 1 the source's movement, 2..4 its turn and scale. Facets: n F
+// facets, copy j's corners raised by (P + 11)(j - 1); every copy carries the
+// source's texture coordinates.
+constexpr int CopyStatePoints = 11;
+constexpr int ObjectStatePoints = 5;
+// The copy state point holding (reflexion, intensity decrease, intensity).
+constexpr int CopyIntensityPoint = 8;
+
+// The number of copies and the block size (P + 11) of a particle object,
+// read from its first object state point; 0 for any other object.
+int ParticleCopyCount(int object);
+int ParticleBlockSize(int object);
 
 }  // namespace hv

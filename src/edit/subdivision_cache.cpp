@@ -8,6 +8,7 @@
 #include "core/capacity.h"
 #include "core/state_owners.h"
 #include "edit/parallel_ranges.h"
+#include "scenetree/hierarchy_box.h"
 
 namespace hv {
 
@@ -429,11 +430,17 @@ bool SwapExceededShortCounts() { return SwapOverShort; }
 
 bool SwapInViewportSubdivision() {
   if (SubdivMeshesSwapped != 0) return false;  // a render's or export's swap is in force
-  // An object whose subdivision was just switched on gets its levels now.
+  // An object whose subdivision was just switched on (or that was read
+  // with it on) gets its levels now, and the side panel's counts, drawn
+  // from its plain mesh, follow them.
+  bool built = false;
   for (int o = 1; o <= ObjectCount; ++o)
     if (ObjectRecords[std::size_t(o)].SubdivisionOn != 0 && !CacheOf(o) &&
-        ObjectShownInGroup[std::size_t(o)][std::size_t(CurrentObjectGroup)] == 1)
+        ObjectShownInGroup[std::size_t(o)][std::size_t(CurrentObjectGroup)] == 1) {
       BuildSubdivisionCache(o);
+      built = true;
+    }
+  if (built) RefreshSidePanelStatistics();
   g_viewportSwap = true;
   const bool done = SwapInSubdividedMeshes(false, false);
   g_viewportSwap = false;

@@ -23,6 +23,7 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "persist/file_checks.h"
+#include "persist/file_commands.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
@@ -171,6 +172,7 @@ void EndImport(ImportRun& run, bool setModified) {
   if (run.replace) {
     PushUndoStep(GeneralTexts[78]);
     SceneModified = 0;
+    ImportReplacedScene = 255;
   } else {
     PushUndoStep(GeneralTexts[43]);
     SceneModified = setModified ? 0xff : run.modifiedBefore;

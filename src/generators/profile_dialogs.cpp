@@ -224,6 +224,11 @@ bool HandlePatternDialogCommand(int message, int command) {
 // so a dialog keeps the pending flag of the builds before it.
 std::uint8_t g_pendingBefore = 0;
 
+// The client height of the spring and body dialogs: a frame of `rows`
+// field rows, the button row at rows * row + 2 line heights (UiLineHeight
+// + 8 high) and below it a margin like the other dialogs'.
+int FieldDialogHeight(int rows, int row) { return (rows + 3) * row; }
+
 bool BeginDialog(int number, const std::string& title, int width, int height) {
   g_pendingBefore = UndoStepPending;
   g_field.fill(0);
@@ -251,7 +256,7 @@ void RunSpringDialog() {
   const bool spring = SpringDialogVariant == 1;
   const int cw = UiCharWidth, lh = UiLineHeight, row = lh + 6;
   const int rows = spring ? 7 : 4;
-  if (!BeginDialog(SpringDialogNumber, t[spring ? 2 : 1], 31 * cw + 6, (rows + 4) * row)) return;
+  if (!BeginDialog(SpringDialogNumber, t[spring ? 2 : 1], 31 * cw + 6, FieldDialogHeight(rows, row))) return;
   const WindowId w = DialogHostWindow;
   CreateLabelGadget(w, cw, lh / 2, 29 * cw, rows * row + lh, "", AlignLeft, LabelStyleFramed);
   int y = lh;
@@ -284,7 +289,7 @@ void RunProfileBodyDialog() {
   for (int i = 1; i <= (helix ? 8 : 7); ++i) t[std::size_t(i)] = LanguageTexts[std::size_t(i)];
   const int cw = UiCharWidth, lh = UiLineHeight, row = lh + 6;
   const int rows = helix ? 5 : 4;
-  if (BeginDialog(BodyDialogNumber, t[1], 29 * cw + 6, (rows + 4) * row)) {
+  if (BeginDialog(BodyDialogNumber, t[1], 29 * cw + 6, FieldDialogHeight(rows, row))) {
     const WindowId w = DialogHostWindow;
     CreateLabelGadget(w, cw, lh / 2, 27 * cw, rows * row + lh, "", AlignLeft, LabelStyleFramed);
     int y = lh;

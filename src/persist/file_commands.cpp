@@ -146,7 +146,12 @@ void OpenFile() {
     if (LastProjectReadOk) AdoptProjectPath(path);
     return;
   }
-  RunImporter(action);
+  // A mesh file likewise names the scene once its objects replaced it (a
+  // refused or cancelled import keeps the old scene and its name); the
+  // next save still asks for a project file's name.
+  ImportReplacedScene = 0;
+  if (RunImporter(action) && ImportReplacedScene) AdoptProjectPath(path);
+  ImportReplacedScene = 0;
 }
 
 void MergeFile() {

@@ -9,7 +9,9 @@
 // to an importer of the exchange formats; a save goes by its extension to
 // the project writer or an exporter. The recent-file list, the project name
 // and the title follow a project only once it was written or read
-// successfully, so a failed save or an export never renames the project.
+// successfully, and a mesh file opened in place of the scene once its
+// objects replaced the scene, so a failed open or save, a merge or an
+// export never renames the project.
 //
 // Every failure is reported by the checks, dialogs, readers and writers;
 // the commands show no message of their own. Main thread only.
@@ -28,6 +30,9 @@ namespace hv {
 inline std::uint8_t DirectOpen = 0;
 // 255 after a dropped file was opened: the running mode refreshes itself.
 inline std::uint8_t DropRefreshRequest = 0;
+// 255 once an importer has replaced the scene with a file's objects; the
+// open command clears it before the importer runs.
+inline std::uint8_t ImportReplacedScene = 0;
 
 // The File menu's items of the five commands; the menu bar sets them as it
 // builds the menu. (What the commands ask of the exchange formats and the

@@ -102,8 +102,8 @@ void TransformLightsToCamera(const RowMap& forward) {
       LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
     // A volumetric spot's points are its light cone, which rays cross in
     // camera space (a shown light moved with the objects already).
-    if (LightMode[light] == LightSpot && Trace.VolumetricLightOn && !Trace.RenderIntoViewportFlag &&
-        LightRecords[light].VolumetricOn && !IsShownExactly(light))
+    if (Trace.VolumetricLightOn && !Trace.RenderIntoViewportFlag && IsVolumetricSpot(light) &&
+        !IsShownExactly(light))
       MovePoints(light, [&](const Coords3& q) { return ToCamera(forward, q); });
   }
 }

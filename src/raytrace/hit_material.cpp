@@ -22,10 +22,9 @@ bool IsFacetObject(int o) {
   return (kind == KindMesh || kind == KindNurbsPatch) && ObjectRecords[o].PointSpheresOn != 1;
 }
 
-// A particle copy object (render/particle_objects.h): n copies of its
-// source's P points each followed by eleven copy state points, then five
-// object state points, the first of them holding (n, P + 11); its facets
-// are the source's facets once per copy.
+// A particle copy object (layout in core/particle_systems.h): n blocks of
+// the source's points and the copy state points, then the object state
+// points; its facets are the source's facets once per copy.
 struct ParticleHit {
   int Source = 0;
   int SourceFacet = 0;
@@ -38,13 +37,14 @@ bool ParticleHitOf(int object, int facet, ParticleHit& hit) {
   if (source < 1 || source > ObjectCount || source == object) return false;
   const std::int32_t facets = ObjectFacetCount[source];
   const std::int32_t first = ObjectFirstPoint[object], last = ObjectLastPoint[object];
-  if (facets < 1 || facet < ObjectFirstFacet[object] || facet > ObjectLastFacet[object] || last - 4 < first)
+  if (facets < 1 || facet < ObjectFirstFacet[object] || facet > ObjectLastFacet[object] ||
+      last - ObjectStatePoints + 1 < first)
     return false;
-  const auto perCopy = static_cast<std::int32_t>(std::nearbyint(PointDisplayY[last - 4]));
-  if (perCopy <= 11) return false;
+  const std::int32_t perCopy = ParticleBlockSize(object);
+  if (perCopy <= CopyStatePoints) return false;
   const std::int32_t local = FacetV1[facet] - first + 1;
-  const std::int32_t data = first + (local / perCopy + 1) * perCopy - 11;
-  if (local < 1 || data + 8 > last) return false;
+  const std::int32_t data = first + (local / perCopy + 1) * perCopy - CopyStatePoints;
+  if (local < 1 || data + CopyIntensityPoint > last) return false;
   hit.Source = source;
   hit.SourceFacet = (facet - ObjectFirstFacet[object]) % facets + ObjectFirstFacet[source];
   hit.DataPoint = data;
@@ -76,7 +76,7 @@ void FadeParticleCopy(RayContext& c, int object) {
 
 void ApplyParticleIntensity(RayContext& c) {
   if (c.HitOnParticleInstance == 0 || c.ParticleDataPoint < 1) return;
-  const double factor = PointDisplayZ[c.ParticleDataPoint + 8];
+  const double factor = PointDisplayZ[c.ParticleDataPoint + CopyIntensityPoint];
   if (factor == 1) return;
   for (int k = 0; k < 3; ++k) c.SurfaceColour[k] *= factor;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "environment/lights.h"
 
 namespace hv {
 
@@ -30,5 +31,12 @@ void CollectRenderLights();
 // The render control installs its own collector when the animation hides
 // objects at the current frame; while unset CollectRenderLights runs.
 inline void (*CollectRenderLightsCall)() = nullptr;
+
+// A spot of this render with its volumetric light on: its points become
+// the light cone that lights the air it crosses.
+inline bool IsVolumetricSpot(int light) {
+  return light >= 1 && light < ObjectSlotCount && LightActive[light] == 1 && LightMode[light] == LightSpot &&
+         LightRecords[light].VolumetricOn;
+}
 
 }  // namespace hv

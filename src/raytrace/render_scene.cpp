@@ -92,9 +92,7 @@ void ComputeObjectScreenRect(int o) {
 void AddVolumetricConesToRenderRegion() {
   for (int e = 1; e <= RenderLightCount; ++e) {
     const int light = RenderLightList[static_cast<std::size_t>(e)];
-    if (light < 1 || light >= ObjectSlotCount || LightActive[light] != 1 || LightMode[light] != LightSpot ||
-        !LightRecords[light].VolumetricOn)
-      continue;
+    if (!IsVolumetricSpot(light)) continue;
     for (int f = ObjectFirstFacet[light]; f <= ObjectLastFacet[light]; ++f) {
       std::int32_t count = 0;
       ProjectFaceClipped(f, count);

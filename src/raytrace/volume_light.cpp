@@ -39,10 +39,6 @@ double FacetCrossing(int f, const Coords3& o, const Coords3& d) {
   return t > 1e-5 ? t : -1;
 }
 
-bool IsVolumetricSpot(int light) {
-  return LightActive[light] == 1 && LightMode[light] == 3 && LightRecords[light].VolumetricOn;
-}
-
 }  // namespace
 
 void OpenVolumetricConeMeshes() {

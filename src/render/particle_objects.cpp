@@ -345,14 +345,4 @@ bool IsEmitterSourceObject(int object) {
   return false;
 }
 
-int ParticleCopyCount(int object) {
-  if (object < 1 || object > ObjectCount || !ObjectIsParticle[std::size_t(object)]) return 0;
-  return int(std::lround(PointDisplayX[ObjectLastPoint[std::size_t(object)] - ObjectStatePoints + 1]));
-}
-
-int ParticleBlockSize(int object) {
-  if (object < 1 || object > ObjectCount || !ObjectIsParticle[std::size_t(object)]) return 0;
-  return int(std::lround(PointDisplayY[ObjectLastPoint[std::size_t(object)] - ObjectStatePoints + 1]));
-}
-
 }  // namespace hv

@@ -3,16 +3,8 @@
 // into objects named "POB_" and a number, appended after every other
 // object while the simulation runs.
 //
-// Layout of a particle object of n copies of a source with P points and F
-// facets (display points): n blocks of P shape points followed by 11 copy
-// state points, then 5 object state points. Copy state points: 0 (remaining
-// life, life at emission, speed), 1 pivot, 2..4 the copy's axes, 5
-// direction, 6 rotation speeds, 7 (acceleration, whirl inner, whirl outer),
-// 8 (reflexion, intensity decrease, intensity), 9 centre, 10 (growth end
-// frame, growth factor per frame). Object state points: 0 (copies, P + 11),
-// 1 the source's movement, 2..4 its turn and scale. Facets: n F facets, copy
-// j's corners raised by (P + 11)(j - 1); every copy carries the source's
-// texture coordinates.
+// The layout of a particle object's points and facets is described with
+// its constants in core/particle_systems.h.
 //
 // Contents: table / emission / queries
 #pragma once
@@ -21,14 +13,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/particle_systems.h"
 #include "core/scene.h"
 
 namespace hv {
 
 // ---- Table ---------------------------------------------------------------------------
 
-constexpr int CopyStatePoints = 11;
-constexpr int ObjectStatePoints = 5;
 // Row k (1..ParticleObjectCount): the particle object, its source and its
 // system.
 struct ParticleObjectRow {
@@ -64,8 +55,5 @@ void SetObjectBoundsFromBox(int object, const RunningBounds& b);
 // True when ParticleSystemOn, systems exist and a system that is on has the
 // object as its reference object.
 bool IsEmitterSourceObject(int object);
-// The number of copies and the block size of a particle object.
-int ParticleCopyCount(int object);
-int ParticleBlockSize(int object);
 
 }  // namespace hv

@@ -389,6 +389,11 @@ void DrawHierarchyBox(int box) {
 
 // ---- Refresh and picks ------------------------------------------------------------------
 
+void RefreshSidePanelStatistics() {
+  CountStatistics();
+  if (SceneTreeHookTable.showStatistics) SceneTreeHookTable.showStatistics();
+}
+
 void RefreshHierarchyBox() {
   BuildVisibleRows(1, HierarchyPageRows[1], 0);
   UpdateHierarchyHScroll(1);

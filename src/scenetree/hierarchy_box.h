@@ -108,5 +108,9 @@ struct HierarchyStatistics {
   long long Facets = 0, SelectedFacets = 0;
 };
 inline HierarchyStatistics SidePanelStatistics;
+// Counts the statistics anew and shows them in the side panel without
+// drawing the rows: for a shown mesh whose size changed outside the tree
+// (the subdivided levels of an object are built when it is first drawn).
+void RefreshSidePanelStatistics();
 
 }  // namespace hv

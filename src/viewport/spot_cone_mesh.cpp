@@ -106,8 +106,7 @@ void BuildSpotlightConeMeshes(int restore, bool volumetricLightOn) {
   if (!volumetricLightOn) return;
   for (int i = 1; i <= RenderLightCount && i <= ObjectSlotCount; ++i) {
     const int o = RenderLightList[std::size_t(i)];
-    if (o < 1 || o >= ObjectSlotCount || LightMode[std::size_t(o)] != LightSpot) continue;
-    if (LightRecords[std::size_t(o)].VolumetricOn == 0 || LightActive[std::size_t(o)] != 1) continue;
+    if (!IsVolumetricSpot(o)) continue;
     if (restore == 0) BuildSpotConeMesh(o);
     else BuildLightMarkerBox(o);
   }

@@ -6,9 +6,8 @@
 
 namespace hv {
 
-// For every light of the list that takes part (shown in the current
-// group), is a spot and has its volumetric flag: restore 0 builds the
-// cone, 1 the box marker. Nothing unless the render setting for visible
+// For every volumetric spot of the render's light list (IsVolumetricSpot,
+// raytrace/render_lights.h): restore 0 builds the cone, 1 the box marker. Nothing unless the render setting for visible
 // cones (volumetricLightOn) is set.
 void BuildSpotlightConeMeshes(int restore, bool volumetricLightOn);
 // The cone: apex at the light, 100000 units long, the opening angle cut

@@ -155,6 +155,36 @@ TEST_F(FileCommandsTest, OpeningGoesToTheProjectReaderOrTheImporterByExtension) 
   EXPECT_NE(FormTitle(MainFormNumber).find("saved.qzo"), std::string::npos);
 }
 
+// A mesh file opened in place of the scene names it as a project file
+// would: the list, the name and the title follow it. A merge keeps the
+// name, and the next Save asks for a project file's name.
+TEST_F(FileCommandsTest, AnOpenedMeshFileNamesTheSceneAndAMergeDoesNot) {
+  const std::string mesh = home_ / "tri.obj";
+  const std::string other = home_ / "other.obj";
+  test::WriteFile(mesh, "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1 2 3\n");
+  test::WriteFile(other, "v 0 0 0\nv 0 0 100\nv 0 100 0\nf 1 2 3\n");
+  // The settings are saved with the new name.
+  std::filesystem::create_directories(std::filesystem::path(SettingsFile).parent_path());
+  OpenGiven(mesh);
+  ASSERT_EQ(AlertQueueCount, 0) << AlertQueue[1];
+  EXPECT_EQ(ObjectPointCount[ObjectCount], 3);
+  EXPECT_EQ(ProjectName, "tri.obj");
+  EXPECT_EQ(ProjectHasName, 255);
+  EXPECT_EQ(RecentProjects[0], mesh);
+  EXPECT_EQ(FormTitle(MainFormNumber), MainWindowTitle());
+  EXPECT_NE(FormTitle(MainFormNumber).find("tri.obj"), std::string::npos);
+  EXPECT_EQ(SaveNeedsFileName, 255);
+
+  const int objects = ObjectCount;
+  Run(MenuItemMerge, other);
+  EXPECT_GT(ObjectCount, objects);
+  EXPECT_EQ(ProjectName, "tri.obj");
+  EXPECT_EQ(RecentProjects[0], mesh);
+  script.asked.clear();
+  Run(MenuItemSave, "");
+  EXPECT_EQ(Requests(DialogKind::SaveFile), 1);
+}
+
 TEST_F(FileCommandsTest, OpeningAChangedSceneAsksFirstAndMergingDoesNot) {
   const std::string saved = home_ / "saved.qzo";
   CreateHelperObject();

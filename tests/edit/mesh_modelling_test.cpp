@@ -15,6 +15,8 @@
 #include "edit/subdivision_cache.h"
 #include "edit/weld.h"
 #include "mesh_fixture.h"
+#include "scenetree/hierarchy_box.h"
+#include "scenetree/hooks.h"
 
 namespace hv::testing {
 namespace {
@@ -624,6 +626,36 @@ TEST_F(MeshModelling, ViewportSwapShowsTheViewLevelAndKeepsLaterEdits) {
   EXPECT_EQ(PointDisplayX[moved], 3.5);
   EXPECT_EQ(PointFrame0X[moved], 3.5);
   ExpectConsistentRanges();
+}
+
+// Subdivision switched on after the side panel counted the plain mesh: the
+// first shaded draw builds the levels, and the panel's counts follow them
+// without waiting for the tree to be drawn again.
+TEST_F(MeshModelling, LevelsBuiltForTheViewsBringTheSidePanelCountsUpToDate) {
+  const int a = AddTetrahedron("a");
+  AddCube("plain", 20, 30);
+  static int shown = 0;
+  SceneTreeHookTable.shownMeshCounts = ShownMeshCounts;
+  SceneTreeHookTable.showStatistics = [] { ++shown; };
+  RefreshSidePanelStatistics();
+  const HierarchyStatistics plain = SidePanelStatistics;
+  ObjectRecords[a].SubdivisionOn = 1;
+  ObjectRecords[a].SubdivisionEditLevel = ObjectRecords[a].SubdivisionRenderLevel = 1;
+  shown = 0;
+  ASSERT_TRUE(SwapInViewportSubdivision());
+  RestoreViewportSubdivision();
+  EXPECT_EQ(shown, 1);
+  // One step of the tetrahedron: a point on each of its six edges, four
+  // facets for each of its four.
+  EXPECT_EQ(SidePanelStatistics.Points, plain.Points + 6);
+  EXPECT_EQ(SidePanelStatistics.Facets, plain.Facets + 12);
+  // Later draws build nothing and leave the panel alone.
+  shown = 0;
+  ASSERT_TRUE(SwapInViewportSubdivision());
+  RestoreViewportSubdivision();
+  EXPECT_EQ(shown, 0);
+  SceneTreeHookTable.shownMeshCounts = nullptr;
+  SceneTreeHookTable.showStatistics = nullptr;
 }
 
 TEST_F(MeshModelling, TheShortCountLimitPicksTheHighestFittingLevel) {

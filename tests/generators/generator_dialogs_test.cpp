@@ -4,6 +4,8 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../app/frame_support.h"
 #include "app/dialog_hosts.h"
 #include "core/scene.h"
@@ -13,6 +15,8 @@
 #include "generators/dialog_frame.h"
 #include "generators/nurbs.h"
 #include "generators/primitive_dialog.h"
+#include "generators/profile_dialogs.h"
+#include "generators/spring.h"
 #include "generators/text_outlines.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
@@ -112,6 +116,35 @@ TEST_F(GeneratorDialogTest, TextToolRowCaptionsEndBeforeTheirSliders) {
     }
   });
   EXPECT_EQ(rows, 2);
+}
+
+// The ellipse, spring, helix and tube dialogs end a small margin below
+// their buttons, with nothing cut off: they showed an empty strip a row
+// high under the buttons.
+TEST_F(GeneratorDialogTest, FieldDialogsEndJustBelowTheirButtons) {
+  struct Case {
+    const char* name;
+    void (*show)();
+  };
+  const Case cases[] = {
+      {"ellipse", [] { SpringDialogVariant = 0, RunSpringDialog(); }},
+      {"spring", [] { SpringDialogVariant = 1, RunSpringDialog(); }},
+      {"helix", [] { ProfileDialogActive = 1, RunProfileBodyDialog(); }},
+      {"tube", [] { ProfileDialogActive = 3, RunProfileBodyDialog(); }},
+  };
+  for (const Case& c : cases) {
+    int bottom = 0, client = 0;
+    test::WithDialogIn(DialogHostWindow, c.show, [&] {
+      client = ClientSize(DialogHostWindow).height;
+      for (int g = 1; g < GadgetTableSize; ++g)
+        if (GadgetInUse[g] && GetGadgetWindow(g) == DialogHostWindow) bottom = std::max<int>(bottom, GadgetBottom[g]);
+    });
+    ASSERT_GT(bottom, 0) << c.name;
+    EXPECT_GE(client, bottom) << c.name;
+    EXPECT_LE(client - bottom, UiLineHeight) << c.name;
+  }
+  SpringDialogVariant = 0;
+  ProfileDialogActive = 0;
 }
 
 }  // namespace

@@ -29,12 +29,7 @@ inline void BuildGlassBallCausticScene(int threads) {
     r.Density = 1.5f;
   });
   const int lamp = AddLight(LightLamp, {0, 500, 700}, {}, {1, 1, 1});
-  LightRecord& l = LightRecords[lamp];
-  l.LightMaxDistance = 1000;
-  l.PhotonNumber = 20000;
-  l.PhotonCaustics = 1;
-  l.CausticPhotonFactor = 4;
-  l.PhotonEnergyCorrection = l.CausticEnergyCorrection = 1;
+  MakeCausticPhotonLamp(LightRecords[lamp], 20000, 4, 1000);
   ObjectName[lamp] = "Lamp";
 }
 

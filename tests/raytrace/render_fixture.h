@@ -3,7 +3,9 @@
 // a small size.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "raytrace/render_buffers.h"
 #include "raytrace/render_driver.h"
 #include "raytrace/render_lights.h"
+#include "photon_lamp.h"
 #include "scene_fixture.h"
 
 namespace hv::testing {
@@ -65,15 +68,27 @@ inline int GiveMaterial(int object, const Coords3& colour,
   return m;
 }
 
+// The point and facet room of a light's mesh: one point and no facets, or
+// the room of the program's own spot marker, which a render turns into the
+// light cone of a volumetric spot.
+struct LightMeshRoom {
+  int Points = 1, Facets = 0;
+};
+inline LightMeshRoom SpotMarkerRoom() {
+  const int points = 4 * (SpotMarkerSegments + 1);
+  return {points, 2 * (points - 2)};
+}
+
 // A light object of the mode at `position` (lamps and spots) shining along
-// `direction` (parallel and spots).
+// `direction` (parallel and spots). A light with facet room also has the
+// frame angles of its direction, so that a cone built from its mesh aims
+// the same way.
 inline int AddLight(int mode, const Coords3& position, const Coords3& direction,
-                    const Coords3& colour) {
+                    const Coords3& colour, LightMeshRoom room = {}) {
   MeshData marker;
-  marker.points = {position};
+  marker.points.assign(static_cast<std::size_t>(std::max(room.Points, 1)), position);
+  marker.facets.assign(static_cast<std::size_t>(std::max(room.Facets, 0)), {0, 1, 2});
   const int l = AddObject(KindLight, marker);
-  ObjectFacetCount[l] = 0;
-  ObjectLastFacet[l] = ObjectFirstFacet[l] - 1;
   ObjectCentreDisplay[l] = position;
   LightMode[l] = static_cast<std::int16_t>(mode);
   LightRecords[l] = LightRecord{};
@@ -83,9 +98,36 @@ inline int AddLight(int mode, const Coords3& position, const Coords3& direction,
                              direction[2] * direction[2]);
   LightDirectionDisplay[l] = n > 0 ? Coords3{direction[0] / n, direction[1] / n, direction[2] / n}
                                    : Coords3{0, 0, 1};
+  if (room.Facets > 0) {
+    const Coords3& u = LightDirectionDisplay[l];
+    LightObjectReals[l][LightAngle1Display] = std::asin(u[1]) * 57.29577951308232;
+    LightObjectReals[l][LightAngle2Display] = std::atan2(u[2], u[0]) * 57.29577951308232;
+  }
   ObjectRenderFlag[l] = 0;
   RenderLightList[static_cast<std::size_t>(++RenderLightCount)] = static_cast<std::int16_t>(l);
   return l;
+}
+
+// A user's lens flare on a light: a shown glow in orange, a six-ray star,
+// a ring and flare spots, at `intensity` hundredths.
+inline void GiveLensFlare(int light, std::uint8_t intensity) {
+  LightRecord& rec = LightRecords[light];
+  rec.HaloColour = {0.8f, 0.3f, 0.1f};
+  rec.LightVisible = 1;
+  rec.LightRadius = 6;
+  rec.HaloRadius = 40;
+  rec.StarOn = 1;
+  rec.StarSize = 60;
+  rec.StarCount = 6;
+  rec.StarIterations = 1;
+  rec.StarWidth = 5;
+  rec.RingOn = 1;
+  rec.RingRadius = 50;
+  rec.RingWidth = 10;
+  rec.LensFlareIntensity = intensity;
+  rec.FlareSpotSize = 30;
+  rec.FlareSpotType = 1;
+  LightFlareSpots[light] = {1, 6, 42, 60};
 }
 
 // A quad in the plane y = level from (x0, z0) to (x1, z1), facing up.
