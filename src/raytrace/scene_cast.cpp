@@ -92,7 +92,11 @@ void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, cons
 
 }  // namespace
 
-void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
+namespace {
+
+// The facet test of a primary ray; the owner is looked up (object < 0)
+// only for a hit.
+void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
@@ -102,7 +106,13 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
   const Coords3 p{t * d[0], t * d[1], t * d[2]};
   double u = 0, v = 0;
   if (!FacetCornerWeights(f, n, p, false, u, v)) return;
-  AcceptFacet(thread, object, f, t, p, n, s, u, v);
+  AcceptFacet(thread, object < 0 ? FaceObject[f] : object, f, t, p, n, s, u, v);
+}
+
+}  // namespace
+
+void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
+  TestFacePrimary(thread, object, f, d);
 }
 
 namespace {
@@ -178,7 +188,7 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
         under[count] = f;
         count += (r.MinX <= x) & (x <= r.MaxX) & (r.MinY <= y) & (y <= r.MaxY);
       }
-      for (int k = 0; k < count; ++k) IntersectFacePrimary(thread, FaceObject[under[k]], under[k], d);
+      for (int k = 0; k < count; ++k) TestFacePrimary(thread, -1, under[k], d);
     }
     const std::int32_t first = node.FirstChild, second = node.SecondChild;
     if (first != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(first)]))
