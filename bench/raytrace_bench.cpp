@@ -176,7 +176,7 @@ void BM_OurBuild(benchmark::State& state) {
   // What the render adds per facet beside the scene's own points and
   // corners: plane, centroid and radius, corner normals, owner, straddle
   // flag, screen rectangle and list entry, cell-sorted entry, mailboxes.
-  const double perFacet = 32 + 32 + 36 + 2 + 4 + 12 + 4 + 4 + 2.0 * RenderWorkerCount + 1 + 8;
+  const double perFacet = 32 + 32 + 36 + 2 + 4 + 8 + 4 + 4 + 2.0 * RenderWorkerCount + 1 + 8;
   const double bytes = static_cast<double>(RenderTreeBytes()) + perFacet * facets;
   const double geometry = facets * 12 + ObjectPointCount[1] * 24.0;
   state.counters["render_MB"] = bytes / 1e6;

@@ -608,13 +608,9 @@ void BuildScreenFaceTree(std::int32_t count) {
 namespace {
 
 void ScreenRange(int f, bool onX, std::int32_t& lo, std::int32_t& hi) {
-  if (onX) {
-    lo = FacetScreenMinX[f];
-    hi = FacetScreenMaxX[f];
-  } else {
-    lo = FacetScreenMinY[f];
-    hi = FacetScreenMaxY[f];
-  }
+  const ScreenRect& r = FacetScreenRects[f];
+  lo = onX ? r.MinX : r.MinY;
+  hi = onX ? r.MaxX : r.MaxY;
 }
 
 std::uint8_t ClassifyScreenFace(int f, const ScreenTreeNode& node, bool onX, int middle) {
@@ -640,11 +636,11 @@ std::uint8_t ClassifyScreenFace(int f, const ScreenTreeNode& node, bool onX, int
 void FitScreenChild(ScreenTreeNode& child) {
   std::int32_t minX = 32767, maxX = -32768, minY = 32767, maxY = -32768;
   for (std::int32_t k = 0; k < child.FaceCount; ++k) {
-    const int f = child.FaceList[k];
-    minX = std::min(minX, FacetScreenMinX[f]);
-    maxX = std::max(maxX, FacetScreenMaxX[f]);
-    minY = std::min<std::int32_t>(minY, FacetScreenMinY[f]);
-    maxY = std::max<std::int32_t>(maxY, FacetScreenMaxY[f]);
+    const ScreenRect& r = FacetScreenRects[child.FaceList[k]];
+    minX = std::min<std::int32_t>(minX, r.MinX);
+    maxX = std::max<std::int32_t>(maxX, r.MaxX);
+    minY = std::min<std::int32_t>(minY, r.MinY);
+    maxY = std::max<std::int32_t>(maxY, r.MaxY);
   }
   child.X0 = static_cast<std::int16_t>(std::max<std::int32_t>(child.X0, minX));
   child.X1 = static_cast<std::int16_t>(std::min<std::int32_t>(child.X1, maxX));

@@ -115,9 +115,14 @@ inline std::uint8_t ScreenTreeOn = 0;
 inline std::int64_t ScreenTreeFaceRefs = 0;
 
 // The projected facets and their screen rectangles (one pixel wider than
-// the projection on every side), written by the render set-up.
-inline GeometryArray<std::int32_t> FacetScreenMinX, FacetScreenMaxX;
-inline GeometryArray<std::int16_t> FacetScreenMinY, FacetScreenMaxY;
+// the projection on every side), written by the render set-up. The four
+// sides of a facet lie together, so the primary walk's test of a facet
+// reads one line. A side beyond the 16-bit range is held at its end, which
+// lies outside every traced pixel all the same.
+struct ScreenRect {
+  std::int16_t MinX, MaxX, MinY, MaxY;  // both ends included
+};
+inline GeometryArray<ScreenRect> FacetScreenRects;
 inline GeometryArray<std::int32_t> ScreenFaceList;
 inline std::int32_t ScreenFaceCount = 0;
 // The traced pixel rectangle: x0, x1, y0, y1.

@@ -27,11 +27,8 @@ bool SizeRenderFacetArrays() {
     if (FaceObject.size() < n) FaceObject.resize(n);
     if (CellSortedFaces.size() < n) CellSortedFaces.resize(n);
     if (FaceStraddles.size() < n) FaceStraddles.resize(n);
-    if (FacetScreenMinX.size() < n) {
-      FacetScreenMinX.resize(n);
-      FacetScreenMaxX.resize(n);
-      FacetScreenMinY.resize(n);
-      FacetScreenMaxY.resize(n);
+    if (FacetScreenRects.size() < n) {
+      FacetScreenRects.resize(n);
       ScreenFaceList.resize(n);
     }
     const int threads = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
@@ -170,10 +167,10 @@ void ProjectScreenFacets() {
       if (count <= 2) continue;
       ScreenFaceList[ScreenFaceCount++] = f;
       ComputeScreenBoundingBox(count);
-      FacetScreenMinX[f] = std::max<std::int32_t>(draw[0], ProjectedBoxMinX - 1);
-      FacetScreenMaxX[f] = std::min<std::int32_t>(draw[1], ProjectedBoxMaxX + 1);
-      FacetScreenMinY[f] = static_cast<std::int16_t>(std::max(-32768, ProjectedBoxMinY - 1));
-      FacetScreenMaxY[f] = static_cast<std::int16_t>(std::min(32767, ProjectedBoxMaxY + 1));
+      auto side = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+      FacetScreenRects[f] = {side(std::max<std::int32_t>(draw[0], ProjectedBoxMinX - 1)),
+                             side(std::min<std::int32_t>(draw[1], ProjectedBoxMaxX + 1)),
+                             side(ProjectedBoxMinY - 1), side(ProjectedBoxMaxY + 1)};
       RenderRegion[0] = std::min(RenderRegion[0], ProjectedBoxMinX);
       RenderRegion[1] = std::max(RenderRegion[1], ProjectedBoxMaxX);
       RenderRegion[2] = std::min(RenderRegion[2], ProjectedBoxMinY);

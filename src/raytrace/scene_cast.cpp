@@ -3,6 +3,7 @@
 // Contents: facet tests / tree walks / objects / casts
 #include "raytrace/scene_cast.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <utility>
@@ -91,7 +92,11 @@ void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, cons
 
 }  // namespace
 
-void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
+namespace {
+
+// The facet test of a primary ray; the owner is looked up (object < 0)
+// only for a hit.
+void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
@@ -101,7 +106,13 @@ void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
   const Coords3 p{t * d[0], t * d[1], t * d[2]};
   double u = 0, v = 0;
   if (!FacetCornerWeights(f, n, p, false, u, v)) return;
-  AcceptFacet(thread, object, f, t, p, n, s, u, v);
+  AcceptFacet(thread, object < 0 ? FaceObject[f] : object, f, t, p, n, s, u, v);
+}
+
+}  // namespace
+
+void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
+  TestFacePrimary(thread, object, f, d);
 }
 
 namespace {
@@ -159,18 +170,25 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
     return !(x < n.X0 || x > n.X1 || y < n.Y0 || y > n.Y1);
   };
   if (!holds(ScreenTreeNodes[static_cast<std::size_t>(index)])) return false;
-  const std::int32_t* minX = FacetScreenMinX.data();
-  const std::int32_t* maxX = FacetScreenMaxX.data();
-  const std::int16_t* minY = FacetScreenMinY.data();
-  const std::int16_t* maxY = FacetScreenMaxY.data();
+  const ScreenRect* rects = FacetScreenRects.data();
+  // The facets of a list whose rectangle holds the pixel are gathered a
+  // block at a time without a branch a facet (which facets hold it is as
+  // unforeseeable as a coin), then tested in list order.
+  constexpr int Block = 64;
+  std::int32_t under[Block];
   while (index >= 0) {
     const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(index)];
     const std::int32_t* list = node.FaceList;
-    for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-      const int f = list[k];
-      // All four sides at once: one branch a facet.
-      const bool under = (minX[f] <= x) & (x <= maxX[f]) & (minY[f] <= y) & (y <= maxY[f]);
-      if (under) IntersectFacePrimary(thread, FaceObject[f], f, d);
+    for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
+      const std::int32_t end = std::min(node.FaceCount, first + Block);
+      int count = 0;
+      for (std::int32_t k = first; k < end; ++k) {
+        const std::int32_t f = list[k];
+        const ScreenRect r = rects[f];
+        under[count] = f;
+        count += (r.MinX <= x) & (x <= r.MaxX) & (r.MinY <= y) & (y <= r.MaxY);
+      }
+      for (int k = 0; k < count; ++k) TestFacePrimary(thread, -1, under[k], d);
     }
     const std::int32_t first = node.FirstChild, second = node.SecondChild;
     if (first != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(first)]))

@@ -443,14 +443,12 @@ TEST(ScreenTree, SmallListStaysAtTheRootAndSplitsRespectTheMiddle) {
   for (int k = 0; k < 200; ++k) {
     const int f = k + 1;
     ScreenFaceList[k] = f;
-    FacetScreenMinX[f] = (k * 7) % 95;
-    FacetScreenMaxX[f] = FacetScreenMinX[f] + 3;
-    FacetScreenMinY[f] = static_cast<std::int16_t>((k * 3) % 45);
-    FacetScreenMaxY[f] = static_cast<std::int16_t>(FacetScreenMinY[f] + 3);
+    const auto x = static_cast<std::int16_t>((k * 7) % 95), y = static_cast<std::int16_t>((k * 3) % 45);
+    FacetScreenRects[f] = {x, static_cast<std::int16_t>(x + 3), y, static_cast<std::int16_t>(y + 3)};
   }
   // A facet ending on the middle column goes to the first child only.
-  FacetScreenMinX[1] = 40;
-  FacetScreenMaxX[1] = 49;
+  FacetScreenRects[1].MinX = 40;
+  FacetScreenRects[1].MaxX = 49;
   BuildScreenFaceTree(50);
   EXPECT_EQ(ScreenTreeNodeCount, 0);
   EXPECT_EQ(ScreenTreeNodes[0].FaceCount, 50);
