@@ -20,10 +20,12 @@ namespace hv {
 namespace {
 
 // Handles are indices into this table (entry 0 unused), so that the 32-bit
-// record field can name a block on any platform.
+// record field can name a block on any platform. The table is never
+// destroyed: the blocks a scene holds at exit stay reachable through it,
+// and a release during the exit's own clean-up still finds it.
 std::vector<void*>& BlockTable() {
-  static std::vector<void*> table(1, nullptr);
-  return table;
+  static auto* table = new std::vector<void*>(1, nullptr);
+  return *table;
 }
 
 bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }

@@ -223,15 +223,17 @@ void TrimTracks(ObjectKeyTracks& tracks, std::size_t size) {
 }
 
 // Applies the new bounds: object indices 0..objectCapacity, keys
-// 0..keyCapacity. Only the object index list and the scene key lists can
-// need memory, and they are prepared before anything changes.
+// 0..keyCapacity. Only the object index list and the path points can need
+// memory, and they are prepared before anything changes. The scene keys,
+// like each object's key lists, hold only the keys written (they grow on
+// write) and are only cut to the bounds here: a file that declares many
+// keys costs what its keys use, not 1.4 KB for every key it may have.
 bool ApplyKeyBounds(std::int32_t objectCapacity, std::int32_t keyCapacity) {
   const std::size_t objects = static_cast<std::size_t>(std::max(objectCapacity, -1) + 1);
   const std::size_t keys = static_cast<std::size_t>(std::max(keyCapacity, 0) + 1);
   std::vector<Coords3> pathPoints;
   try {
     if (objects > KeyStore.capacity()) KeyStore.reserve(objects);
-    if (keys > SceneKeys.capacity()) SceneKeys.reserve(keys);
     pathPoints.assign(keys, Coords3{});
   } catch (const std::bad_alloc&) {
     return false;
@@ -239,8 +241,7 @@ bool ApplyKeyBounds(std::int32_t objectCapacity, std::int32_t keyCapacity) {
   KeyStore.resize(objects);
   KeyStore.shrink_to_fit();
   for (ObjectKeyTracks& tracks : KeyStore) TrimTracks(tracks, keys);
-  SceneKeys.resize(keys);
-  SceneKeys.shrink_to_fit();
+  TrimKeys(SceneKeys, keys);
   KeyPathPoints.swap(pathPoints);
   return true;
 }
@@ -254,6 +255,7 @@ bool EnsureKeyCapacity(std::int32_t objectCount, std::int16_t keyMax, std::int32
     KeyObjectCapacity = std::clamp(objectCount - 1, -1, KeyObjectIndexMax);
     KeyStore.clear();
     SceneKeys.clear();
+    SceneKeys.shrink_to_fit();
     return ApplyKeyBounds(KeyObjectCapacity, KeyCapacity);
   }
 

@@ -57,6 +57,10 @@ struct DxfGroup {
 // of the file reads as (0, "EOF").
 std::vector<DxfGroup> ReadGroups(std::string_view bytes) {
   std::vector<DxfGroup> groups;
+  // Room for every group at once: a group takes two lines, and a file has
+  // no more lines than line-end bytes of its commoner kind (and one).
+  const auto ends = std::max(std::count(bytes.begin(), bytes.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\r'));
+  groups.reserve(std::size_t(ends) / 2 + 2);
   ExchangeLineReader reader(bytes);
   std::string code, value;
   while (reader.Next(code)) {
@@ -64,7 +68,7 @@ std::vector<DxfGroup> ReadGroups(std::string_view bytes) {
     const double number = ParseExchangeNumber(code);
     DxfGroup g;
     g.code = std::isfinite(number) && std::fabs(number) < 1e9 ? int(std::lround(number)) : 0;
-    g.value = value;
+    g.value = std::move(value);
     groups.push_back(std::move(g));
   }
   groups.push_back({0, "EOF"});

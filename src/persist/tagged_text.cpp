@@ -418,16 +418,21 @@ void WriteBlock(BlockType type, const void* data, std::int64_t count) {
 // ---- Budget --------------------------------------------------------------------
 
 std::int64_t GetWriteBudget(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::int64_t oldLength = std::max<std::int64_t>(FileSize(path), 0);
+  // Room beyond the cap (or a space that cannot be measured) gives the cap.
+  const auto budget = [&](std::int64_t free) {
+    return free < 0 || free > BudgetCap - oldLength ? BudgetCap : free + oldLength;
+  };
+  const std::int64_t roomy = budget(QueryFreeBytes(folder));
+  if (roomy == BudgetCap) return BudgetCap;
   // The free-space figure of some file systems lags behind a file just
-  // closed; a short wait lets it catch up. Bounded, so that a stopped test
-  // clock cannot hold it.
+  // closed, which matters only when the room is tight: then a short wait
+  // lets it catch up and the figure is taken again. Bounded, so that a
+  // stopped test clock cannot hold it.
   const std::uint32_t start = TickMs();
   for (int i = 0; i < 5 && TickMs() - start <= 2; ++i) SleepMs(1);
-  const std::int64_t free = QueryFreeBytes(FolderOf(path));
-  if (free < 0) return BudgetCap;
-  const std::int64_t oldLength = std::max<std::int64_t>(FileSize(path), 0);
-  if (free > BudgetCap - oldLength) return BudgetCap;
-  return free + oldLength;
+  return budget(QueryFreeBytes(folder));
 }
 
 std::int64_t QueryFreeBytes(const std::string& folder) {

@@ -2,6 +2,7 @@
 // points are deleted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../core/scene_fixture.h"

@@ -206,9 +206,27 @@ TEST_F(CapacityTest, KeyCapacityGrowsAndShrinksInSteps) {
     EXPECT_TRUE(EnsureKeyCapacity(50, static_cast<std::int16_t>(c.keyMax), 29, c.fit));
     EXPECT_EQ(KeyCapacity, c.expected) << c.capacity << " -> " << c.keyMax;
     if (c.expected != c.capacity) {
-      EXPECT_EQ(SceneKeys.size(), static_cast<std::size_t>(c.expected) + 1);
+      EXPECT_LE(SceneKeys.size(), static_cast<std::size_t>(c.expected) + 1);
     }
   }
+}
+
+// The scene keys hold the keys written, within the bounds: a capacity
+// asked for does not fill them, and a shrink drops the keys beyond it.
+TEST_F(CapacityTest, SceneKeysHoldOnlyTheKeysWrittenWithinTheCapacity) {
+  ASSERT_TRUE(EnsureKeyCapacity(50, -1, 29, false));
+  ASSERT_TRUE(EnsureKeyCapacity(50, 5000, 29, false));
+  EXPECT_GE(KeyCapacity, 5000);
+  EXPECT_TRUE(SceneKeys.empty());
+  KeyCameraZoom(30) = 2.5;
+  KeyCameraZoom(4000) = 3.5;
+  EXPECT_EQ(SceneKeys.size(), 4001u);
+  ASSERT_TRUE(EnsureKeyCapacity(50, 40, 29, true));
+  EXPECT_EQ(SceneKeys.size(), std::size_t(KeyCapacity) + 1);
+  EXPECT_EQ(ReadSceneKey(30).CameraZoom, 2.5);
+  EXPECT_EQ(ReadSceneKey(4000).CameraZoom, 0);
+  ASSERT_TRUE(EnsureKeyCapacity(50, -1, 29, false));
+  EXPECT_EQ(SceneKeys.capacity(), 0u) << "a reset frees the scene keys";
 }
 
 TEST_F(CapacityTest, FitKeyCapacityAsksForLargestCountPlusOne) {

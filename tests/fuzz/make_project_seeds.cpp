@@ -3,87 +3,21 @@
 // load (0 replace, 1 merge, 2 undo snapshot). A second folder, when named,
 // gets background presets of the scene, with and without a thumbnail.
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "animation/bones.h"
-#include "animation/evaluation.h"
-#include "app/install.h"
-#include "core/capacity.h"
-#include "core/scene.h"
-#include "core/selection.h"
+#include "fuzz_scene.h"
 #include "persist/background_presets.h"
 #include "persist/persist_local.h"
 #include "persist/project_file.h"
-#include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
-#include "platform/system.h"
-#include "scenetree/hierarchy.h"
 #include "ui/language.h"
 
 namespace {
 
 using namespace hv;
-
-int AddTetra(const std::string& name, double offset) {
-  EnsureGeometryCapacity(4, 4);
-  const int object = AppendSceneObject(KindMesh, name);
-  const int p = ObjectFirstPoint[object];
-  ObjectPointCount[object] = 4;
-  ObjectLastPoint[object] = p + 3;
-  const double points[4][3] = {{offset, 0, 0}, {offset + 10, 0, 0}, {offset, 10, 0}, {offset, 0, 10}};
-  for (int i = 0; i < 4; ++i) {
-    PointX[std::size_t(p + i)] = points[i][0];
-    PointY[std::size_t(p + i)] = points[i][1];
-    PointZ[std::size_t(p + i)] = points[i][2];
-  }
-  const int f = ObjectFirstFacet[object];
-  ObjectFacetCount[object] = 4;
-  ObjectLastFacet[object] = f + 3;
-  const int corners[4][3] = {{0, 1, 2}, {0, 1, 3}, {1, 2, 3}, {0, 2, 3}};
-  for (int i = 0; i < 4; ++i) {
-    FacetV1[std::size_t(f + i)] = p + corners[i][0];
-    FacetV2[std::size_t(f + i)] = p + corners[i][1];
-    FacetV3[std::size_t(f + i)] = p + corners[i][2];
-  }
-  ObjectShownInGroup[object][1] = 1;
-  AppendHierarchyRow();
-  InitObjectKeys(object);
-  return object;
-}
-
-void BuildScene() {
-  ClearScene();
-  CreateDefaultSceneObjects();
-  const int a = AddTetra("Mesh", 0);
-  const int b = AddTetra("Skinned bone", 20);
-  ObjectRecords[a].NamedGroupCount = 2;
-  ObjectGroupNames[a][0] = "Points";
-  ObjectGroupNames[a][1] = "Facets";
-  ObjectGroupBits[a] = 4;
-  PointFlags[std::size_t(ObjectFirstPoint[a])] = 3;
-  FacetFlags[std::size_t(ObjectFirstFacet[a])] = 5;
-  ObjectHasSubSelection[a] = 1;
-  AnySubSelection = 1;
-  ObjectUvFlags[a] = 5;
-  ObjectRecords[a].FireObject = 1;
-  ObjectColourMap[a] = {2, 255, 0, 0, 100, 0, 0, 255};
-  ObjectRecords[a].AreaLightOn = 1;
-  ObjectKind[b] = 4;
-  ObjectRecords[b].BoneKind = 1;
-  ObjectRecords[b].BoneSkin = a;
-  ObjectRecords[b].BonePointCount = 2;
-  ObjectRecords[b].BonePointList = NewBonePointBlock(16);
-  const std::int32_t offsets[2] = {1, 3};
-  std::memcpy(BonePointBlock(ObjectRecords[b].BonePointList), offsets, 8);
-  ObjectRecords[a].AimTarget = b;
-  const int pb = ListPositionOfObject(b);
-  ObjectTreeDepth[0][pb] = 1;
-  ObjectTreeDepth[1][pb] = ObjectTreeDepth[1][pb - 1];
-}
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -111,7 +45,7 @@ int main(int argc, char** argv) {
   SetAvailableMemoryOverride(std::int64_t{1} << 31);
   LanguageFilePath = LanguageFileOf("GB");
   ReadLanguageIndex();
-  BuildScene();
+  fuzz::BuildSeedScene();
   const std::string project = Written(false);
   const std::string snapshot = Written(true);
   Put(folder, "project", 0, project);

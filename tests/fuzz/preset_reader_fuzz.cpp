@@ -25,11 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)ready;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  ThumbnailBrowserRecord browser;
+  // One sheet for the run: each input paints its cell over the last one's.
+  static ThumbnailBrowserRecord browser;
   browser.Count = 1;
   browser.SheetWidth = SheetCellsPerRow * 80;
   browser.SheetHeight = 60;
-  browser.Sheet.assign(std::size_t(browser.SheetWidth) * 60 * 3, 0);
+  browser.Sheet.resize(std::size_t(browser.SheetWidth) * 60 * 3);
   ReadBrowserThumbnail(browser, "", &bytes, 1);
   if (browser.Sheet.size() != std::size_t(browser.SheetWidth) * 60 * 3) std::abort();
 

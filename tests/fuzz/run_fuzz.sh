@@ -32,7 +32,7 @@ while getopts "t:j:T:n" option; do
   esac
 done
 shift $((OPTIND - 1))
-all=(project settings log language colourmap preset landscape template material formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
+all=(project settings log language colourmap undo preset landscape template material formula bmp pcx tga png jpg tif obj mtl 3ds dxf raw)
 targets=("${@:-${all[@]}}")
 tree=$root/build/fuzz
 
@@ -44,13 +44,13 @@ if ((build_first)) && [[ ! -f $tree/build.ninja ]]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
     -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
 fi
-build=(make_project_seeds make_settings_seeds make_log_seeds)
+build=(make_project_seeds make_settings_seeds make_log_seeds make_undo_seeds)
 for target in "${targets[@]}"; do build+=("fuzz_${target}_reader"); done
 if ((build_first)); then cmake --build "$tree" -j "$jobs" --target "${build[@]}"; fi
 
 # Seeds: the fixtures of the tests for the image formats (tests/data keeps
 # the regression fixtures too), the language file itself, and written files
-# for the project and settings readers.
+# for the project, settings, activity log and undo file readers.
 seed() {
   local target=$1 folder=$tree/seeds/$1
   rm -rf "$folder"
@@ -59,6 +59,7 @@ seed() {
     project) "$tree/tests/fuzz/make_project_seeds" "$folder" ;;
     settings) "$tree/tests/fuzz/make_settings_seeds" "$folder" ;;
     log) "$tree/tests/fuzz/make_log_seeds" "$folder" ;;
+    undo) "$tree/tests/fuzz/make_undo_seeds" "$folder" ;;
     language) cp resources/lang/*.txt "$folder/" ;;
     colourmap) find tests/data -iname "*.qzc" -exec cp {} "$folder/" \; ;;
     preset)

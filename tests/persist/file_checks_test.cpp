@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <unistd.h>
 
 #include "persist/tagged_text.h"
@@ -79,6 +81,33 @@ TEST_F(FileChecks, DiskSpaceCountsTheFileThatIsReplaced) {
   SetFreeSpaceQueryForTests([](const std::string&) { return std::int64_t(-1); });
   EXPECT_TRUE(HasDiskSpaceForFile(std::int64_t(1) << 40, path));
   EXPECT_EQ(GetWriteBudget(path), 2147483647);
+}
+
+// A roomy disk gives the cap at the first look; a tight one is measured
+// again after the short wait, and that later figure is the budget.
+TEST_F(FileChecks, ATightDiskIsMeasuredAgainAfterTheWait) {
+  const std::string path = folder_ + "old.qzo";
+  std::ofstream(path, std::ios::binary) << std::string(100, 'x');
+  struct Case {
+    std::vector<std::int64_t> figures;
+    std::int64_t budget;
+    std::size_t looks;
+  };
+  const Case cases[] = {
+      {{std::int64_t(1) << 40}, 2147483647, 1},
+      {{-1}, 2147483647, 1},
+      {{1000, 1500}, 1600, 2},
+      {{1000, std::int64_t(1) << 40}, 2147483647, 2},
+      {{1000, -1}, 2147483647, 2},
+  };
+  for (const Case& c : cases) {
+    std::size_t looks = 0;
+    SetFreeSpaceQueryForTests([&](const std::string&) {
+      return c.figures[std::min(looks++, c.figures.size() - 1)];
+    });
+    EXPECT_EQ(GetWriteBudget(path), c.budget) << c.figures[0];
+    EXPECT_EQ(looks, c.looks) << c.figures[0];
+  }
 }
 
 }  // namespace
