@@ -5,7 +5,11 @@
 # inputs per second, the coverage (cov and ft of libFuzzer's last line) and
 # the findings (crash, leak, timeout and out-of-memory files).
 #
-#   tests/fuzz/run_fuzz.sh [-t seconds per target] [-j jobs] [-T timeout] [-n] [target ...]
+#   tests/fuzz/run_fuzz.sh [-t seconds per target] [-j jobs] [-f forks] [-T timeout] [-n] [target ...]
+#
+# -f runs each target in libFuzzer's fork mode with that many worker
+# processes sharing its corpus, so that one slow reader can have several
+# cores (a run takes about jobs x forks cores).
 #
 # -n runs the targets as they were last built (while another run of the
 # script, or a build, is busy with the tree).
@@ -21,14 +25,16 @@ root=$PWD
 seconds=360
 jobs=3
 timeout=10
+forks=1
 build_first=1
-while getopts "t:j:T:n" option; do
+while getopts "t:j:f:T:n" option; do
   case $option in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
+    f) forks=$OPTARG ;;
     T) timeout=$OPTARG ;;
     n) build_first=0 ;;
-    *) echo "usage: $0 [-t seconds] [-j jobs] [-T timeout] [-n] [target ...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-t seconds] [-j jobs] [-f forks] [-T timeout] [-n] [target ...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -98,14 +104,15 @@ for target in "${targets[@]}"; do
 done
 
 run() {
-  local target=$1
+  local target=$1 fork=()
+  if ((forks > 1)); then fork=(-fork="$forks"); fi
   cd "$tree/findings/$target"
-  "$tree/tests/fuzz/fuzz_${target}_reader" "$tree/corpus/$target" "$tree/seeds/$target" \
+  "$tree/tests/fuzz/fuzz_${target}_reader" "$tree/corpus/$target" "$tree/seeds/$target" "${fork[@]}" \
     -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=3072 -print_final_stats=1 \
     -artifact_prefix="$tree/findings/$target/" >"$tree/logs/$target.log" 2>&1 || true
 }
 export -f run
-export tree seconds timeout
+export tree seconds timeout forks
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run {}'
 
 found=0
@@ -115,10 +122,23 @@ for target in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
+  # Fork mode prints no final stats: its last status line
+  # ("#N: cov: .. exec/s R oom/timeout/crash: a/b/c time: Ts") counts the
+  # inputs of every worker, and a run that ended on its own says so.
+  if [[ -z $runs && $last =~ ^#([0-9]+):.*exec/s\ ([0-9]+) ]] && grep -q '^INFO: exiting: 0' "$log"; then
+    runs=${BASH_REMATCH[1]}
+    rate=${BASH_REMATCH[2]}
+  fi
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   findings=$(find "$tree/findings/$target" -maxdepth 1 -type f \
     \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  # Fork mode goes on past a timeout or out-of-memory input (and counts
+  # them in its status line) by default: those count here too.
+  if [[ $last =~ oom/timeout/crash:\ ([0-9]+)/([0-9]+)/([0-9]+) ]]; then
+    counted=$((BASH_REMATCH[1] + BASH_REMATCH[2] + BASH_REMATCH[3]))
+    ((counted > findings)) && findings=$counted
+  fi
   # A run that died before its final stats (a crash or sanitizer report)
   # counts as a finding even when libFuzzer wrote no file.
   if [[ -z $runs ]]; then findings=$((findings > 0 ? findings : 1)); fi
