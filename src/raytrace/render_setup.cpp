@@ -202,11 +202,16 @@ void PrepareSceneForRender() {
       for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
         FaceObject[f] = static_cast<std::int16_t>(o);
   BuildSpaceFaceTree();
-  if (SecondaryRaysNeeded())
-    for (int o = 1; o <= ObjectCount; ++o)
-      if (IsShownInCurrentGroup(o) && IsTracedMesh(o) && ObjectRecords[o].PointSpheresOn == 0 &&
-          ObjectFacetCount[o] >= SpaceTreeFacetCount)
-        ComputeFaceCentroidsAndRadii(o);
+  // The balls of the big meshes serve the secondary rays, and those of every
+  // mesh in view the primary rays' facet tests (the screen tree's facets).
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!IsTracedMesh(o)) continue;
+    const bool secondary = SecondaryRaysNeeded() && IsShownInCurrentGroup(o) &&
+                           ObjectRecords[o].PointSpheresOn == 0 &&
+                           ObjectFacetCount[o] >= SpaceTreeFacetCount;
+    const bool seen = ObjectRenderFlag[o] > 0 && !ObjectRecords[o].InvisibleToCamera;
+    if (secondary || seen) ComputeFaceCentroidsAndRadii(o);
+  }
   PrepareObjectsParallel();
   BuildSpaceTreeChunks();
   for (int o = 1; o <= ObjectCount; ++o) {
