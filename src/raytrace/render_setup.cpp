@@ -116,10 +116,7 @@ void ComputeFaceCentroidAndRadius(const int& f) {
                  dz = PointDisplayZ[k] - m[2];
     r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
   }
-  FacetCentroidX[f] = m[0];
-  FacetCentroidY[f] = m[1];
-  FacetCentroidZ[f] = m[2];
-  FacetRadius[f] = r2;
+  FacetBalls[f] = FacetBall{m[0], m[1], m[2], r2};
 }
 
 void ComputeFaceCentroidsAndRadii(int o) {

@@ -106,12 +106,12 @@ namespace {
 // conditioned (seen nearly edge-on from the camera, slivers, or too far
 // away for the margin to cover) are left to the corners.
 bool PrimaryHitOutsideFacetBall(int f, const Coords3& n, const Coords3& p, double t) {
-  const double r2 = FacetRadius[f];
+  const FacetBall& ball = FacetBalls[f];
+  const double r2 = ball.RadiusSquared;
   const double across = std::fabs(n[0]) + std::fabs(n[1]);
   const bool conditioned = std::fabs(n[2]) > 1e-5 && across <= 16 * std::fabs(n[2]) &&
                            n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 1e-4 * r2 * r2 && t <= 1e6;
-  const double wx = p[0] - FacetCentroidX[f], wy = p[1] - FacetCentroidY[f],
-               wz = p[2] - FacetCentroidZ[f];
+  const double wx = p[0] - ball.X, wy = p[1] - ball.Y, wz = p[2] - ball.Z;
   return conditioned && wx * wx + wy * wy + wz * wz > 1.02 * r2 + 1e-14 * t * t;
 }
 
