@@ -624,6 +624,7 @@ void FreeSpaceTreeNode(std::int32_t index) {
 // ---- Screen-space tree -----------------------------------------------------
 
 void BuildScreenFaceTree(std::int32_t count) {
+  ++ScreenTreeGeneration;
   ScreenTreeNodeCount = 0;
   ScreenTreeNode& root = ScreenTreeNodes[0];
   root = ScreenTreeNode{};
@@ -792,6 +793,7 @@ void FreeScreenTreeNode(std::int32_t index) {
 // ---- Release ---------------------------------------------------------------
 
 void FreeRenderTrees() {
+  ++ScreenTreeGeneration;
   FreeSpaceTreeNode(0);
   FreeScreenTreeNode(0);
   SpaceTreeOn = 0;

@@ -196,25 +196,67 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
   };
   if (!holds(ScreenTreeNodes[static_cast<std::size_t>(index)])) return false;
   const ScreenRect* rects = FacetScreenRects.data();
+  ScreenRowCache& cache = ScreenRowCaches[static_cast<std::size_t>(thread)];
+  if (cache.Generation != ScreenTreeGeneration) {
+    cache.Generation = ScreenTreeGeneration;
+    cache.Levels = 0;
+  }
   // The facets of a list whose rectangle holds the pixel are gathered a
   // block at a time without a branch a facet (which facets hold it is as
-  // unforeseeable as a coin), then tested in list order.
+  // unforeseeable as a coin), then tested in list order. A list met on the
+  // last walk in the same row is read from the cache; another one is read
+  // from the facet array, and its entries that span the row are kept while
+  // the cache has room.
   constexpr int Block = 64;
   std::int32_t under[Block];
+  int level = 0;
+  bool keeping = true;
   while (index >= 0) {
     const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(index)];
-    const std::int32_t* list = node.FaceList;
-    for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
-      const std::int32_t end = std::min(node.FaceCount, first + Block);
-      int count = 0;
-      for (std::int32_t k = first; k < end; ++k) {
-        const std::int32_t f = list[k];
-        const ScreenRect r = rects[f];
-        under[count] = f;
-        count += (r.MinX <= x) & (x <= r.MaxX) & (r.MinY <= y) & (y <= r.MaxY);
+    const bool cached = level < cache.Levels && cache.Path[level].Node == index && cache.Path[level].Row == y;
+    if (cached) {
+      const ScreenRowEntry* kept = cache.Entries + cache.Path[level].First;
+      const std::int32_t total = cache.Path[level].Count;
+      for (std::int32_t first = 0; first < total; first += Block) {
+        const std::int32_t end = std::min(total, first + Block);
+        int count = 0;
+        for (std::int32_t k = first; k < end; ++k) {
+          under[count] = kept[k].Facet;
+          count += (kept[k].MinX <= x) & (x <= kept[k].MaxX);
+        }
+        for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
       }
-      for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
+    } else {
+      // This level and the ones below it no longer match the path.
+      if (level < cache.Levels) cache.Levels = level;
+      const std::int32_t start = level == 0 ? 0 : cache.Path[level - 1].First + cache.Path[level - 1].Count;
+      keeping = keeping && level == cache.Levels && level < ScreenRowCacheLevels &&
+                node.FaceCount <= ScreenRowCacheEntries - start;
+      ScreenRowEntry* keep = keeping ? cache.Entries + start : nullptr;
+      std::int32_t keptCount = 0;
+      const std::int32_t* list = node.FaceList;
+      for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
+        const std::int32_t end = std::min(node.FaceCount, first + Block);
+        int count = 0;
+        for (std::int32_t k = first; k < end; ++k) {
+          const std::int32_t f = list[k];
+          const ScreenRect r = rects[f];
+          const int inRow = (r.MinY <= y) & (y <= r.MaxY);
+          if (keep != nullptr) {
+            keep[keptCount] = ScreenRowEntry{f, r.MinX, r.MaxX};
+            keptCount += inRow;
+          }
+          under[count] = f;
+          count += inRow & (r.MinX <= x) & (x <= r.MaxX);
+        }
+        for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
+      }
+      if (keep != nullptr) {
+        cache.Path[level] = {index, y, start, keptCount};
+        cache.Levels = level + 1;
+      }
     }
+    ++level;
     const std::int32_t first = node.FirstChild, second = node.SecondChild;
     if (first != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(first)]))
       index = first;
