@@ -55,12 +55,12 @@ struct RayFacetBalls {
     const double b = wx * D[0] + wy * D[1] + wz * D[2];
     return !(b < 0 && ww - b * b <= r2);
   }
-  // Bit k set where the ray meets the ball of run[k] (first <= k < end <= 32), as
+  // Bit k set where the ray meets the ball of run[k] (k < count <= 32), as
   // !Misses decides it, without a branch per facet: whether a ray meets a
   // facet's ball is as unforeseeable as a coin.
-  std::uint32_t MetMask(const SpaceFaceRecord* run, int first, int end) const {
+  std::uint32_t MetMask(const SpaceFaceRecord* run, int count) const {
     std::uint32_t met = 0;
-    for (int k = first; k < end; ++k) {
+    for (int k = 0; k < count; ++k) {
       const FacetBall& ball = Balls[run[k].Facet];
       const double wx = O[0] - ball.X, wy = O[1] - ball.Y, wz = O[2] - ball.Z;
       const double ww = wx * wx + wy * wy + wz * wz;
@@ -168,11 +168,10 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
 
 // The facets listed at a world-tree node that the ray has not met at another
 // node and whose ball it meets (every world-tree facet belongs to a big
-// mesh), in list order, skipping the runs and the quarters of runs whose
-// ball it misses. A facet listed once (never copied to both sides of a
-// split) needs no mailbox. The balls of a run are tested first, all at
-// once; a copied facet whose ball the ray misses here misses it at every
-// node, so only the met ones are stamped.
+// mesh), skipping the runs whose ball it misses. A facet listed once (never
+// copied to both sides of a split) needs no mailbox. The balls of a run are
+// tested first, all at once; a copied facet whose ball the ray misses here
+// misses it at every node, so only the met ones are stamped.
 template <class Visit>
 bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
                            const Coords3& d, Visit visit) {
@@ -191,18 +190,7 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
       const std::int32_t first = (group + std::countr_zero(metRuns)) * SpaceChunkFacets;
       const SpaceFaceRecord* run = node.FaceList + first;
       const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
-      std::uint32_t met = 0;
-      if (node.ChunkSpheres == nullptr) {
-        met = balls.MetMask(run, 0, count);
-      } else {
-        const std::uint32_t quarters =
-            QuartersMetMask(node, first / SpaceChunkFacets, origin.data(), d.data());
-        for (std::uint32_t q = quarters; q != 0; q &= q - 1) {
-          const int start = std::countr_zero(q) * SpaceQuarterFacets;
-          met |= balls.MetMask(run, start, std::min(start + SpaceQuarterFacets, count));
-        }
-      }
-      for (; met != 0; met &= met - 1) {
+      for (std::uint32_t met = balls.MetMask(run, count); met != 0; met &= met - 1) {
         const SpaceFaceRecord& record = run[std::countr_zero(met)];
         const int f = record.Facet;
         if (record.Copies != 0) {

@@ -530,64 +530,15 @@ void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t e
   GroupListIntoRuns(list, middle, end);
 }
 
-// The four bytes of the quarter of a run holding entries [first, end) of a
-// list (face_trees.h): the centre as near the middle of the facets' balls'
-// box as the steps allow, the radius rounded up a step beyond what holds
-// every facet's ball around the decoded centre. A quarter whose radius
-// cannot be held takes the run's own centre, with 127 steps, more than the
-// run's radius.
-void QuarterBytes(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end, const float* run,
-                  std::int8_t* q) {
-  const float step = run[3] / 126.0f;
-  q[0] = q[1] = q[2] = 0;
-  q[3] = 127;
-  if (!(step > 0) || !std::isfinite(step) || first >= end) return;
-  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  for (std::int32_t k = first; k < end; ++k) {
-    const FacetBall& b = FacetBalls[list[k].Facet];
-    const double r = std::sqrt(b.RadiusSquared);
-    const double c[3] = {b.X, b.Y, b.Z};
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min(lo[a], c[a] - r);
-      hi[a] = std::max(hi[a], c[a] + r);
-    }
-  }
-  std::int8_t trial[4] = {0, 0, 0, 0};
-  for (int a = 0; a < 3; ++a) {
-    const double steps = std::round(((lo[a] + hi[a]) / 2 - run[a]) / step);
-    trial[a] = static_cast<std::int8_t>(std::clamp(steps, -127.0, 127.0));
-  }
-  float ball[4];
-  QuarterBall(run, trial, ball);
-  double radius = 0;
-  for (std::int32_t k = first; k < end; ++k) {
-    const FacetBall& b = FacetBalls[list[k].Facet];
-    const double dx = b.X - ball[0], dy = b.Y - ball[1], dz = b.Z - ball[2];
-    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(b.RadiusSquared));
-  }
-  const double steps = std::ceil(radius * (1 + 1e-6) / step) + 1;
-  if (!(steps <= 127)) return;
-  trial[3] = static_cast<std::int8_t>(steps);
-  std::copy(trial, trial + 4, q);
-}
-
 void ChunkNode(SpaceTreeNode& node) {
   if (node.ChunkSpheres != nullptr || node.FaceCount < 2 * SpaceChunkFacets) return;
   const std::int32_t chunks = ChunkCount(node.FaceCount);
-  // The runs' balls, then 16 bytes of quarters a run.
-  float* balls = NewList<float>(std::int64_t{8} * chunks);
+  float* balls = NewList<float>(std::int64_t{4} * chunks);
   if (balls == nullptr) return;
   GroupListIntoRuns(node.FaceList, 0, node.FaceCount);
-  auto* quarters = reinterpret_cast<std::int8_t*>(balls + 4 * chunks);
-  for (std::int32_t c = 0; c < chunks; ++c) {
-    const std::int32_t first = c * SpaceChunkFacets, end = std::min(node.FaceCount, first + SpaceChunkFacets);
-    ChunkBall(node.FaceList, first, end, balls + 4 * c);
-    for (int j = 0; j < 4; ++j) {
-      const std::int32_t from = std::min(end, first + j * SpaceQuarterFacets);
-      QuarterBytes(node.FaceList, from, std::min(end, from + SpaceQuarterFacets), balls + 4 * c,
-                   quarters + 16 * c + 4 * j);
-    }
-  }
+  for (std::int32_t c = 0; c < chunks; ++c)
+    ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
+              balls + 4 * c);
   node.ChunkSpheres = balls;
 }
 
@@ -612,7 +563,7 @@ void BuildSpaceTreeChunks() {
 
 void FreeSpaceTreeNode(std::int32_t index) {
   SpaceTreeNode& node = SpaceTreeNodes[index];
-  FreeList(node.ChunkSpheres, 8 * ChunkCount(node.FaceCount));
+  FreeList(node.ChunkSpheres, 4 * ChunkCount(node.FaceCount));
   FreeList(node.FaceList, node.FaceCount);
   node.FaceCount = 0;
   const std::int32_t lower = node.LowerChild, upper = node.UpperChild;

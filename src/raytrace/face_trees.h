@@ -45,8 +45,7 @@ struct SpaceTreeNode {
   std::int32_t UpperChild = 0;
   // For a long list: one ball per run of SpaceChunkFacets entries, centre
   // x, y, z and radius, holding the bounding balls of the run's facets
-  // (ChunkSpheres[4 k .. 4 k + 3] for entries SpaceChunkFacets k ...), then,
-  // in the same block, the balls of the run's quarters (RunQuarters).
+  // (ChunkSpheres[4 k .. 4 k + 3] for entries SpaceChunkFacets k ...).
   float* ChunkSpheres = nullptr;
 };
 
@@ -72,43 +71,6 @@ inline std::uint32_t RunsMetMask(const float* balls, int count, const double* o,
     met |= static_cast<std::uint32_t>(!RayMissesChunk(balls + 4 * k, o, d)) << k;
   return met;
 }
-// A ray that meets a run's ball often meets the balls of only a few of its
-// facets, and testing every facet's ball reads four numbers of each from
-// the facet arrays. Each quarter of a run (SpaceQuarterFacets entries in
-// list order) has a ball of its own, held in four bytes relative to the
-// run's ball: centre offsets and radius in steps of the run's radius / 126.
-// Only the facets of the quarters the ray meets are tested; a quarter's
-// ball holds its facets' balls and is tested as a run's ball is, so no
-// facet is skipped that its own test would take.
-constexpr int SpaceQuarterFacets = SpaceChunkFacets / 4;
-inline const std::int8_t* RunQuarters(const SpaceTreeNode& node) {
-  const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
-  return reinterpret_cast<const std::int8_t*>(node.ChunkSpheres + 4 * runs);
-}
-// The ball of quarter q (its four bytes) of the run whose ball is `run`;
-// the build and the walks decode it alike.
-inline void QuarterBall(const float* run, const std::int8_t* q, float* ball) {
-  const float step = run[3] / 126.0f;
-  for (int a = 0; a < 3; ++a) ball[a] = run[a] + static_cast<float>(q[a]) * step;
-  ball[3] = static_cast<float>(q[3]) * step;
-}
-// Bit j set where the ray meets quarter j of run k of the node, for the
-// quarters that hold entries.
-inline std::uint32_t QuartersMetMask(const SpaceTreeNode& node, std::int32_t k, const double* o,
-                                     const double* d) {
-  const float* run = node.ChunkSpheres + 4 * k;
-  const std::int8_t* quarters = RunQuarters(node) + 16 * k;
-  const std::int32_t left = node.FaceCount - k * SpaceChunkFacets;
-  const int used = left >= SpaceChunkFacets ? 4 : static_cast<int>((left + SpaceQuarterFacets - 1) / SpaceQuarterFacets);
-  std::uint32_t met = 0;
-  for (int j = 0; j < used; ++j) {
-    float ball[4];
-    QuarterBall(run, quarters + 4 * j, ball);
-    met |= static_cast<std::uint32_t>(!RayMissesChunk(ball, o, d)) << j;
-  }
-  return met;
-}
-
 // Makes the runs' balls of every long list of the finished world tree, once
 // the facets' centroids and radii are known. A list whose balls cannot be
 // had is walked without them.
