@@ -267,6 +267,31 @@ void CrossCheck(bool manySmallObjects) {
     primaryHits += fast.flag;
   }
   EXPECT_GT(primaryHits, 300);
+  // Whole rows in order, as the renderer casts them, so that each pixel
+  // tests the list entries its row neighbour kept; then the same rows after
+  // the frame is made again with the camera moved, whose tree must not be
+  // read from what the old one left behind.
+  auto sweepRows = [](const char* what) {
+    int hits = 0;
+    for (int y = 20; y < 240; y += 37)
+      for (int x = 0; x < 320; ++x) {
+        CastPrimaryRay(1, x, y);
+        const Hit fast = HitOf(1);
+        const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
+                                      View.FocalFactor});
+        StartRay(1, 0);
+        BrutePrimary(1, d);
+        ExpectSameHit(fast, HitOf(1), what, y * 320 + x);
+        hits += fast.flag;
+      }
+    return hits;
+  };
+  EXPECT_GT(sweepRows("row"), 300);
+  FreeRenderTrees();
+  ViewCameraPosX += 9;
+  testing::PrepareFrame();
+  EXPECT_GT(sweepRows("row after the camera moved"), 300);
+  ViewCameraPosX -= 9;
 }
 
 TEST(StructureCrossCheck, NearestHitsMatchBruteForceObjectByObject) { CrossCheck(false); }
