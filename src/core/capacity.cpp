@@ -40,9 +40,8 @@ void ForEachFacetArray(Visit&& visit) {
   for (auto* a : {&FacetMarkA, &FacetMarkB}) visit(*a, false);
   visit(FacetFlags, true);
   for (auto& a : FacetCornerNormals) visit(a, false);
-  for (auto* a : {&FacetRadius, &FacetCentroidX, &FacetCentroidY, &FacetCentroidZ, &FacetNormalX,
-                  &FacetNormalY, &FacetNormalZ, &FacetPlaneOffset})
-    visit(*a, false);
+  visit(FacetBalls, false);
+  for (auto* a : {&FacetNormalX, &FacetNormalY, &FacetNormalZ, &FacetPlaneOffset}) visit(*a, false);
   for (auto* a : {&FacetTreeWorkA, &FacetTreeWorkB, &FacetTreeWorkC}) visit(*a, false);
   for (auto& a : FacetUvA) visit(a, true);
   for (auto& a : FacetUvB) visit(a, true);

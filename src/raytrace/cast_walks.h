@@ -38,19 +38,19 @@ bool ForEachCellFacet(int thread, int o, Visit visit) {
 // Whether the ray from o along d passes outside facet f's bounding ball
 // (centroid and squared radius of render_setup.h), ahead of o, while o lies
 // outside it: the first test of every facet of a big mesh.
-// The facets' balls as the walks read them: the arrays' blocks and the ray
+// The facets' balls as the walks read them: the array's block and the ray
 // held in locals, so that a visit that writes the context does not make the
 // next test read them again.
-struct FacetBalls {
-  const double *X, *Y, *Z, *RadiusSquared;
+struct RayFacetBalls {
+  const FacetBall* Balls;
   double O[3], D[3];
-  FacetBalls(const Coords3& o, const Coords3& d)
-      : X(FacetCentroidX.data()), Y(FacetCentroidY.data()), Z(FacetCentroidZ.data()),
-        RadiusSquared(FacetRadius.data()), O{o[0], o[1], o[2]}, D{d[0], d[1], d[2]} {}
+  RayFacetBalls(const Coords3& o, const Coords3& d)
+      : Balls(FacetBalls.data()), O{o[0], o[1], o[2]}, D{d[0], d[1], d[2]} {}
   bool Misses(int f) const {
-    const double wx = O[0] - X[f], wy = O[1] - Y[f], wz = O[2] - Z[f];
+    const FacetBall& ball = Balls[f];
+    const double wx = O[0] - ball.X, wy = O[1] - ball.Y, wz = O[2] - ball.Z;
     const double ww = wx * wx + wy * wy + wz * wz;
-    const double r2 = RadiusSquared[f];
+    const double r2 = ball.RadiusSquared;
     if (!(r2 < ww)) return false;
     const double b = wx * D[0] + wy * D[1] + wz * D[2];
     return !(b < 0 && ww - b * b <= r2);
@@ -61,10 +61,10 @@ struct FacetBalls {
   std::uint32_t MetMask(const SpaceFaceRecord* run, int count) const {
     std::uint32_t met = 0;
     for (int k = 0; k < count; ++k) {
-      const int f = run[k].Facet;
-      const double wx = O[0] - X[f], wy = O[1] - Y[f], wz = O[2] - Z[f];
+      const FacetBall& ball = Balls[run[k].Facet];
+      const double wx = O[0] - ball.X, wy = O[1] - ball.Y, wz = O[2] - ball.Z;
       const double ww = wx * wx + wy * wy + wz * wz;
-      const double r2 = RadiusSquared[f];
+      const double r2 = ball.RadiusSquared;
       const double b = wx * D[0] + wy * D[1] + wz * D[2];
       const bool misses = (r2 < ww) & !((b < 0) & (ww - b * b <= r2));
       met |= static_cast<std::uint32_t>(!misses) << k;
@@ -73,7 +73,7 @@ struct FacetBalls {
   }
 };
 inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
-  return FacetBalls(o, d).Misses(f);
+  return RayFacetBalls(o, d).Misses(f);
 }
 
 // Where the ray from o (inverse direction inverseD) enters an axis-aligned
@@ -178,7 +178,7 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
   static_assert(SpaceChunkFacets <= 32);
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
-  const FacetBalls balls(origin, d);
+  const RayFacetBalls balls(origin, d);
   const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   // The runs in groups of 32, the balls of a group tested all at once.
   for (std::int32_t group = 0; group < runs; group += 32) {

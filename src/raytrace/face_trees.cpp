@@ -474,9 +474,9 @@ std::int32_t ChunkCount(std::int32_t faces) { return (faces + SpaceChunkFacets -
 void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end, float* ball) {
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (std::int32_t k = first; k < end; ++k) {
-    const int f = list[k].Facet;
-    const double r = std::sqrt(FacetRadius[f]);
-    const double c[3] = {FacetCentroidX[f], FacetCentroidY[f], FacetCentroidZ[f]};
+    const FacetBall& b = FacetBalls[list[k].Facet];
+    const double r = std::sqrt(b.RadiusSquared);
+    const double c[3] = {b.X, b.Y, b.Z};
     for (int a = 0; a < 3; ++a) {
       lo[a] = std::min(lo[a], c[a] - r);
       hi[a] = std::max(hi[a], c[a] + r);
@@ -485,17 +485,17 @@ void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end
   for (int a = 0; a < 3; ++a) ball[a] = static_cast<float>((lo[a] + hi[a]) / 2);
   double radius = 0;
   for (std::int32_t k = first; k < end; ++k) {
-    const int f = list[k].Facet;
-    const double dx = FacetCentroidX[f] - ball[0], dy = FacetCentroidY[f] - ball[1],
-                 dz = FacetCentroidZ[f] - ball[2];
-    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(FacetRadius[f]));
+    const FacetBall& b = FacetBalls[list[k].Facet];
+    const double dx = b.X - ball[0], dy = b.Y - ball[1], dz = b.Z - ball[2];
+    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(b.RadiusSquared));
   }
   const float r = static_cast<float>(radius * (1 + 1e-6));
   ball[3] = std::nextafter(r, std::numeric_limits<float>::infinity());
 }
 
-const GeometryArray<double>& CentroidAxis(int axis) {
-  return axis == 0 ? FacetCentroidX : axis == 1 ? FacetCentroidY : FacetCentroidZ;
+double CentroidOnAxis(int facet, int axis) {
+  const FacetBall& b = FacetBalls[facet];
+  return axis == 0 ? b.X : axis == 1 ? b.Y : b.Z;
 }
 
 // Orders entries [first, end) of a list so that each run lies close
@@ -513,18 +513,17 @@ void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t e
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (std::int32_t k = first; k < end; ++k)
     for (int a = 0; a < 3; ++a) {
-      const double c = CentroidAxis(a)[list[k].Facet];
+      const double c = CentroidOnAxis(list[k].Facet, a);
       lo[a] = std::min(lo[a], c);
       hi[a] = std::max(hi[a], c);
     }
   int axis = 0;
   for (int a = 1; a < 3; ++a)
     if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
-  const GeometryArray<double>& c = CentroidAxis(axis);
   const std::int32_t middle = first + SpaceChunkFacets * (ChunkCount(end - first) / 2);
   std::nth_element(list + first, list + middle, list + end,
-                   [&c](const SpaceFaceRecord& a, const SpaceFaceRecord& b) {
-                     const double ca = c[a.Facet], cb = c[b.Facet];
+                   [axis](const SpaceFaceRecord& a, const SpaceFaceRecord& b) {
+                     const double ca = CentroidOnAxis(a.Facet, axis), cb = CentroidOnAxis(b.Facet, axis);
                      return ca < cb || (ca == cb && a.Facet < b.Facet);
                    });
   GroupListIntoRuns(list, first, middle);
@@ -576,6 +575,7 @@ void FreeSpaceTreeNode(std::int32_t index) {
 // ---- Screen-space tree -----------------------------------------------------
 
 void BuildScreenFaceTree(std::int32_t count) {
+  ++ScreenTreeGeneration;
   ScreenTreeNodeCount = 0;
   ScreenTreeNode& root = ScreenTreeNodes[0];
   root = ScreenTreeNode{};
@@ -744,6 +744,7 @@ void FreeScreenTreeNode(std::int32_t index) {
 // ---- Release ---------------------------------------------------------------
 
 void FreeRenderTrees() {
+  ++ScreenTreeGeneration;
   FreeSpaceTreeNode(0);
   FreeScreenTreeNode(0);
   SpaceTreeOn = 0;

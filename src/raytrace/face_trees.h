@@ -15,11 +15,13 @@
 // thread); the workers only read them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/geometry_array.h"
+#include "raytrace/ray_context.h"
 
 namespace hv {
 
@@ -113,6 +115,33 @@ inline std::vector<ScreenTreeNode> ScreenTreeNodes(TreePoolNodes);
 inline std::int32_t ScreenTreeNodeCount = 0;
 inline std::uint8_t ScreenTreeOn = 0;
 inline std::int64_t ScreenTreeFaceRefs = 0;
+// Raised whenever the screen tree is built or freed, so that what a walk
+// kept of an older tree (ScreenRowCaches) is never read again.
+inline std::uint32_t ScreenTreeGeneration = 0;
+
+// What a thread's last primary walk kept of the lists on its pixel's path:
+// the entries whose rectangle spans the pixel's row, with their columns.
+// The next pixel of the row (the usual order of the casts) shares most of
+// the path, and tests those entries from this block of its own, in list
+// order, instead of gathering every entry's rectangle again from the facet
+// array. A path longer than ScreenRowCacheLevels, or lists longer than the
+// room left, are walked as without it.
+struct ScreenRowEntry {
+  std::int32_t Facet;
+  std::int16_t MinX, MaxX;
+};
+constexpr int ScreenRowCacheLevels = 20;
+constexpr int ScreenRowCacheEntries = 2048;
+struct ScreenRowCache {
+  std::uint32_t Generation = 0;
+  int Levels = 0;  // path nodes kept, from the root
+  struct Level {
+    std::int32_t Node, Row, First, Count;
+  } Path[ScreenRowCacheLevels]{};
+  ScreenRowEntry Entries[ScreenRowCacheEntries]{};
+};
+// One per thread (1..MaxRenderThreads), written only by its own thread.
+inline std::array<ScreenRowCache, MaxRenderThreads + 1> ScreenRowCaches;
 
 // The projected facets and their screen rectangles (one pixel wider than
 // the projection on every side), written by the render set-up. The four

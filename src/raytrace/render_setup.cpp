@@ -116,10 +116,7 @@ void ComputeFaceCentroidAndRadius(const int& f) {
                  dz = PointDisplayZ[k] - m[2];
     r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
   }
-  FacetCentroidX[f] = m[0];
-  FacetCentroidY[f] = m[1];
-  FacetCentroidZ[f] = m[2];
-  FacetRadius[f] = r2;
+  FacetBalls[f] = FacetBall{m[0], m[1], m[2], r2};
 }
 
 void ComputeFaceCentroidsAndRadii(int o) {
@@ -202,11 +199,16 @@ void PrepareSceneForRender() {
       for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
         FaceObject[f] = static_cast<std::int16_t>(o);
   BuildSpaceFaceTree();
-  if (SecondaryRaysNeeded())
-    for (int o = 1; o <= ObjectCount; ++o)
-      if (IsShownInCurrentGroup(o) && IsTracedMesh(o) && ObjectRecords[o].PointSpheresOn == 0 &&
-          ObjectFacetCount[o] >= SpaceTreeFacetCount)
-        ComputeFaceCentroidsAndRadii(o);
+  // The balls of the big meshes serve the secondary rays, and those of every
+  // mesh in view the primary rays' facet tests (the screen tree's facets).
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!IsTracedMesh(o)) continue;
+    const bool secondary = SecondaryRaysNeeded() && IsShownInCurrentGroup(o) &&
+                           ObjectRecords[o].PointSpheresOn == 0 &&
+                           ObjectFacetCount[o] >= SpaceTreeFacetCount;
+    const bool seen = ObjectRenderFlag[o] > 0 && !ObjectRecords[o].InvisibleToCamera;
+    if (secondary || seen) ComputeFaceCentroidsAndRadii(o);
+  }
   PrepareObjectsParallel();
   BuildSpaceTreeChunks();
   for (int o = 1; o <= ObjectCount; ++o) {

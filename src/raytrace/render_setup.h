@@ -16,8 +16,8 @@ void GroupSmallObjectsForRender();
 bool ComputeSmallObjectBounds();
 // Everything the tracer reads, after TransformSceneToCamera.
 void PrepareSceneForRender();
-// Centroid and squared radius of each facet of the object (FacetCentroidX..
-// and FacetRadius of scene.h, which holds the radius squared).
+// Centroid and squared radius of each facet of the object (FacetBalls of
+// scene.h).
 void ComputeFaceCentroidsAndRadii(int object);
 void ComputeFaceCentroidAndRadius(const int& facet);
 // Sizes the tracer's own per-facet arrays to the facet arrays of the scene

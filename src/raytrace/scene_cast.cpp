@@ -94,8 +94,32 @@ void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, cons
 
 namespace {
 
+// Whether the point p at distance t along a primary ray lies so far outside
+// facet f's bounding ball (centroid and squared radius of render_setup.h)
+// that the corner weights could not take it in: a test of four numbers in
+// place of the facet's nine corner coordinates. A pixel's screen rectangle
+// test passes many facets around the one it sees, and their planes, met
+// near the hit, pass the distance test too, so without it most facets
+// reach the corners. The margin holds the corner weights' own tolerance
+// and their rounding: the ball is widened by a hundredth of its radius and
+// by a ten-millionth of the distance, and facets whose weights are ill
+// conditioned (seen nearly edge-on from the camera, slivers, or too far
+// away for the margin to cover) are left to the corners.
+bool PrimaryHitOutsideFacetBall(int f, const Coords3& n, const Coords3& p, double t) {
+  const FacetBall& ball = FacetBalls[f];
+  const double r2 = ball.RadiusSquared;
+  const double across = std::fabs(n[0]) + std::fabs(n[1]);
+  const bool conditioned = std::fabs(n[2]) > 1e-5 && across <= 16 * std::fabs(n[2]) &&
+                           n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 1e-4 * r2 * r2 && t <= 1e6;
+  const double wx = p[0] - ball.X, wy = p[1] - ball.Y, wz = p[2] - ball.Z;
+  return conditioned && wx * wx + wy * wy + wz * wz > 1.02 * r2 + 1e-14 * t * t;
+}
+
 // The facet test of a primary ray; the owner is looked up (object < 0)
-// only for a hit.
+// only for a hit. With `balls` (the facets of the screen tree, whose balls
+// the render set-up makes) a hit far outside the facet's ball is dropped
+// before the corners are read.
+template <bool Balls>
 void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
@@ -104,6 +128,7 @@ void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
   const double t = FacetPlaneOffset[f] / s;
   if (!(t > 0 && t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{t * d[0], t * d[1], t * d[2]};
+  if (Balls && PrimaryHitOutsideFacetBall(f, n, p, t)) return;
   double u = 0, v = 0;
   if (!FacetCornerWeights(f, n, p, false, u, v)) return;
   AcceptFacet(thread, object < 0 ? FaceObject[f] : object, f, t, p, n, s, u, v);
@@ -112,7 +137,7 @@ void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
 }  // namespace
 
 void IntersectFacePrimary(int thread, int object, int f, const Coords3& d) {
-  TestFacePrimary(thread, object, f, d);
+  TestFacePrimary<false>(thread, object, f, d);
 }
 
 namespace {
@@ -171,25 +196,67 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
   };
   if (!holds(ScreenTreeNodes[static_cast<std::size_t>(index)])) return false;
   const ScreenRect* rects = FacetScreenRects.data();
+  ScreenRowCache& cache = ScreenRowCaches[static_cast<std::size_t>(thread)];
+  if (cache.Generation != ScreenTreeGeneration) {
+    cache.Generation = ScreenTreeGeneration;
+    cache.Levels = 0;
+  }
   // The facets of a list whose rectangle holds the pixel are gathered a
   // block at a time without a branch a facet (which facets hold it is as
-  // unforeseeable as a coin), then tested in list order.
+  // unforeseeable as a coin), then tested in list order. A list met on the
+  // last walk in the same row is read from the cache; another one is read
+  // from the facet array, and its entries that span the row are kept while
+  // the cache has room.
   constexpr int Block = 64;
   std::int32_t under[Block];
+  int level = 0;
+  bool keeping = true;
   while (index >= 0) {
     const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(index)];
-    const std::int32_t* list = node.FaceList;
-    for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
-      const std::int32_t end = std::min(node.FaceCount, first + Block);
-      int count = 0;
-      for (std::int32_t k = first; k < end; ++k) {
-        const std::int32_t f = list[k];
-        const ScreenRect r = rects[f];
-        under[count] = f;
-        count += (r.MinX <= x) & (x <= r.MaxX) & (r.MinY <= y) & (y <= r.MaxY);
+    const bool cached = level < cache.Levels && cache.Path[level].Node == index && cache.Path[level].Row == y;
+    if (cached) {
+      const ScreenRowEntry* kept = cache.Entries + cache.Path[level].First;
+      const std::int32_t total = cache.Path[level].Count;
+      for (std::int32_t first = 0; first < total; first += Block) {
+        const std::int32_t end = std::min(total, first + Block);
+        int count = 0;
+        for (std::int32_t k = first; k < end; ++k) {
+          under[count] = kept[k].Facet;
+          count += (kept[k].MinX <= x) & (x <= kept[k].MaxX);
+        }
+        for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
       }
-      for (int k = 0; k < count; ++k) TestFacePrimary(thread, -1, under[k], d);
+    } else {
+      // This level and the ones below it no longer match the path.
+      if (level < cache.Levels) cache.Levels = level;
+      const std::int32_t start = level == 0 ? 0 : cache.Path[level - 1].First + cache.Path[level - 1].Count;
+      keeping = keeping && level == cache.Levels && level < ScreenRowCacheLevels &&
+                node.FaceCount <= ScreenRowCacheEntries - start;
+      ScreenRowEntry* keep = keeping ? cache.Entries + start : nullptr;
+      std::int32_t keptCount = 0;
+      const std::int32_t* list = node.FaceList;
+      for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
+        const std::int32_t end = std::min(node.FaceCount, first + Block);
+        int count = 0;
+        for (std::int32_t k = first; k < end; ++k) {
+          const std::int32_t f = list[k];
+          const ScreenRect r = rects[f];
+          const int inRow = (r.MinY <= y) & (y <= r.MaxY);
+          if (keep != nullptr) {
+            keep[keptCount] = ScreenRowEntry{f, r.MinX, r.MaxX};
+            keptCount += inRow;
+          }
+          under[count] = f;
+          count += inRow & (r.MinX <= x) & (x <= r.MaxX);
+        }
+        for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
+      }
+      if (keep != nullptr) {
+        cache.Path[level] = {index, y, start, keptCount};
+        cache.Levels = level + 1;
+      }
     }
+    ++level;
     const std::int32_t first = node.FirstChild, second = node.SecondChild;
     if (first != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(first)]))
       index = first;

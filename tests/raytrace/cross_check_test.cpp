@@ -267,6 +267,35 @@ void CrossCheck(bool manySmallObjects) {
     primaryHits += fast.flag;
   }
   EXPECT_GT(primaryHits, 300);
+  // Whole rows in order, as the renderer casts them, so that each pixel
+  // tests the list entries its row neighbour kept; then the same rows after
+  // the frame is made again with the big sphere out of view, last row
+  // first: the new tree must not be read from what the old one left behind.
+  auto sweepRows = [](const char* what, bool lastFirst) {
+    int hits = 0;
+    for (int row = 0; row < 6; ++row)
+      for (int x = 0; x < 320; ++x) {
+        const int y = 20 + 37 * (lastFirst ? 5 - row : row);
+        CastPrimaryRay(1, x, y);
+        const Hit fast = HitOf(1);
+        const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
+                                      View.FocalFactor});
+        StartRay(1, 0);
+        BrutePrimary(1, d);
+        ExpectSameHit(fast, HitOf(1), what, y * 320 + x);
+        hits += fast.flag;
+      }
+    return hits;
+  };
+  const int rowHits = sweepRows("row", false);
+  EXPECT_GT(rowHits, 300);
+  FreeRenderTrees();
+  ObjectRenderFlag[1] = 0;
+  PrepareSceneForRender();  // the scene is in camera space already
+  RenderScene();
+  const int hitsWithout = sweepRows("row without the big sphere", true);
+  EXPECT_GT(hitsWithout, 100);
+  EXPECT_LT(hitsWithout, rowHits);
 }
 
 TEST(StructureCrossCheck, NearestHitsMatchBruteForceObjectByObject) { CrossCheck(false); }

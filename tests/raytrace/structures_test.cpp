@@ -320,9 +320,9 @@ TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
     for (int k = 0; k < node.FaceCount; ++k) {
       const int f = node.FaceList[k].Facet;
       const float* ball = node.ChunkSpheres + 4 * (k / SpaceChunkFacets);
-      const double dx = FacetCentroidX[f] - ball[0], dy = FacetCentroidY[f] - ball[1],
-                   dz = FacetCentroidZ[f] - ball[2];
-      ASSERT_LE(std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(FacetRadius[f]), ball[3]) << f;
+      const FacetBall& b = FacetBalls[f];
+      const double dx = b.X - ball[0], dy = b.Y - ball[1], dz = b.Z - ball[2];
+      ASSERT_LE(std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(b.RadiusSquared), ball[3]) << f;
     }
     runs += (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   }
