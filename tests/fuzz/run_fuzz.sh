@@ -124,10 +124,11 @@ for target in "${targets[@]}"; do
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
   # Fork mode prints no final stats: its last status line
   # ("#N: cov: .. exec/s R oom/timeout/crash: a/b/c time: Ts") counts the
-  # inputs of every worker, and a run that ended on its own says so.
-  if [[ -z $runs && $last =~ ^#([0-9]+):.*exec/s\ ([0-9]+) ]] && grep -q '^INFO: exiting: 0' "$log"; then
+  # inputs of every worker since the start (its exec/s is the last job's
+  # alone), and a run that ended on its own says so.
+  if [[ -z $runs && $last =~ ^#([0-9]+):.*\ time:\ ([0-9]+)s ]] && grep -q '^INFO: exiting: 0' "$log"; then
     runs=${BASH_REMATCH[1]}
-    rate=${BASH_REMATCH[2]}
+    rate=$((runs / (BASH_REMATCH[2] > 0 ? BASH_REMATCH[2] : 1)))
   fi
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
