@@ -253,37 +253,34 @@ void CrossCheck(bool manySmallObjects) {
   EXPECT_GT(counted.small, 0);
   EXPECT_GT(counted.analytic, 20);
   EXPECT_GT(counted.spheres, 0);
-  std::uniform_real_distribution<double> column(0, 320), row(0, 240);
-  int primaryHits = 0;
-  for (int ray = 0; ray < 1500; ++ray) {
-    const double x = column(random), y = row(random);
+  // One primary ray through the walks and through every facet: 1 for a hit.
+  auto checkPrimary = [](double x, double y, const char* what, int ray) {
     CastPrimaryRay(1, x, y);
     const Hit fast = HitOf(1);
     const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
                                   View.FocalFactor});
     StartRay(1, 0);
     BrutePrimary(1, d);
-    ExpectSameHit(fast, HitOf(1), "primary", ray);
-    primaryHits += fast.flag;
+    ExpectSameHit(fast, HitOf(1), what, ray);
+    return int(fast.flag != 0);
+  };
+  std::uniform_real_distribution<double> column(0, 320), row(0, 240);
+  int primaryHits = 0;
+  for (int ray = 0; ray < 1500; ++ray) {
+    const double x = column(random), y = row(random);
+    primaryHits += checkPrimary(x, y, "primary", ray);
   }
   EXPECT_GT(primaryHits, 300);
   // Whole rows in order, as the renderer casts them, so that each pixel
   // tests the list entries its row neighbour kept; then the same rows after
   // the frame is made again with the big sphere out of view, last row
   // first: the new tree must not be read from what the old one left behind.
-  auto sweepRows = [](const char* what, bool lastFirst) {
+  auto sweepRows = [&checkPrimary](const char* what, bool lastFirst) {
     int hits = 0;
     for (int row = 0; row < 6; ++row)
       for (int x = 0; x < 320; ++x) {
         const int y = 20 + 37 * (lastFirst ? 5 - row : row);
-        CastPrimaryRay(1, x, y);
-        const Hit fast = HitOf(1);
-        const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
-                                      View.FocalFactor});
-        StartRay(1, 0);
-        BrutePrimary(1, d);
-        ExpectSameHit(fast, HitOf(1), what, y * 320 + x);
-        hits += fast.flag;
+        hits += checkPrimary(x, y, what, y * 320 + x);
       }
     return hits;
   };
