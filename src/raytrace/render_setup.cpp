@@ -130,6 +130,12 @@ void ComputeFaceCentroidsAndRadii(int o) {
 
 namespace {
 
+// The meshes whose facets go into the screen tree, where the primary rays
+// meet them.
+bool SeenByCamera(int o) {
+  return IsTracedMesh(o) && ObjectRenderFlag[o] > 0 && !ObjectRecords[o].InvisibleToCamera;
+}
+
 bool TakesPart(int o) {
   return ObjectRenderFlag[o] > 0 || (IsShownInCurrentGroup(o) && SecondaryRaysNeeded());
 }
@@ -140,8 +146,7 @@ void ProjectScreenFacets() {
   ScreenFaceCount = 0;
   const auto& draw = View.DrawRegion;
   for (int o = 1; o <= ObjectCount; ++o) {
-    if (!IsTracedMesh(o) || ObjectRenderFlag[o] <= 0 || ObjectRecords[o].InvisibleToCamera)
-      continue;
+    if (!SeenByCamera(o)) continue;
     const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0;
     for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
       const double d = open ? -1.0 : FacetPlaneOffset[f];
@@ -201,13 +206,12 @@ void PrepareSceneForRender() {
   BuildSpaceFaceTree();
   // The balls of the big meshes serve the secondary rays, and those of every
   // mesh in view the primary rays' facet tests (the screen tree's facets).
+  const bool secondaryRays = SecondaryRaysNeeded();
   for (int o = 1; o <= ObjectCount; ++o) {
-    if (!IsTracedMesh(o)) continue;
-    const bool secondary = SecondaryRaysNeeded() && IsShownInCurrentGroup(o) &&
+    const bool secondary = secondaryRays && IsTracedMesh(o) && IsShownInCurrentGroup(o) &&
                            ObjectRecords[o].PointSpheresOn == 0 &&
                            ObjectFacetCount[o] >= SpaceTreeFacetCount;
-    const bool seen = ObjectRenderFlag[o] > 0 && !ObjectRecords[o].InvisibleToCamera;
-    if (secondary || seen) ComputeFaceCentroidsAndRadii(o);
+    if (secondary || SeenByCamera(o)) ComputeFaceCentroidsAndRadii(o);
   }
   PrepareObjectsParallel();
   BuildSpaceTreeChunks();
