@@ -177,7 +177,7 @@ void BM_OurBuild(benchmark::State& state) {
   // corners: plane, centroid and radius, corner normals, owner, straddle
   // flag, screen rectangle and list entry, cell-sorted entry, mailboxes;
   // and the primary walks' per-thread row caches.
-  const double perFacet = 32 + 32 + 36 + 2 + 4 + 8 + 4 + 4 + 2.0 * RenderWorkerCount + 1 + 8;
+  const double perFacet = 32 + 16 + 36 + 2 + 4 + 8 + 4 + 4 + 2.0 * RenderWorkerCount + 1 + 8;
   const double bytes = static_cast<double>(RenderTreeBytes() + sizeof(ScreenRowCaches)) + perFacet * facets;
   const double geometry = facets * 12 + ObjectPointCount[1] * 24.0;
   state.counters["render_MB"] = bytes / 1e6;

@@ -268,11 +268,12 @@ inline std::array<GeometryArray<float>, 6> FacetUvA, FacetUvB;
 // (and after a growth only where that operation wrote them).
 inline GeometryArray<std::int32_t> FacetCellLink;
 inline std::array<GeometryArray<float>, 9> FacetCornerNormals;  // x,y,z of corners 1..3
-// A facet's bounding ball: centroid and squared radius. The ray tracer's
-// walks test many balls for each facet they test, so the four numbers of a
-// ball lie together and a test reads one line.
-struct FacetBall {
-  double X, Y, Z, RadiusSquared;
+// A facet's bounding ball: centroid and radius. The ray tracer's walks test
+// many balls for each facet they test, so the four numbers of a ball lie
+// together, in single precision, and four balls share a line; the radius
+// is rounded up.
+struct alignas(16) FacetBall {
+  float X, Y, Z, Radius;
 };
 inline GeometryArray<FacetBall> FacetBalls;
 // Element (facet f, render thread column t) at f * FacetThreadColumns + t;

@@ -36,44 +36,24 @@ bool ForEachCellFacet(int thread, int o, Visit visit) {
 }
 
 // Whether the ray from o along d passes outside facet f's bounding ball
-// (centroid and squared radius of render_setup.h), ahead of o, while o lies
-// outside it: the first test of every facet of a big mesh.
-// The facets' balls as the walks read them: the array's block and the ray
-// held in locals, so that a visit that writes the context does not make the
-// next test read them again.
-struct RayFacetBalls {
-  const FacetBall* Balls;
-  double O[3], D[3];
-  RayFacetBalls(const Coords3& o, const Coords3& d)
-      : Balls(FacetBalls.data()), O{o[0], o[1], o[2]}, D{d[0], d[1], d[2]} {}
-  bool Misses(int f) const {
-    const FacetBall& ball = Balls[f];
-    const double wx = O[0] - ball.X, wy = O[1] - ball.Y, wz = O[2] - ball.Z;
-    const double ww = wx * wx + wy * wy + wz * wz;
-    const double r2 = ball.RadiusSquared;
-    if (!(r2 < ww)) return false;
-    const double b = wx * D[0] + wy * D[1] + wz * D[2];
-    return !(b < 0 && ww - b * b <= r2);
-  }
-  // Bit k set where the ray meets the ball of run[k] (k < count <= 32), as
-  // !Misses decides it, without a branch per facet: whether a ray meets a
-  // facet's ball is as unforeseeable as a coin.
-  std::uint32_t MetMask(const SpaceFaceRecord* run, int count) const {
-    std::uint32_t met = 0;
-    for (int k = 0; k < count; ++k) {
-      const FacetBall& ball = Balls[run[k].Facet];
-      const double wx = O[0] - ball.X, wy = O[1] - ball.Y, wz = O[2] - ball.Z;
-      const double ww = wx * wx + wy * wy + wz * wz;
-      const double r2 = ball.RadiusSquared;
-      const double b = wx * D[0] + wy * D[1] + wz * D[2];
-      const bool misses = (r2 < ww) & !((b < 0) & (ww - b * b <= r2));
-      met |= static_cast<std::uint32_t>(!misses) << k;
-    }
-    return met;
-  }
-};
+// (FacetBalls), ahead of o, while o lies outside it: the first test of
+// every facet of a big mesh.
 inline bool RayMissesFacetBall(int f, const Coords3& o, const Coords3& d) {
-  return RayFacetBalls(o, d).Misses(f);
+  const FacetBall& ball = FacetBalls[f];
+  const double wx = o[0] - ball.X, wy = o[1] - ball.Y, wz = o[2] - ball.Z;
+  const double ww = wx * wx + wy * wy + wz * wz;
+  const double r2 = static_cast<double>(ball.Radius) * ball.Radius;
+  if (!(r2 < ww)) return false;
+  const double b = wx * d[0] + wy * d[1] + wz * d[2];
+  return !(b < 0 && ww - b * b <= r2);
+}
+
+// Bit k set where the ray meets the ball of run[k] (k < count <= 32), four
+// balls at a time and without a branch per facet: whether a ray meets a
+// facet's ball is as unforeseeable as a coin.
+inline std::uint32_t RunFacetsMetMask(const SpaceFaceRecord* run, int count, const BallRay& ray) {
+  const FacetBall* balls = FacetBalls.data();
+  return RayMeetsBallsMask(count, ray, [balls, run](int k) { return &balls[run[k].Facet].X; });
 }
 
 // Where the ray from o (inverse direction inverseD) enters an axis-aligned
@@ -178,19 +158,19 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
   static_assert(SpaceChunkFacets <= 32);
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
-  const RayFacetBalls balls(origin, d);
+  const BallRay ray(origin.data(), d.data());
   const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   // The runs in groups of 32, the balls of a group tested all at once.
   for (std::int32_t group = 0; group < runs; group += 32) {
     const int groupRuns = static_cast<int>(std::min(runs - group, std::int32_t{32}));
     std::uint32_t metRuns = groupRuns == 32 ? ~0u : (1u << groupRuns) - 1;
     if (node.ChunkSpheres != nullptr)
-      metRuns = RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, origin.data(), d.data());
+      metRuns = RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, ray);
     for (; metRuns != 0; metRuns &= metRuns - 1) {
       const std::int32_t first = (group + std::countr_zero(metRuns)) * SpaceChunkFacets;
       const SpaceFaceRecord* run = node.FaceList + first;
       const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
-      for (std::uint32_t met = balls.MetMask(run, count); met != 0; met &= met - 1) {
+      for (std::uint32_t met = RunFacetsMetMask(run, count, ray); met != 0; met &= met - 1) {
         const SpaceFaceRecord& record = run[std::countr_zero(met)];
         const int f = record.Facet;
         if (record.Copies != 0) {

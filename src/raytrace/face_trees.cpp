@@ -475,7 +475,7 @@ void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (std::int32_t k = first; k < end; ++k) {
     const FacetBall& b = FacetBalls[list[k].Facet];
-    const double r = std::sqrt(b.RadiusSquared);
+    const double r = b.Radius;
     const double c[3] = {b.X, b.Y, b.Z};
     for (int a = 0; a < 3; ++a) {
       lo[a] = std::min(lo[a], c[a] - r);
@@ -487,7 +487,7 @@ void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end
   for (std::int32_t k = first; k < end; ++k) {
     const FacetBall& b = FacetBalls[list[k].Facet];
     const double dx = b.X - ball[0], dy = b.Y - ball[1], dz = b.Z - ball[2];
-    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(b.RadiusSquared));
+    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + b.Radius);
   }
   const float r = static_cast<float>(radius * (1 + 1e-6));
   ball[3] = std::nextafter(r, std::numeric_limits<float>::infinity());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/geometry_array.h"
+#include "raytrace/ball_tests.h"
 #include "raytrace/ray_context.h"
 
 namespace hv {
@@ -51,25 +52,11 @@ struct SpaceTreeNode {
 
 // A ray that misses a run's ball misses the ball of every facet in it, which
 // the facet tests of the walks would reject one by one; the walks skip the
-// run instead. The test allows for rounding on the safe side, so it skips
-// nothing that a facet test could accept.
+// run instead. Bit k of the mask is set where the ray meets run k of
+// `balls` (k < count <= 32).
 constexpr int SpaceChunkFacets = 16;
-inline bool RayMissesChunk(const float* ball, const double* o, const double* d) {
-  const double wx = o[0] - ball[0], wy = o[1] - ball[1], wz = o[2] - ball[2];
-  const double ww = wx * wx + wy * wy + wz * wz;
-  const double r2 = double(ball[3]) * ball[3];
-  const double room = r2 * (1 + 1e-6) + 1e-7 * ww;
-  const bool outside = ww - 1e-7 * ww > r2 * (1 + 1e-6);  // else the origin may be inside
-  const double b = wx * d[0] + wy * d[1] + wz * d[2];
-  return outside & ((b >= 0) | (ww - b * b > room));
-}
-// Bit k set where the ray meets run k of `balls` (k < count <= 32), as
-// !RayMissesChunk decides it, with no branch a run.
-inline std::uint32_t RunsMetMask(const float* balls, int count, const double* o, const double* d) {
-  std::uint32_t met = 0;
-  for (int k = 0; k < count; ++k)
-    met |= static_cast<std::uint32_t>(!RayMissesChunk(balls + 4 * k, o, d)) << k;
-  return met;
+inline std::uint32_t RunsMetMask(const float* balls, int count, const BallRay& ray) {
+  return RayMeetsBallsMask(count, ray, [balls](int k) { return balls + 4 * k; });
 }
 // Makes the runs' balls of every long list of the finished world tree, once
 // the facets' centroids and radii are known. A list whose balls cannot be

@@ -2,6 +2,8 @@
 #include "raytrace/render_setup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "core/maths.h"
@@ -110,13 +112,18 @@ void ComputeFaceCentroidAndRadius(const int& f) {
     m[2] += PointDisplayZ[k];
   }
   for (double& v : m) v *= 0.3333333333;
+  // The ball about the centre as stored (single precision), holding every
+  // corner, its radius rounded up.
+  const float c[3] = {static_cast<float>(m[0]), static_cast<float>(m[1]), static_cast<float>(m[2])};
   double r2 = 0;
   for (int k : p) {
-    const double dx = PointDisplayX[k] - m[0], dy = PointDisplayY[k] - m[1],
-                 dz = PointDisplayZ[k] - m[2];
+    const double dx = PointDisplayX[k] - c[0], dy = PointDisplayY[k] - c[1],
+                 dz = PointDisplayZ[k] - c[2];
     r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
   }
-  FacetBalls[f] = FacetBall{m[0], m[1], m[2], r2};
+  constexpr float up = std::numeric_limits<float>::infinity();
+  const float r = std::nextafter(static_cast<float>(std::sqrt(r2) * (1 + 1e-7)), up);
+  FacetBalls[f] = FacetBall{c[0], c[1], c[2], r};
 }
 
 void ComputeFaceCentroidsAndRadii(int o) {
@@ -138,6 +145,37 @@ bool SeenByCamera(int o) {
 
 bool TakesPart(int o) {
   return ObjectRenderFlag[o] > 0 || (IsShownInCurrentGroup(o) && SecondaryRaysNeeded());
+}
+
+// The pixels whose primary rays can meet a facet that lies wholly ahead of
+// the camera, from the projection of its corners: the ray through (column,
+// row) belongs to pixel (floor(column), floor(row)) and meets the facet where
+// the facet's projection holds that point, so the columns run from the
+// floor of the least projected column to the floor of the greatest, and
+// the rows likewise. The projection is widened by a sliver that holds its
+// rounding and the corner weights' tolerance. False when a corner lies too
+// near the camera's plane for its projection to be trusted.
+bool TightScreenRect(int f, std::int32_t rect[4]) {
+  const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (int p : corners) {
+    const double z = PointDisplayZ[p];
+    if (!(z > 1e-6)) return false;
+    const double scale = View.FocalFactor / z;
+    const double at[2] = {PointDisplayX[p] * scale + View.ProjectionCentreX,
+                          View.ProjectionCentreY - PointDisplayY[p] * scale};
+    for (int a = 0; a < 2; ++a) {
+      lo[a] = std::min(lo[a], at[a]);
+      hi[a] = std::max(hi[a], at[a]);
+    }
+  }
+  for (int a = 0; a < 2; ++a) {
+    if (!(lo[a] > -1e9 && hi[a] < 1e9)) return false;
+    const double sliver = 1.0 / 64 + 1e-6 * (hi[a] - lo[a]);
+    rect[2 * a] = static_cast<std::int32_t>(std::floor(lo[a] - sliver));
+    rect[2 * a + 1] = static_cast<std::int32_t>(std::floor(hi[a] + sliver));
+  }
+  return true;
 }
 
 // Lists each facet of the meshes in view that faces the camera and reaches
@@ -169,10 +207,18 @@ void ProjectScreenFacets() {
       if (count <= 2) continue;
       ScreenFaceList[ScreenFaceCount++] = f;
       ComputeScreenBoundingBox(count);
+      // A clipped facet's rectangle is the rounded projection of the
+      // clipped polygon, a pixel wider on every side.
+      std::int32_t rect[4] = {ProjectedBoxMinX - 1, ProjectedBoxMaxX + 1, ProjectedBoxMinY - 1,
+                              ProjectedBoxMaxY + 1};
+      if (!outside) {
+        std::int32_t tight[4];
+        if (TightScreenRect(f, tight)) std::copy(tight, tight + 4, rect);
+      }
       auto side = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-      FacetScreenRects[f] = {side(std::max<std::int32_t>(draw[0], ProjectedBoxMinX - 1)),
-                             side(std::min<std::int32_t>(draw[1], ProjectedBoxMaxX + 1)),
-                             side(ProjectedBoxMinY - 1), side(ProjectedBoxMaxY + 1)};
+      FacetScreenRects[f] = {side(std::max<std::int32_t>(draw[0], rect[0])),
+                             side(std::min<std::int32_t>(draw[1], rect[1])), side(rect[2]),
+                             side(rect[3])};
       RenderRegion[0] = std::min(RenderRegion[0], ProjectedBoxMinX);
       RenderRegion[1] = std::max(RenderRegion[1], ProjectedBoxMaxX);
       RenderRegion[2] = std::min(RenderRegion[2], ProjectedBoxMinY);

@@ -16,7 +16,7 @@ void GroupSmallObjectsForRender();
 bool ComputeSmallObjectBounds();
 // Everything the tracer reads, after TransformSceneToCamera.
 void PrepareSceneForRender();
-// Centroid and squared radius of each facet of the object (FacetBalls of
+// Centroid and radius of each facet of the object (FacetBalls of
 // scene.h).
 void ComputeFaceCentroidsAndRadii(int object);
 void ComputeFaceCentroidAndRadius(const int& facet);

@@ -95,19 +95,19 @@ void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, cons
 namespace {
 
 // Whether the point p at distance t along a primary ray lies so far outside
-// facet f's bounding ball (centroid and squared radius of render_setup.h)
-// that the corner weights could not take it in: a test of four numbers in
-// place of the facet's nine corner coordinates. A pixel's screen rectangle
-// test passes many facets around the one it sees, and their planes, met
-// near the hit, pass the distance test too, so without it most facets
-// reach the corners. The margin holds the corner weights' own tolerance
-// and their rounding: the ball is widened by a hundredth of its radius and
-// by a ten-millionth of the distance, and facets whose weights are ill
-// conditioned (seen nearly edge-on from the camera, slivers, or too far
-// away for the margin to cover) are left to the corners.
+// facet f's bounding ball (FacetBalls) that the corner weights could not
+// take it in: a test of four numbers in place of the facet's nine corner
+// coordinates. A pixel's screen rectangle test passes many facets around
+// the one it sees, and their planes, met near the hit, pass the distance
+// test too, so without it most facets reach the corners. The margin holds
+// the corner weights' own tolerance and their rounding: the ball is widened
+// by a hundredth of its radius and by a ten-millionth of the distance, and
+// facets whose weights are ill conditioned (seen nearly edge-on from the
+// camera, slivers, or too far away for the margin to cover) are left to
+// the corners.
 bool PrimaryHitOutsideFacetBall(int f, const Coords3& n, const Coords3& p, double t) {
   const FacetBall& ball = FacetBalls[f];
-  const double r2 = ball.RadiusSquared;
+  const double r2 = static_cast<double>(ball.Radius) * ball.Radius;
   const double across = std::fabs(n[0]) + std::fabs(n[1]);
   const bool conditioned = std::fabs(n[2]) > 1e-5 && across <= 16 * std::fabs(n[2]) &&
                            n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 1e-4 * r2 * r2 && t <= 1e6;

@@ -125,10 +125,13 @@ for target in "${targets[@]}"; do
   # Fork mode prints no final stats: its last status line
   # ("#N: cov: .. exec/s R oom/timeout/crash: a/b/c time: Ts") counts the
   # inputs of every worker since the start (its exec/s is the last job's
-  # alone), and a run that ended on its own says so.
-  if [[ -z $runs && $last =~ ^#([0-9]+):.*\ time:\ ([0-9]+)s ]] && grep -q '^INFO: exiting: 0' "$log"; then
+  # alone), and a run that ended on its own says so; one that stopped on a
+  # finding still counts the inputs it ran.
+  ended=1
+  if [[ -z $runs && $last =~ ^#([0-9]+):.*\ time:\ ([0-9]+)s ]]; then
     runs=${BASH_REMATCH[1]}
     rate=$((runs / (BASH_REMATCH[2] > 0 ? BASH_REMATCH[2] : 1)))
+    grep -q '^INFO: exiting: 0' "$log" || ended=0
   fi
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
@@ -142,7 +145,7 @@ for target in "${targets[@]}"; do
   fi
   # A run that died before its final stats (a crash or sanitizer report)
   # counts as a finding even when libFuzzer wrote no file.
-  if [[ -z $runs ]]; then findings=$((findings > 0 ? findings : 1)); fi
+  if [[ -z $runs ]] || ((!ended)); then findings=$((findings > 0 ? findings : 1)); fi
   ((findings > 0)) && found=1
   printf '%-10s %12s %9s %8s %8s %s\n' "$target" "${runs:--}" "${rate:--}" "${cov:--}" "${ft:--}" "$findings"
 done

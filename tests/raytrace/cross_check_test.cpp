@@ -325,5 +325,46 @@ TEST(StructureCrossCheck, BigFacetIsFoundFromEveryCellItCrosses) {
   }
 }
 
+// A far, finely cut sphere whose facets are smaller than a pixel: rays at
+// every quarter pixel over it, and rays through the projected corners of
+// its facets, where a facet's screen rectangle is at its tightest, find
+// what testing every facet finds.
+TEST(StructureCrossCheck, PrimaryRaysFindFacetsSmallerThanAPixel) {
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, SphereMesh({0, 0, 2000}, 60, 30, 40));
+  testing::PrepareFrame();
+  ASSERT_EQ(ScreenTreeOn, 255);
+  int narrow = 0;
+  for (std::int32_t k = 0; k < ScreenFaceCount; ++k) {
+    const ScreenRect& r = FacetScreenRects[ScreenFaceList[k]];
+    narrow += r.MaxX - r.MinX <= 1 && r.MaxY - r.MinY <= 1;
+  }
+  EXPECT_GT(narrow, ScreenFaceCount / 4);
+  auto check = [](double x, double y, int ray) {
+    CastPrimaryRay(1, x, y);
+    const Hit fast = HitOf(1);
+    const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
+                                  View.FocalFactor});
+    StartRay(1, 0);
+    BrutePrimary(1, d);
+    ExpectSameHit(fast, HitOf(1), "small facets", ray);
+    return int(fast.flag != 0);
+  };
+  int hits = 0;
+  const int x0 = static_cast<int>(View.ProjectionCentreX) - 10,
+            y0 = static_cast<int>(View.ProjectionCentreY) - 10;
+  for (int k = 0; k < 80 * 80; ++k) hits += check(x0 + (k % 80) / 4.0, y0 + (k / 80) / 4.0, k);
+  EXPECT_GT(hits, 80 * 80 / 2);
+  for (std::int32_t k = 0; k < ScreenFaceCount; ++k) {
+    const int f = ScreenFaceList[k];
+    for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+      const double scale = View.FocalFactor / PointDisplayZ[p];
+      check(PointDisplayX[p] * scale + View.ProjectionCentreX,
+            View.ProjectionCentreY - PointDisplayY[p] * scale, f);
+    }
+  }
+  FreeRenderTrees();
+}
+
 }  // namespace
 }  // namespace hv

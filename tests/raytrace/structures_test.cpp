@@ -4,11 +4,13 @@
 // random tables.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -322,7 +324,7 @@ TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
       const float* ball = node.ChunkSpheres + 4 * (k / SpaceChunkFacets);
       const FacetBall& b = FacetBalls[f];
       const double dx = b.X - ball[0], dy = b.Y - ball[1], dz = b.Z - ball[2];
-      ASSERT_LE(std::sqrt(dx * dx + dy * dy + dz * dz) + std::sqrt(b.RadiusSquared), ball[3]) << f;
+      ASSERT_LE(std::sqrt(dx * dx + dy * dy + dz * dz) + b.Radius, ball[3]) << f;
     }
     runs += (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   }
@@ -380,6 +382,84 @@ TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
     hits += with[k].hit;
   }
   EXPECT_GT(hits, 2000);
+  FreeRenderTrees();
+}
+
+// The single-precision ball test against the exact answer: rays that pass a
+// hair inside or outside balls near and far, from origins near and far from
+// the camera, inside the ball and just behind it. A ray that meets a ball
+// is never told it misses, one by one or four at a time; one that clearly
+// misses is told so.
+TEST(SpaceTree, BallTestsMissOnlyWhatTheRayMisses) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  auto direction = [&] {
+    for (;;) {
+      const Coords3 v{unit(random), unit(random), unit(random)};
+      const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      if (l > 0.1 && l < 1) return Coords3{v[0] / l, v[1] / l, v[2] / l};
+    }
+  };
+  int met = 0, clear = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const double offset = std::array{0.0, 1e3, 1e4, 1e5}[k % 4];
+    const float radius = std::array{1e-4f, 1.0f, 100.0f, 0.0f}[(k / 4) % 4];
+    const double along = std::array{1.0, 50.0, 1e3, 3e4}[(k / 16) % 4];
+    const double pass = std::array{1 - 1e-6, 1 + 1e-6, 0.5, 2.0, 0.0}[(k / 64) % 5];
+    const float centre[4] = {static_cast<float>(offset + 10 * unit(random)),
+                             static_cast<float>(-offset + 10 * unit(random)),
+                             static_cast<float>(offset + 10 * unit(random)), radius};
+    // The line passes the centre at pass x radius; the origin lies `along`
+    // before that point, or behind it for every eighth ray, or inside.
+    const Coords3 d = direction();
+    Coords3 side = direction();
+    const double dot = side[0] * d[0] + side[1] * d[1] + side[2] * d[2];
+    for (int a = 0; a < 3; ++a) side[a] -= dot * d[a];
+    const double sl = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+    const double back = k % 8 == 7 ? -along : k % 8 == 6 ? 0.0 : along;
+    Coords3 o;
+    for (int a = 0; a < 3; ++a)
+      o[a] = centre[a] + side[a] / sl * pass * radius - back * d[a];
+    // The exact answer.
+    long double w[3], ww = 0, b = 0;
+    for (int a = 0; a < 3; ++a) {
+      w[a] = static_cast<long double>(o[a]) - centre[a];
+      ww += w[a] * w[a];
+      b += w[a] * static_cast<long double>(d[a]);
+    }
+    const long double r2 = static_cast<long double>(radius) * radius;
+    const bool meets = ww <= r2 || (b < 0 && ww - b * b <= r2);
+    const BallRay ray(o.data(), d.data());
+    const float* const four[4] = {centre, centre, centre, centre};
+    const bool missed = RayMissesBall(centre, ray);
+    ASSERT_EQ(RayMissesBalls4(four, ray), missed ? 15u : 0u) << k;
+    if (meets) {
+      ++met;
+      ASSERT_FALSE(missed) << k << " offset " << offset << " radius " << radius << " along "
+                           << along << " pass " << pass;
+    }
+    if (!meets && pass == 2.0 && radius >= 1 && offset <= 1e4 && back > 0) {
+      ++clear;
+      EXPECT_TRUE(missed) << k;
+    }
+  }
+  EXPECT_GT(met, 5000);
+  EXPECT_GT(clear, 200);
+}
+
+// Every corner of a facet lies in the facet's ball as stored.
+TEST(SpaceTree, FacetBallsHoldTheirCorners) {
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, testing::SphereMesh({30, -20, 900}, 0.01, 20, 20));
+  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 40));
+  testing::PrepareFrame();
+  for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
+    const FacetBall& b = FacetBalls[f];
+    for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
+      ASSERT_LE(std::hypot(PointDisplayX[p] - b.X, PointDisplayY[p] - b.Y, PointDisplayZ[p] - b.Z),
+                b.Radius)
+          << f;
+  }
   FreeRenderTrees();
 }
 
