@@ -37,7 +37,8 @@ struct BallRay {
   BallRay(const double* o, const double* d)
       : O{static_cast<float>(o[0]), static_cast<float>(o[1]), static_cast<float>(o[2])},
         D{static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])},
-        OriginSlack(BallSlack * static_cast<float>(std::fabs(o[0]) + std::fabs(o[1]) + std::fabs(o[2]))) {}
+        OriginSlack(BallSlack *
+                    static_cast<float>(std::fabs(o[0]) + std::fabs(o[1]) + std::fabs(o[2]))) {}
 };
 
 // Whether the ray misses the ball: its origin lies outside the widened ball,
@@ -70,7 +71,8 @@ inline unsigned RayMissesBalls4(const float* const b[4], const BallRay& r) {
       _mm_add_ps(_mm_add_ps(_mm_and_ps(wx, magnitude), _mm_and_ps(wy, magnitude)),
                  _mm_and_ps(wz, magnitude)),
       radius);
-  const __m128 slack = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(BallSlack), sizes), _mm_set1_ps(r.OriginSlack));
+  const __m128 slack =
+      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(BallSlack), sizes), _mm_set1_ps(r.OriginSlack));
   const __m128 reach = _mm_add_ps(radius, slack);
   const __m128 reach2 = _mm_mul_ps(reach, reach);
   const __m128 ww =
@@ -83,8 +85,9 @@ inline unsigned RayMissesBalls4(const float* const b[4], const BallRay& r) {
                cz = _mm_sub_ps(_mm_mul_ps(wx, dy), _mm_mul_ps(wy, dx));
   const __m128 across =
       _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz));
-  const __m128 misses = _mm_and_ps(
-      _mm_cmpgt_ps(ww, reach2), _mm_or_ps(_mm_cmpgt_ps(behind, slack), _mm_cmpgt_ps(across, reach2)));
+  const __m128 misses =
+      _mm_and_ps(_mm_cmpgt_ps(ww, reach2),
+                 _mm_or_ps(_mm_cmpgt_ps(behind, slack), _mm_cmpgt_ps(across, reach2)));
   return static_cast<unsigned>(_mm_movemask_ps(misses));
 #else
   unsigned m = 0;

@@ -142,6 +142,10 @@ struct alignas(64) RayContext {
   std::int32_t ShadowBlocked = 0;
   std::int32_t ShadowFilterRecorded = 0;
   double BlockerDistance = 0;
+  // Set while a caller weighs the shadow by BlockerDistance (the sky dome's
+  // feelers): the blocker must be the first the walk meets, so the world
+  // tree's walk does not start at the last blocker's node.
+  std::uint8_t BlockerDistanceWeighed = 0;
   std::int32_t RayLevel = 0;
   std::int32_t ShadowLight = 0;
   std::int32_t CausticShadowMask = 0;
@@ -236,6 +240,7 @@ constexpr int ShadowCacheLevels = 10;
 struct ShadowBlockerEntry {
   std::int16_t Object = 0;
   std::int32_t Face = 0;  // the facet, for a mesh blocker
+  std::int32_t Node = 0;  // the world-tree node it was listed at, for a facet found there
 };
 inline std::array<std::array<std::array<ShadowBlockerEntry, ObjectSlotCount>, ShadowCacheLevels + 1>,
                   MaxRenderThreads + 1>

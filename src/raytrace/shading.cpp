@@ -367,6 +367,7 @@ Coords3 AmbientLight(Shading& s, int light) {
     c = {};
     int j = 0;
     double o = 0;
+    s.ctx.BlockerDistanceWeighed = 1;
     for (int i = 1; i <= n; ++i) {
       ClearShadowFields(s.ctx);
       Coords3 v{};
@@ -382,6 +383,7 @@ Coords3 AmbientLight(Shading& s, int light) {
         Add(c, Filtered(s.thread, c0));
       }
     }
+    s.ctx.BlockerDistanceWeighed = 0;
     if (j > 1) c = Scaled(c, 1.0 / j);
     if (!IsBlack(rec.SecondColour)) {
       const Coords3 m = s.Diffuse(ToCoords(rec.SecondColour), 1);

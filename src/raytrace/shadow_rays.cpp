@@ -129,21 +129,40 @@ void IntersectObjectShadow(int thread, int o, int light, double limit, const Coo
   });
 }
 
-void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const Coords3& origin,
-                         const Coords3& d, const Coords3& inverseD) {
-  RayContext& c = RayContexts[thread];
+namespace {
+
+// The facets listed at one world-tree node; true when one blocks the ray.
+bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit,
+                    const Coords3& origin, const Coords3& d) {
+  const RayContext& c = RayContexts[thread];
   // The walk's visits have met each facet's ball already.
+  return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
+    const int o = FaceObject[f];
+    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
+    TestFaceShadow(thread, o, f, limit, origin, d);
+    return c.ShadowBlocked != 0;
+  });
+}
+
+}  // namespace
+
+void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const Coords3& origin,
+                         const Coords3& d, const Coords3& inverseD, std::int32_t passed) {
+  RayContext& c = RayContexts[thread];
+  const SpaceTreeNode* skipped =
+      passed > 0 ? &SpaceTreeNodes[static_cast<std::size_t>(passed)] : nullptr;
+  const SpaceTreeNode* blockedAt = nullptr;
   WalkSpaceTreeNodes(
       index, origin, inverseD, [limit] { return limit; },
       [&](const SpaceTreeNode& node) {
-        return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
-          const int o = FaceObject[f];
-          if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff)
-            return false;
-          TestFaceShadow(thread, o, f, limit, origin, d);
-          return c.ShadowBlocked != 0;
-        });
+        if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d))
+          return false;
+        blockedAt = &node;
+        return true;
       });
+  if (blockedAt != nullptr && InCache(c))
+    ShadowBlockerCache[thread][c.RayLevel][light].Node =
+        static_cast<std::int32_t>(blockedAt - SpaceTreeNodes.data());
 }
 
 void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& origin,
@@ -196,8 +215,23 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
   }
   if (SpaceTreeOn) {
     NextRayStamp(thread);
+    // The facets listed with the last blocker found in the tree come first:
+    // a ray next to the last one is likely blocked by the same part of the
+    // scene. The walk then passes that node over.
+    std::int32_t passed = 0;
+    if (InCache(c) && !c.BlockerDistanceWeighed) {
+      std::int32_t& node = ShadowBlockerCache[thread][c.RayLevel][light].Node;
+      if (node > 0 && node <= SpaceTreeNodeCount) {
+        const SpaceTreeNode& last = SpaceTreeNodes[static_cast<std::size_t>(node)];
+        if (last.FaceCount > 0) {
+          if (ShadowNodePass(thread, last, light, limit, origin, d)) return;
+          passed = node;
+        }
+      }
+      node = 0;
+    }
     const Coords3 inverse{1.0 / d[0], 1.0 / d[1], 1.0 / d[2]};
-    WalkSpaceTreeShadow(thread, 0, light, limit, origin, d, inverse);
+    WalkSpaceTreeShadow(thread, 0, light, limit, origin, d, inverse, passed);
     if (c.ShadowBlocked) return;
   }
   ShadowRayObjectPass(thread, skip, light, limit, origin, d);

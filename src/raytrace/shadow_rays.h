@@ -13,8 +13,10 @@
 namespace hv {
 
 void CastShadowRay(int thread, int light, double limit, const Coords3& o, const Coords3& d);
+// The world tree below `node` along a shadow ray, passing over the node
+// `passed` (> 0) whose facets the ray has met already.
 void WalkSpaceTreeShadow(int thread, int node, int light, double limit, const Coords3& o,
-                         const Coords3& d, const Coords3& inverseD);
+                         const Coords3& d, const Coords3& inverseD, std::int32_t passed = 0);
 void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& o,
                          const Coords3& d);
 void IntersectObjectShadow(int thread, int object, int light, double limit, const Coords3& o,

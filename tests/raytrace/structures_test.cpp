@@ -447,6 +447,55 @@ TEST(SpaceTree, BallTestsMissOnlyWhatTheRayMisses) {
   EXPECT_GT(clear, 200);
 }
 
+// Shadow rays cast in rows, as the renderer casts them, start at the world
+// tree node where the last one was blocked; each must still get the answer
+// of a ray cast without the cache, also when its light lies nearer than the
+// last blocker, and a ray whose blocker distance is weighed must find the
+// first blocker the walk meets.
+TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 120, 100));
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  RayContext& c = RayContexts[1];
+  auto cast = [&c](const Coords3& o, const Coords3& d, double limit, int level, bool weighed) {
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    c.SkipObject = 0;
+    c.RayLevel = level;
+    c.ShadowLight = 0;
+    c.BlockerDistanceWeighed = weighed ? 1 : 0;
+    CastShadowRay(1, 0, limit, o, d);
+    c.BlockerDistanceWeighed = 0;
+    return std::pair{c.ShadowBlocked, c.BlockerDistance};
+  };
+  ClearShadowBlockerCache();
+  int blocked = 0, nodes = 0;
+  for (int k = 0; k < 4000; ++k) {
+    // Rows of origins in front of the sphere, towards a light behind it; every
+    // fifth ray's light lies just past the origin.
+    const Coords3 o{-120 + 0.5 * (k % 480), -100 + 8.0 * (k / 480), 300};
+    Coords3 d{40 - o[0], 30 - o[1], 1500 - o[2]};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    d = {d[0] / l, d[1] / l, d[2] / l};
+    const double limit = k % 5 == 4 ? 150 : l;
+    const auto cached = cast(o, d, limit, 0, k % 7 == 3);
+    nodes += ShadowBlockerCache[1][0][0].Node > 0;
+    const auto plain = cast(o, d, limit, -1, false);
+    ASSERT_EQ(cached.first, plain.first) << k;
+    blocked += plain.first;
+    if (k % 7 == 3 && plain.first) {
+      // Weighed, with the blocking facet forgotten and its node kept: the
+      // walk's own first blocker.
+      ShadowBlockerCache[1][0][0].Object = 0;
+      ShadowBlockerCache[1][0][0].Face = 0;
+      EXPECT_EQ(cast(o, d, limit, 0, true).second, plain.second) << k;
+    }
+  }
+  EXPECT_GT(blocked, 1000);
+  EXPECT_GT(nodes, 1000);
+  FreeRenderTrees();
+}
+
 // Every corner of a facet lies in the facet's ball as stored.
 TEST(SpaceTree, FacetBallsHoldTheirCorners) {
   testing::ResetTraceScene(1);
