@@ -205,6 +205,18 @@ void ExpectSameHit(const Hit& fast, const Hit& slow, const char* what, int ray) 
   }
 }
 
+// One primary ray through the walks and through every facet: 1 for a hit.
+int CheckPrimaryRay(double x, double y, const char* what, int ray) {
+  CastPrimaryRay(1, x, y);
+  const Hit fast = HitOf(1);
+  const Coords3 d =
+      Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y, View.FocalFactor});
+  StartRay(1, 0);
+  BrutePrimary(1, d);
+  ExpectSameHit(fast, HitOf(1), what, ray);
+  return int(fast.flag != 0);
+}
+
 Coords3 RandomDirection(std::mt19937_64& random) {
   std::normal_distribution<double> normal;
   return Normalized({normal(random), normal(random), normal(random)});
@@ -253,34 +265,23 @@ void CrossCheck(bool manySmallObjects) {
   EXPECT_GT(counted.small, 0);
   EXPECT_GT(counted.analytic, 20);
   EXPECT_GT(counted.spheres, 0);
-  // One primary ray through the walks and through every facet: 1 for a hit.
-  auto checkPrimary = [](double x, double y, const char* what, int ray) {
-    CastPrimaryRay(1, x, y);
-    const Hit fast = HitOf(1);
-    const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
-                                  View.FocalFactor});
-    StartRay(1, 0);
-    BrutePrimary(1, d);
-    ExpectSameHit(fast, HitOf(1), what, ray);
-    return int(fast.flag != 0);
-  };
   std::uniform_real_distribution<double> column(0, 320), row(0, 240);
   int primaryHits = 0;
   for (int ray = 0; ray < 1500; ++ray) {
     const double x = column(random), y = row(random);
-    primaryHits += checkPrimary(x, y, "primary", ray);
+    primaryHits += CheckPrimaryRay(x, y, "primary", ray);
   }
   EXPECT_GT(primaryHits, 300);
   // Whole rows in order, as the renderer casts them, so that each pixel
   // tests the list entries its row neighbour kept; then the same rows after
   // the frame is made again with the big sphere out of view, last row
   // first: the new tree must not be read from what the old one left behind.
-  auto sweepRows = [&checkPrimary](const char* what, bool lastFirst) {
+  auto sweepRows = [](const char* what, bool lastFirst) {
     int hits = 0;
     for (int row = 0; row < 6; ++row)
       for (int x = 0; x < 320; ++x) {
         const int y = 20 + 37 * (lastFirst ? 5 - row : row);
-        hits += checkPrimary(x, y, what, y * 320 + x);
+        hits += CheckPrimaryRay(x, y, what, y * 320 + x);
       }
     return hits;
   };
@@ -340,27 +341,18 @@ TEST(StructureCrossCheck, PrimaryRaysFindFacetsSmallerThanAPixel) {
     narrow += r.MaxX - r.MinX <= 1 && r.MaxY - r.MinY <= 1;
   }
   EXPECT_GT(narrow, ScreenFaceCount / 4);
-  auto check = [](double x, double y, int ray) {
-    CastPrimaryRay(1, x, y);
-    const Hit fast = HitOf(1);
-    const Coords3 d = Normalized({x - View.ProjectionCentreX, View.ProjectionCentreY - y,
-                                  View.FocalFactor});
-    StartRay(1, 0);
-    BrutePrimary(1, d);
-    ExpectSameHit(fast, HitOf(1), "small facets", ray);
-    return int(fast.flag != 0);
-  };
   int hits = 0;
   const int x0 = static_cast<int>(View.ProjectionCentreX) - 10,
             y0 = static_cast<int>(View.ProjectionCentreY) - 10;
-  for (int k = 0; k < 80 * 80; ++k) hits += check(x0 + (k % 80) / 4.0, y0 + (k / 80) / 4.0, k);
+  for (int k = 0; k < 80 * 80; ++k)
+    hits += CheckPrimaryRay(x0 + (k % 80) / 4.0, y0 + (k / 80) / 4.0, "small facets", k);
   EXPECT_GT(hits, 80 * 80 / 2);
   for (std::int32_t k = 0; k < ScreenFaceCount; ++k) {
     const int f = ScreenFaceList[k];
     for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
       const double scale = View.FocalFactor / PointDisplayZ[p];
-      check(PointDisplayX[p] * scale + View.ProjectionCentreX,
-            View.ProjectionCentreY - PointDisplayY[p] * scale, f);
+      CheckPrimaryRay(PointDisplayX[p] * scale + View.ProjectionCentreX,
+                      View.ProjectionCentreY - PointDisplayY[p] * scale, "facet corner", f);
     }
   }
   FreeRenderTrees();
