@@ -48,5 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AlertQueueCount = 0;
   ClearUndoHistory();
   UndoCount = UndoCurrent = 0;
+  // What the input made is freed before it ends, so that an input frees as
+  // much as it takes and libFuzzer's leak check (which runs for every input
+  // that takes more than it frees) runs only where something leaked.
+  ClearScene();
   return 0;
 }

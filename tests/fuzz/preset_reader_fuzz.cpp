@@ -44,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int backgrounds = 0;
   for (int o = 1; o <= ObjectCount; ++o) backgrounds += ObjectKind[o] == KindBackground;
   if (backgrounds > 1 || ObjectCount > ObjectSlotCount - 1) std::abort();
+  ClearScene();  // an input frees what it made (see exchange_reader_fuzz.cpp)
   return 0;
 }

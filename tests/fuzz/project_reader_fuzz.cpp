@@ -43,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AlertQueueCount = 0;
   ClearUndoHistory();
   UndoCount = UndoCurrent = 0;
+  ClearScene();  // an input frees what it made (see exchange_reader_fuzz.cpp)
   return 0;
 }
