@@ -69,6 +69,11 @@ constexpr int TreePoolStep = 1000;
 inline std::vector<SpaceTreeNode> SpaceTreeNodes(TreePoolNodes);
 inline std::int32_t SpaceTreeNodeCount = 0;
 inline std::uint8_t SpaceTreeOn = 0;
+// 1 when no mesh of the frame can be transparent: a shadow ray may then
+// start at the node where the last one was blocked (shadow_rays.cpp). The
+// filters of transparent facets met in another order would multiply to
+// other last bits on each thread.
+inline std::uint8_t SpaceTreeOpaque = 0;
 inline std::uint8_t TreeBuildFailed = 0;
 inline int SpaceTreeMaxDepth = 20;
 inline int SpaceTreeLeafSize = 35;

@@ -269,9 +269,12 @@ void PrepareSceneForRender() {
   }
   // The casters ask the material about hits on objects that can be
   // transparent.
+  SpaceTreeOpaque = 1;
   for (int o = 1; o <= ObjectCount; ++o)
-    if (ObjectKind[o] < KindLight && IsShownInCurrentGroup(o) && !ObjectRecords[o].FireObject)
+    if (ObjectKind[o] < KindLight && IsShownInCurrentGroup(o) && !ObjectRecords[o].FireObject) {
       ObjectRecords[o].RenderTransparent = ObjectHasTransparency(o, Trace.TransparencyOn != 0) ? 1 : 0;
+      if (ObjectRecords[o].RenderTransparent && IsTracedMesh(o)) SpaceTreeOpaque = 0;
+    }
   for (int o = 1; o <= ObjectCount; ++o)
     if (IsShownInCurrentGroup(o)) PrepareMappingFramesForRender(o);
   if (Trace.TexturesOn)

@@ -217,9 +217,10 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
     NextRayStamp(thread);
     // The facets listed with the last blocker found in the tree come first:
     // a ray next to the last one is likely blocked by the same part of the
-    // scene. The walk then passes that node over.
+    // scene. The walk then passes that node over. Not where a facet may be
+    // transparent (SpaceTreeOpaque).
     std::int32_t passed = 0;
-    if (InCache(c) && !c.BlockerDistanceWeighed) {
+    if (InCache(c) && !c.BlockerDistanceWeighed && SpaceTreeOpaque) {
       std::int32_t& node = ShadowBlockerCache[thread][c.RayLevel][light].Node;
       if (node > 0 && node <= SpaceTreeNodeCount) {
         const SpaceTreeNode& last = SpaceTreeNodes[static_cast<std::size_t>(node)];

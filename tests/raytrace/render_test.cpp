@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raytrace/antialias.h"
+#include "raytrace/face_trees.h"
 #include "render_fixture.h"
 
 namespace hv {
@@ -140,9 +141,11 @@ TEST(RenderFrameTest, ShadowOfTintedGlassIsColoured) {
   EXPECT_NEAR(filtered.r, 204, 3);  // 0.8 x 1
   EXPECT_NEAR(filtered.g, 41, 3);   // 0.8 x 0.2
   EXPECT_EQ(ObjectRecords[pane].RenderTransparent, 1);
+  EXPECT_EQ(SpaceTreeOpaque, 0) << "shadow rays walk the tree in its own order";
   MaterialRecords[static_cast<std::size_t>(glass)].TransparentOn = 0;
   EXPECT_EQ(PixelOf(RenderFrame(W, H, Focal), W, x, y).Sum(), 0);
   EXPECT_EQ(ObjectRecords[pane].RenderTransparent, 0);
+  EXPECT_EQ(SpaceTreeOpaque, 1);
 }
 
 // The background image is stretched over the whole image, miss or not.

@@ -457,6 +457,7 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
   AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 120, 100));
   testing::PrepareFrame();
   ASSERT_EQ(SpaceTreeOn, 255);
+  ASSERT_EQ(SpaceTreeOpaque, 1);
   RayContext& c = RayContexts[1];
   auto cast = [&c](const Coords3& o, const Coords3& d, double limit, int level, bool weighed) {
     c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
