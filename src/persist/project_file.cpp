@@ -613,10 +613,15 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
     FileObjectCount = objects;
     const std::int64_t facetTotal = PrescanProjectFile();
 
-    // Room for the file, in 64 bits: every figure here is file data.
+    // Room for the file, in 64 bits: every figure here is file data. Each
+    // point and facet an object declares must follow in the file (a byte
+    // each at the least), so counts beyond the bytes left ask for room that
+    // no read can fill: a few bytes claiming millions of points would
+    // otherwise have the tables allocated and cleared for them.
+    const std::int64_t bytesLeft = DataBytesLeft();
     std::int64_t objectNeed = objects;
-    std::int64_t pointNeed = points;
-    std::int64_t facetNeed = facetTotal;
+    std::int64_t pointNeed = std::min<std::int64_t>(points, bytesLeft);
+    std::int64_t facetNeed = std::min(facetTotal, bytesLeft);
     if (ReplaceScene) {
       objectNeed += (FileHasAmbientLight ? 0 : 1) + (FileHasCamera ? 0 : 1) + (FileHasBackground ? 0 : 1);
       pointNeed += 24;

@@ -491,6 +491,37 @@ TEST_F(ProjectFile, OlderMagicsAreReadWithTheirOwnLayouts) {
   }
 }
 
+// A few hundred bytes that claim millions of points or facets get room for
+// what they can hold: the tables are not grown (and cleared) for the claim,
+// so with a quarter gigabyte free the claim costs nothing.
+TEST_F(ProjectFile, CountsBeyondTheFileReserveOnlyWhatItCanHold) {
+  const auto mesh = [](HandFile file, const char* facets, bool facetList) {
+    file.Line(">BEGIN_OBJECT").Line(">NAME").Line("Claim")
+        .Line(">POINTS").Line("3").Line(">POINTSTART")
+        .Block(">DOUBLE", std::vector<double>{0, 0, 0, 1, 0, 0, 0, 1, 0})
+        .Line(">FACETS").Line(facets).Line(">FACETSTART");
+    if (facetList) file.Block(">INTEGER", std::vector<std::int32_t>{1, 2, 3});
+    return file.Line(">END_OBJECT").Line(">EOF").bytes;
+  };
+  SetAvailableMemoryOverride(std::int64_t{1} << 28);
+  // The header claims 7.7 million points (about 900 MB of tables); the one
+  // mesh is whole and opens.
+  AlertQueueCount = 0;
+  Open(mesh(HandFile(ProjectMagic, ProjectVersionText, 1, 7777777), "1", true));
+  EXPECT_TRUE(LastProjectReadOk);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
+  int meshes = 0;
+  for (int o = 1; o <= ObjectCount; ++o) meshes += ObjectKind[o] < KindLight && ObjectPointCount[o] == 3;
+  EXPECT_EQ(meshes, 1);
+
+  // A count of 99 million facets with no list behind it is a damaged file,
+  // not a request for 23 GB.
+  AlertQueueCount = 0;
+  Open(mesh(HandFile(ProjectMagic, ProjectVersionText, 1, 3), "99999999", false));
+  EXPECT_FALSE(LastProjectReadOk);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{WrongFileText});
+}
+
 TEST_F(ProjectFile, ThePrescanCountsLightsKeysAndFacetsAndReturnsToItsStart) {
   struct Case {
     double version;
