@@ -119,10 +119,15 @@ found=0
 printf '%-10s %12s %9s %8s %8s %s\n' target executions exec/s cov ft findings
 for target in "${targets[@]}"; do
   log=$tree/logs/$target.log
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  runs= rate=
+  # In fork mode only a parent stopped by a signal prints final stats, and
+  # they count none of its workers' inputs: the status line counts them.
+  if ((forks == 1)); then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  fi
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
-  # Fork mode prints no final stats: its last status line
+  # In fork mode the last status line
   # ("#N: cov: .. exec/s R oom/timeout/crash: a/b/c time: Ts") counts the
   # inputs of every worker since the start (its exec/s is the last job's
   # alone), and a run that ended on its own says so; one that stopped on a
