@@ -392,7 +392,9 @@ std::int64_t PrescanProjectFile() {
       SkipTypedBlock(type);
     }
   }
-  if (FileVersion < 10.05) ++maxKey;
+  // The count is stored in 16 bits; a file's own number can be as large as
+  // an int, so the old files' extra key is added only below the cap.
+  if (FileVersion < 10.05 && maxKey < 32767) ++maxKey;
   FileMaxKey = std::int16_t(std::clamp(maxKey, 0, 32767));
   FileLightCount = std::int16_t(std::clamp(lights, -32768, 32767));
   DataFileSeek(start);

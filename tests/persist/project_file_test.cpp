@@ -525,9 +525,13 @@ TEST_F(ProjectFile, CountsBeyondTheFileReserveOnlyWhatItCanHold) {
 TEST_F(ProjectFile, ThePrescanCountsLightsKeysAndFacetsAndReturnsToItsStart) {
   struct Case {
     double version;
+    const char* keyNumber;
     int maxKey;
   };
-  for (const Case c : {Case{10.01, 13}, Case{12.01, 12}}) {
+  // Old files (before 10.05) count one key more; a number beyond 16 bits is
+  // held at the cap, the old files' extra key too.
+  for (const Case c : {Case{10.01, "12", 13}, Case{12.01, "12", 12}, Case{10.01, "2147483647", 32767},
+                       Case{12.01, "99999999999", 32767}}) {
     std::string body;
     const auto line = [&](const std::string& text) { body += text + "\n\r"; };
     for (int mode : {0, 2, 0, 2, 2}) {
@@ -549,7 +553,7 @@ TEST_F(ProjectFile, ThePrescanCountsLightsKeysAndFacetsAndReturnsToItsStart) {
     line("1");
     body += "\r>EOF\n\r>\r";
     line(">KEY_NO");
-    line("12");
+    line(c.keyNumber);
     line(">AOB");
     line("5");
     line(">EOF");
