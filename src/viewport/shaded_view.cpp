@@ -438,14 +438,16 @@ void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
 }
 
 // Too slow: the shading fallback first, wireframe when that was tried, the
-// mode is already below 4, or the draw took twice the budget.
+// mode is already below 4, or the draw took twice the budget. Several
+// threads can find the same draw too slow at once; the first one decides,
+// so one slow draw never takes both steps down.
 void FallBack(double elapsed) {
+  if (ShadedStop.exchange(true)) return;
   const std::uint32_t bit = 1u << std::clamp<int>(CurrentViewport, 0, 31);
   const bool shadedTried = (FallbackShadedBits.load() & bit) != 0;
   if (shadedTried || ShadedDisplayMode != 4 || elapsed >= ShadedWireBudget) FallbackWireBits.fetch_or(bit);
   else FallbackShadedBits.fetch_or(bit);
   FallbackPending.store(1);
-  ShadedStop.store(true);
 }
 
 // The clock is read at every 10,000th facet of the draw.

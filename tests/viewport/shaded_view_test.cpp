@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -369,32 +371,61 @@ TEST_F(ShadedView, OnlySurfacesTheViewMarkedAreShaded) {
   }
 }
 
-std::atomic<std::int64_t> ClockMs{0};
+// A draw's first reading of the clock is its start; every later one, from
+// whichever thread, is ClockStep after it, however many threads read it.
+std::atomic<int> ClockReads{0};
 std::int64_t ClockStep = 300;
 
+std::uint8_t SlowDraw() {
+  ClockReads = 0;
+  return DrawShadedViewThreaded();
+}
+
 TEST_F(ShadedView, SlowDragsFallBackToModeThreeThenToWireframe) {
-  SetClockOverride([] { return ClockMs.fetch_add(ClockStep); });
+  SetClockOverride([] { return ClockReads.fetch_add(1) == 0 ? std::int64_t(0) : ClockStep; });
   InteractiveRedraw = 1;
   ViewportRecords[1].DisplayMode = 4;
   RenderWorkerCount = 2;
-  EXPECT_EQ(DrawShadedViewThreaded(), 255);
+  EXPECT_EQ(SlowDraw(), 255);
   EXPECT_EQ(FallbackShadedBits.load(), 1u << 1);
   EXPECT_EQ(FallbackWireBits.load(), 0u);
   EXPECT_EQ(FallbackPending.load(), 1);
-  EXPECT_EQ(DrawShadedViewThreaded(), 255);  // drawn in mode 3, still too slow
+  EXPECT_EQ(SlowDraw(), 255);  // drawn in mode 3, still too slow
   EXPECT_EQ(FallbackWireBits.load(), 1u << 1);
 
   FallbackShadedBits = 0, FallbackWireBits = 0;
   ClockStep = 600;
-  EXPECT_EQ(DrawShadedViewThreaded(), 255);
+  EXPECT_EQ(SlowDraw(), 255);
   EXPECT_EQ(FallbackShadedBits.load(), 0u);
   EXPECT_EQ(FallbackWireBits.load(), 1u << 1);
 
   FallbackWireBits = 0;
   InteractiveRedraw = 0;
-  EXPECT_EQ(DrawShadedViewThreaded(), 0);  // outside a drag a draw always ends
+  EXPECT_EQ(SlowDraw(), 0);  // outside a drag a draw always ends
   EXPECT_EQ(FallbackWireBits.load(), 0u);
   ClockStep = 300;
+}
+
+// Many threads finding one draw too slow at the same moment still take a
+// single step down: the first slow draw of a drag only drops the shading.
+TEST_F(ShadedView, ThreadsFindingOneDrawSlowTakeOneStepDown) {
+  BeginScene(20000, 40000);
+  for (int i = 0; i < 200; ++i) AddObject(Cube({-4.0 + (i % 20) * 0.4, -1.5 + (i / 20) * 0.3, 8}, 0.15));
+  // A slow clock holds the threads that read it together in the check.
+  SetClockOverride([] {
+    if (ClockReads.fetch_add(1) == 0) return std::int64_t(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ClockStep;
+  });
+  InteractiveRedraw = 1;
+  ViewportRecords[1].DisplayMode = 4;
+  RenderWorkerCount = 4;
+  for (int draw = 0; draw < 50; ++draw) {
+    FallbackShadedBits = 0, FallbackWireBits = 0;
+    ASSERT_EQ(SlowDraw(), 255);
+    ASSERT_EQ(FallbackShadedBits.load(), 1u << 1) << "draw " << draw;
+    ASSERT_EQ(FallbackWireBits.load(), 0u) << "draw " << draw;
+  }
 }
 
 TEST(CameraDepth, DistancesMapInSixtyFourBitsAndStayAboveTheEmptyValue) {
