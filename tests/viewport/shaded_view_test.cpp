@@ -376,13 +376,21 @@ TEST_F(ShadedView, OnlySurfacesTheViewMarkedAreShaded) {
 std::atomic<int> ClockReads{0};
 std::int64_t ClockStep = 300;
 
+std::int64_t SteppedClock() { return ClockReads.fetch_add(1) == 0 ? std::int64_t(0) : ClockStep; }
+
+// The same clock, slow to read: it holds the threads reading it together.
+std::int64_t SlowSteppedClock() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return SteppedClock();
+}
+
 std::uint8_t SlowDraw() {
   ClockReads = 0;
   return DrawShadedViewThreaded();
 }
 
 TEST_F(ShadedView, SlowDragsFallBackToModeThreeThenToWireframe) {
-  SetClockOverride([] { return ClockReads.fetch_add(1) == 0 ? std::int64_t(0) : ClockStep; });
+  SetClockOverride(SteppedClock);
   InteractiveRedraw = 1;
   ViewportRecords[1].DisplayMode = 4;
   RenderWorkerCount = 2;
@@ -411,12 +419,7 @@ TEST_F(ShadedView, SlowDragsFallBackToModeThreeThenToWireframe) {
 TEST_F(ShadedView, ThreadsFindingOneDrawSlowTakeOneStepDown) {
   BeginScene(20000, 40000);
   for (int i = 0; i < 200; ++i) AddObject(Cube({-4.0 + (i % 20) * 0.4, -1.5 + (i / 20) * 0.3, 8}, 0.15));
-  // A slow clock holds the threads that read it together in the check.
-  SetClockOverride([] {
-    if (ClockReads.fetch_add(1) == 0) return std::int64_t(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return ClockStep;
-  });
+  SetClockOverride(SlowSteppedClock);
   InteractiveRedraw = 1;
   ViewportRecords[1].DisplayMode = 4;
   RenderWorkerCount = 4;
