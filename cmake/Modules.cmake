@@ -135,6 +135,7 @@ function(hv_tests folder)
     get_filename_component(stem ${source} NAME_WE)
     set(target test_${folder}_${stem})
     add_executable(${target} ${source})
+    target_compile_options(${target} PRIVATE ${HV_TEST_CODE_FLAGS})
     if(TARGET hv_test_runtime)
       # The runtime comes first and defines every symbol of the libraries,
       # so the archives after it give only their headers and flags; the
