@@ -3,8 +3,8 @@
 // so gadget, dialog and application tests can drive the program without a
 // display. Works with and without the backend.
 //
-// Contents: reset / mouse / keys / window events / controls / menus / reading
-// back
+// Contents: reset / idle / mouse / keys / window events / controls / menus /
+// reading back
 #pragma once
 
 #include <functional>
@@ -23,6 +23,17 @@ namespace hv {
 // key preview, the instance handler, the capture, the pointer override and
 // the test responders: a clean slate for the next test.
 void ResetWindowing();
+
+// ---- Idle --------------------------------------------------------------------
+
+// Called on the main thread, without a backend, each time the program asks
+// for input and none is queued: `waiting` is true in WaitEvent (the program
+// has nothing left to do) and false in PumpEvents (a loop polls between
+// pieces of its work, a drag or a render). The hook may inject input and
+// returns true when it did; the call then delivers it. ResetWindowing
+// removes it; nullptr too.
+using IdleHook = std::function<bool(bool waiting)>;
+void SetIdleHook(IdleHook hook);
 
 // ---- Mouse -------------------------------------------------------------------
 

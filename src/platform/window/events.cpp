@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/system.h"
+#include "platform/testing.h"
 #include "platform/window/window_local.h"
 
 namespace hv {
@@ -47,6 +48,7 @@ KeyPreviewHandler g_keyPreview;
 std::function<void(const std::string&)> g_instanceHandler;
 // The buttons held after the last press or release dispatched.
 int g_dispatchedButtons = 0;
+IdleHook g_idleHook;
 
 bool IsInputEvent(EventKind kind) {
   switch (kind) {
@@ -123,6 +125,14 @@ void ResetEvents() {
   g_keyPreview = nullptr;
   g_instanceHandler = nullptr;
   g_dispatchedButtons = 0;
+  g_idleHook = nullptr;
+}
+
+bool RunIdleHook(bool waiting) {
+  // A copy: the hook may replace itself.
+  if (!g_idleHook) return false;
+  IdleHook hook = g_idleHook;
+  return hook(waiting);
 }
 
 // ---- Key strokes -------------------------------------------------------------
@@ -473,6 +483,8 @@ void SetInstanceHandler(std::function<void(const std::string&)> handler) {
 
 using namespace win;
 
+void SetIdleHook(IdleHook hook) { g_idleHook = std::move(hook); }
+
 // ---- Loops -------------------------------------------------------------------
 
 bool WaitEvent() {
@@ -484,6 +496,7 @@ bool WaitEvent() {
       Present();
       return true;
     }
+    if (!backend && RunIdleHook(true)) continue;
     int wait = MsToNextTimer();
     if (!backend) {
       // Nothing can arrive from outside: wait for a timer only.
@@ -501,6 +514,7 @@ bool WaitEvent() {
 bool PumpEvents() {
   Backend* backend = CurrentBackend();
   if (backend) backend->ProcessNative(0);
+  else if (g_queue.empty()) RunIdleHook(false);
   bool any = false;
   // Only what waits now: events queued by the handlers wait for the next
   // call, so a handler that keeps posting cannot hold the pump.

@@ -253,6 +253,8 @@ int QueuedCount();
 void ResetForms();
 void ResetControls();
 void ResetEvents();
+// The test seam's idle hook (platform/testing.h); false when none is set.
+bool RunIdleHook(bool waiting);
 void ResetMenus();
 void ResetInput();
 // The character in the Windows Western code page of a Unicode code point,
