@@ -159,13 +159,24 @@ void RecordPick(int s) {
   }
 }
 
+// The in-plane coordinates of the axis view, found once per search: the
+// box test before the projection runs for every facet of a large mesh.
+struct PlaneCoordinates {
+  const double* horizontal = nullptr;
+  const double* vertical = nullptr;
+};
+
+PlaneCoordinates PlaneCoordinatesOfPickView() {
+  const GeometryArray<double>* coords[3] = {&PointDisplayX, &PointDisplayY, &PointDisplayZ};
+  const ViewAxes a = AxesOfViewKind(PickViewType);
+  return {coords[a.horizontal]->data(), coords[a.vertical]->data()};
+}
+
 // The in-plane point lies outside the facet's in-plane box (axis views):
 // the cheap test before the projection.
-bool OutsideFacetBox(int f, double h, double v) {
-  static const GeometryArray<double>* coords[3] = {&PointDisplayX, &PointDisplayY, &PointDisplayZ};
-  const ViewAxes a = AxesOfViewKind(PickViewType);
-  const GeometryArray<double>& ph = *coords[a.horizontal];
-  const GeometryArray<double>& pv = *coords[a.vertical];
+bool OutsideFacetBox(const PlaneCoordinates& plane, int f, double h, double v) {
+  const double* ph = plane.horizontal;
+  const double* pv = plane.vertical;
   const int i1 = FacetV1[f], i2 = FacetV2[f], i3 = FacetV3[f];
   return (h < ph[i1] && h < ph[i2] && h < ph[i3]) || (h > ph[i1] && h > ph[i2] && h > ph[i3]) ||
          (v < pv[i1] && v < pv[i2] && v < pv[i3]) || (v > pv[i1] && v > pv[i2] && v > pv[i3]);
@@ -175,24 +186,29 @@ bool OutsideFacetBox(int f, double h, double v) {
 // the triangle under (h, v), the camera view by the pick ray.
 struct FacetSearch {
   bool wheel = false;
+  bool camera = false;
   double best = -1e8, k0 = 0;
   Coords3 ray{};
+  PlaneCoordinates plane;
   int found = 0;
   int s = -1;
   void Init(int sign, double h, double v) {
     s = sign;
+    camera = Camera();
     if (wheel) best = 1e8;
-    if (Camera()) {
+    if (camera) {
       best = 1e8;
       ray = PickRayThroughPixel(h, v);
+    } else {
+      plane = PlaneCoordinatesOfPickView();
     }
   }
   void Test(int f, double h, double v) {
-    if (Camera()) {
+    if (camera) {
       if (RayHitFacet(f, ray[0], ray[1], ray[2], best)) found = f;
       return;
     }
-    if (OutsideFacetBox(f, h, v)) return;
+    if (OutsideFacetBox(plane, f, h, v)) return;
     Tri t;
     if (!ProjectFacet(f, t) || !Inside(t, h, v)) return;
     const double key = s * (t.a[2] + t.b[2] + t.c[2]) / 3;
@@ -463,13 +479,14 @@ void PickFacetAtClick(bool add, int s, double h, double v) {
     bool keep = false;
     if (!add)
       for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) SetSel(PointFlags[p], false);
+    const bool hidden = Hidden(o);
     for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
       if (!add) SetSel(FacetFlags[f], false);
       if (Sel(FacetFlags[f])) {
         keep = true;
         continue;
       }
-      if (Hidden(o)) continue;
+      if (hidden) continue;
       const int before = search.found;
       search.Test(f, h, v);
       if (search.found != before) bestObject = o;
