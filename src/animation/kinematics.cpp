@@ -135,6 +135,25 @@ bool JointCarriesOn(int j) {
   return ValidObject(j) && (ObjectSelectedInGroup[j][g] == 1 || (ObjectShownInGroup[j][g] == 0 && IsAncestorSelected(j)));
 }
 
+// The sine and cosine of a step of `degrees` at index -6..6, from a table
+// while the step is the index's own (not clipped).
+void StepSineCosine(int index, double degrees, double& sine, double& cosine) {
+  static const auto table = [] {
+    std::array<std::array<double, 2>, 13> t{};
+    for (int i = -6; i <= 6; ++i) {
+      const double angle = KinStepValue(i) * DegreesToRadians;
+      t[std::size_t(i + 6)] = {std::sin(angle), std::cos(angle)};
+    }
+    return t;
+  }();
+  if (degrees == KinStepValue(index)) {
+    sine = table[std::size_t(index + 6)][0], cosine = table[std::size_t(index + 6)][1];
+    return;
+  }
+  const double angle = degrees * DegreesToRadians;
+  sine = std::sin(angle), cosine = std::cos(angle);
+}
+
 }  // namespace
 
 double KinStepValue(int index) {
@@ -178,55 +197,200 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   KinStep out;
   out.Joint = joint;
   out.Pivot = ObjectAxisFrame[joint][6];
-  // The 13 steps of each axis, clipped to the joint's limits, and their
-  // turns, made once: each candidate composes the turns of its three steps
-  // in the order JointTurn gives them (the earlier axes first).
+  // The 13 steps of each axis, clipped to the joint's limits. A candidate
+  // composes the turns of its three steps in the order JointTurn gives
+  // them (the earlier axes first).
   struct AxisStep {
     bool allowed = false;
     double value = 0;
-    MatrixTable turn{};
+    bool exact = false;
+    MatrixTable turn{};   // as SetArbitraryAxisRotation makes it, when exact
+    double near[3][3]{};  // the same turn from one sine and cosine
   };
   const AxisFrame& f = ObjectAxisFrame[joint];
   AxisStep axis[3][13];
-  for (int a = 0; a < 3; ++a)
+  bool plainAxes = true;
+  Coords3 unitAxis[3];
+  for (int a = 0; a < 3; ++a) {
+    const double d[3] = {f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1], f[2 * a + 1][2] - f[2 * a][2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 1e-12 && length < 1e150)) plainAxes = false;
+    const double u[3] = {d[0] / length, d[1] / length, d[2] / length};
+    unitAxis[a] = {u[0], u[1], u[2]};
     for (int i = -6; i <= 6; ++i) {
       AxisStep& step = axis[a][i + 6];
       step.allowed = ClipKinStep(joint, a, KinStepValue(i), step.value);
-      if (step.allowed && step.value != 0)
-        SetArbitraryAxisRotation(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
-                                 f[2 * a + 1][2] - f[2 * a][2], step.value * DegreesToRadians, step.turn);
+      if (!step.allowed || step.value == 0) continue;
+      // The turn about the unit axis u by the angle, as the row-vector
+      // tables have it; an unclipped step takes its sine and cosine from
+      // the table.
+      double c = 0, sn = 0;
+      StepSineCosine(i, step.value, sn, c);
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) step.near[r][k] = (r == k ? c : 0) + (1 - c) * u[r] * u[k];
+      step.near[0][1] -= sn * u[2], step.near[0][2] += sn * u[1], step.near[1][0] += sn * u[2];
+      step.near[1][2] -= sn * u[0], step.near[2][0] -= sn * u[1], step.near[2][1] += sn * u[0];
     }
-  auto then = [](const AxisStep& step, const MatrixTable& before) {
+  }
+  auto exact = [&](AxisStep& step, int a) -> const MatrixTable& {
+    if (!step.exact) {
+      SetArbitraryAxisRotation(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
+                               f[2 * a + 1][2] - f[2 * a][2], step.value * DegreesToRadians, step.turn);
+      step.exact = true;
+    }
+    return step.turn;
+  };
+  auto then = [&](AxisStep& step, int a, const MatrixTable& before) {
     if (step.value == 0) return before;
     MatrixTable product;
-    MultiplyMatrices(step.turn, before, product);
+    MultiplyMatrices(exact(step, a), before, product);
     return product;
   };
-  MatrixTable identity;
-  SetIdentityMatrix(identity);
-  for (int i = -6; i <= 6; ++i) {
-    const AxisStep& x = axis[0][i + 6];
-    if (!x.allowed) continue;
-    const MatrixTable afterX = then(x, identity);
-    for (int j = -6; j <= 6; ++j) {
-      const AxisStep& y = axis[1][j + 6];
-      if (!y.allowed) continue;
-      const MatrixTable afterY = then(y, afterX);
-      for (int k = -6; k <= 6; ++k) {
-        const AxisStep& z = axis[2][k + 6];
-        if ((i == 0 && j == 0 && k == 0) || !z.allowed) continue;
-        const MatrixTable turn = then(z, afterY);
-        const Coords3 moved = TurnAbout(effector, turn, out.Pivot);
-        const double cost = Distance(moved, target);
-        if (cost < best) {
-          best = cost;
-          out.Found = true;
-          out.Steps = {x.value, y.value, z.value};
-          out.Turn = turn;
-          out.Effector = moved;
-          out.Cost = cost;
-        }
+  auto measure = [&](int i, int j, int k) {
+    MatrixTable identity;
+    SetIdentityMatrix(identity);
+    const MatrixTable turn = then(axis[2][k], 2, then(axis[1][j], 1, then(axis[0][i], 0, identity)));
+    const Coords3 moved = TurnAbout(effector, turn, out.Pivot);
+    const double cost = Distance(moved, target);
+    if (cost < best) {
+      best = cost;
+      out.Found = true;
+      out.Steps = {axis[0][i].value, axis[1][j].value, axis[2][k].value};
+      out.Turn = turn;
+      out.Effector = moved;
+      out.Cost = cost;
+    }
+  };
+  auto allowed = [&](int i, int j, int k) {
+    return axis[0][i].allowed && axis[1][j].allowed && axis[2][k].allowed && !(i == 6 && j == 6 && k == 6);
+  };
+  if (!plainAxes) {
+    // An axis of no usable length: every candidate measured as it stands.
+    for (int i = 0; i < 13; ++i)
+      for (int j = 0; j < 13; ++j)
+        for (int k = 0; k < 13; ++k)
+          if (allowed(i, j, k)) measure(i, j, k);
+    return out;
+  }
+  // A turn keeps lengths, so |vR - w|^2 = |v|^2 + |w|^2 - 2 (vR).w with v the
+  // effector and w the target from the pivot: each candidate is one dot
+  // product of v turned by its X and Y steps with w turned back by its Z
+  // step. That sum, from turns of one sine and cosine, rounds differently
+  // from the distance of the composed turn, so it only narrows the field:
+  // every candidate within a generous slack of its least value is measured
+  // again exactly as the composed turn moves it, in the search order, and
+  // the first strictly nearest of those wins, as a walk over every
+  // candidate would choose.
+  const Coords3 v{effector[0] - out.Pivot[0], effector[1] - out.Pivot[1], effector[2] - out.Pivot[2]};
+  const Coords3 w{target[0] - out.Pivot[0], target[1] - out.Pivot[1], target[2] - out.Pivot[2]};
+  auto dot = [](const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  // Written straight into its place: a point built on the stack and copied
+  // whole stalls on every copy.
+  auto times = [](const Coords3& a, const AxisStep& step, Coords3& r) {
+    if (step.value == 0) {
+      r = a;
+      return;
+    }
+    const double x = a[0], y = a[1], z = a[2];
+    for (int c = 0; c < 3; ++c) r[c] = x * step.near[0][c] + y * step.near[1][c] + z * step.near[2][c];
+  };
+  // w turned back by each Z step, one coordinate to an array.
+  double backX[13], backY[13], backZ[13];
+  for (int k = 0; k < 13; ++k) {
+    const AxisStep& z = axis[2][k];
+    Coords3 b = w;
+    if (z.allowed && z.value != 0)
+      for (int c = 0; c < 3; ++c) b[c] = z.near[c][0] * w[0] + z.near[c][1] * w[1] + z.near[c][2] * w[2];
+    backX[k] = b[0], backY[k] = b[1], backZ[k] = b[2];
+  }
+  const double lengths = dot(v, v) + dot(w, w);
+  // A Z step the limits refuse, and the candidate of no step at all, are
+  // never near.
+  double refused[13];
+  for (int k = 0; k < 13; ++k) refused[k] = axis[2][k].allowed ? 0 : INFINITY;
+  // The slack covers the narrowing sums' rounding (relative to the arm) and
+  // the exact measure's own, which rounds at the scale of the coordinates.
+  const double arm = std::sqrt(dot(v, v)) + std::sqrt(dot(w, w));
+  double far = 0;
+  for (int c = 0; c < 3; ++c)
+    far = std::max({far, std::fabs(out.Pivot[c]), std::fabs(effector[c]), std::fabs(target[c])});
+  const double off = 1e-12 * (far + arm);
+  const double slack = 1e-9 * arm * arm + 4 * (arm + off) * off;
+  // No turn about the Z axis brings vR nearer to w than its parts along
+  // the axis and across it allow: (vR.u)(w.u) + |vR across| |w across|
+  // bounds (vR)Z.w. A row of Z steps whose bound lies beyond the least
+  // value found (and the slack, twice) holds no candidate to measure, and
+  // is not summed; the row of the least bound is summed first.
+  const Coords3& uz = unitAxis[2];
+  const double wAlong = dot(w, uz), wAcross = std::sqrt(std::max(0.0, dot(w, w) - wAlong * wAlong));
+  // Every (X, Y) row at once, a coordinate to an array, so that the sums
+  // run side by side; refused rows are bounded by infinity.
+  double ax[169], ay[169], az[169], rowBound[169];
+  for (int i = 0; i < 13; ++i) {
+    Coords3 afterX = v;
+    if (axis[0][i].allowed) times(v, axis[0][i], afterX);
+    for (int j = 0; j < 13; ++j) {
+      const AxisStep& y = axis[1][j];
+      const int r = 13 * i + j;
+      if (y.value == 0) {
+        ax[r] = afterX[0], ay[r] = afterX[1], az[r] = afterX[2];
+        continue;
       }
+      ax[r] = afterX[0] * y.near[0][0] + afterX[1] * y.near[1][0] + afterX[2] * y.near[2][0];
+      ay[r] = afterX[0] * y.near[0][1] + afterX[1] * y.near[1][1] + afterX[2] * y.near[2][1];
+      az[r] = afterX[0] * y.near[0][2] + afterX[1] * y.near[1][2] + afterX[2] * y.near[2][2];
+    }
+  }
+  for (int r = 0; r < 169; ++r) {
+    const double along = ax[r] * uz[0] + ay[r] * uz[1] + az[r] * uz[2];
+    const double across = std::sqrt(std::max(0.0, ax[r] * ax[r] + ay[r] * ay[r] + az[r] * az[r] - along * along));
+    rowBound[r] = lengths - 2 * (along * wAlong + across * wAcross);
+  }
+  for (int i = 0; i < 13; ++i)
+    for (int j = 0; j < 13; ++j)
+      if (!axis[0][i].allowed || !axis[1][j].allowed) rowBound[13 * i + j] = INFINITY;
+  double leastBound = INFINITY;
+  for (int r = 0; r < 169; ++r) leastBound = rowBound[r] < leastBound ? rowBound[r] : leastBound;
+  int first = -1;
+  for (int r = 0; r < 169 && first < 0; ++r)
+    if (std::isfinite(leastBound) && rowBound[r] == leastBound) first = r;
+  double nearness[13][13][13];
+  double rowLeast[13][13];
+  double least = INFINITY;
+  auto sumRow = [&](int i, int j) {
+    const int r = 13 * i + j;
+    const double x = ax[r], y = ay[r], z = az[r];
+    double* row = nearness[i][j];
+    for (int k = 0; k < 13; ++k) row[k] = lengths - 2 * (x * backX[k] + y * backY[k] + z * backZ[k]) + refused[k];
+    if (i == 6 && j == 6) row[6] = INFINITY;
+    double m = INFINITY;
+    for (int k = 0; k < 13; ++k) m = row[k] < m ? row[k] : m;
+    rowLeast[i][j] = m;
+    least = m < least ? m : least;
+  };
+  if (first >= 0) sumRow(first / 13, first % 13);
+  for (int i = 0; i < 13; ++i) {
+    if (!axis[0][i].allowed) continue;
+    for (int j = 0; j < 13; ++j) {
+      if (!axis[1][j].allowed || 13 * i + j == first) continue;
+      if (rowBound[13 * i + j] > least + 2 * slack) rowLeast[i][j] = INFINITY;
+      else sumRow(i, j);
+    }
+  }
+  const double within = least + slack;
+  if (!std::isfinite(within)) {
+    for (int i = 0; i < 13; ++i)
+      for (int j = 0; j < 13; ++j)
+        for (int k = 0; k < 13; ++k)
+          if (allowed(i, j, k)) measure(i, j, k);
+    return out;
+  }
+  for (int i = 0; i < 13; ++i) {
+    if (!axis[0][i].allowed) continue;
+    for (int j = 0; j < 13; ++j) {
+      if (!axis[1][j].allowed || !(rowLeast[i][j] <= within)) continue;
+      for (int k = 0; k < 13; ++k)
+        if (nearness[i][j][k] <= within) measure(i, j, k);
     }
   }
   return out;

@@ -57,6 +57,73 @@ TEST_F(Kinematics, StepsAreClippedToTheLimits) {
   EXPECT_EQ(KinStepValue(5), 7.5);
 }
 
+// The search narrows its field by a cheaper measure; what it picks must be
+// what trying every candidate in order picks, to the bit, near the origin
+// and far from it, with and without limits.
+TEST_F(Kinematics, TheJointSearchPicksWhatTryingEveryCandidatePicks) {
+  auto walk = [](int joint, const Coords3& effector, const Coords3& target, double best) {
+    KinStep out;
+    const Coords3 pivot = ObjectAxisFrame[joint][6];
+    auto distance = [](const Coords3& a, const Coords3& b) {
+      return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    };
+    for (int i = -6; i <= 6; ++i)
+      for (int j = -6; j <= 6; ++j)
+        for (int k = -6; k <= 6; ++k) {
+          double s[3];
+          if ((i == 0 && j == 0 && k == 0) || !ClipKinStep(joint, 0, KinStepValue(i), s[0]) ||
+              !ClipKinStep(joint, 1, KinStepValue(j), s[1]) || !ClipKinStep(joint, 2, KinStepValue(k), s[2]))
+            continue;
+          const MatrixTable turn = JointTurn(joint, s[0], s[1], s[2]);
+          const Coords3 r = RowTimes({effector[0] - pivot[0], effector[1] - pivot[1], effector[2] - pivot[2]}, turn);
+          const Coords3 moved{r[0] + pivot[0], r[1] + pivot[1], r[2] + pivot[2]};
+          const double cost = distance(moved, target);
+          if (cost < best) {
+            best = cost;
+            out.Found = true;
+            out.Steps = {s[0], s[1], s[2]};
+            out.Effector = moved;
+            out.Cost = cost;
+          }
+        }
+    return out;
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  const double offsets[] = {0, 0, 1e6, 8e6};
+  for (int round = 0; round < 40; ++round) {
+    const double far = offsets[round % 4];
+    const Coords3 shift{far, -far / 2, far / 3};
+    MoveFrame(lower_, shift);
+    TurnFrameAboutY(lower_, 37, ObjectAxisFrame[lower_][6]);
+    for (int a = 0; a < 3; ++a) {
+      const bool limited = (round + a) % 3 == 0;
+      ObjectJointLimits[lower_][2 * a] = limited ? -40 * next() : -180;
+      ObjectJointLimits[lower_][2 * a + 1] = limited ? 40 * next() : 180;
+      ObjectJointAngles[lower_][a] = limited ? 30 * (next() - 0.5) : 0;
+    }
+    const Coords3 pivot = ObjectAxisFrame[lower_][6];
+    // Targets close by (small turns win) and across the joint (the largest).
+    const double reach = round % 5 == 0 ? 0.01 : 20;
+    const Coords3 effector{pivot[0] + 15 * next() - 5, pivot[1] + 15 * next() - 5, pivot[2] + 10 * next()};
+    const Coords3 target{effector[0] + reach * (next() - 0.5), effector[1] + reach * (next() - 0.5),
+                         effector[2] + reach * (next() - 0.5)};
+    const double start = std::sqrt((effector[0] - target[0]) * (effector[0] - target[0]) +
+                                    (effector[1] - target[1]) * (effector[1] - target[1]) +
+                                    (effector[2] - target[2]) * (effector[2] - target[2]));
+    const KinStep expected = walk(lower_, effector, target, start);
+    const KinStep found = SearchJointStep(lower_, effector, target, start);
+    ASSERT_EQ(found.Found, expected.Found) << "round " << round;
+    EXPECT_EQ(found.Steps, expected.Steps) << "round " << round;
+    EXPECT_EQ(found.Cost, expected.Cost) << "round " << round;
+    EXPECT_EQ(found.Effector, expected.Effector) << "round " << round;
+    MoveFrame(lower_, {-shift[0], -shift[1], -shift[2]});
+  }
+}
+
 TEST_F(Kinematics, AJointLimitedOnTwoAxesTurnsOnlyAboutTheThird) {
   ObjectJointLimits[lower_] = {0, 0, -180, 180, 0, 0};
   KinEffector = {35, 5, 5};
