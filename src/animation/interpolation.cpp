@@ -97,12 +97,6 @@ double CatmullRom(double t, double p0, double p1, double p2, double p3) {
          t3 * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
 }
 
-Coords3 RowTimes(const Coords3& v, const MatrixTable& m) {
-  Coords3 r;
-  for (int j = 0; j < 3; ++j) r[j] = v[0] * m[1][j + 1] + v[1] * m[2][j + 1] + v[2] * m[3][j + 1];
-  return r;
-}
-
 namespace {
 
 Coords3 BlendSplinePosition(int index, const KeyPair& k, double w) {

@@ -66,7 +66,12 @@ PathState InterpolatePathAtCurrentFrame(int object, const MatrixTable& restMatri
 // Uniform Catmull-Rom curve from p1 (t = 0) to p2 (t = 1).
 double CatmullRom(double t, double p0, double p1, double p2, double p3);
 
-// Row vector times the 3x3 part of a table.
-Coords3 RowTimes(const Coords3& v, const MatrixTable& m);
+// Row vector times the 3x3 part of a table. Inline: the evaluation, the
+// skins and the joint search run it over every point.
+inline Coords3 RowTimes(const Coords3& v, const MatrixTable& m) {
+  Coords3 r;
+  for (int j = 0; j < 3; ++j) r[j] = v[0] * m[1][j + 1] + v[1] * m[2][j + 1] + v[2] * m[3][j + 1];
+  return r;
+}
 
 }  // namespace hv

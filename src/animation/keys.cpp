@@ -76,17 +76,39 @@ bool PassedOver(int object) {
 
 // ---- Reading --------------------------------------------------------------------
 
+namespace {
+
+// The search over one track's list, found once: a key the list does not
+// hold reads as frame 0, as ReadKeyHeader gives it.
+template <class Key>
+int FirstInListAtOrAfter(const std::vector<Key>& keys, int count, int frame) {
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const std::int32_t at = std::size_t(mid) < keys.size() ? keys[std::size_t(mid)].Frame : 0;
+    if (at < frame) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
 int FirstKeyAtOrAfter(int track, int objectIndex, int frame) {
   if (track < 0 || track >= TrackCount || objectIndex < 0 || objectIndex > KeyObjectIndexMax) return 0;
   // Frames ascend within a track: a binary search finds the same key as a
   // walk from key 0.
-  int lo = 0, hi = KeyCount[track][objectIndex];
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (ReadKeyHeader(track, objectIndex, mid).Frame < frame) lo = mid + 1;
-    else hi = mid;
+  const int count = KeyCount[track][objectIndex];
+  const ObjectKeyTracks& t = ReadKeyTracks(objectIndex);
+  switch (track) {
+    case 0: return FirstInListAtOrAfter(t.Position, count, frame);
+    case 1: return FirstInListAtOrAfter(t.Rotation, count, frame);
+    case 2: return FirstInListAtOrAfter(t.Scale, count, frame);
+    case 3: return FirstInListAtOrAfter(t.Kind, count, frame);
+    case 4: return FirstInListAtOrAfter(t.OnOff, count, frame);
+    case 5: return FirstInListAtOrAfter(t.Deform, count, frame);
+    default: return FirstInListAtOrAfter(t.LayerMask, count, frame);
   }
-  return lo;
 }
 
 // ---- Applicability --------------------------------------------------------------

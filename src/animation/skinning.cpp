@@ -52,12 +52,31 @@ bool HasList(int bone) {
 }
 
 // Every entry of the bone adds (Q - P) w for Q = pivot + (P - from)·m.
+// A mesh skin's list is read straight from its block, as BoundSkinPoint and
+// BoundEffectiveWeight read one entry, without finding the block again for
+// each of its tens of thousands of points.
 void AccumulateBone(int bone, const MatrixTable& m, const Coords3& from, const Coords3& to) {
-  const int n = ObjectRecords[bone].BonePointCount;
+  const ObjectRecord& r = ObjectRecords[bone];
+  const int n = r.BonePointCount;
+  const int skin = r.BoneSkin;
+  const auto* block = static_cast<const unsigned char*>(BonePointBlock(r.BonePointList));
+  if (!ValidObject(skin) || block == nullptr) return;
+  const bool patch = ObjectKind[skin] == KindNurbsPatch;
+  const int firstPoint = ObjectFirstPoint[skin], pointCount = ObjectPointCount[skin];
+  const unsigned char* weights = block + 4 * std::size_t(n) + 2;
   for (int e = 0; e < n; ++e) {
-    const int p = BoundSkinPoint(bone, e);
+    int p = 0;
+    if (patch) {
+      p = BoundSkinPoint(bone, e);
+    } else {
+      std::int32_t offset = 0;
+      std::memcpy(&offset, block + 4 * std::size_t(e), 4);
+      if (offset >= 0 && offset < pointCount) p = firstPoint + offset;
+    }
     if (p == 0) continue;
-    const double w = BoundEffectiveWeight(bone, e);
+    std::int16_t effective = 0;
+    std::memcpy(&effective, weights + 4 * std::size_t(e), 2);
+    const double w = effective <= 0 ? 0.0 : effective / 32767.0;
     const Coords3 q = RowTimes({PointX[p] - from[0], PointY[p] - from[1], PointZ[p] - from[2]}, m);
     DeltaX[std::size_t(p)] += (q[0] + to[0] - PointX[p]) * w;
     DeltaY[std::size_t(p)] += (q[1] + to[1] - PointY[p]) * w;
