@@ -41,10 +41,15 @@ inline Buffers CurrentBuffers() {
 // for the crossings and depths of every row and pixel.
 inline std::int32_t RoundHalfUp(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
 
+// The same for a value known to lie in (0, 2^31 - 1): the conversion
+// truncates, which for a positive value is the floor, without the floor's
+// own steps on every pixel.
+inline std::int32_t RoundPositiveHalfUp(double v) { return static_cast<std::int32_t>(v + 0.5); }
+
 inline std::uint8_t ClampRound(double v) {
   if (!(v > 0)) return 0;
   if (v >= 255) return 255;
-  return static_cast<std::uint8_t>(RoundHalfUp(v));
+  return static_cast<std::uint8_t>(RoundPositiveHalfUp(v));
 }
 
 // The camera's perspective depth: the scaled distance of the facet plane
@@ -75,15 +80,31 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
   last = std::min({last, b.Height - 1, ThreadRowLast});
   n = std::clamp(n, 0, PolygonVertexMax);
   const bool buffers = b.Colour != nullptr && b.Depth != nullptr;
+  // The polygon's sloped edges, in its order, with what every row's crossing
+  // takes from them (the same values the crossing would convert each time).
+  struct Edge {
+    std::int32_t Low, High;
+    int A, B;
+    double Ya, Dy, Xa, Dx;
+  };
+  Edge edges[PolygonVertexMax];
+  int edgeCount = 0;
+  for (int i = 0, a = n - 1; i < n; a = i++) {
+    const std::int32_t ya = c.ScreenY[a], yb = c.ScreenY[i];
+    if (ya == yb) continue;
+    edges[edgeCount++] = {std::min(ya, yb), std::max(ya, yb), a, i, double(ya), double(yb) - ya, double(c.ScreenX[a]),
+                          double(c.ScreenX[i]) - c.ScreenX[a]};
+  }
   for (std::int32_t y = first; y <= last; ++y) {
     Crossing left{b.Width, 0, 0, 0, 0, 0, 0};
     Crossing right{-1, 0, 0, 0, 0, 0, 0};
-    for (int i = 0, a = n - 1; i < n; a = i++) {
-      const std::int32_t ya = c.ScreenY[a], yb = c.ScreenY[i];
-      if (ya == yb || y < std::min(ya, yb) || y > std::max(ya, yb)) continue;
-      const double t = (double(y) - ya) / (double(yb) - ya);
+    for (int e = 0; e < edgeCount; ++e) {
+      const Edge& edge = edges[e];
+      if (y < edge.Low || y > edge.High) continue;
+      const int a = edge.A, i = edge.B;
+      const double t = (double(y) - edge.Ya) / edge.Dy;
       Crossing k;
-      k.X = RoundHalfUp(c.ScreenX[a] + (double(c.ScreenX[i]) - c.ScreenX[a]) * t);
+      k.X = RoundHalfUp(edge.Xa + edge.Dx * t);
       if (k.X >= left.X && k.X <= right.X) continue;
       if constexpr (!Camera)
         k.Depth = std::round(c.VertexDepth[a] + (double(c.VertexDepth[i]) - c.VertexDepth[a]) * t);
@@ -113,10 +134,14 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
     const double span = x2 != x1 ? double(x2 - x1) : 1.0;
     double depth = left.Depth, red = left.Red, green = left.Green, blue = left.Blue, u = left.U,
            v = left.V;
-    const double depthStep = (right.Depth - left.Depth) / span;
-    const double redStep = (right.Red - left.Red) / span, greenStep = (right.Green - left.Green) / span,
-                 blueStep = (right.Blue - left.Blue) / span;
-    const double uStep = (right.U - left.U) / span, vStep = (right.V - left.V) / span;
+    // Only the steps this fill uses: a division each, on every row.
+    double depthStep = 0, redStep = 0, greenStep = 0, blueStep = 0, uStep = 0, vStep = 0;
+    if constexpr (!Camera) depthStep = (right.Depth - left.Depth) / span;
+    if constexpr (Smooth) {
+      redStep = (right.Red - left.Red) / span, greenStep = (right.Green - left.Green) / span;
+      blueStep = (right.Blue - left.Blue) / span;
+    }
+    if constexpr (Textured) uStep = (right.U - left.U) / span, vStep = (right.V - left.V) / span;
     std::uint32_t word = ~0u;
     if constexpr (Stippled) word = StippleRowWord(c.StippleIndex, y);
     unsigned bit = std::uint32_t(x1) & 31;
@@ -138,7 +163,7 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
           if (std::abs(normal) > 1e-9) {
             const double s = scaledD / normal;
             if (s > 0.00001)
-              z = s >= 2147483647.0 ? -2147483647 : -RoundHalfUp(s);
+              z = s >= 2147483647.0 ? -2147483647 : -RoundPositiveHalfUp(s);
             else
               skip = true;
           } else {
