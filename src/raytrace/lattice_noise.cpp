@@ -132,23 +132,25 @@ int LatticeHash(int i, int j, int k) {
 
 double LatticeValue(int slot, int i, int j, int k) { return NoiseValues[LatticeHash(i, j, k)][slot]; }
 
+// The hash as a lambda rather than the function's address, so that the
+// noise's eight lookups a layer inline it.
 double LatticeNoise3D(int slot, double x, double y, double z) {
-  return CosineNoise(x, y, z, false, 0, LatticeHash,
+  return CosineNoise(x, y, z, false, 0, [](int i, int j, int k) { return LatticeHash(i, j, k); },
                      [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); });
 }
 
 double Noise2D(int slot, double x, double z) {
-  return CosineNoise(x, 0, z, true, 1, LatticeHash,
+  return CosineNoise(x, 0, z, true, 1, [](int i, int j, int k) { return LatticeHash(i, j, k); },
                      [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); });
 }
 
 double SlotNoise3D(int slot, double x, double y, double z) {
-  return CosineNoise(x, y, z, false, 0, SlotHash,
+  return CosineNoise(x, y, z, false, 0, [](int i, int j, int k) { return SlotHash(i, j, k); },
                      [slot](int h) { return static_cast<double>(RandomTableValue(slot, h)); });
 }
 
 double SlotNoise2D(int slot, double x, double z) {
-  return CosineNoise(x, 0, z, true, 0, SlotHash,
+  return CosineNoise(x, 0, z, true, 0, [](int i, int j, int k) { return SlotHash(i, j, k); },
                      [slot](int h) { return static_cast<double>(RandomTableValue(slot, h)); });
 }
 
