@@ -128,11 +128,25 @@ void WeldAxisPoints() {
   const int count = last - first + 1;
   if (count <= 0) return;
   std::vector<std::uint8_t> marked(std::size_t(count), 0);
+  // A point on the axis is welded into the first earlier unwelded one
+  // within the tolerance. Only points on the axis take part, and of those
+  // only the ones whose height lies near: they are found in a list sorted
+  // by height (a window a little wider than the tolerance, then the exact
+  // test), not by a walk over every later point of the object for each.
+  constexpr double Tolerance = 0.0002;
+  std::vector<int> byHeight;
+  for (int p = first; p <= last; ++p)
+    if (std::fabs(PointX[p]) < OnAxis && !std::isnan(PointY[p])) byHeight.push_back(p);
+  std::stable_sort(byHeight.begin(), byHeight.end(), [](int a, int b) { return PointY[a] < PointY[b]; });
   for (int j = first; j <= last; ++j) {
-    if (marked[std::size_t(j - first)] || !(std::fabs(PointX[j]) < OnAxis)) continue;
-    for (int i = j + 1; i <= last; ++i) {
-      if (marked[std::size_t(i - first)] || !(std::fabs(PointX[i]) < OnAxis)) continue;
-      if (std::fabs(PointY[j] - PointY[i]) <= 0.0002 && std::fabs(PointZ[j] - PointZ[i]) <= 0.0002)
+    if (marked[std::size_t(j - first)] || !(std::fabs(PointX[j]) < OnAxis) || std::isnan(PointY[j])) continue;
+    const double y = PointY[j], reach = Tolerance * 1.5 + std::fabs(y) * 1e-12;
+    auto from = std::lower_bound(byHeight.begin(), byHeight.end(), y - reach,
+                                 [](int p, double v) { return PointY[p] < v; });
+    for (auto it = from; it != byHeight.end() && PointY[*it] <= y + reach; ++it) {
+      const int i = *it;
+      if (i <= j || marked[std::size_t(i - first)]) continue;
+      if (std::fabs(PointY[j] - PointY[i]) <= Tolerance && std::fabs(PointZ[j] - PointZ[i]) <= Tolerance)
         marked[std::size_t(i - first)] = 1;
     }
   }

@@ -84,26 +84,47 @@ void BuildNurbsPolygons(int object) {
   WritePatchFacets(ObjectFirstFacet[object], ObjectFirstPoint[object], counts.Lines, counts.LineLength, closed);
 }
 
-void ComputeNurbsCornerUV(int object, std::int32_t facet, std::int32_t point, float* u, float* v) {
+namespace {
+
+// What a corner's texture coordinates take from the patch: its lines
+// (G across, L along) and first point and facet.
+struct PatchGrid {
+  int G = 0, L = 0;
+  std::int32_t FirstPoint = 0, FirstFacet = 0;
+};
+
+PatchGrid PatchGridOf(int object) {
   const ObjectNurbsRecord& r = ObjectNurbs[object];
-  const NurbsCounts counts = CountsOf(object);
   const int s = r.Resolution;
-  const int G = r.Type == 0 ? (r.Columns - 1) * (s + 1) + 1 : r.Columns * (s + 1);
-  const int L = counts.LineLength;
-  const std::int32_t o = point - ObjectFirstPoint[object];
+  return {r.Type == 0 ? (r.Columns - 1) * (s + 1) + 1 : r.Columns * (s + 1), CountsOf(object).LineLength,
+          ObjectFirstPoint[object], ObjectFirstFacet[object]};
+}
+
+void CornerUV(const PatchGrid& grid, std::int32_t facet, std::int32_t point, float* u, float* v) {
+  const int G = grid.G, L = grid.L;
+  const std::int32_t o = point - grid.FirstPoint;
   int a = o / L + 1;
   const int b = o % L + 1;
-  if (a == 1 && facet - ObjectFirstFacet[object] > 2 * (L - 1)) a = G;
+  if (a == 1 && facet - grid.FirstFacet > 2 * (L - 1)) a = G;
   *u = float(G > 1 ? double(a - 1) / (G - 1) : 0);
   *v = float(L > 1 ? 1 - double(b - 1) / (L - 1) : 0);
 }
 
+}  // namespace
+
+void ComputeNurbsCornerUV(int object, std::int32_t facet, std::int32_t point, float* u, float* v) {
+  CornerUV(PatchGridOf(object), facet, point, u, v);
+}
+
 void ComputeNurbsUV(int object) {
+  // The grid is the same for every corner: found once, not for each of
+  // the patch's hundreds of thousands of corners.
+  const PatchGrid grid = PatchGridOf(object);
   for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
     const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
     for (int c = 0; c < 3; ++c) {
       float u = 0, v = 0;
-      ComputeNurbsCornerUV(object, f, corners[c], &u, &v);
+      CornerUV(grid, f, corners[c], &u, &v);
       FacetUvA[std::size_t(2 * c)][f] = FacetUvB[std::size_t(2 * c)][f] = u;
       FacetUvA[std::size_t(2 * c + 1)][f] = FacetUvB[std::size_t(2 * c + 1)][f] = v;
     }
