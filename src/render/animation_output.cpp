@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/controls.h"
@@ -33,6 +36,9 @@ namespace hv {
 // ---- Helpers ---------------------------------------------------------------------
 
 namespace {
+
+// The threads that encode the frames of one batch.
+constexpr int SequenceWriteThreadMax = 8;
 
 int Digits(std::int32_t n) {
   int c = 1;
@@ -118,17 +124,54 @@ bool WriteImageSequence(const std::string& chosen, int type, bool alpha, bool de
     return false;
   }
   SetMousePointer(PointerBusy);
+  // The frames are read in order a batch at a time and each batch is
+  // encoded and written by as many threads as it has frames (compressing
+  // a frame is most of the work). The results are then taken in frame
+  // order: the first failure is reported as a lone write reports it and
+  // ends the sequence; frames after it in the same batch were already
+  // written, none after the batch are.
+  const int threads = std::clamp<int>(int(std::thread::hardware_concurrency()), 1, SequenceWriteThreadMax);
+  const std::size_t slots = static_cast<std::size_t>(threads);
+  std::vector<std::vector<std::uint8_t>> rgbFrames(slots), channelFrames(slots);
+  std::vector<std::string> names(slots);
+  std::vector<ImageWriteResult> results(slots);
   bool complete = true;
-  for (std::int32_t i = 1; i <= AnimationFramesStored; ++i) {
-    if ((needRgb && !rgb.Next()) || (needChannel && !channel.Next())) {
-      complete = false;
-      break;
+  for (std::int32_t start = 1; complete && start <= AnimationFramesStored; start += threads) {
+    int batch = 0;
+    for (; batch < threads && start + batch <= AnimationFramesStored; ++batch) {
+      if ((needRgb && !rgb.Next()) || (needChannel && !channel.Next())) {
+        complete = false;
+        break;
+      }
+      if (needRgb) rgbFrames[std::size_t(batch)].swap(rgb.frame);
+      if (needChannel) channelFrames[std::size_t(batch)].swap(channel.frame);
+      if (needRgb) rgb.frame.resize(rgb.bytes);
+      if (needChannel) channel.frame.resize(channel.bytes);
+      names[std::size_t(batch)] = NumberedFileName(chosen, start + batch, AnimationFramesStored);
     }
-    ImageSavePath = NumberedFileName(chosen, i, AnimationFramesStored);
-    if (!WriteImageBuffers(ImageSavePath, w, h, type, needRgb ? rgb.frame.data() : nullptr,
-                           needChannel ? channel.frame.data() : nullptr)) {
-      complete = false;
-      break;
+    auto write = [&](int k) {
+      results[std::size_t(k)] = WriteImageBuffersQuietly(names[std::size_t(k)], w, h, type,
+                                                         needRgb ? rgbFrames[std::size_t(k)].data() : nullptr,
+                                                         needChannel ? channelFrames[std::size_t(k)].data() : nullptr);
+    };
+    std::vector<std::thread> workers;
+    int k = 1;
+    for (; k < batch; ++k) {
+      try {
+        workers.emplace_back(write, k);
+      } catch (const std::system_error&) {
+        break;  // this thread writes the rest
+      }
+    }
+    if (batch > 0) write(0);
+    for (int rest = k; rest < batch; ++rest) write(rest);
+    for (std::thread& t : workers) t.join();
+    for (int f = 0; f < batch; ++f) {
+      ImageSavePath = names[std::size_t(f)];
+      if (!ReportImageWriteResult(results[std::size_t(f)])) {
+        complete = false;
+        break;
+      }
     }
   }
   SetMousePointer(PointerNormal);

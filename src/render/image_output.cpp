@@ -104,12 +104,12 @@ bool ImageTypeFitsPath(int type, const std::string& path) {
   return type == 8 && format != ImageFormat::Jpg;
 }
 
-bool WriteImageBuffers(const std::string& path, int w, int h, int type, const std::uint8_t* rgb,
-                       const std::uint8_t* channel) {
+ImageWriteResult WriteImageBuffersQuietly(const std::string& path, int w, int h, int type, const std::uint8_t* rgb,
+                                          const std::uint8_t* channel) {
   // A type the format cannot hold is never written, and the target is
   // never touched for it.
-  if (w <= 0 || h <= 0 || !ImageTypeFitsPath(type, path)) return false;
-  if ((type != 8 && rgb == nullptr) || (type != 24 && channel == nullptr)) return false;
+  if (w <= 0 || h <= 0 || !ImageTypeFitsPath(type, path)) return {};
+  if ((type != 8 && rgb == nullptr) || (type != 24 && channel == nullptr)) return {};
   const std::size_t n = std::size_t(w) * std::size_t(h);
   std::vector<std::uint8_t> rgba;
   const std::uint8_t* pixels = type == 24 ? rgb : channel;
@@ -117,21 +117,32 @@ bool WriteImageBuffers(const std::string& path, int w, int h, int type, const st
     try {
       rgba.assign(n * 4, 0);
     } catch (const std::bad_alloc&) {
-      return false;
+      return {};
     }
     CombineRgbAndAlphaToRgba(rgb, channel, w, h, rgba.data());
     pixels = rgba.data();
   }
   const ImageDestination dest = OpenImageDestination(path);
-  if (dest == 0) {
-    ReportImageLibraryError();
-    LastErrorCode = 11;
-    return false;
-  }
-  const bool written = WriteByType(dest, ImageFormatOfPath(path), type, pixels, w, h);
-  if (!written) ReportImageLibraryError();
+  if (dest == 0) return {ImageWriteResult::NotOpened, ImageLastError()};
+  ImageWriteResult result{ImageWriteResult::Written, 0};
+  if (!WriteByType(dest, ImageFormatOfPath(path), type, pixels, w, h)) result = {ImageWriteResult::NotWritten, ImageLastError()};
   CloseImageDestination(dest);
-  return written;
+  return result;
+}
+
+bool ReportImageWriteResult(const ImageWriteResult& result) {
+  if (result.Outcome == ImageWriteResult::NotOpened) {
+    ReportImageLibraryError(result.Code);
+    LastErrorCode = 11;
+  } else if (result.Outcome == ImageWriteResult::NotWritten) {
+    ReportImageLibraryError(result.Code);
+  }
+  return result.Outcome == ImageWriteResult::Written;
+}
+
+bool WriteImageBuffers(const std::string& path, int w, int h, int type, const std::uint8_t* rgb,
+                       const std::uint8_t* channel) {
+  return ReportImageWriteResult(WriteImageBuffersQuietly(path, w, h, type, rgb, channel));
 }
 
 bool WriteImageFile(int w, int h, int type, bool alpha, bool depth) {

@@ -35,6 +35,17 @@ bool ImageTypeFitsPath(int type, const std::string& path);
 // the file was written.
 bool WriteImageBuffers(const std::string& path, int w, int h, int type, const std::uint8_t* rgb,
                        const std::uint8_t* channel);
+// The same without a word to the user, for any thread: what happened, with
+// the imaging library's code of a failure, for ReportImageWriteResult to
+// report on the main thread as WriteImageBuffers does (true when written).
+struct ImageWriteResult {
+  enum Kind { Refused, NotOpened, NotWritten, Written };
+  Kind Outcome = Refused;
+  int Code = 0;
+};
+ImageWriteResult WriteImageBuffersQuietly(const std::string& path, int w, int h, int type, const std::uint8_t* rgb,
+                                          const std::uint8_t* channel);
+bool ReportImageWriteResult(const ImageWriteResult& result);
 // The depth buffer as grey: 255 at the nearest hit down to 0 at the
 // farthest, 0 where nothing was hit (255 everywhere hit when all hits share
 // one depth). False without a depth buffer of w x h.

@@ -221,6 +221,38 @@ TEST_F(AnimationOutputTest, AFailedSequenceKeepsTheAnimationUnsavedAndLeavesNoPa
   EXPECT_EQ(AnimationUnsaved, 1);
 }
 
+// Frames are written several at once; the first one that cannot be
+// written is reported once and ends the sequence, and no frame past its
+// batch (at most eight) is written.
+TEST_F(AnimationOutputTest, AFrameThatCannotBeWrittenIsReportedOnceAndEndsTheSequence) {
+  StoreFrames(12, 40, 30, 25);
+  const std::string folder = folder_ + "stop/";
+  std::filesystem::create_directory(folder);
+  // A folder where the second frame goes: it cannot be opened as a file.
+  std::filesystem::create_directory(folder + "shot02.png");
+  const int alerts = AlertQueueCount;
+  LastErrorCode = 0;
+  EXPECT_FALSE(WriteImageSequence(folder + "shot.png", 24, false, false));
+  EXPECT_EQ(AlertQueueCount, alerts + 1);
+  EXPECT_EQ(LastErrorCode, 11);
+  EXPECT_EQ(AnimationUnsaved, 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "shot01.png"));
+  for (int i = 9; i <= 12; ++i) EXPECT_FALSE(std::filesystem::exists(folder + "shot" + std::to_string(i) + ".png")) << i;
+  // Without the obstacle every frame is written, each the frame it was.
+  std::filesystem::remove(folder + "shot02.png");
+  EXPECT_TRUE(WriteImageSequence(folder + "shot.png", 24, false, false));
+  for (int i = 1; i <= 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shot%02d.png", i);
+    ImageInfo info{};
+    const ImageSource source = OpenImageSource(folder + name);
+    ASSERT_NE(source, 0) << name;
+    EXPECT_TRUE(GetPngDimensions(source, &info)) << name;
+    CloseImageSource(source);
+    EXPECT_EQ(info.width, 40) << name;
+  }
+}
+
 TEST_F(AnimationOutputTest, AviVideosOfTheStoredFramesReadBackWithCountSizeAndRate) {
   StoreFrames(7, 20, 10, 12);
   RenderBuffer.assign(2 * 2 * 3, 0);
