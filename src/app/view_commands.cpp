@@ -33,7 +33,7 @@ void MoveSelectionToViewCentre() {
   MoveRelative = 0;
   SuppressMoveRefresh = 1;
   UpdateSelectionBounds();
-  const bool present = SelectionPresent != 0;
+  const bool present = HasEditTarget == 1;
   if (present) AlignSelectionWithViewCentre();
   EditorMode = mode;
   EditModeVariant = variant;

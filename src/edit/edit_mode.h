@@ -34,7 +34,9 @@ inline std::uint8_t SuppressMoveRefresh = 0;
 inline std::int16_t LayerEditing = 0;
 // 1 when there is a selection or an active material layer for the tools.
 inline std::int32_t HasEditTarget = 0;
-// Set by the selection-bounds computation when something is selected.
+// Set by the selection-bounds computation when an object is chosen in the
+// current group, whether or not any of its points or facets is picked yet:
+// a press at point or facet level needs a chosen object, not a picked point.
 inline std::int32_t SelectionPresent = 0;
 // Bounds (min x, max x, min y, max y, min z, max z) and centre of the
 // current selection as last stored; they never include PendingOffset.

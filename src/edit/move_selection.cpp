@@ -189,7 +189,7 @@ void AlignSelectionWithViewCentre() {
   Coords3 d{};
   for (int k = 0; k < 3; ++k) d[std::size_t(k)] = ViewCentre[std::size_t(k)] - SelectionReference[std::size_t(k)];
   if (EditModeVariant == 2) {
-    if (SelectionPresent) {
+    if (HasEditTarget == 1) {
       for (int k = 0; k < 3; ++k) {
         const double lo = -H - std::round(SelectionBounds[std::size_t(2 * k)]);
         const double hi = H - std::round(SelectionBounds[std::size_t(2 * k + 1)]);

@@ -164,6 +164,9 @@ bool SelectedObjectsBounds(Bounds6& box) {
 void ComputeSelectionBounds() {
   HasEditTarget = 0;
   SubSelectionTarget = 0;
+  SelectionPresent = 0;
+  for (int i = 1; i <= ObjectCount && SelectionPresent == 0; ++i)
+    if (Chosen(i)) SelectionPresent = 1;
   const int a = ActiveObject();
   const int mode = RunningEditorMode();
   const bool wanted =
@@ -259,7 +262,6 @@ bool FindSelectedPlane() {
 
 void UpdateSelectionBounds() {
   ComputeSelectionBounds();
-  SelectionPresent = HasEditTarget == 1 ? 1 : 0;
   SelectionBounds = RunningBounds();
   SelectionReference = {SelectionCentre[0], SelectionCentre[1], SelectionCentre[2]};
 }

@@ -70,6 +70,35 @@ TEST_F(Moves, NothingSelectedOrOnlyAnAmbientLightGivesNoTarget) {
   EXPECT_EQ(SelectionBounds[1], 60);
 }
 
+TEST_F(Moves, AChosenObjectIsPresentAtPointLevelBeforeAnyOfItsPointsIsPicked) {
+  // A press at point or facet level needs a chosen object to pick on; the
+  // first point can only be picked when that holds before any point is.
+  const int m = AddCube("m", 0, 10);
+  SelectionMode = 1;
+  UpdateSelectionBounds();
+  EXPECT_EQ(SelectionPresent, 0);
+  Select(m);
+  for (const int mode : {1, 7}) {
+    EditorMode = std::int16_t(mode);
+    UpdateSelectionBounds();
+    EXPECT_EQ(HasEditTarget, 0) << mode;
+    EXPECT_EQ(SelectionPresent, 1) << mode;
+  }
+  // The camera mode works on the chosen objects until a point is picked.
+  EditorMode = 6;
+  UpdateSelectionBounds();
+  EXPECT_EQ(HasEditTarget, 1);
+  EXPECT_EQ(SelectionPresent, 1);
+  // An ambient light alone is chosen too, though it gives nothing to move.
+  ObjectSelectedInGroup[m][1] = 0;
+  Select(AddLight("ambient", LightAmbient));
+  SelectionMode = 0;
+  EditorMode = 1;
+  UpdateSelectionBounds();
+  EXPECT_EQ(HasEditTarget, 0);
+  EXPECT_EQ(SelectionPresent, 1);
+}
+
 TEST_F(Moves, AParentMovesItsHiddenChildButNotItsShownOne) {
   const int parent = AddCube("parent", 0, 10);
   const int shown = AddCube("shown", 20, 30);

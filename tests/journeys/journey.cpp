@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/controls.h"
 #include "platform/imaging.h"
+#include "edit/view_mapping.h"
 #include "ui/gadgets.h"
+#include "viewport/raster.h"
 
 namespace hv::test {
 
@@ -195,14 +198,15 @@ void Journey::Drag(WindowId window, PointI from, PointI to, int shift, int butto
   HandOver([=] { InjectMouse(window, MouseRelease, button, shift, float(to.x), float(to.y)); }, false);
 }
 
-bool Journey::ClickGadget(const std::string& caption) {
+bool Journey::ClickGadgetWhere(const std::function<bool(int row, int id)>& wanted) {
   // The last made first: a dialog's gadgets come after the main window's.
   for (int row = GadgetCount; row >= 1; --row) {
     const int id = GadgetRegistry[std::size_t(row)][RegistryId];
     const WindowId window = GadgetRegistry[std::size_t(row)][RegistryWindow];
     if (!GadgetIdInRange(id) || !GadgetInUse[std::size_t(id)] || !GadgetEnabled[std::size_t(id)]) continue;
+    if (GadgetRecords[std::size_t(id)].hidden != 0) continue;
     if (!GadgetKindClickable(GadgetKind[std::size_t(id)])) continue;
-    if (AsRead(GadgetCaption[std::size_t(id)]) != caption) continue;
+    if (!wanted(row, id)) continue;
     if (FormExists(int(window)) && !FormVisible(int(window))) continue;
     if (!WindowEnabled(window)) continue;
     const int x = (GadgetLeft[std::size_t(id)] + GadgetRight[std::size_t(id)]) / 2;
@@ -213,9 +217,26 @@ bool Journey::ClickGadget(const std::string& caption) {
   return false;
 }
 
+bool Journey::ClickGadget(const std::string& caption) {
+  return ClickGadgetWhere([&](int, int id) { return AsRead(GadgetCaption[std::size_t(id)]) == caption; });
+}
+
+bool Journey::ClickGadgetOfCommand(int command) {
+  return ClickGadgetWhere([&](int row, int) { return GadgetRegistry[std::size_t(row)][RegistryCommand] == command; });
+}
+
 // ---- What the user sees --------------------------------------------------------
 
 SizeI Journey::ViewSize(int n) { return ClientSize(View(n)); }
+
+PointI Journey::AxisViewPixel(int n, double x, double y, double z) {
+  const ViewAxes axes = AxesOfViewKind(ViewportRecords[std::size_t(n)].ViewKind);
+  const double p[3] = {x, y, z};
+  const auto h = std::size_t(axes.horizontal), v = std::size_t(axes.vertical);
+  const DrawRegionRecord& r = DrawRegion[std::size_t(n)];
+  return {int(std::lround(r.CentreX + axes.horizontalSign * (p[h] - ViewCentre[h]) * ViewScale)),
+          int(std::lround(r.CentreY - (p[v] - ViewCentre[v]) * ViewScale))};
+}
 
 int Journey::ViewOfKind(int viewKind) {
   for (int n = 1; n <= ViewportCount; ++n)

@@ -81,6 +81,9 @@ class Journey : public FrameTest {
   // `caption` (blanks around it and access-key marks left out) in the
   // window made last that has one; false when there is none.
   bool ClickGadget(const std::string& caption);
+  // The same for the gadget that reports `command` when activated (a
+  // picture button, which has no caption to read).
+  bool ClickGadgetOfCommand(int command);
   // Runs `action` on the main thread at the next point where the program
   // asks for input, then waits until it has dealt with what the action
   // injected. For input the helpers above do not cover.
@@ -96,6 +99,9 @@ class Journey : public FrameTest {
   static SizeI ViewSize(int n);
   // The number of the first viewport that shows `viewKind`, 0 for none.
   static int ViewOfKind(int viewKind);
+  // The client pixel of viewport n (an axis view) at which the world point
+  // (x, y, z) is drawn.
+  static PointI AxisViewPixel(int n, double x, double y, double z);
   // A client pixel of a window as 0x00BBGGRR.
   static Colour Pixel(WindowId window, int x, int y) { return WindowPixel(window, x, y); }
   // How many pixels of the window's client area differ from `colour`.
@@ -112,6 +118,9 @@ class Journey : public FrameTest {
 
  private:
   enum class Turn { Program, Script };
+  // Clicks the first gadget the user can click, the last made first, that
+  // `wanted` (its registry row and id) accepts.
+  bool ClickGadgetWhere(const std::function<bool(int row, int id)>& wanted);
   bool OnIdle(bool waiting);
   // Hands the turn to the program with an action and waits for it back.
   void HandOver(std::function<void()> action, bool resumeAtPoll, int minimumMs = 0);
