@@ -2,6 +2,8 @@
 #include "generators/triangulation.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/scene.h"
@@ -282,11 +284,27 @@ void TriangulateCap(bool front) {
   CapTriangleCount = 0;
   const std::int32_t backOffset =
       std::int32_t(std::lround(double(ProfileWorkCounts[1]) * ObjectSegments[ObjectCount]));
+  // Each outline vertex's ring point, found once (the first ring point at
+  // its place, as FindRingPointIndex finds it) and kept by the vertex's
+  // place in the outline, which the clipping does not change.
+  std::vector<int> ring(std::size_t(n) + 1, 1);
+  {
+    const bool bevelled = (front ? ExtrusionFrontBevel : ExtrusionBackBevel) == 1 && !BevelInsetIgnored;
+    const ProfileReals& xs = bevelled ? ProfileInsetPoints[0] : ProfileWorkX;
+    const ProfileReals& ys = bevelled ? ProfileInsetPoints[1] : ProfileWorkY;
+    std::map<std::pair<double, double>, int> first;
+    for (int j = 1; j <= ProfileWorkCounts[1]; ++j)
+      if (!std::isnan(xs[j]) && !std::isnan(ys[j])) first.emplace(std::make_pair(xs[j], ys[j]), j);
+    for (int v = 1; v <= n; ++v) {
+      const auto found = first.find({ProfileX[v], ProfileY[v]});
+      if (found != first.end() && !std::isnan(ProfileX[v]) && !std::isnan(ProfileY[v])) ring[std::size_t(v)] = found->second;
+    }
+  }
   auto onEar = [&](int m, int c, int a) {
     ++CapTriangleCount;
-    const int A = FindRingPointIndex(front, m);
-    const int B = FindRingPointIndex(front, c);
-    const int C = FindRingPointIndex(front, a);
+    const int A = ring[std::size_t(CapVertexMap[m])];
+    const int B = ring[std::size_t(CapVertexMap[c])];
+    const int C = ring[std::size_t(CapVertexMap[a])];
     std::uint8_t edges = 0;
     if (IsInnerCapEdge(m, c, A, B)) edges |= front ? 1 : 2;
     if (IsInnerCapEdge(c, a, B, C)) edges |= front ? 2 : 1;
