@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "anim_fixture.h"
+#include "animation/interpolation.h"
 #include "animation/kinematics.h"
 #include "ui/alerts.h"
 
