@@ -487,6 +487,13 @@ bool ScaleSelectionWithBoundCheck() {
   const Snapshot before = TakeSnapshot(taken);
   const bool points = AnySubSelection != 0;
   const std::array<double, 3> f = ScaleToolFactors;
+  // A scale alike on every axis scales the textures too, not only the
+  // places of their layers.
+  const bool uniform = std::fabs(f[0] - f[1]) <= 1e-9 && std::fabs(f[1] - f[2]) <= 1e-9;
+  const auto scaleWhole = [&](int o, const Affine& map, bool top, FrameRule rule) {
+    MapWhole(o, map, top, rule);
+    if (uniform && CurrentFrame == 0) ScaleMaterialLayers(o, f[0]);
+  };
   Affine a;
   a.M = Diagonal(f);
   a.P = ToolPivot;
@@ -517,7 +524,7 @@ bool ScaleSelectionWithBoundCheck() {
         if (t.Top) MapFrame(ObjectAxisFrame[o], a);
         continue;
       }
-      if (IsShapePreserving(o, a.M)) MapWhole(o, a, t.Top, t.Top ? FrameRule::Keep : FrameRule::Translate);
+      if (IsShapePreserving(o, a.M)) scaleWhole(o, a, t.Top, t.Top ? FrameRule::Keep : FrameRule::Translate);
       else if (!t.Top) MoveWhole(o, Minus(a.Map(ObjectAxisFrame[o][6]), ObjectAxisFrame[o][6]), false);
       continue;
     }
@@ -527,7 +534,7 @@ bool ScaleSelectionWithBoundCheck() {
       MapSelectedPoints(o, a);
       continue;
     }
-    if (IsShapePreserving(o, a.M)) MapWhole(o, a, t.Top, FrameRule::Translate);
+    if (IsShapePreserving(o, a.M)) scaleWhole(o, a, t.Top, FrameRule::Translate);
     else if (!(t.Top && ScalePivotPerObject)) MoveWhole(o, Minus(a.Map(ObjectAxisFrame[o][6]), ObjectAxisFrame[o][6]), t.Top);
   }
   if (!CheckBoundOrRestore(taken, before)) return false;
