@@ -28,6 +28,14 @@ std::string Vrml() {
   return out.TakeMemory();
 }
 
+std::string DirectX() {
+  ExchangeWriter out;
+  out.OpenMemory();
+  EXPECT_TRUE(WriteDirectXExport(out, 1));
+  EXPECT_TRUE(out.Finish());
+  return out.TakeMemory();
+}
+
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\r\n") != std::string::npos; }
 
 TEST_F(VrmlExport, PointsFacetsAndEscapedLinks) {
@@ -80,11 +88,7 @@ TEST_F(XExport, TriangleLinesAndTheBasicMaterial) {
   AddMesh("my box", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
   AddMesh("my box", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
   StepCurrentFrame(0);
-  ExchangeWriter out;
-  out.OpenMemory();
-  ASSERT_TRUE(WriteDirectXExport(out, 1));
-  ASSERT_TRUE(out.Finish());
-  const std::string text = out.TakeMemory();
+  const std::string text = DirectX();
   EXPECT_EQ(text.rfind("xof 0302txt 0064\r\n", 0), 0u);
   EXPECT_TRUE(Has(text, "Mesh my_box {"));
   EXPECT_TRUE(Has(text, "Mesh my_box1 {"));
@@ -106,11 +110,7 @@ TEST_F(XExport, SmoothFacetsTakeThreeNormalsAndFlatOnesOne) {
   ObjectRecords[n].SmoothShading = 1;
   FacetSmoothOff[ObjectFirstFacet[n]] = 1;
   StepCurrentFrame(0);
-  ExchangeWriter out;
-  out.OpenMemory();
-  ASSERT_TRUE(WriteDirectXExport(out, 1));
-  ASSERT_TRUE(out.Finish());
-  const std::string text = out.TakeMemory();
+  const std::string text = DirectX();
   EXPECT_TRUE(Has(text, "MeshNormals {\r\n4;")) << text;
   EXPECT_TRUE(Has(text, "3;0,0,0;,"));
   EXPECT_TRUE(Has(text, "3;1,2,3;;"));

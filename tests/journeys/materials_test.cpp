@@ -32,7 +32,16 @@
 namespace hv::test {
 namespace {
 
-using MaterialsJourney = Journey;
+class MaterialsJourney : public Journey {
+ protected:
+  // Makes a primitive through its menu item and its Create button: the new
+  // object's number.
+  int CreateFromMenu(int menuItem) {
+    EXPECT_TRUE(Menu(menuItem));
+    EXPECT_TRUE(ClickGadget("Create"));
+    return ObjectCount;
+  }
+};
 
 // The drawn row of the object (its object row) in box `box`.
 bool RowOf(int box, int object, DrawnRow& row) {
@@ -61,9 +70,7 @@ bool Enabled(int command) {
 
 TEST_F(MaterialsJourney, AMaterialSquareClickedInTheTreePicksItsLayerAndADoubleClickOpensTheEditorOnIt) {
   Run([&] {
-    ASSERT_TRUE(Menu(MenuItemBox));
-    ASSERT_TRUE(ClickGadget("Create"));
-    const int box = ObjectCount;
+    const int box = CreateFromMenu(MenuItemBox);
     // The box takes the first material as its layer in the editor.
     ASSERT_TRUE(Menu(MenuItemMaterialEditor));
     ASSERT_EQ(CurrentDialogId, MaterialEditorDialogId);
@@ -95,9 +102,7 @@ TEST_F(MaterialsJourney, AMaterialSquareClickedInTheTreePicksItsLayerAndADoubleC
 
 TEST_F(MaterialsJourney, TheEditorsLayerRowSetsAPickedLayersAlphaAndSwitchesItOffAsOneUndoStep) {
   Run([&] {
-    ASSERT_TRUE(Menu(MenuItemBox));
-    ASSERT_TRUE(ClickGadget("Create"));
-    const int box = ObjectCount;
+    const int box = CreateFromMenu(MenuItemBox);
     ASSERT_TRUE(Menu(MenuItemMaterialEditor));
     ASSERT_TRUE(ClickGadget("Assign to object"));
     ASSERT_TRUE(ClickGadget("Assign to object"));
@@ -126,12 +131,8 @@ TEST_F(MaterialsJourney, TheEditorsLayerRowSetsAPickedLayersAlphaAndSwitchesItOf
 
 TEST_F(MaterialsJourney, ASecondClickOnAnObjectsRowAndReferOnAnotherGiveTheOtherItsLayers) {
   Run([&] {
-    ASSERT_TRUE(Menu(MenuItemBox));
-    ASSERT_TRUE(ClickGadget("Create"));
-    const int source = ObjectCount;
-    ASSERT_TRUE(Menu(MenuItemBox));
-    ASSERT_TRUE(ClickGadget("Create"));
-    const int other = ObjectCount;
+    const int source = CreateFromMenu(MenuItemBox);
+    const int other = CreateFromMenu(MenuItemBox);
     ASSERT_TRUE(Menu(MenuItemMaterialEditor));
     const WindowId tree = HierarchyBoxFrames[2];
     ASSERT_NE(tree, 0u) << "the editor has no tree of the objects";
@@ -180,16 +181,12 @@ std::string MaterialNameOf(const aiScene* scene, const aiMesh* mesh) {
 
 TEST_F(MaterialsJourney, ASphereAndABoxSavedForAnotherProgramComeBackSmoothAndEachWithItsOwnMaterial) {
   Run([&] {
-    ASSERT_TRUE(Menu(MenuItemSphere));
-    ASSERT_TRUE(ClickGadget("Create"));
-    const int sphere = ObjectCount;
+    const int sphere = CreateFromMenu(MenuItemSphere);
     ASSERT_NE(ObjectRecords[sphere].SmoothShading, 0) << "a new sphere is not smooth";
     ASSERT_TRUE(Menu(MenuItemMaterialEditor));
     ASSERT_TRUE(ClickGadget("Assign to object"));
     ASSERT_TRUE(ClickGadget("OK"));
-    ASSERT_TRUE(Menu(MenuItemBox));
-    ASSERT_TRUE(ClickGadget("Create"));
-    const int box = ObjectCount;
+    const int box = CreateFromMenu(MenuItemBox);
     ASSERT_TRUE(Menu(MenuItemMaterialEditor));
     ASSERT_TRUE(ClickGadget("New material"));
     ASSERT_TRUE(ClickGadget("Assign to object"));
