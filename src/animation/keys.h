@@ -123,6 +123,12 @@ void CarryRotationIntoPositionKeys(int object);
 void CarryRotationIntoRotationKeys(int object);
 // Stores the turn from key - 1 to key again (after keys were removed).
 void RecomputeKeyTurn(int object, int key);
+// At an animation frame, takes the animated scale of the object's scaled
+// ancestors out of a world vector (each along the ancestor's own axes, base
+// length over current length), so that a move of the object by the result
+// shows as the vector once the ancestors scale it again. Unchanged at frame
+// 0, for a top-level object and past degenerate lengths.
+void ApplyParentScalesToPoint(int object, Coords3& vector);
 // The axis and angle (radians) of the turn that carries the rows `from`
 // onto `to`, for rows taken as row vectors times SetArbitraryAxisRotation.
 void TurnBetweenRows(const std::array<Coords3, 3>& from, const std::array<Coords3, 3>& to, double& angle,
