@@ -2,7 +2,7 @@
 // long animation, a box keyed by a drag at a later frame, the trip to the
 // modelling state and back, and the bone tool entered at an animation
 // frame; each checked by the frame shown, the box's place, the undo list
-// and the save question at exit.
+// and the save question, before and after the project is saved.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "app/toolbars.h"
 #include "core/scene.h"
 #include "journey.h"
+#include "persist/file_commands.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -28,7 +29,7 @@ constexpr int FirstFrameButton = 1100;
 // The x of the box's centre as the scene holds it at the frame shown.
 double CentreX(int object) { return ObjectCentre[object][0]; }
 
-TEST_F(AnimationJourney, AFiveHundredFrameAnimationsSliderReachesTheLastFrameAndTheModellingStateKeepsTheSaveQuestion) {
+TEST_F(AnimationJourney, AFiveHundredFrameAnimationsSliderReachesTheLastFrameAndTheTripToTheModellingStateLeavesTheSaveQuestionAsItWas) {
   Run([&] {
     ASSERT_TRUE(Menu(MenuItemBox));
     ASSERT_TRUE(ClickGadget("Create"));
@@ -94,6 +95,16 @@ TEST_F(AnimationJourney, AFiveHundredFrameAnimationsSliderReachesTheLastFrameAnd
     int questions = 0;
     for (const DialogRequest& request : script.asked) questions += request.kind == DialogKind::Question;
     EXPECT_EQ(questions, 1);
+
+    // Saved, there is nothing left to ask about, and a trip to the
+    // modelling state and back changes nothing of that.
+    script.dialogPath = home_ / "keyed.qzo";
+    ASSERT_TRUE(Menu(MenuItemSaveAs));
+    ASSERT_EQ(SceneModified, 0) << "the project was not saved";
+    ASSERT_TRUE(ClickGadgetOfCommand(ModellingCommand));
+    ASSERT_TRUE(ClickGadgetOfCommand(AnimationCommand));
+    ASSERT_EQ(CurrentFrame, 50);
+    EXPECT_EQ(SceneModified, 0) << "looking at frame 0 and back made the saved project unsaved";
   });
 }
 
