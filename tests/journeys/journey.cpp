@@ -12,6 +12,7 @@
 #include "platform/imaging.h"
 #include "core/camera_angles.h"
 #include "edit/view_mapping.h"
+#include "environment/lights.h"
 #include "ui/gadgets.h"
 #include "viewport/raster.h"
 
@@ -54,10 +55,14 @@ void Journey::SetUp() {
   std::filesystem::create_directory_symlink(HV_ICON_DIR, ProgramFolderOverride + "ICONS");
 #endif
   // The journeys of one test program share its globals: the camera's view
-  // turn starts unset, as in a new process, so that a start-up cannot lean
-  // on what an earlier journey's undo or load left there.
+  // turn starts unset and the render's light list empty, as in a new
+  // process, so that a start-up cannot lean on what an earlier journey's
+  // undo or load left there (the default sun is slanted only when it is
+  // the first light after the ambient one).
   CameraRotationDisplay = {};
   CameraAngleDisplay = {};
+  RenderLightList.fill(0);
+  RenderLightCount = 0;
   InstanceKey = "HalvestraJourney" + std::to_string(getpid());
   SetCommandLineWords({"halvestra"});
   // The program's own Exit ends the journey: leave its loops from where

@@ -16,6 +16,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/mesh_edit_state.h"
+#include "environment/lights.h"
 #include "journey.h"
 #include "persist/undo.h"
 #include "platform/dialogs.h"
@@ -70,6 +71,13 @@ TEST_F(StartJourney, TheCameraViewShowsANewBoxRightAfterStartUpAndTheSideViewSho
     ASSERT_NE(right, 0);
     const std::vector<Colour> empty = PixelsOf(View(camera));
     const std::vector<Colour> sideAtStart = PixelsOf(View(right));
+    // The default sun, the first light after the ambient one, shines
+    // slanted onto the scene.
+    for (int o = 1; o <= ObjectCount; ++o)
+      if (ObjectKind[o] == KindLight && LightMode[o] == LightParallel) {
+        EXPECT_EQ(LightObjectReals[o][LightAngle1], -30);
+        EXPECT_EQ(LightObjectReals[o][LightAngle2], 120);
+      }
     ASSERT_TRUE(Menu(MenuItemBox));
     ASSERT_TRUE(ClickGadget("Create"));
     SavePicture(MainWindow, "camera-view-after-start");
