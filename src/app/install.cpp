@@ -11,6 +11,7 @@
 #include "edit/bone_mode.h"
 #include "animation/tree_hooks.h"
 #include "app/dialog_hosts.h"
+#include "app/dispatcher.h"
 #include "app/help.h"
 #include "edit/deform_mode.h"
 #include "edit/subdivision_cache.h"
@@ -21,12 +22,14 @@
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
+#include "app/popup_menus.h"
 #include "render/render_control.h"
 #include "app/time_bar_hooks.h"
 #include "app/toolbars.h"
 #include "app/redraw.h"
 #include "app/viewport_events.h"
 #include "core/hooks.h"
+#include "core/objects.h"
 #include "edit/edit_mode.h"
 #include "edit/hooks.h"
 #include "edit/install.h"
@@ -54,6 +57,7 @@
 #include "render/install.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/object_picker.h"
+#include "scenetree/side_panel_box.h"
 #include "scenetree/hooks.h"
 #include "scenetree/install.h"
 #include "ui/gadget_host.h"
@@ -219,6 +223,13 @@ void InstallAppHooks() {
     PostPaintToFlaggedViewports();
   };
   SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
+  SceneTreeHookTable.openContextMenu = [] { ShowViewportContextMenu(AusBoxFrame); };
+  SceneTreeHookTable.runContextMenuCommand = [](int item) {
+    ContextMenuObjectOnly = HierarchyRowObject != 0 ? 1 : 0;
+    HandleMenuCommand(item);
+    ContextMenuObjectOnly = 0;
+    HierarchyRowObject = 0;
+  };
   AnimationHookTable.postPaintToAllViewports = PostPaintToAllViewports;
   ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
   AnimationHookTable.timeBarFollowFrame = ShowTimeBarFrameState;

@@ -4,6 +4,7 @@
 #include "app/main_loop.h"
 
 #include "animation/animation_modes.h"
+#include "animation/evaluation.h"
 #include "app/about.h"
 #include "app/dispatcher.h"
 #include "app/help.h"
@@ -14,7 +15,10 @@
 #include "app/redraw.h"
 #include "app/startup.h"
 #include "app/toolbars.h"
+#include "core/object_commands.h"
+#include "core/scene.h"
 #include "edit/bone_mode.h"
+#include "edit/camera_mode.h"
 #include "edit/deform_mode.h"
 #include "edit/edit_mode.h"
 #include "edit/mode_procedures.h"
@@ -31,6 +35,7 @@
 #include "ui/gadget_loop.h"
 #include "ui/key_record.h"
 #include "ui/hooks.h"
+#include "ui/language.h"
 
 namespace hv {
 
@@ -169,6 +174,61 @@ void RunMainLoop() {
 
 void SetMainLoopContinueHook(std::function<bool()> hook) { ContinueHook = std::move(hook); }
 
+// ---- The modes' keys ------------------------------------------------------
+
+bool PostShortcutOfCharacter(int character) {
+  // The digits choose the modes in the order of the mode toolbar.
+  static constexpr int modeOfDigit[8] = {ModeCamera, ModeEditObjects, ModeScaleTool, ModeRotateTool,
+                                         ModeEditViews, ModeMeshEdit, ModeBones, ModeDeform};
+  const bool german = LanguageCode == "D";
+  int item = 0;
+  switch (character) {
+    case 1: ShowAllObjects(); return true;  // Ctrl+A
+    case 26: item = MenuItemUndo; break;    // Ctrl+Z
+    case 25: item = MenuItemRedo; break;    // Ctrl+Y
+    case 14: item = MenuItemNewProject; break;
+    case 15: item = MenuItemOpen; break;
+    case 19: item = MenuItemSave; break;
+    case 'A':
+      if (CurrentFrame == 0) return false;
+      item = MenuItemAnimationEditor;
+      break;
+    case 'L': item = MenuItemLightEditor; break;
+    case 'M': item = MenuItemMaterialEditor; break;
+    case 'P': item = german ? 0 : MenuItemObjectProperties; break;
+    case 'E': item = german ? MenuItemObjectProperties : 0; break;
+    case 'H': item = german ? MenuItemBackgroundEditor : 0; break;
+    case 'R': item = german ? 0 : MenuItemRenderSettings; break;
+    case 'B': item = german ? MenuItemRenderSettings : MenuItemBackgroundEditor; break;
+    default:
+      if (character >= '1' && character <= '8') {
+        MenuCommandPending = 255;
+        MenuCommandFromMenuBar = 255;
+        PendingMenuCommandId = ModeMenuItem(modeOfDigit[character - '1']);
+        return true;
+      }
+      return false;
+  }
+  if (item == 0) return false;
+  MenuCommandPending = 255;
+  MenuCommandFromMenuBar = 0;
+  PendingMenuCommandId = item;
+  return true;
+}
+
+namespace {
+
+// Key-down messages of a mode pass: F1 the mode's help, Delete the delete
+// command, F11 the current viewport maximised or restored.
+void HandleModeKeyDown(const ModeLoopHooks& hooks) {
+  if (KeyMessage != MessageKeyDown) return;
+  if (KeyCode == VkF1 && hooks.helpContext != 0) ShowHelp(HelpContextCode, hooks.helpContext);
+  else if (KeyCode == VkDelete) HandleDeleteKey();
+  else if (KeyCode == VkF11) ToggleFocusedViewportMaximised();
+}
+
+}  // namespace
+
 // ---- Mode loops ------------------------------------------------------------
 
 bool RouteSharedCommand(int command) {
@@ -233,11 +293,15 @@ void RunFrameModeLoop(const ModeLoopHooks& hooks) {
   for (bool first = true;; first = false) {
     int gadgetMessage = 0;
     int gadgetCommand = 0;
-    GadgetLoopPass(hooks.window, first, [&](int message, int command) {
-      gadgetMessage = message;
-      gadgetCommand = command;
-      return true;
-    });
+    const bool plainMode = !IsProfileEditorMode(EditorMode);
+    GadgetLoopPass(
+        hooks.window, first,
+        [&](int message, int command) {
+          gadgetMessage = message;
+          gadgetCommand = command;
+          return true;
+        },
+        plainMode ? GadgetKeyFilter(PostShortcutOfCharacter) : GadgetKeyFilter());
     if (first) {
       if (SkipFirstRedraw) {
         SkipFirstRedraw = 0;
@@ -251,11 +315,11 @@ void RunFrameModeLoop(const ModeLoopHooks& hooks) {
     if (first && (EditorMode == ModeEditObjects || EditorMode == ModeEditViews)) FinishStartupOnFirstPass();
 
     ModeLoopMessage = gadgetMessage;
-    if (gadgetMessage == CommandMessage && gadgetCommand > 0 && RouteSharedCommand(gadgetCommand))
+    const bool frameButton = gadgetCommand == ModellingCommand || gadgetCommand == AnimationCommand;
+    if (gadgetMessage == CommandMessage && gadgetCommand > 0 && !(frameButton && hooks.takesFrameButtons) &&
+        RouteSharedCommand(gadgetCommand))
       gadgetMessage = 0;
-    // F11 is the same in every mode that shows the viewports.
-    if (KeyMessage == MessageKeyDown && KeyCode == VkF11 && !IsProfileEditorMode(EditorMode))
-      ToggleFocusedViewportMaximised();
+    if (plainMode) HandleModeKeyDown(hooks);
 
     // A file handed over by a later start opens like the command-line file.
     if (!IsProfileEditorMode(EditorMode)) OpenFileOfLaterStart();
@@ -293,6 +357,8 @@ void RunFrameModeLoop(const ModeLoopHooks& hooks) {
     }
 
     if (first && hooks.firstPass) hooks.firstPass();
+    // A character no gadget took: the shortcuts that act on the views.
+    if (plainMode && KeyMessage == MessageChar && HandleModeCharacter(KeyCode)) ClearKeyRecord();
     if (hooks.pass) hooks.pass();
   }
 }

@@ -54,6 +54,12 @@ void RunFrameModeLoop(const ModeLoopHooks& hooks);
 // hands a pending command to HandleMenuCommand and carries out the render,
 // undo and redo it flagged. True when a mode change is requested.
 bool ServiceModeLoopCommands(bool renderAfterUndo = false);
+// The shortcut characters of every mode loop, offered before the gadgets
+// see the key: Ctrl+A shows every object; Ctrl+Z, Ctrl+Y, Ctrl+N, Ctrl+O,
+// Ctrl+S and the editors' letters post their menu items (the letters by
+// the language), the digits 1..8 the mode items in the mode toolbar's
+// order. True when the character was one of them.
+bool PostShortcutOfCharacter(int character);
 // Routes one command of the mode's gadgets or keys: true when it went to
 // the dispatcher or the time bar, false when the mode's handler takes it.
 bool RouteSharedCommand(int command);

@@ -817,13 +817,8 @@ void RunBoneMode() {
     RefreshBonePanel();
     g_inLoopRefresh = false;
   };
+  hooks.helpContext = 630;
   hooks.pass = [] {
-    if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && EditHookTable.showHelp) EditHookTable.showHelp(630);
-    // + and - step the point selection as a wheel notch with the middle
-    // button held.
-    if (KeyMessage == MessageChar && (KeyCode == '+' || KeyCode == '-') && MouseButtonsDown() == 0 &&
-        BoneModePage == 1 && BoneAssignMode > 0 && EditHookTable.viewportWheel)
-      EditHookTable.viewportWheel(16, KeyCode == '+' ? 120 : -120);
     if (g_weightPending && MouseButtonsDown() == 0) {
       g_weightPending = false;
       ApplyWeightToSelection();

@@ -1,5 +1,5 @@
-// The camera mode (camera_mode.h) and the key table the edit and camera
-// modes share.
+// The camera mode (camera_mode.h) and the view and render keys that every
+// mode loop shares.
 #include "edit/camera_mode.h"
 
 #include <algorithm>
@@ -317,10 +317,8 @@ void RunCameraMode() {
     EditRefreshPending = 1;
     RefreshCameraModeNow();
   };
-  hooks.pass = [] {
-    if (KeyMessage == MessageChar && HandleModeCharacter(KeyCode)) KeyMessage = 0;
-    CameraButtonUpActions();
-  };
+  hooks.helpContext = 46;
+  hooks.pass = CameraButtonUpActions;
   RunModeLoop(hooks);
   BuildCameraToolbar(false);
   CameraZoomField = 0;

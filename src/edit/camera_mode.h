@@ -44,8 +44,9 @@ void ShowCameraPosition();
 void RequestDeferredUndoStep(const std::string& title);
 // The command handler of the mode (toolbar ids, 111, 1195, 1196).
 void HandleCameraModeCommand(int command);
-// What the second key table of the edit and camera modes does with a
-// character; true when it took it.
+// What the shortcuts of every mode loop do with a character that no gadget
+// took (the wheel's "+" and "-", the view and aim commands, the render
+// keys); true when it took it.
 bool HandleModeCharacter(int character);
 
 // The scale, rotate and point tools' bounds refresh.

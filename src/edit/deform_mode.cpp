@@ -534,6 +534,7 @@ void RunDeformMode() {
     RefreshDeformPanel();
     HasEditTarget = CurrentDeformObject != 0 ? 1 : 0;
   };
+  hooks.helpContext = 80;
   hooks.pass = DeformButtonUpActions;
   RunModeLoop(hooks);
   BuildDeformPanel(false);

@@ -709,10 +709,8 @@ void RunEditMode() {
     RefreshEditModeNow();
     UpdateEditToolbarState();
   };
-  hooks.pass = [] {
-    if (KeyMessage == MessageChar && HandleModeCharacter(KeyCode)) KeyMessage = 0;
-    EditButtonUpActions();
-  };
+  hooks.helpContext = EditModeVariant == 2 ? 18 : 15;
+  hooks.pass = EditButtonUpActions;
   RunModeLoop(hooks);
   BuildEditToolbar(false);
   PendingOffset = {0, 0, 0};

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "animation/display_geometry.h"
+#include "animation/evaluation.h"
+#include "animation/time_bar.h"
 #include "core/numbers.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -25,6 +27,7 @@
 #include "edit/toolbar_column.h"
 #include "edit/viewport_mouse.h"
 #include "edit/weld.h"
+#include "edit/hooks.h"
 #include "persist/undo.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/fields.h"
@@ -44,6 +47,10 @@ std::vector<int> g_page;
 int g_toleranceField = 0;
 std::array<int, 3> g_cursorFields{};
 int g_depthField = 0, g_insetField = 0, g_strengthField = 0;
+// The magnet page's hint, enabled with its field.
+std::array<int, 1> g_pageTexts{};
+// Set once the mode has asked to be left for the animation frame.
+bool g_leaving = false;
 // Buttons whose pop-ups open at their top right corner, by command.
 std::array<int, 64> g_buttonOf{};
 
@@ -64,28 +71,44 @@ int Button(ToolColumn& c, int command, const std::string& caption) {
   return id;
 }
 
-// The lower page: 0 extrusion, 1 the 3-D cursor, 2 the magnet.
-void BuildPage(ToolColumn& c) {
+// The move-axis lock of the cursor and magnet pages.
+void AxisLockRow(ToolColumn& c, const std::vector<std::string>& p) {
+  c.PictureRow({{41, "MOVE1.BMP", Line(p, 10), AxisLock == 0},
+                {42, "MOVE2.BMP", Line(p, 11), AxisLock == 1},
+                {43, "MOVE3.BMP", Line(p, 12), AxisLock == 2}},
+               28, 28, GetFreeRadioGroupNumber(c.Window()));
+}
+
+// The lower page: 0 extrusion, 1 the 3-D cursor, 2 the magnet; `caption`
+// is its tab's.
+void BuildPage(ToolColumn& c, const std::string& caption) {
   const std::vector<std::string> p = Section(21, 12);
   // The frame hands the magnet page's presses to the mode's mouse handler.
   MeshEditAltDragArmed = MeshEditPanelPage == 2 ? 1 : 0;
   g_depthField = g_insetField = g_strengthField = 0;
   g_cursorFields = {};
+  g_pageTexts = {};
   if (MeshEditPanelPage == 0) {
-    c.Group(Line(p, 3), UiLineHeightFor(3));
+    c.Group(caption, UiLineHeightFor(3));
     g_depthField = c.NumberField(8, Line(p, 1), ExtrudeDepth, 2, 1.0);
     g_insetField = c.NumberField(9, Line(p, 2), ExtrudeInset, 2, 1.0);
     Button(c, 24, Line(p, 3));
   } else if (MeshEditPanelPage == 1) {
-    c.Group(Line(p, 5), UiLineHeightFor(5));
+    c.Group(caption, UiLineHeightFor(9) + 32);
     const char* axes[3] = {"&X ", "&Y ", "&Z "};
     for (int k = 0; k < 3; ++k)
       g_cursorFields[std::size_t(k)] = c.NumberField(25 + 3 * k, axes[k], CursorPoint[std::size_t(k)], 1, 1.0);
     Button(c, 33, Line(p, 4));
+    c.Text(Line(p, 5));
     Button(c, 35, Line(p, 6));
+    c.Text(Line(p, 9));
+    AxisLockRow(c, p);
   } else {
-    c.Group(Line(p, 7), UiLineHeightFor(1));
+    c.Group(caption, UiLineHeightFor(4) + 32);
+    g_pageTexts[0] = c.Text(Line(p, 7));
     g_strengthField = c.NumberField(20, Line(p, 8), MagnetStrength, 2, 0.01);
+    c.Text(Line(p, 9));
+    AxisLockRow(c, p);
   }
 }
 
@@ -126,9 +149,9 @@ void BuildPanel(bool build) {
   c.RadioButton(5, Line(t, 6), group2, MeshEditPanelPage == 0);
   c.RadioButton(30, Line(t, 7), group2, MeshEditPanelPage == 1);
   c.RadioButton(7, Line(t, 8), group2, MeshEditPanelPage == 2);
-  BuildPage(c);
+  BuildPage(c, Line(t, 6 + MeshEditPanelPage));
   g_panel = c.Made();
-  UpdateMeshEditActiveStates();
+  UpdateMeshEditButtons();
 }
 
 // The pop-up corner of a panel button: its right edge and top.
@@ -143,6 +166,27 @@ void ButtonCorner(int command, int& x, int& y) {
 void SetPage(int page) {
   MeshEditPanelPage = std::int16_t(page);
   BuildPanel(true);
+}
+
+// Back to the animation frame (the time bar's button, or a load that left
+// frame 0): the mode works at frame 0 only, so it hands over to the mode it
+// was entered from, or to the edit mode after a load. The time bar records
+// the step of its own move.
+void LeaveForAnimationFrame(bool fromTimeBar) {
+  // The time bar's move refreshes the mode, which must not leave again.
+  if (g_leaving) return;
+  g_leaving = true;
+  if (SelectionMode != 0) {
+    SelectionMode = 0;
+    ClearSubSelection(false);
+  }
+  if (fromTimeBar) HandleTimeBarCommand(TimeBarAnimationCommand);
+  int next = fromTimeBar ? MeshEditReturnMode : 1;
+  if (next == 10 || next == StateMeshEdit || next < 1 || next > 10) next = 1;
+  if (EditHookTable.changeEditorMode) EditHookTable.changeEditorMode(next);
+  DrawHierarchyBox(1);
+  SetAllViewportRedrawFlags(true);
+  PostPaintToFlaggedViewports();
 }
 
 void ShowCursorFields() {
@@ -168,16 +212,59 @@ void Commit(int title) {
 
 }  // namespace
 
-void UpdateMeshEditActiveStates() {
+bool HasFacetTarget() {
+  if (SelectionMode != 2 || AnySubSelection != 1) return false;
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (IsChosenObject(o) && ObjectKind[o] == KindMesh && ObjectHasSubSelection[o] != 0) return true;
+  return false;
+}
+
+void UpdateMeshEditButtons() {
   const int a = GroupActiveObject[std::size_t(CurrentObjectGroup)];
-  const bool plain = a >= 1 && a <= ObjectCount && IsChosenObject(a) && IsPlainMesh(a);
-  const std::int16_t cursor = MeshEditPanelPage == 1 && SelectionMode == 1 && plain ? 1 : 0;
-  const bool magnet = MeshEditPanelPage == 2 && plain &&
-                      (SelectionMode == 0 || (SelectionMode == 1 && ObjectHasSubSelection[std::size_t(a)] != 0));
-  MagnetActive = magnet ? 1 : 0;
+  const bool activePlain = a >= 1 && a <= ObjectCount && IsChosenObject(a) && IsPlainMesh(a);
+  int chosen = 0;
+  bool plainChosen = false, plainPicked = false;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!IsChosenObject(o)) continue;
+    ++chosen;
+    if (!IsPlainMesh(o)) continue;
+    plainChosen = true;
+    plainPicked = plainPicked || ObjectHasSubSelection[o] != 0;
+  }
+  const bool target = HasEditTarget == 1;
+  const bool f = HasFacetTarget();
+  const bool b = f || (SelectionMode == 0 && target && plainChosen);
+  const bool w = plainChosen && (SelectionMode == 0 || (SelectionMode == 1 && plainPicked));
+  const bool p = SelectionMode == 1 && target && plainPicked;
+  const std::int16_t cursor = MeshEditPanelPage == 1 && SelectionMode == 1 && activePlain ? 1 : 0;
+  MagnetActive = MeshEditPanelPage == 2 && w ? 1 : 0;
   const bool lost = CursorActive == 1 && cursor == 0;
   CursorActive = cursor;
   if (lost) ShowCursorFields();
+  int activePicked = 0;
+  if (activePlain)
+    for (int q = ObjectFirstPoint[a]; q <= ObjectLastPoint[a]; ++q) activePicked += (PointFlags[q] & 1u) != 0;
+
+  // Only a gadget whose state changes is drawn again.
+  auto enable = [](int id, bool on) {
+    if (id != 0 && (GadgetEnabled[std::size_t(id)] != 0) != on) SetGadgetEnabled(id, on ? 1 : 0);
+  };
+  auto button = [&](int command, bool on) { enable(g_buttonOf[std::size_t(command)], on); };
+  for (int command : {16, 38, 46}) button(command, f);
+  for (int command : {12, 36}) button(command, target || SelectionPresent != 0);
+  for (int command : {34, 15, 19, 50}) button(command, b);
+  for (int command : {57, 37}) button(command, plainChosen);
+  button(49, w);
+  button(47, p);
+  button(40, chosen == 2);
+  enable(g_depthField, f);
+  enable(g_insetField, f);
+  button(24, f);
+  for (int id : g_cursorFields) enable(id, CursorActive == 1);
+  button(33, CursorActive == 1);
+  button(35, CursorActive == 1 && activePicked == 3);
+  enable(g_pageTexts[0], w);
+  enable(g_strengthField, w);
 }
 
 void ShowMeshEditCursorFields() { ShowCursorFields(); }
@@ -188,10 +275,16 @@ void ShowExtrusionDepthField() {
 
 void AfterMeshEditBand() { RefreshMeshEditMode(); }
 
-void SetMeshSelectionLevel(int level, bool) {
+void SetMeshSelectionLevel(int level, bool fromPageTab) {
   if (level == SelectionMode) return;
   if (SelectionMode != 0 || AnySubSelection != 0) ClearSubSelection(true);
   SelectionMode = std::int16_t(level);
+  // Points go with the cursor page, facets with the extrusion page; the
+  // tabs choose their page themselves. Either way the panel is built again
+  // with the level's and the page's buttons checked.
+  if (!fromPageTab && level == 1 && MeshEditPanelPage != 1) MeshEditPanelPage = 1;
+  else if (!fromPageTab && level == 2 && MeshEditPanelPage != 0) MeshEditPanelPage = 0;
+  BuildPanel(true);
   RefreshHierarchyBox();
   RefreshMeshEditMode();
   RedrawAll();
@@ -240,8 +333,10 @@ void HandleMeshEditCommand(int command) {
       if (FlipSelectedFacets()) Commit(36);
       break;
     case 20: {
+      // The brush never has strength 0: only the down arrow passes it
+      // towards pulling, typing 0 keeps it pushing.
       double v = std::clamp(GadgetResultNumber, -1.0, 1.0);
-      if (v == 0) v = GadgetResultNumber < MagnetStrength ? -0.01 : 0.01;
+      if (v == 0) v = GadgetPressPart == PressStepperDown ? -0.01 : 0.01;
       MagnetStrength = v;
       if (g_strengthField != 0) SetFieldGadgetText(g_strengthField, FormatReal(v, 2));
       RedrawAll();
@@ -327,8 +422,13 @@ void HandleMeshEditCommand(int command) {
       WeldTolerance = std::clamp(GadgetResultNumber, 0.0001, 99.9999);
       if (g_toleranceField != 0) SetFieldGadgetText(g_toleranceField, FormatReal(WeldTolerance, 4));
       break;
+    case 41: case 42: case 43: AxisLock = MeshEditAxisLock = std::int16_t(command - 41); break;
     case 49: WeldSelection(); break;
     case 50: RemoveDuplicateFacets(); break;
+    case TimeBarModellingCommand: HandleTimeBarCommand(command); break;
+    case TimeBarAnimationCommand:
+      if (CurrentFrame == 0) LeaveForAnimationFrame(true);
+      break;
     case ModeChangeCommand:
       if (SelectionMode != 0) {
         SelectionMode = 0;
@@ -341,9 +441,21 @@ void HandleMeshEditCommand(int command) {
 }
 
 void RunMeshEditModeWithPanel() {
-  if (ModeEnteredFrom != 7) MeshEditReturnMode = ModeEnteredFrom;
+  GadgetLastEdited = 0;
+  g_leaving = false;
+  if (LayerEditing == 1 && SelectionMode == 1) {
+    SetAxisViewportRedrawFlags(true);
+    PostPaintToFlaggedViewports();
+  }
   LayerEditing = 0;
+  HasEditTarget = 0;
+  AxisEditing = 0;
+  if (ModeEnteredFrom != StateMeshEdit) MeshEditReturnMode = ModeEnteredFrom;
+  // Points and facets are edited in the modelling state: the time bar goes
+  // to frame 0, remembers the frame and records the step.
+  if (CurrentFrame != 0) HandleTimeBarCommand(TimeBarModellingCommand);
   if (MeshEditPanelPage == 1 && SelectionMode != 1) MeshEditPanelPage = 0;
+  AxisLock = MeshEditAxisLock;
   MagnetPoint = ViewCentre;
   BuildPanel(true);
   RefreshMeshEditMode();
@@ -351,7 +463,13 @@ void RunMeshEditModeWithPanel() {
   ModeLoopHooks hooks;
   hooks.command = HandleMeshEditCommand;
   hooks.renderAfterUndo = true;
-  hooks.refresh = [] { RefreshMeshEditMode(); };
+  hooks.helpContext = 59;
+  hooks.takesFrameButtons = true;
+  hooks.refresh = [] {
+    // A load that left frame 0 ends the mode.
+    if (CurrentFrame != 0) LeaveForAnimationFrame(false);
+    else RefreshMeshEditMode();
+  };
   RunModeLoop(hooks);
   BuildPanel(false);
 }

@@ -12,9 +12,12 @@ void HandleMeshEditCommand(int command);
 // sub-selection is cleared when the level changes.
 void SetMeshSelectionLevel(int level, bool fromPageTab);
 
-// CursorActive and MagnetActive by the page, the selection level and the
-// active object; the cursor fields show zeros when the cursor goes off.
-void UpdateMeshEditActiveStates();
+// True at facet level when a chosen mesh has picked facets.
+bool HasFacetTarget();
+// The panel's enabling rules, with CursorActive and MagnetActive by the
+// page, the selection level and the chosen objects; the cursor fields show
+// zeros when the cursor goes off.
+void UpdateMeshEditButtons();
 // The cursor fields show CursorPoint (nothing off page 1).
 void ShowMeshEditCursorFields();
 // The depth field shows ExtrudeDepth (nothing off page 0).

@@ -20,6 +20,9 @@ inline double ExtrudeDepth = 25;      // -999.99..999.99
 inline double ExtrudeInset = 0;       // -999.99..999.99
 // Two points coincide when x, y and z each differ by less (0.0001..99.9999).
 inline double WeldTolerance = 0.01;
+// The mode's own move-axis lock (0 both axes, 1 horizontal, 2 vertical),
+// kept while other modes run and restored into AxisLock on entry.
+inline std::int16_t MeshEditAxisLock = 0;
 // Set while a boolean operation runs its clean-up: the weld records no undo
 // step and skips the redraw, the removals keep the subdivision caches.
 inline std::uint8_t BooleanRunning = 0;

@@ -15,7 +15,7 @@ void RefreshScaleTool() { UpdateSelectionBoundsForTools(); }
 void RefreshRotateTool() { UpdateSelectionBoundsForTools(); }
 void RefreshMeshEditMode() {
   UpdateSelectionBoundsForTools();
-  UpdateMeshEditActiveStates();
+  UpdateMeshEditButtons();
 }
 
 }  // namespace hv

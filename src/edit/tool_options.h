@@ -19,6 +19,10 @@ inline std::int16_t ScaleObjectAxisChoice = 3;
 inline std::int16_t ScaleWorldAxisChoice = 0;
 inline std::int16_t RotateObjectAxisChoice = 2;
 inline std::int16_t RotateWorldAxisChoice = 0;
+// The axis system (0 world, 1 own axes) each tool chose last in its object
+// layout, restored into AxisSystem when the tool is entered.
+inline std::int32_t ScaleAxisSystem = 0;
+inline std::int32_t RotateAxisSystem = 0;
 // The rotate tool's axis system and choices in its material-layer layout.
 inline std::int32_t RotateLayerAxisSystem = 0;
 inline std::int16_t RotateLayerWorldAxisChoice = 0;

@@ -22,6 +22,9 @@ namespace hv {
 
 inline std::array<double, 3> ScaleToolFactors{1, 1, 1};   // each 0.01..99.99
 inline std::array<double, 3> RotateToolAngles{0, 0, 0};   // degrees, -360..360
+// The rotate tool's angles while it is not running: other code may use
+// RotateToolAngles meanwhile, and the tool opens with the angles it showed.
+inline std::array<double, 3> SavedRotateToolAngles{0, 0, 0};
 inline std::int16_t ScalePivotPerObject = 0;
 inline std::int16_t ScaleParentOnly = 0;
 inline std::int16_t RotatePivotPerObject = 0;

@@ -446,6 +446,7 @@ void RebuildPanel(bool scale) { scale ? BuildScalePanel() : BuildRotatePanel(); 
 // for the layer layout; the scale tool's layer layout changes nothing.
 void RestoreToolAxisLock(bool scale) {
   if (LayerEditing != 1) {
+    AxisSystem = scale ? ScaleAxisSystem : RotateAxisSystem;
     AxisLock = RememberedAxisChoice(scale);
   } else if (!scale) {
     AxisSystem = RotateLayerAxisSystem;
@@ -632,7 +633,7 @@ bool HandleCommonCommand(int command, bool scale) {
       // The own axis frame is turned in its own axes.
       const bool switchAxes = frameLevel == 1 && AxisSystem == 0;
       if (switchAxes) {
-        AxisSystem = 1;
+        AxisSystem = RotateAxisSystem = 1;
         AxisLock = RotateObjectAxisChoice;
       }
       DrawHierarchyBox(1);
@@ -644,6 +645,7 @@ bool HandleCommonCommand(int command, bool scale) {
     case C::WorldAxes: case C::ObjectAxes:
       if (AxisSystem == (command == C::WorldAxes ? 0 : 1)) return true;
       AxisSystem = command == C::WorldAxes ? 0 : 1;
+      (scale ? ScaleAxisSystem : RotateAxisSystem) = AxisSystem;
       AxisLock = RememberedAxisChoice(scale);
       UpdateSelectionBounds();
       // The other set of axis buttons.
@@ -699,12 +701,53 @@ void LeaveOnModeChange() {
   DeletePanel();
 }
 
+// What a tool works on at an animation frame: objects, in the layout for
+// objects; the scale tool in their own axes, the rotate tool about each
+// one's own origin. On entering at an animation frame and when the scene
+// moves there while the tool runs.
+void TakeAnimationFrameChoices(bool scale) {
+  if (LayerEditing == 1) LeaveToolLayerLayout(scale, false);
+  if (SelectionMode != 0 || AxisEditing != 0) {
+    if (SelectionMode != 0 || AnySubSelection != 0) ClearSubSelection(false);
+    SelectionMode = 0;
+    AxisEditing = 0;
+  }
+  if (scale) {
+    ScaleAxisSystem = 1;
+    RestoreToolAxisLock(true);
+  } else {
+    RotatePivotPerObject = 1;
+  }
+}
+
+void RefreshScalePanel();
+void RefreshRotatePanel();
+
+// The time bar's return to the animation frame: the tool's choices for
+// animation frames first, so that the step the time bar records holds
+// them.
+void ToAnimationFrame(bool scale) {
+  if (CurrentFrame != 0) return;
+  TakeAnimationFrameChoices(scale);
+  HandleTimeBarCommand(TimeBarAnimationCommand);
+  scale ? RefreshScalePanel() : RefreshRotatePanel();
+  DrawHierarchyBox(1);
+}
+
 void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refresh)()) {
   // The material-layer layout stays open from the last tool or edit page,
   // at frame 0 only.
   if (CurrentFrame != 0 && LayerEditing == 1) LeaveToolLayerLayout(scale, false);
-  // The scale tool has no axis-frame level.
-  if (scale) AxisEditing = 0;
+  if (scale) {
+    // The scale tool has no axis-frame level.
+    AxisEditing = 0;
+    if (CurrentFrame != 0) ScaleAxisSystem = 1;
+  } else {
+    RotateToolAngles = SavedRotateToolAngles;
+    // The own axis frame turns in own axes.
+    if (AxisEditing == 1) RotateAxisSystem = 1;
+    if (CurrentFrame != 0) RotatePivotPerObject = 1;
+  }
   RestoreToolAxisLock(scale);
   build();
   refresh();
@@ -712,12 +755,15 @@ void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refre
   DragUndoPending = ScaleUndoPending = 0;
   ModeLoopHooks hooks;
   hooks.command = handler;
+  hooks.takesFrameButtons = true;
   hooks.refresh = refresh;
+  hooks.helpContext = scale ? 20 : 21;
   hooks.pass = [scale] { ServeToolUndoSteps(scale, false); };
   RunModeLoop(hooks);
   // A change that still waits for its step keeps it.
   ServeToolUndoSteps(scale, true);
   DeletePanel();
+  if (!scale) SavedRotateToolAngles = RotateToolAngles;
   // The move tools know three choices.
   AxisLock = std::int16_t(AxisLock % 3);
 }
@@ -1051,6 +1097,8 @@ namespace {
 void ScaleToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
+  if (command == TimeBarModellingCommand) return HandleTimeBarCommand(command);
+  if (command == TimeBarAnimationCommand) return ToAnimationFrame(true);
   if (command == C::ObjectsTab) return LeaveToolLayerLayout(true, true);
   if (command == C::LayerTab) return EnterToolLayerLayout(true);
   if (LayerEditing == 1) {
@@ -1095,6 +1143,8 @@ void ScaleToolCommand(int command) {
 void RotateToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
+  if (command == TimeBarModellingCommand) return HandleTimeBarCommand(command);
+  if (command == TimeBarAnimationCommand) return ToAnimationFrame(false);
   if (command == C::ObjectsTab) return LeaveToolLayerLayout(false, true);
   if (command == C::LayerTab) return EnterToolLayerLayout(false);
   if (LayerEditing == 1 && HandleRotateLayerCommand(command)) return;
@@ -1167,6 +1217,28 @@ void RotateToolCommand(int command) {
   }
 }
 
+// The panels follow a changed scene; a scene that has left frame 0 under
+// the tool (the time bar, a load) takes the tool to its choices for
+// animation frames first.
+void RefreshScalePanel() {
+  if (!g_panel.atAnimationFrame && CurrentFrame > 0) TakeAnimationFrameChoices(true);
+  if (LayerEditing == 1) return RefreshLayerLayout(true);
+  RefreshScaleTool();
+  // The keys choice and the axis buttons differ at animation frames.
+  if (g_panel.atAnimationFrame != (CurrentFrame > 0)) return BuildScalePanel();
+  UpdateScaleToolbarState();
+  ShowSizeFields();
+}
+
+void RefreshRotatePanel() {
+  if (!g_panel.atAnimationFrame && CurrentFrame > 0) TakeAnimationFrameChoices(false);
+  if (LayerEditing == 1) return RefreshLayerLayout(false);
+  RefreshRotateTool();
+  // The key-angle group is there at animation frames only.
+  if (g_panel.atAnimationFrame != (CurrentFrame > 0)) BuildRotatePanel();
+  else UpdateRotateToolbarState();
+}
+
 }  // namespace
 
 // The panel's rules follow every command.
@@ -1180,25 +1252,8 @@ void HandleRotateToolCommand(int command) {
   UpdateRotateToolbarState();
 }
 
-void RunScaleToolWithPanel() {
-  RunToolLoop(true, BuildScalePanel, HandleScaleToolCommand, [] {
-    if (LayerEditing == 1) return RefreshLayerLayout(true);
-    RefreshScaleTool();
-    // The keys choice and the axis buttons differ at animation frames.
-    if (g_panel.atAnimationFrame != (CurrentFrame > 0)) return BuildScalePanel();
-    UpdateScaleToolbarState();
-    ShowSizeFields();
-  });
-}
+void RunScaleToolWithPanel() { RunToolLoop(true, BuildScalePanel, HandleScaleToolCommand, RefreshScalePanel); }
 
-void RunRotateToolWithPanel() {
-  RunToolLoop(false, BuildRotatePanel, HandleRotateToolCommand, [] {
-    if (LayerEditing == 1) return RefreshLayerLayout(false);
-    RefreshRotateTool();
-    // The key-angle group is there at animation frames only.
-    if (g_panel.atAnimationFrame != (CurrentFrame > 0)) BuildRotatePanel();
-    else UpdateRotateToolbarState();
-  });
-}
+void RunRotateToolWithPanel() { RunToolLoop(false, BuildRotatePanel, HandleRotateToolCommand, RefreshRotatePanel); }
 
 }  // namespace hv

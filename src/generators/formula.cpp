@@ -417,6 +417,13 @@ void BuildFormulaSurface() {
   ObjectBoundsMinZ = bounds[4] * scale, ObjectBoundsMaxZ = bounds[5] * scale;
   if (FormulaFitToWindow && GeneratorHooks.fitObjectsToWindow) {
     GeneratorHooks.fitObjectsToWindow(n, n);
+    // The fit moves the modelling points only: the frame-0 and shown copies
+    // follow, or the views would draw the surface at its unfitted size.
+    for (std::int32_t q = ObjectFirstPoint[n]; q <= ObjectLastPoint[n]; ++q) {
+      PointFrame0X[q] = PointDisplayX[q] = PointX[q];
+      PointFrame0Y[q] = PointDisplayY[q] = PointY[q];
+      PointFrame0Z[q] = PointDisplayZ[q] = PointZ[q];
+    }
     ComputeObjectBounds(n);
   }
   SetNewObjectBoxAndAxes();

@@ -2,9 +2,11 @@
 // call (persist_local.h).
 #include <cmath>
 
+#include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "core/camera_angles.h"
+#include "core/capacity.h"
 #include "core/objects.h"
 #include "environment/background.h"
 #include "environment/lights.h"
@@ -12,6 +14,7 @@
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/scene_reset.h"
+#include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
 #include "ui/reports.h"
 
@@ -36,11 +39,57 @@ int AppendSceneObject(int kind, const std::string& name) {
   return object;
 }
 
+namespace {
+
+// The camera's marker, a cube of 30 units around the origin: what the
+// axis views let the user click and drag. Its six faces are two triangles
+// each, the diagonal not drawn. False when the arrays cannot grow.
+bool BuildCameraMarker(int camera) {
+  if (!EnsureGeometryCapacity(8, 12)) return false;
+  constexpr double h = 15;
+  const int first = ObjectFirstPoint[camera];
+  for (int k = 0; k < 8; ++k) {
+    const std::size_t p = std::size_t(first + k);
+    PointX[p] = (k & 1) ? h : -h;
+    PointY[p] = (k & 2) ? h : -h;
+    PointZ[p] = (k & 4) ? h : -h;
+    PointFlags[p] = 0;
+  }
+  ObjectPointCount[camera] = 8;
+  ObjectLastPoint[camera] = first + 7;
+  // Each face's corners in turn, counter-clockwise seen from outside.
+  static constexpr int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  const int f0 = ObjectFirstFacet[camera];
+  for (int face = 0; face < 6; ++face) {
+    const int* c = faces[face];
+    for (int half = 0; half < 2; ++half) {
+      const std::size_t f = std::size_t(f0 + 2 * face + half);
+      FacetV1[f] = first + c[0];
+      FacetV2[f] = first + c[half == 0 ? 1 : 2];
+      FacetV3[f] = first + c[half == 0 ? 2 : 3];
+      // The two outer edges of each half: not the diagonal from corner 0.
+      FacetEdgeLines[f] = half == 0 ? 3 : 6;
+      FacetSmoothOff[f] = 1;
+      FacetFlags[f] = 0;
+    }
+  }
+  ObjectFacetCount[camera] = 12;
+  ObjectLastFacet[camera] = f0 + 11;
+  ObjectBox[camera] = {-h, h, -h, h, -h, h};
+  ObjectBoxFrame[camera] = {{{-h, h, -h}, {0, -2 * h, 0}, {2 * h, 0, 0}, {0, 0, 2 * h}}};
+  return true;
+}
+
+}  // namespace
+
 // The camera of a new scene: at the origin while a file reads its values
-// in; otherwise at (0, 100, -1000), turned to look at the origin.
+// in; otherwise at (0, 100, -1000), turned to look at the origin, with the
+// focus of depth of field on the origin.
 int NewDefaultCamera() {
   const int camera = AppendSceneObject(KindCamera, "CAMERA");
-  if (camera == 0) {
+  if (camera == 0 || !BuildCameraMarker(camera)) {
+    if (camera != 0) --ObjectCount;
     ReportOutOfMemory();
     return 0;
   }
@@ -54,16 +103,13 @@ int NewDefaultCamera() {
   ObjectShownInGroup[camera][std::size_t(CurrentObjectGroup)] = 1;
   if (CreateForFileRead) return camera;
   const Coords3 place = {0, 100, -1000};
-  for (int point = 0; point < 7; ++point)
-    for (int c = 0; c < 3; ++c) {
-      ObjectAxisFrame[camera][std::size_t(point)][std::size_t(c)] += place[std::size_t(c)];
-      ObjectOwnAxis[camera][std::size_t(point)][std::size_t(c)] += place[std::size_t(c)];
-    }
-  ObjectCentre[camera] = place;
-  // The views and the tracer look from the display copies; a new camera
-  // shows where it stands before any frame has been evaluated.
-  ObjectCentreDisplay[camera] = place;
-  ObjectAxisFrameDisplay[camera] = ObjectAxisFrame[camera];
+  DepthOfField = std::abs(place[2]);
+  DepthOfFieldRange = 2.5;
+  MoveLoadedObject(camera, place[0], place[1], place[2]);
+  // The views and the tracer look through the display copies; a new camera
+  // shows where it stands and where it looks before any frame has been
+  // evaluated.
+  ResetDisplayGeometry(camera);
   AppendHierarchyRow();
   InitObjectKeys(camera);
   UpdateCameraRotation();

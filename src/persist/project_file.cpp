@@ -496,11 +496,12 @@ void RestoreSceneSnapshot(SceneSnapshot& snapshot, std::int32_t frame, std::int3
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-enum class ReadFailure { None, WrongFile, NoRoom, NotOpened };
+enum class ReadFailure { None, WrongFile, Damaged, NoRoom, NotOpened };
 
 // The magic (16 bytes and the line end, not through the line reader) and
-// the header lines; false when the file is not a project.
-bool ReadHeader(std::int32_t& objects, std::int32_t& points) {
+// the header lines; false when the file is not a project. `isProject` is
+// set once the magic is one of ours: what fails after it is damage.
+bool ReadHeader(std::int32_t& objects, std::int32_t& points, bool& isProject) {
   const std::int64_t end = UndoMode ? 1 : 2;
   if (DataBytesLeft() < 16 + end) return false;
   char magic[16];
@@ -510,6 +511,7 @@ bool ReadHeader(std::int32_t& objects, std::int32_t& points) {
     return std::memcmp(magic, m, 16) == 0;
   });
   if (!known) return false;
+  isProject = true;
   if (ReadLineView() != "VERSION") return false;
   FileVersion = ReadRealLine();
   if (ReadLineView() != "DATE") return false;
@@ -606,9 +608,10 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   if (!opened) failure = ReadFailure::NotOpened;
 
   int firstNew = ObjectCount + 1;
+  bool isProject = false;
   const bool read = failure == ReadFailure::None && CatchFileReadFailure([&] {
     std::int32_t objects = 0, points = 0;
-    if (!ReadHeader(objects, points)) {
+    if (!ReadHeader(objects, points, isProject)) {
       failure = ReadFailure::WrongFile;
       return;
     }
@@ -694,12 +697,15 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   // The world frames of old keys were needed only while their objects were
   // read.
   ReleaseLoadedKeyFrames();
-  if (!read && failure == ReadFailure::None) failure = ReadFailure::WrongFile;
+  // A read that fails past our magic met a project cut short or spoilt,
+  // not a file of another kind.
+  if (!read && failure == ReadFailure::None) failure = isProject ? ReadFailure::Damaged : ReadFailure::WrongFile;
 
   if (failure != ReadFailure::None) {
     StarfieldBlockRead = 0;
     CloseDataFile(1);
     if (failure == ReadFailure::WrongFile) ReportWrongFileType(0);
+    if (failure == ReadFailure::Damaged) ReportDamagedProject();
     if (snapshot.taken) {
       RestoreSceneSnapshot(snapshot, savedFrame, savedReturn);
       LastProjectReadOk = false;

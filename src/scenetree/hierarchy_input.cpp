@@ -595,8 +595,15 @@ void AusBoxFrame_MouseUp(int box, int button, int shift, float x, float y) {
       HierarchyClickOp = 0;
       d.Button = 0;
     }
+  } else if (button == ButtonRight && box == 1) {
+    d.PressPending = false;
+    if (SceneTreeHookTable.openContextMenu) SceneTreeHookTable.openContextMenu();
   }
   EndPress();
+}
+
+void AusBoxFrame_MenuEvent(int box, int item) {
+  if (box == 1 && SceneTreeHookTable.runContextMenuCommand) SceneTreeHookTable.runContextMenuCommand(item);
 }
 
 void AusBoxFrame_DblClick(int box, float x, float y) {

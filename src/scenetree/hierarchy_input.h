@@ -59,6 +59,9 @@ void AusBoxFrame_MouseDown(int box, int button, int shift, float x, float y);
 void AusBoxFrame_MouseUp(int box, int button, int shift, float x, float y);
 void AusBoxFrame_DblClick(int box, float x, float y);
 void AusBoxFrame_MouseWheel(int box, int delta);
+// An item chosen from the context menu that a right-button release on box
+// 1 opened.
+void AusBoxFrame_MenuEvent(int box, int item);
 void AusBoxFrame_MouseMove(int box, int button, int shift, float x, float y);
 // The vertical scroll bar of the box moved to `value`.
 void AusBoxVScroll_VScroll(int box, int value);

@@ -83,6 +83,12 @@ struct SceneTreeHooks {
   // After a join removed its source object: the camera mode drops its
   // move target (the joined object's number may have changed).
   void (*objectJoined)() = nullptr;
+  // A right-button release on box 1: the side panel's context menu opens
+  // at the pointer (the row under it is selected first).
+  void (*openContextMenu)() = nullptr;
+  // The item chosen from that menu runs, on the row's object alone when
+  // the menu opened over a row.
+  void (*runContextMenuCommand)(int item) = nullptr;
 };
 
 inline SceneTreeHooks SceneTreeHookTable;

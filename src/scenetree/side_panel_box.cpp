@@ -73,6 +73,7 @@ void AttachFrameEvents() {
   events.mouseMove = [](int button, int shift, float x, float y) { AusBoxFrame_MouseMove(1, button, shift, x, y); };
   events.doubleClick = [](int, int, float x, float y) { AusBoxFrame_DblClick(1, x, y); };
   events.mouseWheel = [](int, int delta, float, float) { AusBoxFrame_MouseWheel(1, delta); };
+  events.menu = [](int item) { AusBoxFrame_MenuEvent(1, item); };
   SetControlEvents(AusBoxFrame, std::move(events));
 }
 

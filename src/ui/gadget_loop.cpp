@@ -25,7 +25,8 @@ void AddGadgetMouseHandlers(WindowId window, FormEvents* events) {
     events->mouseMove = [window](int, int, float, float) { UpdatePointerOverGadgets(window); };
 }
 
-bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle) {
+bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle,
+                    const GadgetKeyFilter& before) {
   // A field chosen by a key belongs to the loop that saw the key: a loop
   // that starts drops one left behind by a loop that has ended.
   if (firstPass) GadgetEditPending = 0;
@@ -42,6 +43,7 @@ bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler&
   ServiceAnimationPlayer();
   if (PollGadgetClick(window) && handle && !handle(GadgetCommandMessage, GadgetClickedCommand))
     return false;
+  if (KeyMessage == MessageChar && before && before(KeyCode)) ClearKeyRecord();
   if (KeyMessage == MessageChar) {
     int message = 0;
     int command = -1;

@@ -36,9 +36,14 @@ using GadgetPassCheck = std::function<bool()>;
 // its gadgets (UpdatePointerOverGadgets). Call it before SetFormEvents.
 void AddGadgetMouseHandlers(WindowId window, FormEvents* events);
 
+// Offered a typed character before the gadgets see it; true when it took
+// the key (the mode loops' shortcuts), which then goes no further.
+using GadgetKeyFilter = std::function<bool(int character)>;
+
 // One pass of the protocol for the window; false when the handler asked to
 // end the loop.
-bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle);
+bool GadgetLoopPass(WindowId window, bool firstPass, const GadgetMessageHandler& handle,
+                    const GadgetKeyFilter& before = nullptr);
 
 // Passes until the handler or the check returns false.
 void RunGadgetLoop(WindowId window, const GadgetMessageHandler& handle,

@@ -34,6 +34,12 @@ struct ModeLoopHooks {
   bool renderAfterUndo = false;
   // The window whose gadgets the loop polls (the main window).
   int window = 1;
+  // The help context that F1 opens while the mode runs (0: none).
+  int helpContext = 0;
+  // The mode's handler takes the time bar's modelling and animation
+  // buttons (1195, 1196) itself, to do its own part around the frame move;
+  // otherwise they go to the time bar.
+  bool takesFrameButtons = false;
   // The mode's refresh after the scene changed under it: run once the
   // pass's commands are done when ModeRefreshRequest or a dropped file's
   // refresh request is set (both are cleared first).

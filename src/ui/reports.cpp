@@ -194,6 +194,11 @@ void ReportWrongFileType(int kind) {
   Raise(Line(1) + Line(kindLine) + "|", Drag::End);
 }
 
+void ReportDamagedProject() {
+  LoadLines(142, 6);
+  Raise(Line(6) + "|", Drag::End);
+}
+
 void ReportDiskSpaceExhausted() {
   LoadLines(143, 1);
   Raise(Line(1) + "|", Drag::End, 11);

@@ -114,6 +114,9 @@ void ReportColourMapKeyLimit(int stopLimit);
 // 4 profile template, 10 material; another kind names a file in general
 // (section 142).
 void ReportWrongFileType(int kind);
+// A project file whose magic is ours but whose content ends early or does
+// not read (section 142, line 6).
+void ReportDamagedProject();
 // A file writer ran out of its free-space budget (section 143, code 11).
 void ReportDiskSpaceExhausted();
 // The file to be written is read-only (section 244).

@@ -1,6 +1,6 @@
 // What the generators ask of the program: the formula surface's "Fit to
 // the views" scales the new surface into the views (the hook was left
-// unset, so the switch did nothing).
+// unset, so the switch did nothing), and the views show it fitted at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +57,13 @@ TEST_F(GeneratorHooksTest, FitToTheViewsScalesTheNewSurfaceAndKeepsItsShape) {
     bool plane = false;
     extents[fit] = Extent(1, &plane);
     EXPECT_TRUE(plane) << fit;
+    // The views draw the shown points and the keys start from frame 0: both
+    // hold the fitted surface at once, not the unfitted one.
+    for (std::int32_t p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p) {
+      EXPECT_EQ(PointDisplayX[p], PointX[p]) << fit << " point " << p;
+      EXPECT_EQ(PointDisplayY[p], PointY[p]) << fit << " point " << p;
+      EXPECT_EQ(PointFrame0Z[p], PointZ[p]) << fit << " point " << p;
+    }
   }
   EXPECT_DOUBLE_EQ(extents[0], 4);  // five points one unit apart
   EXPECT_GT(extents[1], 10 * extents[0]);

@@ -10,7 +10,9 @@
 
 #include "platform/controls.h"
 #include "platform/imaging.h"
+#include "core/camera_angles.h"
 #include "edit/view_mapping.h"
+#include "environment/lights.h"
 #include "ui/gadgets.h"
 #include "viewport/raster.h"
 
@@ -52,6 +54,15 @@ void Journey::SetUp() {
 #ifdef HV_ICON_DIR
   std::filesystem::create_directory_symlink(HV_ICON_DIR, ProgramFolderOverride + "ICONS");
 #endif
+  // The journeys of one test program share its globals: the camera's view
+  // turn starts unset and the render's light list empty, as in a new
+  // process, so that a start-up cannot lean on what an earlier journey's
+  // undo or load left there (the default sun is slanted only when it is
+  // the first light after the ambient one).
+  CameraRotationDisplay = {};
+  CameraAngleDisplay = {};
+  RenderLightList.fill(0);
+  RenderLightCount = 0;
   InstanceKey = "HalvestraJourney" + std::to_string(getpid());
   SetCommandLineWords({"halvestra"});
   // The program's own Exit ends the journey: leave its loops from where
@@ -209,7 +220,9 @@ bool Journey::ClickGadgetWhere(const std::function<bool(int row, int id)>& wante
     if (!wanted(row, id)) continue;
     if (FormExists(int(window)) && !FormVisible(int(window))) continue;
     if (!WindowEnabled(window)) continue;
-    const int x = (GadgetLeft[std::size_t(id)] + GadgetRight[std::size_t(id)]) / 2;
+    const auto g = std::size_t(id);
+    const bool field = GadgetValueLeft[g] < GadgetValueRight[g];
+    const int x = field ? (GadgetValueLeft[g] + GadgetValueRight[g]) / 2 : (GadgetLeft[g] + GadgetRight[g]) / 2;
     const int y = (GadgetTop[std::size_t(id)] + GadgetBottom[std::size_t(id)]) / 2;
     Click(window, x, y);
     return true;
@@ -223,6 +236,17 @@ bool Journey::ClickGadget(const std::string& caption) {
 
 bool Journey::ClickGadgetOfCommand(int command) {
   return ClickGadgetWhere([&](int row, int) { return GadgetRegistry[std::size_t(row)][RegistryCommand] == command; });
+}
+
+bool Journey::EnterInField(int command, const std::string& text) {
+  const bool found = ClickGadgetWhere([&](int row, int id) {
+    const auto g = std::size_t(id);
+    return GadgetRegistry[std::size_t(row)][RegistryCommand] == command && GadgetValueLeft[g] < GadgetValueRight[g];
+  });
+  if (!found) return false;
+  Type(text);
+  Key(VkReturn);
+  return true;
 }
 
 // ---- What the user sees --------------------------------------------------------

@@ -84,6 +84,10 @@ class Journey : public FrameTest {
   // The same for the gadget that reports `command` when activated (a
   // picture button, which has no caption to read).
   bool ClickGadgetOfCommand(int command);
+  // Types `text` into the field that reports `command` as a user does: a
+  // click on its value box, the characters, Enter. False when there is no
+  // such field the user can click.
+  bool EnterInField(int command, const std::string& text);
   // Runs `action` on the main thread at the next point where the program
   // asks for input, then waits until it has dealt with what the action
   // injected. For input the helpers above do not cover.
@@ -119,7 +123,8 @@ class Journey : public FrameTest {
  private:
   enum class Turn { Program, Script };
   // Clicks the first gadget the user can click, the last made first, that
-  // `wanted` (its registry row and id) accepts.
+  // `wanted` (its registry row and id) accepts: a field on its value box,
+  // anything else at its centre.
   bool ClickGadgetWhere(const std::function<bool(int row, int id)>& wanted);
   bool OnIdle(bool waiting);
   // Hands the turn to the program with an action and waits for it back.

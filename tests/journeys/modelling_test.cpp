@@ -1,31 +1,79 @@
 // Modelling as a user meets it: a box made through its dialog, its points
-// banded and dragged in an axis view, a facet clicked and deleted in the
-// point and facet mode, each checked by what the scene and the undo list
-// then hold.
+// and facets picked by clicks and bands in the axis views and the camera
+// view, moved, deleted, welded, merged, detached, extruded and filled in
+// the point and facet mode and its magnet, groups and cursor; the mode and
+// the transform tools at an animation frame; bones built with the cursor.
+// Each is checked by what the scene and the undo list then hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "animation/bones.h"
+#include "animation/evaluation.h"
+#include "animation/time_bar.h"
 #include "app/menu_bar.h"
 #include "app/modes.h"
+#include "app/popup_menus.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
 #include "edit/mesh_edit_state.h"
+#include "edit/selection_bounds.h"
+#include "edit/transform_engine.h"
+#include "edit/transform_tools.h"
+#include "edit/viewport_mouse.h"
 #include "journey.h"
 #include "persist/undo.h"
+#include "platform/menus.h"
+#include "scenetree/hierarchy_box.h"
+#include "scenetree/side_panel_box.h"
+#include "ui/interface_scheme.h"
 
 namespace hv::test {
 namespace {
 
-using ModellingJourney = Journey;
+class ModellingJourney : public Journey {
+ protected:
+  // A box made through its dialog and the point and facet mode entered
+  // from the menu; the box's number, 0 when either failed.
+  int MakeBoxInMeshMode() {
+    if (!Menu(MenuItemBox) || !ClickGadget("Create")) return 0;
+    const int box = ObjectCount;
+    if (!Menu(MenuItemMeshEditMode) || EditorMode != ModeMeshEdit) return 0;
+    return box;
+  }
+};
 
-// The edit toolbar's and the point-and-facet panel's selection-level
-// buttons (picture buttons: the user knows them by their pictures).
+// The edit toolbar's and the point-and-facet panel's buttons (picture
+// buttons and buttons the user knows by their captions; the journeys find
+// them by the command they give).
 constexpr int EditPointsButton = 8;
+constexpr int EditFacetsButton = 4;
+constexpr int MeshObjectsButton = 2;
+constexpr int MeshPointsButton = 3;
 constexpr int MeshFacetsButton = 4;
 constexpr int MeshDeleteButton = 12;
+constexpr int MeshWeldButton = 49;
+constexpr int MeshDisconnectButton = 46;
+constexpr int MeshDetachButton = 16;
+constexpr int MeshFillHolesButton = 37;
+constexpr int MeshMergeButton = 47;
+constexpr int MeshExtrudeButton = 24;
+constexpr int MeshFacetFromPointsButton = 35;
+constexpr int MeshInsertPointButton = 33;
+constexpr int MeshCursorXField = 25;
+constexpr int MeshCursorYField = 28;
+constexpr int MeshCursorZField = 31;
+constexpr int MeshCursorPage = 30;
+constexpr int MeshMagnetPage = 7;
+constexpr int MeshMagnetStrengthField = 20;
+constexpr int MeshLockFirstButton = 41;
+constexpr int BoneStartHereButton = 7;
+constexpr int BoneCreateButton = 8;
 
 struct Point3 {
   double x, y, z;
@@ -60,6 +108,26 @@ int PickedPoints(int object) {
   int n = 0;
   for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object]; ++p) n += (PointFlags[p] & 1u) != 0;
   return n;
+}
+
+int PickedFacets(int object) {
+  int n = 0;
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) n += (FacetFlags[f] & 1u) != 0;
+  return n;
+}
+
+// The facets of an object that use the point.
+int FacetsAround(int object, int point) {
+  int n = 0;
+  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f)
+    n += FacetV1[f] == point || FacetV2[f] == point || FacetV3[f] == point;
+  return n;
+}
+
+// The centre of a viewport's client area.
+PointI CentreOf(WindowId window) {
+  const SizeI size = ClientSize(window);
+  return {size.width / 2, size.height / 2};
 }
 
 TEST_F(ModellingJourney, PointsBandedWithCtrlInTheFrontViewFollowADragAndUndoPutsThemBack) {
@@ -146,6 +214,343 @@ TEST_F(ModellingJourney, AFacetClickedAtFacetLevelIsTheOnlyOneThePanelsDeleteRem
     SavePicture(MainWindow, "facet-deleted");
     ASSERT_LE(box, ObjectCount) << "the whole box was deleted";
     EXPECT_EQ(ObjectFacetCount[box], facets - 1);
+  });
+}
+
+
+TEST_F(ModellingJourney, ThePanelsDeleteTakesAPickedCornerWithItsFacetsAndWithNothingPickedTheWholeBox) {
+  Run([&] {
+    const int box = MakeBoxInMeshMode();
+    ASSERT_GT(box, 0);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshPointsButton));
+    ASSERT_EQ(SelectionMode, 1);
+    const int front = ViewOfKind(1);
+    const Extent e = ExtentOf(box);
+    const PointI corner = AxisViewPixel(front, e.minX, e.maxY, e.z);
+    Click(View(front), corner.x, corner.y);
+    ASSERT_EQ(PickedPoints(box), 1) << "a click on a corner did not pick one point";
+    int picked = 0;
+    for (int p = ObjectFirstPoint[box]; p <= ObjectLastPoint[box]; ++p)
+      if (PointFlags[p] & 1u) picked = p;
+    const int points = ObjectPointCount[box], facets = ObjectFacetCount[box];
+    const int around = FacetsAround(box, picked);
+    ASSERT_GT(around, 0);
+
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshDeleteButton));
+    SavePicture(MainWindow, "corner-deleted");
+    ASSERT_EQ(ObjectCount, box) << "the whole box went with its corner";
+    EXPECT_EQ(ObjectPointCount[box], points - 1);
+    EXPECT_EQ(ObjectFacetCount[box], facets - around);
+
+    // Nothing picked now: the same button deletes the chosen box.
+    ASSERT_EQ(AnySubSelection, 0);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshDeleteButton));
+    EXPECT_EQ(ObjectCount, box - 1) << "with nothing picked the box stayed";
+  });
+}
+
+TEST_F(ModellingJourney, InTheCameraViewAClickPicksTheFrontFacetAndBandsPickAndAddPoints) {
+  Run([&] {
+    const int box = MakeBoxInMeshMode();
+    ASSERT_GT(box, 0);
+    const int camera = ViewOfKind(0);
+    ASSERT_NE(camera, 0);
+    const WindowId view = View(camera);
+    const PointI c = CentreOf(view);
+    const Extent e = ExtentOf(box);
+
+    // The camera looks at the origin along +z: its centre shows the face
+    // nearest to it.
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshFacetsButton));
+    Click(view, c.x + 3, c.y + 5);
+    ASSERT_EQ(PickedFacets(box), 1) << "a click in the camera view did not pick one facet";
+    for (int f = ObjectFirstFacet[box]; f <= ObjectLastFacet[box]; ++f)
+      if (FacetFlags[f] & 1u) {
+        for (int corner : {FacetV1[f], FacetV2[f], FacetV3[f]})
+          EXPECT_EQ(PointZ[corner], -e.z) << "the picked facet is not on the face seen";
+      }
+    SavePicture(MainWindow, "camera-view-facet");
+
+    // In the camera view a plain drag moves the camera; the bands are drawn
+    // with Ctrl, which adds what they hold, and Shift, which takes it away.
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshPointsButton));
+    const SizeI size = ClientSize(view);
+    Drag(view, {4, 4}, {c.x - 1, size.height - 4}, CtrlKey, 1, 20);
+    EXPECT_EQ(PickedPoints(box), 4) << "the Ctrl band did not pick the box's left points";
+    for (int p = ObjectFirstPoint[box]; p <= ObjectLastPoint[box]; ++p)
+      if (PointFlags[p] & 1u) {
+        EXPECT_LT(PointX[p], 0);
+      }
+    Drag(view, {c.x + 1, 4}, {size.width - 4, size.height - 4}, CtrlKey, 1, 20);
+    EXPECT_EQ(PickedPoints(box), ObjectPointCount[box]) << "the second Ctrl band did not add the right points";
+    SavePicture(MainWindow, "camera-view-points");
+    Drag(view, {4, 4}, {c.x - 1, size.height - 4}, ShiftKey, 1, 20);
+    EXPECT_EQ(PickedPoints(box), 4) << "the Shift band did not take the left points away";
+    for (int p = ObjectFirstPoint[box]; p <= ObjectLastPoint[box]; ++p)
+      if (PointFlags[p] & 1u) {
+        EXPECT_GT(PointX[p], 0);
+      }
+
+    // The edit mode picks facets in the camera view too.
+    ASSERT_TRUE(Menu(MenuItemEditMode));
+    ASSERT_EQ(EditorMode, ModeEditObjects);
+    ASSERT_TRUE(ClickGadgetOfCommand(EditFacetsButton));
+    ASSERT_EQ(SelectionMode, 2);
+    Click(view, c.x + 3, c.y + 5);
+    EXPECT_EQ(PickedFacets(box), 1) << "the edit mode's click in the camera view did not pick one facet";
+  });
+}
+
+TEST_F(ModellingJourney, APickedFacetIsExtrudedAndDetached) {
+  Run([&] {
+    const int box = MakeBoxInMeshMode();
+    ASSERT_GT(box, 0);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshFacetsButton));
+    const int front = ViewOfKind(1);
+    const Extent e = ExtentOf(box);
+    const PointI at = AxisViewPixel(front, e.minX + 0.2 * (e.maxX - e.minX), e.minY + 0.3 * (e.maxY - e.minY), e.z);
+    const int points = ObjectPointCount[box], facets = ObjectFacetCount[box];
+
+    Click(View(front), at.x, at.y);
+    ASSERT_EQ(PickedFacets(box), 1);
+    int steps = UndoCount;
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshExtrudeButton)) << "no extrude button on the facet page";
+    SavePicture(MainWindow, "facet-extruded");
+    EXPECT_GT(ObjectFacetCount[box], facets) << "the extrusion made no walls";
+    EXPECT_EQ(ObjectPointCount[box], points + 3);
+    EXPECT_EQ(UndoCount, steps + 1);
+    ASSERT_TRUE(Menu(MenuItemUndo));
+    ASSERT_EQ(ObjectFacetCount[box], facets);
+
+    Click(View(front), at.x, at.y);
+    ASSERT_EQ(PickedFacets(box), 1);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshDetachButton));
+    EXPECT_EQ(ObjectCount, box + 1) << "the detached facet is no object of its own";
+    EXPECT_EQ(ObjectFacetCount[box], facets - 1);
+    if (ObjectCount == box + 1) {
+      EXPECT_EQ(ObjectFacetCount[box + 1], 1);
+    }
+    ASSERT_TRUE(Menu(MenuItemUndo));
+    EXPECT_EQ(ObjectCount, box);
+    EXPECT_EQ(ObjectFacetCount[box], facets);
+  });
+}
+
+TEST_F(ModellingJourney, PickedPointsAreMergedAndWeldedAndCursorPointsMadeIntoFacetsWhoseCrackIsFilled) {
+  Run([&] {
+    const int box = MakeBoxInMeshMode();
+    ASSERT_GT(box, 0);
+    const int front = ViewOfKind(1);
+    const Extent e = ExtentOf(box);
+    const int points = ObjectPointCount[box], facets = ObjectFacetCount[box];
+
+    // The front view shows the front and the back corner as one: a Ctrl
+    // band round it picks both (at the point and facet levels Ctrl bands
+    // add, Shift bands take away), and the merge makes them one point.
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshPointsButton));
+    const PointI corner = AxisViewPixel(front, e.minX, e.maxY, e.z);
+    Drag(View(front), {corner.x - 8, corner.y - 8}, {corner.x + 8, corner.y + 8}, CtrlKey, 1, 8);
+    ASSERT_EQ(PickedPoints(box), 2);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshMergeButton));
+    EXPECT_EQ(ObjectPointCount[box], points - 1) << "the two points were not merged";
+    ASSERT_TRUE(Menu(MenuItemUndo));
+    ASSERT_EQ(ObjectPointCount[box], points);
+
+    // A facet on points of its own, then the weld at the object level joins
+    // the points that lie together again.
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshFacetsButton));
+    const PointI inside = AxisViewPixel(front, e.minX + 0.2 * (e.maxX - e.minX), e.minY + 0.3 * (e.maxY - e.minY), e.z);
+    Click(View(front), inside.x, inside.y);
+    ASSERT_EQ(PickedFacets(box), 1);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshDisconnectButton));
+    ASSERT_GT(ObjectPointCount[box], points) << "the facets were not disconnected";
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshObjectsButton));
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshWeldButton));
+    EXPECT_EQ(ObjectPointCount[box], points) << "the weld left points apart";
+    EXPECT_EQ(ObjectFacetCount[box], facets);
+
+    // Points put at the cursor beside the box, two facets made of picked
+    // points, one with a corner inside the other's open edge: the crack
+    // that filling the holes closes by splitting the other facet.
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshPointsButton));
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshCursorPage));
+    const double left = e.maxX + 20;
+    const std::vector<std::pair<double, double>> places = {
+        {left, 0}, {left + 80, 0}, {left + 40, 60}, {left + 40, 0}, {left + 40, -60}};
+    for (const auto& [x, y] : places) {
+      const PointI p = AxisViewPixel(front, x, y, 0);
+      ASSERT_TRUE(p.x > 0 && p.x < ViewSize(front).width && p.y > 0 && p.y < ViewSize(front).height);
+    }
+    for (const auto& [x, y] : places) {
+      ASSERT_TRUE(EnterInField(MeshCursorXField, std::to_string(x)));
+      ASSERT_TRUE(EnterInField(MeshCursorYField, std::to_string(y)));
+      ASSERT_TRUE(EnterInField(MeshCursorZField, "0"));
+      ASSERT_TRUE(ClickGadgetOfCommand(MeshInsertPointButton)) << "no insert-point button";
+    }
+    ASSERT_EQ(ObjectPointCount[box], points + 5) << "the cursor's points were not inserted";
+    const auto facetOf = [&](const std::vector<std::size_t>& which) {
+      Click(View(front), 4, 4);  // nothing there: the pick is cleared
+      for (std::size_t k : which) {
+        const PointI p = AxisViewPixel(front, places[k].first, places[k].second, 0);
+        Click(View(front), p.x, p.y, 1, CtrlKey);
+      }
+      ASSERT_EQ(PickedPoints(box), 3);
+      std::vector<int> chosen;
+      for (int p = ObjectFirstPoint[box]; p <= ObjectLastPoint[box]; ++p)
+        if (PointFlags[p] & 1u) chosen.push_back(p);
+      const int before = ObjectFacetCount[box];
+      ASSERT_TRUE(ClickGadgetOfCommand(MeshFacetFromPointsButton)) << "no facet-from-points button";
+      ASSERT_EQ(ObjectFacetCount[box], before + 1) << "no facet was made";
+      const int f = ObjectLastFacet[box];
+      std::vector<int> corners = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      std::sort(corners.begin(), corners.end());
+      EXPECT_EQ(corners, chosen);
+    };
+    facetOf({0, 1, 2});
+    facetOf({0, 3, 4});
+    SavePicture(MainWindow, "facets-from-points");
+    const int before = ObjectFacetCount[box];
+    const int steps = UndoCount;
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshObjectsButton));
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshFillHolesButton));
+    EXPECT_EQ(ObjectFacetCount[box], before + 1) << "the crack was not closed";
+    EXPECT_EQ(UndoCount, steps + 1);
+  });
+}
+
+TEST_F(ModellingJourney, TheMagnetMovesPickedPointsTypingZeroKeepsItPushingAndTheTreePicksTheirGroupAgain) {
+  Run([&] {
+    const int box = MakeBoxInMeshMode();
+    ASSERT_GT(box, 0);
+    const int front = ViewOfKind(1);
+    const Extent e = ExtentOf(box);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshPointsButton));
+    const SizeI size = ViewSize(front);
+    Drag(View(front), {2, 2}, {size.width - 2, size.height - 2}, CtrlKey, 1, 20);
+    ASSERT_EQ(PickedPoints(box), ObjectPointCount[box]);
+
+    // Typing 0 into the strength: the brush keeps its direction.
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshMagnetPage));
+    ASSERT_GT(MagnetStrength, 0);
+    ASSERT_TRUE(EnterInField(MeshMagnetStrengthField, "0")) << "no strength field on the magnet page";
+    EXPECT_EQ(MagnetStrength, 0.01) << "a typed 0 turned the push into a pull";
+
+    // An Alt drag over the box moves the points near the brush.
+    const std::vector<Point3> start = PointsOf(box);
+    const PointI a = AxisViewPixel(front, e.minX, e.maxY, e.z);
+    const PointI b = AxisViewPixel(front, e.maxX, e.minY, e.z);
+    ASSERT_TRUE(EnterInField(MeshMagnetStrengthField, "0.8"));
+    Drag(View(front), a, b, AltKey, 1, 20);
+    SavePicture(MainWindow, "magnet-dragged");
+    EXPECT_NE(PointsOf(box), start) << "the magnet moved no point";
+
+    // The view's menu makes a group of the picked points; a click on the
+    // group's row in the scene tree picks them again.
+    bool offered = false;
+    SetPopupResponder([&](MenuHandle menu, PointI, WindowId) {
+      for (int k = 0; k < GetMenuItemCount(menu); ++k) offered |= GetMenuItemId(menu, k) == ContextCreateGroup;
+      return ContextCreateGroup;
+    });
+    Click(View(front), 6, 6, 2);
+    SetPopupResponder(nullptr);
+    ASSERT_TRUE(offered) << "the view's menu offers no group";
+    ASSERT_EQ(ObjectRecords[box].NamedGroupCount, 1) << "no group was made";
+    Click(View(front), 6, 6);
+    ASSERT_EQ(PickedPoints(box), 0);
+    int row = -1;
+    for (int k = 0; k <= HierarchyLastRow[1]; ++k)
+      if (ObjectTreeRows[1][std::size_t(k)].RowObject == box && ObjectTreeRows[1][std::size_t(k)].RowGroup == 1) row = k;
+    ASSERT_GE(row, 0) << "the group has no row in the scene tree";
+    const DrawnRow& r = ObjectTreeRows[1][std::size_t(row)];
+    Click(AusBoxFrame, r.NameLeft + 4, r.RowTop + UiLineHeight / 2);
+    EXPECT_EQ(PickedPoints(box), ObjectPointCount[box]) << "the group's points were not picked again";
+  });
+}
+
+TEST_F(ModellingJourney, AtAnAnimationFrameThePointModeStartsAtFrameZeroAndTheTimeBarLeavesIt) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    ASSERT_TRUE(ClickGadgetOfCommand(TimeBarAnimationCommand));
+    ASSERT_EQ(CurrentFrame, 1);
+    int steps = UndoCount;
+    ASSERT_TRUE(Menu(MenuItemMeshEditMode));
+    ASSERT_EQ(EditorMode, ModeMeshEdit);
+    EXPECT_EQ(CurrentFrame, 0) << "the mode runs at an animation frame";
+    EXPECT_EQ(UndoCount, steps + 1) << "the move to frame 0 recorded no step";
+
+    // The lower page follows the level: points the cursor page, facets the
+    // extrusion page; the cursor page's axis lock row.
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshPointsButton));
+    EXPECT_EQ(MeshEditPanelPage, 1);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshLockFirstButton + 2)) << "no axis lock row on the cursor page";
+    EXPECT_EQ(AxisLock, 2);
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshFacetsButton));
+    EXPECT_EQ(MeshEditPanelPage, 0);
+
+    steps = UndoCount;
+    ASSERT_TRUE(ClickGadgetOfCommand(TimeBarAnimationCommand));
+    EXPECT_NE(EditorMode, ModeMeshEdit) << "the time bar's button did not leave the mode";
+    EXPECT_EQ(CurrentFrame, 1);
+    EXPECT_EQ(UndoCount, steps + 1);
+  });
+}
+
+TEST_F(ModellingJourney, AtAnAnimationFrameTheScaleToolUsesOwnAxesAndTheRotateToolOnePivotEachAndKeepsItsAngles) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    ASSERT_TRUE(Menu(MenuItemRotateMode));
+    ASSERT_EQ(EditorMode, ModeRotateTool);
+    ASSERT_TRUE(EnterInField(TransformCommand::ValueX, "30"));
+    ASSERT_EQ(RotateToolAngles[0], 30);
+    ASSERT_TRUE(Menu(MenuItemEditMode));
+    ASSERT_TRUE(Menu(MenuItemRotateMode));
+    EXPECT_EQ(RotateToolAngles[0], 30) << "the rotate tool forgot its angles";
+
+    // To the animation frame while the tool runs, and into the scale tool
+    // there.
+    EXPECT_EQ(RotatePivotPerObject, 0);
+    ASSERT_TRUE(ClickGadgetOfCommand(TimeBarAnimationCommand));
+    ASSERT_EQ(CurrentFrame, 1);
+    EXPECT_EQ(RotatePivotPerObject, 1) << "the rotate tool kept one pivot for all at a frame";
+    ASSERT_TRUE(Menu(MenuItemScaleMode));
+    ASSERT_EQ(EditorMode, ModeScaleTool);
+    EXPECT_EQ(AxisSystem, 1) << "the scale tool scales in world axes at a frame";
+  });
+}
+
+TEST_F(ModellingJourney, TheBoneToolsCursorIsDraggedAndABoneRunsFromTheStartPointToIt) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBoneMode));
+    ASSERT_EQ(EditorMode, ModeBones);
+    ASSERT_EQ(BoneModePage, 0);
+    const int front = ViewOfKind(1);
+    const Coords3 cursor = CursorPoint;
+    // A press on the cross takes the cursor along: it follows the pointer.
+    const PointI at = AxisViewPixel(front, cursor[0], cursor[1], cursor[2]);
+    Drag(View(front), at, {at.x + 60, at.y}, 0, 1, 20);
+    EXPECT_NEAR(CursorPoint[0], cursor[0] + 60 / ViewScale, 1e-6) << "the cursor did not follow the drag";
+    EXPECT_NEAR(CursorPoint[1], cursor[1], 1e-6);
+
+    ASSERT_TRUE(ClickGadgetOfCommand(BoneStartHereButton));
+    const Coords3 start = CursorPoint;
+    const PointI from = AxisViewPixel(front, start[0], start[1], start[2]);
+    Drag(View(front), from, {from.x, from.y - 80}, 0, 1, 20);
+    const Coords3 tip = CursorPoint;
+    const double length = std::hypot(tip[0] - start[0], tip[1] - start[1], tip[2] - start[2]);
+    ASSERT_GT(length, 10) << "the cursor did not move up";
+
+    const int objects = ObjectCount;
+    ASSERT_TRUE(ClickGadgetOfCommand(BoneCreateButton));
+    SavePicture(MainWindow, "bone-made");
+    ASSERT_EQ(ObjectCount, objects + 1) << "no bone was made";
+    const int bone = ObjectCount;
+    const int base = ObjectFirstPoint[bone], end = base + 2;
+    EXPECT_NEAR(PointX[base], start[0], 1e-6);
+    EXPECT_NEAR(PointY[base], start[1], 1e-6);
+    EXPECT_NEAR(PointX[end], tip[0], 1e-6);
+    EXPECT_NEAR(PointY[end], tip[1], 1e-6);
   });
 }
 

@@ -28,6 +28,8 @@ namespace hv::testing {
 namespace {
 
 const char* const WrongFileText = "This file is not a Halvestra project.|";
+const char* const DamagedText =
+    "This Halvestra project file is damaged or incomplete: it cannot be opened. The scene was left as it was.|";
 const char* const OutOfMemoryText = "Not enough memory for this operation!|";
 const char* const DiskFullText = "There is not enough free disk space to write the file!|";
 
@@ -519,7 +521,7 @@ TEST_F(ProjectFile, CountsBeyondTheFileReserveOnlyWhatItCanHold) {
   AlertQueueCount = 0;
   Open(mesh(HandFile(ProjectMagic, ProjectVersionText, 1, 3), "99999999", false));
   EXPECT_FALSE(LastProjectReadOk);
-  EXPECT_EQ(Alerts(), std::vector<std::string>{WrongFileText});
+  EXPECT_EQ(Alerts(), std::vector<std::string>{DamagedText});
 }
 
 TEST_F(ProjectFile, ThePrescanCountsLightsKeysAndFacetsAndReturnsToItsStart) {
@@ -624,34 +626,34 @@ TEST_F(RefusedFiles, EveryBadFileIsRefusedAndTheSceneKept) {
       {"other magic", replaced("TARQ3D-QZ-BIN011", "TARQ3D-QZ-BIN012"), WrongFileText},
       {"no VERSION", replaced("VERSION", "VERSIOM"), WrongFileText},
       {"negative object count", replaced(objects, "OBJECTS\n\r-1\n\r"), WrongFileText},
-      {"more objects than the header says", replaced(objects, "OBJECTS\n\r3\n\r"), WrongFileText},
+      {"more objects than the header says", replaced(objects, "OBJECTS\n\r3\n\r"), DamagedText},
       {"over 5000 objects", replaced(objects, "OBJECTS\n\r5001\n\r"), OutOfMemoryText},
-      {"no end tag", replaced(">EOF\n\r", ">FOE\n\r"), WrongFileText},
-      {"negative point count", replaced(">POINTS\n\r4\n\r", ">POINTS\n\r-4\n\r"), WrongFileText},
+      {"no end tag", replaced(">EOF\n\r", ">FOE\n\r"), DamagedText},
+      {"negative point count", replaced(">POINTS\n\r4\n\r", ">POINTS\n\r-4\n\r"), DamagedText},
       {"point count beyond the header's", replaced(">POINTS\n\r4\n\r", ">POINTS\n\r400\n\r"),
-       WrongFileText},
+       DamagedText},
       {"point block shorter than the count", replaced(">DOUBLE\n\r12\n\r", ">DOUBLE\n\r9\n\r"),
-       WrongFileText},
-      {"negative block count", replaced(">DOUBLE\n\r12\n\r", ">DOUBLE\n\r-12\n\r"), WrongFileText},
+       DamagedText},
+      {"negative block count", replaced(">DOUBLE\n\r12\n\r", ">DOUBLE\n\r-12\n\r"), DamagedText},
       {"block count past the end", replaced(">DOUBLE\n\r12\n\r", ">DOUBLE\n\r99999999\n\r"),
-       WrongFileText},
-      {"facet corner beyond the object's points", withCorner(5), WrongFileText},
-      {"facet corner before the object's points", withCorner(0), WrongFileText},
+       DamagedText},
+      {"facet corner beyond the object's points", withCorner(5), DamagedText},
+      {"facet corner before the object's points", withCorner(0), DamagedText},
       {"facet count beyond the facet list", replaced(">FACETS\n\r4\n\r", ">FACETS\n\r5\n\r"),
-       WrongFileText},
-      {"too many named groups", replaced(">OSELS\n\r2\n\r", ">OSELS\n\r40\n\r"), WrongFileText},
-      {"texture group beyond 31", replaced(">UVSEL_S\n\r2\n\r", ">UVSEL_S\n\r33\n\r"), WrongFileText},
+       DamagedText},
+      {"too many named groups", replaced(">OSELS\n\r2\n\r", ">OSELS\n\r40\n\r"), DamagedText},
+      {"texture group beyond 31", replaced(">UVSEL_S\n\r2\n\r", ">UVSEL_S\n\r33\n\r"), DamagedText},
       {"flag words for other points", replaced(">OPSEL\n\r>INTEGER\n\r4\n\r", ">OPSEL\n\r>INTEGER\n\r3\n\r"),
-       WrongFileText},
-      {"negative bone point count", replaced(">BONE_SP\n\r3\n\r", ">BONE_SP\n\r-3\n\r"), WrongFileText},
-      {"material slot beyond 31", replaced(">BBX", ">OMDEF\n\r40\n\r>BBX"), WrongFileText},
+       DamagedText},
+      {"negative bone point count", replaced(">BONE_SP\n\r3\n\r", ">BONE_SP\n\r-3\n\r"), DamagedText},
+      {"material slot beyond 31", replaced(">BBX", ">OMDEF\n\r40\n\r>BBX"), DamagedText},
       {"object kind of a light in a mesh block", replaced(">AOB\n\r3\n\r", ">AOB\n\r111\n\r"),
-       WrongFileText},
+       DamagedText},
       {"negative thumbnail size", replaced(">SETTING", ">THUMBNAIL_RGB\n\r-80;60\n\r>SETTING"),
-       WrongFileText},
+       DamagedText},
       {"line over the buffer", replaced(">NAME\n\rMesh A", ">NAME\n\r" + std::string(5000, 'A')),
-       WrongFileText},
-      {"points count given twice", replaced(">POINTSTART", ">POINTS\n\r4\n\r>POINTSTART"), WrongFileText},
+       DamagedText},
+      {"points count given twice", replaced(">POINTSTART", ">POINTS\n\r4\n\r>POINTSTART"), DamagedText},
   };
   // The bone's points must lie on its skin.
   {
@@ -661,7 +663,7 @@ TEST_F(RefusedFiles, EveryBadFileIsRefusedAndTheSceneKept) {
     ASSERT_NE(at, std::string::npos);
     const std::int32_t beyond = 4;
     std::memcpy(bytes.data() + at + list.size() + 8, &beyond, 4);
-    cases.push_back({"bone point beyond its skin", bytes, WrongFileText});
+    cases.push_back({"bone point beyond its skin", bytes, DamagedText});
   }
   // A second background block, the header counting it: a scene has one.
   {
@@ -673,11 +675,12 @@ TEST_F(RefusedFiles, EveryBadFileIsRefusedAndTheSceneKept) {
     bytes.insert(end + endTag.size(), bytes.substr(begin, end + endTag.size() - begin));
     const std::size_t at = bytes.find(objects);
     bytes.replace(at, objects.size(), "OBJECTS\n\r" + std::to_string(ObjectCount + 1) + "\n\r");
-    cases.push_back({"second background", bytes, WrongFileText});
+    cases.push_back({"second background", bytes, DamagedText});
   }
-  // Truncated anywhere.
+  // Truncated anywhere: before the whole magic it is no project, after it
+  // a project cut short.
   for (std::size_t length = 0; length + 1 < good.size(); length += 101)
-    cases.push_back({"truncated", good.substr(0, length), WrongFileText});
+    cases.push_back({"truncated", good.substr(0, length), length < 18 ? WrongFileText : DamagedText});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.bytes.size()) + " bytes)");

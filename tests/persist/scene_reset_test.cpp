@@ -3,7 +3,10 @@
 // scene, the group repair and old fire objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "environment/lights.h"
+#include "render/render_settings.h"
 #include "project_fixture.h"
 
 namespace hv::testing {
@@ -104,14 +107,39 @@ TEST_F(SceneReset, AnOldFireObjectMovesOntoItsLamp) {
 
 // A new scene's camera looks from (0, 100, -1000) at once: the views and the
 // tracer read its display copies, which no frame has been evaluated into yet.
-TEST_F(SceneReset, TheNewCameraStandsWhereItsDisplayCopiesSay) {
+// Its marker, a 30-unit cube around it, is what the axis views let the user
+// pick; the focus of a new scene lies on the origin, whatever the last
+// project had.
+TEST_F(SceneReset, TheNewCameraStandsWhereItsDisplayCopiesSayInsideItsMarker) {
+  DepthOfField = 250;
+  DepthOfFieldRange = 7;
   ClearScene();
   CreateDefaultSceneObjects();
-  ASSERT_GT(CurrentCamera, 0);
+  const int camera = CurrentCamera;
+  ASSERT_GT(camera, 0);
   const Coords3 expected{0, 100, -1000};
-  EXPECT_EQ(ObjectCentre[CurrentCamera], expected);
-  EXPECT_EQ(ObjectCentreDisplay[CurrentCamera], expected);
-  EXPECT_EQ(ObjectAxisFrameDisplay[CurrentCamera], ObjectAxisFrame[CurrentCamera]);
+  EXPECT_EQ(ObjectCentre[camera], expected);
+  EXPECT_EQ(ObjectCentreDisplay[camera], expected);
+  EXPECT_EQ(ObjectAxisFrameDisplay[camera], ObjectAxisFrame[camera]);
+  // The display copy looks where the camera looks (the side view draws the
+  // sight line from it).
+  EXPECT_NE(ObjectAxisFrameDisplay[camera][5], ObjectAxisFrameDisplay[camera][6]);
+
+  ASSERT_EQ(ObjectPointCount[camera], 8);
+  ASSERT_EQ(ObjectFacetCount[camera], 12);
+  for (int p = ObjectFirstPoint[camera]; p <= ObjectLastPoint[camera]; ++p) {
+    EXPECT_DOUBLE_EQ(std::abs(PointX[p] - expected[0]), 15) << p;
+    EXPECT_DOUBLE_EQ(std::abs(PointY[p] - expected[1]), 15) << p;
+    EXPECT_DOUBLE_EQ(std::abs(PointZ[p] - expected[2]), 15) << p;
+    EXPECT_EQ(PointDisplayZ[p], PointZ[p]) << p;
+  }
+  for (int f = ObjectFirstFacet[camera]; f <= ObjectLastFacet[camera]; ++f)
+    for (int corner : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+      EXPECT_GE(corner, ObjectFirstPoint[camera]);
+      EXPECT_LE(corner, ObjectLastPoint[camera]);
+    }
+  EXPECT_EQ(DepthOfField, 1000);
+  EXPECT_EQ(DepthOfFieldRange, 2.5);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ std::vector<BuilderCase> BuilderCases() {
       {"WrongFileType 4", [] { ReportWrongFileType(4); }, "[142.1][142.3]|", Kept, End},
       {"WrongFileType 10", [] { ReportWrongFileType(10); }, "[142.1][142.4]|", Kept, End},
       {"WrongFileType other", [] { ReportWrongFileType(7); }, "[142.1][142.5]|", Kept, End},
+      {"DamagedProject", [] { ReportDamagedProject(); }, "[142.6]|", Kept, End},
       {"DiskSpaceExhausted", [] { ReportDiskSpaceExhausted(); }, "[143.1]|", 11, End},
       {"FrameFileTooLarge", [] { ReportFrameFileTooLarge(); }, "|[248.1]|||", 12, End},
       {"FormulaError 1", [] { ReportFormulaError(1); }, "[144.1]|", 0, End},
@@ -131,7 +132,7 @@ std::vector<BuilderCase> BuilderCases() {
 
 // The sections of the fixture file and their line counts.
 const std::vector<std::pair<int, int>> FixtureSections = {
-    {135, 4}, {136, 2}, {137, 1}, {138, 1}, {139, 1}, {140, 3}, {141, 2}, {142, 5},
+    {135, 4}, {136, 2}, {137, 1}, {138, 1}, {139, 1}, {140, 3}, {141, 2}, {142, 6},
     {143, 1}, {144, 3}, {145, 5}, {146, 2}, {148, 6}, {149, 1}, {153, 4}, {155, 3},
     {156, 1}, {157, 3}, {158, 2}, {166, 1}, {170, 3}, {171, 2}, {174, 3}, {175, 2},
     {181, 4}, {182, 1}, {185, 1}, {186, 2}, {187, 2}, {189, 1}, {201, 2}, {203, 200},
