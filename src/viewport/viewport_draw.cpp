@@ -89,14 +89,14 @@ std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_
 // in a textured view, its UV-mapped bitmap. An object without layers keeps
 // the views' default colour, and the uniform facet colour setting holds for
 // untextured facets.
-void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFacetLook& out) {
+void ShadedFacetLookOfMaterial(std::int32_t object, std::uint32_t facetFlags, ShadedFacetLook& out) {
   FacetShadingQuery query;
   query.TexturesShown = ShadedTexturesOn != 0;
   FacetShading shading;
-  SetHitMaterialParameters(object, FacetFlags[std::size_t(facet)], query, shading);
+  SetHitMaterialParameters(object, facetFlags, query, shading);
   const bool layered =
       MaterialLayerCount(ObjectMaterialLayers[std::size_t(LayerStackObject(object))][0]) > 0 ||
-      MaterialSlotForFacet(object, FacetFlags[std::size_t(facet)]) != 0;
+      MaterialSlotForFacet(object, facetFlags) != 0;
   out.Colour = layered && FacetObjectColourOn != 0 ? shading.Colour : PreviewBaseColour(object);
   if (ObjectRecords[std::size_t(object)].FireObject || ObjectRecords[std::size_t(object)].IsNullObject)
     out.Colour = shading.Colour;
@@ -234,7 +234,9 @@ void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
       if (r.DisplayMode <= 1) {
         DrawWireframeView();
       } else {
-        const ViewportSubdivisionSwap subdivided(true);
+        // OpenGL shows a subdivided object's cached level in its place; the
+        // software shading draws it in a pass of its own.
+        const ViewportSubdivisionSwap subdivided(OpenGlOn != 0);
         if (OpenGlOn != 0) DrawOpenGlPreview();
         else retry = DrawShadedSoftware(true);
       }
@@ -258,7 +260,7 @@ void DrawAxisScene(int v, ViewportRecord& r) {
     bool retry = false;
     do {
       ApplyFallback(v, r);
-      const ViewportSubdivisionSwap subdivided(r.DisplayMode >= 2);
+      const ViewportSubdivisionSwap subdivided(r.DisplayMode >= 2 && OpenGlOn != 0);
       ProjectAxisViewPoints();
       retry = false;
       if (r.DisplayMode <= 1) {
@@ -401,7 +403,7 @@ bool DrawCameraSceneForRender() {
   if (r.DisplayMode <= 1) {
     DrawWireframeView();
   } else {
-    const ViewportSubdivisionSwap subdivided(true);
+    const ViewportSubdivisionSwap subdivided(gl);
     if (gl) DrawOpenGlPreview();
     else DrawShadedSoftware(true, /*overlays=*/false);
   }

@@ -131,13 +131,13 @@ TEST_F(ShadedView, LitModesShadeTheSphereUnevenlyAndModeTwoEvenly) {
 
 // A bitmap of two texels across, red then blue, for every facet.
 const std::uint8_t TwoTexels[6] = {255, 0, 0, 0, 0, 255};
-void TexturedLook(std::int32_t, std::int32_t, ShadedFacetLook& out) {
+void TexturedLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
   out.Textured = true;
   out.Texture = TwoTexels;
   out.TextureWidth = 2;
   out.TextureHeight = 1;
 }
-void SeeThroughLook(std::int32_t, std::int32_t, ShadedFacetLook& out) {
+void SeeThroughLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
   out.Colour = {1, 1, 1};
   out.Transparency = 1;
 }
