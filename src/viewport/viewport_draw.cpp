@@ -85,6 +85,13 @@ std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_
 
 }  // namespace
 
+bool ShownWhenViewBegan(int object) {
+  if (object < 1 || object >= ObjectSlotCount) return false;
+  if (CameraVisibilitySaved != 0 && ViewportHookTable.shownBeforeSave) return ViewportHookTable.shownBeforeSave(object);
+  const int group = CurrentObjectGroup;
+  return group >= 1 && group <= ObjectGroupCount && ObjectShownInGroup[std::size_t(object)][std::size_t(group)] == 1;
+}
+
 // A facet's material through its group's layers: colour, transparency and,
 // in a textured view, its UV-mapped bitmap. An object without layers keeps
 // the views' default colour, and the uniform facet colour setting holds for
@@ -231,6 +238,11 @@ void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
     DrawCameraViews(window);
     retry = false;
     if (CameraBoxesOnly == 0) {
+      // The view shows the scene as a viewport render would: the lights,
+      // the camera and what such renders leave out are hidden meanwhile.
+      const bool hide = ViewportHookTable.saveVisibilityForRender != nullptr;
+      if (hide) ViewportHookTable.saveVisibilityForRender(1);
+      CameraVisibilitySaved = hide ? 1 : 0;
       if (r.DisplayMode <= 1) {
         DrawWireframeView();
       } else {
@@ -240,6 +252,8 @@ void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
         if (OpenGlOn != 0) DrawOpenGlPreview();
         else retry = DrawShadedSoftware(true);
       }
+      CameraVisibilitySaved = 0;
+      if (hide) ViewportHookTable.saveVisibilityForRender(0);
     }
     OverlayDepthOn = 0;
     ShadedOverlayOn = 0;
@@ -399,6 +413,9 @@ bool DrawCameraSceneForRender() {
   CurrentDrawDc = gl ? CreateBitmapDc(r.Bitmap) : 0;
   if (TextureMapsStale != 0 && r.DisplayMode >= 2) CallLoadSceneTextureMaps();
   RenderIntoViewportFlag = 1;
+  // The render saved the group's shown flags and hid what it leaves out.
+  CameraVisibilitySaved = 1;
+  DrawingRenderFrame = 1;
   DrawCameraViews(0);
   if (r.DisplayMode <= 1) {
     DrawWireframeView();
@@ -408,6 +425,8 @@ bool DrawCameraSceneForRender() {
     else DrawShadedSoftware(true, /*overlays=*/false);
   }
   RenderIntoViewportFlag = 0;
+  CameraVisibilitySaved = 0;
+  DrawingRenderFrame = 0;
   ShadedOverlayOn = 0;
   if (gl) {
     GlFinishView();
@@ -443,7 +462,8 @@ void DrawViewport(WindowId window) {
     DeleteObject(brush);
   }
   DrawWindowOverlays(v, window);
-  if (ProgramBusy == 0 && ViewportHookTable.drawEditOverlays) ViewportHookTable.drawEditOverlays(v, WindowDc(window));
+  if (ProgramBusy == 0 && ToolOverlaysOff == 0 && ViewportHookTable.drawEditOverlays)
+    ViewportHookTable.drawEditOverlays(v, WindowDc(window));
   if (ProgramBusy == 0) CheckOpenGLError();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/gl_context.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
+#include "raytrace/render_lights.h"
 #include "ui/interface_scheme.h"
 #include "viewport/camera_projection.h"
 #include "viewport/camera_view.h"
@@ -519,6 +520,45 @@ TEST_F(ViewportPicturesTest, PicksAndSubdividedSurfacesMatchTheirGoldens) {
   }
   ViewportHookTable.cachedViewportMesh = savedHook;
   ObjectSelectedInGroup[cube][CurrentObjectGroup] = 0;
+}
+
+// The camera view is drawn as a viewport render sees the scene: the lights
+// hidden as objects meanwhile, each active as it was shown. Their symbols
+// and their light stay in the view.
+PerObject<std::uint8_t> ShownBefore{};
+void HideLightsForView(int mode) {
+  const int group = CurrentObjectGroup;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (ObjectKind[o] != KindLight) continue;
+    if (mode == 1) {
+      ShownBefore[o] = ObjectShownInGroup[o][group];
+      LightActive[o] = ShownBefore[o] == 1 ? 1 : 0;
+      ObjectShownInGroup[o][group] = 0;
+    } else {
+      ObjectShownInGroup[o][group] = ShownBefore[o];
+    }
+  }
+}
+
+TEST_F(ViewportPicturesTest, TheCameraViewHidesItsLightsYetShowsTheirSymbolsAndTheirLight) {
+  const ViewportHooks saved = ViewportHookTable;
+  ASSERT_TRUE(UseGl(false));
+  // The view as it is without the hiding.
+  ViewportHookTable.saveVisibilityForRender = nullptr;
+  ViewportHookTable.shownBeforeSave = nullptr;
+  std::vector<Picture> plain;
+  for (int mode = 0; mode <= 4; ++mode) plain.push_back(Render(0, mode));
+  ViewportHookTable.saveVisibilityForRender = HideLightsForView;
+  ViewportHookTable.shownBeforeSave = [](int o) { return ShownBefore[std::size_t(o)] == 1; };
+  for (int mode = 0; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(DifferingPixels(Render(0, mode), plain[std::size_t(mode)].rgb, 0), 0);
+    EXPECT_EQ(ObjectShownInGroup[lamp][CurrentObjectGroup], 1) << "the lamp was not shown again";
+  }
+  // A lamp the user hid is neither drawn nor lights the view.
+  ObjectShownInGroup[lamp][CurrentObjectGroup] = 0;
+  for (const int mode : {0, 3}) EXPECT_GT(DifferingPixels(Render(0, mode), plain[std::size_t(mode)].rgb, 0), 0) << mode;
+  ViewportHookTable = saved;
 }
 
 TEST_F(ViewportPicturesTest, TheCameraLooksAtTheOrigin) {
