@@ -2,9 +2,6 @@
 // that the menu sets and the mode loop carries out, the render settings
 // dialog, the render window and its frame player, the frame files of an
 // animation render, and the stop word every render loop tests.
-//
-// The animation renders (802, 803) are not built yet: their requests are
-// taken and dropped, and no frame file exists.
 #pragma once
 
 #include <array>
