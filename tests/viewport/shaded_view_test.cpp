@@ -142,7 +142,7 @@ void SeeThroughLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
   out.Transparency = 1;
 }
 
-TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAreScreened) {
+TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAndSeeThroughSkinsAreScreened) {
   // The cube's corners all sit at u 0.25 (the red texel), the sphere's at
   // 0.75 (the blue one).
   for (int o = 1; o <= 2; ++o)
@@ -176,9 +176,18 @@ TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAreScreened) {
   Draw(1, 2, true, 0);
   const int screened = Covered();
   ShadedFacetLookOf = nullptr;
+  // So are skins in a view that shows them see-through.
+  for (int o = 1; o <= 2; ++o) ObjectRecords[o].IsSkin = 1;
+  ViewportRecords[1].SkinTransparency = 1;
+  Draw(1, 2, true, 0);
+  const int skins = Covered();
+  ViewportRecords[1].SkinTransparency = 0;
+  for (int o = 1; o <= 2; ++o) ObjectRecords[o].IsSkin = 0;
   StipplePatterns = savedPatterns;
   EXPECT_GT(screened, opaque / 3);
   EXPECT_LT(screened, opaque * 2 / 3);
+  EXPECT_GT(skins, opaque / 3);
+  EXPECT_LT(skins, opaque * 2 / 3);
 }
 
 std::atomic<int> ThreadsAsked{0};
