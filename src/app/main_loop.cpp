@@ -245,8 +245,15 @@ bool RouteSharedCommand(int command) {
     PendingMenuCommandId = item;
     return true;
   }
-  if ((command >= FirstTimeBarCommand && command <= FirstTimeBarCommand + 19) ||
-      command == FrameFieldCommand || command == ModellingCommand || command == AnimationCommand) {
+  if (command == ModellingCommand || command == AnimationCommand) {
+    // The time bar only moves the frame; the switch between the animation
+    // frame and frame 0 is the mode's own step.
+    const int before = CurrentFrame;
+    HandleTimeBarCommand(command);
+    if (CurrentFrame != before) PushUndoStep(GeneralTexts[command == ModellingCommand ? 71 : 72]);
+    return true;
+  }
+  if ((command >= FirstTimeBarCommand && command <= FirstTimeBarCommand + 19) || command == FrameFieldCommand) {
     HandleTimeBarCommand(command);
     return true;
   }

@@ -677,7 +677,12 @@ void HandleBoneModeCommand(int command) {
       break;
     }
     case ModeChangeCommand: ModeLoopMessage = 0; break;
-    case TimeBarAnimationCommand: LeaveTool(false); break;
+    case TimeBarAnimationCommand:
+      // Back to the remembered animation frame, which the tool does not
+      // work at; the modelling button does nothing here.
+      if (CurrentFrame == 0) HandleTimeBarCommand(TimeBarAnimationCommand);
+      LeaveTool(false);
+      break;
     default:
       if (command >= CmdFalloffFirst && command < CmdFalloffFirst + 4 && IsBone(bone)) {
         ObjectRecords[std::size_t(bone)].BoneFalloff = static_cast<std::uint8_t>(command - CmdFalloffFirst);
@@ -818,6 +823,7 @@ void RunBoneMode() {
     g_inLoopRefresh = false;
   };
   hooks.helpContext = 630;
+  hooks.takesFrameButtons = true;
   hooks.pass = [] {
     if (g_weightPending && MouseButtonsDown() == 0) {
       g_weightPending = false;

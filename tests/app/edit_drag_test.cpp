@@ -443,20 +443,34 @@ TEST_F(EditDragTest, TheCameraDialsTurnTheCameraAndFollowItsAngles) {
 }  // namespace
 // Routed from the edit mode, the modelling and animation buttons only
 // change the frame shown: no step of their own, the save mark as it was.
-TEST_F(EditDragTest, TheModellingAndAnimationButtonsChangeTheFrameWithoutAStepOrAChangeMark) {
+// The move to frame 0 and back is the mode's step each way, and a step
+// marks the scene changed whatever the mark was before.
+TEST_F(EditDragTest, TheModellingAndAnimationButtonsRecordStepsThatUndoAndRedo) {
   LastFrame = 50;
   CurrentFrame = 30;
   PushUndoStep("start");
   const int base = UndoCount;
-  for (const std::uint8_t mark : {std::uint8_t(0), std::uint8_t(1)}) {
-    SceneModified = mark;
-    ASSERT_TRUE(RouteSharedCommand(TimeBarModellingCommand));
-    EXPECT_EQ(CurrentFrame, 0);
-    ASSERT_TRUE(RouteSharedCommand(TimeBarAnimationCommand));
-    EXPECT_EQ(CurrentFrame, 30);
-    EXPECT_EQ(UndoCount, base);
-    EXPECT_EQ(SceneModified, mark);
-  }
+  SceneModified = 0;
+  ASSERT_TRUE(RouteSharedCommand(TimeBarModellingCommand));
+  EXPECT_EQ(CurrentFrame, 0);
+  ASSERT_EQ(UndoCount, base + 1);
+  EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[71]);
+  EXPECT_NE(SceneModified, 0);
+  StepUndo(-1);
+  EXPECT_EQ(CurrentFrame, 30);
+  StepUndo(+1);
+  EXPECT_EQ(CurrentFrame, 0);
+  ASSERT_TRUE(RouteSharedCommand(TimeBarAnimationCommand));
+  EXPECT_EQ(CurrentFrame, 30);
+  ASSERT_EQ(UndoCount, base + 2);
+  EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[72]);
+  StepUndo(-1);
+  EXPECT_EQ(CurrentFrame, 0);
+  StepUndo(+1);
+  EXPECT_EQ(CurrentFrame, 30);
+  // At the animation frame the return does nothing, and records nothing.
+  ASSERT_TRUE(RouteSharedCommand(TimeBarAnimationCommand));
+  EXPECT_EQ(UndoCount, base + 2);
 }
 
 }  // namespace hv
