@@ -1,9 +1,10 @@
 // The first minutes of a new user: the program starts into the edit mode
-// with its default scene, a box made through its dialog joins the scene
-// with one undo step, and Undo takes it away again; the camera view shows
-// the box at once; the keys of the modes work; the scene tree's rows answer
-// the right button; the camera can be seen, picked and moved in an axis
-// view; File > New starts from the default focus.
+// with its default scene, whose background takes part in renders while
+// its marker stays out of the views; a box made through its dialog joins
+// the scene with one undo step, and Undo takes it away again; the camera
+// view shows the box at once; the keys of the modes work; the scene tree's
+// rows answer the right button; the camera can be seen, picked and moved
+// in an axis view; File > New starts from the default focus.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/popup_menus.h"
+#include "core/hooks.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/mesh_edit_state.h"
@@ -46,6 +48,46 @@ int Differences(const std::vector<Colour>& a, const std::vector<Colour>& b) {
   int n = 0;
   for (std::size_t k = 0; k < a.size(); ++k) n += a[k] != b[k];
   return n;
+}
+
+// The background's place in the current group is its part in renders (the
+// sky); its marker cube is never drawn in a view, nor picked there.
+TEST_F(StartJourney, ANewScenesSkyTakesPartInRendersWhileTheFrontViewShowsAndPicksNoBackgroundCube) {
+  Run([&] {
+    const int background = BackgroundObject;
+    ASSERT_GT(background, 0);
+    auto shown = [=]() -> std::uint8_t& { return ObjectShownInGroup[background][CurrentObjectGroup]; };
+    EXPECT_EQ(shown(), 1) << "a new scene renders without its sky";
+
+    const int front = ViewOfKind(1);
+    ASSERT_NE(front, 0);
+    const PointI at = AxisViewPixel(front, ObjectCentre[background][0], ObjectCentre[background][1],
+                                    ObjectCentre[background][2]);
+    // The square the 30-unit cube would cover, with a margin.
+    const int reach = int(ViewScale * 30) + 4;
+    auto square = [&] {
+      std::vector<Colour> pixels;
+      for (int y = at.y - reach; y <= at.y + reach; ++y)
+        for (int x = at.x - reach; x <= at.x + reach; ++x) pixels.push_back(Pixel(View(front), x, y));
+      return pixels;
+    };
+    const std::vector<Colour> withBackground = square();
+    Act([&] {
+      shown() = 0;
+      CallSetAllViewportRedrawFlags(true);
+      CallRedrawAllViewports();
+    });
+    EXPECT_EQ(square(), withBackground) << "the background's cube is drawn in the front view";
+    Act([&] {
+      shown() = 1;
+      CallSetAllViewportRedrawFlags(true);
+      CallRedrawAllViewports();
+    });
+
+    Click(View(front), at.x, at.y);
+    EXPECT_EQ(ObjectSelectedInGroup[background][CurrentObjectGroup], 0) << "a click picked the background";
+    EXPECT_NE(GroupActiveObject[CurrentObjectGroup], background);
+  });
 }
 
 TEST_F(StartJourney, ABoxMadeThroughItsDialogJoinsTheSceneAndUndoTakesItAway) {
