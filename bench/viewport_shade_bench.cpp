@@ -2,9 +2,11 @@
 // the same triangles with fixed-function OpenGL 1.1: a scene of 100
 // spheres, 1,000,000 facets, seen by the camera at 1920 x 1080, in display
 // modes 2 (flat unlit), 3 (flat lit) and 4 (Gouraud) on 1, 2, 4 and 8
-// threads, and as wireframe; then the software path on the same number of
-// facets in 9 objects. The run ends with a table of frame rates and
-// the software / OSMesa ratio per mode.
+// threads, and as wireframe; the same scene with every sphere selected and
+// a tenth of its points or facets picked, as the points and facets modes
+// show them; then the software path on the same number of facets in 9
+// objects. The run ends with a table of frame rates and the software /
+// OSMesa ratio per mode.
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +20,8 @@
 
 #include "../tests/viewport/shade_scene.h"
 #include "core/scene.h"
+#include "core/selection.h"
+#include "viewport/camera_projection.h"
 #include "viewport/raster.h"
 #include "viewport/scan_camera.h"
 #include "viewport/shaded_view.h"
@@ -61,6 +65,12 @@ void EnsureScene(int kind = 1) {
   CurrentViewport = 1;
   DrawRegion[1] = {0, Width - 1, 0, Height - 1, Width / 2, Height / 2};
   ShadedProjection = {Focal, Width / 2, Height / 2};
+  // The camera view's own primitives (the point overlays) project alike.
+  ProjectionFocalFactor = Focal;
+  ProjectionCentreX = Width / 2;
+  ProjectionCentreY = Height / 2;
+  ViewConeSlopeX = (Width / 2.0 + 1) / Focal;
+  ViewConeSlopeY = (Height / 2.0 + 1) / Focal;
 }
 
 std::int32_t FacetTotal() { return ObjectLastFacet[ObjectCount]; }
@@ -96,6 +106,36 @@ void SoftwareShade(benchmark::State& state) {
 BENCHMARK(SoftwareShade)
     ->ArgsProduct({{2, 3, 4}, {1, 2, 4, 8}})
     ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Every sphere selected in the points mode (1) or the facets mode (2), a
+// tenth of its points or facets picked: the picked points marked and the
+// others dotted over the shading, or the picked facets in the selected
+// colour with all their edges.
+void SoftwareShadePicked(benchmark::State& state) {
+  EnsureScene();
+  const auto mode = std::int16_t(state.range(2));
+  CurrentObjectGroup = 1;
+  SelectionMode = mode;
+  for (std::int32_t o = 1; o <= ObjectCount; ++o) {
+    ObjectSelectedInGroup[o][1] = 1;
+    ObjectHasSubSelection[o] = 1;
+  }
+  for (std::int32_t p = 1; p <= ObjectLastPoint[ObjectCount]; p += 10) PointFlags[p] |= mode == 1 ? 1u : 0u;
+  for (std::int32_t f = 1; f <= FacetTotal(); f += 10) FacetFlags[f] |= mode == 2 ? 1u : 0u;
+  RunShadeFrames(state);
+  for (std::int32_t p = 1; p <= ObjectLastPoint[ObjectCount]; ++p) PointFlags[p] &= ~1u;
+  for (std::int32_t f = 1; f <= FacetTotal(); ++f) FacetFlags[f] &= ~1u;
+  for (std::int32_t o = 1; o <= ObjectCount; ++o) {
+    ObjectSelectedInGroup[o][1] = 0;
+    ObjectHasSubSelection[o] = 0;
+  }
+  SelectionMode = 0;
+}
+BENCHMARK(SoftwareShadePicked)
+    ->ArgsProduct({{3, 4}, {1, 8}, {1, 2}})
+    ->ArgNames({"mode", "threads", "picking"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -288,6 +328,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
+    std::printf("every sphere selected, a tenth picked (software, with the unpicked frame's rate beside it):\n");
+    for (const int mode : {3, 4})
+      for (const int picking : {1, 2}) {
+        std::printf("%-10s %-7s", modes[mode], picking == 1 ? "points" : "facets");
+        for (const int threads : {1, 8}) {
+          const std::string args = "mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads);
+          const double picked = Lookup("SoftwareShadePicked/" + args + "/picking:" + std::to_string(picking) + "/real_time");
+          const double plain = Lookup("SoftwareShade/" + args + "/real_time");
+          std::printf("  %d thr %7.2f fps (unpicked %7.2f)", threads, picked > 0 ? 1 / picked : 0.0,
+                      plain > 0 ? 1 / plain : 0.0);
+        }
+        std::printf("\n");
+      }
     std::printf("the same facets as 9 objects (software only):\n");
     for (const int mode : {2, 3, 4}) {
       std::printf("%-10s", modes[mode]);

@@ -3,6 +3,7 @@
 #include "edit/install.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/hooks.h"
 #include "core/scene.h"
@@ -41,15 +42,18 @@ void InstallEditHooks() {
   PersistHookTable.toolsOnMaterialLayer = [] { return LayerEditing != 0; };
   AnimationHookTable.refreshSubdivision = RefreshSubdivisionAfterChange;
   ViewportHookTable.cachedViewportMesh = [](int object, CachedMeshView* mesh) {
-    if (ObjectRecords[std::size_t(object)].SubdivisionOn == 0 || !ObjectSubdivCache[std::size_t(object)]) return false;
-    const int level = std::min<int>(ViewportSubdivisionLevels(object), ObjectRecords[std::size_t(object)].SubdivisionCachedLevels);
-    const SubdivisionCacheLevel& l = ObjectSubdivCache[std::size_t(object)]->Levels[std::size_t(level)];
-    static_assert(sizeof(Vec3d) == 3 * sizeof(double) && sizeof(WorkFacet) % sizeof(std::int32_t) == 0);
-    mesh->PointCount = int(l.Points.size());
-    mesh->Xyz = l.Points.empty() ? nullptr : &l.Points[0].X;
-    mesh->FacetCount = int(l.Facets.size());
-    mesh->Corners = l.Facets.empty() ? nullptr : l.Facets[0].Corner.data();
-    mesh->FacetStride = int(sizeof(WorkFacet) / sizeof(std::int32_t));
+    const SubdivisionCacheLevel* l = ViewportSubdivisionLevel(object);
+    if (l == nullptr) return false;
+    static_assert(sizeof(Vec3d) == 3 * sizeof(double));
+    mesh->PointCount = int(l->Points.size());
+    mesh->Xyz = l->Points.empty() ? nullptr : &l->Points[0].X;
+    mesh->FacetCount = int(l->Facets.size());
+    mesh->Facets = l->Facets.empty() ? nullptr : reinterpret_cast<const std::uint8_t*>(l->Facets.data());
+    mesh->FacetBytes = sizeof(WorkFacet);
+    mesh->CornersAt = offsetof(WorkFacet, Corner);
+    mesh->FlagsAt = offsetof(WorkFacet, Flags);
+    mesh->UvAt = offsetof(WorkFacet, Uv);
+    mesh->SmoothOffAt = offsetof(WorkFacet, SmoothOff);
     return true;
   };
   ViewportHookTable.swapInViewportSubdivision = SwapInViewportSubdivision;

@@ -428,6 +428,18 @@ void EndSubdividedSwap(bool forExport) {
 
 bool SwapExceededShortCounts() { return SwapOverShort; }
 
+const SubdivisionCacheLevel* ViewportSubdivisionLevel(int object) {
+  if (ObjectRecords[std::size_t(object)].SubdivisionOn == 0) return nullptr;
+  if (!CacheOf(object)) {
+    BuildSubdivisionCache(object);
+    if (!CacheOf(object)) return nullptr;
+    // The side panel's counts, drawn from the plain mesh, follow the levels.
+    RefreshSidePanelStatistics();
+  }
+  const int level = std::min(ViewportSubdivisionLevels(object), CachedLevels(object));
+  return &CacheOf(object)->Levels[std::size_t(level)];
+}
+
 bool SwapInViewportSubdivision() {
   if (SubdivMeshesSwapped != 0) return false;  // a render's or export's swap is in force
   // An object whose subdivision was just switched on (or that was read

@@ -93,6 +93,11 @@ void EndSubdividedSwap(bool forExport);
 // 3DS export with limit: true when some swapped object's level still has
 // more than 65,535 points or facets (level 1 taken all the same).
 bool SwapExceededShortCounts();
+// The cached level the viewports show for a subdivided object (its
+// viewport count, or the highest cached below it), building the cache of
+// an object whose subdivision was just switched on or read with it on;
+// null when its subdivision is off or there is no memory for the levels.
+const SubdivisionCacheLevel* ViewportSubdivisionLevel(int object);
 // The viewports' swap around a shaded draw: the viewport level of every
 // subdivided object shown in the current group, except those with a point
 // or facet selection. False when nothing was swapped (also while another

@@ -28,7 +28,7 @@ namespace hv {
 // ---- Paths ---------------------------------------------------------------------------
 
 std::string ActivityLogFile() {
-  const std::string folder = UndoFolder();
+  const std::string folder = PrivateStateFolder();
   return folder.empty() ? std::string() : folder + ActivityLogName;
 }
 

@@ -113,6 +113,9 @@ int NewDefaultCamera() {
   AppendHierarchyRow();
   InitObjectKeys(camera);
   UpdateCameraRotation();
+  // The camera view turns the scene by the display rotation, which follows
+  // the display frame: without it a new scene's camera view shows nothing.
+  ReadDerivedCameraAngles();
   return camera;
 }
 

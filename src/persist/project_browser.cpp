@@ -30,6 +30,7 @@
 #include "ui/language.h"
 #include "ui/pointer.h"
 #include "ui/static_gadgets.h"
+#include "viewport/view_state.h"
 
 namespace hv {
 
@@ -45,7 +46,6 @@ WindowId g_scroll = 0, g_combo = 0;
 int g_pathText = 0, g_recentButton = 0;
 std::array<int, 5> g_actions{};  // Open, Merge, Save, Save selection, Delete
 int g_recentX = 0, g_recentBottom = 0, g_pathWidth = 0;
-bool g_opened = false;
 
 // ---- Controls -------------------------------------------------------------------
 
@@ -294,7 +294,9 @@ void OpenBrowserProject(int command) {
   if (path.empty()) return;
   CurrentFilePath = path;
   if (ValidateFilePath(path, false, false) != 1) return;
-  g_opened = true;
+  // The running mode's overlays belong to the scene before: none are drawn
+  // over the views until the mode has refreshed itself for the new one.
+  ToolOverlaysOff = 1;
   StartFile = path;
   DirectOpen = 255;
   RunFileCommand(command);
@@ -365,7 +367,7 @@ void ShowProjectBrowser() {
   if (PersistHookTable.openDialogHost(DialogHostWindow, ProjectBrowserDialogId, g_texts[1], width + 6,
                                       content + caption, MainWindowNumber) == 0)
     return;
-  g_opened = false;
+  ToolOverlaysOff = 0;
   BuildProjectBrowserControls(width, frameWidth, frameHeight);
   FillProjectFolderCombo();
   ProjectLibraryFolderChanged = FolderChanged;
@@ -383,9 +385,9 @@ void ShowProjectBrowser() {
   browser.Sheet.clear();
   browser.Sheet.shrink_to_fit();
   PersistHookTable.closeDialogHost(DialogHostWindow, ProjectBrowserDialogId, MainWindowNumber);
-  if (g_opened) {
+  if (ToolOverlaysOff != 0) {
     // The running mode refreshes itself for the scene opened or merged here.
-    g_opened = false;
+    ToolOverlaysOff = 0;
     ModeRefreshRequest = 1;
     DropRefreshRequest = 255;
   }

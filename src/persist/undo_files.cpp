@@ -20,6 +20,7 @@
 #include "persist/hooks.h"
 #include "persist/persist_local.h"
 #include "persist/project_file.h"
+#include "persist/settings_file.h"
 #include "persist/tagged_text.h"
 #include "persist/view_combos.h"
 #include "platform/files.h"
@@ -34,14 +35,28 @@ namespace hv {
 
 // ---- Folder and names ----------------------------------------------------------
 
-std::string UndoFolder() { return PrivateStateFolder(); }
+std::string OwnTempFolder() {
+  if (OwnTempFolderOn != 1 || TempFolder.empty()) return "";
+  std::string folder = ResolvePath(TempFolder);
+  if (folder.empty() || folder.front() != '/') return "";
+  if (folder.back() != '/') folder += '/';
+  return IsPrivateFolder(folder) ? folder : "";
+}
+
+std::string UndoFolder() {
+  const std::string own = OwnTempFolder();
+  return own.empty() ? PrivateStateFolder() : own;
+}
 
 std::string CreateUndoStepFile() { return CreateTempFile(UndoFolder(), UndoFilePrefix); }
 
 bool IsOwnTempFileName(std::string_view name, std::string_view prefix) { return IsTempFileName(name, prefix); }
 
 bool IsOwnTempFile(const std::string& path, std::string_view prefix) {
-  return IsTempFileIn(path, UndoFolder(), prefix);
+  // Steps made before the temporary folder setting changed stay ours.
+  if (IsTempFileIn(path, PrivateStateFolder(), prefix)) return true;
+  const std::string own = OwnTempFolder();
+  return !own.empty() && IsTempFileIn(path, own, prefix);
 }
 
 bool DeleteOwnTempFile(const std::string& path, std::string_view prefix) {

@@ -2,13 +2,15 @@
 // program may delete, and the two small step files that need no whole
 // snapshot.
 //
-// Every step file and the activity log live in the private state folder
-// (PrivateStateFolder: kept across a reboot so that a power cut loses
-// nothing; mode 0700, owned by the user, never a link),
-// are created exclusively with mode 0600, and are named "QZO" + eight
+// The activity log lives in the private state folder (PrivateStateFolder:
+// kept across a reboot so that a power cut loses nothing; mode 0700, owned
+// by the user, never a link), and so do the step files unless the user
+// chose a temporary folder of their own that keeps the same rule. Step
+// files are created exclusively with mode 0600 and named "QZO" + eight
 // capitals or digits + ".tmp". Paths that come back from the activity log
 // are outside input: a file is opened or deleted only when it is a regular
-// file (not a link) directly in that folder with a name of that pattern.
+// file (not a link) directly in one of those folders with a name of that
+// pattern.
 //
 // Selection step file (every line ends with CR alone):
 //   "TARQ3D-QZ-UOBSEL", ">UNDO_OBSEL", the current object group; for each
@@ -47,16 +49,23 @@ constexpr const char* FrameFilePrefix = FrameFileNamePrefix;
 
 // ---- Folder and names -------------------------------------------------------
 
-// The private temporary folder with its trailing "/"; "" when none can be
-// made.
+// The folder new step files go to, with its trailing "/": the user's own
+// temporary folder when the ">TEMP" setting asks for it (OwnTempFolderOn,
+// TempFolder) and that folder is a real folder of the user's closed to
+// everyone else, as the state folder is; otherwise the private state
+// folder. "" when neither can be had.
 std::string UndoFolder();
+// That own temporary folder with its trailing "/" while the setting asks
+// for it and the folder keeps the rule; "" otherwise.
+std::string OwnTempFolder();
 // A new empty step file (0600, exclusive); "" when none can be made.
 std::string CreateUndoStepFile();
 // True for prefix + eight of [0-9A-Z] + ".tmp" (the names CreateTempFile
 // makes), nothing else.
 bool IsOwnTempFileName(std::string_view name, std::string_view prefix);
 // True when the path names a regular file, not a link, directly inside
-// UndoFolder() with an own name of the prefix.
+// the private state folder or the own temporary folder with an own name
+// of the prefix.
 bool IsOwnTempFile(const std::string& path, std::string_view prefix);
 // Deletes the path only when IsOwnTempFile holds; true when it did.
 bool DeleteOwnTempFile(const std::string& path, std::string_view prefix);

@@ -184,6 +184,9 @@ std::string PrivateTempFolder();
 // folder of this user closed to everyone else; otherwise
 // PrivateTempFolder(). Ends with "/"; "" when neither can be had.
 std::string PrivateStateFolder();
+// True when the folder is a real folder (not a link) of this user, closed
+// to everyone else: the rule the private folders above keep.
+bool IsPrivateFolder(std::string_view folder);
 // Creates a new empty file (mode 0600, exclusively, never following a link)
 // named prefix + a unique part + ".tmp" in the folder, or in
 // PrivateTempFolder() when the folder is empty; returns its path, or "" on

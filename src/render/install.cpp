@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "materials/layers.h"
 #include "raytrace/render_buffers.h"
+#include "raytrace/ray_context.h"
 #include "raytrace/render_lights.h"
 #include "render/render_control.h"
 #include "render/hooks.h"
@@ -86,6 +87,14 @@ void InstallRenderHooks() {
     }
   };
   ViewportHookTable.drawSceneExtras = DrawViewportParticles;
+  // A viewport's camera view hides what viewport renders leave out.
+  ViewportHookTable.saveVisibilityForRender = [](int mode) {
+    const std::uint8_t viewport = Trace.RenderIntoViewportFlag;
+    Trace.RenderIntoViewportFlag = 255;
+    SaveVisibilityForRender(mode);
+    Trace.RenderIntoViewportFlag = viewport;
+  };
+  ViewportHookTable.shownBeforeSave = [](int object) { return ObjectShownSaved[std::size_t(object)] != 0; };
   InstallPhotonProgressWindow();
   UiHookTable.animationPlayerStep = ServiceFramePlayer;
   RenderHookTable.showStoredAnimation = ShowStoredAnimation;

@@ -187,6 +187,7 @@ void SaveVisibilityForRender(int mode) {
       const int light = RenderLightList[std::size_t(n)];
       if (!ValidObject(light)) continue;
       LightOnForRender[light] = Shown(light);
+      LightActive[light] = Shown(light) == 1 ? 1 : 0;
       Shown(light) = 0;
     }
     if (ValidObject(BackgroundObject)) BackgroundShownSaved = Shown(BackgroundObject);

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
-#include "animation/bones.h"
 #include "animation/evaluation.h"
-#include "animation/mode_mouse.h"
 #include "core/selection.h"
 #include "core/scene.h"
 #include "platform/surface.h"
@@ -32,10 +31,6 @@
 namespace hv {
 
 namespace {
-
-// Selected-facet fills lie this far behind their facet, markers and normal
-// squares this far in front (half a world unit).
-constexpr std::int32_t DepthBias = 64;
 
 ViewportRecord& Record() {
   return ViewportRecords[std::size_t(std::clamp<int>(CurrentViewport, 0, ViewportRecordMax))];
@@ -84,31 +79,43 @@ struct WireSink {
   }
 };
 
-// The subdivided level of an object that is not being edited: its points
-// projected into a scratch list, every side of every facet drawn clipped.
-void DrawCachedMesh(const WireSink& sink, const CachedMeshView& mesh) {
+// The cached subdivided mesh of object o, after its control mesh and
+// points: every side of every facet clipped, the facets turned away left
+// out with cull. Over the control mesh of the active or a selected object
+// it is drawn lighter or darker, so that the two can be told apart.
+void DrawSubdividedWireframe(const WireSink& sink, int o, bool cull) {
+  CachedMeshView mesh;
+  if (!ViewportHookTable.cachedViewportMesh || !ViewportHookTable.cachedViewportMesh(o, &mesh)) return;
   struct Screen {
     std::int32_t x = 0, y = 0, depth = 0;
   };
-  std::vector<Screen> screen(std::size_t(std::max(0, mesh.PointCount)));
+  thread_local std::vector<Screen> screen;
+  screen.resize(std::size_t(std::max(0, mesh.PointCount)));
   for (std::size_t p = 0; p < screen.size(); ++p)
     ProjectToAxisViewRounded(mesh.Xyz[3 * p], mesh.Xyz[3 * p + 1], mesh.Xyz[3 * p + 2], screen[p].x, screen[p].y,
                              screen[p].depth);
+  if (ActiveOrSelected(o)) {
+    const ColourBytes b = SubdivisionSurfaceColourBytes(sink.wireBytes);
+    sink.UseColour({b[0] / 255.0, b[1] / 255.0, b[2] / 255.0}, b);
+  }
   if (sink.gl) GlBegin(GlPrimitive::Lines);
   for (int f = 0; f < mesh.FacetCount; ++f) {
-    const std::int32_t* c = mesh.Corners + std::size_t(f) * std::size_t(mesh.FacetStride);
-    for (int s = 0; s < 3; ++s) {
-      const Screen& a = screen[std::size_t(c[s])];
-      const Screen& b = screen[std::size_t(c[(s + 1) % 3])];
+    const std::int32_t* c = mesh.Corners(f);
+    const Screen& a = screen[std::size_t(c[0])];
+    const Screen& b = screen[std::size_t(c[1])];
+    const Screen& d = screen[std::size_t(c[2])];
+    if (cull && std::int64_t(b.x - a.x) * (d.y - b.y) - std::int64_t(d.x - b.x) * (b.y - a.y) <= 0) continue;
+    for (const auto& [p, q] : {std::pair{&a, &b}, std::pair{&b, &d}, std::pair{&d, &a}}) {
       if (sink.gl) {
-        GlVertex(a.x, -a.y, a.depth);
-        GlVertex(b.x, -b.y, b.depth);
+        GlVertex(p->x, -p->y, p->depth);
+        GlVertex(q->x, -q->y, q->depth);
       } else {
-        RasterLineDepth(a.x, a.y, a.depth, b.x, b.y, b.depth, 2);
+        RasterLineDepth(p->x, p->y, p->depth, q->x, q->y, q->depth, 2);
       }
     }
   }
   if (sink.gl) GlEnd();
+  sink.UseWire();
 }
 
 struct FacetCorners {
@@ -175,20 +182,6 @@ void DrawFacetNormal(const WireSink& sink, const FacetCorners& f, const ColourRe
   sink.UseWire();
 }
 
-// The bone tool's points page shows which points of the current skin are
-// bound to its bones.
-bool BoundPointsShown(int o) {
-  const int group = CurrentObjectGroup;
-  return RunningEditorMode() == BoneEditorMode && BoneSkinPointMode == 1 && o == CurrentSkin && IsSkinObject(o) &&
-         group >= 1 && group <= ObjectGroupCount && ObjectSelectedInGroup[std::size_t(o)][std::size_t(group)] == 1 &&
-         !PointBoundMarks.empty();
-}
-
-bool BoundMark(int o, int p) {
-  const std::size_t i = std::size_t(p - ObjectFirstPoint[std::size_t(o)]);
-  return i < PointBoundMarks.size() && PointBoundMarks[i] != 0;
-}
-
 void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel, bool bound) {
   const auto object = std::size_t(o);
   const int first = ObjectFirstPoint[object], last = ObjectLastPoint[object];
@@ -201,7 +194,7 @@ void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel, bool
         sink.UseInterface(sink.gl ? 1 : 7);
         sink.Square(p, sink.gl ? 2 : 1);
       } else if (SelectionMode == 1 || !sink.gl) {
-        if (bound && BoundMark(o, p)) sink.UseInterface(3);
+        if (bound && BoundPointMarked(o, p)) sink.UseInterface(3);
         else sink.UseWire();
         sink.Square(p, 2);
         sink.Square(p, 1);
@@ -226,7 +219,7 @@ void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel, bool
     } else if (selected && subsel && SelectionMode == 2) {
       sink.UseInterface(1);
       sink.Square(p, 1);
-    } else if (bound && BoundMark(o, p)) {
+    } else if (bound && BoundPointMarked(o, p)) {
       sink.UseInterface(3);
       sink.Square(p, 1);
     } else if (SelectionMode == 1) {
@@ -278,8 +271,10 @@ void DrawAxisWireframe(bool gl) {
       normalBytes[k] = std::min(sink.wireBytes[k] + 128, 255);
     }
     sink.UseWire();
-    const bool ownFacets = ObjectRecords[object].SubdivisionOn == 0 || GroupActiveObject[std::size_t(group)] == o ||
-                           ObjectSelectedInGroup[object][std::size_t(group)] == 1;
+    // A subdivided object shows its control mesh only while it is being
+    // worked on; its subdivided surface follows its points.
+    const bool subdivided = ObjectRecords[object].SubdivisionOn != 0;
+    const bool ownFacets = !subdivided || ActiveOrSelected(o);
     for (int f = ObjectFirstFacet[object]; ownFacets && f <= ObjectLastFacet[object] && f > 0; ++f) {
       const auto facet = std::size_t(f);
       if (!selfacets && FacetEdgeLines[facet] == 7 && lines != 3) continue;
@@ -326,12 +321,10 @@ void DrawAxisWireframe(bool gl) {
         if (normals) DrawFacetNormal(sink, c, normalColour, normalBytes);
       }
     }
-    CachedMeshView cached;
-    if (!ownFacets && ViewportHookTable.cachedViewportMesh && ViewportHookTable.cachedViewportMesh(object, &cached))
-      DrawCachedMesh(sink, cached);
     const bool markers = !hidden && !other && !IsBoneObject(o) &&
                          (ObjectKind[object] == KindMesh || ObjectKind[object] == KindNurbsPatch);
     if (markers) DrawPointMarkers(sink, o, marks, subsel, bound);
+    if (subdivided) DrawSubdividedWireframe(sink, o, cull);
   }
   if (gl) GlPolygonStipple(0);
 }

@@ -299,6 +299,34 @@ void DrawCameraSquareUnchecked(int halfSize, double x, double y, double z) {
   DrawSquareAt(halfSize, x, y, z, 1 - RoundToInt32(z));
 }
 
+void DrawCameraSelectedPoint(double x, double y, double z) {
+  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  DrawCameraSelectedPointUnchecked(x, y, z);
+}
+
+void DrawCameraSelectedPointUnchecked(double x, double y, double z) {
+  if (!(z > 1) || OpenGlOn != 0) return;
+  std::int32_t sx = 0, sy = 0;
+  Project({x, y, z}, sx, sy);
+  DrawSelectedPointMarker(sx, sy, CameraDepth(z));
+}
+
+void DrawCameraLineThread(int thread, double x1, double y1, double z1, double x2, double y2, double z2) {
+  Coords3 a{x1, y1, z1}, b{x2, y2, z2};
+  if (ClipSegment(a, b) == ClipResult::Hidden) return;
+  std::int32_t sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
+  Project(a, sx1, sy1);
+  Project(b, sx2, sy2);
+  RasterLineDepthThread(thread, sx1, sy1, CameraDepth(a[2]), sx2, sy2, CameraDepth(b[2]), 1);
+}
+
+void DrawCameraDotThread(int thread, double x, double y, double z) {
+  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  std::int32_t sx = 0, sy = 0;
+  Project({x, y, z}, sx, sy);
+  RasterRectOutlineDepthThread(thread, sx - 1, sy - 1, sx + 1, sy + 1, CameraDepth(z));
+}
+
 void ResetBoxCornerCache() { CornerInside.fill(false); }
 
 void DrawBoxEdge(int i, int j) {

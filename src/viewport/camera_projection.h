@@ -79,6 +79,15 @@ void DrawCameraDot(double x, double y, double z);
 void DrawCameraDotUnchecked(double x, double y, double z);
 void DrawCameraSquare(int halfSize, double x, double y, double z);
 void DrawCameraSquareUnchecked(int halfSize, double x, double y, double z);
+// The 5 x 5 marker of a selected point (pixel path only; nothing with
+// OpenGL).
+void DrawCameraSelectedPoint(double x, double y, double z);
+void DrawCameraSelectedPointUnchecked(double x, double y, double z);
+// On a shading thread, in its facet colour and always depth-tested: a
+// segment clipped to the cone, and the 3 x 3 outline of a dot at a point
+// inside it. Any thread; they read only the projection.
+void DrawCameraLineThread(int thread, double x1, double y1, double z1, double x2, double y2, double z2);
+void DrawCameraDotThread(int thread, double x, double y, double z);
 // Edge i..j of BoxCorners (the ends already in SegmentStart/SegmentEnd):
 // marks ObjectRenderFlag always, draws only while CameraBoxesOnly.
 void DrawBoxEdge(int i, int j);

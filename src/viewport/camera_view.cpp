@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "animation/evaluation.h"
 #include "core/scene.h"
@@ -18,6 +19,7 @@
 #include "viewport/backgrounds.h"
 #include "viewport/camera_projection.h"
 #include "viewport/gl_draw.h"
+#include "viewport/hooks.h"
 #include "viewport/motion_paths.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
@@ -203,6 +205,43 @@ std::vector<IndexRange> DrawnPointRanges() {
   return ranges;
 }
 
+namespace {
+
+// The cached subdivided mesh of object o in the camera view, every side of
+// every facet (the edge flags do not reach the subdivided facets), the
+// facets turned away left out with cull. Over the control mesh of the
+// active or a selected object the pixel path draws it lighter or darker.
+void DrawSubdividedMesh(int o, bool cull, bool clip) {
+  CachedMeshView mesh;
+  if (!ViewportHookTable.cachedViewportMesh || !ViewportHookTable.cachedViewportMesh(o, &mesh)) return;
+  thread_local std::vector<Coords3> camera;
+  camera.resize(std::size_t(std::max(0, mesh.PointCount)));
+  for (std::size_t p = 0; p < camera.size(); ++p)
+    camera[p] = WorldToCamera({mesh.Xyz[3 * p], mesh.Xyz[3 * p + 1], mesh.Xyz[3 * p + 2]});
+  if (OpenGlOn == 0 && ActiveOrSelected(o)) {
+    const auto b = SubdivisionSurfaceColourBytes({RasterColour.Red, RasterColour.Green, RasterColour.Blue});
+    UseRasterColour(b[0], b[1], b[2]);
+  }
+  for (int f = 0; f < mesh.FacetCount; ++f) {
+    const std::int32_t* c = mesh.Corners(f);
+    const Coords3& a = camera[std::size_t(c[0])];
+    const Coords3& b = camera[std::size_t(c[1])];
+    const Coords3& d = camera[std::size_t(c[2])];
+    if (cull) {
+      const Coords3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+      const Coords3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      if (!(n[0] * a[0] + n[1] * a[1] + n[2] * a[2] < 0)) continue;
+    }
+    for (const auto& [p, q] : {std::pair{&a, &b}, std::pair{&a, &d}, std::pair{&b, &d}}) {
+      SegmentStart = *p;
+      SegmentEnd = *q;
+      clip ? DrawObjectCameraLine() : DrawObjectCameraLineUnchecked();
+    }
+  }
+}
+
+}  // namespace
+
 void DrawWireframeView() {
   StartCameraFrame();
   TransformDrawnPointsToCamera();
@@ -220,10 +259,11 @@ void DrawWireframeView() {
     const std::int16_t classification = ObjectRenderFlag[object];
     const bool hidden = IsObjectHiddenAtFrame(o);
     const bool ghost = RunningEditorMode() == BoneEditorMode && !IsBoneObject(o) && !IsSkinObject(o);
+    const bool bound = BoundPointsShown(o);
     const bool selected = group >= 1 && group <= ObjectGroupCount && ObjectSelectedInGroup[object][std::size_t(group)] == 1;
     const bool subsel = CurrentFrame == 0 && AnySubSelection == 1 && selected && ObjectHasSubSelection[object] == 1;
     const bool cullBack = cull && ObjectOpen[object] == 0;
-    const bool markPoints = cullBack && (subsel || SelectionMode == 1);
+    const bool markPoints = cullBack && (bound || subsel || SelectionMode == 1);
     ColourReal wire = ObjectWireColour(o);
     ColourBytes wireBytes = ObjectWireColourBytes(o);
     if (hidden) {
@@ -250,11 +290,15 @@ void DrawWireframeView() {
     auto square = [&](const Coords3& p) {
       clip ? DrawCameraSquare(2, p[0], p[1], p[2]) : DrawCameraSquareUnchecked(2, p[0], p[1], p[2]);
     };
-    const bool facetsShown = subsel && SelectionMode == 2;
+    const bool subdivided = ObjectRecords[object].SubdivisionOn != 0;
+    // A subdivided object shows its control mesh only while it is being
+    // worked on.
+    const bool controlMesh = !subdivided || ActiveOrSelected(o);
+    const bool facetsShown = subsel && (bound || SelectionMode == 2);
     const bool normals = view.Normals != 0 && facetsShown;
-    if (markPoints)
+    if (controlMesh && markPoints)
       for (int p = ObjectFirstPoint[object]; p <= ObjectLastPoint[object] && p > 0; ++p) PointVisibleMark[std::size_t(p)] = 0;
-    for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object] && f > 0; ++f) {
+    for (int f = ObjectFirstFacet[object]; controlMesh && f <= ObjectLastFacet[object] && f > 0; ++f) {
       const auto facet = std::size_t(f);
       if (FacetEdgeLines[facet] == 7 && !allEdges && !facetsShown) continue;
       const int ia = FacetV1[facet], ib = FacetV2[facet], ic = FacetV3[facet];
@@ -270,7 +314,9 @@ void DrawWireframeView() {
       }
       if (markPoints)
         for (const int p : {ia, ib, ic}) PointVisibleMark[std::size_t(p)] = 2;
-      const bool sel = facetsShown && (FacetFlags[facet] & 1) != 0;
+      const bool sel = facetsShown && (bound ? (PointFlags[std::size_t(ia)] & PointFlags[std::size_t(ib)] &
+                                                 PointFlags[std::size_t(ic)] & 1u) != 0
+                                              : (FacetFlags[facet] & 1) != 0);
       const std::uint8_t bits = (sel || allEdges) ? 0 : FacetEdgeLines[facet];
       if ((bits & 1) == 0) line(a, b);
       if ((bits & 4) == 0) line(a, c);
@@ -302,13 +348,15 @@ void DrawWireframeView() {
       }
     }
     const int kind = ObjectKind[object];
-    const bool markers = !IsBoneObject(o) && !ghost && !hidden && (kind == KindMesh || kind == KindNurbsPatch) &&
-                         (kind == KindNurbsPatch || subsel || SelectionMode == 1);
+    const bool markers = controlMesh && !IsBoneObject(o) && !ghost && !hidden &&
+                         (kind == KindMesh || kind == KindNurbsPatch) &&
+                         (kind == KindNurbsPatch || bound || subsel || SelectionMode == 1);
     for (int p = ObjectFirstPoint[object]; markers && p <= ObjectLastPoint[object] && p > 0; ++p) {
       const auto point = std::size_t(p);
       if (markPoints && PointVisibleMark[point] == 1) continue;
       const Coords3 q = CameraPoint(p);
       const bool pointSelected = (PointFlags[point] & 1) != 0;
+      const bool pointBound = bound && BoundPointMarked(o, p);
       if (kind == KindNurbsPatch) {
         if (pointSelected) {
           useInterface(1);
@@ -316,7 +364,8 @@ void DrawWireframeView() {
           useInterface(7);
           dot(q);
         } else {
-          useWire();
+          if (pointBound) useInterface(3);
+          else useWire();
           square(q);
           dot(q);
         }
@@ -328,12 +377,17 @@ void DrawWireframeView() {
       } else if (pointSelected && subsel && SelectionMode == 2) {
         useInterface(1);
         dot(q);
+      } else if (pointBound) {
+        useInterface(3);
+        dot(q);
       } else if (SelectionMode == 1) {
         useWire();
         dot(q);
       }
       useWire();
     }
+    if (subdivided) DrawSubdividedMesh(o, cullBack, clip);
+    useWire();
     ObjectRenderFlag[object] = classification;
   }
   CurrentDrawObject = 0;

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "ui/interface_scheme.h"
+#include "viewport/camera_projection.h"
+#include "viewport/object_colours.h"
 #include "viewport/polygon_fill.h"
 #include "viewport/raster.h"
 #include "viewport/scan_camera.h"
@@ -12,15 +15,12 @@
 
 namespace hv {
 
-// Contents: depth and lighting / camera facets / axis facets / screen clipping
+// Contents: depth and lighting / the two meshes / camera facets / axis facets /
+// screen clipping
 
 namespace {
 
 using Vec = std::array<double, 3>;
-
-// Lines over a shaded surface lie this much nearer than the surface, so
-// that they are not lost in its depth.
-constexpr std::int32_t DepthBias = 64;
 
 // ---- Depth and lighting ------------------------------------------------------------
 
@@ -45,9 +45,9 @@ Vec Unit(const Vec& v) {
   return {v[0] / length, v[1] / length, v[2] / length};
 }
 
-ShadedFacetLook FacetLook(std::int32_t f) {
+ShadedFacetLook FacetLook(std::int32_t f, std::uint32_t flags) {
   ShadedFacetLook look;
-  if (ShadedFacetLookOf != nullptr) ShadedFacetLookOf(ShadedObject, f, look);
+  if (ShadedFacetLookOf != nullptr) ShadedFacetLookOf(ShadedObject, flags, look);
   else if (ShadedBaseColour != nullptr) look.Colour = ShadedBaseColour(ShadedObject, f);
   if (ShadedWireOnly != 0 || ShadedTexturesOn == 0) look.Textured = false;
   return look;
@@ -61,19 +61,71 @@ Vec Light(int thread, const Vec& position, const Vec& view, const Vec& normal, c
   return {std::min(colour[0] * k, 1.0), std::min(colour[1] * k, 1.0), std::min(colour[2] * k, 1.0)};
 }
 
-bool Smooth(std::int32_t f) { return ShadedWireOnly == 0 && ShadedSmooth != 0 && FacetSmoothOff[f] == 0; }
+// ---- The two meshes -------------------------------------------------------------------
+// A shader reads its facet from the object's own mesh (the scene arrays) or,
+// in the subdivision pass, from the cached subdivided mesh the thread's
+// ShadedSubdivision holds. Both give the corners in the view's space and a
+// normal that is not of unit length.
 
-Vec CornerNormal(std::int32_t f, int corner, const Vec& facetNormal) {
-  const Vec n{FacetCornerNormals[3 * corner][f], FacetCornerNormals[3 * corner + 1][f],
-              FacetCornerNormals[3 * corner + 2][f]};
+Vec UnitOrFacet(const Vec& n, const Vec& facetNormal) {
   return n[0] == 0 && n[1] == 0 && n[2] == 0 ? facetNormal : Unit(n);
 }
 
-// The corners of facet f and its normal (not of unit length).
-Vec FacetCorners(std::int32_t f, Vec p[3]) {
-  const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-  for (int k = 0; k < 3; ++k) p[k] = {PointDisplayX[corner[k]], PointDisplayY[corner[k]], PointDisplayZ[corner[k]]};
-  return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+struct BaseMesh {
+  static constexpr bool Subdivided = false;
+  static Vec Corners(std::int32_t f, Vec p[3]) {
+    const std::int32_t corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    for (int k = 0; k < 3; ++k) p[k] = {PointDisplayX[corner[k]], PointDisplayY[corner[k]], PointDisplayZ[corner[k]]};
+    return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+  }
+  static bool Flat(std::int32_t f) { return FacetSmoothOff[f] != 0; }
+  static Vec CornerNormal(std::int32_t f, int k, const Vec& facetNormal) {
+    return UnitOrFacet({FacetCornerNormals[3 * k][f], FacetCornerNormals[3 * k + 1][f], FacetCornerNormals[3 * k + 2][f]},
+                       facetNormal);
+  }
+  static std::uint32_t Flags(std::int32_t f) { return FacetFlags[f]; }
+  static double Uv(std::int32_t f, bool setB, int i) { return (setB ? FacetUvB : FacetUvA)[std::size_t(i)][std::size_t(f)]; }
+  static std::uint8_t HiddenEdges(std::int32_t f) { return FacetEdgeLines[f]; }
+};
+
+struct SubdividedMesh {
+  static constexpr bool Subdivided = true;
+  static Vec Corners(std::int32_t f, Vec p[3]) {
+    const SubdivisionShading& m = *ShadedSubdivision;
+    const std::int32_t* corner = m.Corners(f);
+    for (int k = 0; k < 3; ++k) {
+      const double* q = m.Points + 3 * std::size_t(corner[k]);
+      p[k] = {q[0], q[1], q[2]};
+    }
+    return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+  }
+  static bool Flat(std::int32_t f) { return ShadedSubdivision->Flat[f] != 0; }
+  static Vec CornerNormal(std::int32_t f, int k, const Vec& facetNormal) {
+    const float* n = ShadedSubdivision->CornerNormals + 9 * std::size_t(f) + 3 * std::size_t(k);
+    return UnitOrFacet({n[0], n[1], n[2]}, facetNormal);
+  }
+  static std::uint32_t Flags(std::int32_t f) { return ShadedSubdivision->Flags(f); }
+  static double Uv(std::int32_t f, bool setB, int i) { return ShadedSubdivision->Uv(f)[(setB ? 6 : 0) + i]; }
+  // The edge flags of the control mesh do not reach the subdivided facets.
+  static std::uint8_t HiddenEdges(std::int32_t) { return 0; }
+};
+
+template <class Mesh>
+bool Smooth(std::int32_t f) {
+  return ShadedWireOnly == 0 && ShadedSmooth != 0 && !Mesh::Flat(f);
+}
+
+// A picked facet of the base pass whose pick is shown: with the bone
+// tool's skin points, one whose three corners are all picked.
+bool PickShown(std::int32_t f) {
+  if (ShadedShowSubSelection == 0) return false;
+  if (ShadedSkinPoints != 0) return (PointFlags[FacetV1[f]] & PointFlags[FacetV2[f]] & PointFlags[FacetV3[f]] & 1u) != 0;
+  return (FacetFlags[f] & 1u) != 0;
+}
+
+RasterRgb InterfaceRgb(int k) {
+  const auto& c = InterfaceColourBytes[std::size_t(k)];
+  return {std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2])};
 }
 
 // A vertex of a polygon being built: position, colour (light factors when
@@ -85,35 +137,43 @@ struct Vertex {
 };
 
 // The colours of the three corners by the display mode: flat ones all
-// alike, smooth ones lit at each corner.
+// alike, smooth ones lit at each corner. A picked facet takes the
+// selected-facet colour and, lit, never falls below 0.3 of it.
+template <class Mesh>
 void LightCorners(int thread, std::int32_t f, const Vec corners[3], const Vec& normal,
-                  bool smooth, bool camera, const ShadedFacetLook& look, Vertex out[3]) {
+                  bool smooth, bool camera, bool picked, const ShadedFacetLook& look, Vertex out[3]) {
   // A textured facet is lit white: the colours become the texels' light
   // factors.
-  const Vec base = look.Textured ? Vec{1, 1, 1} : look.Colour;
-  const auto& uv = look.SlotUv ? FacetUvB : FacetUvA;
+  Vec base = look.Textured ? Vec{1, 1, 1} : look.Colour;
+  if (picked) SelectedFacetColour(base[0], base[1], base[2]);
+  const bool setB = look.SlotUv;
   for (int k = 0; k < 3; ++k) {
     out[k].P = corners[k];
-    out[k].U = look.Textured ? uv[std::size_t(2 * k)][std::size_t(f)] : 0;
-    out[k].V = look.Textured ? uv[std::size_t(2 * k + 1)][std::size_t(f)] : 0;
+    out[k].U = look.Textured ? Mesh::Uv(f, setB, 2 * k) : 0;
+    out[k].V = look.Textured ? Mesh::Uv(f, setB, 2 * k + 1) : 0;
   }
   const bool lit = ShadedFlatUnlit == 0;
   if (!lit) {
     for (int k = 0; k < 3; ++k) out[k].Colour = base;
     return;
   }
+  auto floored = [&](Vec c) {
+    if (picked)
+      for (std::size_t k = 0; k < 3; ++k) c[k] = std::max(c[k], base[k] * 0.3);
+    return c;
+  };
   if (!smooth) {
     const Vec centre{(corners[0][0] + corners[1][0] + corners[2][0]) * 0.33333333,
                      (corners[0][1] + corners[1][1] + corners[2][1]) * 0.33333333,
                      (corners[0][2] + corners[1][2] + corners[2][2]) * 0.33333333};
     const Vec view = camera ? Unit(centre) : AxisViewDirection;
-    const Vec c = Light(thread, centre, view, normal, base);
+    const Vec c = floored(Light(thread, centre, view, normal, base));
     for (int k = 0; k < 3; ++k) out[k].Colour = c;
     return;
   }
   for (int k = 0; k < 3; ++k) {
     const Vec view = camera ? Unit(corners[k]) : AxisViewDirection;
-    out[k].Colour = Light(thread, corners[k], view, CornerNormal(f, k, normal), base);
+    out[k].Colour = floored(Light(thread, corners[k], view, Mesh::CornerNormal(f, k, normal), base));
   }
 }
 
@@ -187,10 +247,26 @@ void SetFacetTextureLook(ShadeContext& c, const ShadedFacetLook& look) {
 
 namespace {
 
-bool EdgeDrawn(std::int32_t f, int edge) {
-  if (ShadedEdgesAll != 0) return true;
+// Edges are drawn on request, and always round a facet drawn as edges
+// alone or a picked one.
+bool EdgesDrawn(bool picked) { return ShadedEdgesAll != 0 || picked || ShadedWireOnly != 0 || ShadedEdgesVisible != 0; }
+
+template <class Mesh>
+bool EdgeDrawn(std::int32_t f, int edge, bool picked) {
+  if (ShadedEdgesAll != 0 || picked) return true;
   if (ShadedWireOnly == 0 && ShadedEdgesVisible == 0) return false;
-  return (FacetEdgeLines[f] >> edge & 1) == 0;
+  return (Mesh::HiddenEdges(f) >> edge & 1) == 0;
+}
+
+// The see-through highlight of a picked facet of a subdivided object's
+// control mesh: the thread's polygon filled flat in the selected-facet
+// colour through the half-tone screen.
+void ScreenPickedControlFacet(ShadeContext& c) {
+  c.Flags = PolygonTransparent;
+  c.StippleIndex = 2;
+  c.Texture = nullptr;
+  c.AlphaMap = nullptr;
+  c.FacetColour = InterfaceRgb(7);
 }
 
 // ---- Camera facets -------------------------------------------------------------------
@@ -224,21 +300,40 @@ int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
 
 std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthScale); }
 
-void ShadeCameraFacet(int thread, std::int32_t f) {
+namespace {
+
+// The normal of a picked facet: a dot at its centre in the selected-facet
+// colour and a line 20 long along the normal in the normal colour.
+void DrawPickedNormal(int thread, const Vec p[3], const Vec& normal) {
+  const Vec centre{(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3,
+                   (p[0][2] + p[1][2] + p[2][2]) / 3};
+  ThreadFacetColour[thread] = InterfaceRgb(7);
+  DrawCameraDotThread(thread, centre[0], centre[1], centre[2]);
+  const double length = std::sqrt(Dot(normal, normal));
+  if (!(length > 1e-9)) return;
+  const double k = 20 / length;
+  ThreadFacetColour[thread] = ShadedNormalColour;
+  DrawCameraLineThread(thread, centre[0], centre[1], centre[2], centre[0] + normal[0] * k, centre[1] + normal[1] * k,
+                       centre[2] + normal[2] * k);
+}
+
+template <class Mesh>
+void ShadeCamera(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);
   Vec p[3];
-  const Vec normal = FacetCorners(f, p);
+  const Vec normal = Mesh::Corners(f, p);
   const double facing = Dot(p[0], normal);
   const bool open = ObjectOpen[ShadedObject] != 0;
   if (!open && !(facing < 0)) return;
   if (p[0][2] <= 1 && p[1][2] <= 1 && p[2][2] <= 1) return;
-  const bool smooth = Smooth(f);
+  const bool smooth = Smooth<Mesh>(f);
+  const bool picked = !Mesh::Subdivided && PickShown(f);
   // The back of an open surface is lit as its front.
   Vec unit = Unit(normal);
   if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
-  const ShadedFacetLook look = FacetLook(f);
+  const ShadedFacetLook look = FacetLook(f, Mesh::Flags(f));
   Vertex lit[3];
-  LightCorners(thread, f, p, unit, smooth, true, look, lit);
+  LightCorners<Mesh>(thread, f, p, unit, smooth, true, picked, look, lit);
   Vertex polygon[4];
   int n = 3;
   const bool nearCut = p[0][2] <= 1 || p[1][2] <= 1 || p[2][2] <= 1;
@@ -253,41 +348,56 @@ void ShadeCameraFacet(int thread, std::int32_t f) {
   c.PlaneD = facing;
   SetFacetLook(c, look, polygon, n, polygon[0].Colour);
   if (ShadedWireOnly == 0) FillCameraPolygon(thread, smooth, n, look.Textured);
-  if (ShadedEdgesAll == 0 && ShadedEdgesVisible == 0 && ShadedWireOnly == 0) return;
-  // Edges of the drawn polygon; the edges the near plane made stay hidden
-  // unless every edge is asked for.
-  const CameraScanProjection& pr = ShadedProjection;
-  std::int32_t sx[4], sy[4], sz[4];
-  for (int k = 0; k < n; ++k) {
-    const double scale = pr.FocalFactor / polygon[k].P[2];
-    sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.CentreX;
-    sy[k] = pr.CentreY - static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[1] * scale, -1e9, 1e9)));
-    sz[k] = CameraVertexDepth(polygon[k].P[2]);
+  if (EdgesDrawn(picked)) {
+    // Edges of the drawn polygon; the edges the near plane made stay
+    // hidden unless every edge is asked for, or the facet is picked.
+    const CameraScanProjection& pr = ShadedProjection;
+    std::int32_t sx[4], sy[4], sz[4];
+    for (int k = 0; k < n; ++k) {
+      const double scale = pr.FocalFactor / polygon[k].P[2];
+      sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.CentreX;
+      sy[k] = pr.CentreY - static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[1] * scale, -1e9, 1e9)));
+      // Over its own surface a subdivided facet's lines lie a step nearer.
+      sz[k] = CameraVertexDepth(polygon[k].P[2]) + (Mesh::Subdivided ? 1 : 0);
+    }
+    ThreadFacetColour[thread] = ShadedWireColour;
+    for (int k = 0; k < n; ++k) {
+      const int next = (k + 1) % n;
+      const bool drawn = Mesh::Subdivided || picked ? true : nearCut ? ShadedEdgesAll != 0 : EdgeDrawn<Mesh>(f, k, false);
+      if (drawn) RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
+    }
   }
-  ThreadFacetColour[thread] = ShadedWireColour;
-  for (int k = 0; k < n; ++k) {
-    const int next = (k + 1) % n;
-    if (nearCut ? ShadedEdgesAll == 0 : !EdgeDrawn(f, k)) continue;
-    RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
+  if (!picked) return;
+  if (ShadedSubdivOn != 0) {
+    ScreenPickedControlFacet(c);
+    FillCameraPolygon(thread, false, n, false);
+    c.Flags = 0;
   }
+  if (ShadedShowNormals != 0) DrawPickedNormal(thread, p, normal);
 }
 
-namespace {
-
 // Rows low..high of a facet's points, widened by a row each way for the
-// rounding of the fillers and lines, cut to the buffer.
-bool RowsWithin(double low, double high, std::int32_t height, std::int32_t& first, std::int32_t& last) {
-  if (!(high >= -1) || !(low <= height)) return false;
-  first = std::max<std::int32_t>(0, static_cast<std::int32_t>(std::floor(std::max(low, -2.0))) - 1);
-  last = std::min<std::int32_t>(height - 1, static_cast<std::int32_t>(std::ceil(std::min(high, double(height) + 1))) + 1);
+// rounding of the fillers and lines, and by `reach` more, cut to the
+// buffer.
+bool RowsWithin(double low, double high, std::int32_t height, std::int32_t reach, std::int32_t& first,
+                std::int32_t& last) {
+  if (!(high >= -1 - reach) || !(low <= height + reach)) return false;
+  first = std::max<std::int32_t>(0, static_cast<std::int32_t>(std::floor(std::max(low, -2.0 - reach))) - 1 - reach);
+  last = std::min<std::int32_t>(height - 1,
+                                static_cast<std::int32_t>(std::ceil(std::min(high, double(height) + 1 + reach))) + 1 + reach);
   return first <= last;
 }
 
-}  // namespace
+// A picked facet's normal reaches 20 pixels (and its dot one more) beyond
+// the facet's own rows.
+std::int32_t ReachOf(std::int32_t f, bool subdivided) {
+  return !subdivided && ShadedShowNormals != 0 && PickShown(f) ? 22 : 0;
+}
 
-bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+template <class Mesh>
+bool CameraRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
   Vec p[3];
-  const Vec normal = FacetCorners(f, p);
+  const Vec normal = Mesh::Corners(f, p);
   if (!open && !(Dot(p[0], normal) < 0)) return false;
   if (p[0][2] <= 1 && p[1][2] <= 1 && p[2][2] <= 1) return false;
   if (p[0][2] <= 1 || p[1][2] <= 1 || p[2][2] <= 1) {
@@ -301,7 +411,17 @@ bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_
     const double y = pr.CentreY - q[1] * (pr.FocalFactor / q[2]);
     low = std::min(low, y), high = std::max(high, y);
   }
-  return RowsWithin(low, high, height, first, last);
+  return RowsWithin(low, high, height, ReachOf(f, Mesh::Subdivided), first, last);
+}
+
+}  // namespace
+
+void ShadeCameraFacet(int thread, std::int32_t f) { ShadeCamera<BaseMesh>(thread, f); }
+void ShadeCameraSubdivFacet(int thread, std::int32_t f) { ShadeCamera<SubdividedMesh>(thread, f); }
+
+bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+  return ShadedSubdivision != nullptr ? CameraRows<SubdividedMesh>(f, open, height, first, last)
+                                      : CameraRows<BaseMesh>(f, open, height, first, last);
 }
 
 // ---- Axis facets ----------------------------------------------------------------------
@@ -330,24 +450,40 @@ AxisPoint ProjectAxis(const Vec& p) {
           ClampDepth(-Dot(p, AxisViewDirection) * DepthScale)};
 }
 
-}  // namespace
-
-bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+template <class Mesh>
+bool AxisRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
   Vec p[3];
-  const Vec normal = FacetCorners(f, p);
+  const Vec normal = Mesh::Corners(f, p);
   if (!open && !(Dot(normal, AxisViewDirection) < 0)) return false;
   double low = INFINITY, high = -INFINITY;
   for (const Vec& q : p) {
     const double y = ProjectAxis(q).Y;
     low = std::min(low, y), high = std::max(high, y);
   }
-  return RowsWithin(low, high, height, first, last);
+  return RowsWithin(low, high, height, ReachOf(f, Mesh::Subdivided), first, last);
 }
 
-void ShadeAxisFacet(int thread, std::int32_t f) {
+// The normal of a picked facet in an axis view: 20 pixels long at any
+// zoom, a square round its centre in the selected-facet colour.
+void DrawPickedAxisNormal(int thread, const Vec p[3], const Vec& normal) {
+  const double length = std::sqrt(Dot(normal, normal));
+  if (!(length > 1e-9)) return;
+  const double k = 20 / std::max(ShadedAxisProjection.Scale, 1e-9) / length;
+  const Vec centre{(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3,
+                   (p[0][2] + p[1][2] + p[2][2]) / 3};
+  const AxisPoint a = ProjectAxis(centre);
+  const AxisPoint b = ProjectAxis({centre[0] + normal[0] * k, centre[1] + normal[1] * k, centre[2] + normal[2] * k});
+  ThreadFacetColour[thread] = InterfaceRgb(7);
+  RasterRectOutlineDepthThread(thread, a.X - 1, a.Y - 1, a.X + 1, a.Y + 1, BiasedDepth(a.Depth));
+  ThreadFacetColour[thread] = ShadedNormalColour;
+  RasterLineDepthThread(thread, a.X, a.Y, BiasedDepth(a.Depth), b.X, b.Y, BiasedDepth(b.Depth), 2);
+}
+
+template <class Mesh>
+void ShadeAxis(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);
   Vec p[3];
-  const Vec normal = FacetCorners(f, p);
+  const Vec normal = Mesh::Corners(f, p);
   const double facing = Dot(normal, AxisViewDirection);
   const bool open = ObjectOpen[ShadedObject] != 0;
   if (!open && !(facing < 0)) return;
@@ -356,12 +492,15 @@ void ShadeAxisFacet(int thread, std::int32_t f) {
   // A facet under two pixels across is shaded flat even when smooth.
   const bool wide = std::max({s[0].X, s[1].X, s[2].X}) - std::min({s[0].X, s[1].X, s[2].X}) >= 2 ||
                     std::max({s[0].Y, s[1].Y, s[2].Y}) - std::min({s[0].Y, s[1].Y, s[2].Y}) >= 2;
-  const bool smooth = Smooth(f) && wide;
+  const bool smooth = Smooth<Mesh>(f) && wide;
+  const bool picked = !Mesh::Subdivided && PickShown(f);
   Vec unit = Unit(normal);
   if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
-  const ShadedFacetLook look = FacetLook(f);
+  // A subdivided facet without a normal has no side to light.
+  if (Mesh::Subdivided && unit[0] == 0 && unit[1] == 0 && unit[2] == 0) return;
+  const ShadedFacetLook look = FacetLook(f, Mesh::Flags(f));
   Vertex lit[3];
-  LightCorners(thread, f, p, unit, smooth, false, look, lit);
+  LightCorners<Mesh>(thread, f, p, unit, smooth, false, picked, look, lit);
 
   ShadeContext& c = ShadeContexts[thread];
   for (int k = 0; k < 3; ++k) c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y, c.VertexDepth[k] = s[k].Depth;
@@ -373,14 +512,34 @@ void ShadeAxisFacet(int thread, std::int32_t f) {
   const int n = outside ? ClipThreadScreenPolygon(thread, smooth, look.Textured) : 3;
   if (n < 3) return;
   if (ShadedWireOnly == 0) FillAxisPolygon(thread, n, smooth, look.Textured);
-  ThreadFacetColour[thread] = ShadedWireColour;
-  for (int k = 0; k < 3; ++k) {
-    if (!EdgeDrawn(f, k)) continue;
-    const AxisPoint& a = s[k];
-    const AxisPoint& b = s[(k + 1) % 3];
-    RasterLineDepthThread(thread, a.X, a.Y, BiasedDepth(a.Depth), b.X, b.Y, BiasedDepth(b.Depth), outside ? 2 : 0);
+  if (EdgesDrawn(picked)) {
+    ThreadFacetColour[thread] = ShadedWireColour;
+    for (int k = 0; k < 3; ++k) {
+      if (!EdgeDrawn<Mesh>(f, k, picked)) continue;
+      const AxisPoint& a = s[k];
+      const AxisPoint& b = s[(k + 1) % 3];
+      RasterLineDepthThread(thread, a.X, a.Y, BiasedDepth(a.Depth), b.X, b.Y, BiasedDepth(b.Depth),
+                            outside || Mesh::Subdivided ? 2 : 0);
+    }
   }
+  if (!picked) return;
+  if (ShadedSubdivOn != 0) {
+    ScreenPickedControlFacet(c);
+    FillAxisPolygon(thread, n, false, false);
+    c.Flags = 0;
+  }
+  if (ShadedShowNormals != 0) DrawPickedAxisNormal(thread, p, normal);
 }
+
+}  // namespace
+
+bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+  return ShadedSubdivision != nullptr ? AxisRows<SubdividedMesh>(f, open, height, first, last)
+                                      : AxisRows<BaseMesh>(f, open, height, first, last);
+}
+
+void ShadeAxisFacet(int thread, std::int32_t f) { ShadeAxis<BaseMesh>(thread, f); }
+void ShadeAxisSubdivFacet(int thread, std::int32_t f) { ShadeAxis<SubdividedMesh>(thread, f); }
 
 // ---- Screen clipping ------------------------------------------------------------------------
 

@@ -57,10 +57,11 @@ struct ShadedFacetLook {
   bool FadeOn = false;
   double Fade = 0;
 };
-// Fills the look of facet f of the object (read-only on the scene, called
-// by every shading thread); without it, ShadedBaseColour gives the colour
-// and nothing is textured or transparent.
-using ShadedFacetLookFunction = void (*)(std::int32_t object, std::int32_t facet, ShadedFacetLook& out);
+// Fills the look of a facet of the object with the given flag word (its
+// FacetFlags: the material slot; read-only on the scene, called by every
+// shading thread); without it, ShadedBaseColour gives the colour and
+// nothing is textured or transparent.
+using ShadedFacetLookFunction = void (*)(std::int32_t object, std::uint32_t facetFlags, ShadedFacetLook& out);
 inline ShadedFacetLookFunction ShadedFacetLookOf = nullptr;
 
 // The bitmap part of a textured facet's hand-over to the fillers: bitmap,
@@ -77,14 +78,21 @@ std::int32_t CameraVertexDepth(double z);
 // The rows of the current viewport that shading facet f of an object
 // (open or closed) can write, first..last within the buffer; false when
 // the shader draws nothing of it (it faces away, lies behind the eye or
-// wholly above or below the viewport). Read-only: any thread, any time
-// during a draw.
+// wholly above or below the viewport). The facet is one of the calling
+// thread's ShadedSubdivision while that is set, else of the scene's
+// arrays. Read-only: any thread, any time during a draw.
 bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
 bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
 
-// Shades facet f (a global facet number of ShadedObject) as `thread`.
+// Shades facet f (a global facet number of ShadedObject) as `thread`: its
+// fill, its edges, and the pick, its normal and the control-mesh highlight
+// while its object's picked facets are shown.
 void ShadeCameraFacet(int thread, std::int32_t f);
 void ShadeAxisFacet(int thread, std::int32_t f);
+// The same for facet f (0..) of the thread's ShadedSubdivision: fill and,
+// on request, every edge.
+void ShadeCameraSubdivFacet(int thread, std::int32_t f);
+void ShadeAxisSubdivFacet(int thread, std::int32_t f);
 
 // Clips the thread's screen triangle to the viewport rectangle, carrying the
 // colours when smooth and the texture coordinates when textured; the number

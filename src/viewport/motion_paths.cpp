@@ -372,7 +372,9 @@ void DrawMotionPathsCameraView() {
     const int o = ObjectTreeOrder[std::size_t(i)];
     if (o < 1 || o >= ObjectSlotCount) continue;
     const int kind = ObjectKind[std::size_t(o)];
-    if (HiddenInViews(o) || !ShownInCurrentGroup(o) || kind == KindBackground || IsAmbientOrParallelLight(o))
+    // The camera view hides the camera and the lights while it is drawn:
+    // their paths follow what was shown when it began.
+    if (HiddenInViews(o) || !ShownWhenViewBegan(o) || kind == KindBackground || IsAmbientOrParallelLight(o))
       continue;
     if (!ObjectHasMotionPath(o)) {
       if (MotionPathChildren == 0) i = SubtreeEndPosition(i);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/bones.h"
 #include "animation/evaluation.h"
+#include "animation/mode_mouse.h"
 #include "core/scene.h"
 #include "ui/hooks.h"
 #include "ui/interface_scheme.h"
@@ -36,6 +38,24 @@ int WireColourIndex(int o) {
 
 bool IsBoneObject(int o) { return ValidObject(o) && ObjectRecords[std::size_t(o)].BoneKind != 0; }
 bool IsSkinObject(int o) { return ValidObject(o) && ObjectRecords[std::size_t(o)].IsSkin != 0; }
+
+bool ActiveOrSelected(int o) {
+  const int group = CurrentObjectGroup;
+  if (group < 1 || group > ObjectGroupCount || !ValidObject(o)) return false;
+  return GroupActiveObject[std::size_t(group)] == o || ObjectSelectedInGroup[std::size_t(o)][std::size_t(group)] == 1;
+}
+
+bool BoundPointsShown(int o) {
+  const int group = CurrentObjectGroup;
+  return RunningEditorMode() == BoneEditorMode && BoneSkinPointMode == 1 && o == CurrentSkin && IsSkinObject(o) &&
+         group >= 1 && group <= ObjectGroupCount && ObjectSelectedInGroup[std::size_t(o)][std::size_t(group)] == 1 &&
+         !PointBoundMarks.empty();
+}
+
+bool BoundPointMarked(int o, int p) {
+  const std::size_t i = std::size_t(p - ObjectFirstPoint[std::size_t(o)]);
+  return i < PointBoundMarks.size() && PointBoundMarks[i] != 0;
+}
 
 ColourReal WindowColour() { return Interface(CurrentFrame > 0 ? 8 : 4); }
 ColourBytes WindowColourBytes() { return InterfaceBytes(CurrentFrame > 0 ? 8 : 4); }
@@ -93,6 +113,12 @@ void SelectedFacetColour(double& r, double& g, double& b) {
   r = std::min(0.2 * r + 0.8 * s[0] + 0.15, 1.0);
   g = std::min(0.2 * g + 0.8 * s[1] + 0.15, 1.0);
   b = std::min(0.2 * b + 0.8 * s[2] + 0.15, 1.0);
+}
+
+ColourBytes SubdivisionSurfaceColourBytes(const ColourBytes& c) {
+  ColourBytes out{};
+  for (std::size_t k = 0; k < 3; ++k) out[k] = c[k] <= 170 ? c[k] + 85 : c[k] - 85;
+  return out;
 }
 
 std::uint32_t GetViewportGridColour() {

@@ -27,6 +27,9 @@ ColourReal FadedColour(const ColourReal& c);
 ColourBytes FadedColourBytes(const ColourBytes& c);
 // Each channel 0.2 c + 0.8 colour 7, then + 0.15, at most 1.
 void SelectedFacetColour(double& r, double& g, double& b);
+// The line colour of a subdivided surface drawn over its control mesh (the
+// object is active or selected): each channel + 85, or - 85 above 170.
+ColourBytes SubdivisionSurfaceColourBytes(const ColourBytes& c);
 // The grid colour of the text-tool preview and the profile editor: the
 // window colour +- 45 per channel, red in the low byte.
 std::uint32_t GetViewportGridColour();
@@ -39,5 +42,14 @@ bool IsObjectHiddenAtFrame(int object);
 bool IsBoneObject(int object);
 bool IsSkinObject(int object);
 inline constexpr int BoneEditorMode = 10;
+// The bone tool's points page shows which points of the current skin are
+// bound to the current bones: true for that skin while it is selected in
+// the current group.
+bool BoundPointsShown(int object);
+// Point p of such a skin is bound (its mark in PointBoundMarks).
+bool BoundPointMarked(int object, int point);
+
+// The object is the current group's active object or selected in it.
+bool ActiveOrSelected(int object);
 
 }  // namespace hv

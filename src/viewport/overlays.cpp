@@ -16,6 +16,7 @@
 #include "core/maths.h"
 #include "environment/lights.h"
 #include "platform/surface.h"
+#include "raytrace/render_lights.h"
 #include "ui/interface_scheme.h"
 #include "viewport/axis_projection.h"
 #include "viewport/camera_projection.h"
@@ -369,10 +370,26 @@ void DrawCameraFrustum() {
 
 // ---- Camera-view lights --------------------------------------------------------------------------
 
-void DrawLightSymbolsCameraView(bool /*boxMode*/) {
+namespace {
+
+// Which lights of a camera view get a symbol. The boxes of a drag are drawn
+// before the lights are hidden: those shown in the group. After that, the
+// wireframe and unlit views (and a render's frames) show the lights that
+// take part in the view, the lit views every light that was shown when the
+// view began, those switched off at the frame among them (drawn faded).
+bool LightSymbolShown(int o, bool boxMode) {
+  if (boxMode || CameraVisibilitySaved == 0) return ShownInGroup(o);
+  const int mode = ViewportRecords[std::size_t(std::clamp<int>(CurrentViewport, 0, ViewportRecordMax))].DisplayMode;
+  if (mode <= 2 || DrawingRenderFrame != 0) return LightActive[std::size_t(o)] == 1;
+  return ShownWhenViewBegan(o);
+}
+
+}  // namespace
+
+void DrawLightSymbolsCameraView(bool boxMode) {
   for (int i = 1; i <= RenderLightCount && i <= ObjectSlotCount; ++i) {
     const int o = RenderLightList[std::size_t(i)];
-    if (!IsSymbolLight(o) || !ShownInGroup(o)) continue;
+    if (!IsSymbolLight(o) || !LightSymbolShown(o, boxMode)) continue;
     const auto c = LightSymbolColour(o);
     const Coords3 p = WorldToCamera(ObjectCentreDisplay[std::size_t(o)]);
     const LightRecord& light = LightRecords[std::size_t(o)];

@@ -12,6 +12,7 @@
 #include "viewport/display_options.h"
 #include "viewport/camera_projection.h"
 #include "viewport/object_colours.h"
+#include "viewport/view_state.h"
 
 namespace hv {
 
@@ -38,7 +39,9 @@ void CollectPreviewLights(bool toCamera) {
     const int o = RenderLightList[std::size_t(i)];
     if (o < 1 || o >= ObjectSlotCount || ObjectKind[std::size_t(o)] != KindLight) continue;
     const auto object = std::size_t(o);
-    if (ObjectShownInGroup[object][std::size_t(group)] != 1 || IsObjectHiddenAtFrame(o)) continue;
+    // A camera view is drawn with the lights hidden as objects: it is lit
+    // by those shown when it began.
+    if (!ShownWhenViewBegan(o) || IsObjectHiddenAtFrame(o)) continue;
     PreviewLight light;
     light.mode = LightMode[object];
     light.position = ObjectCentreDisplay[object];

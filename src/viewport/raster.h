@@ -41,6 +41,10 @@ namespace hv {
 constexpr double DepthScale = 127.9999;
 // The value of a cleared depth entry (0x80000001).
 constexpr std::int32_t EmptyDepth = -2147483647;
+// Half a world unit of depth: what lies on a surface in an axis view (its
+// lines, point markers, normals) is drawn this much in front of it, and a
+// picked facet's half-tone fill this much behind its edges.
+constexpr std::int32_t DepthBias = 64;
 
 // The six 32 x 32 screen-door masks of transparent surfaces; pattern p
 // (1..6, densest first) is element p - 1. Bit (x mod 32) of row word

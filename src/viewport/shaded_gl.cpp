@@ -135,7 +135,7 @@ int TransparencyStipple(const Coords3& c, double t) {
 // Fills the facet's look into s: colour, transparency, texture.
 void TakeFacetLook(GlObjectDraw& s, int facet, GlTextureSet& textures) {
   ShadedFacetLook look;
-  (ShadedFacetLookOf != nullptr ? ShadedFacetLookOf : ShadedFacetLookOfMaterial)(s.object, facet, look);
+  (ShadedFacetLookOf != nullptr ? ShadedFacetLookOf : ShadedFacetLookOfMaterial)(s.object, FacetFlags[std::size_t(facet)], look);
   if (ShadedTexturesOn == 0) look.Textured = false;
   s.transparency = look.Transparency;
   s.texture = textures.For(look);

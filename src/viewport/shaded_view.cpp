@@ -6,19 +6,27 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
+#include "animation/evaluation.h"
 #include "core/scene.h"
+#include "core/selection.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "raytrace/ray_context.h"
+#include "ui/hooks.h"
+#include "ui/interface_scheme.h"
+#include "viewport/camera_projection.h"
 #include "viewport/facet_shading.h"
+#include "viewport/hooks.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/polygon_fill.h"
 #include "viewport/raster.h"
 #include "viewport/scan_camera.h"
 #include "viewport/shading_state.h"
+#include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 
 namespace hv {
@@ -53,10 +61,8 @@ struct alignas(64) ShadingWorker {
 std::array<ShadingWorker, RasterThreadMax + 1> Workers;
 int WorkersMade = 0;  // threads 2..WorkersMade + 1 run
 int JobWorkers = 0;   // of those, threads 2..JobWorkers + 1 take part in this draw
-// The task of the job in hand and the shader its facets go to; set before
-// the work flags are raised.
+// The task of the job in hand; set before the work flags are raised.
 JobTask Task = nullptr;
-FacetShader JobShader = nullptr;
 
 // Facets taken at one fetch-and-add. Threads that took neighbouring single
 // facets would fill the same rows and wait on each other's row claims at
@@ -75,24 +81,41 @@ std::int32_t JobStride = 1;
 std::atomic<std::int32_t> JobNextBatch{0};
 
 // The draw's one job: the facets of every object it shades, laid end to
-// end. Job index k of a run is facet First + (k - Start) of Object; the
-// runs are in object order and Start ascends.
+// end. Job index k of a run is facet First + (k - Start) of the run's
+// mesh (the object's own, from its first facet, or its subdivided one,
+// from 0); the runs are in object order and Start ascends. A subdivided
+// object has a run of its subdivided mesh after the run of its control
+// mesh, which only the object being worked on has.
 struct ObjectRun {
   std::int32_t Object = 0, First = 0, Start = 0;
-  // Read on the main thread before the job: the object's line colour and
-  // whether it is hidden at the frame (edges only, faded).
-  RasterRgb Wire{};
-  bool Hidden = false;
+  FacetShader Shader = nullptr;
+  const SubdivisionShading* Subdivision = nullptr;  // the subdivision pass
+  // Read on the main thread before the job: the object's line and normal
+  // colours, and how it is drawn (see shading_state.h).
+  RasterRgb Wire{}, Normal{};
+  bool Hidden = false, Ghost = false, SeeThrough = false, SubdivOn = false, ShowSubSelection = false,
+       SkinPoints = false;
 };
 std::vector<ObjectRun> Runs;
 std::int32_t JobTotal = 0;
-// Which draw each thread last prepared its object state for.
+// Which draw and which run each thread last prepared its object state for.
 std::uint32_t DrawSerial = 0;
 thread_local std::uint32_t PreparedDraw = 0;
+thread_local const ObjectRun* PreparedRun = nullptr;
 
 void FacetTimeCheck(std::int32_t facets);
 void ObjectTimeCheck();
 void PrepareObject(const ObjectRun& run);
+
+// The calling thread's object state for the run, made when the thread
+// enters it.
+void SwitchToRun(const ObjectRun& run) {
+  if (PreparedDraw == DrawSerial && PreparedRun == &run) return;
+  if (PreparedDraw == DrawSerial) ObjectTimeCheck();
+  PrepareObject(run);
+  PreparedDraw = DrawSerial;
+  PreparedRun = &run;
+}
 
 // Shades job indices first..last as `thread`, switching the thread's object
 // state where the range crosses from one object into the next.
@@ -103,13 +126,9 @@ void ShadeJobRange(int thread, std::int32_t first, std::int32_t last) {
   --run;
   for (std::int32_t k = first; k <= last && run != Runs.end() && !ShadedStop.load(std::memory_order_relaxed); ++run) {
     const std::int32_t runLast = (run + 1 != Runs.end() ? (run + 1)->Start : JobTotal) - 1;
-    if (PreparedDraw != DrawSerial || ShadedObject != run->Object) {
-      if (PreparedDraw == DrawSerial) ObjectTimeCheck();
-      PrepareObject(*run);
-      PreparedDraw = DrawSerial;
-    }
+    SwitchToRun(*run);
     const std::int32_t end = std::min(last, runLast);
-    for (; k <= end && !ShadedStop.load(std::memory_order_relaxed); ++k) JobShader(thread, run->First + (k - run->Start));
+    for (; k <= end && !ShadedStop.load(std::memory_order_relaxed); ++k) run->Shader(thread, run->First + (k - run->Start));
   }
 }
 
@@ -266,6 +285,11 @@ void CountStrips(int) {
     const std::int32_t last = ChunkLast(c);
     for (auto run = RunOf(k); k <= last; ++run) {
       const bool open = ObjectOpen[run->Object] != 0;
+      // The rows functions read the run's mesh and whether its picks and
+      // normals are shown.
+      ShadedSubdivision = run->Subdivision;
+      ShadedShowSubSelection = run->Subdivision == nullptr && run->ShowSubSelection;
+      ShadedSkinPoints = run->SkinPoints;
       const std::int32_t end = std::min(last, RunEnd(run) - 1);
       for (; k <= end; ++k) {
         const std::int32_t f = run->First + (k - run->Start);
@@ -284,6 +308,7 @@ void CountStrips(int) {
       }
     }
   }
+  ShadedSubdivision = nullptr;
 }
 
 // The main thread draws the background first, then joins the count.
@@ -342,18 +367,14 @@ void ShadeStrips(int thread) {
     while (facet != end && !ShadedStop.load(std::memory_order_relaxed)) {
       // The run of the next facet, then its facets of this strip.
       const auto run = RunOf(std::int32_t(*facet & ~StripRowsOnly));
-      if (PreparedDraw != DrawSerial || ShadedObject != run->Object) {
-        if (PreparedDraw == DrawSerial) ObjectTimeCheck();
-        PrepareObject(*run);
-        PreparedDraw = DrawSerial;
-      }
+      SwitchToRun(*run);
       const std::int32_t runEnd = RunEnd(run);
       const std::uint32_t* const first = facet;
       for (; facet != end && !ShadedStop.load(std::memory_order_relaxed); ++facet) {
         const std::int32_t k = std::int32_t(*facet & ~StripRowsOnly);
         if (k >= runEnd) break;
         ThreadRowLast = (*facet & StripRowsOnly) != 0 ? own : reach;
-        JobShader(thread, run->First + (k - run->Start));
+        run->Shader(thread, run->First + (k - run->Start));
       }
       FacetTimeCheck(std::int32_t(facet - first));
     }
@@ -366,9 +387,8 @@ void ShadeStrips(int thread) {
 // The draw's job on the main thread and the workers, strip by strip, the
 // buffers cleared strip by strip too (see StripColourClears). False, with
 // nothing drawn or cleared, when the facets would take too many listings.
-bool RunStripJob(FacetShader shader, bool camera) {
+bool RunStripJob(bool camera) {
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
-  JobShader = shader;
   StripCamera = camera;
   StripHeight = r.ClientHeight;
   // About eight strips a thread, at least eight rows each.
@@ -421,8 +441,7 @@ bool RunStripJob(FacetShader shader, bool camera) {
 
 // ---- Jobs and the time check -----------------------------------------------------------
 
-void RunJob(FacetShader shader, std::int32_t first, std::int32_t last) {
-  JobShader = shader;
+void RunJob(std::int32_t first, std::int32_t last) {
   const std::int32_t threads = JobWorkers + 1;
   JobBatch = threads == 1 ? 1024 : std::clamp<std::int32_t>((last - first + 1) / (threads * 32), 64, 2048);
   JobBatches = last < first ? 0 : std::int32_t((std::int64_t(last) - first) / JobBatch + 1);
@@ -472,19 +491,27 @@ void PrepareView(const ViewportRecord& r) {
   ShadedEdgesVisible = r.ShadedLines == 2;
   ShadedEdgesAll = r.ShadedLines == 3;
   ShadedTexturesOn = r.Textures != 0;
+  ShadedShowNormals = r.Normals != 0;
 }
 
 // The object's part, in the calling thread's own state.
 void PrepareObject(const ObjectRun& run) {
   const std::int32_t object = run.Object;
+  const bool subdivisionPass = run.Subdivision != nullptr;
   ShadedObject = object;
+  ShadedSubdivision = run.Subdivision;
   ShadedHiddenAtFrame = run.Hidden ? 1 : 0;
-  ShadedWireOnly = ShadedHiddenAtFrame;
+  ShadedBoneGhost = run.Ghost ? 1 : 0;
+  ShadedSubdivOn = !subdivisionPass && run.SubdivOn ? 1 : 0;
+  ShadedWireOnly = run.Hidden || run.Ghost || ShadedSubdivOn != 0 ? 1 : 0;
+  ShadedShowSubSelection = !subdivisionPass && run.ShowSubSelection ? 1 : 0;
+  ShadedSkinPoints = run.SkinPoints ? 1 : 0;
   ShadedWireColour = run.Wire;
+  ShadedNormalColour = run.Normal;
   ShadedFlatUnlit = ShadedDisplayMode < 3 || ObjectRecords[object].CmpMatOn != 0;
-  ShadedSmooth = ShadedDisplayMode == 4 && !run.Hidden && ObjectRecords[object].SmoothShading != 0 &&
+  ShadedSmooth = ShadedDisplayMode == 4 && !run.Hidden && !run.Ghost && ObjectRecords[object].SmoothShading != 0 &&
                  ObjectRecords[object].CmpMatOn == 0;
-  DrawSeeThrough = 0;
+  DrawSeeThrough = run.SeeThrough ? 1 : 0;
 }
 
 // The view's background, or without it the viewport background colour.
@@ -511,6 +538,297 @@ void ClearDepth(const ViewportRecord& r) {
 // Per object: the draw shades it; and the view kind of the test.
 std::vector<std::uint8_t> ObjectsShaded;
 bool ShadedTestCamera = false;
+
+// ---- Subdivided objects ---------------------------------------------------------------
+
+// The subdivision passes of the draw, one per subdivided object shaded, with
+// what the view's preparation made of each mesh. Kept between draws, so that
+// their lists keep their room.
+struct SubdivisionPrep {
+  SubdivisionShading Shading;
+  CachedMeshView Mesh;
+  bool Smooth = false;
+  std::vector<double> CameraPoints;
+  std::vector<float> CornerNormals;
+  std::vector<std::uint8_t> Flat;
+  std::vector<std::array<double, 3>> Units;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Corners, Sorted;  // (point, facet)
+  std::vector<std::int32_t> PointStarts;
+};
+std::vector<SubdivisionPrep> SubdivisionPreps;
+std::size_t SubdivisionPrepCount = 0;
+// Per object: its subdivision pass (index + 1 into SubdivisionPreps), 0 none.
+std::vector<std::int32_t> SubdivisionPrepOf;
+bool SubdivisionPrepCamera = false;
+
+// The planes and smooth corner normals of a cached subdivided mesh as the
+// view sees it (camera views: its points moved into camera space first).
+// A facet facing the viewer (every facet of an open object) starts flat
+// unless its record marks it so; two such facets at a corner within the
+// object's smoothing angle add each other's unit normal into their corner
+// normals there and are smooth. A facet left without a smooth neighbour is
+// shaded flat. Writes only its own lists: objects may be prepared at once.
+void PrepareViewportFacePlanes(SubdivisionPrep& prep) {
+  const CachedMeshView& mesh = prep.Mesh;
+  const std::int32_t object = prep.Shading.Object;
+  const std::size_t points = std::size_t(std::max(0, mesh.PointCount));
+  const std::size_t facets = std::size_t(std::max(0, mesh.FacetCount));
+  if (SubdivisionPrepCamera) {
+    prep.CameraPoints.resize(3 * points);
+    for (std::size_t p = 0; p < points; ++p) {
+      const Coords3 c = WorldToCamera({mesh.Xyz[3 * p], mesh.Xyz[3 * p + 1], mesh.Xyz[3 * p + 2]});
+      prep.CameraPoints[3 * p] = c[0], prep.CameraPoints[3 * p + 1] = c[1], prep.CameraPoints[3 * p + 2] = c[2];
+    }
+  }
+  const double* xyz = SubdivisionPrepCamera ? prep.CameraPoints.data() : mesh.Xyz;
+  prep.Shading.Points = xyz;
+  prep.Flat.assign(facets, 1);
+  prep.CornerNormals.assign(9 * facets, 0.0f);
+  prep.Shading.Flat = prep.Flat.data();
+  prep.Shading.CornerNormals = prep.CornerNormals.data();
+  if (!prep.Smooth) return;
+  const bool open = ObjectOpen[std::size_t(object)] != 0;
+  const std::array<double, 3>& towards = AxisViewDirection;
+  prep.Units.resize(facets);
+  prep.Corners.clear();
+  for (std::size_t f = 0; f < facets; ++f) {
+    const std::int32_t* c = mesh.Corners(int(f));
+    const double* p0 = xyz + 3 * std::size_t(c[0]);
+    const double* p1 = xyz + 3 * std::size_t(c[1]);
+    const double* p2 = xyz + 3 * std::size_t(c[2]);
+    const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e2[2] * e1[0], e2[1] * e1[0] - e1[1] * e2[0]};
+    const double facing = open ? -1
+                          : SubdivisionPrepCamera ? p0[0] * n[0] + p0[1] * n[1] + p0[2] * n[2]
+                                                  : n[0] * towards[0] + n[1] * towards[1] + n[2] * towards[2];
+    std::uint8_t flat = std::uint8_t(mesh.SmoothOff(int(f)) & ~2u);
+    if (facing < 0 && flat == 0) {
+      flat = 2;
+      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (length > 1e-9)
+        for (double& v : n) v /= length;
+      prep.Units[f] = {n[0], n[1], n[2]};
+      for (int k = 0; k < 9; ++k) prep.CornerNormals[9 * f + std::size_t(k)] = float(n[k % 3]);
+      for (int k = 0; k < 3; ++k) prep.Corners.emplace_back(c[k], std::int32_t(f));
+    }
+    prep.Flat[f] = flat;
+  }
+  // The corners by point, in linear time: a counting sort over the points.
+  prep.PointStarts.assign(points + 1, 0);
+  for (const auto& c : prep.Corners) ++prep.PointStarts[std::size_t(c.first) + 1];
+  for (std::size_t p = 1; p <= points; ++p) prep.PointStarts[p] += prep.PointStarts[p - 1];
+  prep.Sorted.resize(prep.Corners.size());
+  for (const auto& c : prep.Corners) prep.Sorted[std::size_t(prep.PointStarts[std::size_t(c.first)]++)] = c;
+  const ObjectRecord& record = ObjectRecords[std::size_t(object)];
+  const bool joinAll = record.SmoothAngle > 179.9;
+  const double limit = std::cos(record.SmoothAngle * 0.017453292519943295);
+  auto addAt = [&](std::int32_t f, std::int32_t point, const std::array<double, 3>& n) {
+    const std::int32_t* c = mesh.Corners(f);
+    const int k = c[0] == point ? 0 : c[1] == point ? 1 : 2;
+    float* out = &prep.CornerNormals[9 * std::size_t(f) + 3 * std::size_t(k)];
+    out[0] += float(n[0]), out[1] += float(n[1]), out[2] += float(n[2]);
+  };
+  const auto& sorted = prep.Sorted;
+  for (std::size_t j = 0; j + 1 < sorted.size(); ++j) {
+    const auto [point, first] = sorted[j];
+    for (std::size_t i = j + 1; i < sorted.size() && sorted[i].first == point; ++i) {
+      const std::int32_t second = sorted[i].second;
+      const auto& a = prep.Units[std::size_t(first)];
+      const auto& b = prep.Units[std::size_t(second)];
+      if (!joinAll && !(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] >= limit)) continue;
+      addAt(first, point, b);
+      addAt(second, point, a);
+      prep.Flat[std::size_t(first)] = 0;
+      prep.Flat[std::size_t(second)] = 0;
+    }
+  }
+}
+
+// The cached meshes of the subdivided objects the draw shades, fetched on
+// the main thread (a missing cache is made there), then prepared side by
+// side.
+void PrepareSubdividedObjects(bool camera) {
+  SubdivisionPrepCount = 0;
+  SubdivisionPrepOf.assign(ObjectsShaded.size(), 0);
+  for (std::int32_t object = 1; object <= ObjectCount; ++object) {
+    if (ObjectsShaded[std::size_t(object)] == 0 || ObjectRecords[std::size_t(object)].SubdivisionOn == 0) continue;
+    CachedMeshView mesh;
+    if (!ViewportHookTable.cachedViewportMesh || !ViewportHookTable.cachedViewportMesh(object, &mesh)) continue;
+    if (mesh.FacetCount <= 0 || mesh.Xyz == nullptr) continue;
+    if (SubdivisionPreps.size() <= SubdivisionPrepCount) SubdivisionPreps.emplace_back();
+    SubdivisionPrep& prep = SubdivisionPreps[SubdivisionPrepCount++];
+    prep.Mesh = mesh;
+    prep.Shading = {};
+    prep.Shading.Object = object;
+    prep.Shading.FacetCount = mesh.FacetCount;
+    prep.Shading.Facets = mesh.Facets;
+    prep.Shading.FacetBytes = mesh.FacetBytes;
+    prep.Shading.CornersAt = mesh.CornersAt;
+    prep.Shading.FlagsAt = mesh.FlagsAt;
+    prep.Shading.UvAt = mesh.UvAt;
+    const ObjectRecord& record = ObjectRecords[std::size_t(object)];
+    prep.Smooth = ShadedDisplayMode == 4 && record.SmoothShading != 0 && record.CmpMatOn == 0 &&
+                  ObjectKind[std::size_t(object)] < KindLight;
+    SubdivisionPrepOf[std::size_t(object)] = std::int32_t(SubdivisionPrepCount);
+  }
+  SubdivisionPrepCamera = camera;
+  RunRangesOnShadingThreads({{0, std::int32_t(SubdivisionPrepCount) - 1}}, [](std::int32_t first, std::int32_t last) {
+    for (std::int32_t i = first; i <= last; ++i) PrepareViewportFacePlanes(SubdivisionPreps[std::size_t(i)]);
+  }, 1);
+}
+
+// ---- The runs of an object and its point overlays --------------------------------------
+
+struct ObjectLook {
+  bool Hidden = false, Ghost = false, SkinPoints = false, PointsShown = false, SubSelection = false,
+       MarkPoints = false;
+};
+
+ObjectLook LookOf(std::int32_t object) {
+  ObjectLook look;
+  look.Hidden = IsObjectHiddenAtFrame(object);
+  const bool boneMode = RunningEditorMode() == BoneEditorMode;
+  look.Ghost = boneMode && !IsBoneObject(object) && !IsSkinObject(object);
+  look.SkinPoints = BoundPointsShown(object);
+  look.PointsShown = SelectionMode == 1 && ActiveOrSelected(object);
+  look.SubSelection = CurrentFrame == 0 && ObjectHasSubSelection[std::size_t(object)] == 1;
+  look.MarkPoints = (look.SkinPoints || look.SubSelection || look.PointsShown) && ObjectOpen[std::size_t(object)] == 0;
+  return look;
+}
+
+void AddObjectRuns(std::int32_t object, const ViewportRecord& view, bool camera) {
+  const ObjectLook look = LookOf(object);
+  ColourBytes wire = ObjectWireColourBytes(object);
+  if (look.Hidden && !look.Ghost) wire = FadedColourBytes(wire);
+  ObjectRun run;
+  run.Object = object;
+  run.Hidden = look.Hidden;
+  run.Ghost = look.Ghost;
+  run.SkinPoints = look.SkinPoints;
+  run.ShowSubSelection = look.SubSelection && (SelectionMode == 2 || look.SkinPoints);
+  run.SeeThrough = IsSkinObject(object) && (RunningEditorMode() == BoneEditorMode || view.SkinTransparency != 0);
+  run.SubdivOn = ObjectRecords[std::size_t(object)].SubdivisionOn != 0;
+  auto rgb = [](const ColourBytes& c) { return RasterRgb{std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2])}; };
+  run.Wire = rgb(wire);
+  run.Normal = rgb({std::min(wire[0] + 128, 255), std::min(wire[1] + 128, 255), std::min(wire[2] + 128, 255)});
+  const bool worked = ActiveOrSelected(object);
+  // The control mesh of a subdivided object is shown only while it is
+  // worked on.
+  if (!run.SubdivOn || worked) {
+    run.First = ObjectFirstFacet[std::size_t(object)];
+    run.Start = JobTotal;
+    run.Shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
+    Runs.push_back(run);
+    JobTotal += ObjectLastFacet[std::size_t(object)] - ObjectFirstFacet[std::size_t(object)] + 1;
+  }
+  const std::int32_t prep = SubdivisionPrepOf[std::size_t(object)];
+  if (prep == 0) return;
+  const SubdivisionShading& mesh = SubdivisionPreps[std::size_t(prep - 1)].Shading;
+  if (worked) run.Wire = rgb(SubdivisionSurfaceColourBytes(wire));
+  run.Subdivision = &mesh;
+  run.First = 0;
+  run.Start = JobTotal;
+  run.Shader = camera ? ShadeCameraSubdivFacet : ShadeAxisSubdivFacet;
+  Runs.push_back(run);
+  JobTotal += mesh.FacetCount;
+}
+
+// Which points of a closed object lie on a facet turned to the viewer (2),
+// only on facets turned away (1) or on none (0), for the point overlays.
+void MarkVisiblePoints(std::int32_t object, bool camera) {
+  const auto o = std::size_t(object);
+  for (std::int32_t p = std::max(ObjectFirstPoint[o], 1); p <= ObjectLastPoint[o]; ++p) PointVisibleMark[std::size_t(p)] = 0;
+  const std::array<double, 3>& towards = AxisViewDirection;
+  for (std::int32_t f = std::max(ObjectFirstFacet[o], 1); f <= ObjectLastFacet[o]; ++f) {
+    const std::int32_t c[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) p[k][0] = PointDisplayX[c[k]], p[k][1] = PointDisplayY[c[k]], p[k][2] = PointDisplayZ[c[k]];
+    const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double facing = camera ? p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2]
+                                 : n[0] * towards[0] + n[1] * towards[1] + n[2] * towards[2];
+    for (const std::int32_t point : c) {
+      std::uint8_t& mark = PointVisibleMark[std::size_t(point)];
+      if (facing < 0) mark = 2;
+      else if (mark == 0) mark = 1;
+    }
+  }
+}
+
+// The points of an object being edited over its shading: the picked ones
+// marked, the others as dots (camera views) or small squares (axis views)
+// in the object's line colour; the bone tool's bound skin points in the
+// facet colour; a NURBS patch's control points. Points only on facets
+// turned away are left out on closed meshes.
+void DrawPointOverlays(std::int32_t object, const ViewportRecord& view, bool camera) {
+  const auto o = std::size_t(object);
+  const int kind = ObjectKind[o];
+  if (kind != KindMesh && kind != KindNurbsPatch) return;
+  const ObjectLook look = LookOf(object);
+  if (look.Hidden || look.Ghost) return;
+  const bool nurbs = kind == KindNurbsPatch;
+  if (nurbs && !(ActiveOrSelected(object) && (view.ShadedLines == 2 || view.ShadedLines == 3 || look.PointsShown)))
+    return;
+  if (!nurbs && (IsBoneObject(object) || !(look.SkinPoints || look.SubSelection || look.PointsShown))) return;
+  // Closed meshes leave out the points that only facets turned away hold.
+  const bool marks = look.MarkPoints && !nurbs;
+  if (marks) MarkVisiblePoints(object, camera);
+  ColourBytes wire = ObjectWireColourBytes(object);
+  const bool checked = ObjectRenderFlag[o] > 8;
+  auto colour = [](int k) {
+    const auto& c = InterfaceColourBytes[std::size_t(k)];
+    UseRasterColour(c[0], c[1], c[2]);
+  };
+  auto useWire = [&] { UseRasterColour(wire[0], wire[1], wire[2]); };
+  for (std::int32_t p = std::max(ObjectFirstPoint[o], 1); p <= ObjectLastPoint[o]; ++p) {
+    const auto i = std::size_t(p);
+    if (marks && PointVisibleMark[i] == 1) continue;
+    if (!camera && PointMark[i] == 255) continue;
+    const bool picked = (PointFlags[i] & 1u) != 0;
+    const bool bound = look.SkinPoints && BoundPointMarked(object, p);
+    const double x = PointDisplayX[i], y = PointDisplayY[i], z = PointDisplayZ[i];
+    const std::int32_t sx = camera ? 0 : PointScreenX[i], sy = camera ? 0 : PointScreenY[i];
+    const std::int32_t depth = camera ? 0 : std::int32_t(std::min<std::int64_t>(std::int64_t(PointScreenDepth[i]) + DepthBias, 2147483646));
+    auto dot = [&] {
+      if (camera) checked ? DrawCameraDot(x, y, z) : DrawCameraDotUnchecked(x, y, z);
+      else RasterRectOutlineDepth(sx - 1, sy - 1, sx + 1, sy + 1, depth);
+    };
+    auto selectedMarker = [&](std::int32_t extra) {
+      if (camera) checked ? DrawCameraSelectedPoint(x, y, z) : DrawCameraSelectedPointUnchecked(x, y, z);
+      else DrawSelectedPointMarker(sx, sy, depth + extra);
+    };
+    if (nurbs) {
+      if (picked) {
+        selectedMarker(0);
+        continue;
+      }
+      if (bound) colour(3);
+      else useWire();
+      if (camera) {
+        checked ? DrawCameraSquare(2, x, y, z) : DrawCameraSquareUnchecked(2, x, y, z);
+        dot();
+      } else {
+        RasterRectOutlineDepth(sx - 1, sy - 1, sx + 1, sy + 1, depth);
+        RasterRectOutlineDepth(sx - 2, sy - 2, sx + 2, sy + 2, depth);
+      }
+      continue;
+    }
+    if (picked && look.SubSelection && SelectionMode == 1) {
+      selectedMarker(1);
+    } else if (picked && look.SubSelection && SelectionMode == 2) {
+      colour(1);
+      dot();
+    } else if (bound) {
+      colour(3);
+      dot();
+    } else if (look.PointsShown) {
+      useWire();
+      dot();
+    }
+  }
+}
 
 // The part of a draw both views share: state, background, pool, objects.
 std::uint8_t DrawShaded(bool camera) {
@@ -545,22 +863,21 @@ std::uint8_t DrawShaded(bool camera) {
     for (std::int32_t object = first; object <= last; ++object)
       ObjectsShaded[std::size_t(object)] = ShadedObjectDrawn(object, view, ShadedTestCamera) ? 1 : 0;
   }, 1);
+  PrepareSubdividedObjects(camera);
   for (std::int32_t object = 1; object <= ObjectCount; ++object) {
     if (ObjectsShaded[std::size_t(object)] == 0) continue;
-    const bool hidden = IsObjectHiddenAtFrame(object);
-    const ColourBytes wire = hidden ? FadedColourBytes(ObjectWireColourBytes(object)) : ObjectWireColourBytes(object);
-    Runs.push_back({object, ObjectFirstFacet[object], JobTotal,
-                    {std::uint8_t(wire[0]), std::uint8_t(wire[1]), std::uint8_t(wire[2])}, hidden});
-    JobTotal += ObjectLastFacet[object] - ObjectFirstFacet[object] + 1;
+    AddObjectRuns(object, r, camera);
   }
   PrepareView(r);
   ++DrawSerial;
-  const FacetShader shader = camera ? ShadeCameraFacet : ShadeAxisFacet;
-  if (!strips || !RunStripJob(shader, camera)) {
+  if (!strips || !RunStripJob(camera)) {
     if (StripColourClears) ClearColour(r);
     if (strips) ClearDepth(r);
-    if (JobTotal > 0) RunJob(shader, 0, JobTotal - 1);
+    if (JobTotal > 0) RunJob(0, JobTotal - 1);
   }
+  if (!ShadedStop.load())
+    for (std::int32_t object = 1; object <= ObjectCount; ++object)
+      if (ObjectsShaded[std::size_t(object)] != 0) DrawPointOverlays(object, r, camera);
   ObjectTimeCheck();
   DrawSeeThrough = 0;
   return ShadedStop.load() ? 255 : 0;

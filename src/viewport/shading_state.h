@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "viewport/raster.h"
@@ -21,6 +22,8 @@ inline std::uint8_t ShadedEdgesAll = 0;      // every edge
 inline std::uint8_t ShadedTexturesOn = 0;
 // The axis view's viewing direction, from the eye into the scene.
 inline std::array<double, 3> AxisViewDirection{0, 0, 1};
+// The normals of the selected facets shown (the view's normals option).
+inline std::uint8_t ShadedShowNormals = 0;
 
 // ---- The object's part (each thread's own) ----
 inline thread_local std::int32_t ShadedObject = 0;
@@ -28,9 +31,48 @@ inline thread_local std::uint8_t ShadedSmooth = 0;
 // Mode 2, or an object with a compatibility material: flat and unlit.
 inline thread_local std::uint8_t ShadedFlatUnlit = 0;
 inline thread_local std::uint8_t ShadedHiddenAtFrame = 0;
+// The bone tool runs and the object is neither a bone nor a skin: its
+// edges alone, in the tool's faded colour.
+inline thread_local std::uint8_t ShadedBoneGhost = 0;
+// The object's subdivision is on: its own facets are its control mesh,
+// drawn as edges over the subdivided surface.
+inline thread_local std::uint8_t ShadedSubdivOn = 0;
 inline thread_local std::uint8_t ShadedWireOnly = 0;  // edges only, no fill
+// Its picked facets are shown (facet level, or the bone tool's skin points
+// with every corner of a facet picked).
+inline thread_local std::uint8_t ShadedShowSubSelection = 0;
+inline thread_local std::uint8_t ShadedSkinPoints = 0;
 // The object's line colour for its edges: its selection state's colour,
-// faded towards the background while it is hidden at the frame.
+// faded towards the background while it is hidden at the frame (over the
+// control mesh the subdivided surface's is shifted, so the two differ).
 inline thread_local RasterRgb ShadedWireColour{255, 255, 255};
+// The colour of the normals of its picked facets.
+inline thread_local RasterRgb ShadedNormalColour{255, 255, 255};
+
+// The subdivision pass of an object: its cached subdivided mesh, with the
+// corner positions in the view's space (camera space in camera views, the
+// scene's in axis views) and the corner normals and flat marks the view's
+// preparation made.
+struct SubdivisionShading {
+  std::int32_t Object = 0;
+  std::int32_t FacetCount = 0;
+  const double* Points = nullptr;       // x, y, z per point
+  const std::uint8_t* Facets = nullptr; // the cached records
+  std::size_t FacetBytes = 0, CornersAt = 0, FlagsAt = 0, UvAt = 0;
+  const float* CornerNormals = nullptr; // 9 per facet, corners 1..3
+  const std::uint8_t* Flat = nullptr;   // per facet: 0 smooth
+
+  const std::int32_t* Corners(std::int32_t f) const {
+    return reinterpret_cast<const std::int32_t*>(Facets + std::size_t(f) * FacetBytes + CornersAt);
+  }
+  std::uint32_t Flags(std::int32_t f) const {
+    return *reinterpret_cast<const std::uint32_t*>(Facets + std::size_t(f) * FacetBytes + FlagsAt);
+  }
+  const float* Uv(std::int32_t f) const {
+    return reinterpret_cast<const float*>(Facets + std::size_t(f) * FacetBytes + UvAt);
+  }
+};
+// The mesh the thread's subdivision pass shades; null in the base pass.
+inline thread_local const SubdivisionShading* ShadedSubdivision = nullptr;
 
 }  // namespace hv

@@ -37,6 +37,15 @@ inline Handle CurrentDrawDc = 0;
 inline std::uint8_t OverlayDepthOn = 0;
 // Set while a camera view is drawn into a viewport.
 inline std::uint8_t RenderIntoViewportFlag = 0;
+// Set while a camera view is drawn with the group's shown flags saved and
+// the lights, the camera and what viewport renders leave out hidden (the
+// redraw's camera view, and a frame a render draws); DrawingRenderFrame
+// while that frame is a render's.
+inline std::uint8_t CameraVisibilitySaved = 0;
+inline std::uint8_t DrawingRenderFrame = 0;
+// Whether the object was shown in the current group when the camera view
+// began: its saved flag while CameraVisibilitySaved is set.
+bool ShownWhenViewBegan(int object);
 
 // ---- Flags raised around a redraw by the frame, the tools and the renders -------
 
@@ -45,7 +54,10 @@ inline std::uint8_t ViewportResizePending = 0;   // a splitter or window drag ru
 inline std::uint8_t ProgramBusy = 0;             // a render or an export runs
 inline std::uint8_t CameraBoxesOnly = 0;         // camera drags with show-as-box
 inline std::uint8_t AxisBoxesOnly = 0;           // view drags with show-as-box
-inline std::uint8_t ToolOverlaysOff = 0;         // the mouse handler overlays itself
+// The tools' overlays are left out: set by a mouse handler around a redraw
+// it overlays itself, and by the project browser from the opening of a
+// scene until the running mode has refreshed itself for it.
+inline std::uint8_t ToolOverlaysOff = 0;
 
 // ---- Marks of the view -----------------------------------------------------------
 

@@ -85,18 +85,25 @@ std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_
 
 }  // namespace
 
+bool ShownWhenViewBegan(int object) {
+  if (object < 1 || object >= ObjectSlotCount) return false;
+  if (CameraVisibilitySaved != 0 && ViewportHookTable.shownBeforeSave) return ViewportHookTable.shownBeforeSave(object);
+  const int group = CurrentObjectGroup;
+  return group >= 1 && group <= ObjectGroupCount && ObjectShownInGroup[std::size_t(object)][std::size_t(group)] == 1;
+}
+
 // A facet's material through its group's layers: colour, transparency and,
 // in a textured view, its UV-mapped bitmap. An object without layers keeps
 // the views' default colour, and the uniform facet colour setting holds for
 // untextured facets.
-void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFacetLook& out) {
+void ShadedFacetLookOfMaterial(std::int32_t object, std::uint32_t facetFlags, ShadedFacetLook& out) {
   FacetShadingQuery query;
   query.TexturesShown = ShadedTexturesOn != 0;
   FacetShading shading;
-  SetHitMaterialParameters(object, FacetFlags[std::size_t(facet)], query, shading);
+  SetHitMaterialParameters(object, facetFlags, query, shading);
   const bool layered =
       MaterialLayerCount(ObjectMaterialLayers[std::size_t(LayerStackObject(object))][0]) > 0 ||
-      MaterialSlotForFacet(object, FacetFlags[std::size_t(facet)]) != 0;
+      MaterialSlotForFacet(object, facetFlags) != 0;
   out.Colour = layered && FacetObjectColourOn != 0 ? shading.Colour : PreviewBaseColour(object);
   if (ObjectRecords[std::size_t(object)].FireObject || ObjectRecords[std::size_t(object)].IsNullObject)
     out.Colour = shading.Colour;
@@ -231,13 +238,22 @@ void DrawCameraScene(int v, WindowId window, ViewportRecord& r) {
     DrawCameraViews(window);
     retry = false;
     if (CameraBoxesOnly == 0) {
+      // The view shows the scene as a viewport render would: the lights,
+      // the camera and what such renders leave out are hidden meanwhile.
+      const bool hide = ViewportHookTable.saveVisibilityForRender != nullptr;
+      if (hide) ViewportHookTable.saveVisibilityForRender(1);
+      CameraVisibilitySaved = hide ? 1 : 0;
       if (r.DisplayMode <= 1) {
         DrawWireframeView();
       } else {
-        const ViewportSubdivisionSwap subdivided(true);
+        // OpenGL shows a subdivided object's cached level in its place; the
+        // software shading draws it in a pass of its own.
+        const ViewportSubdivisionSwap subdivided(OpenGlOn != 0);
         if (OpenGlOn != 0) DrawOpenGlPreview();
         else retry = DrawShadedSoftware(true);
       }
+      CameraVisibilitySaved = 0;
+      if (hide) ViewportHookTable.saveVisibilityForRender(0);
     }
     OverlayDepthOn = 0;
     ShadedOverlayOn = 0;
@@ -258,7 +274,7 @@ void DrawAxisScene(int v, ViewportRecord& r) {
     bool retry = false;
     do {
       ApplyFallback(v, r);
-      const ViewportSubdivisionSwap subdivided(r.DisplayMode >= 2);
+      const ViewportSubdivisionSwap subdivided(r.DisplayMode >= 2 && OpenGlOn != 0);
       ProjectAxisViewPoints();
       retry = false;
       if (r.DisplayMode <= 1) {
@@ -397,15 +413,20 @@ bool DrawCameraSceneForRender() {
   CurrentDrawDc = gl ? CreateBitmapDc(r.Bitmap) : 0;
   if (TextureMapsStale != 0 && r.DisplayMode >= 2) CallLoadSceneTextureMaps();
   RenderIntoViewportFlag = 1;
+  // The render saved the group's shown flags and hid what it leaves out.
+  CameraVisibilitySaved = 1;
+  DrawingRenderFrame = 1;
   DrawCameraViews(0);
   if (r.DisplayMode <= 1) {
     DrawWireframeView();
   } else {
-    const ViewportSubdivisionSwap subdivided(true);
+    const ViewportSubdivisionSwap subdivided(gl);
     if (gl) DrawOpenGlPreview();
     else DrawShadedSoftware(true, /*overlays=*/false);
   }
   RenderIntoViewportFlag = 0;
+  CameraVisibilitySaved = 0;
+  DrawingRenderFrame = 0;
   ShadedOverlayOn = 0;
   if (gl) {
     GlFinishView();
@@ -441,7 +462,8 @@ void DrawViewport(WindowId window) {
     DeleteObject(brush);
   }
   DrawWindowOverlays(v, window);
-  if (ProgramBusy == 0 && ViewportHookTable.drawEditOverlays) ViewportHookTable.drawEditOverlays(v, WindowDc(window));
+  if (ProgramBusy == 0 && ToolOverlaysOff == 0 && ViewportHookTable.drawEditOverlays)
+    ViewportHookTable.drawEditOverlays(v, WindowDc(window));
   if (ProgramBusy == 0) CheckOpenGLError();
 }
 

@@ -38,6 +38,6 @@ ViewportPrepView PrepView(const ViewportRecord& view, int kind, bool interactive
 // A facet's look in the shaded views, software and OpenGL alike: its
 // material colour, transparency and, with ShadedTexturesOn, its bitmap.
 struct ShadedFacetLook;
-void ShadedFacetLookOfMaterial(std::int32_t object, std::int32_t facet, ShadedFacetLook& out);
+void ShadedFacetLookOfMaterial(std::int32_t object, std::uint32_t facetFlags, ShadedFacetLook& out);
 
 }  // namespace hv

@@ -3,11 +3,14 @@
 // view, moved, deleted, welded, merged, detached, extruded and filled in
 // the point and facet mode and its magnet, groups and cursor; the mode and
 // the transform tools at an animation frame; bones built with the cursor.
-// Each is checked by what the scene and the undo list then hold.
+// Each is checked by what the scene and the undo list then hold; and what
+// the views show of it: picked points and facets over the shading, a
+// subdivided box's surface in the wireframe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/popup_menus.h"
+#include "app/toolbars.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
@@ -29,9 +33,13 @@
 #include "journey.h"
 #include "persist/undo.h"
 #include "platform/menus.h"
+#include "platform/testing.h"
 #include "scenetree/hierarchy_box.h"
+#include "scenetree/object_properties.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/interface_scheme.h"
+#include "viewport/object_colours.h"
+#include "viewport/opengl.h"
 
 namespace hv::test {
 namespace {
@@ -561,5 +569,168 @@ TEST_F(ModellingJourney, TheBoneToolsCursorIsDraggedAndABoneRunsFromTheStartPoin
   });
 }
 
+struct Rgb {
+  int r, g, b;
+};
+Rgb RgbOf(Colour c) { return {int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)}; }
+
 }  // namespace
+
+class ViewingJourney : public Journey {
+ protected:
+  // Puts viewport n into display mode `mode` through its header's menu.
+  void ShowInMode(int n, int mode) {
+    const SizeI size = ViewSize(n);
+    Click(View(n), size.width - 4, size.height - 4);  // an empty corner: the focus
+    ChooseFromDisplayMenu(n, DisplayMenuFirstMode + mode);
+    ASSERT_EQ(ViewportRecords[n].DisplayMode, mode) << "view " << n;
+  }
+  void ChooseFromDisplayMenu(int n, int item) {
+    SetPopupResponder([item](MenuHandle, PointI, WindowId) { return item; });
+    const bool clicked = ClickGadgetOfCommand(DisplayButtonCommand(n));
+    SetPopupResponder(nullptr);
+    ASSERT_TRUE(clicked) << "no display button on view " << n;
+  }
+
+  // Whether view n shows a picked-point marker at the pixel: a white ring
+  // inside a black one, of which later overlays (the selection's corners)
+  // may cover a part.
+  static bool PickedMarkerAt(int n, PointI at) {
+    int black = 0;
+    for (int j = -2; j <= 2; ++j)
+      for (int i = -2; i <= 2; ++i)
+        if ((std::abs(i) == 2 || std::abs(j) == 2) && !(std::abs(i) == 2 && std::abs(j) == 2))
+          black += Pixel(View(n), at.x + i, at.y + j) == 0u;
+    return black >= 3;
+  }
+  // The same within a pixel of `at` (where the view rounds the point to).
+  static bool PickedMarkerNear(int n, PointI at) {
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i)
+        if (PickedMarkerAt(n, {at.x + i, at.y + j})) return true;
+    return false;
+  }
+  // The markers anywhere in view n, each counted once.
+  static int PickedMarkers(int n) {
+    const SizeI size = ViewSize(n);
+    std::vector<PointI> found;
+    for (int y = 2; y < size.height - 2; ++y)
+      for (int x = 2; x < size.width - 2; ++x) {
+        if (!PickedMarkerAt(n, {x, y})) continue;
+        bool near = false;
+        for (const PointI& p : found) near = near || (std::abs(p.x - x) <= 10 && std::abs(p.y - y) <= 10);
+        if (!near) found.push_back({x, y});
+      }
+    return int(found.size());
+  }
+};
+
+TEST_F(ViewingJourney, ThreePointsPickedInPointsModeShowAsPickedInTheShadedCameraViewAndTheShadedFrontView) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    ASSERT_TRUE(ClickGadgetOfCommand(EditPointsButton));
+    ASSERT_EQ(SelectionMode, 1);
+    const int camera = ViewOfKind(0), front = ViewOfKind(1);
+    ASSERT_NE(camera, 0);
+    ASSERT_NE(front, 0);
+    ASSERT_GE(ViewportRecords[camera].DisplayMode, 2) << "the camera view starts shaded";
+    ShowInMode(front, 3);
+
+    // Three corners of the face nearest the front view's eye: one click,
+    // then two with Ctrl to add to it.
+    const Extent e = ExtentOf(box);
+    const PointI corners[3] = {AxisViewPixel(front, e.minX, e.maxY, e.z), AxisViewPixel(front, e.maxX, e.maxY, e.z),
+                               AxisViewPixel(front, e.minX, e.minY, e.z)};
+    for (int k = 0; k < 3; ++k) Click(View(front), corners[k].x, corners[k].y, 1, k == 0 ? 0 : CtrlKey);
+    ASSERT_EQ(PickedPoints(box), 3) << "the clicks did not pick three points";
+    SavePicture(MainWindow, "three-points-picked");
+
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(PickedMarkerNear(front, corners[k])) << "the shaded front view, point " << k;
+    EXPECT_FALSE(PickedMarkerNear(front, AxisViewPixel(front, e.maxX, e.minY, e.z))) << "an unpicked point";
+    // The camera looks at the same face of the box.
+    EXPECT_EQ(PickedMarkers(camera), 3) << "the shaded camera view does not show the three picked points";
+  });
+}
+
+TEST_F(ViewingJourney, AFacetPickedAtFacetLevelShowsInTheSelectedFacetColourInSoftwareAndOpenGlViews) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    ASSERT_TRUE(Menu(MenuItemMeshEditMode));
+    ASSERT_TRUE(ClickGadgetOfCommand(MeshFacetsButton));
+    ASSERT_EQ(SelectionMode, 2);
+    const int front = ViewOfKind(1);
+    ASSERT_NE(front, 0);
+    ShowInMode(front, 2);  // unlit: each facet in its one colour
+
+    // A click inside one half of the box's front face; the point mirrored
+    // through the face's centre lies in the other half, whichever way its
+    // diagonal runs.
+    const Extent e = ExtentOf(box);
+    const auto at = [&](double u, double v) {
+      return AxisViewPixel(front, e.minX + u * (e.maxX - e.minX), e.minY + v * (e.maxY - e.minY), e.z);
+    };
+    const PointI picked = at(0.2, 0.3), other = at(0.8, 0.7);
+    Click(View(front), picked.x, picked.y);
+    int count = 0;
+    for (int f = ObjectFirstFacet[box]; f <= ObjectLastFacet[box]; ++f) count += (FacetFlags[f] & 1u) != 0;
+    ASSERT_EQ(count, 1) << "the click did not pick one facet";
+
+    // The picked half in the selected-facet colour: the facet's own colour
+    // a fifth, the selection colour four fifths, lifted by 0.15.
+    const auto& s = InterfaceColourBytes[7];
+    const auto checkView = [&](const char* path) {
+      const Rgb plain = RgbOf(Pixel(View(front), other.x, other.y));
+      const Rgb shown = RgbOf(Pixel(View(front), picked.x, picked.y));
+      const auto expected = [](int own, int selection) {
+        return int(std::lround(255 * std::min(0.2 * own / 255 + 0.8 * selection / 255 + 0.15, 1.0)));
+      };
+      EXPECT_NEAR(shown.r, expected(plain.r, s[0]), 4) << path;
+      EXPECT_NEAR(shown.g, expected(plain.g, s[1]), 4) << path;
+      EXPECT_NEAR(shown.b, expected(plain.b, s[2]), 4) << path;
+    };
+    SavePicture(MainWindow, "facet-picked-software");
+    checkView("software");
+
+    ChooseFromDisplayMenu(front, DisplayMenuOpenGl);
+    ASSERT_NE(OpenGlOn, 0) << "OpenGL did not come on";
+    SavePicture(MainWindow, "facet-picked-opengl");
+    checkView("OpenGL");
+  });
+}
+
+TEST_F(ViewingJourney, ABoxWithSubdivisionSwitchedOnShowsItsSubdividedSurfaceInTheFrontViewsWireframe) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    const int front = ViewOfKind(1);
+    ASSERT_NE(front, 0);
+    ASSERT_LE(ViewportRecords[front].DisplayMode, 1) << "the front view starts as a wireframe";
+
+    ASSERT_TRUE(Menu(MenuItemObjectProperties));
+    ASSERT_TRUE(ClickGadgetOfCommand(PropertiesTabSubdivision)) << "no subdivision page";
+    ASSERT_TRUE(ClickGadget("Subdivide the mesh"));
+    ASSERT_NE(ObjectRecords[box].SubdivisionOn, 0);
+    ASSERT_TRUE(ClickGadgetOfCommand(PropertiesClose));
+    SavePicture(MainWindow, "box-subdivided");
+
+    // The selected box's subdivided surface is drawn over its control mesh
+    // in a lighter line colour, inside the box's outline.
+    const ColourBytes wire = ObjectWireColourBytes(box);
+    const auto lighter = [&](std::size_t k) { return Colour(wire[k] <= 170 ? wire[k] + 85 : wire[k] - 85); };
+    const Colour wanted = lighter(0) | lighter(1) << 8 | lighter(2) << 16;
+    const Extent e = ExtentOf(box);
+    const PointI topLeft = AxisViewPixel(front, e.minX, e.maxY, e.z);
+    const PointI bottomRight = AxisViewPixel(front, e.maxX, e.minY, e.z);
+    int inside = 0;
+    for (int y = topLeft.y + 3; y <= bottomRight.y - 3; ++y)
+      for (int x = topLeft.x + 3; x <= bottomRight.x - 3; ++x) inside += Pixel(View(front), x, y) == wanted;
+    EXPECT_GT(inside, 4 * (bottomRight.x - topLeft.x)) << "no subdivided surface inside the box's outline";
+  });
+}
+
 }  // namespace hv::test

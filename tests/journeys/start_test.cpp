@@ -3,8 +3,8 @@
 // its marker stays out of the views; a box made through its dialog joins
 // the scene with one undo step, and Undo takes it away again; the camera
 // view shows the box at once; the keys of the modes work; the scene tree's
-// rows answer the right button; the camera can be seen, picked and moved
-// in an axis view; File > New starts from the default focus.
+// rows answer the right button; the camera can be seen, picked and moved in
+// an axis view; File > New starts from the default focus.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,22 +33,6 @@ namespace hv::test {
 namespace {
 
 using StartJourney = Journey;
-
-// Every pixel of a window's client area, row by row.
-std::vector<Colour> PixelsOf(WindowId window) {
-  const SizeI size = ClientSize(window);
-  std::vector<Colour> pixels;
-  for (int y = 0; y < size.height; ++y)
-    for (int x = 0; x < size.width; ++x) pixels.push_back(WindowPixel(window, x, y));
-  return pixels;
-}
-
-int Differences(const std::vector<Colour>& a, const std::vector<Colour>& b) {
-  if (a.size() != b.size()) return int(std::max(a.size(), b.size()));
-  int n = 0;
-  for (std::size_t k = 0; k < a.size(); ++k) n += a[k] != b[k];
-  return n;
-}
 
 // The background's place in the current group is its part in renders (the
 // sky); its marker cube is never drawn in a view, nor picked there.
@@ -88,6 +72,22 @@ TEST_F(StartJourney, ANewScenesSkyTakesPartInRendersWhileTheFrontViewShowsAndPic
     EXPECT_EQ(ObjectSelectedInGroup[background][CurrentObjectGroup], 0) << "a click picked the background";
     EXPECT_NE(GroupActiveObject[CurrentObjectGroup], background);
   });
+}
+
+// Every pixel of a window's client area, row by row.
+std::vector<Colour> PixelsOf(WindowId window) {
+  const SizeI size = ClientSize(window);
+  std::vector<Colour> pixels;
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) pixels.push_back(WindowPixel(window, x, y));
+  return pixels;
+}
+
+int Differences(const std::vector<Colour>& a, const std::vector<Colour>& b) {
+  if (a.size() != b.size()) return int(std::max(a.size(), b.size()));
+  int n = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) n += a[k] != b[k];
+  return n;
 }
 
 TEST_F(StartJourney, ABoxMadeThroughItsDialogJoinsTheSceneAndUndoTakesItAway) {

@@ -2,9 +2,14 @@
 // folding of repeated navigation, the limits, failed writes and the
 // controls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "core/selection.h"
 #include "persist/hooks.h"
+#include "persist/settings_file.h"
 #include "viewport/viewport_records.h"
 #include "undo_fixture.h"
 
@@ -166,6 +171,59 @@ TEST_F(UndoHistoryTest, TheMemoryLimitKeepsSixStepsHoweverLarge) {
   for (int i = 1; i <= 6; ++i) UndoSize[std::size_t(i)] = 2000000000;
   PushUndoStep("step 8");
   EXPECT_EQ(UndoCount, 6);
+}
+
+// The ">TEMP" setting: steps go to the user's own folder while it is one of
+// theirs closed to everyone else, and to the state folder otherwise; the
+// activity log stays in the state folder, and steps made in either folder
+// stay the history's own (undone, deleted at the end).
+TEST_F(UndoHistoryTest, StepsFollowTheOwnTemporaryFolderWhileItIsPrivate) {
+  const std::string own = Path("own-temp");
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  const std::string link = Path("own-link");
+  ASSERT_EQ(symlink(own.c_str(), link.c_str()), 0);
+  const std::string state = PrivateStateFolder();
+  TempFolder = own;
+  OwnTempFolderOn = 1;
+  const int mesh = AddTetra("mesh", 0);
+  PushUndoStep(InitialUndoTitle);
+  const std::string scene1 = Save("1.qzo");
+  MovePoint(mesh, 5);
+  PushUndoStep("Move");
+  EXPECT_EQ(UndoFile[1].substr(0, own.size() + 1), own + "/");
+  EXPECT_EQ(UndoFile[2].substr(0, own.size() + 1), own + "/");
+  EXPECT_EQ(ActivityLogFile().substr(0, state.size()), state);
+  StepUndo(-1);
+  EXPECT_TRUE(SameBytes(Save("a.qzo"), scene1));
+  StepUndo(+1);
+
+  struct Case {
+    const char* name;
+    std::function<void()> setting;
+  };
+  const Case refused[] = {
+      {"setting off", [&] { OwnTempFolderOn = 0; }},
+      {"folder open to others", [&] { chmod(own.c_str(), 0755); }},
+      {"a link to the folder", [&] { TempFolder = link; }},
+      {"a folder that is gone", [&] { TempFolder = Path("missing"); }},
+  };
+  for (const Case& c : refused) {
+    OwnTempFolderOn = 1;
+    TempFolder = own;
+    chmod(own.c_str(), 0700);
+    c.setting();
+    MovePoint(mesh, 1);
+    PushUndoStep(c.name);
+    EXPECT_EQ(UndoFile[std::size_t(UndoCount)].substr(0, state.size()), state) << c.name;
+  }
+  chmod(own.c_str(), 0700);
+  OwnTempFolderOn = 1;
+  TempFolder = own;
+  const std::string first = UndoFile[1];
+  ClearUndoHistory();
+  EXPECT_FALSE(FileExists(first));
+  OwnTempFolderOn = 0;
+  TempFolder.clear();
 }
 
 TEST_F(UndoHistoryTest, AStepThatCannotBeWrittenIsReportedAndLeavesTheHistory) {

@@ -14,6 +14,7 @@
 #include "persist/scene_reset.h"
 #include "platform/dialogs.h"
 #include "raytrace/face_clip.h"
+#include "raytrace/render_lights.h"
 #include "raytrace/render_scene.h"
 #include "raytrace/texture_maps.h"
 #include "render_fixture.h"
@@ -186,6 +187,26 @@ TEST_F(RenderDispatchTest, RenderHidesWhatItDoesNotDrawAndPutsItBack) {
   SaveVisibilityForRender(0);
   Trace.RenderIntoViewportFlag = 0;
   EXPECT_EQ(shown, (std::array<int, 4>{1, 1, 1, 1}));
+}
+
+// The lights are hidden as objects for the render (the tracer and the
+// viewport shading take them from the light list); each is active as it was
+// shown, so that the frames of a render drawn in a display mode are lit.
+TEST_F(RenderDispatchTest, RenderHidesTheLightsAndKeepsTheShownOnesActive) {
+  const int on = CreateLightObject(LightLamp), off = CreateLightObject(LightLamp);
+  ASSERT_GT(off, 0);
+  LightActive[on] = LightActive[off] = 0;
+  ObjectShownInGroup[on][CurrentObjectGroup] = 1;
+  ObjectShownInGroup[off][CurrentObjectGroup] = 0;
+  Trace.RenderIntoViewportFlag = 255;
+  SaveVisibilityForRender(1);
+  EXPECT_EQ(ObjectShownInGroup[on][CurrentObjectGroup], 0);
+  EXPECT_EQ(LightActive[on], 1);
+  EXPECT_EQ(LightActive[off], 0);
+  SaveVisibilityForRender(0);
+  Trace.RenderIntoViewportFlag = 0;
+  EXPECT_EQ(ObjectShownInGroup[on][CurrentObjectGroup], 1);
+  EXPECT_EQ(ObjectShownInGroup[off][CurrentObjectGroup], 0);
 }
 
 TEST_F(RenderDispatchTest, VisibilityKeyOffHidesForTheFrame) {

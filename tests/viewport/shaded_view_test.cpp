@@ -131,18 +131,18 @@ TEST_F(ShadedView, LitModesShadeTheSphereUnevenlyAndModeTwoEvenly) {
 
 // A bitmap of two texels across, red then blue, for every facet.
 const std::uint8_t TwoTexels[6] = {255, 0, 0, 0, 0, 255};
-void TexturedLook(std::int32_t, std::int32_t, ShadedFacetLook& out) {
+void TexturedLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
   out.Textured = true;
   out.Texture = TwoTexels;
   out.TextureWidth = 2;
   out.TextureHeight = 1;
 }
-void SeeThroughLook(std::int32_t, std::int32_t, ShadedFacetLook& out) {
+void SeeThroughLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
   out.Colour = {1, 1, 1};
   out.Transparency = 1;
 }
 
-TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAreScreened) {
+TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAndSeeThroughSkinsAreScreened) {
   // The cube's corners all sit at u 0.25 (the red texel), the sphere's at
   // 0.75 (the blue one).
   for (int o = 1; o <= 2; ++o)
@@ -176,9 +176,18 @@ TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAreScreened) {
   Draw(1, 2, true, 0);
   const int screened = Covered();
   ShadedFacetLookOf = nullptr;
+  // So are skins in a view that shows them see-through.
+  for (int o = 1; o <= 2; ++o) ObjectRecords[o].IsSkin = 1;
+  ViewportRecords[1].SkinTransparency = 1;
+  Draw(1, 2, true, 0);
+  const int skins = Covered();
+  ViewportRecords[1].SkinTransparency = 0;
+  for (int o = 1; o <= 2; ++o) ObjectRecords[o].IsSkin = 0;
   StipplePatterns = savedPatterns;
   EXPECT_GT(screened, opaque / 3);
   EXPECT_LT(screened, opaque * 2 / 3);
+  EXPECT_GT(skins, opaque / 3);
+  EXPECT_LT(skins, opaque * 2 / 3);
 }
 
 std::atomic<int> ThreadsAsked{0};

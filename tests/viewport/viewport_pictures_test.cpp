@@ -7,23 +7,30 @@
 // pictures before committing them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../core/scene_fixture.h"
 #include "app/startup.h"
 #include "core/camera_angles.h"
+#include "core/selection.h"
 #include "environment/lights.h"
 #include "platform/gl_context.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
+#include "raytrace/render_lights.h"
 #include "ui/interface_scheme.h"
 #include "viewport/camera_projection.h"
 #include "viewport/camera_view.h"
 #include "viewport/display_options.h"
 #include "viewport/facet_shading.h"
+#include "viewport/hooks.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/view_state.h"
@@ -322,7 +329,7 @@ TEST_F(ViewportPicturesTest, AnObjectAroundTheCameraIsDrawn) {
 const std::uint8_t RedBlue[6] = {255, 0, 0, 0, 0, 255};
 int LookedCube = 0;
 enum class CubeLook { Textured, Keyed, SeeThrough } CubeLookNow = CubeLook::Textured;
-void CubeLookOf(std::int32_t object, std::int32_t, ShadedFacetLook& out) {
+void CubeLookOf(std::int32_t object, std::uint32_t, ShadedFacetLook& out) {
   if (object != LookedCube) return;
   if (CubeLookNow == CubeLook::SeeThrough) {
     out.Colour = {1, 1, 1};
@@ -382,6 +389,176 @@ TEST_F(ViewportPicturesTest, OpenGlViewsShowTexturesKeysAndScreenedFacets) {
   }
   ShadedFacetLookOf = nullptr;
   ViewportRecords[1].Textures = 0;
+}
+
+// A subdivided cube as the subdivision cache would hold it: every facet of
+// the cube split twice into four, its corners pulled half way out to the
+// sphere round the cube's corners, in records of the cache's layout.
+struct CachedFacet {
+  std::int32_t Corner[3];
+  std::uint32_t Flags = 0;
+  float Uv[12] = {};
+  std::uint8_t SmoothOff = 0;
+};
+std::vector<double> CachedPoints;
+std::vector<CachedFacet> CachedFacets;
+int CachedObject = 0;
+
+void BuildCachedCube(int cube) {
+  CachedPoints.clear();
+  CachedFacets.clear();
+  CachedObject = cube;
+  std::map<std::tuple<long, long, long>, std::int32_t> index;
+  auto point = [&](double x, double y, double z) {
+    const auto key = std::make_tuple(std::lround(x * 16), std::lround(y * 16), std::lround(z * 16));
+    const auto [at, added] = index.emplace(key, std::int32_t(CachedPoints.size() / 3));
+    if (added) CachedPoints.insert(CachedPoints.end(), {x, y, z});
+    return at->second;
+  };
+  struct Tri {
+    std::array<double, 3> p[3];
+  };
+  std::vector<Tri> tris;
+  for (int f = ObjectFirstFacet[cube]; f <= ObjectLastFacet[cube]; ++f) {
+    Tri t;
+    const int c[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    for (int k = 0; k < 3; ++k) t.p[k] = {PointDisplayX[c[k]], PointDisplayY[c[k]], PointDisplayZ[c[k]]};
+    tris.push_back(t);
+  }
+  for (int level = 0; level < 2; ++level) {
+    std::vector<Tri> finer;
+    for (const Tri& t : tris) {
+      auto mid = [&](int a, int b) {
+        return std::array<double, 3>{(t.p[a][0] + t.p[b][0]) / 2, (t.p[a][1] + t.p[b][1]) / 2, (t.p[a][2] + t.p[b][2]) / 2};
+      };
+      const auto ab = mid(0, 1), bc = mid(1, 2), ca = mid(2, 0);
+      finer.push_back({{t.p[0], ab, ca}});
+      finer.push_back({{ab, t.p[1], bc}});
+      finer.push_back({{ca, bc, t.p[2]}});
+      finer.push_back({{ab, bc, ca}});
+    }
+    tris = finer;
+  }
+  const double radius = 100 * std::sqrt(3.0);
+  for (const Tri& t : tris) {
+    CachedFacet f;
+    for (int k = 0; k < 3; ++k) {
+      const auto& q = t.p[k];
+      const double scale = 0.5 + 0.5 * radius / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+      f.Corner[k] = point(q[0] * scale, q[1] * scale, q[2] * scale);
+    }
+    CachedFacets.push_back(f);
+  }
+}
+
+bool CachedCubeView(int object, CachedMeshView* mesh) {
+  if (object != CachedObject) return false;
+  mesh->PointCount = int(CachedPoints.size() / 3);
+  mesh->Xyz = CachedPoints.data();
+  mesh->FacetCount = int(CachedFacets.size());
+  mesh->Facets = reinterpret_cast<const std::uint8_t*>(CachedFacets.data());
+  mesh->FacetBytes = sizeof(CachedFacet);
+  mesh->CornersAt = offsetof(CachedFacet, Corner);
+  mesh->FlagsAt = offsetof(CachedFacet, Flags);
+  mesh->UvAt = offsetof(CachedFacet, Uv);
+  mesh->SmoothOffAt = offsetof(CachedFacet, SmoothOff);
+  return true;
+}
+
+// What the user picked over the shading: three points of the selected
+// sphere in the points mode, then two of its facets in the facets mode;
+// and a subdivided cube, its surface alone and, selected, over its control
+// mesh. The software pictures of both view kinds, and OpenGL's of the
+// front view, which shows the same picks.
+TEST_F(ViewportPicturesTest, PicksAndSubdividedSurfacesMatchTheirGoldens) {
+  const std::int16_t savedMode = SelectionMode;
+  ObjectHasSubSelection[sphere] = 1;
+  const int first = ObjectFirstPoint[sphere];
+  for (const int p : {first + 14, first + 15, first + 22}) PointFlags[p] |= 1u;
+  struct Case {
+    const char* name;
+    std::int16_t selectionMode;
+    int kind, mode;
+    bool gl;
+  };
+  const Case picks[] = {{"picked_points_kind0_mode3_sw", 1, 0, 3, false},
+                        {"picked_points_kind1_mode3_sw", 1, 1, 3, false},
+                        {"picked_facets_kind0_mode4_sw", 2, 0, 4, false},
+                        {"picked_facets_kind1_mode3_sw", 2, 1, 3, false},
+                        {"picked_facets_kind1_mode3_gl", 2, 1, 3, true}};
+  for (const Case& c : picks) {
+    SCOPED_TRACE(c.name);
+    if (c.selectionMode == 2) {
+      for (int p = ObjectFirstPoint[sphere]; p <= ObjectLastPoint[sphere]; ++p) PointFlags[p] &= ~1u;
+      FacetFlags[ObjectFirstFacet[sphere] + 34] |= 1u;
+      FacetFlags[ObjectFirstFacet[sphere] + 35] |= 1u;
+    }
+    SelectionMode = c.selectionMode;
+    ASSERT_TRUE(UseGl(c.gl));
+    CheckGolden(Render(c.kind, c.mode), c.name);
+  }
+  SelectionMode = savedMode;
+  ObjectHasSubSelection[sphere] = 0;
+
+  ObjectRecords[cube].SubdivisionOn = 1;
+  BuildCachedCube(cube);
+  const auto savedHook = ViewportHookTable.cachedViewportMesh;
+  ViewportHookTable.cachedViewportMesh = CachedCubeView;
+  const Case subdivided[] = {{"subdivided_kind0_mode0_sw", 0, 0, 0, false},
+                             {"subdivided_kind0_mode4_sw", 0, 0, 4, false},
+                             {"subdivided_kind1_mode0_sw", 0, 1, 0, false},
+                             {"subdivided_kind1_mode3_sw", 0, 1, 3, false},
+                             {"subdivided_kind1_mode0_gl", 0, 1, 0, true}};
+  for (const bool selected : {false, true}) {
+    ObjectSelectedInGroup[cube][CurrentObjectGroup] = selected ? 1 : 0;
+    for (const Case& c : subdivided) {
+      const std::string name = std::string(c.name) + (selected ? "_selected" : "");
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(UseGl(c.gl));
+      CheckGolden(Render(c.kind, c.mode), name);
+    }
+  }
+  ViewportHookTable.cachedViewportMesh = savedHook;
+  ObjectSelectedInGroup[cube][CurrentObjectGroup] = 0;
+}
+
+// The camera view is drawn as a viewport render sees the scene: the lights
+// hidden as objects meanwhile, each active as it was shown. Their symbols
+// and their light stay in the view.
+PerObject<std::uint8_t> ShownBefore{};
+void HideLightsForView(int mode) {
+  const int group = CurrentObjectGroup;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (ObjectKind[o] != KindLight) continue;
+    if (mode == 1) {
+      ShownBefore[o] = ObjectShownInGroup[o][group];
+      LightActive[o] = ShownBefore[o] == 1 ? 1 : 0;
+      ObjectShownInGroup[o][group] = 0;
+    } else {
+      ObjectShownInGroup[o][group] = ShownBefore[o];
+    }
+  }
+}
+
+TEST_F(ViewportPicturesTest, TheCameraViewHidesItsLightsYetShowsTheirSymbolsAndTheirLight) {
+  const ViewportHooks saved = ViewportHookTable;
+  ASSERT_TRUE(UseGl(false));
+  // The view as it is without the hiding.
+  ViewportHookTable.saveVisibilityForRender = nullptr;
+  ViewportHookTable.shownBeforeSave = nullptr;
+  std::vector<Picture> plain;
+  for (int mode = 0; mode <= 4; ++mode) plain.push_back(Render(0, mode));
+  ViewportHookTable.saveVisibilityForRender = HideLightsForView;
+  ViewportHookTable.shownBeforeSave = [](int o) { return ShownBefore[std::size_t(o)] == 1; };
+  for (int mode = 0; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(DifferingPixels(Render(0, mode), plain[std::size_t(mode)].rgb, 0), 0);
+    EXPECT_EQ(ObjectShownInGroup[lamp][CurrentObjectGroup], 1) << "the lamp was not shown again";
+  }
+  // A lamp the user hid is neither drawn nor lights the view.
+  ObjectShownInGroup[lamp][CurrentObjectGroup] = 0;
+  for (const int mode : {0, 3}) EXPECT_GT(DifferingPixels(Render(0, mode), plain[std::size_t(mode)].rgb, 0), 0) << mode;
+  ViewportHookTable = saved;
 }
 
 TEST_F(ViewportPicturesTest, TheCameraLooksAtTheOrigin) {

@@ -168,6 +168,12 @@ std::string PrivateStateFolder() {
   return PrivateTempFolder();
 }
 
+bool IsPrivateFolder(std::string_view folder) {
+  std::string path = system_local::WithSlashes(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return !path.empty() && system_local::IsPrivateFolder(path);
+}
+
 void SetTempNameOverride(std::function<std::string()> unique) {
   std::lock_guard lock(g_tempMutex);
   g_uniqueOverride = std::move(unique);
