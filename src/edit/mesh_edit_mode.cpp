@@ -170,8 +170,8 @@ void SetPage(int page) {
 
 // Back to the animation frame (the time bar's button, or a load that left
 // frame 0): the mode works at frame 0 only, so it hands over to the mode it
-// was entered from, or to the edit mode after a load. The time bar records
-// the step of its own move.
+// was entered from, or to the edit mode after a load. The time bar's move
+// is one step; a load records none.
 void LeaveForAnimationFrame(bool fromTimeBar) {
   // The time bar's move refreshes the mode, which must not leave again.
   if (g_leaving) return;
@@ -187,6 +187,7 @@ void LeaveForAnimationFrame(bool fromTimeBar) {
   DrawHierarchyBox(1);
   SetAllViewportRedrawFlags(true);
   PostPaintToFlaggedViewports();
+  if (fromTimeBar) PushUndoStep(GeneralTexts[72]);
 }
 
 void ShowCursorFields() {
@@ -425,7 +426,6 @@ void HandleMeshEditCommand(int command) {
     case 41: case 42: case 43: AxisLock = MeshEditAxisLock = std::int16_t(command - 41); break;
     case 49: WeldSelection(); break;
     case 50: RemoveDuplicateFacets(); break;
-    case TimeBarModellingCommand: HandleTimeBarCommand(command); break;
     case TimeBarAnimationCommand:
       if (CurrentFrame == 0) LeaveForAnimationFrame(true);
       break;
@@ -452,8 +452,11 @@ void RunMeshEditModeWithPanel() {
   AxisEditing = 0;
   if (ModeEnteredFrom != StateMeshEdit) MeshEditReturnMode = ModeEnteredFrom;
   // Points and facets are edited in the modelling state: the time bar goes
-  // to frame 0, remembers the frame and records the step.
-  if (CurrentFrame != 0) HandleTimeBarCommand(TimeBarModellingCommand);
+  // to frame 0 and remembers the frame, with the mode's step.
+  if (CurrentFrame != 0) {
+    HandleTimeBarCommand(TimeBarModellingCommand);
+    PushUndoStep(GeneralTexts[71]);
+  }
   if (MeshEditPanelPage == 1 && SelectionMode != 1) MeshEditPanelPage = 0;
   AxisLock = MeshEditAxisLock;
   MagnetPoint = ViewCentre;

@@ -723,15 +723,24 @@ void TakeAnimationFrameChoices(bool scale) {
 void RefreshScalePanel();
 void RefreshRotatePanel();
 
-// The time bar's return to the animation frame: the tool's choices for
-// animation frames first, so that the step the time bar records holds
-// them.
+// The time bar's modelling button: to frame 0, remembering the frame, with
+// the tool's step.
+void ToModellingFrame(bool scale) {
+  if (CurrentFrame == 0) return;
+  HandleTimeBarCommand(TimeBarModellingCommand);
+  scale ? RefreshScalePanel() : RefreshRotatePanel();
+  PushUndoStep(GeneralTexts[71]);
+}
+
+// The time bar's return to the animation frame, where the tool takes its
+// choices for animation frames; one step.
 void ToAnimationFrame(bool scale) {
   if (CurrentFrame != 0) return;
-  TakeAnimationFrameChoices(scale);
   HandleTimeBarCommand(TimeBarAnimationCommand);
+  TakeAnimationFrameChoices(scale);
   scale ? RefreshScalePanel() : RefreshRotatePanel();
   DrawHierarchyBox(1);
+  PushUndoStep(GeneralTexts[72]);
 }
 
 void RunToolLoop(bool scale, void (*build)(), void (*handler)(int), void (*refresh)()) {
@@ -1097,7 +1106,7 @@ namespace {
 void ScaleToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
-  if (command == TimeBarModellingCommand) return HandleTimeBarCommand(command);
+  if (command == TimeBarModellingCommand) return ToModellingFrame(true);
   if (command == TimeBarAnimationCommand) return ToAnimationFrame(true);
   if (command == C::ObjectsTab) return LeaveToolLayerLayout(true, true);
   if (command == C::LayerTab) return EnterToolLayerLayout(true);
@@ -1143,7 +1152,7 @@ void ScaleToolCommand(int command) {
 void RotateToolCommand(int command) {
   if (command == ModeChangeCommand) return LeaveOnModeChange();
   if (ModeLoopMessage != CommandMessage) return;
-  if (command == TimeBarModellingCommand) return HandleTimeBarCommand(command);
+  if (command == TimeBarModellingCommand) return ToModellingFrame(false);
   if (command == TimeBarAnimationCommand) return ToAnimationFrame(false);
   if (command == C::ObjectsTab) return LeaveToolLayerLayout(false, true);
   if (command == C::LayerTab) return EnterToolLayerLayout(false);

@@ -518,13 +518,20 @@ TEST_F(ModellingJourney, AtAnAnimationFrameTheScaleToolUsesOwnAxesAndTheRotateTo
 
     // To the animation frame while the tool runs, and into the scale tool
     // there.
+    // Each move of the time bar's buttons is one step of the tool.
     EXPECT_EQ(RotatePivotPerObject, 0);
+    int steps = UndoCount;
     ASSERT_TRUE(ClickGadgetOfCommand(TimeBarAnimationCommand));
     ASSERT_EQ(CurrentFrame, 1);
+    EXPECT_EQ(UndoCount, steps + 1) << "the move to the animation frame recorded no step";
     EXPECT_EQ(RotatePivotPerObject, 1) << "the rotate tool kept one pivot for all at a frame";
     ASSERT_TRUE(Menu(MenuItemScaleMode));
     ASSERT_EQ(EditorMode, ModeScaleTool);
     EXPECT_EQ(AxisSystem, 1) << "the scale tool scales in world axes at a frame";
+    steps = UndoCount;
+    ASSERT_TRUE(ClickGadgetOfCommand(TimeBarModellingCommand));
+    EXPECT_EQ(CurrentFrame, 0);
+    EXPECT_EQ(UndoCount, steps + 1) << "the move to frame 0 recorded no step";
   });
 }
 
