@@ -526,7 +526,6 @@ void ShowRenderProgress() {
     if (shown) DrawSunkenFrame(dc, box.left, box.top, box.right, box.bottom);
   ProgressCellsDrawn = 0;
   UpdateRenderStatus();
-  Invalidate(RenderWindowNumber, nullptr, false);
 }
 
 void UpdateRenderStatus() {
@@ -572,9 +571,6 @@ void UpdateRenderStatus() {
     }
   }
   RestoreDc(dc, savedDc);
-  const SizeI client = ClientSize(RenderWindowNumber);
-  const RectI strip{0, client.height - StatusStripHeight(), client.width, client.height};
-  Invalidate(RenderWindowNumber, &strip, false);
 }
 
 // ---- Progress and abort --------------------------------------------------------------
@@ -666,7 +662,6 @@ void ShowRenderBuffer(int row, bool drawLine, int count) {
   if (RenderWindowOpening) {
     const RectI area{dstX, dstY, dstX + width, dstY + height};
     FillRect(dc, area, GetStockObject(BlackBrush));
-    Invalidate(RenderWindowNumber, &area, false);
     return;
   }
   if (row < 0) {
@@ -675,15 +670,12 @@ void ShowRenderBuffer(int row, bool drawLine, int count) {
     FillRect(dc, {0, 0, cw, ch}, face);
     DeleteObject(face);
     DrawRgbCrop(dc, RenderBuffer.data(), w, h, dstX, dstY, srcX, srcY, width, height);
-    const RectI area{0, 0, cw, ch};
-    Invalidate(RenderWindowNumber, &area, false);
     return;
   }
   const int ty = ch < h ? row - sy : row + (ch - h) / 2;
   if (ty < 0 || ty >= ch) return;
   const int rows = std::max(0, std::min({ch - ty, count, h - row}));
   DrawRgbCrop(dc, RenderBuffer.data(), w, h, dstX, ty, srcX, row, width, rows);
-  RectI area{dstX, ty, dstX + width, ty + rows};
   if (drawLine) {
     const int lineAt = ty + std::max(count, FieldRenderActive ? 2 : 1);
     if (lineAt < ch && row + std::max(count, 1) < h) {
@@ -693,10 +685,8 @@ void ShowRenderBuffer(int row, bool drawLine, int count) {
       LineTo(dc, dstX + width, lineAt);
       SelectObject(dc, old);
       DeleteObject(pen);
-      area.bottom = std::max(area.bottom, lineAt + 1);
     }
   }
-  Invalidate(RenderWindowNumber, &area, false);
 }
 
 }  // namespace hv
