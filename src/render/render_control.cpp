@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <vector>
 
 #include "platform/files.h"
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/hooks.h"
+#include "core/selection.h"
 #include "core/tree_rows.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
@@ -44,6 +47,7 @@
 #include "render/frame_files.h"
 #include "render/frame_player.h"
 #include "render/render_window.h"
+#include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "ui/alerts.h"
 #include "ui/gadget_host.h"
@@ -466,6 +470,9 @@ void PrepareRenderView() {
 
 void RenderSingleImage() {
   ClearRenderStop();
+  // Every render starts from display copies brought up to date in object
+  // mode: an object made since the views were last drawn has none yet.
+  UpdateDerivedGeometry(1);
   const bool traced = Trace.RenderIntoViewportFlag == 0;
   const int alertsBefore = AlertQueueCount;
   if (traced) BuildRenderRandomTables();
@@ -502,6 +509,8 @@ void RenderSingleImage() {
   if (RenderHookTable.restoreEditableMeshes) RenderHookTable.restoreEditableMeshes();
   FreeRenderRandomTables();
   if (PreviewRenderFlag == 0) UpdateRenderMenuState();
+  // The views show the selected points or facets again.
+  if (SelectionMode != 0) UpdateDerivedGeometry(0);
   // The tracer stops itself when a structure cannot get memory: the image
   // so far stays and the program goes on with the message.
   if (traced && TraceStopRequested.load(std::memory_order_relaxed) && !RenderStoppedByUser() &&
