@@ -28,6 +28,7 @@
 #include "persist/file_checks.h"
 #include "persist/file_dialogs.h"
 #include "persist/material_file.h"
+#include "persist/settings_file.h"
 #include "persist/project_browser.h"
 #include "persist/project_file.h"
 #include "persist/project_library.h"
@@ -318,16 +319,46 @@ void PaintPreview() {
   DrawRgbCrop(dc, PreviewImage.data(), PreviewImageW, PreviewImageH, 0, 0, 0, 0, PreviewImageW, PreviewImageH);
 }
 
-void UpdatePreview(bool force) {
-  if (!force && !AutoPreview) return;
+// The thumbnail renders at 160 x 120 on the preview sphere, with shadows and
+// without anti-aliasing.
+void RenderThumbnail() {
+  const std::int16_t mode = MaterialPreviewMode, quality = PreviewQuality;
+  MaterialPreviewMode = 0;
+  PreviewQuality = 2;
   std::vector<std::uint8_t> image;
-  if (RenderMaterialPreview(DialogObject, image, MaterialPreviewWidth, MaterialPreviewHeight)) {
-    PreviewImage = std::move(image);
-    PreviewImageW = MaterialPreviewWidth;
-    PreviewImageH = MaterialPreviewHeight;
-    // The thumbnail and icon come from the preview while it shows one of
-    // the preview objects (the edited object and the scene do not serve).
-    if (MaterialPreviewMode <= 3) MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
+  if (RenderMaterialPreview(DialogObject, image, 160, 120)) MakeMaterialThumbnail(CurrentMaterial, image.data(), 160, 120);
+  MaterialPreviewMode = mode;
+  PreviewQuality = quality;
+}
+
+// renderNow: the Render button, renders whether or not Automatic is on;
+// force: with Automatic on, renders whatever the preview shows (otherwise
+// the edited object or the scene is rendered again only when it uses the
+// material); remakeThumbnail: the material's thumbnail and icon are made
+// again (they are also made when the material has none yet).
+void UpdatePreview(bool renderNow, bool force, bool remakeThumbnail) {
+  bool rendered = false;
+  if (renderNow || AutoPreview) {
+    bool due = renderNow || force || MaterialPreviewMode <= 3;
+    if (!due && MaterialPreviewMode == 4)
+      due = DialogObject > 0 && ObjectUsesMaterial(CurrentMaterial, DialogObject);
+    if (!due && MaterialPreviewMode == 5) due = ObjectUsesMaterial(CurrentMaterial, 0, true);
+    std::vector<std::uint8_t> image;
+    if (due && RenderMaterialPreview(DialogObject, image, MaterialPreviewWidth, MaterialPreviewHeight)) {
+      PreviewImage = std::move(image);
+      PreviewImageW = MaterialPreviewWidth;
+      PreviewImageH = MaterialPreviewHeight;
+      rendered = true;
+    }
+  }
+  if (CurrentMaterial >= 1 && CurrentMaterial <= MaterialCount &&
+      (remakeThumbnail || !MaterialRecords[std::size_t(CurrentMaterial)].HasThumbnail)) {
+    // The thumbnail shows one of the preview objects: the edited object and
+    // the scene do not serve.
+    if (!rendered || MaterialPreviewMode >= 4)
+      RenderThumbnail();
+    else
+      MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
   }
   if (g_previewFrame != 0) Invalidate(g_previewFrame);
   if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
@@ -353,7 +384,7 @@ void SwitchToMaterial(int material) {
   CurrentMaterial = material;
   RebuildPage();
   RefreshBrowser();
-  UpdatePreview(false);
+  UpdatePreview(false, false, false);
 }
 
 void BrowserMouseDown(int button, int shift, float x, float y) {
@@ -414,7 +445,7 @@ void AfterValueEdit() {
   if (MaterialPageRebuildPending) RebuildPage();
   if (PreviewRefreshPending && !DispatchedMouseButtons() != 0) {
     PreviewRefreshPending = 0;
-    UpdatePreview(false);
+    UpdatePreview(false, false, true);
   }
 }
 
@@ -431,7 +462,7 @@ void AfterTableChange() {
   ShadedViewsStale = 255;
   RefreshBrowser();
   RebuildPage();
-  UpdatePreview(false);
+  UpdatePreview(false, true, false);
 }
 
 void FillSubFolderCombo() {
@@ -491,13 +522,15 @@ bool HandleCommand(int message, int command) {
     case MeReloadBitmaps:
       FreeSceneTextureMaps();
       TextureMapsStale = 255;
-      UpdatePreview(true);
+      UpdatePreview(true, false, true);
       break;
     case MeClose: return false;
-    case MeRender: UpdatePreview(true); break;
+    case MeRender: UpdatePreview(true, false, false); break;
     case MeAutoPreview:
       AutoPreview = GadgetChecked[Gadget(command)] == 1 ? 1 : 0;
-      if (AutoPreview) UpdatePreview(true);
+      if (const int id = Gadget(MeRender)) SetGadgetEnabled(id, AutoPreview ? 0 : 1);
+      SaveSettingsFile(0);
+      if (AutoPreview) UpdatePreview(false, true, false);
       break;
     case MeNewVolume:
     case MeNewBitmap:
@@ -523,7 +556,11 @@ bool HandleCommand(int message, int command) {
       SwitchToMaterial(std::clamp<int>(CurrentMaterial - 1, 1, MaterialCount));
       break;
     }
-    case MeAssign: AssignLayer(); UpdatePreview(false); break;
+    case MeAssign:
+      AssignLayer();
+      // The edited object or the scene shows the new layer.
+      if (MaterialPreviewMode >= 4) UpdatePreview(false, true, false);
+      break;
     case MeProjectTab:
     case MeLibraryTab:
       MaterialLibraryMode = command == MeLibraryTab ? 1 : 0;
@@ -535,7 +572,7 @@ bool HandleCommand(int message, int command) {
       if (MaterialLibraryMode == 1 && SelectedLibraryItemCount() == 1) {
         LoadSelectedLibraryFile(CurrentMaterial);
         ShowMaterialBasicValues();
-        UpdatePreview(false);
+        UpdatePreview(false, false, true);
       }
       break;
     case MeAddFromLibrary: {
@@ -803,7 +840,7 @@ SizeI BuildControls() {
     const int index = std::clamp(SelectedIndex(g_combo), 0, 5);
     if (index == MaterialPreviewMode) return;
     MaterialPreviewMode = std::int16_t(index);
-    UpdatePreview(true);
+    UpdatePreview(false, true, false);
   };
   SetControlEvents(g_combo, combo);
   y += lh + 12;
@@ -811,6 +848,7 @@ SizeI BuildControls() {
   Button(MeAutoPreview, 12 * cw, y + 2, 12 * cw, lh, g_frameTexts[14],
          ButtonStyleCheckBox | (AutoPreview ? ButtonStyleChecked : 0));
   if (AutoPreview) SetGadgetChecked(Gadget(MeAutoPreview), 1, 0);
+  SetGadgetEnabled(Gadget(MeRender), AutoPreview ? 0 : 1);
   y += lh + 12;
   std::string edited = g_frameTexts[15] + " ";
   edited += DialogObject > 0 ? ObjectName[DialogObject] : g_frameTexts[16];
@@ -850,7 +888,7 @@ SizeI BuildControls() {
     SelectLibraryItem(item, false, false);
     LoadSelectedLibraryFile(CurrentMaterial);
     ShowMaterialBasicValues();
-    UpdatePreview(false);
+    UpdatePreview(false, false, true);
   };
   browser.mouseWheel = [](int, int delta, float, float) {
     if (!ScrollBrowserByWheel(MaterialBrowser, delta)) return;
@@ -984,7 +1022,7 @@ void ShowMaterialEditor() {
   MoveForm(4, placed.left, placed.top, size.width + 6, size.height + caption);
   ShowMaterialBasicValues();
   RefreshBrowser();
-  UpdatePreview(true);
+  UpdatePreview(false, true, false);
   MaterialPageEdited = AfterValueEdit;
   RunDialogHostLoop(4, HelpContext, HandleCommand);
   MaterialPageEdited = nullptr;
