@@ -82,12 +82,6 @@ void ClearRenderStop() {
 
 namespace {
 
-// The folder part of a path, up to and including its last separator.
-std::string FolderPart(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 bool IsRayTracedRequest(int request) {
   return request == RenderRayTraceImage || request == RenderRayTraceAnimation;
 }
@@ -99,17 +93,21 @@ std::string MissingTexturesMessage() {
   std::string text = LanguageTexts[2] + cr;
   for (std::size_t k = 0; k < MissingMapNames.size() && k < 10; ++k) text += MissingMapNames[k] + cr;
   text += MissingMapCount > 10 ? "...\r\r" : cr;
-  std::array<std::string, TextureSearchFolderCount> paths;
-  if (TextureSearchFolders != nullptr) paths = *TextureSearchFolders;
-  if (!paths[6].empty()) text += LanguageTexts[3] + cr + LowerCaseOf(FolderPart(paths[6])) + cr + cr;
+  // The folders as the search tried them, spelt as they are on disk: the
+  // project's first, then those of the stored paths, then the others.
+  std::vector<std::string> searched;
+  auto add = [&](const std::string& folder) {
+    if (!folder.empty() && std::find(searched.begin(), searched.end(), folder) == searched.end())
+      searched.push_back(folder);
+  };
+  const std::string project = TextureSearchFolder(6);
+  if (!project.empty()) text += LanguageTexts[3] + cr + project + cr + cr;
+  add(project);
   text += LanguageTexts[4] + cr;
-  for (int slot = 0; slot <= 5; ++slot) {
-    const std::string& path = paths[std::size_t(slot)];
-    if (path.empty()) continue;
-    bool seen = false;
-    for (int earlier = 0; earlier < slot; ++earlier) seen |= paths[std::size_t(earlier)] == path;
-    if (!seen) text += LowerCaseOf(FolderPart(path)) + cr;
-  }
+  const std::size_t before = searched.size();
+  for (const std::string& folder : MissingMapFolders) add(folder);
+  for (int slot = 0; slot <= 5; ++slot) add(TextureSearchFolder(slot));
+  for (std::size_t k = before; k < searched.size(); ++k) text += searched[k] + cr;
   return text + "\r\r" + LanguageTexts[5];
 }
 
