@@ -33,6 +33,7 @@
 #include "generators/dialog_frame.h"
 #include "generators/environment_editors.h"
 #include "generators/hooks.h"
+#include "persist/file_dialogs.h"
 #include "persist/hooks.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
@@ -372,7 +373,7 @@ int PictureRadio(int command, int x, int y, int w, int h, const std::string& pic
 }
 
 std::string ImageCaption(int light) {
-  const std::string& name = LightBitmapFile[std::size_t(light)];
+  const std::string name = FileNameOf(LightBitmapFile[std::size_t(light)]);
   return name.empty() ? std::string("...") : name;
 }
 
@@ -872,13 +873,11 @@ bool ProjectionCommand(int light, int command) {
     case CmdMapProjection: CheckValue(command, r.MapProjection, preview && r.MapOn); return true;
     case CmdMapTile: CheckValue(command, r.MapTile, preview && r.MapOn); return true;
     case CmdImageFile: {
-      const std::string chosen = OpenFileDialog(DialogHostWindow, g_page[57],
-                                                {{"Images", "*.bmp *.jpg *.jpeg *.png *.pcx *.tga *.tif *.tiff"}},
-                                                TextureSearchFolders ? (*TextureSearchFolders)[0] : std::string());
-      if (!chosen.empty()) {
-        LightBitmapFile[std::size_t(light)] = FileNameOf(chosen);
-        SetGadgetCaptionEllipsis(Gadget(CmdImageFile), ImageCaption(light));
-      }
+      // The whole path is kept: an image from a folder of the user's own
+      // is found where it was chosen.
+      std::string name;
+      if (!ChooseImageFileName(DialogHostWindow, Gadget(CmdImageFile), name, LightBitmapFile[std::size_t(light)]))
+        return true;
       SceneModified = 255;
       if (r.MapOn) LoadSceneTextureMaps();
       UpdateFitButton(light);
