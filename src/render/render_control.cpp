@@ -21,9 +21,11 @@
 #include "platform/dialogs.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "raytrace/atmosphere.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
+#include "raytrace/lattice_noise.h"
 #include "raytrace/random_tables.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
@@ -411,6 +413,76 @@ void DrawCameraViewIntoImage() {
   if (bitmap != 0) DeleteObject(bitmap);
 }
 
+namespace {
+
+// A lamp as it was before the flicker moved and dimmed it.
+struct FlickeredLamp {
+  int light = 0;
+  Coords3 centre{};
+  std::array<float, 3> colour{};
+};
+std::vector<FlickeredLamp> g_flickered;
+
+double Length(const Coords3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// Of the box frame's three edges, the one that runs most nearly along the
+// object's own axis from frame row `from` to row `from` + 1.
+double EdgeAlong(int object, int from) {
+  const AxisFrame& frame = ObjectAxisFrameDisplay[object];
+  const Coords3& a = frame[std::size_t(from)];
+  const Coords3& b = frame[std::size_t(from + 1)];
+  const Coords3 axis{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double axisLength = Length(axis);
+  double best = -1, length = 0;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    const Coords3& e = ObjectBoxFrameDisplay[object][k];
+    const double l = Length(e);
+    if (!(l > 0) || !(axisLength > 0)) continue;
+    const double along = std::fabs(e[0] * axis[0] + e[1] * axis[1] + e[2] * axis[2]) / (l * axisLength);
+    if (along > best) best = along, length = l;
+  }
+  return length;
+}
+
+}  // namespace
+
+void ApplyFireLampFlicker(int mode) {
+  if (mode == 0) {
+    for (const FlickeredLamp& lamp : g_flickered) {
+      if (!ValidObject(lamp.light)) continue;
+      ObjectCentreDisplay[lamp.light] = lamp.centre;
+      LightRecords[lamp.light].LightColour = lamp.colour;
+    }
+    g_flickered.clear();
+    return;
+  }
+  g_flickered.clear();
+  for (int n = 1; n <= RenderLightCount && n <= ObjectSlotCount; ++n) {
+    const int d = RenderLightList[std::size_t(n)];
+    if (!ValidObject(d) || LightOnForRender[d] == 0 || !IsFireLamp(d)) continue;
+    const int fire = ParentOfObject(d);
+    if (!ValidObject(fire) || !ObjectRecords[fire].FireObject) continue;
+    const ObjectRecord& f = ObjectRecords[fire];
+    if (!(f.FireFlicker > 0.01)) continue;
+    Coords3& centre = ObjectCentreDisplay[d];
+    std::array<float, 3>& colour = LightRecords[d].LightColour;
+    g_flickered.push_back({d, centre, colour});
+    const double a = EdgeAlong(fire, 2), b = EdgeAlong(fire, 0) / 2;
+    const double v = f.FireV;
+    const double k = (v - 0.01) / 0.99 * 99.5 + 0.5;
+    double t = k * v * std::max(CurrentFrame - 1, 0) / std::max(1, FrameStepDivisor);
+    if (FieldRenderActive) t /= 2;
+    const double u = 0.33 * t;
+    double gx = 0, gy = 0, gz = 0;
+    ComputeSlotNoiseGradient(f.RandomSlot, centre[0] + u, centre[1] + u, centre[2] + u, f.FireScale * 0.1, 1, 1, 1,
+                             1, 1, 1000, gx, gy, gz);
+    const double brightness = f.FireFlicker * gy * 0.25 + 1;
+    for (float& c : colour) c = float(std::clamp(c * brightness, 0.0, 1.0));
+    const double m = f.FireFlicker * std::min(b, a / 2) * 0.5;
+    centre = {centre[0] + m * gx, centre[1] + m * gy, centre[2] + m * gz};
+  }
+}
+
 void TraceRenderImage(bool animationFrame) {
   BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
   RenderSetupPhase = 255;
@@ -425,6 +497,7 @@ void TraceRenderImage(bool animationFrame) {
     return;
   }
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
+  ApplyFireLampFlicker(1);
   GroupSmallObjectsForRender();
   // Live sprite particles are drawn after the trace (and move with the scene).
   if (ParticleSystemOn != 0 && ParticleCount > 0) ParticlesExist = 1;
@@ -447,6 +520,7 @@ void TraceRenderImage(bool animationFrame) {
     FreePhotonGatherArrays();
   }
   TransformSceneToWorld();
+  ApplyFireLampFlicker(0);
   BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
   if (animationFrame) {
     FreeRenderTrees();

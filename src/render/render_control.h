@@ -2,9 +2,6 @@
 // that the menu sets and the mode loop carries out, the render settings
 // dialog, the render window and its frame player, the frame files of an
 // animation render, and the stop word every render loop tests.
-//
-// The animation renders (802, 803) are not built yet: their requests are
-// taken and dropped, and no frame file exists.
 #pragma once
 
 #include <array>
@@ -118,6 +115,10 @@ void SetupRenderProjection();
 void CopyRenderSettingsToTrace();
 // One image: the display-mode drawing (841) or the ray-tracing chain (843).
 void RenderSingleImage();
+// Mode 1 (before a traced image) moves the lamp of every fire that
+// flickers by its noise at the current frame and changes its brightness,
+// after saving both; mode 0 (after the image) puts them back.
+void ApplyFireLampFlicker(int mode);
 // Set while the scene is prepared, and for one refresh when tracing starts
 // (the status strip reads them).
 inline std::uint8_t RenderSetupPhase = 0;
