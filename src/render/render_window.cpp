@@ -21,6 +21,7 @@
 #include "raytrace/render_buffers.h"
 #include "render/animation_output.h"
 #include "render/animation_render.h"
+#include "render/animation_time.h"
 #include "render/frame_files.h"
 #include "render/frame_player.h"
 #include "render/hooks.h"
@@ -473,7 +474,9 @@ StripBoxes Boxes() {
     x = b.remaining.right + 2;
     if (AnimationRenderRunning) {
       b.hasFrame = true;
-      b.frame = {x, b.top, x + 9 * cw, b.bottom};
+      // The sub-frame or field mark needs the wider box.
+      const int columns = MotionBlurActive || FieldRenderActive ? 11 : 9;
+      b.frame = {x, b.top, x + columns * cw, b.bottom};
       x = b.frame.right + 2;
     }
     int width = std::min(25 * cw + 52, client.width - 6 - x);
