@@ -8,6 +8,7 @@
 #include "animation/bones.h"
 #include "animation/evaluation.h"
 #include "animation/keys.h"
+#include "animation/value_tracks.h"
 #include "core/hooks.h"
 #include "core/scene.h"
 #include "core/state_owners.h"
@@ -81,6 +82,7 @@ void ResetForRead() {
 
 void InstallAnimationHooks() {
   Hooks.EvaluateCurrentFrame = [] { StepCurrentFrame(0); };
+  Hooks.EvaluateLayerMaskTrack = EvaluateLayerMaskTrack;
   Hooks.UpdateBoneSkinFlags = UpdateBoneSkinFlags;
   Hooks.ComputeEffectiveWeights = ComputeEffectiveWeights;
   StateOwner owner;

@@ -38,25 +38,6 @@ bool ExcludedByEditor(int track, int trackMask) {
 
 int SearchKeyAtCurrentFrame(int track, int index) { return FirstKeyAtOrAfter(track, index, CurrentFrame); }
 
-// The row of the object's top-level tree and the end of that tree.
-int TopLevelPosition(int position) {
-  while (position > 1 && ObjectTreeDepth[0][position] > 0) --position;
-  return position;
-}
-
-// Some object of the object's top-level tree is selected in the group.
-bool IsGroupSelected(int object) {
-  const int position = ListPositionOfObject(object);
-  if (position == 0) return false;
-  const int top = TopLevelPosition(position);
-  const int end = SubtreeEndPosition(top);
-  for (int p = top; p <= end; ++p) {
-    const int o = ObjectTreeOrder[p];
-    if (o >= 1 && o <= ObjectCount && ObjectSelectedInGroup[o][CurrentObjectGroup]) return true;
-  }
-  return false;
-}
-
 // The selection rule of the set-key command; ancestorSelected tells why an
 // object was picked.
 bool PickedBySelection(int object, bool& ancestorSelected) {

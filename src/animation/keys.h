@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "ui/gadget_host.h"
 
 namespace hv {
 
@@ -37,7 +38,6 @@ inline bool KeyRoomAvailable = true;
 inline std::uint8_t BulkLoadActive = 0;
 // The dialogs that key only their own track (CurrentDialogId values).
 constexpr int LightEditorDialogId = 9;
-constexpr int MaterialEditorDialogId = 13;
 
 // ---- Applicability ---------------------------------------------------------------
 

@@ -78,11 +78,6 @@ bool BeyondWorldBound() {
   return false;
 }
 
-int TopLevelOf(int position) {
-  while (position > 1 && ObjectTreeDepth[0][position] > 0) --position;
-  return position;
-}
-
 // Keys on the rotation track for the turned joints at an animation frame,
 // then the evaluation that carries their children.
 void KeyAndEvaluate(const std::vector<int>& joints, int anyPosition) {
@@ -91,7 +86,7 @@ void KeyAndEvaluate(const std::vector<int>& joints, int anyPosition) {
     KeyCarryFlags = 0;
     SetKeysAtCurrentFrame(j, 2, true);
   }
-  const int top = TopLevelOf(anyPosition);
+  const int top = TopLevelPosition(anyPosition);
   const int end = SubtreeEndPosition(top);
   for (int q = top; q <= end; ++q) {
     const int o = ObjectTreeOrder[q];

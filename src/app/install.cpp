@@ -199,6 +199,10 @@ void InstallAppHooks() {
   SceneTreeHookTable.currentFrame = [] { return int(CurrentFrame); };
   SceneTreeHookTable.layerEditing = [] { return LayerEditing != 0; };
   SceneTreeHookTable.openObjectEditor = OpenObjectEditorFromTree;
+  SceneTreeHookTable.openMaterialEditor = [] {
+    PendingMenuCommandId = MenuItemMaterialEditor;
+    MenuCommandPending = 0xFF;
+  };
   SceneTreeHookTable.showStatistics = ShowSidePanelStatistics;
   SceneTreeHookTable.objectJoined = [] {
     if (EditorMode == 6) HasEditTarget = 0;

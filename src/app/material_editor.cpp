@@ -10,18 +10,20 @@
 #include <cstdio>
 #include <string>
 
+#include "animation/evaluation.h"
 #include "animation/keys.h"
+#include "animation/value_tracks.h"
 #include "app/defaults.h"
 #include "app/dialog_hosts.h"
 #include "app/material_pages.h"
 #include "app/material_preview.h"
+#include "core/draw_utils.h"
 #include "core/hooks.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "core/draw_utils.h"
-#include "core/requests.h"
-#include "animation/evaluation.h"
 #include "core/state_owners.h"
+#include "core/tree_rows.h"
 #include "materials/layers.h"
 #include "materials/material_merge.h"
 #include "materials/material_table.h"
@@ -32,6 +34,7 @@
 #include "persist/project_browser.h"
 #include "persist/project_file.h"
 #include "persist/project_library.h"
+#include "persist/settings_file.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -41,6 +44,10 @@
 #include "platform/system.h"
 #include "raytrace/texture_maps.h"
 #include "render/render_settings.h"
+#include "scenetree/hierarchy_input.h"
+#include "scenetree/hooks.h"
+#include "scenetree/object_picker.h"
+#include "scenetree/row_decorations.h"
 #include "ui/buttons.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
@@ -103,6 +110,12 @@ const std::array<CheckRow, 3> CheckRows = {{
 std::array<int, 400> g_gadget{};
 std::array<std::string, 30> g_frameTexts, g_basicTexts, g_browserTexts;
 WindowId g_previewFrame = 0, g_combo = 0, g_scroll = 0, g_subFolderCombo = 0;
+// The preview's box (the frame fills it, or stands reduced inside it),
+// the caption of the layer alpha row and the reference source's name.
+int g_previewLeft = 0, g_previewTop = 0, g_alphaCaption = 0, g_referenceLabel = 0;
+// The editor's hierarchy box and its rows.
+constexpr int EditorBox = 2;
+constexpr int EditorBoxRows = 20;
 bool g_open = false;
 // The page's gadgets and combo boxes, and where the page stands.
 std::vector<int> g_pageGadgets;
@@ -308,6 +321,9 @@ namespace {
 
 // ---- Preview -------------------------------------------------------------------------------
 
+int PreviewWidth() { return PreviewResolution != 0 ? 160 : MaterialPreviewWidth; }
+int PreviewHeight() { return PreviewResolution != 0 ? 120 : MaterialPreviewHeight; }
+
 void PaintPreview() {
   const Handle dc = WindowDc(g_previewFrame);
   if (dc == 0) return;
@@ -317,6 +333,18 @@ void PaintPreview() {
     return;
   }
   DrawRgbCrop(dc, PreviewImage.data(), PreviewImageW, PreviewImageH, 0, 0, 0, 0, PreviewImageW, PreviewImageH);
+}
+
+// A new thumbnail: the editor's tree repaints the icons of the current
+// material in place, every row taken as enabled.
+void RepaintMaterialIcons() {
+  const WindowId frame = HierarchyBoxFrames[EditorBox];
+  const Handle dc = frame != 0 ? WindowDc(frame) : 0;
+  if (dc == 0) return;
+  const SizeI size = ClientSize(frame);
+  const DecorationFrame target{EditorBox, dc, size.width, size.height};
+  for (int s = 0; s <= HierarchyLastRow[EditorBox]; ++s)
+    DrawRowMaterialIcons(target, ObjectTreeRows[EditorBox][std::size_t(s)], true, CurrentMaterial);
 }
 
 // The thumbnail renders at 160 x 120 on the preview sphere, with shadows and
@@ -344,10 +372,10 @@ void UpdatePreview(bool renderNow, bool force, bool remakeThumbnail) {
       due = DialogObject > 0 && ObjectUsesMaterial(CurrentMaterial, DialogObject);
     if (!due && MaterialPreviewMode == 5) due = ObjectUsesMaterial(CurrentMaterial, 0, true);
     std::vector<std::uint8_t> image;
-    if (due && RenderMaterialPreview(DialogObject, image, MaterialPreviewWidth, MaterialPreviewHeight)) {
+    if (due && RenderMaterialPreview(DialogObject, image, PreviewWidth(), PreviewHeight())) {
       PreviewImage = std::move(image);
-      PreviewImageW = MaterialPreviewWidth;
-      PreviewImageH = MaterialPreviewHeight;
+      PreviewImageW = PreviewWidth();
+      PreviewImageH = PreviewHeight();
       rendered = true;
     }
   }
@@ -359,9 +387,45 @@ void UpdatePreview(bool renderNow, bool force, bool remakeThumbnail) {
       RenderThumbnail();
     else
       MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
+    RepaintMaterialIcons();
   }
   if (g_previewFrame != 0) Invalidate(g_previewFrame);
   if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
+}
+
+// The preview frame fills the 240 x 180 box, or stands at 160 x 120 in its
+// middle while the preview resolution is reduced (the host draws the box's
+// frame and the shadow then).
+void CreatePreviewFrame() {
+  const bool reduced = PreviewResolution != 0;
+  PreviewFrameRect = {g_previewLeft, g_previewTop, g_previewLeft + MaterialPreviewWidth - 1,
+                      g_previewTop + MaterialPreviewHeight - 1};
+  g_previewFrame = CreateControl(DialogHostWindow, ControlSurface, "MaterialRenderFrame", 0,
+                                 g_previewLeft + (reduced ? PreviewImageOffsetX : 0),
+                                 g_previewTop + (reduced ? PreviewImageOffsetY : 0), PreviewWidth(), PreviewHeight(),
+                                 reduced ? 0 : int(ControlBorder));
+  ControlEvents frame;
+  frame.paint = [](const RectI&) { PaintPreview(); };
+  SetControlEvents(g_previewFrame, frame);
+}
+
+void TogglePreviewResolution() {
+  if (g_previewFrame != 0) DestroyControl(g_previewFrame);
+  g_previewFrame = 0;
+  PreviewImage.clear();
+  PreviewResolution = PreviewResolution != 0 ? 0 : 1;
+  CreatePreviewFrame();
+  if (const int id = Gadget(MeResolution))
+    SetGadgetBitmaps(id, PreviewResolution ? "lupep.bmp" : "lupen.bmp", PreviewResolution ? "dlupep.bmp" : "dlupen.bmp");
+  Invalidate(DialogHostWindow);
+  SaveSettingsFile(0);
+  UpdatePreview(false, true, false);
+}
+
+void SetPreviewQuality(int quality) {
+  PreviewQuality = std::int16_t(quality);
+  SaveSettingsFile(0);
+  UpdatePreview(false, true, false);
 }
 
 // ---- Browser --------------------------------------------------------------------------------
@@ -378,10 +442,18 @@ void RefreshBrowser() {
 }
 
 void RebuildPage();
+void ClearPickedLayer();
+void RefreshBoxes();
 
+// Another material becomes the current one: a picked layer or reference
+// marker is let go.
 void SwitchToMaterial(int material) {
   if (material < 1 || material > MaterialCount) return;
   CurrentMaterial = material;
+  if (PickedLayerMaterial != 0 || PickedReferenceMarker != 0) {
+    ClearPickedLayer();
+    RefreshBoxes();
+  }
   RebuildPage();
   RefreshBrowser();
   UpdatePreview(false, false, false);
@@ -401,14 +473,214 @@ void BrowserMouseDown(int button, int shift, float x, float y) {
   Invalidate(MaterialBrowser.Window);
 }
 
+// ---- The hierarchy box, the picked layer and references ------------------------------------
+
+// Objects that carry materials: no light, camera or background, no fire
+// or null object.
+bool Editable(int o) {
+  return o >= 1 && o <= ObjectCount && ObjectKind[o] < KindLight && !ObjectRecords[o].FireObject &&
+         !ObjectRecords[o].IsNullObject;
+}
+
+// The picked layer's entry, while that layer still exists.
+bool PickedLayerExists(MaterialLayerEntry* entry = nullptr) {
+  const int object = PickedLayerObject, slot = PickedLayerSlot, k = PickedLayerIndex;
+  if (PickedLayerMaterial == 0 || object < 1 || object > ObjectCount || slot < 0 || slot >= MaterialSlotCount ||
+      k < 1)
+    return false;
+  const void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+  if (k > MaterialLayerCount(block)) return false;
+  if (entry != nullptr) *entry = GetMaterialLayerEntry(block, k - 1);
+  return true;
+}
+
+bool PickedLayerOn() {
+  return ((ObjectLayerOffBits[std::size_t(PickedLayerObject)][std::size_t(PickedLayerSlot)] >>
+           (PickedLayerIndex - 1)) & 1) == 0;
+}
+
+void ClearPickedLayer() {
+  PickedLayerIndex = PickedLayerMaterial = 0;
+  PickedReferenceMarker = 0;
+}
+
+void ShowPickedLayerControls() {
+  MaterialLayerEntry entry;
+  const bool picked = PickedLayerExists(&entry);
+  for (int command : {MeLayerOn, MeLayerAlphaSlider, MeLayerAlphaField})
+    if (const int id = Gadget(command)) SetGadgetEnabled(id, picked ? 1 : 0);
+  if (g_alphaCaption != 0) SetGadgetEnabled(g_alphaCaption, picked ? 1 : 0);
+  const double alpha = picked ? entry.Alpha : 0;
+  if (const int id = Gadget(MeLayerOn)) SetGadgetChecked(id, picked && PickedLayerOn() ? 1 : 0, 1);
+  if (const int id = Gadget(MeLayerAlphaSlider)) SetSliderGadgetValue(id, alpha);
+  if (const int id = Gadget(MeLayerAlphaField)) SetFieldGadgetText(id, TwoDecimals(alpha));
+}
+
+// The editor's box measured and drawn again, the main window's box, the
+// layer controls and the fit button brought up to date.
+void RefreshBoxes() {
+  if (HierarchyBoxFrames[EditorBox] != 0) {
+    BuildVisibleRows(EditorBox, EditorBoxRows, DialogObject);
+    UpdateHierarchyHScroll(EditorBox);
+    DrawHierarchyBox(EditorBox);
+  }
+  RefreshHierarchyBox();
+  ShowPickedLayerControls();
+  UpdateColourMapFitButton();
+}
+
+void LayerOnCommand() {
+  if (!PickedLayerExists()) {
+    ShowPickedLayerControls();
+    return;
+  }
+  const int object = PickedLayerObject;
+  if (!EnsureKeyRoomForObject(object, 64)) {
+    ShowPickedLayerControls();
+    return;
+  }
+  std::int32_t& bits = ObjectLayerOffBits[std::size_t(object)][std::size_t(PickedLayerSlot)];
+  const std::int32_t bit = std::int32_t(1) << (PickedLayerIndex - 1);
+  const int id = Gadget(MeLayerOn);
+  if (id != 0 && GadgetChecked[id] == 1) bits &= ~bit;
+  else bits |= bit;
+  SetKeysAtCurrentFrame(object, 64, true);
+  EvaluateLayerMaskTrack(object);
+  SceneModified = PreviewRefreshPending = LayerMaskPreviewPending = 255;
+}
+
+// The slider stores its value as it comes, the field clamps to 0..0.99;
+// the effective alphas follow from the layer mask track.
+void SetPickedLayerAlpha(int command) {
+  MaterialLayerEntry entry;
+  if (!PickedLayerExists(&entry)) return;
+  double value = std::isfinite(GadgetResultNumber) ? GadgetResultNumber : entry.Alpha;
+  if (command == MeLayerAlphaField) value = std::clamp(value, 0.0, 0.99);
+  const float alpha = float(value);
+  const bool on = PickedLayerOn();
+  if (alpha != entry.Alpha) {
+    SceneModified = 255;
+    if (on) PreviewRefreshPending = LayerMaskPreviewPending = 255;
+    if (command == MeLayerAlphaField)
+      if (const int id = Gadget(MeLayerAlphaSlider)) SetSliderGadgetValue(id, alpha);
+  }
+  if (const int id = Gadget(MeLayerAlphaField)) SetFieldGadgetText(id, TwoDecimals(alpha));
+  entry.Alpha = alpha;
+  if (on) entry.EffectiveAlpha = alpha;
+  void* block = ObjectMaterialLayers[std::size_t(PickedLayerObject)][std::size_t(PickedLayerSlot)];
+  SetMaterialLayerEntry(block, PickedLayerIndex - 1, entry);
+  EvaluateLayerMaskTrack(PickedLayerObject);
+}
+
+// The edited object (with Shift its whole subtree, the source left out)
+// takes the reference source's layers.
+void ReferenceCommand() {
+  const int source = MaterialReferenceSource;
+  if (source < 1 || source > ObjectCount) return;
+  bool changed = false;
+  const auto refer = [&](int object) {
+    if (object == source || !Editable(object)) return;
+    CopyReferencedMaterialLayers(object, source);
+    changed = true;
+  };
+  if ((ShiftState() & ShiftKey) != 0) {
+    const int first = ListPositionOfObject(DialogObject);
+    if (first > 0)
+      for (int p = first, last = SubtreeEndPosition(first); p <= last; ++p) refer(ObjectTreeOrder[std::size_t(p)]);
+  } else {
+    refer(DialogObject);
+  }
+  if (changed) {
+    RefreshReferencedLayers();
+    ShadedViewsStale = SceneModified = TextureMapsStale = 255;
+  }
+  ClearPickedLayer();
+  RefreshBoxes();
+  if (changed && MaterialPreviewMode >= 4) UpdatePreview(false, true, false);
+}
+
+void ShowReferenceSource() {
+  const bool chosen = MaterialReferenceSource >= 1 && MaterialReferenceSource <= ObjectCount;
+  if (g_referenceLabel != 0)
+    SetTextGadgetTextFitted(g_referenceLabel, chosen ? ObjectName[std::size_t(MaterialReferenceSource)] : "", 1);
+  if (const int id = Gadget(MeReference)) SetGadgetEnabled(id, chosen ? 1 : 0);
+}
+
+}  // namespace
+
+void SelectObjectInMaterialEditor(int position, int slot, bool iconHit) {
+  if (!g_open || position < 1 || position > ObjectCount) return;
+  const int object = ObjectTreeOrder[std::size_t(position)];
+  if (!Editable(object)) return;
+  if (slot > 0 && (slot >= MaterialSlotCount || ((ObjectGroupBits[std::size_t(object)] >> slot) & 1u) == 0)) return;
+  const int before = DialogObject;
+  const MaterialIconHitRecord hit = MaterialIconHit;
+  if (iconHit && hit.Reference != 0) {
+    ClearPickedLayer();
+    PickedReferenceMarker = hit.Reference;
+    DialogObject = PickedLayerObject = object;
+    PickedLayerSlot = 0;
+    RefreshBoxes();
+    if (MaterialPreviewMode == 4 && DialogObject != before) UpdatePreview(false, true, false);
+    return;
+  }
+  if (!iconHit && object == DialogObject && slot == PickedLayerSlot) {
+    // The edited row again: its object becomes the reference source.
+    if (ObjectRecords[std::size_t(object)].TextureReferenceObject != 0) return;
+    MaterialReferenceSource = std::int16_t(object);
+    ShowReferenceSource();
+    return;
+  }
+  ClearPickedLayer();
+  DialogObject = PickedLayerObject = object;
+  PickedLayerSlot = slot;
+  if (iconHit && hit.Index != 0) {
+    PickedLayerObject = hit.Object;
+    PickedLayerSlot = hit.Slot;
+    PickedLayerIndex = hit.Index;
+    PickedLayerMaterial = hit.Material;
+    if (hit.Material >= 1 && hit.Material <= MaterialCount && hit.Material != CurrentMaterial) {
+      CurrentMaterial = hit.Material;
+      RebuildPage();
+      RefreshBrowser();
+    }
+    RefreshBoxes();
+    if (MaterialPreviewMode <= 3) UpdatePreview(false, false, false);
+    if (MaterialPreviewMode != 4) return;
+  } else {
+    RefreshBoxes();
+  }
+  if (DialogObject != before && MaterialPreviewMode == 4) UpdatePreview(false, true, false);
+}
+
+namespace {
+
 // ---- Commands ---------------------------------------------------------------------------------
 
+// The current material as a new layer of the edited slot, which becomes
+// the picked layer. An object that shared another's layers keeps its own
+// copy of them for a group slot, loses them for the whole-object slot,
+// and shares no more.
 void AssignLayer() {
-  if (DialogObject < 1 || DialogObject > ObjectCount) return;
-  if (AddMaterialLayer(DialogObject, CurrentMaterial, DialogSlot, CurrentFrame != 0, true)) {
-    TextureMapsStale = 255;
-    Changed(&ShadedViewsStale, MaterialPreviewMode >= 4);
+  const int object = DialogObject, slot = PickedLayerSlot;
+  if (!Editable(object) || slot < 0 || slot >= MaterialSlotCount) return;
+  ObjectRecord& record = ObjectRecords[std::size_t(object)];
+  if (const int reference = record.TextureReferenceObject; reference != 0) {
+    if (slot > 0) CopyReferencedMaterialLayers(object, reference);
+    else FreeMaterialSlot(object, 0);
+    record.TextureReferenceObject = 0;
   }
+  const bool added = AddMaterialLayer(object, CurrentMaterial, slot, CurrentFrame != 0, true);
+  TextureMapsStale = 255;
+  ClearPickedLayer();
+  if (const int count = MaterialLayerCount(ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)]);
+      added && count > 0) {
+    PickedLayerObject = object;
+    PickedLayerIndex = count;
+    PickedLayerMaterial = CurrentMaterial;
+  }
+  RefreshBoxes();
+  Changed(&ShadedViewsStale, MaterialPreviewMode >= 4);
 }
 
 void LoadSelectedLibraryFile(int material) {
@@ -443,9 +715,15 @@ void SaveToLibrary() {
 
 void AfterValueEdit() {
   if (MaterialPageRebuildPending) RebuildPage();
-  if (PreviewRefreshPending && !DispatchedMouseButtons() != 0) {
+  UpdateColourMapFitButton();
+  if (PreviewRefreshPending && DispatchedMouseButtons() == 0) {
     PreviewRefreshPending = 0;
-    UpdatePreview(false, false, true);
+    // A layer's visibility or alpha shows only on the edited object or
+    // the scene.
+    const bool layerOnly = LayerMaskPreviewPending != 0;
+    LayerMaskPreviewPending = 0;
+    if (!layerOnly) UpdatePreview(false, false, true);
+    else if (MaterialPreviewMode >= 4) UpdatePreview(false, false, false);
   }
 }
 
@@ -525,6 +803,22 @@ bool HandleCommand(int message, int command) {
       UpdatePreview(true, false, true);
       break;
     case MeClose: return false;
+    case MeResolution: TogglePreviewResolution(); break;
+    case MeQuality0:
+    case MeQuality1:
+    case MeQuality2:
+    case MeQuality3: SetPreviewQuality(command - MeQuality0); break;
+    case MeQuality4: SetPreviewQuality(4); break;
+    case MeReference: ReferenceCommand(); break;
+    case MeLayerOn:
+      LayerOnCommand();
+      AfterValueEdit();
+      break;
+    case MeLayerAlphaSlider:
+    case MeLayerAlphaField:
+      SetPickedLayerAlpha(command);
+      AfterValueEdit();
+      break;
     case MeRender: UpdatePreview(true, false, false); break;
     case MeAutoPreview:
       AutoPreview = GadgetChecked[Gadget(command)] == 1 ? 1 : 0;
@@ -601,48 +895,52 @@ bool HandleCommand(int message, int command) {
 
 // ---- The dialog -----------------------------------------------------------------------------------
 
-bool Editable(int o) {
-  return o >= 1 && o <= ObjectCount && ObjectKind[o] < KindLight && !ObjectRecords[o].FireObject &&
-         !ObjectRecords[o].IsNullObject;
-}
-
 // The layer picked by the material-layer choice or in the hierarchy box:
 // its object, slot and material, when they still exist.
 bool TakePickedLayer() {
-  const int object = PickedLayerWords[0], slot = PickedLayerWords[1], layer = PickedLayerWords[2];
-  if (!Editable(object) || slot < 0 || slot >= MaterialSlotCount || layer < 1) return false;
-  const void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
-  if (layer > MaterialLayerCount(block)) return false;
-  const int material = GetMaterialLayerEntry(block, layer - 1).Material;
-  if (material < 1 || material > MaterialCount) return false;
-  DialogObject = std::int16_t(object);
-  DialogSlot = slot;
-  CurrentMaterial = material;
+  if (!Editable(PickedLayerObject)) return false;
+  MaterialLayerEntry entry;
+  if (!PickedLayerExists(&entry) || entry.Material < 1 || entry.Material > MaterialCount) return false;
+  DialogObject = PickedLayerObject;
+  PickedLayerMaterial = CurrentMaterial = entry.Material;
   return true;
 }
 
+// The edited object, slot and material: a picked layer's; else a picked
+// facet group's object and slot; else the current group's active object,
+// the object shown last or the first editable one, on its whole-object
+// slot. Without a picked layer the first slot that has layers picks its
+// first layer; an object without layers shows material 1.
 void ChooseObjectAndMaterial() {
   if (MaterialCount == 0) AddMaterial(0);
+  PickedReferenceMarker = 0;
   if (TakePickedLayer()) return;
-  int candidate = GroupActiveObject[std::size_t(std::clamp<int>(CurrentObjectGroup, 1, ObjectGroupCount))];
-  if (!Editable(candidate)) candidate = Editable(LastMaterialEditorObject) ? LastMaterialEditorObject : 0;
-  if (candidate == 0)
+  PickedLayerIndex = PickedLayerMaterial = 0;
+  const int group = PickedGroup;
+  if (Editable(PickedGroupObject) && group > 0 && group < MaterialSlotCount &&
+      ((ObjectGroupBits[std::size_t(PickedGroupObject)] >> group) & 1u) != 0) {
+    DialogObject = PickedLayerObject = PickedGroupObject;
+    PickedLayerSlot = group;
+  } else {
+    int candidate = GroupActiveObject[std::size_t(std::clamp<int>(CurrentObjectGroup, 1, ObjectGroupCount))];
+    if (!Editable(candidate)) candidate = Editable(LastMaterialEditorObject) ? LastMaterialEditorObject : 0;
     for (int o = 1; o <= ObjectCount && candidate == 0; ++o)
       if (Editable(o)) candidate = o;
-  DialogObject = std::int16_t(candidate);
-  DialogSlot = 0;
-  if (MaterialCount == 0) AddMaterial(0);
-  CurrentMaterial = std::clamp<int>(CurrentMaterial, 1, MaterialCount);
-  if (DialogObject > 0) {
-    const int groups = std::min<int>(ObjectRecords[DialogObject].NamedGroupCount, MaterialSlotCount - 1);
-    for (int slot = 0; slot <= groups; ++slot) {
-      const void* block = ObjectMaterialLayers[DialogObject][std::size_t(slot)];
-      if (MaterialLayerCount(block) == 0) continue;
-      const int m = GetMaterialLayerEntry(block, 0).Material;
-      if (m >= 1 && m <= MaterialCount) CurrentMaterial = m;
-      DialogSlot = slot;
-      break;
-    }
+    DialogObject = PickedLayerObject = candidate;
+    PickedLayerSlot = 0;
+  }
+  CurrentMaterial = 1;
+  if (DialogObject == 0) return;
+  const int groups = std::min<int>(ObjectRecords[std::size_t(DialogObject)].NamedGroupCount, MaterialSlotCount - 1);
+  for (int slot = 0; slot <= groups; ++slot) {
+    const void* block = ObjectMaterialLayers[std::size_t(DialogObject)][std::size_t(slot)];
+    if (MaterialLayerCount(block) == 0) continue;
+    const int m = GetMaterialLayerEntry(block, 0).Material;
+    if (m < 1 || m > MaterialCount) continue;
+    PickedLayerSlot = slot;
+    PickedLayerIndex = 1;
+    PickedLayerMaterial = CurrentMaterial = m;
+    break;
   }
 }
 
@@ -820,13 +1118,12 @@ void RebuildPage() {
 SizeI BuildControls() {
   const WindowId window = DialogHostWindow;
   const int cw = UiCharWidth, lh = UiLineHeight;
-  // Left column: the preview and its options, the layer commands.
-  g_previewFrame = CreateControl(window, ControlSurface, "MaterialRenderFrame", 0, 2 * cw, lh / 2,
-                                 MaterialPreviewWidth, MaterialPreviewHeight, ControlBorder);
-  ControlEvents frame;
-  frame.paint = [](const RectI&) { PaintPreview(); };
-  SetControlEvents(g_previewFrame, frame);
-  int y = lh / 2 + MaterialPreviewHeight + 6;
+  // Left column: the preview and its options, the hierarchy box with the
+  // picked layer's row and the reference row, the layer command.
+  g_previewLeft = 2 * cw;
+  g_previewTop = 2 * (lh / 2);
+  CreatePreviewFrame();
+  int y = g_previewTop + MaterialPreviewHeight + 1;
   g_combo = CreateControl(window, ControlCombo, "ComboMatPrevMode", 0, 2 * cw, y, 168 - cw, lh + 8, 0);
   // The entries stand in the order of the preview modes 0..5.
   for (int n = 2; n <= 7; ++n) AddItem(g_combo, g_frameTexts[std::size_t(n)]);
@@ -843,17 +1140,47 @@ SizeI BuildControls() {
     UpdatePreview(false, true, false);
   };
   SetControlEvents(g_combo, combo);
-  y += lh + 12;
-  Button(MeRender, 2 * cw, y, 9 * cw, lh + 4, g_frameTexts[13]);
+  // The quality radios, three over two, the resolution button beside the
+  // second row.
+  const int qualityGroup = GetFreeRadioGroupNumber(window);
+  const std::array<int, 5> qualities = {MeQuality0, MeQuality1, MeQuality2, MeQuality3, MeQuality4};
+  for (int k = 0; k < 5; ++k) {
+    const std::string picture = "pmq" + std::to_string(k + 1) + ".bmp";
+    const int id = CreateButtonGadget(window, qualities[std::size_t(k)], 2 * cw + 168 + (k % 3) * 24, y + (k / 3) * 24,
+                                      24, 22, "",
+                                      ButtonStyleImage | ButtonStyleRadio | (PreviewQuality == k ? ButtonStyleChecked : 0),
+                                      qualityGroup, picture, "d" + picture);
+    g_gadget[std::size_t(qualities[std::size_t(k)])] = id;
+    if (id != 0) GadgetTooltip[std::size_t(id)] = g_frameTexts[std::size_t(8 + k)];
+  }
+  g_gadget[MeResolution] = CreateButtonGadget(window, MeResolution, 2 * cw + 216, y + 24, 21, 21, "", ButtonStyleImage,
+                                              0, PreviewResolution ? "lupep.bmp" : "lupen.bmp",
+                                              PreviewResolution ? "dlupep.bmp" : "dlupen.bmp");
+  y += 48 + lh / 2 - 2;
+  Button(MeRender, 2 * cw, y, 8 * cw, lh + 4, g_frameTexts[13]);
   Button(MeAutoPreview, 12 * cw, y + 2, 12 * cw, lh, g_frameTexts[14],
          ButtonStyleCheckBox | (AutoPreview ? ButtonStyleChecked : 0));
   if (AutoPreview) SetGadgetChecked(Gadget(MeAutoPreview), 1, 0);
   SetGadgetEnabled(Gadget(MeRender), AutoPreview ? 0 : 1);
-  y += lh + 12;
-  std::string edited = g_frameTexts[15] + " ";
-  edited += DialogObject > 0 ? ObjectName[DialogObject] : g_frameTexts[16];
-  CreateTextGadget(window, 2 * cw, y, edited);
-  y += lh + 6;
+  y += lh + 4 + lh / 2;
+  // The hierarchy box: the objects with their group rows and layers.
+  const int sx = GetSystemMetric(MetricVScrollWidth) + 2, sy = GetSystemMetric(MetricHScrollHeight) + 2;
+  const int boxWidth = MaterialPreviewWidth - sx, boxHeight = std::max(lh, 16) * EditorBoxRows + 6;
+  CreateDialogHierarchyBox(EditorBox, window, 2 * cw, y, boxWidth, boxHeight, EditorBoxRows, DialogObject);
+  y += boxHeight + sy + lh / 2 + 2;
+  // The picked layer: on or off, and its alpha.
+  Button(MeLayerOn, 2 * cw, y + 2, 5 * cw, lh, g_frameTexts[15], ButtonStyleCheckBox);
+  g_alphaCaption = CreateTextGadget(window, 7 * cw, y + 2, g_frameTexts[16]);
+  g_gadget[MeLayerAlphaSlider] =
+      CreateSliderGadget(window, MeLayerAlphaSlider, 15 * cw, y, 11 * cw, lh + 4, 0, 0.99, 0, 0.01, 1);
+  g_gadget[MeLayerAlphaField] = CreateTextFieldGadget(window, MeLayerAlphaField, 0, 0, 4, 4, 27 * cw, 0, y, "",
+                                                      "0.0", GadgetKindValueField, 1);
+  y += lh + 8 + lh / 2;
+  // The reference button and the name of the reference source.
+  Button(MeReference, 2 * cw, y, 8 * cw, lh + 4, g_frameTexts[17]);
+  g_referenceLabel = CreateTextBoxGadget(window, 10 * cw + 2, y, 2 * cw + boxWidth + sx - (10 * cw + 2), "");
+  ShowReferenceSource();
+  y += lh + 8;
   Button(MeAssign, 2 * cw, y, MaterialPreviewWidth, lh + 4, g_browserTexts[14]);
   if (DialogObject == 0) SetGadgetEnabled(Gadget(MeAssign), 0);
   const int leftBottom = y + lh + 8;
@@ -867,7 +1194,6 @@ SizeI BuildControls() {
 
   // Right column: the browser.
   const int x1 = L + 38 * cw;
-  const int sx = GetSystemMetric(MetricVScrollWidth) + 2;
   const int bw = MaterialBrowser.Columns * MaterialBrowser.CellWidth + (MaterialBrowser.Columns + 1) * 10 + sx + 2;
   Button(MeProjectTab, x1, lh / 2, bw / 2, lh + 5, g_frameTexts[27],
          ButtonStyleTab | ButtonStyleRadio | (MaterialLibraryMode == 0 ? ButtonStyleChecked : 0), 7);
@@ -997,8 +1323,9 @@ void ShowMaterialEditor() {
   LoadTexts(g_browserTexts, BrowserSection, 15);
   const std::uint8_t modifiedBefore = SceneModified;
   SceneModified = 0;
-  ShadedViewsStale = SpecularViewsStale = PreviewRefreshPending = 0;
+  ShadedViewsStale = SpecularViewsStale = PreviewRefreshPending = LayerMaskPreviewPending = 0;
   ChooseObjectAndMaterial();
+  MaterialReferenceSource = -1;
   // A library folder that is gone (a settings file from elsewhere) falls
   // back to the one beside the program.
   std::string& library = LibraryBrowsers[LibraryMaterials].Folder;
@@ -1022,11 +1349,16 @@ void ShowMaterialEditor() {
   MoveForm(4, placed.left, placed.top, size.width + 6, size.height + caption);
   ShowMaterialBasicValues();
   RefreshBrowser();
+  RefreshBoxes();
   UpdatePreview(false, true, false);
   MaterialPageEdited = AfterValueEdit;
+  SceneTreeHookTable.selectObjectInMaterialEditor = SelectObjectInMaterialEditor;
   RunDialogHostLoop(4, HelpContext, HandleCommand);
+  SceneTreeHookTable.selectObjectInMaterialEditor = nullptr;
   MaterialPageEdited = nullptr;
   g_open = false;
+  DestroyDialogHierarchyBox(EditorBox);
+  g_alphaCaption = g_referenceLabel = 0;
   for (WindowId control : g_pageControls) DestroyControl(control);
   g_pageControls.clear();
   g_pageGadgets.clear();
@@ -1041,11 +1373,13 @@ void ShowMaterialEditor() {
   PreviewImage.clear();
   CloseDialogHost(4, MaterialEditorDialogId, MainWindowNumber);
   LastMaterialEditorObject = DialogObject;
+  RefreshReferencedLayers();
   if (TextureMapsStale) LoadSceneTextureMaps();
   if (ShadedViewsStale || SpecularViewsStale) {
     CallSetAllViewportRedrawFlags(true);
     CallPostPaintToShadedViewports();
   }
+  PickedLayerWords.fill(0);
   CallRefreshHierarchyBox();
   if (SceneModified) {
     // The running mode's panel follows the changed materials (the tools'

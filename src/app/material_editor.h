@@ -18,8 +18,18 @@ namespace hv {
 // ---- State ------------------------------------------------------------------------
 
 // The object whose layers the editor works on is the dialogs' DialogObject
-// (0: none); this is its slot.
-inline std::int32_t DialogSlot = 0;
+// (0: none); its group slot is PickedLayerSlot, and the layer picked in the
+// editor's hierarchy box PickedLayerIndex and PickedLayerMaterial
+// (core/selection.h).
+//
+// The object chosen as the source of material references: a second click
+// on the edited object's row chooses it, the reference button then makes
+// the edited object (with Shift its whole subtree) share its layers. -1
+// while none is chosen.
+inline std::int16_t MaterialReferenceSource = -1;
+// The pending preview change concerns a layer's visibility or alpha: only a
+// preview of the edited object or of the scene shows it.
+inline std::uint8_t LayerMaskPreviewPending = 0;
 // The object the editor showed last.
 inline std::int32_t LastMaterialEditorObject = 0;
 // Changes that decide what is redrawn when the editor closes.
@@ -46,6 +56,8 @@ enum MaterialEditorCommand : int {
   MeMerge = 338, MePurge = 340, MeDeleteFiles = 195, MeFolder = 317, MeRecentFolders = 318,
   MeReloadBitmaps = 305,
   MeTabBasic = 55, MeTabTexture = 56, MeTabBitmap = 259, MeTabLandscape = 258, MeTabWave = 308,
+  MeResolution = 7, MeReference = 50, MeLayerOn = 81, MeLayerAlphaSlider = 83, MeLayerAlphaField = 84,
+  MeQuality0 = 243, MeQuality1 = 244, MeQuality2 = 245, MeQuality3 = 246, MeQuality4 = 203,
 };
 
 // ---- The dialog -----------------------------------------------------------------------
@@ -54,6 +66,13 @@ enum MaterialEditorCommand : int {
 void ShowMaterialEditor();
 // The recent-folder pop-up choice of the library (row of the folder list).
 void SelectRecentMaterialFolder(int item);
+// A release on a row of the editor's hierarchy box: the row's list
+// position, its group slot (0 the object row) and whether a material icon
+// was hit (MaterialIconHit, scenetree/hierarchy_input.h, holds which). The
+// row's object becomes the edited one; a layer icon picks that layer and
+// its material; a second click on the edited row makes its object the
+// reference source.
+void SelectObjectInMaterialEditor(int position, int slot, bool iconHit);
 
 // ---- Value controls -------------------------------------------------------------------
 

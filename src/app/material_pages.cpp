@@ -13,9 +13,10 @@
 #include "app/defaults.h"
 #include "app/dialog_hosts.h"
 #include "app/material_editor.h"
-#include "core/bounds.h"
+#include "core/maths.h"
 #include "core/requests.h"
 #include "core/scene.h"
+#include "core/selection.h"
 #include "generators/colour_map_editor.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
@@ -100,6 +101,7 @@ struct Row {
   bool names = false;         // a check box over the next row's caption
   ColourGetter getColour = nullptr;
   ColourSetter setColour = nullptr;
+  int dial = 0;               // a number row's dial: the value is an angle wrapped to -180..180
 };
 
 bool LiveTexture(std::size_t m) { return TextureOn(m); }
@@ -287,7 +289,8 @@ const std::vector<Row>& Rows() {
     r.push_back(Separator(P5));
     r.push_back(Check(P5, 36, 5209, HV_VALUE(MaterialWave[m].Animated), LiveWave));
     r.push_back(Slider(P5, 35, 38, 5210, 0.01, 1, 2, HV_VALUE(MaterialWave[m].Velocity), LiveWave));
-    r.push_back(Number(P5, 188, 5211, -360, 360, 1, 1, HV_VALUE(MaterialWave[m].Direction), LiveWave));
+    r.push_back(Number(P5, 188, 5211, -180, 180, 1, 1, HV_VALUE(MaterialWave[m].Direction), LiveWave));
+    r.back().dial = 187;
 
     // Page 2: the bitmap channels and mapping (the shared rows follow
     // through the basic page's builder).
@@ -310,9 +313,9 @@ const std::vector<Row>& Rows() {
     r.push_back(Separator(P2));
     r.push_back(Check(P2, 228, 6523, HV_VALUE(MaterialBitmapMapping[m].TilingOn), nullptr));
     r.push_back(Check(P2, 323, 6524, HV_VALUE(MaterialBitmapMapping[m].TilingXOn), nullptr, true));
-    r.push_back(Number(P2, 324, 0, 1, 999, 1, 0, HV_VALUE(MaterialBitmapMapping[m].TilesX), nullptr));
+    r.push_back(Number(P2, 324, 0, 1, 32767, 1, 0, HV_VALUE(MaterialBitmapMapping[m].TilesX), nullptr));
     r.push_back(Check(P2, 325, 6525, HV_VALUE(MaterialBitmapMapping[m].TilingYOn), nullptr, true));
-    r.push_back(Number(P2, 326, 0, 1, 999, 1, 0, HV_VALUE(MaterialBitmapMapping[m].TilesY), nullptr));
+    r.push_back(Number(P2, 326, 0, 1, 32767, 1, 0, HV_VALUE(MaterialBitmapMapping[m].TilesY), nullptr));
     r.push_back(Separator(P2));
     r.push_back(Check(P2, 239, 6526, HV_VALUE(MaterialBitmapMapping[m].MaskOn), nullptr));
     r.push_back(ColourRow(
@@ -576,11 +579,23 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
         break;
       case Kind::Number: {
         const int fieldX = namedNext ? L + 11 * cw : x;
-        const int fieldWidth = namedNext ? width - 11 * cw : inRun ? columnWidth : std::min(width, 24 * cw);
+        const int fieldWidth = namedNext ? width - 11 * cw
+                               : row.dial != 0 ? std::min(width, 20 * cw)
+                               : inRun        ? columnWidth
+                                              : std::min(width, 24 * cw);
         namedNext = false;
         const int limited = gridBottom != 0 ? std::min(fieldWidth, 16 * cw) : fieldWidth;
-        Keep(row.command, CreateNumberFieldGadget(w, row.command, 0, row.decimals == 0 ? 5 : 7, fieldX, y, limited,
-                                                  Caption(row.caption), FieldText(row, m), row.step));
+        // A dial stands over the field's value part, three lines high.
+        if (row.dial != 0) y += 3 * lh;
+        const int field = Keep(row.command, CreateNumberFieldGadget(w, row.command, 0,
+                                                                    row.dial != 0 ? 6 : row.decimals == 0 ? 5 : 7,
+                                                                    fieldX, y, limited, Caption(row.caption),
+                                                                    FieldText(row, m), row.step));
+        if (row.dial != 0 && field != 0) {
+          const int left = GadgetCaptionRight[std::size_t(field)];
+          Keep(row.dial, CreateDialGadget(w, row.dial, left, y - 3 * lh, GadgetRight[std::size_t(field)] - left,
+                                          3 * lh, "", FieldText(row, m), 0, DialArrow, AlignCentre));
+        }
         if (lastOfLine) y += lh + 8;
         if (gridBottom != 0) {
           // Below the projection grid again.
@@ -712,6 +727,7 @@ void ShowMaterialPageValues(int page) {
         [[fallthrough]];
       case Kind::Number:
         if (id) SetFieldGadgetText(id, FieldText(row, m));
+        if (const int d = Id(row.dial)) SetDialGadgetValue(d, FieldText(row, m));
         break;
       case Kind::Colour:
         if (id) {
@@ -744,6 +760,7 @@ void ShowMaterialPageValues(int page) {
     }
   }
   if (page == MaterialPageTexture) {
+    UpdateColourMapFitButton();
     if (g_combos.pattern) SetSelectedIndex(g_combos.pattern, std::clamp(Pattern(m), 1, 6) - 1);
     if (g_combos.bump) {
       const std::vector<int> kinds = BumpKindsOfPattern(Pattern(m));
@@ -770,6 +787,22 @@ void ShowMaterialPageValues(int page) {
       else HideGadget(angle);
     }
   }
+}
+
+void UpdateColourMapFitButton() {
+  if (MaterialEditorPage != MaterialPageTexture || CurrentMaterial < 1 || CurrentMaterial > MaterialCount) return;
+  const int id = Id(CmdFit);
+  if (id == 0) return;
+  const int object = PickedLayerObject;
+  bool usable = TextureOn(std::size_t(CurrentMaterial)) && PickedLayerMaterial != 0 && object >= 1 &&
+                object <= ObjectCount;
+  if (usable) {
+    const void* block = ObjectMaterialLayers[std::size_t(object)][0];
+    usable = false;
+    for (int k = 0; k < MaterialLayerCount(block) && !usable; ++k)
+      usable = GetMaterialLayerEntry(block, k).Material == PickedLayerMaterial;
+  }
+  SetGadgetEnabled(id, usable ? 1 : 0);
 }
 
 std::string MaterialPageFieldText(int page, int command) {
@@ -836,19 +869,20 @@ bool CheckedState(int command, double stored) {
   return id != 0 ? GadgetChecked[id] == 1 : stored == 0;
 }
 
-// The colour map fitted along the texture's axis to the dialog object's
-// whole-object layers of the material: their origins go to the object's
-// rest centre and the height covers the object's extent along the axis.
+// The colour map fitted along the texture's axis to the picked layer's
+// object: every whole-object layer of the picked material gets its origin
+// at the object's frame-0 centre, and the height covers the object's
+// extent along the axis in that layer's frame (the last such layer
+// decides it).
 void FitColourMapToObject(std::size_t m) {
-  const int object = DialogObject;
-  if (object < 1 || object > ObjectCount) return;
+  const int object = PickedLayerObject;
+  if (PickedLayerMaterial == 0 || object < 1 || object > ObjectCount) return;
   void* block = ObjectMaterialLayers[std::size_t(object)][0];
-  ComputeRestObjectBounds(object);
-  const Coords3 centre = {(ObjectBoundsMinX + ObjectBoundsMaxX) / 2, (ObjectBoundsMinY + ObjectBoundsMaxY) / 2,
-                          (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2};
+  if (block == nullptr) return;
+  const Coords3 centre = ObjectCentre0[std::size_t(object)];
   for (int k = 0; k < MaterialLayerCount(block); ++k) {
     MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
-    if (entry.Material != int(m)) continue;
+    if (entry.Material != PickedLayerMaterial) continue;
     entry.Origin = centre;
     SetMaterialLayerEntry(block, k, entry);
     std::array<Coords3, 3> axes = {entry.Axis1, entry.Axis2, entry.Axis3};
@@ -933,7 +967,7 @@ bool HandleMaterialPageCommand(int page, int command) {
   if (HandleSpecial(page, command, m)) return true;
   for (const Row& row : Rows()) {
     if (row.page != page || !Shown(row, m)) continue;
-    const bool isSlider = row.kind == Kind::Slider && row.slider == command;
+    const bool isSlider = (row.kind == Kind::Slider && row.slider == command) || (row.dial != 0 && row.dial == command);
     if (row.command != command && !isSlider) continue;
     switch (row.kind) {
       case Kind::Check: {
@@ -961,13 +995,15 @@ bool HandleMaterialPageCommand(int page, int command) {
       case Kind::Number: {
         const double stored = row.get(m);
         double value = std::isfinite(GadgetResultNumber) ? GadgetResultNumber : stored;
-        value = std::clamp(value, row.low, row.high);
+        // An angle goes round; the stored angle is a float.
+        value = row.dial != 0 ? double(float(WrapAngle180(value))) : std::clamp(value, row.low, row.high);
         if (row.decimals == 0) value = std::nearbyint(value);
         if (value != stored) {
           row.set(m, value);
           Changed(row, m);
         }
         if (const int s = Id(row.slider)) SetSliderGadgetValue(s, row.get(m));
+        if (const int d = Id(row.dial)) SetDialGadgetValue(d, FieldText(row, m));
         if (const int id = Id(row.command)) SetFieldGadgetText(id, FieldText(row, m));
         return true;
       }

@@ -75,6 +75,9 @@ void ForgetMaterialPageControls();
 // feature is on, PreviewRefreshPending. True when the command belongs to
 // the page (an id of another page does nothing).
 bool HandleMaterialPageCommand(int page, int command);
+// The texture page's fit command is usable while the texture is on and the
+// picked layer's material has a whole-object layer on the picked object.
+void UpdateColourMapFitButton();
 // The text the value field of the command shows for the stored value.
 std::string MaterialPageFieldText(int page, int command);
 // The pattern combo's choice: pattern 1..6 with its defaults (a change to

@@ -62,6 +62,9 @@ struct CoreHooks {
   // ---- Scene evaluation ------------------------------------------------------
   // Evaluates the scene at the current frame again.
   void (*EvaluateCurrentFrame)() = nullptr;
+  // Evaluates one object's layer-mask track at the current frame (its off
+  // bits and effective alphas).
+  void (*EvaluateLayerMaskTrack)(int object) = nullptr;
   // Sets the skin flags of the objects that bones bind.
   void (*UpdateBoneSkinFlags)() = nullptr;
   // Computes the bone weights of a skin again.
@@ -128,6 +131,9 @@ inline void CallDropStaleLayerPick() {
 }
 inline void CallEvaluateCurrentFrame() {
   if (Hooks.EvaluateCurrentFrame) Hooks.EvaluateCurrentFrame();
+}
+inline void CallEvaluateLayerMaskTrack(int object) {
+  if (Hooks.EvaluateLayerMaskTrack) Hooks.EvaluateLayerMaskTrack(object);
 }
 inline void CallUpdateBoneSkinFlags() {
   if (Hooks.UpdateBoneSkinFlags) Hooks.UpdateBoneSkinFlags();

@@ -27,9 +27,16 @@ inline std::int32_t PickedFacetId = 0;
 // The picked row of the hierarchy box: an object and a group (0: the object).
 inline std::int32_t PickedGroupObject = 0;
 inline std::int32_t PickedGroup = 0;
-// The picked material-layer row of that box and its state (word 0 the
-// row's object, word 1 its group, then the slot's layer and state).
+// The picked material layer of that box (the undo snapshots keep the five
+// words as they stand): its object, group slot (0 the whole object),
+// 1-based layer index (0: no layer picked) and material; and the object
+// whose material-reference marker is picked (0: none).
 inline std::array<std::int32_t, 5> PickedLayerWords{};
+inline std::int32_t& PickedLayerObject = PickedLayerWords[0];
+inline std::int32_t& PickedLayerSlot = PickedLayerWords[1];
+inline std::int32_t& PickedLayerIndex = PickedLayerWords[2];
+inline std::int32_t& PickedLayerMaterial = PickedLayerWords[3];
+inline std::int32_t& PickedReferenceMarker = PickedLayerWords[4];
 
 // ---- Point and facet selection ----------------------------------------------
 

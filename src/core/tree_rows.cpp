@@ -44,6 +44,30 @@ int SubtreeEndPosition(int position) {
   return last;
 }
 
+int TopLevelPosition(int position) {
+  while (position > 1 && ObjectTreeDepth[0][position] > 0) --position;
+  return position;
+}
+
+bool IsGroupSelected(int object) {
+  const int position = ListPositionOfObject(object);
+  if (position == 0) return false;
+  const int top = TopLevelPosition(position);
+  for (int p = top; p <= ObjectCount && (p == top || ObjectTreeDepth[0][p] > 0); ++p) {
+    const int o = ObjectTreeOrder[p];
+    if (Shown(o) && Selected(o)) return true;
+  }
+  return false;
+}
+
+bool HasVisibleDescendant(int position) {
+  if (position < 1 || position > ObjectCount) return false;
+  const int d = ObjectTreeDepth[0][position];
+  for (int p = position + 1; p <= ObjectCount && ObjectTreeDepth[0][p] > d; ++p)
+    if (Shown(ObjectTreeOrder[p])) return true;
+  return false;
+}
+
 bool IsAncestorSelected(int object) {
   for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent)) {
     if (Selected(parent)) return true;
@@ -61,8 +85,10 @@ void RemoveBackupHierarchyRow(int position) {
 
 int TopSelectedAncestor(int object) {
   int top = 0;
-  for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent))
+  for (int parent = ParentOfObject(object); parent != 0; parent = ParentOfObject(parent)) {
     if (Selected(parent)) top = parent;
+    else if (Shown(parent)) break;
+  }
   return top;
 }
 

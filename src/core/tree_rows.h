@@ -25,6 +25,15 @@ int ParentOfObject(int object);
 int ParentListPosition(int position);
 // The last position of the row's subtree (the row itself when it has none).
 int SubtreeEndPosition(int position);
+// The nearest position at or above the given one whose depth is 0: the
+// first row of the top-level tree that holds it.
+int TopLevelPosition(int position);
+// Whether any row of the object's top-level tree is shown and selected in
+// the current object group.
+bool IsGroupSelected(int object);
+// Whether any object of the row's subtree below it is shown in the current
+// object group (its selection does not matter).
+bool HasVisibleDescendant(int position);
 // Whether an ancestor, reached past hidden ancestors only, is selected in
 // the current object group.
 bool IsAncestorSelected(int object);
@@ -33,7 +42,8 @@ bool IsAncestorSelected(int object);
 // (never touches TreeBlockCount).
 void RemoveBackupHierarchyRow(int position);
 
-// The highest selected ancestor of the object (0 for none).
+// The outermost selected ancestor of the object, reached past selected or
+// hidden ancestors (a shown unselected one ends the walk); 0 for none.
 int TopSelectedAncestor(int object);
 // Makes sure the current group has an active object: without one, the
 // selected object whose centre is nearest to `near`'s (or, near 0, the

@@ -230,7 +230,7 @@ void SetCameraKeys(int trackMask) {
   }
   int first = p, last = p;
   if (ForceTrackTree == 1) {
-    while (first > 1 && ObjectTreeDepth[0][std::size_t(first)] > 0) --first;
+    first = TopLevelPosition(p);
     last = SubtreeEndPosition(first);
   }
   const std::uint32_t kept = ForcedTrackMask;

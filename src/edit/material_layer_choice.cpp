@@ -105,20 +105,11 @@ void ResolveCurrentMaterialLayer() {
 }
 
 bool GetCurrentLayerPlacement(MaterialLayerEntry& entry) {
-  const int object = CurrentLayerObject[0], slot = CurrentLayerObject[1];
-  const void* block = SlotBlock(object, slot);
-  if (!block || CurrentLayerChoice < 1 || CurrentLayerChoice > MaterialLayerCount(block)) return false;
-  entry = GetMaterialLayerEntry(block, CurrentLayerChoice - 1);
-  return true;
+  return GetMaterialLayerAxis(CurrentLayerObject[0], CurrentLayerObject[1], CurrentLayerChoice, entry);
 }
 
 bool SetCurrentLayerPlacement(const MaterialLayerEntry& entry) {
-  const int object = CurrentLayerObject[0], slot = CurrentLayerObject[1];
-  if (!SlotBlock(object, slot) || CurrentLayerChoice < 1 ||
-      CurrentLayerChoice > MaterialLayerCount(SlotBlock(object, slot)))
-    return false;
-  SetMaterialLayerEntry(ObjectMaterialLayers[object][std::size_t(slot)], CurrentLayerChoice - 1, entry);
-  return true;
+  return SetMaterialLayerAxis(CurrentLayerObject[0], CurrentLayerObject[1], CurrentLayerChoice, entry);
 }
 
 void RefreshEditModeNow() {

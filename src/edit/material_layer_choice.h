@@ -12,10 +12,8 @@
 
 namespace hv {
 
-// 1-based position of the current layer in its slot, 0 for none; and the
-// object, slot and material of that layer (all 0 for none).
-inline std::int16_t CurrentLayerChoice = 0;
-inline std::array<std::int32_t, 3> CurrentLayerObject{};
+// The current layer itself (CurrentLayerChoice, CurrentLayerObject) lives
+// with the layers (materials/layers.h).
 // Pixel size of the current layer's image (100 x 100 without one).
 inline std::int32_t LayerImageWidth = 100;
 inline std::int32_t LayerImageHeight = 100;

@@ -134,7 +134,7 @@ bool MoveSelectionByDelta() {
     const bool moves = (selected && !(AnySubSelection == 1 && ObjectHasSubSelection[b] == 0)) ||
                        (ObjectShownInGroup[b][group] == 0 && AnySubSelection == 0 && ancestor);
     if (!moves) {
-      if (ForceTrackTree == 1 && CurrentFrame > 0 && AnySubSelection == 0 && selected) {
+      if (ForceTrackTree == 1 && CurrentFrame > 0 && AnySubSelection == 0 && IsGroupSelected(b)) {
         KeyRecordRelative = 0;
         SetKeysAtCurrentFrame(b, CameraFollowMove ? CameraKeyTracks : 1, false);
       }

@@ -121,9 +121,7 @@ Coords3 FrameHalfAxis(const AxisFrame& f, int k, double half) {
 bool InHierarchy(int object) {
   const int pos = ListPositionOfObject(object);
   if (pos < 1) return false;
-  int top = pos;
-  while (top > 1 && ObjectTreeDepth[0][std::size_t(top)] > 0) --top;
-  return top != TopLevelTreeEnd(pos);
+  return TopLevelPosition(pos) != TopLevelTreeEnd(pos);
 }
 
 // A joint axis is free when one of its two range values is not 0.

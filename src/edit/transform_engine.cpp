@@ -319,13 +319,15 @@ bool CheckBoundOrRestore(const std::vector<TakenObject>& taken, const Snapshot& 
 }
 
 // Keys of the transformed top objects (and, by the force switches, their
-// children) once the shapes are in place; at an animation frame the
-// changed trees are evaluated again.
+// children) once the shapes are in place; with "track whole tree" on, the
+// objects left in place of a tree that holds a selected row get a key of
+// `treeMask` at an animation frame too. At an animation frame the changed
+// trees are evaluated again.
 // `carry` (KeyCarryFlags) takes the edit into the later keys of the top
 // objects at an animation frame, their keys of `carryMask` set too;
 // `prepare` readies the carried edit of each such object.
-void RecordKeys(const std::vector<TakenObject>& taken, int mask, bool atBaseToo, int carry = 0, int carryMask = 0,
-                const std::function<void(int)>& prepare = {}) {
+void RecordKeys(const std::vector<TakenObject>& taken, int mask, int treeMask, bool atBaseToo, int carry = 0,
+                int carryMask = 0, const std::function<void(int)>& prepare = {}) {
   if (AnySubSelection != 0) return;
   if (CurrentFrame == 0 && !atBaseToo) return;
   for (const TakenObject& t : taken) {
@@ -337,6 +339,16 @@ void RecordKeys(const std::vector<TakenObject>& taken, int mask, bool atBaseToo,
     KeyCarryFlags = 0;
   }
   if (CurrentFrame == 0) return;
+  if (ForceTrackTree == 1)
+    for (int n = 1; n <= ObjectCount; ++n) {
+      const int o = ObjectTreeOrder[std::size_t(n)];
+      if (o < 1 || o > ObjectCount || ObjectKind[o] == KindBackground || IsAmbientOrParallelLight(o)) continue;
+      const bool wasTaken =
+          std::any_of(taken.begin(), taken.end(), [o](const TakenObject& t) { return t.Object == o; });
+      if (wasTaken || !IsGroupSelected(o)) continue;
+      KeyCarryFlags = 0;
+      SetKeysAtCurrentFrame(o, treeMask, false);
+    }
   const std::uint8_t saved = EvaluateChangedOnly;
   EvaluateChangedOnly = 255;
   EvaluateAnimationAtCurrentFrame();
@@ -475,6 +487,13 @@ bool ScaleSelectionWithBoundCheck() {
   const Snapshot before = TakeSnapshot(taken);
   const bool points = AnySubSelection != 0;
   const std::array<double, 3> f = ScaleToolFactors;
+  // A scale alike on every axis scales the textures too, not only the
+  // places of their layers.
+  const bool uniform = std::fabs(f[0] - f[1]) <= 1e-9 && std::fabs(f[1] - f[2]) <= 1e-9;
+  const auto scaleWhole = [&](int o, const Affine& map, bool top, FrameRule rule) {
+    MapWhole(o, map, top, rule);
+    if (uniform && CurrentFrame == 0) ScaleMaterialLayers(o, f[0]);
+  };
   Affine a;
   a.M = Diagonal(f);
   a.P = ToolPivot;
@@ -505,7 +524,7 @@ bool ScaleSelectionWithBoundCheck() {
         if (t.Top) MapFrame(ObjectAxisFrame[o], a);
         continue;
       }
-      if (IsShapePreserving(o, a.M)) MapWhole(o, a, t.Top, t.Top ? FrameRule::Keep : FrameRule::Translate);
+      if (IsShapePreserving(o, a.M)) scaleWhole(o, a, t.Top, t.Top ? FrameRule::Keep : FrameRule::Translate);
       else if (!t.Top) MoveWhole(o, Minus(a.Map(ObjectAxisFrame[o][6]), ObjectAxisFrame[o][6]), false);
       continue;
     }
@@ -515,13 +534,13 @@ bool ScaleSelectionWithBoundCheck() {
       MapSelectedPoints(o, a);
       continue;
     }
-    if (IsShapePreserving(o, a.M)) MapWhole(o, a, t.Top, FrameRule::Translate);
+    if (IsShapePreserving(o, a.M)) scaleWhole(o, a, t.Top, FrameRule::Translate);
     else if (!(t.Top && ScalePivotPerObject)) MoveWhole(o, Minus(a.Map(ObjectAxisFrame[o][6]), ObjectAxisFrame[o][6]), t.Top);
   }
   if (!CheckBoundOrRestore(taken, before)) return false;
   // The later scale keys take the same factors when asked.
   KeyCarryScale = {f[0], f[1], f[2]};
-  RecordKeys(taken, mask, AxisSystem == 0, ScaleKeysRelative != 0 ? 4 : 0);
+  RecordKeys(taken, mask, 4, AxisSystem == 0, ScaleKeysRelative != 0 ? 4 : 0);
   KeyCarryScale = {1, 1, 1};
   return true;
 }
@@ -605,7 +624,7 @@ bool RotateSelectionWithBoundCheck(const Matrix3x3& m) {
       KeyCarryPivot = turn.P;
     }
   };
-  RecordKeys(taken, mask, true, RotateKeysRelative != 0 ? 2 : 0, 1, loadTurn);
+  RecordKeys(taken, mask, 2, true, RotateKeysRelative != 0 ? 2 : 0, 1, loadTurn);
   return true;
 }
 

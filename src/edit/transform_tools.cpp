@@ -954,10 +954,10 @@ void ShowLayerScaleFields() {
   if (g_panel.valueFields[0] == 0) return;
   const bool target = HasEditTarget == 1;
   if (g_panel.bitmapForm) {
-    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(2) : 1.0, 2));
-    SetFieldGadgetText(g_panel.valueFields[1], FormatReal(target ? GetCurrentLayerScale(3) : 1.0, 2));
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetMaterialLayerScale(2) : 1.0, 2));
+    SetFieldGadgetText(g_panel.valueFields[1], FormatReal(target ? GetMaterialLayerScale(3) : 1.0, 2));
   } else {
-    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetCurrentLayerScale(1) : 1.0, 2));
+    SetFieldGadgetText(g_panel.valueFields[0], FormatReal(target ? GetMaterialLayerScale(1) : 1.0, 2));
   }
 }
 
@@ -978,18 +978,8 @@ void AfterRotateToolBand() {
 
 double ClampLayerScale(double value) { return std::clamp(value, 0.01, 9999.99); }
 
-double GetCurrentLayerScale(int value) {
-  MaterialLayerEntry entry;
-  if (!GetCurrentLayerPlacement(entry)) return 1.0;
-  return value == 2 ? entry.BitmapScale1 : value == 3 ? entry.BitmapScale2 : entry.Scale;
-}
-
 bool SetCurrentLayerScale(int value, double scale) {
-  MaterialLayerEntry entry;
-  if (HasEditTarget != 1 || !GetCurrentLayerPlacement(entry)) return false;
-  float& kept = value == 2 ? entry.BitmapScale1 : value == 3 ? entry.BitmapScale2 : entry.Scale;
-  kept = float(ClampLayerScale(scale));
-  return SetCurrentLayerPlacement(entry);
+  return HasEditTarget == 1 && SetMaterialLayerScale(value, ClampLayerScale(scale));
 }
 
 namespace {

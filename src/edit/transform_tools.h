@@ -50,10 +50,10 @@ std::array<double, 3> RotateDragDeltas(int viewKind, int lock, double dx, double
 
 // A material layer's scale as typed: 0.01..9999.99.
 double ClampLayerScale(double value);
-// The current material layer's scale values: 1 the scale of a plain
-// material, 2 and 3 the image width's and height's of a bitmap material.
-double GetCurrentLayerScale(int value);
-// Stores the value held within 0.01..9999.99; false without a current layer.
+// Stores the current layer's scale value (1 the scale of a plain material,
+// 2 and 3 the image width's and height's of a bitmap material; read with
+// GetMaterialLayerScale) held within 0.01..9999.99; false without a
+// current layer.
 bool SetCurrentLayerScale(int value, double scale);
 // Turns the current layer's placement axes about its origin by the rotate
 // tool's angles (about the world axes, or in own axes about the layer's own

@@ -66,8 +66,12 @@ bool ExchangeLineReader::NextView(std::string_view& line) {
   line = bytes_.substr(position_, end - position_);
   position_ = end;
   if (position_ < size) {
-    ++position_;  // the CR or LF
-    if (position_ < size && (data[position_] == '\r' || data[position_] == '\n')) ++position_;
+    // One line end: CR LF together, else a single CR or LF. A second LF
+    // (or CR) ends an empty line of its own: DXF files from Linux tools
+    // hold empty values that way.
+    const bool carriageReturn = data[position_] == '\r';
+    ++position_;
+    if (carriageReturn && position_ < size && data[position_] == '\n') ++position_;
   }
   return true;
 }
@@ -316,11 +320,13 @@ void FitObjectsToWindow(int first, int last) {
     }
   }
   // A flat extent counts as 1 for the scale; the centre is the true one, so
-  // a flat object stays flat at 0.
-  double ext[3], size[3];
+  // a flat object stays flat at 0. Halves throughout: coordinates near the
+  // largest double would overflow a whole extent or a sum to infinity.
+  double half[3], centre[3];
   for (int k = 0; k < 3; ++k) {
-    ext[k] = mx[k] - mn[k];
-    size[k] = std::fabs(ext[k]) < 0.001 ? 1 : ext[k];
+    half[k] = mx[k] / 2 - mn[k] / 2;
+    centre[k] = mn[k] / 2 + mx[k] / 2;
+    if (2 * half[k] < 0.001) half[k] = 0.5;
   }
   double s = std::min(GetSystemMetric(MetricScreenWidth), GetSystemMetric(MetricScreenHeight));
   if (s <= 0) s = 500;
@@ -329,12 +335,15 @@ void FitObjectsToWindow(int first, int last) {
     if (view.ViewKind == 0 || view.Window == 0 || view.ClientWidth <= 0 || view.ClientHeight <= 0) continue;
     s = std::min({s, double(view.ClientWidth), double(view.ClientHeight)});
   }
-  const double k = std::min({s / size[0], s / size[1], s / size[2]});
-  const double o[3] = {-(mn[0] + ext[0] / 2), -(mn[1] + ext[1] / 2), -(mn[2] + ext[2] / 2)};
+  const double k = std::min({s / 2 / half[0], s / 2 / half[1], s / 2 / half[2]});
+  const auto fit = [k](double v, double c) {
+    const double d = v - c;
+    return std::isfinite(d) ? d * k : v * k - c * k;
+  };
   for (int p = p0; p <= p1; ++p) {
-    PointX[p] = (PointX[p] + o[0]) * k;
-    PointY[p] = (PointY[p] + o[1]) * k;
-    PointZ[p] = (PointZ[p] + o[2]) * k;
+    PointX[p] = fit(PointX[p], centre[0]);
+    PointY[p] = fit(PointY[p], centre[1]);
+    PointZ[p] = fit(PointZ[p], centre[2]);
   }
 }
 

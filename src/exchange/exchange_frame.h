@@ -37,10 +37,10 @@ inline std::string ImportFolder;
 
 // ---- Reading lines ---------------------------------------------------------
 
-// Lines of a text file held in memory. A line ends at CR or LF, together
-// with at most one CR or LF right after it (CR LF, LF CR, CR CR and LF LF
-// each end one line); the last line is returned whether or not a line end
-// follows it. Tabs read as blanks.
+// Lines of a text file held in memory. A line ends at CR LF, or at a CR or
+// an LF alone, one at a time: LF LF is an empty line between two others;
+// the last line is returned whether or not a line end follows it. Tabs read
+// as blanks.
 class ExchangeLineReader {
  public:
   ExchangeLineReader() = default;

@@ -757,6 +757,60 @@ void Write3dsMesh(ChunkWriter& w, int n, const std::vector<std::string>& materia
   w.Close(mesh);
 }
 
+// The key-framer section: one node a mesh, each still at the place its
+// points give it (no pivot, no move, no turn, scale 1). Common readers
+// wait for it once a file holds more than one mesh.
+void Write3dsKeyframer(ChunkWriter& w, const std::vector<std::string>& meshNames) {
+  constexpr std::uint32_t Frames = 100;
+  const std::size_t keyframer = w.Open(0xB000);
+  const std::size_t header = w.Open(0xB00A);
+  PutU16(w.bytes, 5);
+  w.bytes += "MAXSCENE";
+  w.bytes += '\0';
+  PutU32(w.bytes, Frames);
+  w.Close(header);
+  const std::size_t segment = w.Open(0xB008);
+  PutU32(w.bytes, 0);
+  PutU32(w.bytes, Frames);
+  w.Close(segment);
+  const std::size_t now = w.Open(0xB009);
+  PutU32(w.bytes, 0);
+  w.Close(now);
+  // A track of one key at frame 0 with the given values.
+  const auto track = [&w](std::uint16_t id, std::initializer_list<double> values) {
+    const std::size_t c = w.Open(id);
+    PutU16(w.bytes, 0);  // flags
+    PutU32(w.bytes, 0);
+    PutU32(w.bytes, 0);
+    PutU32(w.bytes, 1);  // keys
+    PutU32(w.bytes, 0);  // frame
+    PutU16(w.bytes, 0);  // no spline values follow
+    for (double v : values) PutF32(w.bytes, v);
+    w.Close(c);
+  };
+  for (std::size_t k = 0; k < meshNames.size(); ++k) {
+    const std::size_t node = w.Open(0xB002);
+    const std::size_t id = w.Open(0xB030);
+    PutU16(w.bytes, std::uint32_t(k));
+    w.Close(id);
+    const std::size_t nodeHeader = w.Open(0xB010);
+    w.bytes += meshNames[k];
+    w.bytes += '\0';
+    PutU16(w.bytes, 0);
+    PutU16(w.bytes, 0);
+    PutU16(w.bytes, 0xFFFF);  // no parent
+    w.Close(nodeHeader);
+    const std::size_t pivot = w.Open(0xB013);
+    for (int c = 0; c < 3; ++c) PutF32(w.bytes, 0);
+    w.Close(pivot);
+    track(0xB020, {0, 0, 0});
+    track(0xB021, {0, 0, 0, 1});
+    track(0xB022, {1, 1, 1});
+    w.Close(node);
+  }
+  w.Close(keyframer);
+}
+
 }  // namespace
 
 std::string Build3dsFile(int mode) {
@@ -785,6 +839,7 @@ std::string Build3dsFile(int mode) {
   for (int m = 1; m <= MaterialCount; ++m) Write3dsMaterial(w, m, materialNames[std::size_t(m)]);
   ExportVertexTable table;
   std::string leftOut;
+  std::vector<std::string> meshNames;
   for (int n = 1; n <= ObjectCount; ++n) {
     if (ObjectKind[n] >= KindCamera) continue;
     if (mode == 2 && ObjectShownInGroup[n][std::size_t(CurrentObjectGroup)] != 1) continue;
@@ -796,13 +851,16 @@ std::string Build3dsFile(int mode) {
     const std::size_t object = w.Open(0x4000);
     w.bytes += objectNames[std::size_t(n)];
     w.bytes += '\0';
-    if (ObjectKind[n] == KindLight)
+    if (ObjectKind[n] == KindLight) {
       Write3dsLight(w, n);
-    else
+    } else {
       Write3dsMesh(w, n, materialNames, table);
+      meshNames.push_back(objectNames[std::size_t(n)]);
+    }
     w.Close(object);
   }
   w.Close(editor);
+  Write3dsKeyframer(w, meshNames);
   w.Close(main);
   if (!leftOut.empty()) {
     LoadLanguageSection(342, 1, 1);

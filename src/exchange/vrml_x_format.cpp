@@ -382,7 +382,9 @@ bool WriteDirectXExport(ExchangeWriter& out, int mode) {
   }
   out.Line("xof 0302txt 0064");
   out.Line("");
-  for (int m = 1; m <= MaterialCount; ++m) {
+  // A material's template; the meshes repeat it inline in their material
+  // lists, as common readers take a mesh's materials only from there.
+  const auto writeMaterial = [&](int m) {
     const MaterialRecord& r = MaterialRecords[std::size_t(m)];
     const auto& c = MaterialColour1[std::size_t(m)];
     out.Line("Material " + materialNames[std::size_t(m)] + " {");
@@ -397,7 +399,8 @@ bool WriteDirectXExport(ExchangeWriter& out, int mode) {
     if (r.Kind != 0 && MaterialBitmapMapping[std::size_t(m)].Projection == 4 && MaterialBitmaps[std::size_t(m)][BitmapColour].On)
       out.Line("TextureFilename {\"" + EscapeQuotedText(MaterialBitmapFiles[std::size_t(m)][BitmapColour]) + "\";}");
     out.Line("}");
-  }
+  };
+  for (int m = 1; m <= MaterialCount; ++m) writeMaterial(m);
   ExportVertexTable table;
   std::string line;
   for (int n : objects) {
@@ -405,12 +408,13 @@ bool WriteDirectXExport(ExchangeWriter& out, int mode) {
     BuildExportVertexTable(n, false, table);
     const std::size_t count = table.Count(), facets = table.corners.size() / 3;
     const int f0 = ObjectFirstFacet[n];
-    // The materials of the slots, and per facet its list index.
-    std::vector<std::string> list;
-    auto indexOf = [&list](const std::string& name) {
+    // The materials of the slots (0: the fallback that could not be
+    // made), and per facet its list index.
+    std::vector<int> list;
+    auto indexOf = [&list](int m) {
       for (std::size_t k = 0; k < list.size(); ++k)
-        if (list[k] == name) return int(k);
-      list.push_back(name);
+        if (list[k] == m) return int(k);
+      list.push_back(m);
       return int(list.size()) - 1;
     };
     std::vector<int> facetMaterial(facets, 0);
@@ -429,9 +433,9 @@ bool WriteDirectXExport(ExchangeWriter& out, int mode) {
           break;
         }
       if (m == 0) m = basic;  // "Basic" is listed whenever a facet uses it
-      facetMaterial[k] = m == 0 ? 0 : indexOf(materialNames[std::size_t(m)]);
+      facetMaterial[k] = m == 0 ? 0 : indexOf(m);
     }
-    if (list.empty()) list.push_back(basic ? materialNames[std::size_t(basic)] : std::string("Basic"));
+    if (list.empty()) list.push_back(basic);
     out.Line("Mesh " + objectNames[std::size_t(n)] + " {");
     out.Line(std::to_string(count) + ";");
     for (std::size_t k = 0; k < count && !out.Failed(); ++k)
@@ -447,7 +451,10 @@ bool WriteDirectXExport(ExchangeWriter& out, int mode) {
     out.Line(std::to_string(facets) + ";");
     for (std::size_t k = 0; k < facets && !out.Failed(); ++k)
       out.Line(std::to_string(facetMaterial[k]) + (k + 1 < facets ? "," : ";;"));
-    for (const std::string& name : list) out.Line("{" + name + "}");
+    for (int m : list) {
+      if (m != 0) writeMaterial(m);
+      else out.Line("{Basic}");
+    }
     out.Line("}");
     const std::uint8_t smoothBefore = Trace.SmoothShadingOn;
     Trace.SmoothShadingOn = 1;
@@ -469,7 +476,9 @@ bool WriteDirectXExport(ExchangeWriter& out, int mode) {
     for (std::size_t k = 0; k < facets; ++k) {
       const int f = f0 + int(k);
       firstNormal[k] = int(normals.size());
-      if (smoothObject && FacetSmoothOff[f] == 0) {
+      // Only a flat facet (bit 0) takes one normal: the preparation's mark
+      // (bit 1) stays on a smooth facet that joins no neighbour.
+      if (smoothObject && (FacetSmoothOff[f] & 1) == 0) {
         threeNormals[k] = 1;
         for (int c = 0; c < 3; ++c)
           normals.push_back(normal(FacetCornerNormals[std::size_t(3 * c)][std::size_t(f)], FacetCornerNormals[std::size_t(3 * c + 1)][std::size_t(f)],

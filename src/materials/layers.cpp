@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/bounds.h"
+#include "core/hooks.h"
 #include "core/objects.h"
 #include "core/state_owners.h"
 #include "materials/material_table.h"
@@ -245,6 +246,48 @@ void CopyObjectMaterialLayers(int source, int target, double centreX, double cen
   }
 }
 
+void CopyReferencedMaterialLayers(int object, int reference) {
+  if (object < 1 || object > ObjectCount || reference < 1 || reference > ObjectCount || reference == object) return;
+  FreeObjectMaterialLayers(object);
+  ObjectRecord& record = ObjectRecords[std::size_t(object)];
+  record.TextureReferenceObject = 0;
+  const void* from = ObjectMaterialLayers[std::size_t(reference)][0];
+  if (const int layers = MaterialLayerCount(from); layers > 0) {
+    void* to = HeapAlloc(BlockBytes(layers), true);
+    if (!to) return;
+    std::memcpy(to, from, BlockBytes(layers));
+    const Coords3& here = ObjectCentre0[std::size_t(object)];
+    const Coords3& there = ObjectCentre0[std::size_t(reference)];
+    for (int k = 0; k < layers; ++k) {
+      MaterialLayerEntry entry = GetMaterialLayerEntry(to, k);
+      for (std::size_t c = 0; c < 3; ++c) entry.Origin[c] = here[c] + (entry.Origin[c] - there[c]);
+      SetMaterialLayerEntry(to, k, entry);
+    }
+    NoteObjectSlotUsed(object);
+    ObjectMaterialLayers[std::size_t(object)][0] = to;
+  }
+  record.TextureReferenceObject = reference;
+  if (!HasKeyIndex(object) || !HasKeyIndex(reference)) return;
+  const int i = object - 1, r = reference - 1;
+  const int keys = KeyCount[6][std::size_t(r)];
+  KeyCount[6][std::size_t(i)] = std::int16_t(keys);
+  for (int key = 0; key <= keys; ++key) {
+    // Read first: a write may grow the key store under the other reference.
+    const KeyHeader header = KeyHeaderOf(6, r, key);
+    const std::int16_t mask = KeyDeformValues(0, r, key);
+    KeyHeaderOf(6, i, key) = header;
+    KeyDeformValues(0, i, key) = mask;
+    for (int slot = 1; slot < MaterialSlotCount; ++slot) KeyDeformValues(slot, i, key) = 0;
+  }
+  CallEvaluateLayerMaskTrack(object);
+}
+
+void RefreshReferencedLayers() {
+  for (int object = 1; object <= ObjectCount; ++object)
+    if (const int reference = ObjectRecords[std::size_t(object)].TextureReferenceObject; reference != 0)
+      CopyReferencedMaterialLayers(object, reference);
+}
+
 void MoveMaterialLayers(int object, double dx, double dy, double dz) {
   if (!ValidObject(object)) return;
   for (void* block : ObjectMaterialLayers[std::size_t(object)]) {
@@ -256,6 +299,80 @@ void MoveMaterialLayers(int object, double dx, double dy, double dz) {
       SetMaterialLayerEntry(block, k, entry);
     }
   }
+}
+
+void ScaleMaterialLayers(int object, double factor) {
+  if (!ValidObject(object)) return;
+  const int groups = std::min<int>(ObjectRecords[std::size_t(object)].NamedGroupCount, MaterialSlotCount - 1);
+  for (int slot = 0; slot <= groups; ++slot) {
+    void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+    for (int k = 0; k < MaterialLayerCount(block); ++k) {
+      MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+      const int m = entry.Material;
+      if (m < 1 || m > MaterialCount || std::size_t(m) >= MaterialRecords.size()) continue;
+      if (MaterialRecords[std::size_t(m)].Kind == 0) {
+        entry.Scale = float(entry.Scale * factor);
+      } else {
+        const int projection = MaterialBitmapMapping[std::size_t(m)].Projection;
+        if (projection == 0 || projection == 5) entry.BitmapScale1 = float(entry.BitmapScale1 * factor);
+        if (projection == 0 || projection == 5 || projection == 1 || projection == 2)
+          entry.BitmapScale2 = float(entry.BitmapScale2 * factor);
+      }
+      SetMaterialLayerEntry(block, k, entry);
+    }
+  }
+}
+
+namespace {
+
+void* LayerBlockOf(int object, int slot, int k) {
+  if (object < 1 || object > ObjectCount || slot < 0 || slot >= MaterialSlotCount || k < 1) return nullptr;
+  if (slot > ObjectRecords[std::size_t(object)].NamedGroupCount) return nullptr;
+  void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)];
+  return k <= MaterialLayerCount(block) ? block : nullptr;
+}
+
+// The current layer's block when that layer still holds its material.
+void* CurrentLayerBlock() {
+  void* block = LayerBlockOf(CurrentLayerObject[0], CurrentLayerObject[1], CurrentLayerChoice);
+  if (!block || GetMaterialLayerEntry(block, CurrentLayerChoice - 1).Material != CurrentLayerObject[2]) return nullptr;
+  return block;
+}
+
+float& ScaleValue(MaterialLayerEntry& entry, int which) {
+  return which == 2 ? entry.BitmapScale1 : which == 3 ? entry.BitmapScale2 : entry.Scale;
+}
+
+}  // namespace
+
+bool GetMaterialLayerAxis(int object, int slot, int k, MaterialLayerEntry& entry) {
+  const void* block = LayerBlockOf(object, slot, k);
+  if (!block) return false;
+  entry = GetMaterialLayerEntry(block, k - 1);
+  return true;
+}
+
+bool SetMaterialLayerAxis(int object, int slot, int k, const MaterialLayerEntry& entry) {
+  void* block = LayerBlockOf(object, slot, k);
+  if (!block) return false;
+  SetMaterialLayerEntry(block, k - 1, entry);
+  return true;
+}
+
+double GetMaterialLayerScale(int which) {
+  const void* block = CurrentLayerBlock();
+  if (!block) return 1.0;
+  MaterialLayerEntry entry = GetMaterialLayerEntry(block, CurrentLayerChoice - 1);
+  return ScaleValue(entry, which);
+}
+
+bool SetMaterialLayerScale(int which, double value) {
+  void* block = CurrentLayerBlock();
+  if (!block) return false;
+  MaterialLayerEntry entry = GetMaterialLayerEntry(block, CurrentLayerChoice - 1);
+  ScaleValue(entry, which) = float(value);
+  SetMaterialLayerEntry(block, CurrentLayerChoice - 1, entry);
+  return true;
 }
 
 void SyncBitmapLayerScales(int object) {

@@ -42,6 +42,12 @@ static_assert(sizeof(MaterialLayerEntry) == MaterialLayerEntryBytes, "the block 
 inline PerObject<std::array<void*, MaterialSlotCount>> ObjectMaterialLayers{};
 inline PerObject<std::array<std::int32_t, MaterialSlotCount>> ObjectLayerOffBits{};
 
+// The layer the move, scale and rotate tools edit: its 1-based position in
+// its slot (0 for none), and the object, slot and material of that layer
+// (all 0 for none). The edit mode's layer choice keeps them.
+inline std::int16_t CurrentLayerChoice = 0;
+inline std::array<std::int32_t, 3> CurrentLayerObject{};
+
 // A zero-filled block for `layers` entries (0..16) with its count set;
 // nullptr when memory is short.
 void* AllocateMaterialLayerBlock(int layers);
@@ -83,8 +89,37 @@ bool FreeMaterialSlot(int object, int slot);
 // points.
 void CopyObjectMaterialLayers(int source, int target, double centreX, double centreY,
                               double centreZ, double offsetX, double offsetY);
+// Makes the object share the whole-object layers of `reference`: its own
+// layers go; it gets a copy of the reference's slot-0 block whose origins
+// move by the difference of the two objects' frame-0 centres (so a texture
+// sits on it as on the reference), records the reference, and takes a copy
+// of the reference's layer-mask track (the whole-object masks; the others
+// 0), evaluated at the current frame. Without memory for the copy it keeps
+// no layers and no reference. A reference to itself or outside the scene
+// does nothing.
+void CopyReferencedMaterialLayers(int object, int reference);
+// Copies the layers again for every object that has a reference, so that
+// referring objects follow their reference.
+void RefreshReferencedLayers();
 // Moves the placement origin of every layer of the object.
 void MoveMaterialLayers(int object, double dx, double dy, double dz);
+// An object scaled alike on all three axes scales its textures with it: a
+// volume material's layer scale is multiplied by the factor, a bitmap
+// material's bitmap scales by its projection (0 and 5 both, 1 and 2 the
+// second, the others none).
+void ScaleMaterialLayers(int object, double factor);
+
+// Layer k (1-based) of the object's slot, read and written whole; false
+// when the slot is beyond the object's group count, has no block or fewer
+// than k layers.
+bool GetMaterialLayerAxis(int object, int slot, int k, MaterialLayerEntry& entry);
+bool SetMaterialLayerAxis(int object, int slot, int k, const MaterialLayerEntry& entry);
+// Scale value `which` (1 the layer scale, 2 and 3 the bitmap scales) of
+// the current layer (CurrentLayerObject, CurrentLayerChoice); 1 when that
+// layer is missing or now holds another material.
+double GetMaterialLayerScale(int which);
+// Stores it under the same conditions; false when it was not stored.
+bool SetMaterialLayerScale(int which, double value);
 // The layers of bitmap materials on a mesh or analytic object (not a fire
 // object) take the bitmap scales of their material's mapping, as files
 // before 11.03 want it.

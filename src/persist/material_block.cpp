@@ -197,8 +197,7 @@ void WriteVolumeTags(std::size_t m) {
   WriteFlagTag(">OB_HALO_ON", halo.On != 0);
   WriteIntTag(">OB_HALO_RADIUS", halo.Radius);
   WriteTextLine(">OB_HALO_COLOR");
-  WriteReal3Line(double(ColourByte(halo.Colour[0])), double(ColourByte(halo.Colour[1])),
-                 double(ColourByte(halo.Colour[2])));
+  WriteInt3Line(ColourByte(halo.Colour[0]), ColourByte(halo.Colour[1]), ColourByte(halo.Colour[2]));
   WriteFlagTag(">OB_HALO_OVERLAY_ON", halo.Overlay != 0);
 }
 
@@ -242,7 +241,6 @@ void WriteBitmapTags(std::size_t m) {
   WriteIntTag(">BMP_PRO", map.Projection);
   WriteIntTag(">BMP_PS", map.ProjectionSubMode);
   WriteRealTag(">BMP_PROA", map.ProjectionAngle);
-  WriteTextLine(">END_BMP");
 }
 
 }  // namespace
@@ -274,6 +272,8 @@ void WriteMaterialBlock(int material) {
     WriteVolumeTags(m);
   else
     WriteBitmapTags(m);
+  // Every block ends so; readers of files from 11.01 on pass it over.
+  WriteTextLine(">END_BMP");
 }
 
 // ---- The list ----------------------------------------------------------------------

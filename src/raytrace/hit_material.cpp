@@ -241,10 +241,9 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
     sourceFacet = hit.SourceFacet;
     slot = MaterialSlot(materialObject, materialObject, sourceFacet, true);
   } else {
-    const int reference = ObjectRecords[object].TextureReferenceObject;
-    if (reference > 0 && reference <= ObjectCount &&
-        ObjectShownInGroup[reference][CurrentObjectGroup] == 1)
-      materialObject = reference;
+    // An object that refers to another's layers holds its own copy of
+    // them, placed on it (CopyReferencedMaterialLayers): the reference's
+    // own blocks would put the textures where the reference stands.
     c.HitOnFacet = IsFacetObject(object) ? -1 : 0;
     slot = MaterialSlot(object, materialObject, facet, c.HitOnFacet != 0);
   }

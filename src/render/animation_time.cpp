@@ -62,8 +62,7 @@ bool HasDeformingAncestorKeys(int object) {
   if (ObjectKind[object] != KindMesh && ObjectKind[object] != KindNurbsPatch) return false;
   const int p = ListPositionOfObject(object);
   if (p < 1) return false;
-  int t = p;
-  while (t > 1 && ObjectTreeDepth[0][std::size_t(t)] > 0) --t;
+  const int t = TopLevelPosition(p);
   if (t >= p) return false;
   for (int row = t; row <= p; ++row)
     if (HasNonNeutralDeformKey(ObjectTreeOrder[std::size_t(row)])) return true;

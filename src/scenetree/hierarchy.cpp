@@ -78,10 +78,8 @@ bool MarkRowBlock(int operation, int depth, int key) {
     BackupMarkedRows();
     return true;
   }
-  int first = row;
-  while (first > 1 && ObjectTreeDepth[0][first] > 0) --first;
-  int last = first;
-  while (last + 1 <= ObjectCount && ObjectTreeDepth[0][last + 1] > 0) ++last;
+  const int first = TopLevelPosition(row);
+  const int last = TopLevelTreeEnd(first);
   MarkedRows.First = first;
   MarkedRows.Last = last;
   MarkedRows.Count = last - first + 1;
@@ -102,19 +100,16 @@ bool ReinsertMarkedTrees(int after) {
   if (first < 1 || last > n || first > last) return false;
   int i = after + 1 <= first ? after + 1 : after;
   i = std::clamp(i, 1, n);
-  int k = i;
-  while (k > 1 && ObjectTreeDepth[0][k] > 0) --k;
+  const int k = TopLevelPosition(i);
   // The stretch that changes: from its start the two segments trade places.
   int start, end;
   if (k < first) {
     start = k;
     end = last;
   } else {
-    int e = k + 1;
-    while (e <= n && ObjectTreeDepth[0][e] > 0) ++e;
     if (k <= last) return false;
     start = first;
-    end = e - 1;
+    end = TopLevelTreeEnd(k);
   }
   if (start >= end) return false;
   // Scratch copy of the stretch in the backup arrays, in its new order.

@@ -18,6 +18,7 @@
 #include "scenetree/hooks.h"
 #include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
+#include "ui/gadget_host.h"
 #include "ui/interface_scheme.h"
 
 namespace hv {
@@ -33,7 +34,7 @@ bool Selected(int object) {
 
 bool HasChildren(int p) { return p < ObjectCount && ObjectTreeDepth[0][p + 1] > ObjectTreeDepth[0][p]; }
 
-bool ShowsGroupRows(int box) { return box == 1; }
+bool ShowsGroupRows(int box) { return box == 1 || InMaterialEditorBox(box); }
 
 std::string PaddedName(const std::string& name) { return " " + name + " "; }
 
@@ -59,6 +60,8 @@ Colour Scaled(Colour c, double r, double g, double b) {
 }  // namespace
 
 int HierarchyRowPitch() { return std::max(UiLineHeight, 16); }
+
+bool InMaterialEditorBox(int box) { return box == 2 && CurrentDialogId == MaterialEditorDialogId; }
 
 WindowId HierarchyFrame(int box) {
   if (box == 1) return AusBoxFrame;
@@ -136,13 +139,24 @@ void UpdateHierarchyHScroll(int box) {
     const int object = ObjectTreeOrder[std::size_t(p)];
     const int name = GetTextExtent(dc, PaddedName(ObjectName[std::size_t(object)])).width;
     const int objectWidth = ObjectTreeDepth[0][std::size_t(p)] * pitch + 2 + pitch + 16 + name + c;
-    int icons = 0;
+    int icons = 0, referenceWidth = 0, groupWidth = 0;
+    const auto iconsOfSlot = [&](int slot) {
+      const int layers = MaterialLayerCount(ObjectMaterialLayers[std::size_t(object)][std::size_t(slot)]);
+      return layers > 0 ? int(std::lround(layers * (h + 14.0))) + h : 0;
+    };
     if (ShowsGroupRows(box)) {
-      const int layers = MaterialLayerCount(ObjectMaterialLayers[std::size_t(object)][0]);
-      if (ObjectRecords[std::size_t(object)].TextureReferenceObject != 0) icons = h + 14 + h;
-      else if (layers > 0) icons = int(std::lround(layers * (h + 14.0))) + h;
+      const int reference = ObjectRecords[std::size_t(object)].TextureReferenceObject;
+      icons = reference != 0 ? h + 14 + h : iconsOfSlot(0);
+      if (InMaterialEditorBox(box) && object == DialogObject && reference >= 1 && reference <= ObjectCount)
+        referenceWidth = GetTextExtent(dc, " > " + ObjectName[std::size_t(reference)] + " ").width + h;
+      const int groups = std::min<int>(ObjectRecords[std::size_t(object)].NamedGroupCount, MaterialSlotCount - 1);
+      const int shownGroups = GroupRowsCollapsed(object, box) ? std::min(groups, 1) : groups;
+      for (int g = 1; g <= shownGroups; ++g)
+        groupWidth = std::max(groupWidth, GetTextExtent(dc, PaddedName(ObjectGroupNames[std::size_t(object)][std::size_t(g - 1)])).width +
+                                              iconsOfSlot(g));
+      if (groups > 0) groupWidth += h + objectWidth;
     }
-    widest = std::max(widest, objectWidth + icons);
+    widest = std::max({widest, groupWidth, objectWidth + icons + referenceWidth});
   }
   HierarchyContentWidth[b] = std::int16_t(std::min(widest, 32767));
   const WindowId frame = HierarchyFrame(box);
@@ -190,7 +204,9 @@ RowState StateOfRow(int box, int object) {
 }
 
 bool RowEnabled(int box, int object) {
-  if (box == 1) return ObjectRecords[std::size_t(object)].IsFireChild == 0;
+  const ObjectRecord& r = ObjectRecords[std::size_t(object)];
+  if (box == 1) return r.IsFireChild == 0;
+  if (InMaterialEditorBox(box)) return ObjectKind[std::size_t(object)] < KindLight && r.FireObject == 0 && r.IsNullObject == 0;
   if (box == 4) return PickerRowEnabled == nullptr || PickerRowEnabled(object);
   return true;
 }
@@ -320,8 +336,11 @@ void DrawHierarchyBoxInto(int box, Handle dc, int width, int height) {
       if (!belowPage) {
         ++HierarchyLastRow[b];
         ObjectTreeRows[b][std::size_t(HierarchyLastRow[b])] = row;
-        const bool enabled = group == 0 ? RowEnabled(box, object)
-                                        : (box != 1 || IsGroupRowEnabled(object, group));
+        const bool facetGroup = group > 0 && ((ObjectGroupBits[std::size_t(object)] >> group) & 1u) != 0;
+        const bool enabled = group == 0             ? RowEnabled(box, object)
+                             : box == 1             ? IsGroupRowEnabled(object, group)
+                             : InMaterialEditorBox(box) ? facetGroup
+                                                    : true;
         RowState state = group == 0 ? StateOfRow(box, object) : RowState::Plain;
         Colour barColour = window, textColour = GetSystemColour(ColourWindowText);
         if (state == RowState::Marked) {
@@ -356,14 +375,21 @@ void DrawHierarchyBoxInto(int box, Handle dc, int width, int height) {
         const int y1 = y0 + UiLineHeight - 2;
         if (group == 0 && (enabled || state != RowState::Plain)) DrawBar(dc, x0, y0, x1, y1, barColour, window);
         DrawRowText(dc, text, RectI{x0, y0, x1, y1}, enabled, textColour);
-        const bool picked = box == 1 && enabled && group > 0 && PickedGroupObject == object && PickedGroup == group;
+        // The picked group: the side panel's selection group, the material
+        // editor's slot of the picked layer.
+        const bool picked =
+            enabled && group > 0 &&
+            ((box == 1 && PickedGroupObject == object && PickedGroup == group) ||
+             (InMaterialEditorBox(box) && PickedLayerObject == object && PickedLayerSlot == group));
         if (picked) {
           DrawOutline(dc, x0, y0 - 1, x1, y1, Rgb(255, 0, 0));
-          DrawOutline(dc, x0 + 1, y1 + 1, x1 + 1, y1 + 1, Rgb(128, 0, 0));
-          DrawOutline(dc, x1 + 1, y0, x1 + 1, y1 + 1, Rgb(128, 0, 0));
+          if (PickedLayerIndex == 0) {
+            DrawOutline(dc, x0 + 1, y1 + 1, x1 + 1, y1 + 1, Rgb(128, 0, 0));
+            DrawOutline(dc, x1 + 1, y0, x1 + 1, y1 + 1, Rgb(128, 0, 0));
+          }
         }
-        if (box == 1) DrawRowMaterialIcons(frame, row, enabled);
-        if (box == 1 || box == 2) DrawRowHideIcons(frame, row, enabled);
+        if (box == 1 || InMaterialEditorBox(box)) DrawRowMaterialIcons(frame, row, enabled);
+        if (box == 1 || (box == 2 && !InMaterialEditorBox(box))) DrawRowHideIcons(frame, row, enabled);
       }
       DrawRowConnectors(frame, row, belowPage, groupRows, marks);
       y += pitch;
@@ -401,14 +427,21 @@ void RefreshHierarchyBox() {
 }
 
 bool DropStaleLayerPick() {
-  // Word 0 of the pick is the layer row's object (0: no pick).
-  const int object = PickedLayerWords[0];
-  if (object == 0) return false;
-  bool stale = object < 1 || object > ObjectCount ||
-               ObjectSelectedInGroup[std::size_t(object)][std::size_t(CurrentObjectGroup)] != 1;
-  if (!stale && SelectionMode == 2) stale = object != PickedGroupObject || PickedLayerWords[1] != PickedGroup;
-  if (stale) PickedLayerWords = {};
-  return stale;
+  const auto selected = [](int object) { return object >= 1 && object <= ObjectCount && Selected(object); };
+  if (PickedLayerIndex > 0) {
+    const int object = PickedLayerObject;
+    const bool keep = PickedLayerSlot == 0 ? selected(object)
+                                           : SelectionMode == 2 && PickedGroupObject == object &&
+                                                 PickedGroup == PickedLayerSlot;
+    if (keep) return false;
+    PickedLayerObject = PickedLayerSlot = PickedLayerIndex = PickedLayerMaterial = 0;
+    return true;
+  }
+  if (PickedReferenceMarker != 0 && !selected(PickedReferenceMarker)) {
+    PickedReferenceMarker = 0;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace hv

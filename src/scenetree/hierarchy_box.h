@@ -77,6 +77,9 @@ inline bool (*PickerRowEnabled)(int object) = nullptr;
 
 // The pitch of every row: max(UiLineHeight, 16).
 int HierarchyRowPitch();
+// Box 2 while the material editor is open: it shows the named-group rows
+// and the material icons, and picks layers.
+bool InMaterialEditorBox(int box);
 // The frame of box 1..4 (0 while it does not exist).
 WindowId HierarchyFrame(int box);
 // The list position after the rows that position p shows in the box
@@ -96,9 +99,11 @@ void DrawHierarchyBox(int box);
 void DrawHierarchyBoxInto(int box, Handle dc, int width, int height);
 // BuildVisibleRows, UpdateHierarchyHScroll and DrawHierarchyBox of box 1.
 void RefreshHierarchyBox();
-// Clears the picked material-layer row when its object is no longer
-// selected in the current group or, in facet mode, when it no longer matches
-// PickedGroupObject and PickedGroup; true when it cleared the pick.
+// Clears the picked material layer when it no longer fits the selection:
+// a whole-object layer when its object is no longer selected in the
+// current group, a group layer unless facets are being picked and its
+// group is the picked one; else clears a picked reference marker whose
+// object is no longer selected. True when it cleared a pick.
 bool DropStaleLayerPick();
 // The side panel's statistics of the last drawing of box 1: objects,
 // points and facets, all and selected.

@@ -17,6 +17,7 @@
 #include "core/selection.h"
 #include "core/tree_rows.h"
 #include "environment/lights.h"
+#include "materials/layers.h"
 #include "platform/controls.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -206,6 +207,34 @@ bool HitRowHideIcon(int box, int x, int y) {
   return false;
 }
 
+bool HitRowMaterialIcon(int box, int screenRow, int x, int y) {
+  if (box < 1 || box > HierarchyBoxCount || screenRow < 0 || screenRow > HierarchyLastRow[std::size_t(box)])
+    return false;
+  const DrawnRow& row = ObjectTreeRows[std::size_t(box)][std::size_t(screenRow)];
+  const int top = MaterialIconTop(row);
+  if (y < top || y > top + 13) return false;
+  const int object = row.RowObject, group = row.RowGroup;
+  MaterialIconHitRecord hit;
+  if (group == 0 && ObjectRecords[std::size_t(object)].TextureReferenceObject != 0) {
+    const int left = MaterialIconLeft(row, 1);
+    if (x < left || x > left + 13) return false;
+    hit.Reference = object;
+  } else {
+    const bool facetGroup = group > 0 && ((ObjectGroupBits[std::size_t(object)] >> group) & 1u) != 0;
+    const bool clickable = group == 0 || (box == 1 ? SelectionMode == 2 && facetGroup : facetGroup);
+    if (!clickable || group >= MaterialSlotCount) return false;
+    const void* block = ObjectMaterialLayers[std::size_t(object)][std::size_t(group)];
+    for (int k = 1; k <= MaterialLayerCount(block) && hit.Index == 0; ++k) {
+      const int left = MaterialIconLeft(row, k);
+      if (x >= left && x <= left + 13) hit = {object, group, k, GetMaterialLayerEntry(block, k - 1).Material, 0};
+    }
+    if (hit.Index == 0) return false;
+  }
+  MaterialIconHit = hit;
+  PickedGroupObject = PickedGroup = 0;
+  return true;
+}
+
 // ---- Selection operations ---------------------------------------------------------
 
 namespace {
@@ -358,9 +387,22 @@ void ApplyHierarchyRowClick(int box, int operation, int depth, int key, int grou
     PickedGroupObject = object;
     PickedGroup = group;
   }
-  (void)layerIcon;
+  if (layerIcon) {
+    if (MaterialIconHit.Reference != 0) {
+      PickedReferenceMarker = MaterialIconHit.Reference;
+    } else {
+      PickedLayerObject = MaterialIconHit.Object;
+      PickedLayerSlot = MaterialIconHit.Slot;
+      PickedLayerIndex = MaterialIconHit.Index;
+      PickedLayerMaterial = MaterialIconHit.Material;
+    }
+    DropStaleLayerPick();
+  }
   if (mode != 10) DrawHierarchyBox(box);
-  if (groupSelected || clearedSub || CountSelection() != before) RecordSelectionStep();
+  // A material icon's pick is a step of its own even when the selection
+  // stays; the step's refresh shows the picked layer on the layer pages of
+  // the edit mode and the tools.
+  if (groupSelected || clearedSub || layerIcon || CountSelection() != before) RecordSelectionStep();
 }
 
 // ---- Rename ---------------------------------------------------------------------------
@@ -396,15 +438,34 @@ void RenameHierarchyRow(int box, int screenRow) {
   SceneModified = 0xFF;
 }
 
+// The material icons of the drawn rows, tested when a press or release hit
+// no row: a hit counts as a row hit on the icon's row.
+bool HitMaterialIcons(int box, int x, int y, HierarchyHit& hit) {
+  for (int s = 0; s <= HierarchyLastRow[std::size_t(box)]; ++s) {
+    if (!HitRowMaterialIcon(box, s, x, y)) continue;
+    const DrawnRow& row = ObjectTreeRows[std::size_t(box)][std::size_t(s)];
+    hit.ScreenRow = s;
+    hit.Object = row.RowObject;
+    hit.Position = row.RowListPosition;
+    hit.Group = row.RowGroup;
+    hit.Row = true;
+    return true;
+  }
+  return false;
+}
+
 // The click of a release (or the press of a double-click replay) at the
-// point: the hit row's action for the box.
-void HandleHierarchyClick(int box, bool release, int x, int y) {
+// point: the hit row's action for the box. shift: the held keys.
+void HandleHierarchyClick(int box, bool release, int x, int y, int shift) {
   HierarchyDragStateRecord& d = HierarchyDragState;
   if (x <= 0 || y <= 0 || x >= FrameWidth(box) || y >= FrameHeight(box)) return;
-  const HierarchyHit hit = HitHierarchyRow(box, x, y);
+  HierarchyHit hit = HitHierarchyRow(box, x, y);
+  const bool iconHit = hit.ScreenRow < 0 && !d.DragMoved && (box == 1 || InMaterialEditorBox(box)) &&
+                       (shift & 7) == 0 && HitMaterialIcons(box, x, y, hit);
   if (!release) {
     if (hit.ScreenRow < 0) {
-      if (!d.DragMoved && (box == 1 || box == 2) && HitRowHideIcon(box, x, y)) return;
+      const bool propertiesBox = box == 2 && CurrentDialogId == PropertiesDialogId;
+      if (!d.DragMoved && (box == 1 || propertiesBox) && HitRowHideIcon(box, x, y)) return;
       if (box == 1 || box == 3) {
         d.RubberBandAllowed = true;
         d.RubberBandStart = PointI{x + HierarchyHScroll[std::size_t(box)],
@@ -415,7 +476,7 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
     const int p = hit.Position;
     if (hit.Marker) {
       if (hit.Group > 0) {
-        if (hit.Group == 1 && box == 1) {
+        if (hit.Group == 1 && (box == 1 || InMaterialEditorBox(box))) {
           ObjectFlagBits[std::size_t(hit.Object)] ^= std::uint8_t(1u << box);
           Rebuild(box);
         }
@@ -438,7 +499,8 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
       return;
     }
     if (d.DoubleClickReplay) {
-      if (hit.KindIcon && SceneTreeHookTable.openObjectEditor) SceneTreeHookTable.openObjectEditor(hit.Object);
+      if (iconHit && SceneTreeHookTable.openMaterialEditor) SceneTreeHookTable.openMaterialEditor();
+      else if (hit.KindIcon && SceneTreeHookTable.openObjectEditor) SceneTreeHookTable.openObjectEditor(hit.Object);
       return;
     }
     const bool fireChild = ObjectRecords[std::size_t(hit.Object)].IsFireChild != 0;
@@ -451,7 +513,7 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
     d.DraggedPosition = p;
     d.DraggedDepth = ObjectTreeDepth[0][std::size_t(p)];
     d.DraggedKey = ObjectTreeDepth[1][std::size_t(p)];
-    d.IconPressed = hit.KindIcon;
+    d.IconPressed = hit.KindIcon || iconHit;
     return;
   }
   if (d.DragMoved) {
@@ -464,8 +526,11 @@ void HandleHierarchyClick(int box, bool release, int x, int y) {
   const int p = hit.Position;
   if (box == 1) {
     ApplyHierarchyRowClick(1, HierarchyClickOp, ObjectTreeDepth[0][std::size_t(p)],
-                           ObjectTreeDepth[1][std::size_t(p)], hit.Group, false);
+                           ObjectTreeDepth[1][std::size_t(p)], hit.Group, iconHit);
     UpdateSubSelectionFlag();
+  } else if (InMaterialEditorBox(box)) {
+    if (SceneTreeHookTable.selectObjectInMaterialEditor)
+      SceneTreeHookTable.selectObjectInMaterialEditor(p, hit.Group, iconHit);
   } else if (box == 3) {
     if (SceneTreeHookTable.animEditorRowClicked) SceneTreeHookTable.animEditorRowClicked(p, HierarchyClickOp);
   } else if (box == 2 && CurrentDialogId == PropertiesDialogId) {
@@ -498,7 +563,7 @@ void AusBoxFrame_Paint(int box) {
   if (frame != 0) DrawWindowGadgets(frame);
 }
 
-void AusBoxFrame_MouseDown(int box, int button, int /*shift*/, float x, float y) {
+void AusBoxFrame_MouseDown(int box, int button, int shift, float x, float y) {
   if (Busy()) return;
   HierarchyDragStateRecord& d = HierarchyDragState;
   d.PressPending = true;
@@ -509,7 +574,7 @@ void AusBoxFrame_MouseDown(int box, int button, int /*shift*/, float x, float y)
   if (button != ButtonLeft) return;
   d.Button = 1;
   d.PressPoint = PointI{int(x), int(y)};
-  HandleHierarchyClick(box, false, int(x), int(y));
+  HandleHierarchyClick(box, false, int(x), int(y), shift);
   d.ReplayPoint = d.PressPoint;
   d.Button = 0;
 }
@@ -526,7 +591,7 @@ void AusBoxFrame_MouseUp(int box, int button, int shift, float x, float y) {
                          : box != 1 ? 0
                                     : keys == 1 ? 1 : keys == 2 ? 4 : keys == 3 ? 2 : 0;
       d.Button = 1;
-      HandleHierarchyClick(box, true, int(x), int(y));
+      HandleHierarchyClick(box, true, int(x), int(y), shift);
       HierarchyClickOp = 0;
       d.Button = 0;
     }
@@ -553,7 +618,7 @@ void AusBoxFrame_DblClick(int box, float x, float y) {
   } else if (d.MarkerToggled || d.IconPressed) {
     d.DoubleClickReplay = true;
     d.Button = 1;
-    HandleHierarchyClick(box, false, d.ReplayPoint.x, d.ReplayPoint.y);
+    HandleHierarchyClick(box, false, d.ReplayPoint.x, d.ReplayPoint.y, 0);
     d.Button = 0;
     d.DoubleClickReplay = false;
   }

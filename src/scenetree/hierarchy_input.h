@@ -84,6 +84,20 @@ int HierarchyRowAt(int box, int x, int y);
 // True when a press at x, y hit a hide icon of a row and cleared its flag.
 bool HitRowHideIcon(int box, int x, int y);
 
+// What the last hit of a material icon found: a layer (its object, group
+// slot, 1-based index and material) or a reference marker (its object).
+struct MaterialIconHitRecord {
+  int Object = 0, Slot = 0, Index = 0, Material = 0;
+  int Reference = 0;
+};
+inline MaterialIconHitRecord MaterialIconHit;
+// True when x, y lies on a material icon of drawn row `screenRow` that the
+// box lets the user pick: the reference marker of an object row, or a layer
+// of an object row (box 1 and the material editor's box) or of a facet
+// group's row (in box 1 only while facets are picked). Fills MaterialIconHit
+// and clears the picked selection group.
+bool HitRowMaterialIcon(int box, int screenRow, int x, int y);
+
 // ---- Selection operations ----------------------------------------------------------------
 
 // Op 0: selects the row's subtree alone (showing hidden objects first when

@@ -36,6 +36,13 @@ struct SceneTreeHooks {
   // editor, render settings, background editor or object properties) for
   // it by posting the menu command.
   void (*openObjectEditor)(int object) = nullptr;
+  // A double click on a material icon: opens the material editor (on the
+  // picked layer) by posting its menu command.
+  void (*openMaterialEditor)() = nullptr;
+  // A release on a row of the material editor's box: the row's list
+  // position, its group (0 the object row) and whether a material icon was
+  // hit (MaterialIconHit holds what). Set while the editor is open.
+  void (*selectObjectInMaterialEditor)(int position, int group, bool iconHit) = nullptr;
   // After a drawing of the side panel's box: the panel shows the counts of
   // SidePanelStatistics (hierarchy_box.h).
   void (*showStatistics)() = nullptr;

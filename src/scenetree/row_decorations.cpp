@@ -10,9 +10,11 @@
 #include "core/selection.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "materials/material_table.h"
 #include "platform/imaging.h"
 #include "platform/system.h"
 #include "scenetree/hooks.h"
+#include "ui/gadget_host.h"
 #include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 
@@ -93,6 +95,21 @@ void PickedFrame(Handle dc, int x, int y) {
   LineTo(dc, x + 14, y + 14);
   SelectObject(dc, old);
   DeleteObject(pen);
+}
+
+// A material's own 14 x 14 icon, greyed and lightened on a disabled row;
+// false when the material has none.
+bool DrawMaterialThumbnailIcon(Handle dc, int material, int x, int y, bool enabled) {
+  if (material < 1 || material > MaterialCount || std::size_t(material) >= MaterialIcon.size() ||
+      MaterialRecords[std::size_t(material)].HasThumbnail == 0)
+    return false;
+  std::array<std::uint8_t, MaterialIconBytes> icon = MaterialIcon[std::size_t(material)];
+  if (!enabled) {
+    RgbToGreyRgb(icon.data(), 14, 14);
+    ApplyGammaToRgb(icon.data(), 14, 14, 1.6);
+  }
+  DrawRgbCrop(dc, icon.data(), 14, 14, x, y, 0, 0, 14, 14);
+  return true;
 }
 
 int LayersOfSlot(int object, int slot) {
@@ -241,26 +258,52 @@ void DrawRowConnectors(const DecorationFrame& f, const DrawnRow& row, bool below
   if (!belowPage) DrawKindIcon(f.Dc, object, 0, row.IconLeft, row.RowTop, true);
 }
 
-void DrawRowMaterialIcons(const DecorationFrame& f, const DrawnRow& row, bool enabled) {
+int MaterialIconTop(const DrawnRow& row) {
   const int pitch = Pitch();
+  return row.RowTop + (pitch > 14 ? (pitch - 14) / 2 : 0);
+}
+
+int MaterialIconLeft(const DrawnRow& row, int k) {
+  return row.NameEnd + UiCharWidth / 2 + (k - 1) * (UiCharWidth / 2 + 14);
+}
+
+void DrawRowMaterialIcons(const DecorationFrame& f, const DrawnRow& row, bool enabled, int materialFilter) {
   const int half = UiCharWidth / 2;
   const int object = row.RowObject;
-  int x = row.NameEnd + half;
-  const int y = row.RowTop + (pitch > 14 ? (pitch - 14) / 2 : 0);
+  const int y = MaterialIconTop(row);
   const Colour frameColour = enabled ? Rgb(0, 0, 0) : Rgb(128, 128, 128);
-  if (row.RowGroup == 0 && ObjectRecords[std::size_t(object)].TextureReferenceObject != 0) {
+  // While the material editor is open its own box shows the picks; the
+  // side panel's does not.
+  const bool showPick = !(f.Box == 1 && CurrentDialogId == MaterialEditorDialogId);
+  const int reference = ObjectRecords[std::size_t(object)].TextureReferenceObject;
+  if (row.RowGroup == 0 && reference != 0) {
+    const int x = MaterialIconLeft(row, 1);
     DrawIcon(f.Dc, IconMaterialReference, x, y, 14, true);
     DrawOutline(f.Dc, x, y, x + 13, y + 13, frameColour);
-    if (PickedLayerWords[0] == object && PickedLayerWords[2] == -1) PickedFrame(f.Dc, x, y);
+    if (showPick && PickedReferenceMarker == object) PickedFrame(f.Dc, x, y);
+    if (InMaterialEditorBox(f.Box) && object == DialogObject && reference >= 1 && reference <= ObjectCount) {
+      const std::string text = " > " + ObjectName[std::size_t(reference)];
+      const int tx = x + 14 + half, ty = row.RowTop + std::max(0, (Pitch() - UiLineHeight + 1) / 2);
+      SetBackgroundMode(f.Dc, Transparent);
+      SetTextColour(f.Dc, GetSystemColour(ColourButtonHighlight));
+      TextOut(f.Dc, tx + 1, ty + 1, text);
+      SetTextColour(f.Dc, ShadowTint());
+      TextOut(f.Dc, tx, ty, text);
+    }
     return;
   }
-  const int layers = LayersOfSlot(object, row.RowGroup);
+  const void* block = row.RowGroup >= 0 && row.RowGroup < MaterialSlotCount
+                          ? ObjectMaterialLayers[std::size_t(object)][std::size_t(row.RowGroup)]
+                          : nullptr;
+  const int layers = MaterialLayerCount(block);
   for (int k = 1; k <= layers; ++k) {
-    DrawIcon(f.Dc, IconMaterial, x, y, 14, enabled);
+    const int material = GetMaterialLayerEntry(block, k - 1).Material;
+    if (materialFilter != 0 && material != materialFilter) continue;
+    const int x = MaterialIconLeft(row, k);
+    if (!DrawMaterialThumbnailIcon(f.Dc, material, x, y, enabled)) DrawIcon(f.Dc, IconMaterial, x, y, 14, enabled);
     DrawOutline(f.Dc, x, y, x + 13, y + 13, frameColour);
-    if (PickedLayerWords[0] == object && PickedLayerWords[1] == row.RowGroup && PickedLayerWords[2] == k)
+    if (showPick && PickedLayerIndex == k && PickedLayerObject == object && PickedLayerSlot == row.RowGroup)
       PickedFrame(f.Dc, x, y);
-    x += half + 14;
   }
 }
 

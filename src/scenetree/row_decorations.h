@@ -61,8 +61,15 @@ void DrawRowConnectors(const DecorationFrame& frame, const DrawnRow& row, bool b
                        RowMarks& marks);
 // One kind icon at (x, y), embossed when not enabled.
 void DrawKindIcon(Handle dc, int object, int group, int x, int y, bool enabled);
-// The material-layer icons (or the reference marker) right of the name.
-void DrawRowMaterialIcons(const DecorationFrame& frame, const DrawnRow& row, bool enabled);
+// The material-layer icons (or the reference marker) right of the name:
+// a material's own icon when it has a thumbnail (greyed on a disabled
+// row), else the generic one; only the layers of `materialFilter` when it
+// is not 0 (the material editor repaints the icons of one material).
+void DrawRowMaterialIcons(const DecorationFrame& frame, const DrawnRow& row, bool enabled, int materialFilter = 0);
+// The top of a row's material icons and the left of its icon k (1-based;
+// the reference marker stands where icon 1 would).
+int MaterialIconTop(const DrawnRow& row);
+int MaterialIconLeft(const DrawnRow& row, int k);
 // The hide icons of an object row right of its material icons.
 void DrawRowHideIcons(const DecorationFrame& frame, const DrawnRow& row, bool enabled);
 // The x where the first hide icon of an object row starts.

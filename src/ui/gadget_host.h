@@ -53,6 +53,7 @@ inline bool ExitCommandPending() {
 inline std::int16_t CurrentDialogId = 0;
 constexpr int TextToolDialogId = 45;
 constexpr int AnimKeyEditorDialogId = 35;
+constexpr int MaterialEditorDialogId = 13;
 // The 3D text tool's text field; its edit box copies every change into the
 // tool's text and repaints the font preview through the textToolLiveText
 // hook (hooks.h).

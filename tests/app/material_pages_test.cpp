@@ -11,6 +11,7 @@
 #include "../persist/project_fixture.h"
 #include "app/material_editor.h"
 #include "app/material_pages.h"
+#include "core/selection.h"
 #include "generators/background_values.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
@@ -206,32 +207,68 @@ TEST_F(MaterialPages, LibraryDeleteTakesOnlyMarkedRegularFilesOfTheFolder) {
   MaterialLibraryMode = 0;
 }
 
-TEST_F(MaterialPages, FittingTheColourMapCoversTheObjectAlongItsAxis) {
+// The fit works on the picked layer's object from its frame-0 centre; with
+// no layer picked it does nothing.
+TEST_F(MaterialPages, FittingTheColourMapCoversThePickedObjectAlongItsAxis) {
   const int n = AddMesh("flat", {{-5, 2, 0}, {5, 2, 0}, {0, 2, 8}}, {{1, 2, 3}});
   for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
     PointFrame0X[p] = PointX[p];
     PointFrame0Y[p] = PointY[p];
     PointFrame0Z[p] = PointZ[p];
   }
+  ObjectCentre0[n] = {1, 2, 3};  // not the middle of the box
   ASSERT_TRUE(AddMaterialLayer(n, 1, 0, true, false));
-  DialogObject = std::int16_t(n);
   MaterialTextureKind[1] = 1;
   ChooseTexturePattern(5);
   MaterialTextureScale[1] = 3;
+  MaterialTextureParams[1][9] = 1;
+  EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageTexture, 262));
+  EXPECT_DOUBLE_EQ(MaterialTextureScale[1], 3) << "no layer picked: nothing to fit";
+
+  PickedLayerObject = n;
+  PickedLayerIndex = 1;
+  PickedLayerMaterial = 1;
   struct Case {
     double axis, height;
-  } const cases[] = {{1, 5 + 1.01 * 5}, {0, 0.1} /* flat along y: the least height */, {2, 4 + 1.01 * 4}};
+  } const cases[] = {{1, 4 + 1.01 * 6}, {0, 0.1} /* flat along y: the least height */, {2, 5 + 1.01 * 3}};
   for (const Case& k : cases) {
     MaterialTextureParams[1][9] = k.axis;
     EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageTexture, 262));
     EXPECT_NEAR(MaterialTextureParams[1][7], k.height, 1e-9) << "axis " << k.axis;
     EXPECT_DOUBLE_EQ(MaterialTextureScale[1], 1);
   }
-  // The layer now stands at the object's centre.
+  // The layer now stands at the object's frame-0 centre.
   const MaterialLayerEntry entry = GetMaterialLayerEntry(ObjectMaterialLayers[n][0], 0);
-  EXPECT_DOUBLE_EQ(entry.Origin[0], 0);
-  EXPECT_DOUBLE_EQ(entry.Origin[2], 4);
-  DialogObject = 0;
+  EXPECT_EQ(entry.Origin, (Coords3{1, 2, 3}));
+  PickedLayerWords = {};
+}
+
+// The wave direction goes round to -180..180, its field with one decimal;
+// the tile counts reach 32767.
+TEST_F(MaterialPages, TheWaveDirectionWrapsAndTileCountsReachTheirLimit) {
+  const struct {
+    double entered, stored;
+  } directions[] = {{270, -90}, {-190, 170}, {180, 180}, {725, 5}};
+  for (const auto& d : directions) {
+    EXPECT_TRUE(Enter(MaterialPageWave, 188, d.entered));
+    EXPECT_FLOAT_EQ(MaterialWave[1].Direction, float(d.stored)) << d.entered;
+  }
+  EXPECT_TRUE(Enter(MaterialPageWave, 187, 270));  // the dial
+  EXPECT_FLOAT_EQ(MaterialWave[1].Direction, -90);
+  EXPECT_EQ(MaterialPageFieldText(MaterialPageWave, 188), "-90.0");
+  SceneModified = 0;
+  EXPECT_TRUE(Enter(MaterialPageWave, 188, -90));
+  EXPECT_EQ(SceneModified, 0) << "the stored direction again changes nothing";
+
+  ASSERT_TRUE(AddMaterial(1));
+  CurrentMaterial = MaterialCount;
+  const std::size_t m = std::size_t(CurrentMaterial);
+  for (const auto& [entered, stored] : {std::pair{0.0, 1}, std::pair{5000.0, 5000}, std::pair{40000.0, 32767}}) {
+    Enter(MaterialPageBitmap, 324, entered);
+    EXPECT_EQ(MaterialBitmapMapping[m].TilesX, stored) << entered;
+    Enter(MaterialPageBitmap, 326, entered);
+    EXPECT_EQ(MaterialBitmapMapping[m].TilesY, stored) << entered;
+  }
 }
 
 TEST_F(MaterialPages, TextureSmoothingIsKeptInWholeHundredths) {

@@ -124,6 +124,29 @@ TEST_F(Moves, AParentMovesItsHiddenChildButNotItsShownOne) {
   EXPECT_EQ(ObjectCentre[shown][0], 25);
 }
 
+// With "track whole tree" on, a move at an animation frame keys the
+// members of the moved tree that stay where they are.
+TEST_F(Moves, TrackingTheWholeTreeKeysItsUnmovedMembersAtAnAnimationFrame) {
+  const int parent = AddCube("parent", 0, 10);
+  const int child = AddCube("child", 20, 30);
+  MakeChildOfRowAbove(child);
+  const int apart = AddCube("apart", 40, 50);
+  Select(child);
+  CurrentFrame = 10;
+  ForceTrackTree = 1;
+  const auto keyedAt10 = [](int object) {
+    for (int k = 0; k <= KeyCount[0][std::size_t(object - 1)]; ++k)
+      if (KeyFrame(0, object - 1, k) == 10) return true;
+    return false;
+  };
+  PendingOffset = {5, 0, 0};
+  EXPECT_TRUE(MoveSelectionByDelta());
+  ForceTrackTree = 0;
+  EXPECT_TRUE(keyedAt10(child));
+  EXPECT_TRUE(keyedAt10(parent)) << "the tree's unmoved parent has no key";
+  EXPECT_FALSE(keyedAt10(apart));
+}
+
 TEST_F(Moves, MovingPointsLeavesTheAxisFrameAndCarriesTheBox) {
   const int m = AddCube("m", 0, 10);
   Select(m);

@@ -333,6 +333,37 @@ TEST_F(Dxf, ObjectsOfOneColourShareOneMaterial) {
   EXPECT_EQ(material(ObjectCount), material(c));
 }
 
+// What Linux tools write: LF line ends and empty values (a group code
+// line, then an empty line). The file reads as its CR LF twin does: the
+// layer table's colours hold and the objects come in its order.
+TEST_F(Dxf, LfFilesWithEmptyValuesReadLikeCrLfOnes) {
+  const std::string layers =
+      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n2\n"
+      "  0\nLAYER\n  2\nRED\n 70\n0\n 62\n1\n  6\n\n"
+      "  0\nLAYER\n  2\nBLUE\n 70\n0\n 62\n5\n  6\n\n"
+      "  0\nENDTAB\n  0\nENDSEC\n";
+  const auto face = [](const char* layer, int z) {
+    return std::string("  0\n3DFACE\n  5\n\n  8\n") + layer + "\n999\n\n 10\n0\n 20\n0\n 30\n" + std::to_string(z) +
+           "\n 11\n1\n 21\n0\n 31\n0\n 12\n0\n 22\n1\n 32\n0\n 13\n0\n 23\n1\n 33\n0\n";
+  };
+  const std::string lf = layers + Entities(face("BLUE", 0) + face("RED", 1));
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& text : {crlf, lf}) {
+    SCOPED_TRACE(text.size());
+    const auto facets = ImportText(text);
+    ASSERT_EQ(facets.size(), 2u);
+    const int blue = ObjectNamed("BLUE"), red = ObjectNamed("RED");
+    ASSERT_TRUE(blue != 0 && red != 0);
+    EXPECT_LT(red, blue) << "the objects do not follow the layer table";
+    const auto colour = [](int n) {
+      return MaterialColour1[std::size_t(GetMaterialLayerEntry(ObjectMaterialLayers[n][0], 0).Material)];
+    };
+    EXPECT_EQ(colour(red), (std::array<double, 3>{1, 0, 0}));
+    EXPECT_EQ(colour(blue), (std::array<double, 3>{0, 0, 1}));
+  }
+}
+
 TEST_F(Dxf, RefusedFilesKeepTheScene) {
   AddTetra("Keep", 0);
   const auto before = State();

@@ -83,8 +83,8 @@ TEST(ExchangeLines, EveryLineEndSplitsAndSeekingBackReadsTheSameLines) {
       {"a\nbb\nc", {"a", "bb", "c"}},
       {"a\rbb\rc\r", {"a", "bb", "c"}},
       {"a\r\nbb\r\nc\r\n", {"a", "bb", "c"}},
-      {"a\n\rbb\rc\nd\r\n\r\ne", {"a", "bb", "c", "d", "", "e"}},
-      {"\n\nx", {"", "x"}},
+      {"a\n\rbb\rc\nd\r\n\r\ne", {"a", "", "bb", "c", "d", "", "e"}},
+      {"\n\nx", {"", "", "x"}},
       {"", {}},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "core/bounds.h"
@@ -21,9 +22,9 @@ TEST(ExchangeLines, LineEndsAndTheLastLine) {
     std::vector<std::string> lines;
   } cases[] = {
       {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {"a\n\nb\n", {"a", "b"}},          // LF LF ends one line
-      {"a\n\rb", {"a", "b"}},            // the last line has no line end
-      {"a\r\r\rb", {"a", "", "b"}},
+      {"a\n\nb\n", {"a", "", "b"}},      // LF LF: an empty line between
+      {"a\n\rb", {"a", "", "b"}},        // the last line has no line end
+      {"a\r\r\rb", {"a", "", "", "b"}},
       {"x\ty", {"x y"}},
       {"", {}},
   };
@@ -183,6 +184,22 @@ TEST_F(FitToWindow, LargestExtentBecomesTheSmallestViewport) {
   EXPECT_DOUBLE_EQ(b.MaxY, 125);
   EXPECT_DOUBLE_EQ(b.MinZ, 0);
   EXPECT_DOUBLE_EQ(b.MaxZ, 0);
+}
+
+// Coordinates near the largest double: their extent does not fit a double,
+// yet the fitted triangle spans the window with finite points.
+TEST_F(FitToWindow, CoordinatesNearTheLargestDoubleStayFinite) {
+  ImportScaleToWindow = 1;
+  ReplaceScene = 255;
+  ASSERT_TRUE(ImportRawBytes("-1.7e308 0 0 1.7e308 0 0 0 1.7e308 0\n", "huge"));
+  const int n = ObjectNamed("huge");
+  ASSERT_NE(n, 0);
+  for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
+    EXPECT_TRUE(std::isfinite(PointX[p]) && std::isfinite(PointY[p]) && std::isfinite(PointZ[p])) << p;
+  }
+  const ObjectBounds b = ObjectPointBounds(n);
+  EXPECT_GT(b.MaxX - b.MinX, 1);
+  EXPECT_NEAR(b.MinX + b.MaxX, 0, 1e-9);
 }
 
 }  // namespace

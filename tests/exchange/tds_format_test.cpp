@@ -8,6 +8,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -173,8 +174,13 @@ TEST_F(TdsExport, AmbientColourWithoutAnAmbientLightIsBlack) {
   EXPECT_EQ(bytes.substr(at + 12, 3), std::string(3, '\0'));
 }
 
+// Two meshes: the key-framer section that common readers expect names
+// each of them, assimp places both where they stand, and our own reader
+// takes the file back with both.
 TEST_F(TdsExport, AssimpReadsTheExport) {
   const int n = MakeMesh();
+  const int second = AddMesh("second", {{100, 0, 0}, {110, 0, 0}, {100, 10, 0}}, {{1, 2, 3}});
+  StepCurrentFrame(0);
   CurrentFilePath = Path("peer.3ds");
   Export3dsFile(1);
   const aiScene* scene = aiImportFile(Path("peer.3ds").c_str(), 0);
@@ -182,9 +188,34 @@ TEST_F(TdsExport, AssimpReadsTheExport) {
   unsigned faces = 0, vertices = 0;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) faces += scene->mMeshes[m]->mNumFaces;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) vertices += scene->mMeshes[m]->mNumVertices;
-  EXPECT_EQ(faces, unsigned(ObjectFacetCount[n]));
+  EXPECT_EQ(faces, unsigned(ObjectFacetCount[n] + ObjectFacetCount[second]));
   EXPECT_EQ(vertices, 3 * faces);  // assimp unshares the corners
+  // Each node of the key-framer carries its mesh where the points put it.
+  const aiNode* node = scene->mRootNode->FindNode("second");
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->mNumMeshes, 1u);
+  aiMatrix4x4 world = node->mTransformation;
+  for (const aiNode* up = node->mParent; up != nullptr; up = up->mParent) world = up->mTransformation * world;
+  const aiMesh* mesh = scene->mMeshes[node->mMeshes[0]];
+  float lowest = 1e30f;
+  for (unsigned k = 0; k < mesh->mNumVertices; ++k) lowest = std::min(lowest, (world * mesh->mVertices[k]).x);
+  EXPECT_NEAR(lowest, 100.0f, 1e-3f);
+  EXPECT_NE(scene->mRootNode->FindNode("a long obj"), nullptr);
   aiReleaseImport(scene);
+
+  // The name stands in the object's chunk and in its key-framer node.
+  const std::string bytes = Build3dsFile(1);
+  const std::string name = std::string("second") + '\0';
+  const std::size_t first = bytes.find(name);
+  ASSERT_NE(first, std::string::npos);
+  const std::size_t again = bytes.find(name, first + 1);
+  ASSERT_NE(again, std::string::npos);
+  EXPECT_EQ(bytes.compare(again - 6, 2, std::string("\x10\xb0", 2)), 0);
+  ReplaceScene = 255;
+  ASSERT_TRUE(Import3dsBytes(bytes));
+  EXPECT_NE(ObjectNamed("a long obj"), 0);
+  ASSERT_NE(ObjectNamed("second"), 0);
+  EXPECT_EQ(ObjectFacetCount[ObjectNamed("second")], 1);
 }
 
 // Files that assimp writes: a cube of two materials as 3DS and as OBJ.

@@ -5,10 +5,15 @@
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "exchange/vrml_x_format.h"
 #include "exchange_fixture.h"
+#include "generators/primitives.h"
+#include "materials/layers.h"
 
 namespace hv::testing {
 namespace {
@@ -19,6 +24,14 @@ std::string Vrml() {
   ExchangeWriter out;
   out.OpenMemory();
   WriteVrmlExport(out);
+  EXPECT_TRUE(out.Finish());
+  return out.TakeMemory();
+}
+
+std::string DirectX() {
+  ExchangeWriter out;
+  out.OpenMemory();
+  EXPECT_TRUE(WriteDirectXExport(out, 1));
   EXPECT_TRUE(out.Finish());
   return out.TakeMemory();
 }
@@ -75,20 +88,81 @@ TEST_F(XExport, TriangleLinesAndTheBasicMaterial) {
   AddMesh("my box", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
   AddMesh("my box", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
   StepCurrentFrame(0);
-  ExchangeWriter out;
-  out.OpenMemory();
-  ASSERT_TRUE(WriteDirectXExport(out, 1));
-  ASSERT_TRUE(out.Finish());
-  const std::string text = out.TakeMemory();
+  const std::string text = DirectX();
   EXPECT_EQ(text.rfind("xof 0302txt 0064\r\n", 0), 0u);
   EXPECT_TRUE(Has(text, "Mesh my_box {"));
   EXPECT_TRUE(Has(text, "Mesh my_box1 {"));
   EXPECT_TRUE(Has(text, "0.0;0.0;0.0;,"));
   EXPECT_TRUE(Has(text, "0.0;1.0;0.0;;"));
   EXPECT_TRUE(Has(text, "3;0,1,2;;"));
-  // Facets without a material take "Basic", which is listed.
-  EXPECT_TRUE(Has(text, "{Basic}"));
+  // Facets without a material take "Basic", which is listed, and each
+  // mesh's list holds it inline.
   EXPECT_TRUE(Has(text, "Material Basic {"));
+  EXPECT_FALSE(Has(text, "{Basic}"));
+  EXPECT_TRUE(Has(text, "MeshMaterialList {\r\n1;\r\n1;\r\n0;;\r\nMaterial Basic {"));
+}
+
+// A smooth-shaded object: a lone smooth facet takes its three corner
+// normals, a flat one its face normal once.
+TEST_F(XExport, SmoothFacetsTakeThreeNormalsAndFlatOnesOne) {
+  const int n = AddMesh("two", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 0, 1}},
+                        {{1, 2, 3}, {4, 5, 6}});
+  ObjectRecords[n].SmoothShading = 1;
+  FacetSmoothOff[ObjectFirstFacet[n]] = 1;
+  StepCurrentFrame(0);
+  const std::string text = DirectX();
+  EXPECT_TRUE(Has(text, "MeshNormals {\r\n4;")) << text;
+  EXPECT_TRUE(Has(text, "3;0,0,0;,"));
+  EXPECT_TRUE(Has(text, "3;1,2,3;;"));
+}
+
+// What assimp makes of the export: a smooth sphere comes back with normals
+// that follow the surface, and two meshes of two materials each keep
+// their own.
+TEST_F(XExport, AssimpReadsSmoothNormalsAndEachMeshsMaterial) {
+  CreateEllipsoidObject(50, 50, 50, 16);
+  const int sphere = ObjectCount;
+  ObjectRecords[sphere].SmoothShading = 1;
+  const int red = AddTetra("red", 200), blue = AddTetra("blue", 400);
+  for (const auto& [object, colour] : {std::pair{red, std::array<double, 3>{1, 0, 0}},
+                                      std::pair{blue, std::array<double, 3>{0, 0, 1}}}) {
+    ASSERT_TRUE(AddMaterial(0));
+    MaterialColour1[std::size_t(MaterialCount)] = colour;
+    ASSERT_TRUE(AddMaterialLayer(object, MaterialCount, 0, true, false));
+  }
+  StepCurrentFrame(0);
+  CurrentFilePath = Path("peer.x");
+  ExportDirectXFile(1);
+  const aiScene* scene = aiImportFile(Path("peer.x").c_str(), 0);
+  ASSERT_NE(scene, nullptr) << aiGetErrorString();
+  ASSERT_EQ(scene->mNumMeshes, 3u);
+  const aiMesh* round = nullptr;
+  for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+    if (scene->mMeshes[m]->mNumFaces == unsigned(ObjectFacetCount[sphere])) round = scene->mMeshes[m];
+  ASSERT_NE(round, nullptr);
+  ASSERT_TRUE(round->HasNormals());
+  const Coords3 centre = ObjectCentreDisplay[sphere];
+  double worst = 1;
+  for (unsigned k = 0; k < round->mNumVertices; ++k) {
+    const aiVector3D p = round->mVertices[k], q = round->mNormals[k];
+    const double d[3] = {p.x - centre[0], p.y - centre[1], p.z - centre[2]};
+    const double lp = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), lq = q.Length();
+    worst = std::min(worst, (d[0] * q.x + d[1] * q.y + d[2] * q.z) / (lp * lq));
+  }
+  // Face normals of 16 segments stray up to some 11 degrees from the
+  // surface's own; corner normals only a little.
+  EXPECT_GT(worst, 0.995);
+  int redMeshes = 0, blueMeshes = 0;
+  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+    aiColor4D diffuse;
+    ASSERT_EQ(aiGetMaterialColor(scene->mMaterials[scene->mMeshes[m]->mMaterialIndex], AI_MATKEY_COLOR_DIFFUSE,
+                                 &diffuse), aiReturn_SUCCESS);
+    if (diffuse.r == 1 && diffuse.b == 0) ++redMeshes;
+    if (diffuse.r == 0 && diffuse.b == 1) ++blueMeshes;
+  }
+  EXPECT_EQ(redMeshes, 1);
+  EXPECT_EQ(blueMeshes, 1);
+  aiReleaseImport(scene);
 }
 
 TEST_F(XExport, AssimpReadsTheExport) {

@@ -1,6 +1,9 @@
 // Material layer blocks: adding with its limit and placement, removal
-// with the off bits, copies mirrored, references to missing materials.
+// with the off bits, copies mirrored, references to missing materials,
+// references to another object's layers, and scaling with the object.
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include "materials_fixture.h"
 
@@ -119,6 +122,99 @@ TEST_F(Layers, BitmapLayersTakeTheScalesOfTheirMaterial) {
   EXPECT_FLOAT_EQ(GetMaterialLayerEntry(block, 1).BitmapScale2, 1);
   MoveMaterialLayers(box, 1, -2, 3);
   EXPECT_EQ(GetMaterialLayerEntry(block, 1).Origin, (Coords3{1.5, -1.5, 3.5}));
+}
+
+// A reference copies the reference's whole-object layers, shifted by the
+// two objects' frame-0 centres, and its layer-mask track; the object's own
+// layers go, and a refresh follows the reference's later changes.
+TEST_F(Layers, AReferenceCopiesShiftedLayersAndTheMaskTrack) {
+  ASSERT_TRUE(AddMaterial(0));
+  ASSERT_TRUE(AddMaterial(0));
+  const int object = AddBox({0, 1, 0, 1, 0, 1});
+  const int reference = AddBox({0, 1, 0, 1, 0, 1});
+  ObjectCentre0[object] = {0, 0, 0};
+  ObjectCentre0[reference] = {10, 0, 0};  // ten units further in x
+  ObjectRecords[object].NamedGroupCount = 2;
+  ASSERT_TRUE(AddMaterialLayer(object, 2, 2, false, false));
+  MaterialLayerEntry entry;
+  entry.Material = 1;
+  entry.Origin = {12, 1, -3};
+  ASSERT_TRUE(AppendMaterialLayerEntry(reference, 0, entry));
+  KeyCount[6][reference - 1] = 1;
+  KeyFrame(6, reference - 1, 1) = 10;
+  KeyDeformValues(0, reference - 1, 1) = 0b1;
+  KeyDeformValues(2, reference - 1, 1) = 0b11;
+
+  CopyReferencedMaterialLayers(object, reference);
+  EXPECT_EQ(ObjectRecords[object].TextureReferenceObject, reference);
+  ASSERT_EQ(LayerMaterials(object, 0), (std::vector<int>{1}));
+  EXPECT_EQ(GetMaterialLayerEntry(ObjectMaterialLayers[object][0], 0).Origin, (Coords3{2, 1, -3}));
+  EXPECT_EQ(ObjectMaterialLayers[object][2], nullptr);
+  EXPECT_EQ(KeyCount[6][object - 1], 1);
+  EXPECT_EQ(KeyFrame(6, object - 1, 1), 10);
+  EXPECT_EQ(KeyDeformValues(0, object - 1, 1), 0b1);
+  EXPECT_EQ(KeyDeformValues(2, object - 1, 1), 0);
+
+  entry.Origin = {20, 0, 0};
+  SetMaterialLayerEntry(ObjectMaterialLayers[reference][0], 0, entry);
+  RefreshReferencedLayers();
+  EXPECT_EQ(GetMaterialLayerEntry(ObjectMaterialLayers[object][0], 0).Origin, (Coords3{10, 0, 0}));
+  EXPECT_NE(ObjectMaterialLayers[object][0], ObjectMaterialLayers[reference][0]);
+
+  // Itself or an object outside the scene: nothing happens.
+  CopyReferencedMaterialLayers(object, object);
+  CopyReferencedMaterialLayers(object, ObjectCount + 1);
+  EXPECT_EQ(ObjectRecords[object].TextureReferenceObject, reference);
+}
+
+// Scaling an object alike on every axis scales its textures: a volume
+// layer's scale, a bitmap layer's scales by its projection.
+TEST_F(Layers, ScalingTheObjectScalesItsLayersByProjection) {
+  ASSERT_TRUE(AddMaterial(0));
+  const struct {
+    int projection;
+    float first, second;
+  } cases[] = {{0, 2, 2}, {5, 2, 2}, {1, 1, 2}, {2, 1, 2}, {3, 1, 1}, {4, 1, 1}};
+  const int box = AddBox({0, 1, 0, 1, 0, 1});
+  ASSERT_TRUE(AddMaterialLayer(box, 1, 0, false, false));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(AddMaterial(1));
+    MaterialBitmapMapping[std::size_t(MaterialCount)].Projection = std::uint8_t(c.projection);
+    ASSERT_TRUE(AddMaterialLayer(box, MaterialCount, 0, false, false));
+  }
+  ScaleMaterialLayers(box, 2);
+  const void* block = ObjectMaterialLayers[box][0];
+  EXPECT_FLOAT_EQ(GetMaterialLayerEntry(block, 0).Scale, 2);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].projection);
+    const MaterialLayerEntry e = GetMaterialLayerEntry(block, int(k) + 1);
+    EXPECT_FLOAT_EQ(e.BitmapScale1, cases[k].first);
+    EXPECT_FLOAT_EQ(e.BitmapScale2, cases[k].second);
+    EXPECT_FLOAT_EQ(e.Scale, 1);
+  }
+}
+
+// The current layer's scale is read and stored only while that layer
+// still holds the material it was chosen with.
+TEST_F(Layers, TheCurrentLayersScaleFollowsOnlyItsOwnMaterial) {
+  ASSERT_TRUE(AddMaterial(0));
+  ASSERT_TRUE(AddMaterial(0));
+  const int box = AddBox({0, 1, 0, 1, 0, 1});
+  ASSERT_TRUE(AddMaterialLayer(box, 1, 0, false, false));
+  CurrentLayerObject = {box, 0, 1};
+  CurrentLayerChoice = 1;
+  EXPECT_TRUE(SetMaterialLayerScale(1, 3));
+  EXPECT_DOUBLE_EQ(GetMaterialLayerScale(1), 3);
+  MaterialLayerEntry entry;
+  ASSERT_TRUE(GetMaterialLayerAxis(box, 0, 1, entry));
+  EXPECT_FLOAT_EQ(entry.Scale, 3);
+  EXPECT_FALSE(GetMaterialLayerAxis(box, 0, 2, entry));
+  EXPECT_FALSE(GetMaterialLayerAxis(box, 1, 1, entry));  // beyond the group count
+  CurrentLayerObject[2] = 2;  // the layer no longer holds the chosen material
+  EXPECT_FALSE(SetMaterialLayerScale(1, 5));
+  EXPECT_DOUBLE_EQ(GetMaterialLayerScale(1), 1);
+  CurrentLayerObject = {};
+  CurrentLayerChoice = 0;
 }
 
 }  // namespace

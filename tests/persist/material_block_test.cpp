@@ -238,6 +238,42 @@ TEST_F(MaterialBlock, AListWrittenAndReadGivesTheSameMaterials) {
   EXPECT_DOUBLE_EQ(MaterialTextureParams[3][11], 16.5);
 }
 
+// The halo colour goes out as whole numbers and every block, volume or
+// bitmap, ends with ">END_BMP"; a list of both, and a halo colour written
+// as reals by earlier versions, read back.
+TEST_F(MaterialBlock, EveryBlockEndsAlikeAndTheHaloColourIsWholeNumbers) {
+  ASSERT_TRUE(AddMaterial(0));
+  ASSERT_TRUE(AddMaterial(1));
+  MaterialHalo[1].Colour = {0.2f, 0.4f, 1.0f};
+  for (int material : {1, 2}) {
+    const std::string text = WriteToMemory([&] { WriteMaterialBlock(material); });
+    const std::string end = ">END_BMP\n\r";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << "material " << material;
+    EXPECT_EQ(text.find(">END_BMP"), text.size() - end.size()) << "material " << material;
+    if (material == 1) {
+      EXPECT_NE(text.find(">OB_HALO_COLOR\n\r51;102;255\n\r"), std::string::npos);
+    }
+  }
+  const std::string list = WriteToMemory([] { WriteMaterialListBlock(1); });
+  ClearMaterialTable();
+  ASSERT_TRUE(ReadFromMemory(list, [] {
+    ASSERT_EQ(ReadNextTag(), ">MATLST");
+    ReadMaterialListBlock();
+  }));
+  ASSERT_EQ(MaterialCount, 2);
+  EXPECT_EQ(MaterialRecords[1].Kind, 0);
+  EXPECT_EQ(MaterialRecords[2].Kind, 1);
+  EXPECT_FLOAT_EQ(MaterialHalo[1].Colour[1], 102 / 255.0f);
+
+  ClearMaterialTable();
+  ASSERT_TRUE(ReadList(Lines({"1", ">MATVOL", ">MAT_NAME", "Old", ">OB_HALO_COLOR", "51.0;102.0;255.0",
+                              ">ENDMATLST"})));
+  ASSERT_EQ(MaterialCount, 1);
+  EXPECT_FLOAT_EQ(MaterialHalo[1].Colour[0], 51 / 255.0f);
+  EXPECT_FLOAT_EQ(MaterialHalo[1].Colour[2], 1.0f);
+}
+
 TEST_F(MaterialBlock, EachPatternWritesItsOwnLines) {
   struct Case {
     int pattern;

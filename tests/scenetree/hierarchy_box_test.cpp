@@ -4,9 +4,12 @@
 
 #include <array>
 
+#include "materials/layers.h"
+#include "materials/material_table.h"
 #include "platform/system.h"
 #include "scenetree/object_picker.h"
 #include "scenetree/row_decorations.h"
+#include "ui/gadget_host.h"
 
 namespace hv::testing {
 namespace {
@@ -229,6 +232,48 @@ TEST_F(BoxTest, ADialogBoxRangesItsHorizontalBarByTheWidestRowAndScrollsWithIt) 
   DestroyDialogHierarchyBox(4);
   EXPECT_EQ(HierarchyBoxFrames[4], 0u);
   EXPECT_EQ(AusBoxHScroll[4], 0u);
+}
+
+// A material with a thumbnail shows its own icon; in the material
+// editor's box the row of an object it cannot edit shows it greyed, and
+// the named groups have rows of their own.
+TEST_F(BoxTest, AMaterialsOwnIconShowsAndGreysOnADisabledRow) {
+  InitMaterialTables();
+  ASSERT_TRUE(AddMaterial(0));
+  MaterialRecords[1].HasThumbnail = 1;
+  for (std::size_t k = 0; k < MaterialIconBytes; k += 3) {
+    MaterialIcon[1][k] = 200;
+    MaterialIcon[1][k + 1] = MaterialIcon[1][k + 2] = 0;
+  }
+  BuildTree({{"plain", 0}, {"null", 0}});
+  ObjectRecords[2].IsNullObject = 1;
+  ObjectRecords[1].NamedGroupCount = 1;
+  ObjectGroupNames[1][0] = "faces";
+  ObjectGroupBits[1] = 1u << 1;
+  MaterialLayerEntry entry;
+  entry.Material = 1;
+  ASSERT_TRUE(AppendMaterialLayerEntry(1, 0, entry));
+  ASSERT_TRUE(AppendMaterialLayerEntry(2, 0, entry));
+  Draw();
+  const DrawnRow& plain = RowOf("plain");
+  EXPECT_EQ(At(MaterialIconLeft(plain, 1) + 7, MaterialIconTop(plain) + 7), Rgb(200, 0, 0));
+
+  CurrentDialogId = MaterialEditorDialogId;
+  BuildVisibleRows(2, 10, 0);
+  EXPECT_EQ(HierarchyTotalRows[2], 3) << "plain, its group and null";
+  DrawHierarchyBoxInto(2, dc_, 300, 200);
+  CurrentDialogId = 0;
+  const DrawnRow* null = nullptr;
+  for (int r = 0; r <= HierarchyLastRow[2]; ++r)
+    if (ObjectTreeRows[2][std::size_t(r)].RowObject == 2) null = &ObjectTreeRows[2][std::size_t(r)];
+  ASSERT_NE(null, nullptr);
+  const Colour grey = At(MaterialIconLeft(*null, 1) + 7, MaterialIconTop(*null) + 7);
+  EXPECT_EQ(RedOf(grey), GreenOf(grey));
+  EXPECT_EQ(GreenOf(grey), BlueOf(grey));
+  EXPECT_GT(RedOf(grey), 0);
+  FreeAllMaterialLayers();
+  ObjectGroupBits[1] = 0;
+  InitMaterialTables();
 }
 
 }  // namespace

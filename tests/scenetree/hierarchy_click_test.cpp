@@ -2,6 +2,10 @@
 // the selection, the active object and the undo steps it leaves.
 #include "tree_fixture.h"
 
+#include "materials/layers.h"
+#include "materials/material_table.h"
+#include "ui/gadget_host.h"
+
 namespace hv::testing {
 namespace {
 
@@ -97,6 +101,80 @@ TEST_F(ClickTest, AParallelLightIsSelectedButNeverActive) {
   EXPECT_TRUE(Selected("lamp"));
   EXPECT_EQ(ActiveName(), "-");
   EXPECT_EQ(UndoSteps.size(), 1u);
+}
+
+// The tree's queries over root (child (grandchild)), other, lamp.
+TEST_F(ClickTest, TreeQueriesFollowSelectionAndVisibility) {
+  const int root = Named("root"), child = Named("child"), grandchild = Named("grandchild"), other = Named("other");
+  EXPECT_EQ(TopLevelPosition(ListPositionOfObject(grandchild)), 1);
+  EXPECT_EQ(TopLevelPosition(ListPositionOfObject(other)), ListPositionOfObject(other));
+  auto& selected = ObjectSelectedInGroup;
+  auto& shown = ObjectShownInGroup;
+  struct Case {
+    const char* label;
+    int rootState, childState, grandchildState;  // 0 shown, 1 shown and selected, 2 hidden, 3 hidden and selected
+    bool groupSelected, visibleBelowRoot;
+    int topOfGrandchild;
+  };
+  const Case cases[] = {
+      {"nothing selected", 0, 0, 0, false, true, 0},
+      {"the child", 0, 1, 0, true, true, child},
+      {"root and child", 1, 1, 0, true, true, root},
+      {"root past an unselected child", 1, 0, 0, true, true, 0},
+      {"root past a hidden child", 1, 2, 0, true, true, root},
+      {"a hidden selected child only", 0, 3, 2, false, false, child},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& [object, state] : {std::pair{root, c.rootState}, std::pair{child, c.childState},
+                                        std::pair{grandchild, c.grandchildState}}) {
+      shown[std::size_t(object)][1] = state < 2 ? 1 : 0;
+      selected[std::size_t(object)][1] = state == 1 || state == 3 ? 1 : 0;
+    }
+    EXPECT_EQ(IsGroupSelected(grandchild), c.groupSelected);
+    EXPECT_FALSE(IsGroupSelected(other));
+    EXPECT_EQ(HasVisibleDescendant(ListPositionOfObject(root)), c.visibleBelowRoot);
+    EXPECT_FALSE(HasVisibleDescendant(ListPositionOfObject(other)));
+    EXPECT_EQ(TopSelectedAncestor(grandchild), c.topOfGrandchild);
+  }
+}
+
+// A click on a material icon picks that layer (a step of its own, the
+// selection's), a double click on it opens the material editor.
+TEST_F(ClickTest, AMaterialIconClickPicksTheLayerAndADoubleClickOpensTheEditor) {
+  InitMaterialTables();
+  ASSERT_TRUE(AddMaterial(0));
+  ASSERT_TRUE(AddMaterial(0));
+  const int other = Named("other");
+  MaterialLayerEntry entry;
+  for (int material : {1, 2}) {
+    entry.Material = material;
+    ASSERT_TRUE(AppendMaterialLayerEntry(other, 0, entry));
+  }
+  static int opened = 0;
+  opened = 0;
+  SceneTreeHookTable.openMaterialEditor = [] { ++opened; };
+  DrawHierarchyBox(1);
+  DrawnRow row{};
+  for (int s = 0; s <= HierarchyLastRow[1]; ++s)
+    if (ObjectTreeRows[1][std::size_t(s)].RowObject == other) row = ObjectTreeRows[1][std::size_t(s)];
+  const float x = float(MaterialIconLeft(row, 2) + 7), y = float(MaterialIconTop(row) + 7);
+  AusBoxFrame_MouseDown(1, ButtonLeft, 0, x, y);
+  AusBoxFrame_MouseUp(1, ButtonLeft, 0, x, y);
+  EXPECT_EQ(PickedLayerObject, other);
+  EXPECT_EQ(PickedLayerSlot, 0);
+  EXPECT_EQ(PickedLayerIndex, 2);
+  EXPECT_EQ(PickedLayerMaterial, 2);
+  EXPECT_EQ(SelectedNames(), "other");
+  EXPECT_EQ(UndoSteps, (std::vector<std::string>{"text 77"}));
+  EXPECT_EQ(opened, 0);
+  AusBoxFrame_MouseDown(1, ButtonLeft, 0, x, y);
+  AusBoxFrame_MouseUp(1, ButtonLeft, 0, x, y);
+  EXPECT_EQ(UndoSteps.size(), 2u) << "picking the same layer again is a step too";
+  AusBoxFrame_DblClick(1, x, y);
+  EXPECT_EQ(opened, 1);
+  FreeAllMaterialLayers();
+  InitMaterialTables();
 }
 
 TEST_F(ClickTest, TheMarkerCollapsesAndExpandsWithoutAnUndoStep) {
