@@ -94,14 +94,19 @@ TEST(RenderFrameTest, MirrorShowsTheReflectedObjectsColour) {
   EXPECT_EQ(off.r, off.g);
 }
 
-// A clear glass ball in front of a blue background image: the pixel through
-// the ball shows the background, filtered by the glass colour.
-TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
+// A one-pixel blue background image behind everything.
+void ResetWithBlueBackgroundImage() {
   testing::ResetRenderScene(1);
   BackgroundShown = 1;
   BackgroundMode = 5;
   BackgroundImagePixels = {40, 80, 240};
   BackgroundImageWidth = BackgroundImageHeight = 1;
+}
+
+// A clear glass ball in front of a blue background image: the pixel through
+// the ball shows the background, filtered by the glass colour.
+TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
+  ResetWithBlueBackgroundImage();
   const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 600}, 150));
   const int glass = GiveMaterial(ball, {1, 1, 1}, [](MaterialRecord& r) {
     r.TransparentOn = 1;
@@ -131,11 +136,7 @@ TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
 // transparency depth allows, the ball behind still gives its pixel the
 // ball's object, and each flame is seen through the air in front of it.
 TEST(RenderFrameTest, AFlameShowsWhatLiesBehindItWithinTheTransparencyDepth) {
-  testing::ResetRenderScene(1);
-  BackgroundShown = 1;
-  BackgroundMode = 5;
-  BackgroundImagePixels = {40, 80, 240};
-  BackgroundImageWidth = BackgroundImageHeight = 1;
+  ResetWithBlueBackgroundImage();
   const int fire = AddAnalytic(KindClosedCylinder, CubeAround({0, 0, 600}, 150));
   // Its own axes: x, y (the flame's height) and z, about its centre.
   const Coords3 centre{0, 0, 600};
