@@ -105,6 +105,22 @@ void UpdateBoneSkinFlags() {
   }
 }
 
+void UpdateBoneSkins() {
+  for (int p = 1; p <= ObjectCount; ++p) {
+    const int bone = ObjectTreeOrder[p];
+    if (!ValidObject(bone) || ObjectRecords[bone].BoneKind == 0) continue;
+    const int sp = SkinPositionOfRow(p);
+    const int skin = sp > 0 ? ObjectTreeOrder[sp] : 0;
+    const int old = ObjectRecords[bone].BoneSkin;
+    if (skin == old) continue;
+    const bool hadList = ObjectRecords[bone].BonePointList != 0;
+    FreeBoneList(bone);
+    ObjectRecords[bone].BoneSkin = skin;
+    // The old skin's other bones no longer share its points with this one.
+    if (hadList && ValidObject(old)) ComputeEffectiveWeights(old);
+  }
+}
+
 double FalloffWeight(int bone, double d) {
   const double r1 = ObjectRecords[bone].BoneInnerRadius, r2 = ObjectRecords[bone].BoneOuterRadius;
   if (d > r2) return 0;

@@ -30,6 +30,10 @@ void ReleaseBonePointBlock(std::int32_t handle);
 // Marks every object that is the skin of a bone (IsSkin, and its joint
 // locked) and clears the mark of every other object.
 void UpdateBoneSkinFlags();
+// After the tree changed: every bone takes the skin the tree now gives it
+// (SkinPositionOfRow, none at the top level); a bone whose skin changed
+// loses its point list, whose offsets named the old skin's points.
+void UpdateBoneSkins();
 // Recomputes the effective weights of all bones on the skin: where the
 // weights of one point add up to more than 32767 each becomes
 // weight * 32767 / sum (to the nearest, halves to even).

@@ -26,6 +26,9 @@ bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
 
 bool HasNoBaseState(int object) { return ObjectKind[object] == KindBackground || IsAmbientOrParallelLight(object); }
 
+// The camera the angle globals belong to.
+bool IsSceneCamera(int object) { return object == CurrentCamera && ObjectKind[object] == KindCamera; }
+
 bool Eligible(int object) { return !EvaluateChangedOnly || ObjectChanged[object] != 0; }
 
 Coords3 Moved(const Coords3& p, const MatrixTable& m, const Coords3& from, const Coords3& to) {
@@ -227,6 +230,7 @@ void StoreObjectBaseState(int object) {
     ObjectOwnAxis0[object] = ObjectOwnAxis[object];
     ObjectRestAxisFrame0[object] = ObjectRestAxisFrame[object];
   }
+  if (IsSceneCamera(object)) CameraAngle0 = {CameraAngle3, CameraAngle2, CameraAngle1};
 }
 
 void RestoreObjectBaseState(int object) {
@@ -243,6 +247,13 @@ void RestoreObjectBaseState(int object) {
   ObjectRestAxisFrame[object] = ObjectRestAxisFrame0[object];
   const ObjectBounds b = ObjectPointBounds(object);
   if (!b.Empty) ObjectBox[object] = {b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ};
+  // The camera's place is its centre; its angles come back as they were
+  // stored, not as read from the restored axes.
+  if (IsSceneCamera(object)) {
+    CameraAngle1 = CameraAngle0[2];
+    CameraAngle2 = CameraAngle0[1];
+    CameraAngle3 = CameraAngle0[0];
+  }
 }
 
 void RebuildObjectBoxFromPoints(int o) {

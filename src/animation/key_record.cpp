@@ -13,6 +13,7 @@
 #include "core/camera_angles.h"
 #include "core/frames.h"
 #include "core/scene.h"
+#include "core/tree_rows.h"
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
@@ -304,6 +305,33 @@ void RecordKeyFromObject(int object, int key, int trackMask, int track, bool mov
     }
     default:
       break;
+  }
+}
+
+bool AnimatedScaleAtFrame(int object, Coords3& base, Coords3& now) {
+  if (object < 1 || object > ObjectCount || object - 1 > KeyObjectIndexMax || !TrackAppliesToObject(object, 2))
+    return false;
+  base = ReadScaleKey(object - 1, 0).Scale;
+  if (base[0] <= 1e-9 || base[1] <= 1e-9 || base[2] <= 1e-9) return false;
+  now = InterpolateScaleAtCurrentFrame(object);
+  if (now[0] <= 1e-9 || now[1] <= 1e-9 || now[2] <= 1e-9) return false;
+  return std::fabs(now[0] - base[0]) > 1e-9 || std::fabs(now[1] - base[1]) > 1e-9 ||
+         std::fabs(now[2] - base[2]) > 1e-9;
+}
+
+void ApplyParentScalesToPoint(int object, Coords3& vector) {
+  if (CurrentFrame == 0 || object < 1 || object > ObjectCount) return;
+  const int position = ListPositionOfObject(object);
+  if (position < 1 || ObjectTreeDepth[0][std::size_t(position)] == 0) return;
+  // A broken tree never loops: no walk is longer than the list.
+  int steps = 0;
+  for (int p = ParentListPosition(position); p >= 1 && steps++ < ObjectCount; p = ParentListPosition(p)) {
+    const int a = ObjectTreeOrder[std::size_t(p)];
+    Coords3 base, now;
+    if (!AnimatedScaleAtFrame(a, base, now)) continue;
+    MatrixTable m;
+    BuildScaleMatrixInObjectFrame(a, base[0] / now[0], base[1] / now[1], base[2] / now[2], m);
+    vector = RowTimes(vector, m);
   }
 }
 

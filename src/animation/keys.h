@@ -123,6 +123,16 @@ void CarryRotationIntoPositionKeys(int object);
 void CarryRotationIntoRotationKeys(int object);
 // Stores the turn from key - 1 to key again (after keys were removed).
 void RecomputeKeyTurn(int object, int key);
+// Whether the object's scale track at the current frame gives it another
+// scale than its base state: then `base` and `now` hold the two, both
+// above zero on every axis.
+bool AnimatedScaleAtFrame(int object, Coords3& base, Coords3& now);
+// At an animation frame, takes the animated scale of the object's scaled
+// ancestors out of a world vector (each along the ancestor's own axes, base
+// length over current length), so that a move of the object by the result
+// shows as the vector once the ancestors scale it again. Unchanged at frame
+// 0, for a top-level object and past degenerate lengths.
+void ApplyParentScalesToPoint(int object, Coords3& vector);
 // The axis and angle (radians) of the turn that carries the rows `from`
 // onto `to`, for rows taken as row vectors times SetArbitraryAxisRotation.
 void TurnBetweenRows(const std::array<Coords3, 3>& from, const std::array<Coords3, 3>& to, double& angle,

@@ -21,8 +21,6 @@ namespace hv {
 namespace {
 
 constexpr int FrameUndoTitleLine = 59;
-// The steps of the modelling and animation buttons.
-constexpr int ToFrameZeroTitleLine = 71, BackFromFrameZeroTitleLine = 72;
 
 void RefreshModeAndViewports() {
   if (Hooks.SetAllViewportRedrawFlags) Hooks.SetAllViewportRedrawFlags(true);
@@ -127,8 +125,6 @@ int PlaybackStep(int command, int& direction, int start, int end) {
 
 void HandleTimeBarCommand(int command) {
   const std::uint8_t wasModified = SceneModified;
-  // The modelling and animation buttons record their own titled step.
-  bool recorded = false;
   SceneModified = 0;
   const int before = CurrentFrame;
   int delta = 0;
@@ -197,14 +193,14 @@ void HandleTimeBarCommand(int command) {
               CurrentFrame;
       frameCommand = true;
       break;
+    // The modelling and animation buttons only change the frame shown: no
+    // step, and the unsaved-changes flag as it was.
     case TimeBarModellingCommand:
       if (CurrentFrame > 0) {
         FrameBeforeModelling = CurrentFrame;
         StepCurrentFrame(-CurrentFrame);
         UpdateFrameSlider();
         RefreshModeAndViewports();
-        PushUndo(ToFrameZeroTitleLine);
-        recorded = true;
       }
       break;
     case TimeBarAnimationCommand:
@@ -212,8 +208,6 @@ void HandleTimeBarCommand(int command) {
         StepCurrentFrame(std::clamp(FrameBeforeModelling, 1, 9999));
         UpdateFrameSlider();
         RefreshModeAndViewports();
-        PushUndo(BackFromFrameZeroTitleLine);
-        recorded = true;
       }
       break;
     default:
@@ -225,8 +219,11 @@ void HandleTimeBarCommand(int command) {
     if (delta != 0) SceneModified = 1;
     MoveFrameAndRefresh(delta);
   }
-  if (recorded) return;
-  if (SceneModified) PushUndo(FrameUndoTitleLine);
+  // The modelling and animation buttons set no flag of their own: a tool
+  // that their frame change ends or starts records its own step, and that
+  // step's flag stays.
+  const bool modellingSwitch = command == TimeBarModellingCommand || command == TimeBarAnimationCommand;
+  if (SceneModified && !modellingSwitch) PushUndo(FrameUndoTitleLine);
   else if (wasModified) SceneModified = wasModified;
 }
 

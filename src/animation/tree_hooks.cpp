@@ -8,6 +8,7 @@
 namespace hv {
 
 void InstallAnimationTreeHooks() {
+  SceneTreeHookTable.updateBoneSkins = UpdateBoneSkins;
   SceneTreeHookTable.updateBoneSkinFlags = UpdateBoneSkinFlags;
   SceneTreeHookTable.stepCurrentFrame = StepCurrentFrame;
   SceneTreeHookTable.recordKindDataBaseKey = [](int object) { RecordKeyFromObject(object, 0, 1 << 3, 3, false, false); };

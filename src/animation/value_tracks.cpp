@@ -196,10 +196,18 @@ void EvaluateBackgroundTrack(int object, int a, int b) {
   const double t = EaseOf(3, object, a, b);
   const SceneKey& ka = ReadSceneKey(a);
   const SceneKey& kb = ReadSceneKey(b);
-  for (const BackgroundKeySlot& s : BackgroundKeySlots())
-    *s.Value = Real(ka.BackgroundReals[std::size_t(s.Slot)], kb.BackgroundReals[std::size_t(s.Slot)], t);
-  BackgroundSettings.PrecipitationCount = static_cast<std::int32_t>(
-      RoundHalfEven(Real(ka.BackgroundReals[BackgroundPrecipitationSlot], kb.BackgroundReals[BackgroundPrecipitationSlot], t)));
+  for (const BackgroundKeySlot& s : BackgroundKeySlots()) {
+    const double va = ka.BackgroundReals[std::size_t(s.Slot)], vb = kb.BackgroundReals[std::size_t(s.Slot)];
+    // The colour-range angle turns the short way, across 180 if need be.
+    *s.Value = s.Slot == BackgroundGradientAngleSlot ? Angle(va, vb, t) : Real(va, vb, t);
+  }
+  // The count is an integer: the first key's count to a whole number, then
+  // the rounded step from it towards the second key's (counts from a file
+  // are kept within range first).
+  const auto inRange = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, double(INT32_MAX / 2)) : 0.0; };
+  const double first = RoundHalfEven(inRange(ka.BackgroundReals[BackgroundPrecipitationSlot]));
+  const double second = inRange(kb.BackgroundReals[BackgroundPrecipitationSlot]);
+  BackgroundSettings.PrecipitationCount = static_cast<std::int32_t>(first + RoundHalfEven(t * (second - first)));
   BlendColourMaps(ka.BackgroundBytes.data(), 30, kb.BackgroundBytes.data(), 30, t, BackgroundColourMap);
   for (int layer = 0; layer <= CloudLayerLast && layer < CloudLayerMax; ++layer)
     for (int value = 0; value < 12; ++value)

@@ -40,6 +40,8 @@ struct BackgroundKeySlot {
   double* Value;
 };
 std::span<const BackgroundKeySlot> BackgroundKeySlots();
+// The colour-range angle (degrees, interpolated as an angle) and the count.
+constexpr int BackgroundGradientAngleSlot = 6;
 constexpr int BackgroundPrecipitationSlot = 26;
 // The cloud-layer values of key value v (0..11) of a layer.
 double& CloudKeyValue(int layer, int value);

@@ -27,6 +27,7 @@
 #include "platform/imaging.h"
 #include "platform/menus.h"
 #include "platform/system.h"
+#include "render/render_settings.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"
@@ -438,6 +439,12 @@ void BuildTimeBarGadgets() {
   NaviFrameSlider = CreateFrameSliderControl(sliderCell.Left + 1, sliderCell.Top + 1,
                                              sliderCell.Width - 2, sliderCell.Height - 3, 1,
                                              std::max<int>(LastFrame, 100), CurrentFrame);
+  if (NaviFrameSlider != 0) {
+    // Dragged or stepped by the user, the slider moves the frame.
+    ControlEvents events;
+    events.scroll = events.scrolling = [](int value) { FrameSliderMoved(value); };
+    SetControlEvents(NaviFrameSlider, events);
+  }
 
   const TimeBarCell& frame = TimeBarCells[1];
   for (int r = 1; r <= 8; ++r) {
@@ -499,6 +506,29 @@ void DeleteTimeBarGadgets() {
   DeleteGadgetWord(&FrameField);
 }
 
+// The slider reaches the last frame (a shorter animation keeps the length
+// it had, down to 100 frames), marks the render range and ticks more
+// sparsely the longer the animation is. Each is written only when it
+// changes.
+void ShowFrameOnSlider() {
+  ScrollSettings range = GetScrollSettings(NaviFrameSlider);
+  int maximum = range.maximum;
+  if (maximum < LastFrame) maximum = LastFrame;
+  else if (maximum > LastFrame && LastFrame <= 100 && maximum > 100) maximum = 100;
+  if (maximum != range.maximum) {
+    range.maximum = maximum;
+    range.value = std::clamp(range.value, range.minimum, maximum);
+    SetScrollSettings(NaviFrameSlider, range);
+  }
+  int start = 0, length = 0;
+  GetSliderSelection(NaviFrameSlider, &start, &length);
+  if (start != RenderStartFrame || length != RenderEndFrame - RenderStartFrame)
+    SetSliderSelection(NaviFrameSlider, RenderStartFrame, RenderEndFrame - RenderStartFrame);
+  if (ScrollValue(NaviFrameSlider) != CurrentFrame) SetScrollValue(NaviFrameSlider, CurrentFrame);
+  const int ticks = LastFrame < 500 ? 10 : LastFrame < 1000 ? 20 : LastFrame < 5000 ? 50 : LastFrame < 10000 ? 100 : 200;
+  if (SliderTickFrequency(NaviFrameSlider) != ticks) SetSliderTickFrequency(NaviFrameSlider, ticks);
+}
+
 }  // namespace
 
 void ShowTimeBarFrameState() {
@@ -516,7 +546,7 @@ void ShowTimeBarFrameState() {
   }
   if (GadgetIdInRange(FrameField) && GadgetInUse[FrameField] != 0) SetGadgetEnabled(FrameField, enabled);
   if (NaviFrameSlider != 0) {
-    if (on) SetScrollValue(NaviFrameSlider, CurrentFrame);
+    if (on) ShowFrameOnSlider();
     EnableWindow(NaviFrameSlider, on);
   }
   if (GadgetIdInRange(FrameField) && GadgetInUse[FrameField] != 0) SetFieldGadgetText(FrameField, std::to_string(CurrentFrame));

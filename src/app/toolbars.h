@@ -126,7 +126,9 @@ void BuildTimeBar(int kind);
 // The time bar (slider, frame field, its twenty buttons, the animation
 // editor button) and the Animation keys menu item are usable only above
 // frame 0, where the animation button is selected; at frame 0 they are
-// greyed and the modelling button is selected. The slider shows the frame.
+// greyed and the modelling button is selected. Above frame 0 the slider
+// shows the frame, reaches LastFrame, marks the render range and ticks by
+// the animation's length.
 void ShowTimeBarFrameState();
 // 1 build, 2 re-place after a relayout, 3 hide all, 0 delete.
 void BuildViewportHeaders(int kind);

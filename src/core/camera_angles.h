@@ -44,6 +44,10 @@ inline double CameraImageDistance = 2000;
 inline double CameraAngle1 = 0;
 inline double CameraAngle2 = 0;
 inline double CameraAngle3 = 0;
+// Their frame-0 copy (the modelling state, kept and restored with the
+// camera's base state), in reverse order: [0] angle 3, [1] angle 2, [2]
+// angle 1.
+inline std::array<double, 3> CameraAngle0{};
 // The three angles read from the display frame (after animation and aim);
 // index 0 is the first angle.
 inline std::array<double, 3> CameraAngleDisplay{};

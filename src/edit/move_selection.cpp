@@ -142,8 +142,15 @@ bool MoveSelectionByDelta() {
     }
     ObjectChanged[b] = 1;
     if (CurrentFrame > 0) {
-      if (root)
-        for (Coords3& c : ObjectAxisFrame[b]) Shift(c, kept);
+      // Only the root's axis frame moves; the keys place the rest. Scaled
+      // ancestors would scale the move again, so their scale comes out of
+      // it first, and the keys take the move as it is applied.
+      if (root) {
+        Coords3 d = kept;
+        ApplyParentScalesToPoint(b, d);
+        PendingOffset = {d[0], d[1], d[2]};
+        for (Coords3& c : ObjectAxisFrame[b]) Shift(c, d);
+      }
     } else if (root || MoveChildrenOff != 1) {
       MoveObjectByDelta(b, false, root);
     }

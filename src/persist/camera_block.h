@@ -13,11 +13,8 @@ namespace hv {
 
 // ---- Camera state --------------------------------------------------------------
 
-// CameraZoom and CameraImageDistance live with the camera angles
-// (core/camera_angles.h).
-// The frame-0 copy of the camera angles, kept in reverse order: [0] angle
-// 3, [1] angle 2, [2] angle 1.
-inline std::array<double, 3> CameraAngle0{};
+// CameraZoom, CameraImageDistance and the frame-0 angles CameraAngle0 live
+// with the camera angles (core/camera_angles.h).
 
 // ---- Shared helpers (every object block) --------------------------------------------
 

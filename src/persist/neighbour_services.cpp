@@ -74,19 +74,13 @@ int NewBackgroundObject() { return CreateBackgroundObject(); }
 
 int NewLightObject(int mode) { return CreateLightObject(mode); }
 
-void StoreBaseState(int object) {
-  StoreObjectBaseState(object);
-  // The camera's frame-0 state includes its angles.
-  if (object == CurrentCamera) CameraAngle0 = {CameraAngle3, CameraAngle2, CameraAngle1};
-}
-
 void InitObjectKeys(int object) {
   InitObjectAnimation(object);
-  StoreBaseState(object);
+  StoreObjectBaseState(object);
 }
 
 void StoreAllObjectsBaseState() {
-  for (int object = 1; object <= ObjectCount; ++object) StoreBaseState(object);
+  for (int object = 1; object <= ObjectCount; ++object) StoreObjectBaseState(object);
 }
 
 }  // namespace hv

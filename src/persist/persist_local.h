@@ -39,9 +39,7 @@ int NewLightObject(int mode);
 // Clean tracks and a base key from the object's state, and its frame-0
 // copies.
 void InitObjectKeys(int object);
-// Frame-0 copies of the object (the camera's angles too), and of every
-// object.
-void StoreBaseState(int object);
+// Frame-0 copies of every object (the camera's angles too).
 void StoreAllObjectsBaseState();
 
 // ---- Per-read bookkeeping ------------------------------------------------------

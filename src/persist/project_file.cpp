@@ -772,7 +772,7 @@ void ReadProjectSource(const std::string* path, std::string* bytes) {
   if (ReplaceScene)
     StoreAllObjectsBaseState();
   else
-    for (int object = firstNew; object <= ObjectCount; ++object) StoreBaseState(object);
+    for (int object = firstNew; object <= ObjectCount; ++object) StoreObjectBaseState(object);
 
   if (ReplaceScene) {
     CurrentFrame = std::clamp(FileCurrentFrame, 0, 9999);

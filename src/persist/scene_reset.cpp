@@ -57,7 +57,9 @@ void ClearScene() {
 
 void CreateDefaultSceneObjects() {
   NewDefaultCamera();
-  // A new scene's background takes part in its renders: the sky shows.
+  // A new scene's background takes part in its renders: the sky shows. Its
+  // marker is never drawn or picked in a view, so being shown in the group
+  // shows nothing but the sky.
   if (const int background = NewBackgroundObject(); background != 0 && !CreateForFileRead)
     ObjectShownInGroup[background][std::size_t(CurrentObjectGroup)] = 1;
   NewLightObject(LightAmbient);

@@ -229,6 +229,7 @@ bool LinkRowsToParent(bool link, int depth, int key) {
   if (target == 0) NextTreeLineKey = ObjectTreeDepth[1][ObjectCount] + 1;
   MarkedRows = MarkedRowBlock{};
   if (!SuppressLinkFollowUp) EnsureActiveObject(activeBefore);
+  if (SceneTreeHookTable.updateBoneSkins) SceneTreeHookTable.updateBoneSkins();
   if (SceneTreeHookTable.updateBoneSkinFlags) SceneTreeHookTable.updateBoneSkinFlags();
   if (!SuppressLinkFollowUp && SceneTreeHookTable.stepCurrentFrame) SceneTreeHookTable.stepCurrentFrame(0);
   return true;

@@ -18,7 +18,9 @@ struct HierarchyBoxPlace {
 };
 
 struct SceneTreeHooks {
-  // After rows moved: the bones' skin flags follow the new parents.
+  // After rows moved: each bone takes the skin its new place gives it (one
+  // that changed skin loses its point list), then the skin flags follow.
+  void (*updateBoneSkins)() = nullptr;
   void (*updateBoneSkinFlags)() = nullptr;
   // Evaluates the scene at the current frame moved by `delta`.
   void (*stepCurrentFrame)(int delta) = nullptr;

@@ -87,6 +87,7 @@ void JoinObjectInto(int& target, int source) {
   RemoveHierarchyRow(ListPositionOfObject(source));
   RemoveObjectReferences(source);
   TextureMapsStale = 1;
+  if (SceneTreeHookTable.updateBoneSkins) SceneTreeHookTable.updateBoneSkins();
   if (SceneTreeHookTable.updateBoneSkinFlags) SceneTreeHookTable.updateBoneSkinFlags();
   if (SceneTreeHookTable.objectJoined) SceneTreeHookTable.objectJoined();
   if (source < target) --target;

@@ -93,14 +93,8 @@ void ApplyAncestorScaleToPath(int position, int object, int last) {
   Coords3 shift{0, 0, 0};
   for (std::size_t k = ancestors.size(); k-- > 0;) {
     const int a = ancestors[k];
-    if (a < 1 || a >= ObjectSlotCount || !TrackAppliesToObject(a, 2)) continue;
-    const Coords3& base = ReadScaleKey(a - 1, 0).Scale;
-    if (base[0] <= 1e-9 || base[1] <= 1e-9 || base[2] <= 1e-9) continue;
-    const Coords3 now = InterpolateScaleAtCurrentFrame(a);
-    if (now[0] <= 1e-9 || now[1] <= 1e-9 || now[2] <= 1e-9) continue;
-    if (std::fabs(now[0] - base[0]) <= 1e-9 && std::fabs(now[1] - base[1]) <= 1e-9 &&
-        std::fabs(now[2] - base[2]) <= 1e-9)
-      continue;
+    Coords3 base, now;
+    if (!AnimatedScaleAtFrame(a, base, now)) continue;
     MatrixTable s;
     BuildScaleMatrixInObjectFrame(a, now[0] / base[0], now[1] / base[1], now[2] / base[2], s);
     const Coords3& centre0 = ObjectAxisFrame[std::size_t(a)][6];

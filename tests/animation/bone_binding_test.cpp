@@ -1,5 +1,5 @@
 // Binding skin points to a bone by distance, and the bone lists when skin
-// points are deleted.
+// points are deleted or the bone moves to another place in the tree.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 #include "animation/bones.h"
 #include "animation/skinning.h"
 #include "core/selection.h"
+#include "core/tree_rows.h"
+#include "scenetree/hierarchy.h"
 
 namespace hv::testing {
 namespace {
@@ -88,6 +90,45 @@ TEST_F(BoneBindingTest, DeletedSkinPointsLeaveTheListsAndTheRestAreRenumbered) {
   RemapBoneLists(skin_);
   EXPECT_EQ(ObjectRecords[bone_].BonePointCount, 0) << "a list that loses every point is freed";
   EXPECT_EQ(ObjectRecords[bone_].BonePointList, 0);
+}
+
+TEST_F(BoneBindingTest, ABoneLinkedUnderAnotherMeshTakesItAsSkinAndDropsTheOldList) {
+  // Both bones under the skin in the tree; a second bone shares two points
+  // at 20000 each, so both are scaled down.
+  MakeChildOfRowAbove(bone_);
+  const int other = AddMesh("other bone", {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, {});
+  ObjectRecords[other].BoneKind = 1;
+  ObjectRecords[other].BoneSkin = skin_;
+  MakeChildOfRowAbove(other);
+  ObjectTreeDepth[0][std::size_t(ListPositionOfObject(other))] = 1;  // beside bone_, not under it
+  const int first = ObjectFirstPoint[skin_];
+  SetBonePoints(bone_, {{first, 20000}, {first + 1, 20000}});
+  SetBonePoints(other, {{first, 20000}, {first + 1, 20000}});
+  ASSERT_EQ(std::lround(BoundEffectiveWeight(other, 0) * 32767), 16384);
+  // Where the tree already gives a bone its skin, nothing changes.
+  UpdateBoneSkins();
+  ASSERT_EQ(ObjectRecords[bone_].BonePointCount, 2);
+  const int mesh = AddCube("mesh", 40, 50);
+  auto linkUnder = [&](int parent) {
+    const int row = ListPositionOfObject(bone_);
+    ApplyHierarchyRowClick(1, 8, ObjectTreeDepth[0][row], ObjectTreeDepth[1][row]);
+    if (parent == 0) return LinkRowsToParent(false, 0, 0);
+    const int target = ListPositionOfObject(parent);
+    return LinkRowsToParent(true, ObjectTreeDepth[0][target], ObjectTreeDepth[1][target]);
+  };
+  ASSERT_TRUE(linkUnder(mesh));
+  EXPECT_EQ(ParentOfObject(bone_), mesh);
+  EXPECT_EQ(ObjectRecords[bone_].BoneSkin, mesh);
+  EXPECT_EQ(ObjectRecords[mesh].IsSkin, 1);
+  // Its offsets named the old skin's points: the list is gone, and the
+  // bone left behind has its points to itself again.
+  EXPECT_EQ(ObjectRecords[bone_].BonePointCount, 0);
+  EXPECT_EQ(ObjectRecords[bone_].BonePointList, 0);
+  EXPECT_EQ(std::lround(BoundEffectiveWeight(other, 0) * 32767), 20000);
+  // Back at the top level the bone has no skin.
+  ASSERT_TRUE(linkUnder(0));
+  EXPECT_EQ(ObjectRecords[bone_].BoneSkin, 0);
+  EXPECT_EQ(ObjectRecords[mesh].IsSkin, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "animation/bones.h"
 #include "animation/skinning.h"
 #include "animation/display_geometry.h"
+#include "core/camera_angles.h"
 
 namespace hv::testing {
 namespace {
@@ -102,6 +103,41 @@ TEST_F(Evaluation, StepCurrentFrameStaysInsideTheFrames) {
   EXPECT_EQ(CurrentFrame, 2);
   for (const auto& [fps, ms] : std::vector<std::pair<int, int>>{{25, 40}, {30, 33}, {16, 62}, {0, 1000}, {-4, 1000}, {900, 20}})
     EXPECT_EQ(PlaybackIntervalMs(fps), ms) << fps;
+}
+
+TEST_F(Evaluation, TheCamerasBaseStateKeepsItsAnglesAndItsPlace) {
+  const int camera = AddMesh("camera", {}, {}, KindCamera);
+  const std::int16_t cameraBefore = CurrentCamera;
+  const std::array<double, 3> anglesBefore{CameraAngle1, CameraAngle2, CameraAngle3};
+  const std::array<double, 3> baseBefore = CameraAngle0;
+  CurrentCamera = std::int16_t(camera);
+  ObjectCentre[camera] = {1, 2, 3};
+  CameraAngle1 = 10;
+  CameraAngle2 = -20;
+  CameraAngle3 = 179.5;
+  StoreObjectBaseState(camera);
+  EXPECT_EQ(CameraAngle0, (std::array<double, 3>{179.5, -20, 10})) << "kept in reverse order";
+  // Turned and moved at frame 5, then back to the modelling state.
+  CurrentFrame = 5;
+  CameraAngle1 = CameraAngle2 = CameraAngle3 = 45;
+  ObjectCentre[camera] = {7, 8, 9};
+  RestoreObjectBaseState(camera);
+  EXPECT_EQ(CameraAngle1, 10);
+  EXPECT_EQ(CameraAngle2, -20);
+  EXPECT_EQ(CameraAngle3, 179.5);
+  EXPECT_EQ(ObjectCentre[camera], (Coords3{1, 2, 3}));
+  // Another object's base state leaves the camera's angles alone.
+  const int cube = Cube("cube", 0, 10);
+  CameraAngle1 = 45;
+  StoreObjectBaseState(cube);
+  RestoreObjectBaseState(cube);
+  EXPECT_EQ(CameraAngle1, 45);
+  EXPECT_EQ(CameraAngle0[2], 10);
+  CurrentCamera = cameraBefore;
+  CameraAngle1 = anglesBefore[0];
+  CameraAngle2 = anglesBefore[1];
+  CameraAngle3 = anglesBefore[2];
+  CameraAngle0 = baseBefore;
 }
 
 class Skinning : public AnimTest {

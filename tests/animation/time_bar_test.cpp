@@ -1,6 +1,7 @@
 // The time bar's commands, the slider and the playback steps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,25 +73,26 @@ TEST_F(TimeBar, PassingTheLastFrameExtendsIt) {
   EXPECT_EQ(LastFrame, 11);
 }
 
-TEST_F(TimeBar, ModellingAndAnimationButtonsRememberTheFrame) {
-  const std::string kept71 = GeneralTexts[71], kept72 = GeneralTexts[72];
-  GeneralTexts[71] = "to frame 0";
-  GeneralTexts[72] = "back from frame 0";
-  CurrentFrame = 40;
-  HandleTimeBarCommand(TimeBarModellingCommand);
-  EXPECT_EQ(CurrentFrame, 0);
-  EXPECT_EQ(FrameBeforeModelling, 40);
-  HandleTimeBarCommand(TimeBarModellingCommand);
-  EXPECT_EQ(FrameBeforeModelling, 40);
-  HandleTimeBarCommand(TimeBarAnimationCommand);
-  EXPECT_EQ(CurrentFrame, 40);
-  HandleTimeBarCommand(TimeBarAnimationCommand);
-  EXPECT_EQ(CurrentFrame, 40);
-  // One step each way; the buttons that find the frame already there
-  // record nothing.
-  EXPECT_EQ(UndoTitles, (std::vector<std::string>{"to frame 0", "back from frame 0"}));
-  GeneralTexts[71] = kept71;
-  GeneralTexts[72] = kept72;
+TEST_F(TimeBar, ModellingAndAnimationButtonsRememberTheFrameAndLeaveTheChangesFlagAlone) {
+  for (const std::uint8_t modified : {std::uint8_t(0), std::uint8_t(255)}) {
+    SCOPED_TRACE(int(modified));
+    SceneModified = modified;
+    CurrentFrame = 40;
+    HandleTimeBarCommand(TimeBarModellingCommand);
+    EXPECT_EQ(CurrentFrame, 0);
+    EXPECT_EQ(FrameBeforeModelling, 40);
+    EXPECT_EQ(SceneModified, modified);
+    HandleTimeBarCommand(TimeBarModellingCommand);
+    EXPECT_EQ(FrameBeforeModelling, 40);
+    HandleTimeBarCommand(TimeBarAnimationCommand);
+    EXPECT_EQ(CurrentFrame, 40);
+    EXPECT_EQ(SceneModified, modified);
+    HandleTimeBarCommand(TimeBarAnimationCommand);
+    EXPECT_EQ(CurrentFrame, 40);
+    // Switching between the modelling state and the animation changes
+    // nothing that could be undone or saved.
+    EXPECT_TRUE(UndoTitles.empty());
+  }
 }
 
 TEST_F(TimeBar, SettingKeysMarksTheSceneAndRecordsAnUndoStep) {

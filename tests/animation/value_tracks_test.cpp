@@ -5,6 +5,7 @@
 #include "anim_fixture.h"
 #include "animation/value_tracks.h"
 #include "core/camera_angles.h"
+#include "environment/background.h"
 #include "environment/lights.h"
 
 namespace hv::testing {
@@ -70,6 +71,35 @@ TEST_F(ValueTracks, CameraZoomAndLightValuesFollowTheKeys) {
   GoTo(6);
   EXPECT_EQ(LightRecords[lamp].StarAngle, 180);  // the short way across 180
   EXPECT_EQ(LightRecords[lamp].LightMaxDistance, 11);  // 11 + round(0.5) = 11
+}
+
+TEST_F(ValueTracks, TheColourRangeAngleTurnsTheShortWayAndTheRainCountRoundsItsStep) {
+  const int background = AddMesh("background", {}, {}, KindBackground);
+  BackgroundObject = std::int16_t(background);
+  ResetObjectTracks(background);
+  const int index = background - 1;
+  KeyCount[3][index] = 1;
+  KeyFrame(3, index, 1) = 11;  // frame 6 lies half way
+  struct Case {
+    double angleA, angleB, countA, countB;
+    double angle;
+    int count;
+  };
+  const Case cases[] = {
+      {170, -170, 100, 201, 180, 150},  // across 180, not through 0; 100 + round(50.5)
+      {-170, 170, 201, 100, 180, 151},  // 201 + round(-50.5), halves to even
+      {10, 30, 100.4, 201.4, 20, 151},  // 100 + round(50.7)
+      {-20, 40, 7, 7, 10, 7},
+  };
+  for (const Case& c : cases) {
+    KeyBackgroundReals(6, 0) = c.angleA;
+    KeyBackgroundReals(6, 1) = c.angleB;
+    KeyBackgroundReals(26, 0) = c.countA;
+    KeyBackgroundReals(26, 1) = c.countB;
+    GoTo(6);
+    EXPECT_NEAR(std::fabs(BackgroundGradientAngle), c.angle, 1e-9) << c.angleA << " to " << c.angleB;
+    EXPECT_EQ(BackgroundSettings.PrecipitationCount, c.count) << c.countA << " to " << c.countB;
+  }
 }
 
 TEST_F(ValueTracks, AColourMapFromAFileFitsItsKey) {

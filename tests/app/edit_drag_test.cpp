@@ -441,27 +441,22 @@ TEST_F(EditDragTest, TheCameraDialsTurnTheCameraAndFollowItsAngles) {
 }
 
 }  // namespace
-TEST_F(EditDragTest, TheModellingAndAnimationButtonsRecordStepsThatUndoAndRedo) {
+// Routed from the edit mode, the modelling and animation buttons only
+// change the frame shown: no step of their own, the save mark as it was.
+TEST_F(EditDragTest, TheModellingAndAnimationButtonsChangeTheFrameWithoutAStepOrAChangeMark) {
   LastFrame = 50;
   CurrentFrame = 30;
   PushUndoStep("start");
   const int base = UndoCount;
-  ASSERT_TRUE(RouteSharedCommand(TimeBarModellingCommand));
-  EXPECT_EQ(CurrentFrame, 0);
-  ASSERT_EQ(UndoCount, base + 1);
-  EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[71]);
-  StepUndo(-1);
-  EXPECT_EQ(CurrentFrame, 30);
-  StepUndo(+1);
-  EXPECT_EQ(CurrentFrame, 0);
-  ASSERT_TRUE(RouteSharedCommand(TimeBarAnimationCommand));
-  EXPECT_EQ(CurrentFrame, 30);
-  ASSERT_EQ(UndoCount, base + 2);
-  EXPECT_EQ(UndoTitle[std::size_t(UndoCount)], GeneralTexts[72]);
-  StepUndo(-1);
-  EXPECT_EQ(CurrentFrame, 0);
-  StepUndo(+1);
-  EXPECT_EQ(CurrentFrame, 30);
+  for (const std::uint8_t mark : {std::uint8_t(0), std::uint8_t(1)}) {
+    SceneModified = mark;
+    ASSERT_TRUE(RouteSharedCommand(TimeBarModellingCommand));
+    EXPECT_EQ(CurrentFrame, 0);
+    ASSERT_TRUE(RouteSharedCommand(TimeBarAnimationCommand));
+    EXPECT_EQ(CurrentFrame, 30);
+    EXPECT_EQ(UndoCount, base);
+    EXPECT_EQ(SceneModified, mark);
+  }
 }
 
 }  // namespace hv

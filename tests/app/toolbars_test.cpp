@@ -15,8 +15,11 @@
 #include "app/toolbars.h"
 #include "core/requests.h"
 #include "frame_fixture.h"
+#include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/menus.h"
+#include "platform/testing.h"
+#include "render/render_settings.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/buttons.h"
 #include "ui/gadgets.h"
@@ -122,6 +125,53 @@ TEST_F(ToolbarTest, TheTimeBarAndTheAnimationKeysItemAreGreyAtFrameZero) {
   UpdateFrameSlider();
   expectState(false);
   BuildTimeBar(0);
+}
+
+TEST_F(ToolbarTest, TheSliderReachesTheLastFrameMarksTheRenderRangeAndTicksByTheLength) {
+  const std::int16_t lastBefore = LastFrame;
+  const std::int32_t startBefore = RenderStartFrame, endBefore = RenderEndFrame;
+  LastFrame = 100;
+  BuildTimeBar(1);
+  CurrentFrame = 3;
+  // The animation grows and shrinks: the slider's end follows it up, and
+  // back down to 100 frames at the least.
+  struct Case {
+    int lastFrame, maximum, ticks;
+  };
+  const Case cases[] = {{499, 499, 10}, {500, 500, 20}, {999, 999, 20}, {1000, 1000, 50}, {5000, 5000, 100},
+                        {9999, 9999, 100}, {200, 9999, 10}, {40, 100, 10}, {60, 100, 10}};
+  for (const Case& c : cases) {
+    LastFrame = std::int16_t(c.lastFrame);
+    RenderStartFrame = 2;
+    RenderEndFrame = c.lastFrame - 1;
+    UpdateFrameSlider();
+    SCOPED_TRACE(c.lastFrame);
+    EXPECT_EQ(GetScrollSettings(NaviFrameSlider).maximum, c.maximum);
+    EXPECT_EQ(SliderTickFrequency(NaviFrameSlider), c.ticks);
+    int start = 0, length = 0;
+    GetSliderSelection(NaviFrameSlider, &start, &length);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(length, c.lastFrame - 3);
+    EXPECT_EQ(ScrollValue(NaviFrameSlider), 3);
+  }
+  // Dragged to its right end, it goes to the last frame and marks the
+  // project changed, recording no undo step.
+  LastFrame = 500;
+  UpdateFrameSlider();
+  SceneModified = 0;
+  const int steps = UndoCount;
+  InjectScroll(NaviFrameSlider, 100000, true);
+  InjectScroll(NaviFrameSlider, 100000, false);
+  PumpEvents();
+  EXPECT_EQ(CurrentFrame, 500);
+  EXPECT_EQ(ScrollValue(NaviFrameSlider), 500);
+  EXPECT_NE(SceneModified, 0);
+  EXPECT_EQ(UndoCount, steps);
+  BuildTimeBar(0);
+  CurrentFrame = 0;
+  LastFrame = lastBefore;
+  RenderStartFrame = startBefore;
+  RenderEndFrame = endBefore;
 }
 
 TEST_F(ToolbarTest, DeletingTheToolbarRemovesEveryGadgetItMade) {

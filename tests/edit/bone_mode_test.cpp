@@ -102,6 +102,7 @@ TEST_F(BoneToolTest, CreateChainsBonesFromTheCurrentBonesTipUnderASkin) {
   ApplyHierarchyRowClick(1, 8, ObjectTreeDepth[0][ListPositionOfObject(first)], ObjectTreeDepth[1][ListPositionOfObject(first)]);
   const int skinRow = ListPositionOfObject(skin);
   ASSERT_TRUE(LinkRowsToParent(true, ObjectTreeDepth[0][skinRow], ObjectTreeDepth[1][skinRow]));
+  EXPECT_EQ(ObjectRecords[first].BoneSkin, skin) << "linked under the mesh, the mesh is its skin";
   GroupActiveObject[1] = first;
   Select(first);
   BoneStartSet = 0;

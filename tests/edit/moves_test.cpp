@@ -6,6 +6,7 @@
 #include "edit/selection_bounds.h"
 
 #include "animation/evaluation.h"
+#include "animation/keys.h"
 #include "edit/viewport_mouse.h"
 #include "edit_fixture.h"
 #include "ui/gadget_input.h"
@@ -181,6 +182,45 @@ TEST_F(Moves, ARefusedMoveClearsItsPendingOffset) {
   PendingOffset = {1, 0, 0};
   EXPECT_TRUE(MoveSelectionByDelta());
   EXPECT_EQ(ObjectCentre[m][0], 6);
+}
+
+TEST_F(Moves, AChildUnderAParentScaledAtTheFrameMovesByTheVectorItself) {
+  const int parent = AddCube("parent", 0, 10);
+  const int child = AddCube("child", 20, 30);
+  MakeChildOfRowAbove(child);
+  ResetObjectTracks(parent);
+  ResetObjectTracks(child);
+  // At frame 10 the parent's X axis is keyed at twice its length.
+  CurrentFrame = 10;
+  AxisFrame& f = ObjectAxisFrame[parent];
+  f[1][0] = f[0][0] + 2 * (f[1][0] - f[0][0]);
+  EnsureKeyRoomForObject(parent, 4);
+  SetKeysAtCurrentFrame(parent, 4, true);
+  StepCurrentFrame(0);
+  // Along the parent's X axis the scale comes out; across it nothing does;
+  // a top-level object and frame 0 keep the vector as it is.
+  Coords3 v{10, 4, -2};
+  ApplyParentScalesToPoint(child, v);
+  EXPECT_NEAR(v[0], 5, 1e-9);
+  EXPECT_NEAR(v[1], 4, 1e-9);
+  EXPECT_NEAR(v[2], -2, 1e-9);
+  v = {10, 4, -2};
+  ApplyParentScalesToPoint(parent, v);
+  EXPECT_EQ(v, (Coords3{10, 4, -2}));
+  CurrentFrame = 0;
+  ApplyParentScalesToPoint(child, v);
+  EXPECT_EQ(v, (Coords3{10, 4, -2}));
+  CurrentFrame = 10;
+
+  // The move the user asked for is the move the child shows once the
+  // parent scales it again.
+  Select(child);
+  const Coords3 before = ObjectAxisFrame[child][6];
+  PendingOffset = {10, 4, 0};
+  ASSERT_TRUE(MoveSelectionByDelta());
+  EXPECT_NEAR(ObjectAxisFrame[child][6][0], before[0] + 10, 1e-6);
+  EXPECT_NEAR(ObjectAxisFrame[child][6][1], before[1] + 4, 1e-6);
+  EXPECT_NEAR(ObjectAxisFrame[child][6][2], before[2], 1e-6);
 }
 
 TEST_F(Moves, NumericEntryClampsToTheWorldAndApplyAligns) {
