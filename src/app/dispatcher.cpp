@@ -183,23 +183,9 @@ void ToggleViewportPicture(int v) {
 // picture from outside the image search folders is found again.
 void ChooseViewportPicture(int v) {
   if (MainWindow) EnableWindow(MainWindow, false);
-  const std::string keptFolder = ProgramFolderPath;
-  ProgramFolderPath = BitmapPaths[0];
-  // The image dialog starts at the last image chosen, else where the last
-  // dialog was (after start-up, the project's folder): the first choice of
-  // a picture starts among the pictures instead.
-  const std::string keptDialogPath = LastDialogPath;
-  if (LastImagePath.empty() && !BitmapPaths[0].empty()) LastDialogPath = BitmapPaths[0];
-  LoadLanguageSection(86, 1, 1);
-  SelectImageFile(MainFormNumber, LanguageTexts[1]);
-  LastDialogPath = keptDialogPath;
-  bool changed = false;
-  if (!CurrentFilePath.empty() && ValidateFilePath(CurrentFilePath, false, false) == 1 &&
-      CurrentFilePath != ViewportBitmapFile[v]) {
-    ViewportBitmapFile[v] = CurrentFilePath;
-    changed = true;
-  }
-  ProgramFolderPath = keptFolder;
+  const std::string chosen = ChooseImagePath(MainFormNumber);
+  const bool changed = !chosen.empty() && chosen != ViewportBitmapFile[v];
+  if (changed) ViewportBitmapFile[v] = chosen;
   if (MainWindow) EnableWindow(MainWindow, true);
   if (changed && ViewportRecords[v].PictureOn) {
     FreeViewportPicture(v);

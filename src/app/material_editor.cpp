@@ -30,6 +30,7 @@
 #include "persist/file_checks.h"
 #include "persist/file_dialogs.h"
 #include "persist/material_file.h"
+#include "persist/settings_file.h"
 #include "persist/project_browser.h"
 #include "persist/project_file.h"
 #include "persist/project_library.h"
@@ -346,19 +347,47 @@ void RepaintMaterialIcons() {
     DrawRowMaterialIcons(target, ObjectTreeRows[EditorBox][std::size_t(s)], true, CurrentMaterial);
 }
 
-void UpdatePreview(bool force) {
-  if (!force && !AutoPreview) return;
+// The thumbnail renders at 160 x 120 on the preview sphere, with shadows and
+// without anti-aliasing.
+void RenderThumbnail() {
+  const std::int16_t mode = MaterialPreviewMode, quality = PreviewQuality;
+  MaterialPreviewMode = 0;
+  PreviewQuality = 2;
   std::vector<std::uint8_t> image;
-  if (RenderMaterialPreview(DialogObject, image, PreviewWidth(), PreviewHeight())) {
-    PreviewImage = std::move(image);
-    PreviewImageW = PreviewWidth();
-    PreviewImageH = PreviewHeight();
-    // The thumbnail and icon come from the preview while it shows one of
-    // the preview objects (the edited object and the scene do not serve).
-    if (MaterialPreviewMode <= 3) {
-      MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
-      RepaintMaterialIcons();
+  if (RenderMaterialPreview(DialogObject, image, 160, 120)) MakeMaterialThumbnail(CurrentMaterial, image.data(), 160, 120);
+  MaterialPreviewMode = mode;
+  PreviewQuality = quality;
+}
+
+// renderNow: the Render button, renders whether or not Automatic is on;
+// force: with Automatic on, renders whatever the preview shows (otherwise
+// the edited object or the scene is rendered again only when it uses the
+// material); remakeThumbnail: the material's thumbnail and icon are made
+// again (they are also made when the material has none yet).
+void UpdatePreview(bool renderNow, bool force, bool remakeThumbnail) {
+  bool rendered = false;
+  if (renderNow || AutoPreview) {
+    bool due = renderNow || force || MaterialPreviewMode <= 3;
+    if (!due && MaterialPreviewMode == 4)
+      due = DialogObject > 0 && ObjectUsesMaterial(CurrentMaterial, DialogObject);
+    if (!due && MaterialPreviewMode == 5) due = ObjectUsesMaterial(CurrentMaterial, 0, true);
+    std::vector<std::uint8_t> image;
+    if (due && RenderMaterialPreview(DialogObject, image, PreviewWidth(), PreviewHeight())) {
+      PreviewImage = std::move(image);
+      PreviewImageW = PreviewWidth();
+      PreviewImageH = PreviewHeight();
+      rendered = true;
     }
+  }
+  if (CurrentMaterial >= 1 && CurrentMaterial <= MaterialCount &&
+      (remakeThumbnail || !MaterialRecords[std::size_t(CurrentMaterial)].HasThumbnail)) {
+    // The thumbnail shows one of the preview objects: the edited object and
+    // the scene do not serve.
+    if (!rendered || MaterialPreviewMode >= 4)
+      RenderThumbnail();
+    else
+      MakeMaterialThumbnail(CurrentMaterial, PreviewImage.data(), PreviewImageW, PreviewImageH);
+    RepaintMaterialIcons();
   }
   if (g_previewFrame != 0) Invalidate(g_previewFrame);
   if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
@@ -390,13 +419,13 @@ void TogglePreviewResolution() {
     SetGadgetBitmaps(id, PreviewResolution ? "lupep.bmp" : "lupen.bmp", PreviewResolution ? "dlupep.bmp" : "dlupen.bmp");
   Invalidate(DialogHostWindow);
   SaveSettingsFile(0);
-  UpdatePreview(false);
+  UpdatePreview(false, true, false);
 }
 
 void SetPreviewQuality(int quality) {
   PreviewQuality = std::int16_t(quality);
   SaveSettingsFile(0);
-  UpdatePreview(false);
+  UpdatePreview(false, true, false);
 }
 
 // ---- Browser --------------------------------------------------------------------------------
@@ -427,7 +456,7 @@ void SwitchToMaterial(int material) {
   }
   RebuildPage();
   RefreshBrowser();
-  UpdatePreview(false);
+  UpdatePreview(false, false, false);
 }
 
 void BrowserMouseDown(int button, int shift, float x, float y) {
@@ -567,7 +596,7 @@ void ReferenceCommand() {
   }
   ClearPickedLayer();
   RefreshBoxes();
-  if (changed && MaterialPreviewMode >= 4) UpdatePreview(false);
+  if (changed && MaterialPreviewMode >= 4) UpdatePreview(false, true, false);
 }
 
 void ShowReferenceSource() {
@@ -592,7 +621,7 @@ void SelectObjectInMaterialEditor(int position, int slot, bool iconHit) {
     DialogObject = PickedLayerObject = object;
     PickedLayerSlot = 0;
     RefreshBoxes();
-    if (MaterialPreviewMode == 4 && DialogObject != before) UpdatePreview(false);
+    if (MaterialPreviewMode == 4 && DialogObject != before) UpdatePreview(false, true, false);
     return;
   }
   if (!iconHit && object == DialogObject && slot == PickedLayerSlot) {
@@ -616,12 +645,12 @@ void SelectObjectInMaterialEditor(int position, int slot, bool iconHit) {
       RefreshBrowser();
     }
     RefreshBoxes();
-    if (MaterialPreviewMode <= 3) UpdatePreview(false);
+    if (MaterialPreviewMode <= 3) UpdatePreview(false, false, false);
     if (MaterialPreviewMode != 4) return;
   } else {
     RefreshBoxes();
   }
-  if (DialogObject != before && MaterialPreviewMode == 4) UpdatePreview(false);
+  if (DialogObject != before && MaterialPreviewMode == 4) UpdatePreview(false, true, false);
 }
 
 namespace {
@@ -693,7 +722,8 @@ void AfterValueEdit() {
     // the scene.
     const bool layerOnly = LayerMaskPreviewPending != 0;
     LayerMaskPreviewPending = 0;
-    if (!layerOnly || MaterialPreviewMode >= 4) UpdatePreview(false);
+    if (!layerOnly) UpdatePreview(false, false, true);
+    else if (MaterialPreviewMode >= 4) UpdatePreview(false, false, false);
   }
 }
 
@@ -710,7 +740,7 @@ void AfterTableChange() {
   ShadedViewsStale = 255;
   RefreshBrowser();
   RebuildPage();
-  UpdatePreview(false);
+  UpdatePreview(false, true, false);
 }
 
 void FillSubFolderCombo() {
@@ -770,7 +800,7 @@ bool HandleCommand(int message, int command) {
     case MeReloadBitmaps:
       FreeSceneTextureMaps();
       TextureMapsStale = 255;
-      UpdatePreview(true);
+      UpdatePreview(true, false, true);
       break;
     case MeClose: return false;
     case MeResolution: TogglePreviewResolution(); break;
@@ -789,10 +819,12 @@ bool HandleCommand(int message, int command) {
       SetPickedLayerAlpha(command);
       AfterValueEdit();
       break;
-    case MeRender: UpdatePreview(true); break;
+    case MeRender: UpdatePreview(true, false, false); break;
     case MeAutoPreview:
       AutoPreview = GadgetChecked[Gadget(command)] == 1 ? 1 : 0;
-      if (AutoPreview) UpdatePreview(true);
+      if (const int id = Gadget(MeRender)) SetGadgetEnabled(id, AutoPreview ? 0 : 1);
+      SaveSettingsFile(0);
+      if (AutoPreview) UpdatePreview(false, true, false);
       break;
     case MeNewVolume:
     case MeNewBitmap:
@@ -818,7 +850,11 @@ bool HandleCommand(int message, int command) {
       SwitchToMaterial(std::clamp<int>(CurrentMaterial - 1, 1, MaterialCount));
       break;
     }
-    case MeAssign: AssignLayer(); UpdatePreview(false); break;
+    case MeAssign:
+      AssignLayer();
+      // The edited object or the scene shows the new layer.
+      if (MaterialPreviewMode >= 4) UpdatePreview(false, true, false);
+      break;
     case MeProjectTab:
     case MeLibraryTab:
       MaterialLibraryMode = command == MeLibraryTab ? 1 : 0;
@@ -830,7 +866,7 @@ bool HandleCommand(int message, int command) {
       if (MaterialLibraryMode == 1 && SelectedLibraryItemCount() == 1) {
         LoadSelectedLibraryFile(CurrentMaterial);
         ShowMaterialBasicValues();
-        UpdatePreview(false);
+        UpdatePreview(false, false, true);
       }
       break;
     case MeAddFromLibrary: {
@@ -1101,7 +1137,7 @@ SizeI BuildControls() {
     const int index = std::clamp(SelectedIndex(g_combo), 0, 5);
     if (index == MaterialPreviewMode) return;
     MaterialPreviewMode = std::int16_t(index);
-    UpdatePreview(true);
+    UpdatePreview(false, true, false);
   };
   SetControlEvents(g_combo, combo);
   // The quality radios, three over two, the resolution button beside the
@@ -1125,6 +1161,7 @@ SizeI BuildControls() {
   Button(MeAutoPreview, 12 * cw, y + 2, 12 * cw, lh, g_frameTexts[14],
          ButtonStyleCheckBox | (AutoPreview ? ButtonStyleChecked : 0));
   if (AutoPreview) SetGadgetChecked(Gadget(MeAutoPreview), 1, 0);
+  SetGadgetEnabled(Gadget(MeRender), AutoPreview ? 0 : 1);
   y += lh + 4 + lh / 2;
   // The hierarchy box: the objects with their group rows and layers.
   const int sx = GetSystemMetric(MetricVScrollWidth) + 2, sy = GetSystemMetric(MetricHScrollHeight) + 2;
@@ -1177,7 +1214,7 @@ SizeI BuildControls() {
     SelectLibraryItem(item, false, false);
     LoadSelectedLibraryFile(CurrentMaterial);
     ShowMaterialBasicValues();
-    UpdatePreview(false);
+    UpdatePreview(false, false, true);
   };
   browser.mouseWheel = [](int, int delta, float, float) {
     if (!ScrollBrowserByWheel(MaterialBrowser, delta)) return;
@@ -1313,7 +1350,7 @@ void ShowMaterialEditor() {
   ShowMaterialBasicValues();
   RefreshBrowser();
   RefreshBoxes();
-  UpdatePreview(true);
+  UpdatePreview(false, true, false);
   MaterialPageEdited = AfterValueEdit;
   SceneTreeHookTable.selectObjectInMaterialEditor = SelectObjectInMaterialEditor;
   RunDialogHostLoop(4, HelpContext, HandleCommand);

@@ -931,25 +931,20 @@ bool HandleSpecial(int page, int command, std::size_t m) {
       std::uint8_t& flag = command == k[0] ? channel.On : channel.Sequence;
       flag = CheckedState(command, flag) ? 1 : 0;
     } else if (command == k[1]) {
-      LoadLanguageSection(65, 34, 34);
-      CurrentFilePath.clear();
-      SelectImageFile(4, LanguageTexts[34]);
-      if (CurrentFilePath.empty()) return true;
-      // Materials keep the image's name alone; the renderer finds it in the
-      // bitmap folders.
-      const std::size_t slash = CurrentFilePath.find_last_of("/\\");
-      const std::string name = slash == std::string::npos ? CurrentFilePath : CurrentFilePath.substr(slash + 1);
-      if (name.empty() || name == MaterialBitmapFiles[m][std::size_t(c)]) return true;
-      MaterialBitmapFiles[m][std::size_t(c)] = name;
+      // The whole path is kept: the renderer opens it where it was chosen,
+      // and looks for its name in the image folders once that is gone.
+      std::string name, path;
+      if (!ChooseImageFileName(4, 0, name, path) || path == MaterialBitmapFiles[m][std::size_t(c)]) return true;
+      MaterialBitmapFiles[m][std::size_t(c)] = path;
       channel.On = 1;
       // A colour image with its own alpha channel: offer that channel as
       // the material's alpha bitmap.
-      if (c == BitmapColour && ImageHasAlphaChannel(CurrentFilePath)) {
+      if (c == BitmapColour && ImageHasAlphaChannel(path)) {
         LoadLanguageSection(65, 35, 37);
         if (QuestionBox(LanguageTexts[36] + "\r" + LanguageTexts[37], LanguageTexts[35], QuestionYesNo, IconInformation,
                         1) == AnswerYes) {
           MaterialBitmaps[m][BitmapAlpha].On = 1;
-          MaterialBitmapFiles[m][BitmapAlpha] = name;
+          MaterialBitmapFiles[m][BitmapAlpha] = path;
         }
       }
     } else {

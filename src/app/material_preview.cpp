@@ -15,6 +15,7 @@
 #include "core/scene.h"
 #include "core/requests.h"
 #include "core/state_owners.h"
+#include "environment/background.h"
 #include "environment/lights.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
@@ -190,54 +191,6 @@ void RemovePreviewScene(const PreviewScene& scene) {
 
 namespace {
 
-// The render settings the preview fixes, saved and put back as they were.
-struct SavedSettings {
-  std::array<std::int16_t*, 20> words{&ShadowsOn, &SoftShadowsOn, &ReflectionOn, &ReflectionDepth,
-                                      &TransparencyOn, &TransparencyDepth, &AntiAliasOn, &AntiAliasDepth,
-                                      &PhotonMapOn, &VolumetricLightOn, &DepthOfFieldOn, &DepthOfFieldAnim,
-                                      &SparkleOn, &LensFlaresOn, &SmoothShadingOn, &HighlightsOn,
-                                      &TexturesOn, &ObjectHaloOn, &RenderWidth, &RenderHeight};
-  std::array<std::int16_t, 20> values{};
-  SavedSettings() {
-    for (std::size_t i = 0; i < words.size(); ++i) values[i] = *words[i];
-  }
-  ~SavedSettings() {
-    for (std::size_t i = 0; i < words.size(); ++i) *words[i] = values[i];
-  }
-};
-
-struct SavedCamera {
-  int camera = CurrentCamera;
-  AxisFrame frame{}, frameDisplay{}, ownAxis{};
-  Coords3 centre{}, centreDisplay{};
-  double angle1 = CameraAngle1, angle2 = CameraAngle2, angle3 = CameraAngle3, zoom = CameraZoom;
-  std::array<double, 3> angleDisplay = CameraAngleDisplay;
-  std::array<MatrixTable, 3> rotation = CameraRotation, rotationDisplay = CameraRotationDisplay;
-  SavedCamera() {
-    if (camera < 1 || camera > ObjectCount) return;
-    frame = ObjectAxisFrame[camera];
-    frameDisplay = ObjectAxisFrameDisplay[camera];
-    ownAxis = ObjectOwnAxis[camera];
-    centre = ObjectCentre[camera];
-    centreDisplay = ObjectCentreDisplay[camera];
-  }
-  ~SavedCamera() {
-    CameraAngle1 = angle1;
-    CameraAngle2 = angle2;
-    CameraAngle3 = angle3;
-    CameraZoom = zoom;
-    CameraAngleDisplay = angleDisplay;
-    CameraRotation = rotation;
-    CameraRotationDisplay = rotationDisplay;
-    if (camera < 1 || camera > ObjectCount) return;
-    ObjectAxisFrame[camera] = frame;
-    ObjectAxisFrameDisplay[camera] = frameDisplay;
-    ObjectOwnAxis[camera] = ownAxis;
-    ObjectCentre[camera] = centre;
-    ObjectCentreDisplay[camera] = centreDisplay;
-  }
-};
-
 void PlacePreviewCamera() {
   const int camera = CurrentCamera;
   if (camera < 1 || camera > ObjectCount) return;
@@ -268,73 +221,60 @@ bool RenderMaterialPreview(int object, std::vector<std::uint8_t>& image, int wid
     RemovePreviewScene(scene);
     return false;
   }
+  // The display copies are brought up to date before the edited object is
+  // fitted, so that what is put back afterwards is current.
+  UpdateDerivedGeometry(1);
   PreviewPlacement* fitted = mode == 4 && object > 0 ? FitObjectForPreview(object) : nullptr;
-  const SavedSettings settings;
-  std::vector<std::uint8_t> shown(std::size_t(ObjectCount) + 1, 0);
+  SaveRestorePreviewSettings(0);
   std::vector<std::array<float, 3>> ambient(std::size_t(ObjectCount) + 1);
-  for (int o = 1; o <= ObjectCount; ++o) shown[std::size_t(o)] = ObjectShownInGroup[o][group];
   std::vector<std::uint8_t> keptImage = RenderBuffer;
   const std::int32_t keptWidth = RenderBufferWidth, keptHeight = RenderBufferHeight;
-  {
-    const SavedCamera camera;
-    if (mode <= 4) {
-      for (int o = 1; o <= ObjectCount; ++o) {
-        const bool ambientLight = ObjectKind[o] == KindLight && LightMode[o] == LightAmbient;
-        const bool preview = o > scene.objectsBefore || o == scene.previewObject;
-        ObjectShownInGroup[o][group] = ambientLight || preview ? 1 : 0;
-        if (ambientLight && o <= scene.objectsBefore) {
-          ambient[std::size_t(o)] = LightRecords[o].LightColour;
-          LightRecords[o].LightColour = {0.25f, 0.25f, 0.25f};
-        }
+  ApplyPreviewQuality(PreviewQuality);
+  if (mode <= 4) {
+    for (int o = 1; o <= ObjectCount; ++o) {
+      const bool ambientLight = ObjectKind[o] == KindLight && LightMode[o] == LightAmbient;
+      const bool preview = o > scene.objectsBefore || o == scene.previewObject;
+      ObjectShownInGroup[o][group] = ambientLight || preview ? 1 : 0;
+      if (ambientLight && o <= scene.objectsBefore) {
+        ambient[std::size_t(o)] = LightRecords[o].LightColour;
+        LightRecords[o].LightColour = {0.25f, 0.25f, 0.25f};
       }
-      PlacePreviewCamera();
-      VolumetricLightOn = SparkleOn = LensFlaresOn = 0;
-      SoftShadowsOn = 0;
     }
-    PhotonMapOn = DepthOfFieldOn = DepthOfFieldAnim = 0;
-    SmoothShadingOn = HighlightsOn = ObjectHaloOn = TransparencyOn = ReflectionOn = TexturesOn = 1;
-    ReflectionDepth = 1;
-    TransparencyDepth = 9;
-    AntiAliasDepth = 1;
-    switch (PreviewQuality) {
-      case 0: ShadowsOn = 0; AntiAliasOn = 1; AntiAliasDepth = -1; ReflectionOn = 0; break;
-      case 1: ShadowsOn = 0; AntiAliasOn = 0; break;
-      case 3: ShadowsOn = 1; AntiAliasOn = 0; break;
-      case 4: ShadowsOn = 1; AntiAliasOn = 1; break;
-      default: ShadowsOn = 1; AntiAliasOn = 0; break;
-    }
-    if (mode > 4 && PreviewQuality >= 3) SoftShadowsOn = 1;
-    RenderWidth = std::int16_t(width);
-    RenderHeight = std::int16_t(height);
-    // The render window keeps its own image; the preview renders into a
-    // buffer of its size, and the window's image comes back afterwards.
-    RenderBuffer.assign(std::size_t(width) * std::size_t(height) * 3, 0);
-    RenderBufferWidth = width;
-    RenderBufferHeight = height;
-    // A bitmap material's images load for the preview objects; the
-    // scene's own maps load again when the editor closes.
-    if (MaterialRecords[std::size_t(CurrentMaterial)].Kind != 0) {
-      LoadSceneTextureMaps();
-      TextureMapsStale = 255;
-    }
-    PreviewRenderFlag = 1;
-    RenderRequest = RenderRayTraceImage;
-    DispatchRenderRequest();
-    PreviewRenderFlag = 0;
-    RenderRequest = 0;
+    PlacePreviewCamera();
+    VolumetricLightOn = SparkleOn = LensFlaresOn = ParticleSystemOn = 0;
+    BackgroundSettings.StarsOn = 0;
+    BackgroundSettings.PrecipitationOn = 0;
+    SoftShadowsOn = SkyDomeOn = 0;
   }
+  RenderWidth = std::int16_t(width);
+  RenderHeight = std::int16_t(height);
+  // The render window keeps its own image; the preview renders into a
+  // buffer of its size, and the window's image comes back afterwards.
+  RenderBuffer.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+  RenderBufferWidth = width;
+  RenderBufferHeight = height;
+  // A bitmap material's images load for the preview objects; the
+  // scene's own maps load again when the editor closes.
+  if (MaterialRecords[std::size_t(CurrentMaterial)].Kind != 0) {
+    LoadSceneTextureMaps();
+    TextureMapsStale = 255;
+  }
+  PreviewRenderFlag = 1;
+  RenderRequest = RenderRayTraceImage;
+  DispatchRenderRequest();
+  PreviewRenderFlag = 0;
+  RenderRequest = 0;
   const bool rendered = RenderBufferWidth == width && RenderBufferHeight == height &&
                         RenderBuffer.size() >= std::size_t(width) * std::size_t(height) * 3;
   if (rendered) image.assign(RenderBuffer.begin(), RenderBuffer.begin() + std::ptrdiff_t(width) * height * 3);
   RenderBuffer = std::move(keptImage);
   RenderBufferWidth = keptWidth;
   RenderBufferHeight = keptHeight;
-  for (int o = 1; o <= scene.objectsBefore; ++o) {
-    ObjectShownInGroup[o][group] = shown[std::size_t(o)];
+  RestoreObjectAfterPreview(object, fitted);
+  SaveRestorePreviewSettings(1);
+  for (int o = 1; o <= scene.objectsBefore; ++o)
     if (mode <= 4 && ObjectKind[o] == KindLight && LightMode[o] == LightAmbient)
       LightRecords[o].LightColour = ambient[std::size_t(o)];
-  }
-  RestoreObjectAfterPreview(object, fitted);
   RemovePreviewScene(scene);
   SceneModified = modified;
   UndoStepPending = undoPending;

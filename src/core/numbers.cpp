@@ -41,6 +41,16 @@ std::string FormatReal(double value, int decimals) {
   return text;
 }
 
+std::string FormatFixed(double value, int decimals) {
+  if (!std::isfinite(value)) return FormatReal(value, 0);
+  char buffer[512];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                    std::clamp(decimals, 0, 20));
+  std::string text(buffer, result.ptr);
+  if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+  return text;
+}
+
 std::int32_t RoundToInt32(double x) {
   if (std::isnan(x)) return 0;
   if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();

@@ -18,6 +18,9 @@ std::string FormatPaddedInt(int signFlag, int width, std::int64_t value);
 // "." as the decimal point, whatever the locale. Decimals are limited to
 // 0..100; a value that is not finite gives "nan", "inf" or "-inf".
 std::string FormatReal(double value, int decimals);
+// The value with exactly `decimals` places (0..20), as a field shows it:
+// "20.00", "0.50". Always "." as the decimal point.
+std::string FormatFixed(double value, int decimals);
 
 // The nearest integer, halves to even, limited to -2^31 .. 2^31 - 1; not a
 // number gives 0.

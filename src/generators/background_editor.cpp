@@ -29,6 +29,7 @@
 #include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "persist/background_presets.h"
+#include "persist/file_dialogs.h"
 #include "persist/hooks.h"
 #include "persist/project_browser.h"
 #include "persist/project_library.h"
@@ -533,7 +534,7 @@ void DeletePage() {
 int g_modeLeft = 0, g_modeTop = 0, g_modeWidth = 0, g_panelHeight = 0;
 
 std::string ImageCaption() {
-  const std::string& name = BackgroundBitmapFile;
+  const std::string name = FileNameOf(BackgroundBitmapFile);
   return name.size() > 16 ? "..." + name.substr(name.size() - 13) : name;
 }
 
@@ -780,13 +781,9 @@ bool HandleBackgroundEditorCommand(int command) {
       if (AutoPreview) RenderPreview();
       return true;
     case CmdImage: {
-      std::string chosen = OpenFileDialog(Host(), g_imageCaption,
-                                          {{"Images", "*.bmp *.jpg *.jpeg *.png *.pcx *.tga *.tif *.tiff"}},
-                                          TextureSearchFolders ? (*TextureSearchFolders)[0] : std::string());
-      if (!chosen.empty()) {
-        BackgroundBitmapFile = FileNameOf(chosen);
-        if (g_imageButton) SetGadgetCaption(g_imageButton, ImageCaption());
-      }
+      std::string name;
+      if (!ChooseImageFileName(Host(), 0, name, BackgroundBitmapFile)) return true;
+      if (g_imageButton) SetGadgetCaption(g_imageButton, ImageCaption());
       TextureMapsStale = 1;
       PreviewRefreshPending = 0xff;
       SceneModified = 255;

@@ -123,7 +123,7 @@ bool HandleFireCommand(int message, int command) {
   if (command == CmdRadius || command == CmdHeight) {
     const double v = std::isfinite(GadgetResultNumber) ? GadgetResultNumber : 1.0;
     g_fire[std::size_t(command)] = std::clamp(v, 1.0, 999.99);
-    SetFieldGadgetText(g_fireField[std::size_t(command)], FormatReal(g_fire[std::size_t(command)], 2));
+    SetFieldGadgetText(g_fireField[std::size_t(command)], FormatFixed(g_fire[std::size_t(command)], 2));
     return true;
   }
   if (command == CmdFireCancel) return false;

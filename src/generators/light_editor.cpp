@@ -21,6 +21,7 @@
 #include "animation/keys.h"
 #include "core/draw_utils.h"
 #include "core/maths.h"
+#include "core/numbers.h"
 #include "core/object_commands.h"
 #include "core/objects.h"
 #include "core/requests.h"
@@ -33,6 +34,7 @@
 #include "generators/dialog_frame.h"
 #include "generators/environment_editors.h"
 #include "generators/hooks.h"
+#include "persist/file_dialogs.h"
 #include "persist/hooks.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
@@ -152,12 +154,6 @@ int FireObjectOf(int light) {
   if (!IsFireLamp(light)) return 0;
   const int parent = ParentOfObject(light);
   return parent >= 1 && parent <= ObjectCount && ObjectRecords[std::size_t(parent)].FireObject ? parent : 0;
-}
-
-std::string Fixed(double v, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
 }
 
 int Gadget(int command) {
@@ -372,7 +368,7 @@ int PictureRadio(int command, int x, int y, int w, int h, const std::string& pic
 }
 
 std::string ImageCaption(int light) {
-  const std::string& name = LightBitmapFile[std::size_t(light)];
+  const std::string name = FileNameOf(LightBitmapFile[std::size_t(light)]);
   return name.empty() ? std::string("...") : name;
 }
 
@@ -398,9 +394,9 @@ void BuildDials(Column& c, int light, bool spot) {
   for (int k = 0; k < count; ++k) {
     const int x = c.x + k * (dialW + cw / 2);
     c.Add(dials[k].dial, CreateDialGadget(DialogHostWindow, dials[k].dial, x, c.y, dialW, dialH, g_page[std::size_t(dials[k].line)],
-                                          Fixed(dials[k].value, 1), 0, dials[k].mode, AlignCentre));
+                                          FormatFixed(dials[k].value, 1), 0, dials[k].mode, AlignCentre));
     c.Add(dials[k].field, CreateNumberFieldGadget(DialogHostWindow, dials[k].field, 1, 5, x, c.y + dialH + 4, dialW, " ",
-                                                  Fixed(dials[k].value, 1), 1));
+                                                  FormatFixed(dials[k].value, 1), 1));
   }
   if (!spot)
     c.Add(-1, CreateLabelGadget(DialogHostWindow, c.x + 2 * (dialW + cw / 2), c.y, dialW, dialH, "", AlignLeft,
@@ -412,7 +408,7 @@ void BuildAmbientPage(Column& c, int light) {
   const LightRecord& r = LightRecords[light];
   c.Frame(g_page[1], g_pageBottom);
   c.Check(CmdSkyDome, g_page[2], SkyDomeOn != 0);
-  c.Number(CmdContrast, g_page[3], Fixed(r.LightContrast, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[3], FormatFixed(r.LightContrast, 2), 0.01, false);
   c.Number(CmdShadowFeeler, g_page[4], std::to_string(r.ShadowFeelers), 1, false);
   c.Number(CmdMaxDistance, g_page[5], std::to_string(r.LightMaxDistance), 1, true);
   c.Check(CmdNoShadow, g_page[6], r.LightNoShadow != 0);
@@ -429,7 +425,7 @@ void BuildParallelPage(Column& c, int light) {
   const LightRecord& r = LightRecords[light];
   BuildDials(c, light, false);
   c.Frame(g_page[16], c.y + 5 * (UiLineHeight + 5) + 3 * (UiLineHeight + 1) + 16);
-  c.Number(CmdContrast, g_page[17], Fixed(r.LightContrast, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[17], FormatFixed(r.LightContrast, 2), 0.01, false);
   c.Number(CmdLightRadius, g_page[18], std::to_string(r.LightRadius), 1, true);
   c.Number(CmdShadowFeeler, g_page[19], std::to_string(r.ShadowFeelers), 1, false);
   c.Check(CmdNoShadow, g_page[20], r.LightNoShadow != 0);
@@ -468,7 +464,7 @@ void BuildFirePart(Column& c, int fire) {
       row(CmdFireIterationsSlider, CmdFireIterations, 36, 1, 4, f.FireIterations, 1, false,
           std::to_string(int(f.FireIterations)));
     const FireValue& v = FireValues[k];
-    row(v.slider, v.field, v.line, 0.01, 1, f.*v.value, 0.01, true, Fixed(f.*v.value, 2));
+    row(v.slider, v.field, v.line, 0.01, 1, f.*v.value, 0.01, true, FormatFixed(f.*v.value, 2));
   }
   c.Text(g_page[42]);
   const int group = GetFreeRadioGroupNumber(DialogHostWindow);
@@ -483,7 +479,7 @@ void BuildLampPage(Column& c, int light) {
   const bool area = IsAreaLight(light), fire = IsFireLamp(light);
   c.Frame(g_page[area ? 27 : fire ? 26 : 25], g_pageBottom);
   c.Number(CmdMaxDistance, g_page[28], std::to_string(r.LightMaxDistance), 10, true);
-  c.Number(CmdContrast, g_page[29], Fixed(r.LightContrast, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[29], FormatFixed(r.LightContrast, 2), 0.01, false);
   if (!area) c.Number(CmdLightRadius, g_page[30], std::to_string(r.LightRadius), 1, true);
   c.Number(CmdShadowFeeler, g_page[31], std::to_string(r.ShadowFeelers), 1, false);
   c.Check(CmdNoShadow, g_page[32], r.LightNoShadow != 0);
@@ -495,15 +491,15 @@ void BuildSpotPage(Column& c, int light) {
   BuildDials(c, light, true);
   c.Frame(g_page[46], c.y + 7 * (UiLineHeight + 5) + 2 * (UiLineHeight + 4) + 10);
   c.Number(CmdMaxDistance, g_page[47], std::to_string(r.LightMaxDistance), 10, true);
-  c.Number(CmdContrast, g_page[48], Fixed(r.LightContrast, 2), 0.01, false);
-  c.Number(CmdSpotInterpolation, g_page[49], Fixed(r.SpotInterpolation, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[48], FormatFixed(r.LightContrast, 2), 0.01, false);
+  c.Number(CmdSpotInterpolation, g_page[49], FormatFixed(r.SpotInterpolation, 2), 0.01, false);
   c.Number(CmdLightRadius, g_page[50], std::to_string(r.LightRadius), 1, true);
   c.Number(CmdShadowFeeler, g_page[51], std::to_string(r.ShadowFeelers), 1, false);
   const int rowY = c.y;
   c.Check(CmdVolumetric, g_page[53], r.VolumetricOn != 0, 0, false);
   const int half = c.width / 2;
   c.Add(CmdVolumetricIntensity, CreateNumberFieldGadget(DialogHostWindow, CmdVolumetricIntensity, 0, 4, c.x + half, rowY,
-                                                        c.width - half, " ", Fixed(r.VolumetricIntensity, 2), 0.01));
+                                                        c.width - half, " ", FormatFixed(r.VolumetricIntensity, 2), 0.01));
   c.y = rowY + UiLineHeight + 5;
   c.Check(CmdNoShadow, g_page[52], r.LightNoShadow != 0, 0, false);
   c.Check(CmdVolumetricShadows, g_page[54], r.VolumetricShadows != 0, half);
@@ -542,12 +538,12 @@ void BuildPhotonGroup(int light) {
   if (IsAreaLight(light))
     c.Check(CmdTwoSided, g_page[63], ObjectRecords[std::size_t(light)].AreaLightTwoSided != 0);
   c.Number(CmdPhotonCount, g_page[64], std::to_string(r.PhotonNumber), 5000, false, 8);
-  c.Number(CmdPhotonEnergy, g_page[65], Fixed(r.PhotonEnergyCorrection, 2), 0.01, false, 8);
+  c.Number(CmdPhotonEnergy, g_page[65], FormatFixed(r.PhotonEnergyCorrection, 2), 0.01, false, 8);
   c.Separator();
   c.Check(CmdCaustics, g_page[66], r.PhotonCaustics != 0);
   c.Text("    " + g_page[67]);
   c.Number(CmdCausticFactor, g_page[68], std::to_string(int(r.CausticPhotonFactor)), 1, false, 8);
-  c.Number(CmdCausticEnergy, g_page[69], Fixed(r.CausticEnergyCorrection, 2), 0.01, false, 8);
+  c.Number(CmdCausticEnergy, g_page[69], FormatFixed(r.CausticEnergyCorrection, 2), 0.01, false, 8);
   c.Separator();
   c.Check(CmdNoPhotonMap, g_page[70], r.LightNoPhotonMap != 0);
   c.Text("    " + g_page[71]);
@@ -569,7 +565,7 @@ void BuildLightEffectsPage(int light) {
   toggle(CmdHaloRainbow, r.HaloColourType != 0);
   c.Check(CmdGlow, g_effects[1], r.LightVisible != 0);
   c.Number(CmdHaloRadius, g_effects[2], std::to_string(r.HaloRadius), 1, true, 4);
-  c.Number(CmdFlareIntensity, g_effects[3], Fixed(r.LensFlareIntensity / 100.0, 2), 0.01, true, 4);
+  c.Number(CmdFlareIntensity, g_effects[3], FormatFixed(r.LensFlareIntensity / 100.0, 2), 0.01, true, 4);
   c.Check(CmdBehindObjects, g_effects[4], r.VisibleBehindObjects != 0);
   c.Separator();
   toggle(CmdRingRainbow, r.RingColourType != 0);
@@ -581,13 +577,13 @@ void BuildLightEffectsPage(int light) {
   c.Number(CmdStarCount, g_effects[9], std::to_string(int(r.StarCount)), 1, false, 4);
   c.Number(CmdStarIterations, g_effects[10], std::to_string(int(r.StarIterations)), 1, false, 4);
   c.Number(CmdStarSize, g_effects[11], std::to_string(r.StarSize), 1, true, 4);
-  c.Number(CmdStarWidth, g_effects[12], Fixed(r.StarWidth / 100.0, 2), 0.01, true, 4);
+  c.Number(CmdStarWidth, g_effects[12], FormatFixed(r.StarWidth / 100.0, 2), 0.01, true, 4);
   c.Number(CmdStarAngle, g_effects[14], std::to_string(r.StarAngle), 1, true, 4);
   const int rowY = c.y;
   c.Check(CmdStarRandom, g_effects[13], r.StarRandomOn != 0, 0, false);
   const int half = c.width / 2;
   c.Add(CmdStarSeed, CreateNumberFieldGadget(DialogHostWindow, CmdStarSeed, 0, 4, c.x + half, rowY, c.width - half, " ",
-                                             Fixed(r.StarSeed / 100.0, 2), 0.01));
+                                             FormatFixed(r.StarSeed / 100.0, 2), 0.01));
   c.y = rowY + lh + 5;
   c.Separator();
   c.Check(CmdSpotsOn, g_effects[15], spots[FlareSpotsOn] != 0);
@@ -598,10 +594,10 @@ void BuildLightEffectsPage(int light) {
   c.y += 28;
   c.Number(CmdSpotCount, g_effects[16], std::to_string(int(spots[FlareSpotCount])), 1, false, 4);
   c.Number(CmdSpotSize, g_effects[17], std::to_string(r.FlareSpotSize), 1, true, 4);
-  c.Number(CmdSpotIntensity, g_effects[18], Fixed(spots[FlareSpotIntensity] / 100.0, 2), 0.01, true, 4);
-  c.Number(CmdSpotSeed, g_effects[19], Fixed(spots[FlareSpotSeed] / 100.0, 2), 0.01, false, 4);
+  c.Number(CmdSpotIntensity, g_effects[18], FormatFixed(spots[FlareSpotIntensity] / 100.0, 2), 0.01, true, 4);
+  c.Number(CmdSpotSeed, g_effects[19], FormatFixed(spots[FlareSpotSeed] / 100.0, 2), 0.01, false, 4);
   c.Separator();
-  c.Number(CmdGlobalScale, g_effects[20], Fixed(r.GlobalScale, 2), 0.1, true, 5);
+  c.Number(CmdGlobalScale, g_effects[20], FormatFixed(r.GlobalScale, 2), 0.1, true, 5);
 }
 
 void DeleteLightPage() {
@@ -680,7 +676,7 @@ void HundredthsValue(int light, int command, std::uint8_t& field, bool keyed, bo
     SceneModified = 255;
     Pending(pending);
   }
-  Show(command, Fixed(field / 100.0, 2));
+  Show(command, FormatFixed(field / 100.0, 2));
 }
 
 // A real clamped to lo..hi, not keyed.
@@ -691,7 +687,7 @@ void RealValue(int command, float& field, double lo, double hi, bool pending) {
     SceneModified = 255;
     Pending(pending);
   }
-  Show(command, Fixed(field, 2));
+  Show(command, FormatFixed(field, 2));
 }
 
 template <typename T>
@@ -706,8 +702,8 @@ void DirectionAngle(int light, int which, bool typed) {
   const int fieldCommand = which == 0 ? CmdAngleA : CmdAngleB, dialCommand = which == 0 ? CmdDialA : CmdDialB;
   double& angle = LightObjectReals[light][which == 0 ? LightAngle1 : LightAngle2];
   const auto show = [&] {
-    Show(fieldCommand, Fixed(angle, 1));
-    if (const int dial = Gadget(dialCommand)) SetDialGadgetValue(dial, Fixed(angle, 1));
+    Show(fieldCommand, FormatFixed(angle, 1));
+    if (const int dial = Gadget(dialCommand)) SetDialGadgetValue(dial, FormatFixed(angle, 1));
   };
   double raw = 0;
   if (!Typed(raw)) {
@@ -752,10 +748,10 @@ void ConeAngle(int light, bool typed) {
       g_shadedViewsNeedRepaint = true;
       Pending(LightPreviewMode != 0);
     }
-    if (const int dial = Gadget(CmdDialCone)) SetDialGadgetValue(dial, Fixed(cone, 1));
-    Show(CmdCone, Fixed(cone, 1));
+    if (const int dial = Gadget(CmdDialCone)) SetDialGadgetValue(dial, FormatFixed(cone, 1));
+    Show(CmdCone, FormatFixed(cone, 1));
   } else if (typed) {
-    Show(CmdCone, Fixed(cone, 1));
+    Show(CmdCone, FormatFixed(cone, 1));
   }
 }
 
@@ -844,7 +840,7 @@ bool EffectsCommand(int light, int command) {
         SceneModified = 255;
         Pending(shown && (LightPreviewMode != 0 || IsFireLamp(light)));
       }
-      Show(command, Fixed(r.GlobalScale, 2));
+      Show(command, FormatFixed(r.GlobalScale, 2));
       return true;
     }
     default:
@@ -872,13 +868,11 @@ bool ProjectionCommand(int light, int command) {
     case CmdMapProjection: CheckValue(command, r.MapProjection, preview && r.MapOn); return true;
     case CmdMapTile: CheckValue(command, r.MapTile, preview && r.MapOn); return true;
     case CmdImageFile: {
-      const std::string chosen = OpenFileDialog(DialogHostWindow, g_page[57],
-                                                {{"Images", "*.bmp *.jpg *.jpeg *.png *.pcx *.tga *.tif *.tiff"}},
-                                                TextureSearchFolders ? (*TextureSearchFolders)[0] : std::string());
-      if (!chosen.empty()) {
-        LightBitmapFile[std::size_t(light)] = FileNameOf(chosen);
-        SetGadgetCaptionEllipsis(Gadget(CmdImageFile), ImageCaption(light));
-      }
+      // The whole path is kept: an image from a folder of the user's own
+      // is found where it was chosen.
+      std::string name;
+      if (!ChooseImageFileName(DialogHostWindow, Gadget(CmdImageFile), name, LightBitmapFile[std::size_t(light)]))
+        return true;
       SceneModified = 255;
       if (r.MapOn) LoadSceneTextureMaps();
       UpdateFitButton(light);
@@ -945,7 +939,7 @@ bool ModeValueCommand(int light, int command) {
           }
         }
       }
-      Show(command, Fixed(r.LightContrast, 2));
+      Show(command, FormatFixed(r.LightContrast, 2));
       return true;
     }
     case CmdShadowFeeler: {
@@ -1036,7 +1030,7 @@ bool FireValueCommand(int light, int command) {
         changed();
       }
     }
-    Show(value.field, Fixed(field, 2));
+    Show(value.field, FormatFixed(field, 2));
     return true;
   }
   if (command == CmdFireIterationsSlider || command == CmdFireIterations) {
@@ -1061,7 +1055,7 @@ bool PhotonValueCommand(int light, int command) {
   const auto real = [&](float& field) {
     if (Typed(v)) field = float(std::clamp(v, 0.1, 9.99));
     SceneModified = 255;
-    Show(command, Fixed(field, 2));
+    Show(command, FormatFixed(field, 2));
   };
   switch (command) {
     case CmdPhotonCount:

@@ -14,6 +14,7 @@
 #include "persist/project_library.h"
 #include "persist/project_paths.h"
 #include "platform/files.h"
+#include "ui/gadgets.h"
 #include "ui/language.h"
 
 namespace hv {
@@ -234,6 +235,29 @@ void ShowImageSaveDialog(int owner, const std::string& title, bool video, int de
   CurrentFilePath = CompleteSaveExtension(chosen, AcceptImage, depth, video, title);
   if (CurrentFilePath.empty()) return;
   (video ? LastAviPath : LastImageSavePath) = CurrentFilePath;
+}
+
+std::string ChooseImagePath(int owner) {
+  const std::string keptFolder = ProgramFolderPath, keptDialogPath = LastDialogPath;
+  ProgramFolderPath = BitmapPaths[0];
+  if (LastImagePath.empty() && !BitmapPaths[0].empty()) LastDialogPath = BitmapPaths[0];
+  LoadLanguageSection(86, 1, 1);
+  CurrentFilePath.clear();
+  SelectImageFile(owner, LanguageTexts[1]);
+  LastDialogPath = keptDialogPath;
+  ProgramFolderPath = keptFolder;
+  if (CurrentFilePath.empty() || ValidateFilePath(CurrentFilePath, false, false) != 1) return "";
+  return CurrentFilePath;
+}
+
+bool ChooseImageFileName(int owner, int gadget, std::string& name, std::string& path) {
+  const std::string chosen = ChooseImagePath(owner);
+  const std::string file = FileNameOf(chosen);
+  if (file.empty()) return false;
+  if (gadget != 0) SetGadgetCaptionEllipsis(gadget, file);
+  name = file;
+  path = chosen;
+  return true;
 }
 
 }  // namespace hv

@@ -80,6 +80,15 @@ void ShowSaveProjectDialog(int owner, const std::string& title);
 void ShowSaveAsDialog(int owner, const std::string& title);
 // Open an image (BMP, JPG, PNG, PCX, TGA, TIF).
 void SelectImageFile(int owner, const std::string& title);
+// The image chooser of the editors and the viewport pictures: the dialog,
+// titled by line 1 of section 86, opens at the last image chosen, else in
+// the first image folder. The full path of the chosen file, or "" when the
+// choice was cancelled or names no file.
+std::string ChooseImagePath(int owner);
+// The same, and on success the gadget's caption shows the file's name
+// (shortened in the middle to fit), `name` gets that name and `path` the
+// full path; a cancelled or unusable choice leaves all three as they were.
+bool ChooseImageFileName(int owner, int gadget, std::string& name, std::string& path);
 // Save a rendered image of the bit depth (24, 32 or another), or an AVI
 // video.
 void ShowImageSaveDialog(int owner, const std::string& title, bool video, int depth);

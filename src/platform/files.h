@@ -120,6 +120,9 @@ bool FindPackedResource(std::string_view name, const unsigned char** data, std::
 // Both accept packed names (":gb" exists when it is packed).
 bool FileExists(std::string_view path);
 bool FolderExists(std::string_view path);
+// A plain file (no folder, device, pipe or socket), packed or on disk: one
+// that reading cannot block on.
+bool RegularFileExists(std::string_view path);
 std::int64_t FileSize(std::string_view path);  // -1 when missing
 // Exists and cannot be written by this user.
 bool FileIsReadOnly(std::string_view path);

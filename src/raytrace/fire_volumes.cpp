@@ -63,7 +63,8 @@ int CollectFireIntervals(int thread, const Coords3& o, double distance, const Co
                          const Coords3& d, bool surfaceHit) {
   auto& rows = VolumeIntervals[thread];
   int next = 1;
-  for (int obj = 1; obj <= ObjectCount && next < VolumeIntervalRows; ++obj) {
+  // The last row stays free for the surface behind the fires.
+  for (int obj = 1; obj <= ObjectCount && next < VolumeIntervalRows - 1; ++obj) {
     if (ObjectKind[obj] != KindClosedCylinder || !ObjectRecords[obj].FireObject ||
         !IsShownInCurrentGroup(obj))
       continue;
@@ -157,41 +158,6 @@ Coords3 ShadeFireSegment(int thread, int row, double& transparency) {
   EvaluateColorMapUnit(ObjectColourMap[o], 1 - std::sqrt(1 - c), colour[0], colour[1], colour[2]);
   transparency = 1 - (1 - c) * (1 - c) * (1 - c);
   return colour;
-}
-
-void ComposeFireIntervals(int thread, int count, Coords3& emission, double& transmittance) {
-  emission = {0, 0, 0};
-  transmittance = 1;
-  for (int row = 1; row <= std::min(count, VolumeIntervalRows - 1); ++row) {
-    double t = 1;
-    const Coords3 own = ShadeFireSegment(thread, row, t);
-    for (int i = 0; i < 3; ++i) emission[i] += transmittance * own[i];
-    transmittance *= t;
-  }
-}
-
-void ShadeFireLayers(int thread, int count, const Coords3& origin, std::vector<FireLayer>& layers) {
-  layers.clear();
-  Coords3 from = origin;
-  double fromDistance = 0;
-  for (int row = 1; row <= std::min(count, VolumeIntervalRows - 1); ++row) {
-    const VolumeInterval& v = VolumeIntervals[static_cast<std::size_t>(thread)][static_cast<std::size_t>(row)];
-    FireLayer layer;
-    layer.Light = ShadeFireSegment(thread, row, layer.Transparency);
-    const double length = v.EntryDistance - fromDistance;
-    if (length > 0 && IntegrateAirCall != nullptr)
-      IntegrateAirCall(thread, length, from, v.Entry, layer.AirOpacity, layer.AirColour);
-    from = v.Entry;
-    fromDistance = std::max(fromDistance, v.EntryDistance);
-    layers.push_back(layer);
-  }
-}
-
-void ComposeFireLayers(const std::vector<FireLayer>& layers, Coords3& behind) {
-  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-    for (int i = 0; i < 3; ++i) behind[i] = std::min(layer->Light[i] + layer->Transparency * behind[i], 1.0);
-    BlendAtmosphereColour(layer->AirOpacity, behind, layer->AirColour);
-  }
 }
 
 }  // namespace hv

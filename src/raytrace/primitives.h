@@ -92,16 +92,22 @@ void IntersectPointSpheresShadow(int thread, int object, double limit, const Coo
 
 // ---- Volume objects --------------------------------------------------------
 // Interval of the line through O along D inside a fire cylinder, clipped to
-// the origin and to the surface the ray hit.
+// the origin and to the surface the ray hit. The row after a ray's fire
+// rows is its surface row: the hit object (-1 after a miss) with its face,
+// point (Entry), distance (EntryDistance), normal and facing value.
 struct VolumeInterval {
   std::int32_t Object = 0;
   Coords3 Entry{};
   double EntryDistance = 0;
   Coords3 Exit{};
   double ExitDistance = 0;
+  std::int32_t Face = 0;
+  Coords3 Normal{};
+  double Facing = 0;
 };
 constexpr int VolumeIntervalRows = 32;
-// [thread][row], rows 1..VolumeIntervalRows - 1.
+// [thread][row], rows 1..VolumeIntervalRows - 1: at most
+// VolumeIntervalRows - 2 fire rows and the surface row.
 inline std::array<std::array<VolumeInterval, VolumeIntervalRows>, 9> VolumeIntervals{};
 
 // True when the row holds an interval of this object. Only a line that

@@ -161,6 +161,9 @@ struct alignas(64) RayContext {
   std::int32_t PixelObject = 0;
   // 1 while a reflected ray is traced, 0 for a transmitted one.
   std::int32_t ReflectedRay = 0;
+  // The fire rows of the thread's current VolumeIntervals list (the
+  // surface row follows them).
+  std::int32_t VolumeEntryCount = 0;
   std::int32_t SupersampleActive = 0;
   // Inside a supersampled pixel: GatherCached is set (-1) by a sample whose
   // photon gather stored its estimates; GatherReuse lets the later samples

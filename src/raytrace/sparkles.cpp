@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/maths.h"
+#include "raytrace/atmosphere.h"
+#include "raytrace/background_shading.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
 #include "raytrace/glow_mask.h"
@@ -38,16 +40,17 @@ void DrawSparkles() {
       const double distance = DepthBuffer[at] / DepthScaleFactor;
       const Coords3 p{dx * distance, dy * distance, dz * distance};
       const std::uint8_t* px = &RenderBuffer[at * 3];
-      double colour[3] = {double(px[0] >> 1), double(px[1] >> 1), double(px[2] >> 1)};
-      Coords3 air{};
-      const double opacity = AirOpacityTo(1, p, air);
-      if (opacity >= 0.9961 || p[2] <= 0) {
+      std::uint8_t colour[3] = {std::uint8_t(px[0] >> 1), std::uint8_t(px[1] >> 1), std::uint8_t(px[2] >> 1)};
+      // The air between the camera and the point darkens the star and
+      // tints it as it tints every unlit thing seen through it.
+      const bool air = GroundFogActive || AtmosphereActive;
+      if (p[2] <= 0 || (air && !AttenuateBytesThroughAtmosphere(1, distance, {0, 0, 0}, p, colour[0], colour[1],
+                                                                 colour[2]))) {
         // Hidden in the air: no star, and the neighbours keep their chance.
         if (EffectStopped()) return;
         ++x;
         continue;
       }
-      for (double& c : colour) c = std::nearbyint(c * (1 - opacity));
       const double size = std::max(1.0, std::nearbyint(Trace.SparkleSize * highlight / 255.0));
       DrawStarRays(size, 4, 1, false, 0, 4, 0, p);
       const int starPixels = static_cast<int>(std::min(std::nearbyint(size * f / p[2]), 16000.0));

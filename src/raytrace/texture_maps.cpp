@@ -27,11 +27,6 @@ std::string FolderPart(const std::string& folder) {
   return cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
 }
 
-std::string SearchFolder(int index) {
-  if (TextureSearchFolders == nullptr || index < 0 || index >= TextureSearchFolderCount) return {};
-  return FolderPart((*TextureSearchFolders)[static_cast<std::size_t>(index)]);
-}
-
 // Only the file's own name is looked for in the folders: a name from a
 // project file cannot reach outside them.
 std::string BareName(const std::string& name) {
@@ -39,15 +34,20 @@ std::string BareName(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+// File names are kept as stored: on this system "Wood.jpg" and "wood.jpg"
+// are two files, and the user looks for the one the project names.
 void NoteMissing(const std::string& name) {
   TextureMapsMissing = 1;
-  const std::string lower = LowerCaseOf(name);
+  const std::string folder = name.front() == '/' ? FolderPart(name) : std::string();
+  if (!folder.empty() && std::find(MissingMapFolders.begin(), MissingMapFolders.end(), folder) == MissingMapFolders.end())
+    MissingMapFolders.push_back(folder);
+  const std::string bare = BareName(name);
   const std::size_t compared = std::min<std::size_t>(MissingMapNames.size(), 10);
-  if (std::find(MissingMapNames.begin(), MissingMapNames.begin() + static_cast<std::ptrdiff_t>(compared), lower) !=
+  if (std::find(MissingMapNames.begin(), MissingMapNames.begin() + static_cast<std::ptrdiff_t>(compared), bare) !=
       MissingMapNames.begin() + static_cast<std::ptrdiff_t>(compared))
     return;
   ++MissingMapCount;
-  if (MissingMapNames.size() < 10) MissingMapNames.push_back(lower);
+  if (MissingMapNames.size() < 10) MissingMapNames.push_back(bare);
 }
 
 std::size_t LevelBytes(int w, int h, int b) {
@@ -105,6 +105,7 @@ TextureMapEntry* LoadMap(const std::string& name, int bpp, bool sequence, bool i
   entry.BytesPerPixel = bpp;
   entry.Name = name;
   entry.FolderIndex = ImageFolderIndex;
+  entry.Folder = FolderPart(path);
   entry.Used = 1;
   entry.Sequence = sequence ? 1 : 0;
   entry.Inverted = invert ? 1 : 0;
@@ -160,7 +161,7 @@ void LoadMaterialMaps(int material) {
 // The two names a sequence frame may have: the last digits replaced by the
 // number at full width (A), or at the width of the first frame's number (B).
 std::array<std::string, 2> FrameCandidates(const TextureMapEntry& e, int number) {
-  const std::string& name = e.Name;
+  const std::string name = BareName(e.Name);
   const std::size_t dot = name.find_last_of('.');
   const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string ext = name.size() >= 3 ? name.substr(name.size() - 3) : name;
@@ -170,24 +171,33 @@ std::array<std::string, 2> FrameCandidates(const TextureMapEntry& e, int number)
     const std::size_t keep = base.size() >= count ? base.size() - count : 0;
     return base.substr(0, keep) + digits;
   };
-  const std::string folder = SearchFolder(e.FolderIndex);
-  return {folder + replaceLast(digits.size()) + "." + ext,
-          folder + replaceLast(first.size()) + "." + ext};
+  return {e.Folder + replaceLast(digits.size()) + "." + ext, e.Folder + replaceLast(first.size()) + "." + ext};
 }
 
 }  // namespace
 
 // ---- Folders and files --------------------------------------------------------
 
+std::string TextureSearchFolder(int index) {
+  if (TextureSearchFolders == nullptr || index < 0 || index >= TextureSearchFolderCount) return {};
+  return FolderPart((*TextureSearchFolders)[static_cast<std::size_t>(index)]);
+}
+
 bool ResolveImageFile(std::string& name) {
   const std::string bare = BareName(name);
   if (bare.empty()) return false;
+  // A file the user chose in a folder of their own opens where it is (a
+  // full path only: a relative one would depend on the working folder).
+  if (bare.size() < name.size() && name.front() == '/' && RegularFileExists(name)) {
+    ImageFolderIndex = -1;
+    return true;
+  }
   const int order[TextureSearchFolderCount] = {6, 0, 1, 2, 3, 4, 5};
   for (int index : order) {
-    const std::string folder = SearchFolder(index);
+    const std::string folder = TextureSearchFolder(index);
     if (folder.empty()) continue;
     const std::string candidate = folder + bare;
-    if (FileExists(candidate)) {
+    if (RegularFileExists(candidate)) {
       name = candidate;
       ImageFolderIndex = index;
       return true;
@@ -264,7 +274,7 @@ int ParseTrailingNumber(const std::string& name) {
 }
 
 void FindSequenceRange(TextureMapEntry& e) {
-  e.FirstFrame = e.Sequence ? ParseTrailingNumber(e.Name) : -1;
+  e.FirstFrame = e.Sequence ? ParseTrailingNumber(BareName(e.Name)) : -1;
   e.LastFrame = e.FirstFrame;
   if (e.FirstFrame < 0) return;
   for (int n = e.FirstFrame + 1; n < 32768; ++n) {
@@ -280,6 +290,7 @@ void LoadSceneTextureMaps() {
   TextureMapsMissing = 0;
   MissingMapCount = 0;
   MissingMapNames.clear();
+  MissingMapFolders.clear();
   for (int i = 1; i <= TextureMapCount; ++i) TextureMapTable[static_cast<std::size_t>(i)].Used = 0;
   ClearImageReferences();
   for (int o = 1; o <= ObjectCount; ++o) {
@@ -335,7 +346,7 @@ void UpdateTextureSequenceFrames(int frame) {
     if (!e.Sequence || e.FirstFrame < 0) continue;
     std::string path;
     if (frame == -1) {
-      path = SearchFolder(e.FolderIndex) + e.Name;
+      path = e.Folder + BareName(e.Name);
     } else {
       const int position = e.SequenceStart >= frame ? 1 : frame - e.SequenceStart + 1;
       const int n = e.LastFrame - e.FirstFrame + 1;

@@ -29,7 +29,8 @@ struct TextureMapEntry {
   std::int32_t SequenceStart = 1;
   std::int32_t FirstFrame = -1;
   std::int32_t LastFrame = -1;
-  std::int32_t FolderIndex = 0;
+  std::int32_t FolderIndex = 0;  // the search folder, -1 for a path taken as it stands
+  std::string Folder;            // where the file was found, with its separator
   std::uint8_t Loop = 0;
   std::uint8_t Sequence = 0;
   std::uint8_t Used = 0;
@@ -47,15 +48,17 @@ inline std::int32_t TextureMapCapacity = 20;
 // loader while maps are loaded.
 inline std::uint8_t TextureMapsLoaded = 0;
 // Files named but found in no folder: the count and the first ten names,
-// lower case, for the question before a render.
+// as they are stored, for the question before a render, and the folders of
+// stored paths that were looked in before the search folders.
 inline std::uint8_t TextureMapsMissing = 0;
 inline std::int32_t MissingMapCount = 0;
 inline std::vector<std::string> MissingMapNames;
+inline std::vector<std::string> MissingMapFolders;
 
 // The image search folders (0 BITMAP, 1 SEQUENCE, 2..5 the user's, 6 the
 // project's), which the application points at its settings.
 inline const std::array<std::string, TextureSearchFolderCount>* TextureSearchFolders = nullptr;
-// The folder of the last file found.
+// The folder of the last file found (-1: the stored path itself).
 inline std::int32_t ImageFolderIndex = 0;
 
 // (Re)loads the maps used by the drawn objects' materials, lights and the
@@ -67,9 +70,14 @@ void FreeSceneTextureMaps();
 // sequence's own first image.
 void UpdateTextureSequenceFrames(int frame);
 
-// The full path of the file in the first search folder that has it (the
-// project folder first); false when none has it.
+// The full path of the file: a stored path as it stands when it names a
+// plain file, else the first search folder that has a plain file of its
+// name (the project folder first); false when none has it.
 bool ResolveImageFile(std::string& name);
+// A search folder up to and including its last separator ("" for none or
+// an empty entry): what the search tries, and what the missing-maps
+// question names.
+std::string TextureSearchFolder(int index);
 // Reads a file as RGB (bytesPerPixel 3) or grey (1: the alpha plane of a
 // file with alpha, else the grey of its colours, inverted on request).
 bool ReadImageFile(const std::string& path, std::vector<std::uint8_t>& pixels, int& width,

@@ -60,62 +60,111 @@ bool RefractDirection(double r, const Coords3& n, Coords3& d, const Coords3& g) 
 
 void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
               const Coords3& direction, double w, double m, double s, bool resume, int e) {
-  (void)resume;
-  (void)e;
   RayContext& c = RayContexts[t];
   Coords3 p = origin, d = direction, n{};
   double f = 0;
   int face = 0;
   c.SkipObject = k;
-  if (c.RayLevel == -1) {
-    d = PrimaryRayDirection(c.Column, c.Row);
-    CastPrimaryRay(t, c.Column, c.Row);
+  // A fire row: the flame of row e of the thread's interval list, whose
+  // surface row the resumed calls reach after the fire rows.
+  bool fireRow = resume;
+  double distance = 0;
+  if (resume) {
+    ++e;
   } else {
-    CastSecondaryRay(t, origin, d);
-  }
-  if (c.HitFlag == 1) {
-    p = c.HitPoint;
-    n = c.Normal;
-    f = c.FacingValue;
-    k = c.SkipObject;
-    face = c.HitFace;
-  }
-  const double distance = c.NearestDistance;
-  int fires = 0;
-  if (FireObjectsPresent && CollectFireIntervalsCall != nullptr)
-    fires = CollectFireIntervalsCall(t, origin, distance, p, d, c.HitFlag == 1);
-  // Through fog or atmosphere each flame sees the air in front of it, and
-  // the surface only the air behind the last flame's entry.
-  const bool airOn = (GroundFogActive || AtmosphereActive) && IntegrateAirCall != nullptr;
-  Coords3 fireLight{}, airFrom = origin;
-  double fireTransmittance = 1, airFromDistance = 0;
-  std::vector<FireLayer> fireLayers;
-  if (fires > 0 && airOn) {
-    ShadeFireLayers(t, fires, origin, fireLayers);
-    const VolumeInterval& last = VolumeIntervals[static_cast<std::size_t>(t)][fireLayers.size()];
-    if (last.EntryDistance > 0 && last.EntryDistance < distance) {
-      airFrom = last.Entry;
-      airFromDistance = last.EntryDistance;
+    if (c.RayLevel == -1) {
+      d = PrimaryRayDirection(c.Column, c.Row);
+      CastPrimaryRay(t, c.Column, c.Row);
+    } else {
+      CastSecondaryRay(t, origin, d);
     }
-  } else if (fires > 0) {
-    ComposeFireIntervals(t, fires, fireLight, fireTransmittance);
+    if (c.HitFlag == 1) {
+      p = c.HitPoint;
+      n = c.Normal;
+      f = c.FacingValue;
+      k = c.SkipObject;
+      face = c.HitFace;
+    }
+    distance = c.NearestDistance;
+    const int fires = FireObjectsPresent && CollectFireIntervalsCall != nullptr
+                          ? CollectFireIntervalsCall(t, origin, distance, p, d, c.HitFlag == 1)
+                          : 0;
+    if (fires > 0) {
+      VolumeInterval& surface = VolumeIntervals[static_cast<std::size_t>(t)][static_cast<std::size_t>(fires + 1)];
+      surface.Object = c.HitFlag == 1 ? k : -1;
+      surface.Face = face;
+      surface.Entry = p;
+      surface.EntryDistance = distance;
+      surface.Normal = n;
+      surface.Facing = f;
+      c.VolumeEntryCount = fires;
+      fireRow = true;
+      e = 1;
+    }
   }
+  if (fireRow) {
+    const auto& rows = VolumeIntervals[static_cast<std::size_t>(t)];
+    const VolumeInterval& row = rows[static_cast<std::size_t>(e)];
+    const double before = e > 1 ? rows[static_cast<std::size_t>(e - 1)].EntryDistance : 0;
+    distance = row.EntryDistance - before;
+    if (row.Object == -1) {
+      c.HitFlag = 0;
+      fireRow = false;
+    } else if (!ObjectRecords[row.Object].FireObject) {
+      fireRow = false;
+      c.HitFlag = 1;
+      k = row.Object;
+      p = row.Entry;
+      n = row.Normal;
+      f = row.Facing;
+      face = row.Face;
+      c.SkipObject = k;
+      c.HitPoint = p;
+      c.Normal = n;
+      c.FacingValue = f;
+      c.NearestDistance = distance;
+      c.HitFace = face;
+    } else {
+      c.HitFlag = 1;
+      k = row.Object;
+      p = row.Entry;
+      c.SkipObject = k;
+    }
+  }
+  const bool airOn = (GroundFogActive || AtmosphereActive) && IntegrateAirCall != nullptr;
   ++c.RayLevel;
   Coords3 sum{};
   if (c.HitFlag) {
     s += distance;
-    if (DepthBufferOn && c.RayLevel == 0)
-      c.PixelDepth = std::min(std::nearbyint(s), double(WorldLimit) - DepthScaleFactor);
-    if (alpha)
-      if (std::uint8_t* a = AlphaAt(c)) *a = 255;
-    if (ObjectHaloActive && c.RayLevel == 0) c.PixelObject = k;
+    // The pixel's own values come from its first surface, behind any flames.
+    const bool pixelSurface = c.RayLevel == 0 || (resume && c.RayLevel == c.VolumeEntryCount);
+    if (!fireRow) {
+      if (DepthBufferOn && pixelSurface)
+        c.PixelDepth = std::min(std::nearbyint(s), double(WorldLimit) - DepthScaleFactor);
+      if (alpha)
+        if (std::uint8_t* a = AlphaAt(c)) *a = 255;
+      if (ObjectHaloActive && pixelSurface) c.PixelObject = k;
+    }
     double opacity = 0;
     Coords3 air{};
     if (airOn) {
-      IntegrateAirCall(t, distance - airFromDistance, airFrom, p, opacity, air);
+      IntegrateAirCall(t, distance, origin, p, opacity, air);
       if (opacity > 0) w *= 1 - opacity;
     }
-    if (opacity < 0.9961) {
+    if (opacity < 0.9961 && fireRow) {
+      // The flame's light, and what lies behind it while enough passes.
+      double transparency = 1;
+      sum = ShadeFireSegment(t, e, transparency);
+      if (transparency > 0) {
+        const double tt = 0.01 + lt * 0.01;
+        const double weight = w * transparency;
+        if (lt < Trace.TransparencyDepth && weight > tt) {
+          c.ReflectedRay = 0;
+          TraceRay(t, alpha, lr, lt, k, p, d, weight, m, s, true, e);
+          for (int i = 0; i < 3; ++i) sum[i] += transparency * c.Colour[i];
+        }
+      }
+    } else if (opacity < 0.9961) {
       const Coords3 n0 = Unit(n);
       EvaluateHitMaterial(t, k, face, true, s, p, n, f);
       n = Unit(c.Normal);
@@ -216,13 +265,6 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
       if (GroundFogActive || AtmosphereActive) AttenuateThroughAtmosphere(t, lightDistance, origin, q, v);
       for (int i = 0; i < 3; ++i) sum[i] += v[i];
     }
-  }
-  if (fires > 0) {
-    c.HitFlag = 1;
-    if (!fireLayers.empty())
-      ComposeFireLayers(fireLayers, sum);
-    else
-      for (int i = 0; i < 3; ++i) sum[i] = fireLight[i] + fireTransmittance * sum[i];
   }
   if (c.HitFlag == 1)
     c.Colour = {std::min(sum[0], 1.0), std::min(sum[1], 1.0), std::min(sum[2], 1.0)};

@@ -13,6 +13,7 @@
 #include "environment/background.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "raytrace/atmosphere.h"
 #include "raytrace/photon_gather.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/random_tables.h"
@@ -310,6 +311,9 @@ void RenderAnimation() {
   FieldRenderActive =
       !single && ((traced && FieldsInRenderWindowOn != 0) || (!traced && FieldsInViewportOn != 0)) ? 1 : 0;
   MotionBlurActive = MotionBlurOn == 1 && traced ? 1 : 0;
+  // The frames count in-between steps from here on: what moves by itself
+  // (fog, clouds, fire, stars) takes a step's share of a frame's way.
+  FrameStepDivisor = MotionBlurActive ? std::max(0, int{MotionBlurSteps}) + 1 : 1;
   ParticleFieldsActive = FieldRenderActive;
   ParticleMotionBlurActive = MotionBlurActive;
   const std::int32_t savedStart = RenderStartFrame, savedEnd = RenderEndFrame;
@@ -321,6 +325,7 @@ void RenderAnimation() {
     if (frames >= 1) ReportFrameFileTooLarge();
     LastErrorCode = 0;
     FieldRenderActive = MotionBlurActive = 0;
+    FrameStepDivisor = 1;
     GeometryKeepSpareRoom = 0;
     return;
   }
@@ -419,6 +424,7 @@ void RenderAnimation() {
   if (randomTables) FreeRenderRandomTables();
   FieldRenderActive = 0;
   MotionBlurActive = 0;
+  FrameStepDivisor = 1;
   ParticlesInUse = 0;
   ParticleFieldsActive = ParticleMotionBlurActive = 0;
   GeometryKeepSpareRoom = 0;

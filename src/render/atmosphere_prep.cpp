@@ -62,7 +62,6 @@ void PrepareAtmosphere() {
   SkySunPosition.clear();
   FogTravel = 0;
   FogLightingOn = 0;
-  FrameStepDivisor = 1;
   VolumeLightShadowsOn = VolumetricShadowsOn;
   VolumeLightQuality = VolumetricQuality;
   OpenVolumetricConeMeshes();

@@ -197,15 +197,11 @@ void ShowPlayerStrip() {
   if (!WindowUsable() || FormIsMinimised(RenderWindowNumber)) return;
   const Handle dc = WindowDc(RenderWindowNumber);
   if (dc == 0) return;
-  const SizeI client = ClientSize(RenderWindowNumber);
-  const int top = StripTop();
   DrawStatusStripFace(dc);
   const RectI box = PlayerFrameNumberBox();
   DrawSunkenFrame(dc, box.left, box.top, box.right, box.bottom);
   DrawWindowGadgets(RenderWindowNumber);
   ShowPlayerFrameNumber();
-  const RectI strip{0, top, client.width, client.height};
-  Invalidate(RenderWindowNumber, &strip, false);
 }
 
 void ShowPlayerFrameNumber() {
@@ -225,7 +221,6 @@ void ShowPlayerFrameNumber() {
   std::snprintf(text, sizeof text, "F:%04d", int(std::max(PlayerShownFrame, 1)));
   DrawText(dc, text, &inner, TextCentre | TextVCentre | TextSingleLine | TextNoPrefix);
   RestoreDc(dc, saved);
-  Invalidate(RenderWindowNumber, &box, false);
 }
 
 // ---- Showing -------------------------------------------------------------------------

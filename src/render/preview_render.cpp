@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "animation/display_geometry.h"
 #include "core/camera_angles.h"
@@ -27,11 +28,13 @@ namespace {
 // Every switch and the view the preview changes, and the shown flags.
 struct SavedPreviewState {
   std::array<std::int16_t, 24> Switches{};
+  std::int16_t StarsOn = 0;
+  std::int32_t PrecipitationOn = 0;
   double Zoom = 0;
   double Angle1 = 0, Angle2 = 0, Angle3 = 0;
   std::array<double, 3> AngleDisplay{};
   std::array<MatrixTable, 3> Rotation{}, RotationDisplay{};
-  AxisFrame Frame{}, FrameDisplay{};
+  AxisFrame Frame{}, FrameDisplay{}, OwnAxis{};
   Coords3 Centre{}, CentreDisplay{};
   std::vector<std::uint8_t> Shown;
   std::int32_t Request = 0;
@@ -49,6 +52,8 @@ SavedPreviewState Save() {
   SavedPreviewState s;
   const auto sw = Switches();
   for (std::size_t i = 0; i < sw.size(); ++i) s.Switches[i] = *sw[i];
+  s.StarsOn = BackgroundSettings.StarsOn;
+  s.PrecipitationOn = BackgroundSettings.PrecipitationOn;
   s.Zoom = CameraZoom;
   s.Angle1 = CameraAngle1;
   s.Angle2 = CameraAngle2;
@@ -59,6 +64,7 @@ SavedPreviewState Save() {
   if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) {
     s.Frame = ObjectAxisFrame[CurrentCamera];
     s.FrameDisplay = ObjectAxisFrameDisplay[CurrentCamera];
+    s.OwnAxis = ObjectOwnAxis[CurrentCamera];
     s.Centre = ObjectCentre[CurrentCamera];
     s.CentreDisplay = ObjectCentreDisplay[CurrentCamera];
   }
@@ -71,6 +77,8 @@ SavedPreviewState Save() {
 void Restore(const SavedPreviewState& s) {
   const auto sw = Switches();
   for (std::size_t i = 0; i < sw.size(); ++i) *sw[i] = s.Switches[i];
+  BackgroundSettings.StarsOn = s.StarsOn;
+  BackgroundSettings.PrecipitationOn = s.PrecipitationOn;
   CameraZoom = s.Zoom;
   CameraAngle1 = s.Angle1;
   CameraAngle2 = s.Angle2;
@@ -81,6 +89,7 @@ void Restore(const SavedPreviewState& s) {
   if (CurrentCamera >= 1 && CurrentCamera <= ObjectCount) {
     ObjectAxisFrame[CurrentCamera] = s.Frame;
     ObjectAxisFrameDisplay[CurrentCamera] = s.FrameDisplay;
+    ObjectOwnAxis[CurrentCamera] = s.OwnAxis;
     ObjectCentre[CurrentCamera] = s.Centre;
     ObjectCentreDisplay[CurrentCamera] = s.CentreDisplay;
   }
@@ -89,15 +98,28 @@ void Restore(const SavedPreviewState& s) {
   RenderRequest = s.Request;
 }
 
-void ApplyQuality(int quality) {
+// The block of the preview under way (they do not nest).
+std::optional<SavedPreviewState> g_savedPreview;
+
+}  // namespace
+
+void SaveRestorePreviewSettings(int mode) {
+  if (mode == 0) {
+    g_savedPreview = Save();
+    return;
+  }
+  if (!g_savedPreview) return;
+  Restore(*g_savedPreview);
+  g_savedPreview.reset();
+}
+
+void ApplyPreviewQuality(int quality) {
   DepthOfFieldOn = DepthOfFieldAnim = 0;
   SmoothShadingOn = HighlightsOn = ObjectHaloOn = TransparencyOn = ReflectionOn = TexturesOn = 1;
   ReflectionDepth = 1;
   TransparencyDepth = 9;
   AntiAliasDepth = 1;
   PhotonMapOn = CausticMapOn = PhotonIlluminationOn = 0;
-  SparkleOn = 0;
-  ParticleSystemOn = 0;
   switch (std::clamp(quality, 0, 4)) {
     case 0: ShadowsOn = 0; AntiAliasOn = 1; AntiAliasDepth = -1; SoftShadowsOn = 0; ReflectionOn = 0; break;
     case 1: ShadowsOn = 0; AntiAliasOn = 0; SoftShadowsOn = 0; break;
@@ -106,6 +128,8 @@ void ApplyQuality(int quality) {
     default: ShadowsOn = 1; AntiAliasOn = 1; SoftShadowsOn = 1; break;
   }
 }
+
+namespace {
 
 // The preview camera: the scene camera's frame moved and turned for the
 // render (restored afterwards).
@@ -276,17 +300,18 @@ namespace {
 // object made or changed inside a dialog has none yet: the viewports, which
 // bring them up to date, are not redrawn while the dialog runs, and a fire
 // made there would be traced with an empty box and stay black. A preview
-// brings them up to date as the next redraw would, before anything is
-// fitted to its stage.
-void BringDisplayCopiesUpToDate() { UpdateDerivedGeometry(0); }
+// brings them up to date in object mode, as a render does, before anything
+// is fitted to its stage.
+void BringDisplayCopiesUpToDate() { UpdateDerivedGeometry(1); }
 
 bool TracePreview(const PreviewRenderSetup& setup, std::vector<std::uint8_t>& rgb) {
   const int w = std::clamp(setup.Width, 8, 2000), h = std::clamp(setup.Height, 8, 2000);
   rgb.assign(std::size_t(w) * std::size_t(h) * 3, 0);
   if (PreviewRenderFlag != 0 || RenderBusy != 0) return false;
   SetMousePointer(PointerBusy);
-  const SavedPreviewState saved = Save();
-  ApplyQuality(setup.Quality);
+  SaveRestorePreviewSettings(0);
+  ApplyPreviewQuality(setup.Quality);
+  SparkleOn = ParticleSystemOn = 0;
   if (!setup.SkyDome) SkyDomeOn = 0;
   if (setup.FixedCamera) PlacePreviewCamera(setup.CloseCamera);
   HideForPreview(setup.Objects, setup.Light);
@@ -307,7 +332,7 @@ bool TracePreview(const PreviewRenderSetup& setup, std::vector<std::uint8_t>& rg
   RenderBufferWidth = bufferWidth;
   RenderBufferHeight = bufferHeight;
   PreviewRenderFlag = 0;
-  Restore(saved);
+  SaveRestorePreviewSettings(1);
   SetMousePointer(PointerNormal);
   return rendered;
 }

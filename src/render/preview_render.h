@@ -37,6 +37,16 @@ struct PreviewRenderSetup {
   int Light = 0;  // the light of PreviewFireLamp
 };
 
+// 0 saves every render switch the previews change (with the stars and
+// precipitation, the view camera and the shown flags); 1 puts back exactly
+// what 0 saved. One block at a time: every preview saves before it changes
+// a switch and restores once it has traced.
+void SaveRestorePreviewSettings(int mode);
+// The previews' fixed switches (no depth of field, photons or caustics,
+// smooth shading, highlights, halos, transparency, reflections and textures
+// on) with the quality's shadows and anti-aliasing, 0..4.
+void ApplyPreviewQuality(int quality);
+
 // Renders into rgb (Width x Height x 3, rows top down); false when nothing
 // was rendered (no memory, a render already running). Everything the
 // preview changed is restored in either case.

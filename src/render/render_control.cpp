@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <vector>
 
 #include "platform/files.h"
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/hooks.h"
+#include "core/selection.h"
 #include "core/tree_rows.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
@@ -18,9 +21,11 @@
 #include "platform/dialogs.h"
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "raytrace/atmosphere.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
+#include "raytrace/lattice_noise.h"
 #include "raytrace/random_tables.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
@@ -44,6 +49,7 @@
 #include "render/frame_files.h"
 #include "render/frame_player.h"
 #include "render/render_window.h"
+#include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "ui/alerts.h"
 #include "ui/gadget_host.h"
@@ -78,12 +84,6 @@ void ClearRenderStop() {
 
 namespace {
 
-// The folder part of a path, up to and including its last separator.
-std::string FolderPart(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 bool IsRayTracedRequest(int request) {
   return request == RenderRayTraceImage || request == RenderRayTraceAnimation;
 }
@@ -95,17 +95,21 @@ std::string MissingTexturesMessage() {
   std::string text = LanguageTexts[2] + cr;
   for (std::size_t k = 0; k < MissingMapNames.size() && k < 10; ++k) text += MissingMapNames[k] + cr;
   text += MissingMapCount > 10 ? "...\r\r" : cr;
-  std::array<std::string, TextureSearchFolderCount> paths;
-  if (TextureSearchFolders != nullptr) paths = *TextureSearchFolders;
-  if (!paths[6].empty()) text += LanguageTexts[3] + cr + LowerCaseOf(FolderPart(paths[6])) + cr + cr;
+  // The folders as the search tried them, spelt as they are on disk: the
+  // project's first, then those of the stored paths, then the others.
+  std::vector<std::string> searched;
+  auto add = [&](const std::string& folder) {
+    if (!folder.empty() && std::find(searched.begin(), searched.end(), folder) == searched.end())
+      searched.push_back(folder);
+  };
+  const std::string project = TextureSearchFolder(6);
+  if (!project.empty()) text += LanguageTexts[3] + cr + project + cr + cr;
+  add(project);
   text += LanguageTexts[4] + cr;
-  for (int slot = 0; slot <= 5; ++slot) {
-    const std::string& path = paths[std::size_t(slot)];
-    if (path.empty()) continue;
-    bool seen = false;
-    for (int earlier = 0; earlier < slot; ++earlier) seen |= paths[std::size_t(earlier)] == path;
-    if (!seen) text += LowerCaseOf(FolderPart(path)) + cr;
-  }
+  const std::size_t before = searched.size();
+  for (const std::string& folder : MissingMapFolders) add(folder);
+  for (int slot = 0; slot <= 5; ++slot) add(TextureSearchFolder(slot));
+  for (std::size_t k = before; k < searched.size(); ++k) text += searched[k] + cr;
   return text + "\r\r" + LanguageTexts[5];
 }
 
@@ -410,6 +414,76 @@ void DrawCameraViewIntoImage() {
   if (bitmap != 0) DeleteObject(bitmap);
 }
 
+namespace {
+
+// A lamp as it was before the flicker moved and dimmed it.
+struct FlickeredLamp {
+  int light = 0;
+  Coords3 centre{};
+  std::array<float, 3> colour{};
+};
+std::vector<FlickeredLamp> g_flickered;
+
+double Length(const Coords3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// Of the box frame's three edges, the one that runs most nearly along the
+// object's own axis from frame row `from` to row `from` + 1.
+double EdgeAlong(int object, int from) {
+  const AxisFrame& frame = ObjectAxisFrameDisplay[object];
+  const Coords3& a = frame[std::size_t(from)];
+  const Coords3& b = frame[std::size_t(from + 1)];
+  const Coords3 axis{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double axisLength = Length(axis);
+  double best = -1, length = 0;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    const Coords3& e = ObjectBoxFrameDisplay[object][k];
+    const double l = Length(e);
+    if (!(l > 0) || !(axisLength > 0)) continue;
+    const double along = std::fabs(e[0] * axis[0] + e[1] * axis[1] + e[2] * axis[2]) / (l * axisLength);
+    if (along > best) best = along, length = l;
+  }
+  return length;
+}
+
+}  // namespace
+
+void ApplyFireLampFlicker(int mode) {
+  if (mode == 0) {
+    for (const FlickeredLamp& lamp : g_flickered) {
+      if (!ValidObject(lamp.light)) continue;
+      ObjectCentreDisplay[lamp.light] = lamp.centre;
+      LightRecords[lamp.light].LightColour = lamp.colour;
+    }
+    g_flickered.clear();
+    return;
+  }
+  g_flickered.clear();
+  for (int n = 1; n <= RenderLightCount && n <= ObjectSlotCount; ++n) {
+    const int d = RenderLightList[std::size_t(n)];
+    if (!ValidObject(d) || LightOnForRender[d] == 0 || !IsFireLamp(d)) continue;
+    const int fire = ParentOfObject(d);
+    if (!ValidObject(fire) || !ObjectRecords[fire].FireObject) continue;
+    const ObjectRecord& f = ObjectRecords[fire];
+    if (!(f.FireFlicker > 0.01)) continue;
+    Coords3& centre = ObjectCentreDisplay[d];
+    std::array<float, 3>& colour = LightRecords[d].LightColour;
+    g_flickered.push_back({d, centre, colour});
+    const double a = EdgeAlong(fire, 2), b = EdgeAlong(fire, 0) / 2;
+    const double v = f.FireV;
+    const double k = (v - 0.01) / 0.99 * 99.5 + 0.5;
+    double t = k * v * std::max(CurrentFrame - 1, 0) / std::max(1, FrameStepDivisor);
+    if (FieldRenderActive) t /= 2;
+    const double u = 0.33 * t;
+    double gx = 0, gy = 0, gz = 0;
+    ComputeSlotNoiseGradient(f.RandomSlot, centre[0] + u, centre[1] + u, centre[2] + u, f.FireScale * 0.1, 1, 1, 1,
+                             1, 1, 1000, gx, gy, gz);
+    const double brightness = f.FireFlicker * gy * 0.25 + 1;
+    for (float& c : colour) c = float(std::clamp(c * brightness, 0.0, 1.0));
+    const double m = f.FireFlicker * std::min(b, a / 2) * 0.5;
+    centre = {centre[0] + m * gx, centre[1] + m * gy, centre[2] + m * gz};
+  }
+}
+
 void TraceRenderImage(bool animationFrame) {
   BackgroundShown = BackgroundShownForRender == 1 ? 1 : 0;
   RenderSetupPhase = 255;
@@ -424,6 +498,7 @@ void TraceRenderImage(bool animationFrame) {
     return;
   }
   BuildSpotlightConeMeshes(0, VolumetricLightOn != 0);
+  ApplyFireLampFlicker(1);
   GroupSmallObjectsForRender();
   // Live sprite particles are drawn after the trace (and move with the scene).
   if (ParticleSystemOn != 0 && ParticleCount > 0) ParticlesExist = 1;
@@ -446,6 +521,7 @@ void TraceRenderImage(bool animationFrame) {
     FreePhotonGatherArrays();
   }
   TransformSceneToWorld();
+  ApplyFireLampFlicker(0);
   BuildSpotlightConeMeshes(1, VolumetricLightOn != 0);
   if (animationFrame) {
     FreeRenderTrees();
@@ -467,6 +543,9 @@ void PrepareRenderView() {
 
 void RenderSingleImage() {
   ClearRenderStop();
+  // Every render starts from display copies brought up to date in object
+  // mode: an object made since the views were last drawn has none yet.
+  UpdateDerivedGeometry(1);
   const bool traced = Trace.RenderIntoViewportFlag == 0;
   const int alertsBefore = AlertQueueCount;
   if (traced) BuildRenderRandomTables();
@@ -503,6 +582,8 @@ void RenderSingleImage() {
   if (RenderHookTable.restoreEditableMeshes) RenderHookTable.restoreEditableMeshes();
   FreeRenderRandomTables();
   if (PreviewRenderFlag == 0) UpdateRenderMenuState();
+  // The views show the selected points or facets again.
+  if (SelectionMode != 0) UpdateDerivedGeometry(0);
   // The tracer stops itself when a structure cannot get memory: the image
   // so far stays and the program goes on with the message.
   if (traced && TraceStopRequested.load(std::memory_order_relaxed) && !RenderStoppedByUser() &&

@@ -115,6 +115,10 @@ void SetupRenderProjection();
 void CopyRenderSettingsToTrace();
 // One image: the display-mode drawing (841) or the ray-tracing chain (843).
 void RenderSingleImage();
+// Mode 1 (before a traced image) moves the lamp of every fire that
+// flickers by its noise at the current frame and changes its brightness,
+// after saving both; mode 0 (after the image) puts them back.
+void ApplyFireLampFlicker(int mode);
 // Set while the scene is prepared, and for one refresh when tracing starts
 // (the status strip reads them).
 inline std::uint8_t RenderSetupPhase = 0;

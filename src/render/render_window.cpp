@@ -21,6 +21,7 @@
 #include "raytrace/render_buffers.h"
 #include "render/animation_output.h"
 #include "render/animation_render.h"
+#include "render/animation_time.h"
 #include "render/frame_files.h"
 #include "render/frame_player.h"
 #include "render/hooks.h"
@@ -473,7 +474,9 @@ StripBoxes Boxes() {
     x = b.remaining.right + 2;
     if (AnimationRenderRunning) {
       b.hasFrame = true;
-      b.frame = {x, b.top, x + 9 * cw, b.bottom};
+      // The sub-frame or field mark needs the wider box.
+      const int columns = MotionBlurActive || FieldRenderActive ? 11 : 9;
+      b.frame = {x, b.top, x + columns * cw, b.bottom};
       x = b.frame.right + 2;
     }
     int width = std::min(25 * cw + 52, client.width - 6 - x);
@@ -526,7 +529,6 @@ void ShowRenderProgress() {
     if (shown) DrawSunkenFrame(dc, box.left, box.top, box.right, box.bottom);
   ProgressCellsDrawn = 0;
   UpdateRenderStatus();
-  Invalidate(RenderWindowNumber, nullptr, false);
 }
 
 void UpdateRenderStatus() {
@@ -572,9 +574,6 @@ void UpdateRenderStatus() {
     }
   }
   RestoreDc(dc, savedDc);
-  const SizeI client = ClientSize(RenderWindowNumber);
-  const RectI strip{0, client.height - StatusStripHeight(), client.width, client.height};
-  Invalidate(RenderWindowNumber, &strip, false);
 }
 
 // ---- Progress and abort --------------------------------------------------------------
@@ -666,7 +665,6 @@ void ShowRenderBuffer(int row, bool drawLine, int count) {
   if (RenderWindowOpening) {
     const RectI area{dstX, dstY, dstX + width, dstY + height};
     FillRect(dc, area, GetStockObject(BlackBrush));
-    Invalidate(RenderWindowNumber, &area, false);
     return;
   }
   if (row < 0) {
@@ -675,15 +673,12 @@ void ShowRenderBuffer(int row, bool drawLine, int count) {
     FillRect(dc, {0, 0, cw, ch}, face);
     DeleteObject(face);
     DrawRgbCrop(dc, RenderBuffer.data(), w, h, dstX, dstY, srcX, srcY, width, height);
-    const RectI area{0, 0, cw, ch};
-    Invalidate(RenderWindowNumber, &area, false);
     return;
   }
   const int ty = ch < h ? row - sy : row + (ch - h) / 2;
   if (ty < 0 || ty >= ch) return;
   const int rows = std::max(0, std::min({ch - ty, count, h - row}));
   DrawRgbCrop(dc, RenderBuffer.data(), w, h, dstX, ty, srcX, row, width, rows);
-  RectI area{dstX, ty, dstX + width, ty + rows};
   if (drawLine) {
     const int lineAt = ty + std::max(count, FieldRenderActive ? 2 : 1);
     if (lineAt < ch && row + std::max(count, 1) < h) {
@@ -693,10 +688,8 @@ void ShowRenderBuffer(int row, bool drawLine, int count) {
       LineTo(dc, dstX + width, lineAt);
       SelectObject(dc, old);
       DeleteObject(pen);
-      area.bottom = std::max(area.bottom, lineAt + 1);
     }
   }
-  Invalidate(RenderWindowNumber, &area, false);
 }
 
 }  // namespace hv

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/dialog_hosts.h"
@@ -20,6 +21,7 @@
 #include "persist/file_dialogs.h"
 #include "persist/hooks.h"
 #include "persist/project_file.h"
+#include "persist/project_paths.h"
 #include "persist/project_state.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
@@ -323,6 +325,25 @@ TEST_F(FileCommandsTest, TheDialogsListTheExpectedTypeFirstAndProposeItsExtensio
   CurrentFilePath = "unchanged";
   ShowFileDialog(3, FileDialogOpen, "qzo", "Open");
   EXPECT_EQ(CurrentFilePath, "unchanged");
+}
+
+// The editors' image chooser: titled by its own line, it opens in the first
+// image folder until an image has been chosen, gives the chosen file's full
+// path, and nothing on a cancel.
+TEST_F(FileCommandsTest, TheImageChooserOpensInTheImageFolderAndGivesTheFullPath) {
+  std::filesystem::create_directories(home_ / "images");
+  const std::string picture = home_ / "images/wood.png";
+  std::ofstream(picture) << "picture";
+  BitmapPaths[0] = home_ / "images/";
+  LastImagePath.clear();
+  script.dialogPath = picture;
+  EXPECT_EQ(ChooseImagePath(MainFormNumber), picture);
+  const DialogRequest asked = LastRequest(DialogKind::OpenFile);
+  EXPECT_EQ(asked.title, "Choose an image");
+  EXPECT_EQ(asked.text.rfind(home_ / "images/", 0), 0u) << asked.text;
+  script.dialogPath.clear();
+  EXPECT_EQ(ChooseImagePath(MainFormNumber), "");
+  BitmapPaths[0].clear();
 }
 
 TEST_F(FileCommandsTest, HelpersReplaceExtensionsAndMoveFilters) {

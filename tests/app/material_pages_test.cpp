@@ -340,7 +340,8 @@ TEST_F(MaterialPages, AColourImageWithAlphaOffersItsAlphaChannel) {
     });
     EXPECT_TRUE(HandleMaterialPageCommand(MaterialPageBitmap, 186));
     SetDialogResponder(nullptr);
-    const std::string name = std::filesystem::path(c.file).filename().string();
+    // The material keeps the chosen file's whole path.
+    const std::string& name = c.file;
     EXPECT_EQ(MaterialBitmapFiles[m][BitmapColour], name);
     EXPECT_EQ(asked, c.asked) << name;
     EXPECT_EQ(MaterialBitmaps[m][BitmapAlpha].On, c.alphaOn ? 1 : 0) << name;

@@ -9,13 +9,17 @@
 #include "animation/evaluation.h"
 #include "app/material_editor.h"
 #include "app/material_preview.h"
+#include "core/camera_angles.h"
 #include "core/requests.h"
 #include "core/scene.h"
+#include "environment/background.h"
 #include "environment/lights.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
+#include "raytrace/render_scene.h"
+#include "render/render_settings.h"
 #include "persist/scene_reset.h"
 #include "ui/gadgets.h"
 
@@ -69,6 +73,46 @@ TEST_F(MaterialPreviewTest, TheSphereShowsTheMaterialAndTheSceneStaysAsItWas) {
   // No layer block is left at the numbers the preview objects used.
   for (int o = objects + 1; o <= objects + 4; ++o)
     for (int slot = 0; slot < MaterialSlotCount; ++slot) EXPECT_EQ(ObjectMaterialLayers[o][slot], nullptr);
+}
+
+// The preview's sphere renders without the scene's stars, rain, sparkles,
+// particles, soft shadows and sky-dome light, and every switch and the
+// view camera are back as they were afterwards.
+TEST_F(MaterialPreviewTest, ThePreviewSwitchesTheSceneEffectsOffAndPutsEveryoneBack) {
+  BackgroundSettings.StarsOn = 1;
+  BackgroundSettings.PrecipitationOn = 1;
+  SparkleOn = ParticleSystemOn = SoftShadowsOn = SkyDomeOn = LensFlaresOn = VolumetricLightOn = 1;
+  PhotonMapOn = 1;
+  const double zoom = CameraZoom, angle = CameraAngle1;
+  const AxisFrame camera = ObjectAxisFrame[CurrentCamera];
+  struct During {
+    int stars, rain, sparkles, particles, soft, dome, photons;
+  };
+  static During during;
+  static void (*render)() = nullptr;
+  during = {};
+  render = RenderImageCall;
+  ASSERT_NE(render, nullptr);
+  RenderImageCall = [] {
+    during = {BackgroundSettings.StarsOn, BackgroundSettings.PrecipitationOn, SparkleOn, ParticleSystemOn,
+              SoftShadowsOn, SkyDomeOn, PhotonMapOn};
+    render();
+  };
+  PreviewQuality = 4;
+  std::vector<std::uint8_t> image;
+  ASSERT_TRUE(RenderMaterialPreview(0, image, 40, 30));
+  RenderImageCall = render;
+  EXPECT_EQ(during.stars + during.rain + during.sparkles + during.particles + during.soft + during.dome +
+                during.photons,
+            0);
+  EXPECT_EQ(BackgroundSettings.StarsOn, 1);
+  EXPECT_EQ(BackgroundSettings.PrecipitationOn, 1);
+  EXPECT_EQ(SparkleOn + ParticleSystemOn + SoftShadowsOn + SkyDomeOn + LensFlaresOn + VolumetricLightOn + PhotonMapOn,
+            7);
+  EXPECT_EQ(CameraZoom, zoom);
+  EXPECT_EQ(CameraAngle1, angle);
+  EXPECT_EQ(ObjectAxisFrame[CurrentCamera], camera);
+  PreviewQuality = 2;
 }
 
 // Every preview object is built and removed again, the landscape patch

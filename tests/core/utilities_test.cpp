@@ -49,6 +49,20 @@ TEST(FormatReal, RoundsHalvesToEvenAndDropsTrailingZeros) {
   EXPECT_EQ(FormatReal(-INFINITY, 3), "-inf");
 }
 
+// A field with two decimals keeps its zeros: "20.00", never "20.0".
+TEST(FormatFixed, KeepsEveryDecimalPlaceAndDropsTheSignOfZero) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {20, 2, "20.00"}, {0.5, 2, "0.50"}, {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {-0.001, 2, "0.00"},
+      {-1.5, 1, "-1.5"}, {7, 0, "7"},     {0.1, -3, "0"},     {1, 30, "1.00000000000000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value;
+  EXPECT_EQ(FormatFixed(NAN, 2), "nan");
+}
+
 TEST(RoundToInt32, HalvesToEvenAndClampsToThirtyTwoBits) {
   struct Case {
     double x;

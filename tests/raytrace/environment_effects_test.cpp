@@ -12,7 +12,6 @@
 #include "core/numbers.h"
 #include "environment/background.h"
 #include "raytrace/atmosphere.h"
-#include "raytrace/fire_volumes.h"
 #include "raytrace/lattice_noise.h"
 #include "raytrace/random_tables.h"
 #include "raytrace/sky.h"
@@ -64,38 +63,6 @@ TEST(AtmosphereTest, SolidAirBlackensWhatIsBehindAndBlendGivesTheAirColour) {
   Coords3 seen{1, 1, 1};
   AttenuateThroughAtmosphere(1, 5000, {0, 0, 0}, {0, 0, 5000}, seen);
   EXPECT_EQ(seen, (Coords3{0, 0, 0}));
-}
-
-// Flames seen through air: each flame's light passes only the air in front
-// of it, so a flame behind solid air adds nothing, while one in front of it
-// keeps its light over the air colour.
-TEST(AtmosphereTest, EachFlameIsSeenThroughTheAirInFrontOfIt) {
-  AirFixture air;
-  const Coords3 haze{0.2, 0.2, 0.2};
-  FireLayer nearFlame, farFlame;
-  nearFlame.Light = {0.5, 0, 0};
-  nearFlame.Transparency = 0.5;
-  farFlame.Light = {0, 0.5, 0};
-  farFlame.Transparency = 0.5;
-  struct Case {
-    double nearAir, farAir;
-    Coords3 expected;
-  };
-  const Case cases[] = {
-      {0, 0, {0.5 + 0.25, 0.25 + 0.25, 0.25}},  // clear air: both flames and the surface
-      {0, 1, {0.5 + 0.1, 0.1, 0.1}},            // solid air between: only the near flame
-      {1, 0, haze},                              // solid air in front: only the air
-      {0.5, 0, {0.2 + 0.375, 0.2 + 0.25, 0.2 + 0.125}},
-  };
-  for (const Case& c : cases) {
-    nearFlame.AirOpacity = c.nearAir;
-    nearFlame.AirColour = haze;
-    farFlame.AirOpacity = c.farAir;
-    farFlame.AirColour = haze;
-    Coords3 seen{1, 1, 1};
-    ComposeFireLayers({nearFlame, farFlame}, seen);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[i], c.expected[i], 1e-12) << c.nearAir << " " << c.farAir;
-  }
 }
 
 TEST(AtmosphereTest, AirTooDenseForItsStepIsSolidAndNeverNaN) {

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <vector>
 
+#include "core/maths.h"
+#include "environment/background.h"
+#include "raytrace/atmosphere.h"
+#include "raytrace/background_shading.h"
+#include "raytrace/camera_space.h"
 #include "raytrace/depth_of_field.h"
 #include "raytrace/glow_mask.h"
 #include "raytrace/halo.h"
@@ -139,6 +144,35 @@ TEST(SparkleTest, ThresholdOneGivesNoneAndANeighbourCloseByIsSuppressed) {
   HighlightBuffer[std::size_t(22) * W + 21] = 255;
   DrawSparkles();
   EXPECT_EQ(RenderBuffer, single);
+}
+
+// A sparkle seen through a red-tinted atmosphere is tinted as every unlit
+// thing behind the air is: it loses less red than green and blue.
+TEST(SparkleTest, ASparkleInATintedAtmosphereTakesTheTint) {
+  auto starIncrease = [](bool tinted, int channel) {
+    ImageBuffers(100, 1000);
+    BackgroundSettings = BackgroundValues{};
+    CurrentMatrix = LoadedMatrix{};
+    ViewCameraPosX = ViewCameraPosY = ViewCameraPosZ = 0;
+    BackgroundSettings.AerialFogGroundHeight = 0;
+    BackgroundSettings.AerialFogHeight = 100000;
+    BackgroundSettings.AerialFogDensity = 0.5;
+    BackgroundSettings.AtmosphereROn = 1;
+    BackgroundSettings.AtmosphereR = 1;
+    BackgroundSettings.AtmosphereColourR = {1, 0, 0};
+    AtmosphereActive = 1;
+    AirTintActive = tinted ? 1 : 0;
+    Trace.SparkleSize = 40;
+    Trace.SparkleThreshold = 0.5;
+    HighlightBuffer[std::size_t(20) * W + 20] = 255;
+    DrawSparkles();
+    AtmosphereActive = AirTintActive = 0;
+    return int(RenderBuffer[(std::size_t(20) * W + 20) * 3 + std::size_t(channel)]) - 100;
+  };
+  const int red = starIncrease(true, 0), green = starIncrease(true, 1);
+  EXPECT_GT(red, 0) << "the star shows through thin air";
+  EXPECT_GT(red, green) << "the tint keeps the red";
+  EXPECT_EQ(starIncrease(false, 0), starIncrease(false, 1)) << "untinted air dims all channels alike";
 }
 
 // A 10 x 10 object 1 in the middle of the image at distance 500.

@@ -7,8 +7,12 @@
 #include <atomic>
 #include <vector>
 
+#include "environment/colour_maps.h"
 #include "raytrace/antialias.h"
+#include "raytrace/background_shading.h"
 #include "raytrace/face_trees.h"
+#include "raytrace/fire_volumes.h"
+#include "raytrace/trace_ray.h"
 #include "render_fixture.h"
 
 namespace hv {
@@ -90,14 +94,19 @@ TEST(RenderFrameTest, MirrorShowsTheReflectedObjectsColour) {
   EXPECT_EQ(off.r, off.g);
 }
 
-// A clear glass ball in front of a blue background image: the pixel through
-// the ball shows the background, filtered by the glass colour.
-TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
+// A one-pixel blue background image behind everything.
+void ResetWithBlueBackgroundImage() {
   testing::ResetRenderScene(1);
   BackgroundShown = 1;
   BackgroundMode = 5;
   BackgroundImagePixels = {40, 80, 240};
   BackgroundImageWidth = BackgroundImageHeight = 1;
+}
+
+// A clear glass ball in front of a blue background image: the pixel through
+// the ball shows the background, filtered by the glass colour.
+TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
+  ResetWithBlueBackgroundImage();
   const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 600}, 150));
   const int glass = GiveMaterial(ball, {1, 1, 1}, [](MaterialRecord& r) {
     r.TransparentOn = 1;
@@ -120,6 +129,77 @@ TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
   const auto opaque = PixelOf(RenderFrame(W, H, Focal), W, W / 2, H / 2);
   EXPECT_EQ(opaque.r, 255) << "without transparency the ball is lit orange";
   EXPECT_EQ(opaque.b, 0);
+}
+
+// A red flame in front of a blue background image and a ball: each flame
+// is one traced level, so what lies behind it is seen only while the
+// transparency depth allows, the ball behind still gives its pixel the
+// ball's object, and each flame is seen through the air in front of it.
+TEST(RenderFrameTest, AFlameShowsWhatLiesBehindItWithinTheTransparencyDepth) {
+  ResetWithBlueBackgroundImage();
+  const int fire = AddAnalytic(KindClosedCylinder, CubeAround({0, 0, 600}, 150));
+  // Its own axes: x, y (the flame's height) and z, about its centre.
+  const Coords3 centre{0, 0, 600};
+  AxisFrame& axes = ObjectAxisFrameDisplay[fire];
+  for (int k = 0; k < 3; ++k) {
+    axes[std::size_t(2 * k)] = axes[std::size_t(2 * k + 1)] = centre;
+    axes[std::size_t(2 * k)][std::size_t(k)] -= 150;
+    axes[std::size_t(2 * k + 1)][std::size_t(k)] += 150;
+  }
+  axes[6] = centre;
+  ObjectRecords[fire].FireObject = 1;
+  ObjectRecords[fire].FireShape = 4;
+  ObjectRecords[fire].FireScale = 0;
+  ObjectRecords[fire].FireTurbulence = 0;
+  ObjectRecords[fire].FireCluster = 0.01f;
+  SetSingleStopColorMap(ObjectColourMap[fire], 200, 0, 0);
+  // Behind the flame's upper part, where much of the light passes.
+  const int ball = AddAnalytic(KindSphere, CubeAround({0, 120, 1200}, 60));
+  GiveMaterial(ball, {1, 1, 1});
+  AddLight(LightAmbient, {}, {}, {0.5, 0.5, 0.5});
+  ObjectHaloActive = 1;
+  CollectFireIntervalsCall = CollectFireIntervals;
+  Trace.TransparencyDepth = 5;
+  const auto seen = RenderFrame(W, H, Focal);
+  int x = 0, y = 0, bx = 0, by = 0;
+  ProjectPoint({60, 100, 600}, x, y);
+  ProjectPoint({0, 120, 1140}, bx, by);
+  const auto through = PixelOf(seen, W, x, y);
+  EXPECT_EQ(ObjectIdBuffer[std::size_t(by) * W + bx], ball) << "the pixel's object is the ball behind the flame";
+  EXPECT_GT(PixelOf(seen, W, bx, by).g, 0) << "the grey ball is seen through the flame";
+  Trace.TransparencyDepth = 0;
+  const auto ahead = RenderFrame(W, H, Focal);
+  const auto alone = PixelOf(ahead, W, x, y);
+  EXPECT_GT(alone.r, 0) << "the flame has light of its own";
+  EXPECT_EQ(alone.b, 0) << "nothing behind the flame is traced at depth 0";
+  EXPECT_EQ(PixelOf(ahead, W, bx, by).g, 0);
+  EXPECT_GT(through.b, 0) << "the background is seen through the flame";
+  EXPECT_LT(through.b, 240) << "the flame dims what lies behind it";
+
+  // Through green air: each row sees only the air of its own stretch, the
+  // flame the air in front of it and the ball the air between them.
+  Trace.TransparencyDepth = 5;
+  const auto savedAir = IntegrateAirCall;
+  AtmosphereActive = 1;
+  static bool solidInFront = true;
+  IntegrateAirCall = [](int, double, const Coords3& a, const Coords3&, double& opacity, Coords3& colour) {
+    const bool fromCamera = a[0] == 0 && a[1] == 0 && a[2] == 0;
+    opacity = fromCamera == solidInFront ? 1 : 0;
+    colour = {0, 0.4, 0};
+  };
+  const auto hidden = RenderFrame(W, H, Focal);
+  EXPECT_EQ(PixelOf(hidden, W, bx, by).r, 0) << "solid air in front hides the flame";
+  EXPECT_NEAR(PixelOf(hidden, W, bx, by).g, 102, 1);
+  solidInFront = false;
+  const auto behind = RenderFrame(W, H, Focal);
+  const auto lit = PixelOf(behind, W, bx, by);
+  EXPECT_GT(lit.r, 0) << "the flame keeps its light in clear air";
+  EXPECT_GT(lit.g, 0) << "the air behind the flame is seen through it";
+  EXPECT_EQ(lit.b, 0) << "the ball lies behind solid air";
+  IntegrateAirCall = savedAir;
+  AtmosphereActive = 0;
+  ObjectHaloActive = 0;
+  CollectFireIntervalsCall = nullptr;
 }
 
 // Light through a red glass pane above the floor arrives red; through an

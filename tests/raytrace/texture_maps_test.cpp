@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "platform/imaging.h"
 #include "raytrace/texture_maps.h"
@@ -110,9 +111,50 @@ TEST_F(TextureMapsTest, MissingFilesAreCountedOnceAndNamesStayInsideTheFolders) 
   EXPECT_TRUE(TextureMapsMissing);
   EXPECT_EQ(MissingMapCount, 2);
   ASSERT_EQ(MissingMapNames.size(), 2u);
-  EXPECT_EQ(MissingMapNames[0], "gone.png");
+  EXPECT_EQ(MissingMapNames[0], "Gone.PNG") << "the name as the project stores it";
   // A path in a file name is looked for by its own name in the folders.
   EXPECT_NE(MaterialBitmaps[static_cast<std::size_t>(escaped)][BitmapColour].Pixels, nullptr);
+}
+
+// A file chosen in a folder of the user's own opens from there; once that
+// folder is gone the same stored path is found by its name in the search
+// folders; a path that names a folder or a pipe is no image file.
+TEST_F(TextureMapsTest, AChosenFullPathOpensAsItStandsAndByNameOnceItsFolderIsGone) {
+  TextureFolder own;
+  own.Write("Bark.png", 3, 2, {40, 50, 60, 0}, false);
+  TextureSearchFolders = nullptr;  // `own` took the pointer
+  const std::array<std::string, TextureSearchFolderCount> folders{"", "", "", "", "", "", folder.path()};
+  TextureSearchFolders = &folders;
+  const std::string chosen = own.path() + "Bark.png";
+  const int m = BitmapMaterialOn(box, BitmapColour, chosen);
+  LoadSceneTextureMaps();
+  EXPECT_FALSE(TextureMapsMissing);
+  ASSERT_NE(MaterialBitmaps[static_cast<std::size_t>(m)][BitmapColour].Pixels, nullptr);
+  EXPECT_EQ(MaterialBitmaps[static_cast<std::size_t>(m)][BitmapColour].Width, 3);
+
+  // Loaded again from nothing, as after the reload command.
+  std::filesystem::remove(chosen);
+  FreeSceneTextureMaps();
+  LoadSceneTextureMaps();
+  EXPECT_TRUE(TextureMapsMissing);
+  ASSERT_EQ(MissingMapNames.size(), 1u);
+  EXPECT_EQ(MissingMapNames[0], "Bark.png");
+  ASSERT_EQ(MissingMapFolders.size(), 1u);
+  EXPECT_EQ(MissingMapFolders[0], own.path()) << "the stored path's folder was looked in";
+
+  folder.Write("Bark.png", 5, 4, {1, 2, 3, 0}, false);
+  FreeSceneTextureMaps();
+  LoadSceneTextureMaps();
+  EXPECT_FALSE(TextureMapsMissing);
+  EXPECT_EQ(MaterialBitmaps[static_cast<std::size_t>(m)][BitmapColour].Width, 5) << "found by its name";
+
+  std::filesystem::create_directory(folder.path() + "dir.png");
+  ASSERT_EQ(mkfifo((folder.path() + "pipe.png").c_str(), 0600), 0);
+  for (const char* name : {"dir.png", "pipe.png"}) {
+    std::string path = folder.path() + name;
+    EXPECT_FALSE(ResolveImageFile(path)) << name;
+  }
+  TextureSearchFolders = nullptr;
 }
 
 TEST_F(TextureMapsTest, SequencesRunFromTheirFirstToTheirLastFile) {

@@ -11,6 +11,7 @@
 #include "persist/activity_log.h"
 #include "persist/scene_reset.h"
 #include "platform/files.h"
+#include "raytrace/atmosphere.h"
 #include "raytrace/render_scene.h"
 #include "render/animation_render.h"
 #include "render/animation_time.h"
@@ -48,8 +49,10 @@ class AnimationRenderTest : public RenderTest {
     FramesPerSecond = 25;
     g_frames.clear();
     g_stopAt = -1;
+    g_divisors.clear();
     RenderImageCall = [] {
       g_frames.push_back(CurrentFrame);
+      g_divisors.insert(FrameStepDivisor);
       std::fill(RenderBuffer.begin(), RenderBuffer.end(), FrameValue(CurrentFrame));
       if (CurrentFrame == g_stopAt) RequestRenderStop();
     };
@@ -77,6 +80,8 @@ class AnimationRenderTest : public RenderTest {
     return frame;
   }
   static inline std::vector<int> g_frames;
+  // The time divisor the fog, clouds, fire and stars saw in the frames.
+  static inline std::set<int> g_divisors;
   static inline int g_stopAt = -1;
 };
 
@@ -231,11 +236,15 @@ TEST_F(AnimationRenderTest, MotionBlurStoresTheWeightedMeanOfItsSubframes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames * 10 + c.steps);
     g_frames.clear();
+    g_divisors.clear();
     MotionBlurOn = 1;
     MotionBlurFrames = std::int16_t(c.frames);
     MotionBlurSteps = std::int16_t(c.steps);
     Render(RenderRayTraceAnimation, c.first, c.last);
     EXPECT_EQ(g_frames, c.rendered);
+    // The effects' own clocks run at one step per (stretched) frame.
+    EXPECT_EQ(g_divisors, (std::set<int>{c.steps + 1}));
+    EXPECT_EQ(FrameStepDivisor, 1);
     EXPECT_EQ(AnimationFramesStored, c.last - c.first + 1);
     ComputeMotionBlurWeights(int(c.window.size()) - 1);
     double mean = 0;

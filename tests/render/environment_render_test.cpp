@@ -7,14 +7,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "animation/display_geometry.h"
+#include "animation/evaluation.h"
+#include "core/tree_rows.h"
 #include "environment/background.h"
 #include "environment/lights.h"
+#include "generators/environment_editors.h"
 #include "persist/scene_reset.h"
 #include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"
+#include "raytrace/random_tables.h"
 #include "raytrace/render_lights.h"
 #include "raytrace/stars.h"
 #include "render/image_output.h"
+#include "render/render_control.h"
 #include "render/render_settings.h"
 #include "app/tables/tables.h"
 #include "render_fixture.h"
@@ -99,6 +105,58 @@ int LitValues() {
   int n = 0;
   for (std::size_t i = 0; i < RenderBuffer.size(); ++i) n += RenderBuffer[i] > 40;
   return n;
+}
+
+// A fire's lamp moves and changes brightness with the fire's noise over
+// the frames, runs at the fire's own speed under motion blur, and is put
+// back exactly after the image.
+TEST_F(EnvironmentRenderTest, AFireLampFlickersOverTheFramesAndIsPutBackExactly) {
+  const int lamp = MakeFireObjects(20, 100);
+  ASSERT_GT(lamp, 0);
+  const int fire = ParentOfObject(lamp);
+  ASSERT_EQ(ObjectRecords[fire].FireObject, 1);
+  LightRecords[lamp].LightColour = {0.8f, 0.6f, 0.4f};
+  UpdateDerivedGeometry(1);  // as a render starts
+  BuildRenderRandomTables();
+  RenderLightCount = 1;
+  RenderLightList[1] = std::int16_t(lamp);
+  LightOnForRender[lamp] = 1;
+  const Coords3 centre = ObjectCentreDisplay[lamp];
+  const std::array<float, 3> colour = LightRecords[lamp].LightColour;
+  struct Seen {
+    Coords3 centre;
+    std::array<float, 3> colour;
+    bool operator==(const Seen&) const = default;
+  };
+  auto flickered = [&](int frame, float flicker, int divisor) {
+    CurrentFrame = frame;
+    ObjectRecords[fire].FireFlicker = flicker;
+    FrameStepDivisor = divisor;
+    ApplyFireLampFlicker(1);
+    const Seen seen{ObjectCentreDisplay[lamp], LightRecords[lamp].LightColour};
+    ApplyFireLampFlicker(0);
+    EXPECT_EQ(ObjectCentreDisplay[lamp], centre) << "frame " << frame;
+    EXPECT_EQ(LightRecords[lamp].LightColour, colour) << "frame " << frame;
+    return seen;
+  };
+  const Seen still{centre, colour};
+  EXPECT_EQ(flickered(9, 0.01f, 1), still) << "a flicker of 0.01 is none";
+  const Seen first = flickered(1, 1, 1);
+  EXPECT_NE(first, still);
+  EXPECT_EQ(flickered(0, 1, 1), first) << "the noise starts moving after frame 1";
+  const Seen later = flickered(4, 1, 1);
+  EXPECT_NE(later.centre, first.centre);
+  EXPECT_NE(later.colour, first.colour);
+  for (float c : later.colour) {
+    EXPECT_GE(c, 0);
+    EXPECT_LE(c, 1);
+  }
+  // Two sub-frames a frame: stretched frame 7 is frame 4's time.
+  EXPECT_EQ(flickered(7, 1, 2), later);
+  FrameStepDivisor = 1;
+  CurrentFrame = 0;
+  RenderLightCount = 0;
+  FreeRenderRandomTables();
 }
 
 TEST_F(EnvironmentRenderTest, NightSkyShowsStarsOnlyWhenTheFieldIsOn) {

@@ -68,6 +68,28 @@ TEST_F(RenderDispatchTest, MissingMapsMessageListsTenNamesOnce) {
   EXPECT_EQ(text.substr(text.size() - LanguageTexts[5].size() - 2), "\r\r" + LanguageTexts[5]);
 }
 
+// The folders named are those the search tried, as they are spelt on disk:
+// the project's, the folder of a stored path, then the image folders, each
+// once.
+TEST_F(RenderDispatchTest, MissingMapsMessageNamesTheFoldersSearchedAsTheyAreSpelt) {
+  LoadLanguageSection(300, 1, 5);
+  const std::array<std::string, TextureSearchFolderCount> folders{
+      "/Pictures/BITMAP/", "/Pictures/SEQUENCE/", "", "/Pictures/BITMAP/", "", "", "/Work/Tree House.qzo"};
+  TextureSearchFolders = &folders;
+  TextureMapsMissing = 1;
+  MissingMapCount = 1;
+  MissingMapNames = {"Bark.PNG"};
+  MissingMapFolders = {"/Home/Me/Textures/"};
+  const std::string text = MissingTexturesMessage();
+  TextureSearchFolders = nullptr;
+  MissingMapFolders.clear();
+  EXPECT_NE(text.find("\rBark.PNG\r"), std::string::npos);
+  EXPECT_NE(text.find(LanguageTexts[3] + "\r/Work/\r"), std::string::npos);
+  EXPECT_NE(text.find(LanguageTexts[4] + "\r/Home/Me/Textures/\r/Pictures/BITMAP/\r/Pictures/SEQUENCE/\r\r\r"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(RenderDispatchTest, MissingMapsAskOnlyBeforeRayTracedRenders) {
   TextureMapsMissing = 1;
   MissingMapCount = 1;

@@ -7,6 +7,7 @@
 #include "platform/menus.h"
 #include "animation/evaluation.h"
 #include "render/animation_render.h"
+#include "render/frame_files.h"
 #include "render/frame_player.h"
 #include "ui/interface_scheme.h"
 #include "render_fixture.h"
@@ -260,6 +261,37 @@ TEST_F(RenderWindowTest, ReopeningWithTheSameSizeKeepsThePlace) {
   CloseForm(RenderWindowNumber);
   StartRender(300, 100);
   EXPECT_NE(GetWindowRect(RenderWindowNumber).left, 30);
+}
+
+// A window that shows a finished image, a stored animation's player strip
+// or a render's progress draws once per paint and then waits: its paint
+// asks for no further paint, so a timer of another window falls due while
+// it is open.
+TEST_F(RenderWindowTest, AnIdleWindowPaintsOnceAndTimersElsewhereKeepRunning) {
+  StartRender(64, 48);
+  const int other = 3;
+  ASSERT_NE(OpenForm(other, "other", 0, 0, 100, 100, FormMainStyle, 0, 0), 0);
+  int ticks = 0;
+  FormEvents events;
+  events.timer = [&](int) { ++ticks; };
+  SetFormEvents(other, events);
+  SetTimer(other, 1, 5);
+  for (const bool busy : {true, false}) {
+    RenderBusy = busy ? 1 : 0;
+    Invalidate(RenderWindowNumber);
+    UpdateNow(RenderWindowNumber);
+    EXPECT_FALSE(PendingUpdate(RenderWindowNumber, nullptr)) << (busy ? "rendering" : "idle");
+    ticks = 0;
+    for (int n = 0; n < 5 && ticks == 0; ++n) WaitEvent();
+    EXPECT_GT(ticks, 0) << "the render window's paints starve the timer";
+  }
+  StoredAnimationShown = 255;
+  ShowPlayerStrip();
+  ShowPlayerFrameNumber();
+  EXPECT_FALSE(PendingUpdate(RenderWindowNumber, nullptr)) << "the player strip asks for a paint";
+  StoredAnimationShown = 0;
+  KillTimer(other, 1);
+  CloseForm(other);
 }
 
 }  // namespace

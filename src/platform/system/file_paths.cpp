@@ -163,6 +163,13 @@ bool FileExists(std::string_view path) {
   return stat(ResolvePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool RegularFileExists(std::string_view path) {
+  if (IsPackedName(path)) return FindPackedResource(path, nullptr, nullptr);
+  if (path.empty()) return false;
+  struct stat info;
+  return stat(ResolvePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool FolderExists(std::string_view path) {
   if (path.empty() || IsPackedName(path)) return false;
   struct stat info;

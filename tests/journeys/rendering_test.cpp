@@ -1,0 +1,151 @@
+// First renders and previews as a new user meets them: a sphere on a ground
+// plane rendered through the menu, the material editor's automatic preview
+// after a colour change, and the light editor's preview when another light
+// is picked, each checked by the pixels the user would see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/menu_bar.h"
+#include "core/scene.h"
+#include "environment/lights.h"
+#include "journey.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "raytrace/render_buffers.h"
+#include "render/render_settings.h"
+#include "render/render_window.h"
+#include "ui/gadget_host.h"
+
+namespace hv::test {
+namespace {
+
+using RenderingJourney = Journey;
+
+// The dialog host's control of that name (a preview frame, a list).
+WindowId DialogControl(const std::string& name) {
+  for (int form : {DialogHostWindow, NestedDialogHostWindow})
+    if (FormExists(form))
+      if (const WindowId control = FindControl(form, name)) return control;
+  return 0;
+}
+
+// A window's pixels, row by row.
+std::vector<Colour> PixelsOf(WindowId window) {
+  const SizeI size = ClientSize(window);
+  std::vector<Colour> pixels;
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) pixels.push_back(WindowPixel(window, x, y));
+  return pixels;
+}
+
+// How many pixels of two equally sized pictures differ.
+int Differing(const std::vector<Colour>& a, const std::vector<Colour>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+  return n;
+}
+
+TEST_F(RenderingJourney, ASphereOnAGroundPlaneRendersWithTheGroundAndItsShadowFromTheFirstRender) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemNewProject));
+    ASSERT_TRUE(Menu(MenuItemSphere));
+    ASSERT_TRUE(ClickGadget("Create")) << "no Create button in the sphere dialog";
+    ASSERT_TRUE(Menu(MenuItemGroundPlane));
+    ASSERT_TRUE(ClickGadget("Lowest point"));
+    ASSERT_TRUE(ClickGadget("Create")) << "no Create button in the ground-plane dialog";
+    const int plane = ObjectCount;
+    ASSERT_EQ(ObjectKind[plane], KindGridPlane);
+    ASSERT_TRUE(Menu(MenuItemLightEditor));
+    ASSERT_TRUE(ClickGadget("Lamp")) << "no lamp button in the light editor";
+    ASSERT_TRUE(ClickGadget("Close"));
+    ASSERT_TRUE(Menu(MenuItemRenderImage));
+    ASSERT_TRUE(FormExists(RenderWindowNumber)) << "no render window";
+    SavePicture(RenderWindowNumber, "sphere-on-ground");
+    // The ground: the bottom rows of the image look down at the plane in
+    // front of the sphere, and the sphere's shadow falls on it below the
+    // sphere, clearly darker than the lit ground.
+    const int w = RenderBufferWidth, h = RenderBufferHeight;
+    ASSERT_GT(w, 0);
+    auto at = [&](int x, int y) {
+      const std::uint8_t* p = &RenderBuffer[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+      return int(p[0]) + int(p[1]) + int(p[2]);
+    };
+    const int background = at(0, 0);
+    int ground = 0;
+    for (int y = h * 3 / 4; y < h; ++y)
+      for (int x = 0; x < w; ++x) ground += at(x, y) != background;
+    EXPECT_GT(ground, w * h / 8) << "the ground plane is missing from the render";
+    int darkest = 1 << 20;
+    for (int y = h / 2; y < h; ++y)
+      for (int x = 0; x < w; ++x) darkest = std::min(darkest, at(x, y));
+    const int lit = at(w / 2, h - 1);
+    EXPECT_LT(darkest * 10, lit * 7) << "no shadow darker than the lit ground";
+  });
+}
+
+TEST_F(RenderingJourney, TheMaterialEditorsAutomaticPreviewShowsTheNewColourAfterAColourChange) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemSphere));
+    ASSERT_TRUE(ClickGadget("Create"));
+    ASSERT_TRUE(Menu(MenuItemMaterialEditor));
+    const WindowId preview = DialogControl("MaterialRenderFrame");
+    ASSERT_NE(preview, 0) << "no preview in the material editor";
+    if (AutoPreview == 0) ASSERT_TRUE(ClickGadget("Automatic"));
+    ASSERT_EQ(AutoPreview, 1);
+    EXPECT_FALSE(ClickGadget("Render")) << "Render can be clicked while Automatic is on";
+    const SizeI size = ClientSize(preview);
+    const PointI centre{size.width / 2, size.height / 2};
+    const std::vector<Colour> before = PixelsOf(preview);
+    SavePicture(DialogHostWindow, "material-before");
+    // The first colour becomes a strong red in the colour chooser.
+    SetDialogResponder([](const DialogRequest& request) {
+      DialogResult result;
+      if (request.kind == DialogKind::Colour) {
+        result.ok = true;
+        result.colour = Rgb(230, 20, 20);
+      }
+      return result;
+    });
+    ASSERT_TRUE(ClickGadgetOfCommand(33)) << "no colour swatch";
+    SetDialogResponder(nullptr);
+    SavePicture(DialogHostWindow, "material-red");
+    const std::vector<Colour> after = PixelsOf(preview);
+    EXPECT_GT(Differing(before, after), size.width * size.height / 20) << "the preview did not follow the colour";
+    const Colour sphere = WindowPixel(preview, centre.x, centre.y);
+    EXPECT_GT(RedOf(sphere), 2 * GreenOf(sphere) + 10) << "the sphere in the preview is not red";
+    ASSERT_TRUE(ClickGadget("OK"));
+  });
+}
+
+TEST_F(RenderingJourney, TheLightEditorsPreviewChangesWhenAnotherLightIsPicked) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemLightEditor));
+    ASSERT_TRUE(ClickGadget("Lamp"));
+    const WindowId preview = DialogControl("LightRenderFrame");
+    const WindowId list = DialogControl("d9listbox");
+    ASSERT_NE(preview, 0);
+    ASSERT_NE(list, 0);
+    if (AutoPreview == 0) ASSERT_TRUE(ClickGadget("Automatic"));
+    // The new lamp glows: the preview shows its glow.
+    ASSERT_TRUE(ClickGadget("Glow and halo"));
+    const int lampRow = SelectedIndex(list);
+    ASSERT_GE(lampRow, 1);
+    SavePicture(DialogHostWindow, "light-lamp");
+    const std::vector<Colour> lamp = PixelsOf(preview);
+    const SizeI size = ClientSize(preview);
+    ASSERT_NE(WindowPixel(preview, size.width / 2, size.height / 2), Rgb(0, 0, 0)) << "no glow in the preview";
+    // The first row is the scene's ambient light: it has no glow of its own.
+    Act([&] { InjectSelect(list, 0); });
+    SavePicture(DialogHostWindow, "light-ambient");
+    const std::vector<Colour> ambient = PixelsOf(preview);
+    EXPECT_GT(Differing(lamp, ambient), 0) << "the preview did not change with the picked light";
+    Act([&] { InjectSelect(list, lampRow); });
+    EXPECT_EQ(Differing(lamp, PixelsOf(preview)), 0) << "the lamp's preview is not the lamp's again";
+    ASSERT_TRUE(ClickGadget("Close"));
+  });
+}
+
+}  // namespace
+}  // namespace hv::test
