@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animation/evaluation.h"
+#include "core/nurbs_layout.h"
 #include "core/selection.h"
 #include "core/scene.h"
 #include "platform/surface.h"
@@ -187,7 +188,8 @@ void DrawPointMarkers(const WireSink& sink, int o, bool marks, bool subsel, bool
   const int first = ObjectFirstPoint[object], last = ObjectLastPoint[object];
   if (ObjectKind[object] == KindNurbsPatch) {
     for (int p = first; p <= last && p > 0; ++p) {
-      if (PointMark[std::size_t(p)] == 255) continue;
+      // Its other points are its surface's, not points to pick.
+      if (PointMark[std::size_t(p)] == 255 || !IsNurbsControlPoint(o, p)) continue;
       if ((PointFlags[std::size_t(p)] & 1) != 0) {
         sink.UseInterface(sink.gl ? 7 : 1);
         sink.Square(p, sink.gl ? 1 : 2);

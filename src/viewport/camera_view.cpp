@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "animation/evaluation.h"
+#include "core/nurbs_layout.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "environment/lights.h"
@@ -353,6 +354,8 @@ void DrawWireframeView() {
                          (kind == KindNurbsPatch || bound || subsel || SelectionMode == 1);
     for (int p = ObjectFirstPoint[object]; markers && p <= ObjectLastPoint[object] && p > 0; ++p) {
       const auto point = std::size_t(p);
+      // A patch's other points are its surface's, not points to pick.
+      if (kind == KindNurbsPatch && !IsNurbsControlPoint(o, p)) continue;
       if (markPoints && PointVisibleMark[point] == 1) continue;
       const Coords3 q = CameraPoint(p);
       const bool pointSelected = (PointFlags[point] & 1) != 0;

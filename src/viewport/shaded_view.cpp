@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/evaluation.h"
+#include "core/nurbs_layout.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "platform/system.h"
@@ -772,8 +773,9 @@ void DrawPointOverlays(std::int32_t object, const ViewportRecord& view, bool cam
   if (nurbs && !(ActiveOrSelected(object) && (view.ShadedLines == 2 || view.ShadedLines == 3 || look.PointsShown)))
     return;
   if (!nurbs && (IsBoneObject(object) || !(look.SkinPoints || look.SubSelection || look.PointsShown))) return;
-  // Closed meshes leave out the points that only facets turned away hold.
-  const bool marks = look.MarkPoints && !nurbs;
+  // Closed surfaces leave out the points that only facets turned away
+  // hold; axis views mark every control point of a patch.
+  const bool marks = look.MarkPoints && (camera || !nurbs);
   if (marks) MarkVisiblePoints(object, camera);
   ColourBytes wire = ObjectWireColourBytes(object);
   const bool checked = ObjectRenderFlag[o] > 8;
@@ -784,6 +786,8 @@ void DrawPointOverlays(std::int32_t object, const ViewportRecord& view, bool cam
   auto useWire = [&] { UseRasterColour(wire[0], wire[1], wire[2]); };
   for (std::int32_t p = std::max(ObjectFirstPoint[o], 1); p <= ObjectLastPoint[o]; ++p) {
     const auto i = std::size_t(p);
+    // A patch's other points are its surface's, not points to pick.
+    if (nurbs && !IsNurbsControlPoint(object, p)) continue;
     if (marks && PointVisibleMark[i] == 1) continue;
     if (!camera && PointMark[i] == 255) continue;
     const bool picked = (PointFlags[i] & 1u) != 0;

@@ -12,8 +12,10 @@
 #include "raytrace/object_prep.h"
 #include "raster_fixture.h"
 #include "shade_scene.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "viewport/facet_shading.h"
+#include "viewport/object_colours.h"
 #include "viewport/opengl.h"
 #include "viewport/scan_camera.h"
 #include "viewport/shaded_view.h"
@@ -188,6 +190,48 @@ TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAndSeeThroughSkins
   EXPECT_LT(screened, opaque * 2 / 3);
   EXPECT_GT(skins, opaque / 3);
   EXPECT_LT(skins, opaque * 2 / 3);
+}
+
+// In the bone tool a skin is drawn through a screen, and an object that is
+// neither bone nor skin as its edges alone, in its faded line colour.
+TEST_F(ShadedView, TheBoneToolScreensSkinsAndShowsOtherObjectsAsEdges) {
+  SetDefaultInterfaceColours();
+  const auto savedPatterns = StipplePatterns;
+  for (auto& pattern : StipplePatterns)
+    for (std::size_t row = 0; row < 32; ++row) pattern[row] = row % 2 == 0 ? 0x55555555u : 0xAAAAAAAAu;
+  // The cube lies left of the middle, the sphere right of it.
+  const auto covered = [&](bool left) {
+    int n = 0;
+    for (int y = 0; y < 72; ++y)
+      for (int x = left ? 0 : 48; x < (left ? 48 : 96); ++x) n += Depth(x, y) != EmptyDepth;
+    return n;
+  };
+  Draw(1, 2, true, 0);
+  const int cube = covered(true), sphere = covered(false);
+  ASSERT_GT(cube, 200);
+  ASSERT_GT(sphere, 200);
+  const auto savedMode = UiHookTable.editorMode;
+  UiHookTable.editorMode = [] { return BoneEditorMode; };
+  ObjectRecords[1].IsSkin = 1;
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Draw(threads, 2, true, 0);
+    EXPECT_GT(covered(true), cube / 3);
+    EXPECT_LT(covered(true), cube * 2 / 3);
+    const ColourBytes ghost = ObjectWireColourBytes(2);
+    int edges = 0, other = 0;
+    for (int y = 0; y < 72; ++y)
+      for (int x = 48; x < 96; ++x) {
+        if (Depth(x, y) == EmptyDepth) continue;
+        const std::uint8_t* p = Pixel(x, y);
+        (p[0] == ghost[0] && p[1] == ghost[1] && p[2] == ghost[2] ? edges : other) += 1;
+      }
+    EXPECT_GT(edges, 50);
+    EXPECT_EQ(other, 0) << "the ghost's facets were filled";
+  }
+  UiHookTable.editorMode = savedMode;
+  ObjectRecords[1].IsSkin = 0;
+  StipplePatterns = savedPatterns;
 }
 
 std::atomic<int> ThreadsAsked{0};

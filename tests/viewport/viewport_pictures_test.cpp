@@ -19,6 +19,7 @@
 #include "../core/scene_fixture.h"
 #include "app/startup.h"
 #include "core/camera_angles.h"
+#include "core/nurbs_layout.h"
 #include "core/selection.h"
 #include "environment/lights.h"
 #include "platform/gl_context.h"
@@ -520,6 +521,51 @@ TEST_F(ViewportPicturesTest, PicksAndSubdividedSurfacesMatchTheirGoldens) {
   }
   ViewportHookTable.cachedViewportMesh = savedHook;
   ObjectSelectedInGroup[cube][CurrentObjectGroup] = 0;
+}
+
+// A patch of two by two control points, tessellated once between them: of
+// its nine points only the four corners are control points, and only they
+// get markers in the points mode, in the wireframes and over the shading
+// of both view kinds.
+TEST_F(ViewportPicturesTest, APatchMarksItsControlPointsAlone) {
+  std::vector<testing::Point3> points;
+  for (int line = 0; line < 3; ++line)
+    for (int at = 0; at < 3; ++at) points.push_back({-80.0 + 80 * line, 80.0 - 80 * at, -150});
+  std::vector<testing::Corners> facets;
+  for (int line = 0; line < 2; ++line)
+    for (int at = 0; at < 2; ++at) {
+      const int a = 3 * line + at;
+      facets.push_back({a, a + 3, a + 4});
+      facets.push_back({a, a + 4, a + 1});
+    }
+  const int patch = AddMesh("patch", points, facets, KindNurbsPatch);
+  ObjectNurbs[patch] = {2, 2, 1, 0};
+  ObjectOpen[patch] = 1;
+  ObjectSelectedInGroup[patch][CurrentObjectGroup] = 1;
+  const std::int16_t savedMode = SelectionMode;
+  SelectionMode = 1;
+  const ColourBytes wire = ObjectWireColourBytes(patch);
+  ASSERT_TRUE(UseGl(false));
+  for (const int kind : {0, 1})
+    for (const int mode : {0, 3}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode);
+      const Picture picture = Render(kind, mode);
+      for (int p = ObjectFirstPoint[patch]; p <= ObjectLastPoint[patch]; ++p) {
+        std::int32_t x = 0, y = 0;
+        if (kind == 0) {
+          const Coords3 c = WorldToCamera({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+          ProjectCameraPointUnchecked(c[0], c[1], c[2], x, y);
+        } else {
+          x = PointScreenX[p], y = PointScreenY[p];
+        }
+        // On the marker's outer square, off every edge through the point.
+        ASSERT_TRUE(x + 2 < Width && y + 1 < Height && x >= 0 && y >= 0) << p;
+        const std::size_t i = 3 * (std::size_t(y + 1) * Width + std::size_t(x + 2));
+        const bool marked = picture.rgb[i] == wire[0] && picture.rgb[i + 1] == wire[1] && picture.rgb[i + 2] == wire[2];
+        EXPECT_EQ(marked, IsNurbsControlPoint(patch, p)) << "point " << p - ObjectFirstPoint[patch];
+      }
+    }
+  SelectionMode = savedMode;
 }
 
 // The camera view is drawn as a viewport render sees the scene: the lights
