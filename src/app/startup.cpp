@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "animation/evaluation.h"
 #include "app/about.h"
@@ -40,6 +41,7 @@
 #include "persist/activity_log.h"
 #include "persist/file_commands.h"
 #include "persist/project_file.h"
+#include "persist/project_library.h"
 #include "persist/scene_reset.h"
 #include "persist/settings_file.h"
 #include "persist/undo_history.h"
@@ -310,6 +312,7 @@ bool InitialiseGlobals() {
   RecentProjects = {};
   OpenGlOn = 0;
   LoadSettingsFile();
+  RemoveOrphanSaveFilesOfRecentFolders();
   if (ScreenColourBits() <= 8) {
     ReportTooFewColours();
     OpenGlOn = 0;
@@ -323,6 +326,19 @@ bool InitialiseGlobals() {
   BuildRandomTables();
   BuildConstantTables();
   return true;
+}
+
+void RemoveOrphanSaveFilesOfRecentFolders() {
+  std::vector<std::string> folders;
+  const auto note = [&](const std::string& path) {
+    if (path.empty() || path[0] == ':') return;
+    const std::string folder = FolderOf(ResolvePath(path));
+    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  };
+  for (const std::string& path : RecentProjects) note(path);
+  note(SettingsFile);
+  for (const std::string& folder : folders) RemoveOrphanSaveFiles(folder);
 }
 
 // ---- The evaluator's start values ------------------------------------------

@@ -164,6 +164,9 @@ void SetupPaths();
 // StartFilePresent when the file exists.
 void ReadStartFile(const std::string& commandLine);
 void CreateCriticalSections();
+// Removes what killed saves left beside the recent projects and the
+// settings file, where the writer no longer runs (RemoveOrphanSaveFiles).
+void RemoveOrphanSaveFilesOfRecentFolders();
 // The file of a later start, delivered by the window layer: raises the main
 // window and opens the file as the command-line file is opened.
 void HandleInstanceMessage(const std::string& file);

@@ -266,7 +266,11 @@ void LoadSelected() {
   const std::string path = SelectedPath();
   if (path.empty()) return;
   g_fileName = g_names[std::size_t(g_browser.Selected - 1)];
-  if (ReadColorMapFile(path, EditedColorMap, g_maxStops) == ColorMapReadResult::Read) {
+  const ColorMapReadResult result = ReadColorMapFile(path, EditedColorMap, g_maxStops);
+  // A file cut short is said so, as the other readers say it; the map in
+  // the editor stays as it was.
+  if (result == ColorMapReadResult::Damaged) ReportWrongFileType(-1);
+  if (result == ColorMapReadResult::Read) {
     ColorMapCursor = 0;
     RedrawRamp();
   }

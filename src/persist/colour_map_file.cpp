@@ -35,21 +35,26 @@ ColorMapReadResult ReadOpenColorMap(ColorMap& map, int maxStops) {
       result = ColorMapReadResult::WrongMagic;
       return;
     }
-    // The line loop ends at ">EOF" or at the physical end of the file.
+    // The line loop ends at ">EOF"; a file that ends before it, or in a
+    // block, was cut short.
+    bool blocksWhole = true, ended = false;
     while (!DataFileAtEnd()) {
       const std::string tag = ReadNextTag();
-      if (tag == ">EOF") break;
+      if (tag == ">EOF") {
+        ended = true;
+        break;
+      }
       if (tag != ">COLORMAP") continue;
       ColorMap read = work;
-      ReadColorMapLines(read, maxStops);
+      blocksWhole = ReadColorMapLines(read, maxStops) && blocksWhole;
       KeepPositionsInOrder(read);
       work = read;
       result = ColorMapReadResult::Read;
     }
+    if (!ended || !blocksWhole) result = ColorMapReadResult::Damaged;
   });
   CloseDataFile(1);
-  // A block read before the file broke off still counts.
-  if (!whole && result == ColorMapReadResult::WrongMagic) result = ColorMapReadResult::Damaged;
+  if (!whole && result != ColorMapReadResult::WrongMagic) result = ColorMapReadResult::Damaged;
   if (result == ColorMapReadResult::Read) map = work;
   return result;
 }

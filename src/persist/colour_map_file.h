@@ -6,12 +6,13 @@
 //   ">COLORMAP", the map's 2n lines (count; stop 1's colour; then per stop
 //   its position 0..1 and its colour as "r;g;b"), ">EOF".
 //
-// Reading is forgiving but never unsafe: a wrong magic reads nothing; a
-// file that ends early keeps what was read up to the end; the count is held
-// to 1..the caller's maximum (stops beyond it are dropped), positions to
+// Reading is never unsafe: a wrong magic reads nothing; a file cut short
+// (one that ends before its ">EOF" line, or a block with fewer stops than
+// its count) is damaged and reads nothing either; the count is held to
+// 1..the caller's maximum (stops beyond it are dropped), positions to
 // 0..100 percent and to the order of the stops (a position below its
-// predecessor's takes the predecessor's). The map is changed only when a
-// ">COLORMAP" block was read whole.
+// predecessor's takes the predecessor's). The map is changed only when the
+// file was read whole.
 //
 // Names on disk keep their case: the listing gives them as they are, and
 // every path is rebuilt from them.
@@ -38,8 +39,9 @@ bool WriteColorMapFile(const std::string& path, const ColorMap& map);
 enum class ColorMapReadResult { Read, Missing, WrongMagic, Damaged };
 
 // Reads the file's map into map, keeping at most maxStops stops. Missing
-// (or unreadable: reported by the file checks), WrongMagic (no message) and
-// Damaged leave map as it was.
+// (or unreadable: reported by the file checks), WrongMagic and Damaged
+// leave map as it was; neither of the last two says anything here (the
+// library's pictures pass over such files; a load reports Damaged).
 ColorMapReadResult ReadColorMapFile(const std::string& path, ColorMap& map, int maxStops);
 // The same on bytes in memory (the fuzzer and the tests).
 ColorMapReadResult ReadColorMapBytes(std::string_view bytes, ColorMap& map, int maxStops);

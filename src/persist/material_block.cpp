@@ -86,7 +86,7 @@ void WriteColorMapLines(const ColorMap& map) {
   }
 }
 
-void ReadColorMapLines(ColorMap& map, int maxStops) {
+bool ReadColorMapLines(ColorMap& map, int maxStops) {
   maxStops = std::clamp(maxStops, 1, ColorMapMaxStops);
   const std::int32_t n = ReadIntLine();
   const int kept = std::clamp<std::int32_t>(n, 1, maxStops);
@@ -107,6 +107,7 @@ void ReadColorMapLines(ColorMap& map, int maxStops) {
     stops = k;
   }
   map[0] = std::uint8_t(std::max(stops, 1));
+  return stops == std::min<std::int32_t>(kept, std::max<std::int32_t>(n, 0));
 }
 
 // ---- Writing a material ----------------------------------------------------------

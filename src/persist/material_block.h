@@ -26,9 +26,10 @@ void WriteColorMapLines(const ColorMap& map);
 // Reads them into map, keeping at most maxStops stops (the lines of the
 // others are left to the caller's tag loop, which passes over untagged
 // lines). Counts below 1 keep one stop, colour bytes and positions are
-// limited to their ranges, and a tag line where a value should be ends
-// the map there, unread.
-void ReadColorMapLines(ColorMap& map, int maxStops);
+// limited to their ranges, and a tag line (or the end of the data) where a
+// value should be ends the map there, unread. True when every kept stop
+// the count asks for was read.
+bool ReadColorMapLines(ColorMap& map, int maxStops);
 
 // The projection byte of the material's bitmap mapping from the numbering
 // of old files to (projection, sub-mode).

@@ -94,12 +94,9 @@ void AbandonWriter() {
   g_writer.pending.clear();
 }
 
-std::string RandomPart() {
+std::uint64_t RandomPart() {
   static std::mt19937_64 generator{std::random_device{}()};
-  const std::uint64_t value = generator();
-  char text[17];
-  const auto end = std::to_chars(text, text + 16, value, 16).ptr;
-  return std::string(text, end);
+  return generator();
 }
 
 // A symbolic link keeps pointing where it did: the file it names is the
@@ -207,17 +204,15 @@ bool OpenDataFileForWriting(const std::string& path) {
   AbandonWriter();
   WriteFailure = WriteFailureNone;
   const std::string target = FileToReplace(path);
-  const std::string folder = FolderOf(target);
-  const std::string name = FileNameOf(target);
-  // Saves of this file that were killed left their temporary files; those
-  // old enough that no running save can own them go now.
+  // Killed saves left their temporary files in this folder; those whose
+  // writer is gone go now.
   RemoveStaleSaveFiles(target);
   std::string temporary;
   int error = FileOtherError;
-  // The name is unique to this write; a name that is taken is never reused
-  // or followed.
+  // The name is unique to this write and names its writer; a name that is
+  // taken is never reused or followed.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    temporary = folder + "." + name + "." + RandomPart() + ".tmp";
+    temporary = SaveFilePathFor(target, RandomPart());
     error = CreateExclusiveFile(temporary);
     if (error != FileInUse) break;
   }

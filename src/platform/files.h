@@ -134,11 +134,25 @@ bool RenameFile(std::string_view from, std::string_view to);
 // Forces the folder's entries onto the disk (after a rename into it);
 // false when the folder cannot be opened or synced.
 bool SyncFolder(std::string_view folder);
-// Removes the temporary files that interrupted saves of `target` left
-// beside it: regular files only (never a link), named exactly "." + the
-// target's name (its first `nameLimit` bytes) + "." + 1 to 16 hex digits +
-// ".tmp", last modified more than `minimumAge` seconds ago, so that no
-// save still running owns them. Returns how many were removed.
+// The path a safe writer gives the temporary file of a save of `target`,
+// beside it: "." + the target's name (its first SaveFileNameLimit bytes) +
+// "." + this process's id + "@" + this host's name (letters, digits and
+// "-", at most 32) + "." + `unique` in lower-case hex + ".tmp". The id and
+// host tell a later save or start whether the writer still runs.
+constexpr std::size_t SaveFileNameLimit = 160;
+std::string SaveFilePathFor(std::string_view target, std::uint64_t unique);
+// Removes the temporary files that killed saves left in `folder`: regular
+// files of this user only (never a link), with names exactly of the form
+// SaveFilePathFor gives, whose writer no longer runs on this host or that
+// were last modified more than `minimumAge` seconds ago (a writer on
+// another host, whose process cannot be asked). Returns how many went.
+int RemoveOrphanSaveFiles(std::string_view folder, std::int64_t minimumAge = 3600);
+// Removes what killed saves left in the folder of `target`: the orphans of
+// RemoveOrphanSaveFiles, and the temporary files of `target` named as
+// older versions named them ("." + the target's name (its first
+// `nameLimit` bytes) + "." + 1 to 16 hex digits + ".tmp", regular files of
+// this user) last modified more than `minimumAge` seconds ago. Returns how
+// many were removed.
 int RemoveStaleSaveFiles(std::string_view target, std::int64_t minimumAge = 3600,
                          std::size_t nameLimit = 255);
 // Names (not paths) in the folder matching a "*"/"?" pattern without regard

@@ -28,6 +28,7 @@
 #include "persist/undo.h"
 #include "render/preview_render.h"
 #include "render/render_settings.h"
+#include "ui/alerts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 
@@ -279,6 +280,27 @@ TEST_F(EnvironmentEditorTest, ColourMapEditorCommandsThroughItsDialog) {
   // Closing without edits reports no change even with bytes beyond the count.
   map[100] = 7;
   test::WithDialogIn(NestedDialogHostWindow, [&] { EXPECT_FALSE(EditColorMap(MainWindowNumber, map, 30)); }, [] {});
+}
+
+TEST_F(EnvironmentEditorTest, ColourMapLibraryLoadOfAFileCutShortSaysSoAndKeepsTheMap) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "hv-colour-map-library";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path data = std::string(HV_TEST_DATA) + "/colourmaps";
+  std::filesystem::copy_file(data / "sunset_cut_short.qzc", folder / "a_cut.qzc");
+  std::filesystem::copy_file(data / "sunset.qzc", folder / "b_sunset.qzc");
+  LibraryBrowsers[LibraryColourMaps].Folder = folder.string() + "/";
+  ColorMap map = MakeColorMap({{0, 10, 20, 30}, {100, 40, 50, 60}});
+  AlertQueueCount = 0;
+  test::WithDialogIn(NestedDialogHostWindow, [&] { EXPECT_FALSE(EditColorMap(MainWindowNumber, map, 30)); }, [] {
+    HandleColourMapEditorCommand(14);  // load the first file, cut short
+    EXPECT_EQ(AlertQueueCount, 1);
+    EXPECT_EQ(EditedColorMap[0], 2);
+    EXPECT_EQ(EditedColorMap[1], 10);
+  });
+  EXPECT_EQ(map[0], 2);
+  AlertQueueCount = 0;
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(EnvironmentEditorTest, GroundPlaneSitsUnderTheLowestObject) {

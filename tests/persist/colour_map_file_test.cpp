@@ -83,21 +83,48 @@ TEST_F(ColourMapFileTest, DamagedFilesNeverReadPastTheirEndOrBlock) {
        ColorMapReadResult::WrongMagic, 1},
       {"empty", "", 30, ColorMapReadResult::WrongMagic, 1},
       {"header only", Header(), 30, ColorMapReadResult::Damaged, 1},
-      {"truncated in a stop", cm + Lines({"3", "1;2;3", "0.5"}), 30, ColorMapReadResult::Read, 1},
+      {"truncated in a stop", cm + Lines({"3", "1;2;3", "0.5"}), 30, ColorMapReadResult::Damaged, 1},
+      {"truncated after the count", cm + Lines({"3"}), 30, ColorMapReadResult::Damaged, 1},
+      {"truncated before the end tag", cm + Lines({"2", "1;1;1", "0.5", "2;2;2"}), 30,
+       ColorMapReadResult::Damaged, 1},
+      {"fewer stops than the count", cm + Lines({"3", "1;1;1", "0.5", "2;2;2", ">EOF"}), 30,
+       ColorMapReadResult::Damaged, 1},
       {"count 0", cm + Lines({"0", ">EOF"}), 30, ColorMapReadResult::Read, 1},
       {"negative count", cm + Lines({"-7", "1;1;1", ">EOF"}), 30, ColorMapReadResult::Read, 1},
-      {"huge count", cm + Lines({"2147483647", "1;1;1", "0.5", "2;2;2"}), 30, ColorMapReadResult::Read, 2},
+      {"huge count", cm + Lines({"2147483647", "1;1;1", "0.5", "2;2;2"}), 30, ColorMapReadResult::Damaged, 1},
       {"forty stops, thirty kept", forty, 30, ColorMapReadResult::Read, 30},
       {"forty stops, ten kept", forty, 10, ColorMapReadResult::Read, 10},
-      {"no end tag", cm + Lines({"2", "1;1;1", "0.5", "2;2;2"}), 30, ColorMapReadResult::Read, 2},
   };
   for (const Case& c : cases) {
     ColorMap map{};
     map[0] = 1;
+    map[1] = 77;
     EXPECT_EQ(ReadColorMapBytes(c.bytes, map, c.maxStops), c.result) << c.name;
+    if (c.result != ColorMapReadResult::Read) EXPECT_EQ(map[1], 77) << c.name << ": the old map is kept";
     EXPECT_EQ(map[0], c.stops) << c.name;
     EXPECT_GE(map[0], 1) << c.name;
     EXPECT_LE(map[0], c.maxStops) << c.name;
+  }
+  EXPECT_EQ(AlertQueueCount, 0);
+}
+
+TEST_F(ColourMapFileTest, TheLibraryFixtureCutShortAnywhereReadsNothing) {
+  const std::string whole = std::string(HV_TEST_DATA) + "/colourmaps/sunset.qzc";
+  ColorMap map{};
+  ASSERT_EQ(ReadColorMapFile(whole, map, 30), ColorMapReadResult::Read);
+  EXPECT_EQ(map[0], 3);
+  const std::string cut = std::string(HV_TEST_DATA) + "/colourmaps/sunset_cut_short.qzc";
+  ColorMap old = MakeColorMap({{0, 9, 8, 7}, {100, 6, 5, 4}});
+  ColorMap kept = old;
+  EXPECT_EQ(ReadColorMapFile(cut, kept, 30), ColorMapReadResult::Damaged);
+  EXPECT_EQ(kept, old);
+  // Every shorter piece of the whole file past its magic.
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  for (std::size_t length = 20; length < bytes.size(); ++length) {
+    kept = old;
+    EXPECT_EQ(ReadColorMapBytes(bytes.substr(0, length), kept, 30), ColorMapReadResult::Damaged) << length;
+    EXPECT_EQ(kept, old) << length;
   }
   EXPECT_EQ(AlertQueueCount, 0);
 }

@@ -1,6 +1,7 @@
-// What a killed save leaves behind, and what the next save of the same
-// file clears: the safe writer's own temporary files, old enough that no
-// running save can own them, and nothing else. The kills are real: a child
+// What a killed save leaves behind, and what the next save in its folder
+// or the next start clears: the safe writers' own temporary files whose
+// writer no longer runs (or, of another host or an older version, that are
+// old enough that no running save can own them), and nothing else. The kills are real: a child
 // process saves under a file size limit and dies of SIGXFSZ mid-write.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/tagged_text.h"
 #include "platform/files.h"
@@ -138,19 +140,93 @@ TEST_F(SaveLeftovers, ASaveRemovesOnlyItsOwnStaleTemporaryFiles) {
   EXPECT_EQ(Contents(folder_ + "notes.txt"), "keep");
 }
 
-TEST_F(SaveLeftovers, ASaveAfterAKilledSaveLeavesNoTemporaryFile) {
-  // Large enough to be handed to the file in pieces before the commit.
-  ASSERT_TRUE(KilledMidSave(64 * 1024, [&] { Save(target_, 1 << 20); }));
-  EXPECT_EQ(Contents(target_), "OLD CONTENTS");
-  const std::vector<std::string> left = Temporaries("scene.qzo");
-  ASSERT_EQ(left.size(), 1u);
-  // Right after the kill the file might still be a running save's.
-  ASSERT_TRUE(Save(target_, 2));
-  EXPECT_EQ(Temporaries("scene.qzo"), left);
-  MakeOld(folder_ + left[0]);
-  ASSERT_TRUE(Save(target_, 2));
-  EXPECT_EQ(Names(), std::vector<std::string>{"scene.qzo"});
-  EXPECT_EQ(Contents(target_), "line 0\n\rline 1\n\r");
+TEST_F(SaveLeftovers, AfterAKilledSaveTheNextSaveInTheFolderOrAStartLeavesNoTemporaryFile) {
+  enum Way { SameFileSaved, OtherFileSaved, ProgramStarted };
+  for (const Way way : {SameFileSaved, OtherFileSaved, ProgramStarted}) {
+    SCOPED_TRACE(int(way));
+    const std::string before = Contents(target_);
+    // Large enough to be handed to the file in pieces before the commit.
+    ASSERT_TRUE(KilledMidSave(64 * 1024, [&] { Save(target_, 1 << 20); }));
+    EXPECT_EQ(Contents(target_), before);
+    const std::vector<std::string> left = Temporaries("scene.qzo");
+    ASSERT_EQ(left.size(), 1u);
+    // The name says which process wrote it, so nothing needs to wait.
+    EXPECT_NE(left[0].find('@'), std::string::npos) << left[0];
+    switch (way) {
+      case SameFileSaved:
+        ASSERT_TRUE(Save(target_, 2));
+        EXPECT_EQ(Contents(target_), "line 0\n\rline 1\n\r");
+        break;
+      case OtherFileSaved: ASSERT_TRUE(Save(folder_ + "other.qzo", 1)); break;
+      case ProgramStarted:
+        RecentProjects = {};
+        RecentProjects[1] = target_;
+        SettingsFile.clear();
+        RemoveOrphanSaveFilesOfRecentFolders();
+        RecentProjects = {};
+        break;
+    }
+    EXPECT_TRUE(Temporaries("scene.qzo").empty());
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"other.qzo", "scene.qzo"}));
+}
+
+TEST_F(SaveLeftovers, TheSweepKeepsLiveWritersOtherHostsLinksAndWhatIsNotOurs) {
+  // Our own name and the name of a process that ran and ended.
+  const std::string own = FileNameOf(SaveFilePathFor(target_, 0x1a));
+  const std::string pidAt = std::to_string(getpid()) + "@";
+  const std::string host = own.substr(own.find(pidAt) + pidAt.size(),
+                                      own.size() - own.find(pidAt) - pidAt.size() - std::string(".1a.tmp").size());
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const pid_t running = fork();
+  if (running == 0) {
+    for (;;) pause();
+  }
+  const auto named = [&](pid_t pid, const std::string& machine, const std::string& tail) {
+    return ".scene.qzo." + std::to_string(pid) + "@" + machine + tail;
+  };
+  const std::string orphan = named(ended, host, ".2b.tmp");
+  const std::string otherHostOld = named(ended, "elsewhere", ".3c.tmp");
+  const std::vector<std::string> kept = {
+      own,                                     // this process may be writing it
+      named(running, host, ".4d.tmp"),         // a live writer's
+      named(ended, "elsewhere", ".5e.tmp"),    // another host's, fresh
+      named(ended, host, ".XY.tmp"),           // not the writer's digits
+      named(ended, host, ".6f.tmp.bak"),
+      named(ended, host + ".x", ".7.tmp"),     // not a host part of ours
+      "." + std::to_string(ended) + "@" + host + ".8.tmp",  // no file's name
+      named(ended, host, ".9.tmp").substr(1),  // not hidden
+      "notes.txt",
+  };
+  for (const std::string& name : kept) std::ofstream(folder_ + name) << "keep";
+  for (const std::string& name : {orphan, otherHostOld}) std::ofstream(folder_ + name) << "killed save";
+  MakeOld(folder_ + otherHostOld);
+  // Of the writer's names but no plain files of ours: a link to a file
+  // that must survive, a folder and, when the test may give it away,
+  // another user's file.
+  const std::string link = named(ended, host, ".a0.tmp"), folder = named(ended, host, ".b1.tmp");
+  fs::create_symlink(folder_ + "notes.txt", folder_ + link);
+  fs::create_directory(folder_ + folder);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {link, folder, "scene.qzo"});
+  if (geteuid() == 0) {
+    const std::string foreign = named(ended, host, ".c2.tmp");
+    std::ofstream(folder_ + foreign) << "someone's";
+    ASSERT_EQ(chown((folder_ + foreign).c_str(), 65534, 65534), 0);
+    expected.push_back(foreign);
+  }
+  std::sort(expected.begin(), expected.end());
+
+  EXPECT_EQ(RemoveOrphanSaveFiles(folder_), 2);
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(Contents(folder_ + "notes.txt"), "keep");
+  // Once its writer has ended the live writer's file goes too.
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  EXPECT_EQ(RemoveOrphanSaveFiles(folder_), 1);
+  EXPECT_FALSE(fs::exists(folder_ + named(running, host, ".4d.tmp")));
 }
 
 TEST_F(SaveLeftovers, TheSettingsFileSurvivesAKilledSaveAndTheNextSaveClearsUp) {
@@ -160,9 +236,7 @@ TEST_F(SaveLeftovers, TheSettingsFileSurvivesAKilledSaveAndTheNextSaveClearsUp) 
   ASSERT_FALSE(saved.empty());
   ASSERT_TRUE(KilledMidSave(std::int64_t(saved.size() / 2), [] { SaveSettingsFile(1); }));
   EXPECT_EQ(Contents(SettingsFile), saved);
-  const std::vector<std::string> left = Temporaries(SettingsFileName);
-  ASSERT_EQ(left.size(), 1u);
-  MakeOld(folder_ + left[0]);
+  ASSERT_EQ(Temporaries(SettingsFileName).size(), 1u);
   SaveSettingsFile(1);
   EXPECT_TRUE(Temporaries(SettingsFileName).empty());
   EXPECT_EQ(Contents(SettingsFile), saved);

@@ -273,25 +273,20 @@ void RemoveTemp(Destination* d) {
   d->temp.clear();
 }
 
-// The bytes of the target's name that its temporary file's name keeps.
+// The bytes of the target's name that the temporary files of older
+// versions kept.
 constexpr std::size_t TempNameLimit = 200;
 
-// A name beside the target that no other file has: "." + name + a random
-// part + ".tmp", so an interrupted write leaves a hidden file, never a
-// damaged image.
+// A name beside the target that no other file has, as SaveFilePathFor
+// names it, so an interrupted write leaves a hidden file, never a damaged
+// image, and the next write knows whether its writer is gone.
 int CreateTempBeside(const std::string& target, std::string* temp) {
-  std::size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.size() > TempNameLimit) name.resize(TempNameLimit);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned long long seed =
         (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count() ^
         ((unsigned long long)getpid() << 32) ^ (unsigned long long)(counter++ * 2654435761u);
-    char part[24];
-    std::snprintf(part, sizeof part, ".%08llx.tmp", seed & 0xFFFFFFFFull);
-    std::string candidate = folder + "." + name + part;
+    std::string candidate = SaveFilePathFor(target, seed & 0xFFFFFFFFull);
     int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
       *temp = candidate;
@@ -400,8 +395,8 @@ ImageDestination OpenImageDestination(std::string_view path) {
       return Fail(errno == ENOTDIR ? ImageFileNotFound : ImageCannotOpen), 0;
     }
     d->pending.resize(DestinationBufferSize);
-    // Temporary files of killed writes of this image, old enough to be
-    // nobody's now.
+    // Temporary files of killed writes in this folder whose writer is gone,
+    // and those of older versions old enough to be nobody's now.
     RemoveStaleSaveFiles(target, 3600, TempNameLimit);
     int fd = CreateTempBeside(target, &d->temp);
     if (fd < 0) {

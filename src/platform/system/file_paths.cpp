@@ -10,12 +10,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -236,50 +239,147 @@ bool SyncFolder(std::string_view folder) {
 
 namespace {
 
-// "." + name + "." + 1..16 lower-case hex digits + ".tmp": the names the
-// safe writers give their temporary files, and nothing else.
-bool IsSaveFileName(std::string_view entry, std::string_view prefix) {
+bool IsLowerHex(std::string_view digits) {
+  return !digits.empty() && digits.size() <= 16 &&
+         std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool IsHostChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+constexpr std::size_t HostPartLimit = 32;
+
+// This host's name as temporary file names carry it.
+const std::string& HostPart() {
+  static const std::string host = [] {
+    char name[256] = {};
+    std::string part;
+    if (gethostname(name, sizeof name - 1) == 0)
+      for (const char* c = name; *c != '\0' && part.size() < HostPartLimit; ++c)
+        part += IsHostChar(*c) ? *c : '-';
+    return part.empty() ? std::string("localhost") : part;
+  }();
+  return host;
+}
+
+// "." + name + "." + 1..16 lower-case hex digits + ".tmp": the names older
+// versions of the safe writers gave their temporary files.
+bool IsOldSaveFileName(std::string_view entry, std::string_view prefix) {
   constexpr std::string_view suffix = ".tmp";
   if (entry.size() <= prefix.size() + suffix.size() || entry.substr(0, prefix.size()) != prefix ||
       entry.substr(entry.size() - suffix.size()) != suffix)
     return false;
-  std::string_view digits =
-      entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
-  if (digits.empty() || digits.size() > 16) return false;
-  return std::all_of(digits.begin(), digits.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return IsLowerHex(entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size()));
+}
+
+struct SaveFileWriter {
+  long pid = 0;
+  std::string_view host;
+};
+
+// The writer named by a temporary file name of SaveFilePathFor's form,
+// read from its end: ".tmp", the hex part, "<pid>@<host>", and a name
+// that is not empty after the leading ".".
+bool ParseSaveFileName(std::string_view entry, SaveFileWriter& writer) {
+  constexpr std::string_view suffix = ".tmp";
+  if (entry.size() < 1 + suffix.size() || entry[0] != '.' ||
+      entry.substr(entry.size() - suffix.size()) != suffix)
+    return false;
+  std::string_view core = entry.substr(1, entry.size() - 1 - suffix.size());
+  std::size_t dot = core.rfind('.');
+  if (dot == std::string_view::npos || !IsLowerHex(core.substr(dot + 1))) return false;
+  core = core.substr(0, dot);
+  dot = core.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view field = core.substr(dot + 1);
+  const std::size_t at = field.find('@');
+  if (at == std::string_view::npos || at == 0 || at > 9) return false;
+  const std::string_view pid = field.substr(0, at), host = field.substr(at + 1);
+  if (!std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) || pid[0] == '0')
+    return false;
+  if (host.empty() || host.size() > HostPartLimit || !std::all_of(host.begin(), host.end(), IsHostChar))
+    return false;
+  writer.pid = std::strtol(std::string(pid).c_str(), nullptr, 10);
+  writer.host = host;
+  return true;
+}
+
+// A process of that id runs here (one of another user's counts: it may
+// be anything, so the file is kept).
+bool ProcessRuns(long pid) { return pid > 0 && pid <= INT_MAX && (kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+// A regular file of this user, not a link; its last change in `modified`.
+bool IsOwnPlainFile(int dirFd, const char* name, std::time_t* modified) {
+  struct stat info;
+  if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) return false;
+  *modified = info.st_mtime;
+  return true;
+}
+
+DIR* OpenFolderForSweep(std::string_view folder, int* dirFd) {
+  std::string path = folder.empty() ? std::string(".") : ResolvePath(folder);
+  if (path.empty()) path = ".";
+  *dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (*dirFd < 0) return nullptr;
+  DIR* dir = fdopendir(*dirFd);
+  if (!dir) close(*dirFd);
+  return dir;
 }
 
 }  // namespace
 
-int RemoveStaleSaveFiles(std::string_view target, std::int64_t minimumAge, std::size_t nameLimit) {
-  std::string resolved = ResolvePath(target);
-  std::string name = FileNameOf(resolved);
-  if (name.empty()) return 0;
-  if (name.size() > nameLimit) name.resize(nameLimit);
-  const std::string prefix = "." + name + ".";
-  std::string folder = FolderOf(resolved);
-  if (folder.empty()) folder = ".";
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return 0;
-  DIR* dir = fdopendir(dirFd);
-  if (!dir) {
-    close(dirFd);
-    return 0;
-  }
+std::string SaveFilePathFor(std::string_view target, std::uint64_t unique) {
+  std::string name = FileNameOf(target);
+  if (name.size() > SaveFileNameLimit) name.resize(SaveFileNameLimit);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(unique));
+  return FolderOf(target) + "." + name + "." + std::to_string(getpid()) + "@" + HostPart() + "." + hex +
+         ".tmp";
+}
+
+namespace {
+
+// One pass over the folder: the orphans of SaveFilePathFor's names and,
+// when `oldPrefix` is given, the old enough files of older versions' names
+// with that prefix.
+int SweepSaveFiles(std::string_view folder, std::string_view oldPrefix, std::int64_t minimumAge) {
+  int dirFd = -1;
+  DIR* dir = OpenFolderForSweep(folder, &dirFd);
+  if (!dir) return 0;
   const std::time_t oldest = std::time(nullptr) - std::time_t(minimumAge);
   int removed = 0;
   while (dirent* entry = readdir(dir)) {
-    if (!IsSaveFileName(entry->d_name, prefix)) continue;
-    struct stat info;
+    SaveFileWriter writer;
+    const bool named = ParseSaveFileName(entry->d_name, writer);
+    // Names of older versions say nothing of their writer: the hour rule.
+    if (!named && (oldPrefix.empty() || !IsOldSaveFileName(entry->d_name, oldPrefix))) continue;
     // Never through a link, never another user's file, never one a save
-    // may still be writing.
-    if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_mtime >= oldest) continue;
-    if (unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+    // still running may be writing.
+    std::time_t modified = 0;
+    if (!IsOwnPlainFile(dirFd, entry->d_name, &modified)) continue;
+    bool orphan = modified < oldest;
+    if (named && writer.host == HostPart() && !ProcessRuns(writer.pid)) orphan = true;
+    if (orphan && unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
   }
   closedir(dir);
   return removed;
+}
+
+}  // namespace
+
+int RemoveOrphanSaveFiles(std::string_view folder, std::int64_t minimumAge) {
+  return SweepSaveFiles(folder, "", minimumAge);
+}
+
+int RemoveStaleSaveFiles(std::string_view target, std::int64_t minimumAge, std::size_t nameLimit) {
+  const std::string resolved = ResolvePath(target);
+  std::string name = FileNameOf(resolved);
+  if (name.empty()) return 0;
+  if (name.size() > nameLimit) name.resize(nameLimit);
+  return SweepSaveFiles(FolderOf(resolved), "." + name + ".", minimumAge);
 }
 
 // ---- Listing ---------------------------------------------------------------

@@ -80,23 +80,15 @@ const AviCodecInfo* FindAviCodec(int codec) {
 
 namespace {
 
-constexpr std::size_t TempNameLimit = 200;
-
-// "." + name + "." + 8 hex digits + ".tmp" beside the target, made
-// exclusively; the descriptor, or -errno.
+// A temporary file beside the target named as SaveFilePathFor names it,
+// made exclusively; the descriptor, or -errno.
 int CreateTempBeside(const std::string& target, std::string* temp) {
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.size() > TempNameLimit) name.resize(TempNameLimit);
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned long long seed =
         (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count() ^
         ((unsigned long long)getpid() << 32) ^ (unsigned long long)(++counter * 2654435761u);
-    char part[24];
-    std::snprintf(part, sizeof part, ".%08llx.tmp", seed & 0xFFFFFFFFull);
-    const std::string candidate = folder + "." + name + part;
+    const std::string candidate = SaveFilePathFor(target, seed & 0xFFFFFFFFull);
     const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
       *temp = candidate;
@@ -292,6 +284,8 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
   w->bits = bitsPerPixel;
   w->codec = options.codec;
   if (FolderExists(w->target) || FileIsReadOnly(w->target)) return fail(AviCannotOpen);
+  // What killed writes left in the folder, where their writer is gone.
+  RemoveStaleSaveFiles(w->target, 3600, 200);
   w->fd = CreateTempBeside(w->target, &w->temp);
   if (w->fd < 0) return fail(AviCannotOpen);
 

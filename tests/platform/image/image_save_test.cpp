@@ -1,7 +1,7 @@
 // Every image writer against a disk that stops taking bytes and a kill
 // mid-write: the old image stays whole, a failed write leaves no temporary
 // file, and the temporary file a killed write leaves goes at the next
-// write of the image once it is old enough to be nobody's. The disk stops
+// write of the image, its writer being gone. The disk stops
 // at a file size limit (EFBIG, a write error: tests cannot fill a real
 // disk); the kill is the same limit's SIGXFSZ in a child process.
 
@@ -129,8 +129,7 @@ TEST_F(ImageSave, AWriteAfterAKilledWriteLeavesNoTemporaryFile) {
     ASSERT_EQ(names.size(), 2u);
     const std::string left = names[0] == writer.name ? names[1] : names[0];
     EXPECT_EQ(left.rfind(std::string(".") + writer.name + ".", 0), 0u) << left;
-    const timespec times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (folder_ + left).c_str(), times, 0), 0);
+    // Its writer is gone: the next write takes it away at once.
     ASSERT_EQ(WriteImage(writer, target), ImageOk);
     EXPECT_EQ(Names(), std::vector<std::string>{writer.name});
     ImageBuffer image;
