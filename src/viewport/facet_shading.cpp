@@ -7,11 +7,13 @@
 #include "core/scene.h"
 #include "ui/interface_scheme.h"
 #include "viewport/camera_projection.h"
+#include "viewport/fill_local.h"
 #include "viewport/object_colours.h"
 #include "viewport/polygon_fill.h"
 #include "viewport/raster.h"
 #include "viewport/scan_camera.h"
 #include "viewport/shading_state.h"
+#include "viewport/viewport_records.h"
 
 namespace hv {
 
@@ -45,12 +47,35 @@ Vec Unit(const Vec& v) {
   return {v[0] / length, v[1] / length, v[2] / length};
 }
 
-ShadedFacetLook FacetLook(std::int32_t f, std::uint32_t flags) {
-  ShadedFacetLook look;
-  if (ShadedFacetLookOf != nullptr) ShadedFacetLookOf(ShadedObject, flags, look);
-  else if (ShadedBaseColour != nullptr) look.Colour = ShadedBaseColour(ShadedObject, f);
-  if (ShadedWireOnly != 0 || ShadedTexturesOn == 0) look.Textured = false;
-  return look;
+// The look of the last facet a thread asked for. The material's look
+// depends on the object and the facet's flag word alone, and neighbouring
+// facets mostly share both; the base colour hook is asked per facet.
+struct KeptLook {
+  std::uint32_t Serial = 0;
+  int Source = -1;  // 0 the material, 1 the base colour, 2 neither
+  std::int32_t Object = 0;
+  std::uint32_t Key = 0;  // the flag word, or the facet for the base colour
+  bool Plain = false;     // the view shows no bitmap of it
+  ShadedFacetLook Look;
+};
+thread_local KeptLook LastLook;
+
+// What facet f (flag word `flags`) of ShadedObject shows. The reference
+// holds until the calling thread asks again.
+const ShadedFacetLook& FacetLook(std::int32_t f, std::uint32_t flags) {
+  KeptLook& kept = LastLook;
+  const int source = ShadedFacetLookOf != nullptr ? 0 : ShadedBaseColour != nullptr ? 1 : 2;
+  const std::uint32_t key = source == 0 ? flags : source == 1 ? std::uint32_t(f) : 0;
+  const bool plain = ShadedWireOnly != 0 || ShadedTexturesOn == 0;
+  if (kept.Serial == ShadedDrawSerial && kept.Serial != 0 && kept.Source == source && kept.Object == ShadedObject &&
+      kept.Key == key && kept.Plain == plain && source != 1)
+    return kept.Look;
+  kept.Look = ShadedFacetLook{};
+  if (source == 0) ShadedFacetLookOf(ShadedObject, flags, kept.Look);
+  else if (source == 1) kept.Look.Colour = ShadedBaseColour(ShadedObject, f);
+  if (plain) kept.Look.Textured = false;
+  kept.Serial = ShadedDrawSerial, kept.Source = source, kept.Object = ShadedObject, kept.Key = key, kept.Plain = plain;
+  return kept.Look;
 }
 
 // A light at the eye: what the views show while no light set is installed.
@@ -67,8 +92,30 @@ Vec Light(int thread, const Vec& position, const Vec& view, const Vec& normal, c
 // ShadedSubdivision holds. Both give the corners in the view's space and a
 // normal that is not of unit length.
 
-Vec UnitOrFacet(const Vec& n, const Vec& facetNormal) {
-  return n[0] == 0 && n[1] == 0 && n[2] == 0 ? facetNormal : Unit(n);
+// The unit normal a facet is lit with (turned round on the back of an open
+// surface), made when first asked for: a smooth facet needs it only where a
+// corner has no normal of its own, an unlit one never.
+class FacetUnitNormal {
+ public:
+  FacetUnitNormal(const Vec& normal, bool flip) : normal_(normal), flip_(flip) {}
+  const Vec& Get() const {
+    if (!made_) {
+      unit_ = Unit(normal_);
+      if (flip_) unit_ = {-unit_[0], -unit_[1], -unit_[2]};
+      made_ = true;
+    }
+    return unit_;
+  }
+
+ private:
+  Vec normal_;
+  bool flip_;
+  mutable bool made_ = false;
+  mutable Vec unit_{};
+};
+
+Vec UnitOrFacet(const Vec& n, const FacetUnitNormal& facetNormal) {
+  return n[0] == 0 && n[1] == 0 && n[2] == 0 ? facetNormal.Get() : Unit(n);
 }
 
 struct BaseMesh {
@@ -79,9 +126,24 @@ struct BaseMesh {
     return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
   }
   static bool Flat(std::int32_t f) { return FacetSmoothOff[f] != 0; }
-  static Vec CornerNormal(std::int32_t f, int k, const Vec& facetNormal) {
+  // The corners' pixels, from the draw's projection of every point when
+  // it made one.
+  static void Screen(std::int32_t f, const Vec p[3], ScreenPoint s[3]) {
+    if (ShadedCameraScreen == nullptr) {
+      for (int k = 0; k < 3; ++k) s[k] = ProjectCameraPoint(p[k][0], p[k][1], p[k][2]);
+      return;
+    }
+    s[0] = ShadedCameraScreen[FacetV1[f]], s[1] = ShadedCameraScreen[FacetV2[f]], s[2] = ShadedCameraScreen[FacetV3[f]];
+  }
+  static Vec CornerNormal(std::int32_t f, int k, const FacetUnitNormal& facetNormal) {
     return UnitOrFacet({FacetCornerNormals[3 * k][f], FacetCornerNormals[3 * k + 1][f], FacetCornerNormals[3 * k + 2][f]},
                        facetNormal);
+  }
+  // The camera's view of corner k at p, from the draw's table when it made
+  // one.
+  static Vec CornerView(std::int32_t f, int k, const Vec& p) {
+    if (ShadedCameraView == nullptr) return Unit(p);
+    return ShadedCameraView[k == 0 ? FacetV1[f] : k == 1 ? FacetV2[f] : FacetV3[f]];
   }
   static std::uint32_t Flags(std::int32_t f) { return FacetFlags[f]; }
   static double Uv(std::int32_t f, bool setB, int i) { return (setB ? FacetUvB : FacetUvA)[std::size_t(i)][std::size_t(f)]; }
@@ -100,10 +162,14 @@ struct SubdividedMesh {
     return Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
   }
   static bool Flat(std::int32_t f) { return ShadedSubdivision->Flat[f] != 0; }
-  static Vec CornerNormal(std::int32_t f, int k, const Vec& facetNormal) {
+  static void Screen(std::int32_t, const Vec p[3], ScreenPoint s[3]) {
+    for (int k = 0; k < 3; ++k) s[k] = ProjectCameraPoint(p[k][0], p[k][1], p[k][2]);
+  }
+  static Vec CornerNormal(std::int32_t f, int k, const FacetUnitNormal& facetNormal) {
     const float* n = ShadedSubdivision->CornerNormals + 9 * std::size_t(f) + 3 * std::size_t(k);
     return UnitOrFacet({n[0], n[1], n[2]}, facetNormal);
   }
+  static Vec CornerView(std::int32_t, int, const Vec& p) { return Unit(p); }
   static std::uint32_t Flags(std::int32_t f) { return ShadedSubdivision->Flags(f); }
   static double Uv(std::int32_t f, bool setB, int i) { return ShadedSubdivision->Uv(f)[(setB ? 6 : 0) + i]; }
   // The edge flags of the control mesh do not reach the subdivided facets.
@@ -140,7 +206,7 @@ struct Vertex {
 // alike, smooth ones lit at each corner. A picked facet takes the
 // selected-facet colour and, lit, never falls below 0.3 of it.
 template <class Mesh>
-void LightCorners(int thread, std::int32_t f, const Vec corners[3], const Vec& normal,
+void LightCorners(int thread, std::int32_t f, const Vec corners[3], const FacetUnitNormal& normal,
                   bool smooth, bool camera, bool picked, const ShadedFacetLook& look, Vertex out[3]) {
   // A textured facet is lit white: the colours become the texels' light
   // factors.
@@ -167,48 +233,63 @@ void LightCorners(int thread, std::int32_t f, const Vec corners[3], const Vec& n
                      (corners[0][1] + corners[1][1] + corners[2][1]) * 0.33333333,
                      (corners[0][2] + corners[1][2] + corners[2][2]) * 0.33333333};
     const Vec view = camera ? Unit(centre) : AxisViewDirection;
-    const Vec c = floored(Light(thread, centre, view, normal, base));
+    const Vec c = floored(Light(thread, centre, view, normal.Get(), base));
     for (int k = 0; k < 3; ++k) out[k].Colour = c;
     return;
   }
   for (int k = 0; k < 3; ++k) {
-    const Vec view = camera ? Unit(corners[k]) : AxisViewDirection;
+    const Vec view = camera ? Mesh::CornerView(f, k, corners[k]) : AxisViewDirection;
     out[k].Colour = floored(Light(thread, corners[k], view, Mesh::CornerNormal(f, k, normal), base));
   }
 }
 
+// A channel 0..1 as a byte, rounded as std::lround rounds it, without the
+// library call at every facet.
+std::uint8_t ChannelByte(double channel) {
+  return std::uint8_t(fill::RoundNonNegative(std::clamp(channel, 0.0, 1.0) * 255));
+}
+
 void SetFacetColour(ShadeContext& c, const Vec& colour) {
-  c.FacetColour = {std::uint8_t(std::lround(std::clamp(colour[0], 0.0, 1.0) * 255)),
-                   std::uint8_t(std::lround(std::clamp(colour[1], 0.0, 1.0) * 255)),
-                   std::uint8_t(std::lround(std::clamp(colour[2], 0.0, 1.0) * 255))};
+  c.FacetColour = {ChannelByte(colour[0]), ChannelByte(colour[1]), ChannelByte(colour[2])};
+}
+
+// The facet's screen: see-through objects through pattern 2, a transparent
+// untextured facet by its colour (`flatColour`) and transparency, a
+// transparent textured one per texel in the fillers.
+void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Vec& flatColour) {
+  c.Flags = 0;
+  c.StippleIndex = 0;
+  if (DrawSeeThrough != 0) {
+    c.Flags |= PolygonTransparent;
+    c.StippleIndex = 2;
+  } else if (look.Transparency > 0) {
+    c.Flags |= PolygonTransparent;
+    if (!look.Textured) {
+      const double t = (flatColour[0] + flatColour[1] + flatColour[2]) * 0.33333333 * look.Transparency;
+      c.StippleIndex = t >= 0.995 ? 6 : std::int32_t(std::lround(t * 5));
+    }
+  }
 }
 
 // The facet's part of the hand-over: transparency, the bitmap of a textured
 // facet and the vertex values the fillers read. `flatColour` is the lit
-// colour of a flat facet (its light factors when textured).
-void SetFacetLook(ShadeContext& c, const ShadedFacetLook& look, const Vertex* polygon, int n, const Vec& flatColour) {
-  c.Flags = 0;
-  c.StippleIndex = 0;
+// colour of a flat facet (its light factors when textured); an untextured
+// flat fill reads the facet colour alone, a smooth one the vertex colours.
+void SetFacetLook(ShadeContext& c, const ShadedFacetLook& look, const Vertex* polygon, int n, const Vec& flatColour,
+                  bool smooth) {
   c.Texture = nullptr;
   c.AlphaMap = nullptr;
   c.TextureTransparency = 0;
-  const double transparency = DrawSeeThrough != 0 ? 1 : look.Transparency;
-  if (DrawSeeThrough != 0) {
-    c.Flags |= PolygonTransparent;
-    c.StippleIndex = 2;
-  } else if (transparency > 0) {
-    c.Flags |= PolygonTransparent;
-    if (!look.Textured) {
-      const double t = (flatColour[0] + flatColour[1] + flatColour[2]) * 0.33333333 * transparency;
-      c.StippleIndex = t >= 0.995 ? 6 : std::int32_t(std::lround(t * 5));
-    }
-  }
+  SetPlainTransparency(c, look, flatColour);
   if (!look.Textured) {
+    if (!smooth) {
+      SetFacetColour(c, flatColour);
+      return;
+    }
     for (int k = 0; k < n; ++k) {
       c.Red[k] = polygon[k].Colour[0] * 255, c.Green[k] = polygon[k].Colour[1] * 255,
       c.Blue[k] = polygon[k].Colour[2] * 255;
     }
-    SetFacetColour(c, flatColour);
     return;
   }
   for (int k = 0; k < n; ++k) {
@@ -300,6 +381,8 @@ int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
 
 std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthScale); }
 
+std::array<double, 3> CameraViewOf(const std::array<double, 3>& point) { return Unit(point); }
+
 namespace {
 
 // The normal of a picked facet: a dot at its centre in the selected-facet
@@ -317,6 +400,68 @@ void DrawPickedNormal(int thread, const Vec p[3], const Vec& normal) {
                        centre[2] + normal[2] * k);
 }
 
+// The rows and columns of the current viewport that the fill of an
+// untextured polygon whose screen corners span `box` can write, cut to the
+// calling thread's rows: the converters fill rows top..bottom - 1 between
+// crossings that lie within the corners' columns.
+struct ScreenBox {
+  std::int32_t Left, Right, Top, Bottom;
+};
+
+ScreenBox BoxOf(const ScreenPoint s[3]) {
+  return {std::min(std::min(s[0].X, s[1].X), s[2].X), std::max(std::max(s[0].X, s[1].X), s[2].X),
+          std::min(std::min(s[0].Y, s[1].Y), s[2].Y), std::max(std::max(s[0].Y, s[1].Y), s[2].Y)};
+}
+
+bool FillsNothing(const ScreenBox& box) {
+  const ShadedViewExtentRecord& v = ShadedViewExtent;
+  if (box.Right < 0 || box.Left > v.Width - 1 || v.Width <= 0) return true;
+  const std::int32_t first = std::max({box.Top, v.RowMin, std::int32_t(0), ThreadRowFirst});
+  const std::int32_t last = std::min({std::min(box.Bottom, v.RowMax) - 1, v.Height - 1, ThreadRowLast});
+  return last < first;
+}
+
+// Whether a facet's look is untextured whatever the material says.
+bool LookIsPlain() { return ShadedWireOnly != 0 || ShadedTexturesOn == 0 || ShadedFacetLookOf == nullptr; }
+
+// The shader's most common case, a facet drawn as its fill alone: in
+// front of the near plane, untextured, neither picked nor outlined. The
+// same colours, hand-over and fill as the general path below, without its
+// vertex records; `box` holds the corners' pixels, already in the thread's
+// polygon.
+// Kept out of line so that a profile shows the lighting apart from the
+// culling above it.
+template <class Mesh>
+[[gnu::noinline]] void ShadePlainCameraFacet(int thread, std::int32_t f, const Vec p[3], const Vec& normal, double facing, bool open,
+                           const ScreenBox& box, const ShadedFacetLook& look) {
+  ShadeContext& c = ShadeContexts[thread];
+  const bool smooth = Smooth<Mesh>(f);
+  const Vec& base = look.Colour;
+  // The back of an open surface is lit as its front.
+  const FacetUnitNormal unit(normal, open && facing > 0);
+  Vec first = base;  // the colour of corner 1, which sets the screen's density
+  if (ShadedFlatUnlit == 0) {
+    if (smooth) {
+      for (int k = 0; k < 3; ++k) {
+        const Vec lit = Light(thread, p[k], Mesh::CornerView(f, k, p[k]), Mesh::CornerNormal(f, k, unit), base);
+        c.Red[k] = lit[0] * 255, c.Green[k] = lit[1] * 255, c.Blue[k] = lit[2] * 255;
+        if (k == 0) first = lit;
+      }
+    } else {
+      const Vec centre{(p[0][0] + p[1][0] + p[2][0]) * 0.33333333, (p[0][1] + p[1][1] + p[2][1]) * 0.33333333,
+                       (p[0][2] + p[1][2] + p[2][2]) * 0.33333333};
+      first = Light(thread, centre, Unit(centre), unit.Get(), base);
+    }
+  } else if (smooth) {
+    for (int k = 0; k < 3; ++k) c.Red[k] = base[0] * 255, c.Green[k] = base[1] * 255, c.Blue[k] = base[2] * 255;
+  }
+  c.PlaneNormal = normal;
+  c.PlaneD = facing;
+  SetPlainTransparency(c, look, first);
+  if (!smooth) SetFacetColour(c, first);
+  FillProjectedCameraPolygon(thread, smooth, 3, box.Top, box.Bottom);
+}
+
 template <class Mesh>
 void ShadeCamera(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);
@@ -326,29 +471,59 @@ void ShadeCamera(int thread, std::int32_t f) {
   const bool open = ObjectOpen[ShadedObject] != 0;
   if (!open && !(facing < 0)) return;
   if (p[0][2] <= 1 && p[1][2] <= 1 && p[2][2] <= 1) return;
-  const bool smooth = Smooth<Mesh>(f);
   const bool picked = !Mesh::Subdivided && PickShown(f);
+  const bool edges = EdgesDrawn(picked);
+  const bool nearCut = p[0][2] <= 1 || p[1][2] <= 1 || p[2][2] <= 1;
+  ShadeContext& c = ShadeContexts[thread];
+  ScreenBox box{};
+  // A facet in front of the near plane is drawn from its corners' pixels;
+  // one whose fill would write no pixel and that shows no edge is done
+  // before it is lit (a textured fill's pieces lie within the same box, but
+  // it is not left out on that ground).
+  if (!nearCut) {
+    ScreenPoint s[3];
+    Mesh::Screen(f, p, s);
+    box = BoxOf(s);
+    for (int k = 0; k < 3; ++k) c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y;
+    if (!edges) {
+      const bool empty = FillsNothing(box);
+      if (empty && LookIsPlain()) return;
+      const ShadedFacetLook& look = FacetLook(f, Mesh::Flags(f));
+      if (!look.Textured) {
+        if (!empty) ShadePlainCameraFacet<Mesh>(thread, f, p, normal, facing, open, box, look);
+        return;
+      }
+    }
+  }
+  const ShadedFacetLook& look = FacetLook(f, Mesh::Flags(f));
+  const bool smooth = Smooth<Mesh>(f);
   // The back of an open surface is lit as its front.
-  Vec unit = Unit(normal);
-  if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
-  const ShadedFacetLook look = FacetLook(f, Mesh::Flags(f));
+  const FacetUnitNormal unit(normal, open && facing > 0);
   Vertex lit[3];
   LightCorners<Mesh>(thread, f, p, unit, smooth, true, picked, look, lit);
-  Vertex polygon[4];
+  Vertex clipped[4];
+  const Vertex* polygon = lit;
   int n = 3;
-  const bool nearCut = p[0][2] <= 1 || p[1][2] <= 1 || p[2][2] <= 1;
-  if (nearCut) n = ClipNearPlane(lit, polygon);
-  else std::copy(lit, lit + 3, polygon);
+  if (nearCut) {
+    n = ClipNearPlane(lit, clipped);
+    polygon = clipped;
+  }
   if (n < 3) return;
 
-  ShadeContext& c = ShadeContexts[thread];
-  for (int k = 0; k < n; ++k)
-    c.CameraX[k] = polygon[k].P[0], c.CameraY[k] = polygon[k].P[1], c.CameraZ[k] = polygon[k].P[2];
   c.PlaneNormal = normal;
   c.PlaneD = facing;
-  SetFacetLook(c, look, polygon, n, polygon[0].Colour);
-  if (ShadedWireOnly == 0) FillCameraPolygon(thread, smooth, n, look.Textured);
-  if (EdgesDrawn(picked)) {
+  SetFacetLook(c, look, polygon, n, polygon[0].Colour, smooth);
+  // The untextured triangle is filled from the pixels found above; the
+  // rest are projected (and textured ones cut) by the converters.
+  const bool projected = !nearCut && !look.Textured;
+  if (!projected || (picked && ShadedSubdivOn != 0))
+    for (int k = 0; k < n; ++k)
+      c.CameraX[k] = polygon[k].P[0], c.CameraY[k] = polygon[k].P[1], c.CameraZ[k] = polygon[k].P[2];
+  if (ShadedWireOnly == 0) {
+    if (projected) FillProjectedCameraPolygon(thread, smooth, 3, box.Top, box.Bottom);
+    else FillCameraPolygon(thread, smooth, n, look.Textured);
+  }
+  if (edges) {
     // Edges of the drawn polygon; the edges the near plane made stay
     // hidden unless every edge is asked for, or the facet is picked.
     const CameraScanProjection& pr = ShadedProjection;
@@ -388,14 +563,15 @@ bool RowsWithin(double low, double high, std::int32_t height, std::int32_t reach
   return first <= last;
 }
 
-// A picked facet's normal reaches 20 pixels (and its dot one more) beyond
-// the facet's own rows.
+// In an axis view a picked facet's normal reaches 20 pixels (and its dot
+// one more) beyond the facet's own rows.
 std::int32_t ReachOf(std::int32_t f, bool subdivided) {
   return !subdivided && ShadedShowNormals != 0 && PickShown(f) ? 22 : 0;
 }
 
 template <class Mesh>
 bool CameraRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
+  const bool picked = !Mesh::Subdivided && PickShown(f);
   Vec p[3];
   const Vec normal = Mesh::Corners(f, p);
   if (!open && !(Dot(p[0], normal) < 0)) return false;
@@ -405,13 +581,37 @@ bool CameraRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& fi
     first = 0, last = height - 1;
     return height > 0;
   }
-  const CameraScanProjection& pr = ShadedProjection;
-  double low = INFINITY, high = -INFINITY;
-  for (const Vec& q : p) {
-    const double y = pr.CentreY - q[1] * (pr.FocalFactor / q[2]);
-    low = std::min(low, y), high = std::max(high, y);
+  ScreenPoint s[3];
+  Mesh::Screen(f, p, s);
+  const ScreenBox box = BoxOf(s);
+  // As the shader leaves it out; the lines round halves away from zero
+  // where the fill rounds them up, which the row either side covers.
+  if (!EdgesDrawn(picked) && FillsNothing(box) && LookIsPlain()) return false;
+  if (box.Bottom < -1 || box.Top > height) {
+    first = height, last = -1;
+  } else {
+    first = std::max(0, std::max(box.Top, -2) - 1);
+    last = std::min(height - 1, std::min(box.Bottom, height + 1) + 1);
   }
-  return RowsWithin(low, high, height, ReachOf(f, Mesh::Subdivided), first, last);
+  if (picked && ShadedShowNormals != 0) {
+    // The normal is 20 units of camera space long, not 20 pixels: its dot
+    // and its line reach the rows of their projected ends (any row when an
+    // end lies behind the near plane, where the line is cut).
+    const Vec centre{(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3,
+                     (p[0][2] + p[1][2] + p[2][2]) / 3};
+    const double length = std::sqrt(Dot(normal, normal));
+    const double k = length > 1e-9 ? 20 / length : 0;
+    const Vec tip{centre[0] + normal[0] * k, centre[1] + normal[1] * k, centre[2] + normal[2] * k};
+    if (!(centre[2] > 1) || !(tip[2] > 1)) {
+      first = 0, last = height - 1;
+    } else {
+      const std::int32_t a = ProjectCameraPoint(centre[0], centre[1], centre[2]).Y;
+      const std::int32_t b = ProjectCameraPoint(tip[0], tip[1], tip[2]).Y;
+      first = std::max(0, std::min({first, a - 2, b - 2}));
+      last = std::min(height - 1, std::max({last, a + 2, b + 2}));
+    }
+  }
+  return first <= last;
 }
 
 }  // namespace
@@ -494,17 +694,16 @@ void ShadeAxis(int thread, std::int32_t f) {
                     std::max({s[0].Y, s[1].Y, s[2].Y}) - std::min({s[0].Y, s[1].Y, s[2].Y}) >= 2;
   const bool smooth = Smooth<Mesh>(f) && wide;
   const bool picked = !Mesh::Subdivided && PickShown(f);
-  Vec unit = Unit(normal);
-  if (open && facing > 0) unit = {-unit[0], -unit[1], -unit[2]};
+  const FacetUnitNormal unit(normal, open && facing > 0);
   // A subdivided facet without a normal has no side to light.
-  if (Mesh::Subdivided && unit[0] == 0 && unit[1] == 0 && unit[2] == 0) return;
+  if (Mesh::Subdivided && unit.Get()[0] == 0 && unit.Get()[1] == 0 && unit.Get()[2] == 0) return;
   const ShadedFacetLook look = FacetLook(f, Mesh::Flags(f));
   Vertex lit[3];
   LightCorners<Mesh>(thread, f, p, unit, smooth, false, picked, look, lit);
 
   ShadeContext& c = ShadeContexts[thread];
   for (int k = 0; k < 3; ++k) c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y, c.VertexDepth[k] = s[k].Depth;
-  SetFacetLook(c, look, lit, 3, lit[0].Colour);
+  SetFacetLook(c, look, lit, 3, lit[0].Colour, smooth);
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   bool outside = false;
   for (const AxisPoint& q : s)

@@ -74,13 +74,18 @@ void SetFacetTextureLook(ShadeContext& c, const ShadedFacetLook& look);
 // DepthScale) in 64 bits, held above the empty depth so that no distance
 // of the scene wraps around or ties with an empty pixel.
 std::int32_t CameraVertexDepth(double z);
+// The direction from the camera's eye to a camera-space point, of unit
+// length ((0, 0, 0) at the eye), as the shaders light it.
+std::array<double, 3> CameraViewOf(const std::array<double, 3>& point);
 
 // The rows of the current viewport that shading facet f of an object
 // (open or closed) can write, first..last within the buffer; false when
 // the shader draws nothing of it (it faces away, lies behind the eye or
-// wholly above or below the viewport). The facet is one of the calling
-// thread's ShadedSubdivision while that is set, else of the scene's
-// arrays. Read-only: any thread, any time during a draw.
+// wholly above or below the viewport, or in a camera view fills no pixel
+// and shows no edge). The facet is one of the calling thread's
+// ShadedSubdivision while that is set, else of the scene's arrays, and the
+// thread's object state is that of its object. Read-only: any thread, any
+// time during a draw.
 bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
 bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
 

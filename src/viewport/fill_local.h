@@ -1,10 +1,12 @@
 // The row engine that the axis fillers and the camera converters share:
 // crossings of each row with the polygon's edges, the cut to the buffer,
-// the row claim and the pixel rules. Private to viewport/polygon_fill.cpp
-// and viewport/scan_camera.cpp.
+// the row claim and the pixel rules, with the roundings they share with
+// the facet shading. Private to the viewport's fillers and facet shaders
+// (and their tests).
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -37,19 +39,38 @@ inline Buffers CurrentBuffers() {
   return b;
 }
 
-// Nearest integer, halves upwards: one floor rather than a library call,
-// for the crossings and depths of every row and pixel.
-inline std::int32_t RoundHalfUp(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
+// The floor of v as an integer, for |v| below 2^52: the conversion
+// truncates towards zero, and a negative value with a fraction steps down
+// by one. The same value as std::floor, without its generic steps (this
+// runs at every crossing and, in the axis views, at every pixel).
+inline std::int32_t FloorToInt(double v) {
+  const auto i = static_cast<std::int64_t>(v);
+  return static_cast<std::int32_t>(i - (static_cast<double>(i) > v ? 1 : 0));
+}
+
+// Nearest integer, halves upwards, for the crossings and depths of every
+// row and pixel.
+inline std::int32_t RoundHalfUp(double v) { return FloorToInt(v + 0.5); }
 
 // The same for a value known to lie in (0, 2^31 - 1): the conversion
-// truncates, which for a positive value is the floor, without the floor's
-// own steps on every pixel.
+// truncates, which for a positive value is the floor.
 inline std::int32_t RoundPositiveHalfUp(double v) { return static_cast<std::int32_t>(v + 0.5); }
 
+// Nearest integer, halves away from zero (std::lround), for a value in
+// [0, 2^31 - 1): the fraction is exact, so unlike adding a half first it
+// never rounds a value just below a half upwards.
+inline std::int32_t RoundNonNegative(double v) {
+  const auto i = static_cast<std::int32_t>(v);
+  return i + (v - i >= 0.5 ? 1 : 0);
+}
+
+// A channel value rounded (halves up) and held to 0..255; not a number
+// gives 0. Written as a minimum and a maximum rather than branches, which
+// the pixels of a Gouraud span take at random.
 inline std::uint8_t ClampRound(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 255) return 255;
-  return static_cast<std::uint8_t>(RoundPositiveHalfUp(v));
+  const double low = v > 0 ? v : 0.0;
+  const double held = low < 255 ? low : 255.0;
+  return static_cast<std::uint8_t>(static_cast<std::int32_t>(held + 0.5));
 }
 
 // The camera's perspective depth: the scaled distance of the facet plane
@@ -60,26 +81,37 @@ struct CameraDepth {
   double CentreY = 0;
 };
 
-// The values carried to a crossing.
+// The values carried to a crossing (those a fill does not use stay 0).
 struct Crossing {
-  std::int32_t X;
-  double Depth, Red, Green, Blue, U, V;
+  std::int32_t X = 0;
+  double Depth = 0, Red = 0, Green = 0, Blue = 0, U = 0, V = 0;
 };
+
+// (value at right - value at left) over a span of `span` pixels, as the
+// division gives it: a span of a power of two pixels multiplies by its
+// exact reciprocal, which rounds the same.
+inline double SpanStep(double difference, std::int32_t span) {
+  if ((span & (span - 1)) == 0) return difference * (1.0 / double(span));
+  return difference / double(span);
+}
 
 // Fills rows first..last of the thread's polygon of n screen vertices.
 // Smooth interpolates the vertex colours, Textured the texture
 // coordinates; Stippled screens the pixels through the stipple index; with
 // a camera the depth comes from the facet plane, else it is interpolated
-// from the vertex depths.
+// from the vertex depths. The polygon's values are copied out first: the
+// byte stores into the colour buffer could alias them, and the compiler
+// would otherwise read them again at every pixel.
 template <bool Smooth, bool Textured, bool Stippled, bool Camera>
-void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const CameraDepth& camera) {
+void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const CameraDepth& camera, const Buffers& b) {
   const ShadeContext& c = ShadeContexts[thread];
-  const Buffers b = CurrentBuffers();
   if (b.Width <= 0 || b.Height <= 0) return;
   first = std::max({first, 0, ThreadRowFirst});
   last = std::min({last, b.Height - 1, ThreadRowLast});
+  if (last < first) return;
   n = std::clamp(n, 0, PolygonVertexMax);
   const bool buffers = b.Colour != nullptr && b.Depth != nullptr;
+  const bool claims = RowClaimModeOfThread != RowClaimNone;
   // The polygon's sloped edges, in its order, with what every row's crossing
   // takes from them (the same values the crossing would convert each time).
   struct Edge {
@@ -95,9 +127,26 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
     edges[edgeCount++] = {std::min(ya, yb), std::max(ya, yb), a, i, double(ya), double(yb) - ya, double(c.ScreenX[a]),
                           double(c.ScreenX[i]) - c.ScreenX[a]};
   }
+  // Whole lists (a fixed size copies without a loop).
+  using Values = std::array<double, PolygonVertexMax>;
+  Values vertexDepth{}, red{}, green{}, blue{}, texU{}, texV{};
+  if constexpr (!Camera)
+    for (int k = 0; k < PolygonVertexMax; ++k) vertexDepth[k] = c.VertexDepth[k];
+  if constexpr (Smooth) red = c.Red, green = c.Green, blue = c.Blue;
+  if constexpr (Textured) texU = c.TextureU, texV = c.TextureV;
+  const RasterRgb flat = c.FacetColour;
+  const std::array<double, 3> light = c.FacetLight;
+  const double planeX = c.PlaneNormal[0], planeY = c.PlaneNormal[1], planeZ = c.PlaneNormal[2];
+  const double scaledD = Camera ? DepthScale * c.PlaneD * camera.Focal : 0.0;
+  const std::int32_t stipple = c.StippleIndex;
+  std::int32_t* const depthBuffer = b.Depth;
+  std::uint8_t* const colourBuffer = b.Colour;
+  const double planeFocal = planeZ * camera.Focal;
   for (std::int32_t y = first; y <= last; ++y) {
-    Crossing left{b.Width, 0, 0, 0, 0, 0, 0};
-    Crossing right{-1, 0, 0, 0, 0, 0, 0};
+    // Only the ends' positions start set: a span is drawn only between two
+    // crossings found, whose values replace these.
+    Crossing left, right;
+    left.X = b.Width, right.X = -1;
     for (int e = 0; e < edgeCount; ++e) {
       const Edge& edge = edges[e];
       if (y < edge.Low || y > edge.High) continue;
@@ -106,16 +155,15 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
       Crossing k;
       k.X = RoundHalfUp(edge.Xa + edge.Dx * t);
       if (k.X >= left.X && k.X <= right.X) continue;
-      if constexpr (!Camera)
-        k.Depth = std::round(c.VertexDepth[a] + (double(c.VertexDepth[i]) - c.VertexDepth[a]) * t);
+      if constexpr (!Camera) k.Depth = std::round(vertexDepth[a] + (vertexDepth[i] - vertexDepth[a]) * t);
       if constexpr (Smooth) {
-        k.Red = c.Red[a] + (c.Red[i] - c.Red[a]) * t;
-        k.Green = c.Green[a] + (c.Green[i] - c.Green[a]) * t;
-        k.Blue = c.Blue[a] + (c.Blue[i] - c.Blue[a]) * t;
+        k.Red = red[a] + (red[i] - red[a]) * t;
+        k.Green = green[a] + (green[i] - green[a]) * t;
+        k.Blue = blue[a] + (blue[i] - blue[a]) * t;
       }
       if constexpr (Textured) {
-        k.U = c.TextureU[a] + (c.TextureU[i] - c.TextureU[a]) * t;
-        k.V = c.TextureV[a] + (c.TextureV[i] - c.TextureV[a]) * t;
+        k.U = texU[a] + (texU[i] - texU[a]) * t;
+        k.V = texV[a] + (texV[i] - texV[a]) * t;
       }
       if (k.X < left.X) {
         left = k;
@@ -129,28 +177,25 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
     if (!buffers) continue;
     // Rows of one band share a claim: it is given up when the fill moves
     // into the next band, and after the last row.
-    ClaimRasterRow(thread, y);
-    // Values step over the cut span from the uncut crossings' values.
-    const double span = x2 != x1 ? double(x2 - x1) : 1.0;
-    double depth = left.Depth, red = left.Red, green = left.Green, blue = left.Blue, u = left.U,
-           v = left.V;
-    // Only the steps this fill uses: a division each, on every row.
+    if (claims) ClaimRasterRow(thread, y);
+    // Values step over the cut span from the uncut crossings' values; a
+    // span of one pixel takes no step.
+    const std::int32_t span = x2 - x1;
+    double depth = left.Depth, r = left.Red, g = left.Green, bl = left.Blue, u = left.U, v = left.V;
     double depthStep = 0, redStep = 0, greenStep = 0, blueStep = 0, uStep = 0, vStep = 0;
-    if constexpr (!Camera) depthStep = (right.Depth - left.Depth) / span;
-    if constexpr (Smooth) {
-      redStep = (right.Red - left.Red) / span, greenStep = (right.Green - left.Green) / span;
-      blueStep = (right.Blue - left.Blue) / span;
+    if (span > 0) {
+      if constexpr (!Camera) depthStep = SpanStep(right.Depth - left.Depth, span);
+      if constexpr (Smooth) {
+        redStep = SpanStep(right.Red - left.Red, span), greenStep = SpanStep(right.Green - left.Green, span);
+        blueStep = SpanStep(right.Blue - left.Blue, span);
+      }
+      if constexpr (Textured) uStep = SpanStep(right.U - left.U, span), vStep = SpanStep(right.V - left.V, span);
     }
-    if constexpr (Textured) uStep = (right.U - left.U) / span, vStep = (right.V - left.V) / span;
     std::uint32_t word = ~0u;
-    if constexpr (Stippled) word = StippleRowWord(c.StippleIndex, y);
+    if constexpr (Stippled) word = StippleRowWord(stipple, y);
     unsigned bit = std::uint32_t(x1) & 31;
-    double normal = 0, scaledD = 0;
-    if constexpr (Camera) {
-      normal = c.PlaneNormal[2] * camera.Focal + c.PlaneNormal[0] * (x1 - camera.CentreX) +
-               c.PlaneNormal[1] * (camera.CentreY - y);
-      scaledD = DepthScale * c.PlaneD * camera.Focal;
-    }
+    double normal = 0;
+    if constexpr (Camera) normal = planeFocal + planeX * (x1 - camera.CentreX) + planeY * (camera.CentreY - y);
     const std::size_t row = std::size_t(y) * std::size_t(b.Width);
     for (std::int32_t x = x1; x <= x2; ++x) {
       const std::size_t i = row + std::size_t(x);
@@ -170,38 +215,39 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
             skip = true;
           }
         }
-        normal += c.PlaneNormal[0];
+        normal += planeX;
       } else {
-        z = static_cast<std::int32_t>(std::floor(depth));
+        z = FloorToInt(depth);
         depth += depthStep;
       }
-      if (!skip && b.Depth[i] <= z) {
-        std::uint8_t* p = b.Colour + 3 * i;
+      const std::int32_t held = depthBuffer[i];
+      if (!skip && held <= z) {
+        std::uint8_t* p = colourBuffer + 3 * i;
         std::uint8_t out[3];
         bool drawn = true;
         if constexpr (Textured) {
-          const double lr = Smooth ? red : c.FacetLight[0];
-          const double lg = Smooth ? green : c.FacetLight[1];
-          const double lb = Smooth ? blue : c.FacetLight[2];
+          const double lr = Smooth ? r : light[0];
+          const double lg = Smooth ? g : light[1];
+          const double lb = Smooth ? bl : light[2];
           const TexturedPixel tp = ShadeTexturedPixel(c, u, v, lr, lg, lb, x, y);
           drawn = tp.Drawn;
           out[0] = tp.Colour.Red, out[1] = tp.Colour.Green, out[2] = tp.Colour.Blue;
         } else if constexpr (Smooth) {
-          out[0] = ClampRound(red), out[1] = ClampRound(green), out[2] = ClampRound(blue);
+          out[0] = ClampRound(r), out[1] = ClampRound(g), out[2] = ClampRound(bl);
         } else {
-          out[0] = c.FacetColour.Red, out[1] = c.FacetColour.Green, out[2] = c.FacetColour.Blue;
+          out[0] = flat.Red, out[1] = flat.Green, out[2] = flat.Blue;
         }
-        if (drawn && (b.Depth[i] < z || (z > EmptyDepth && WinsDepthTie(out, p)))) {
-          b.Depth[i] = z;
+        if (drawn && (held < z || (z > EmptyDepth && WinsDepthTie(out, p)))) {
+          depthBuffer[i] = z;
           p[0] = out[0], p[1] = out[1], p[2] = out[2];
         }
       }
-      if constexpr (Smooth) red += redStep, green += greenStep, blue += blueStep;
+      if constexpr (Smooth) r += redStep, g += greenStep, bl += blueStep;
       if constexpr (Textured) u += uStep, v += vStep;
       bit = (bit + 1) & 31;
     }
   }
-  ReleaseRasterRow(thread);
+  if (claims) ReleaseRasterRow(thread);
 }
 
 }  // namespace hv::fill

@@ -102,7 +102,7 @@ void FillAxis(int thread, int n) {
   const auto [low, high] = std::minmax_element(c.ScreenY.begin(), c.ScreenY.begin() + n);
   const std::int32_t first = std::max(*low, b.RegionYMin);
   const std::int32_t last = *high < b.RegionYMax ? *high - 1 : b.RegionYMax;
-  fill::FillRows<Smooth, Textured, Stippled, false>(thread, n, first, last, fill::CameraDepth{});
+  fill::FillRows<Smooth, Textured, Stippled, false>(thread, n, first, last, fill::CameraDepth{}, b);
 }
 
 }  // namespace

@@ -21,10 +21,9 @@ std::int32_t ScreenCoordinate(double v) {
 }
 
 void ProjectIntoSlot(ShadeContext& c, int slot, const CameraPoint& p) {
-  const CameraScanProjection& pr = ShadedProjection;
-  const double scale = pr.FocalFactor / p[2];
-  c.ScreenX[slot] = ScreenCoordinate(p[0] * scale) + pr.CentreX;
-  c.ScreenY[slot] = pr.CentreY - ScreenCoordinate(p[1] * scale);
+  const ScreenPoint s = ProjectCameraPoint(p[0], p[1], p[2]);
+  c.ScreenX[slot] = s.X;
+  c.ScreenY[slot] = s.Y;
 }
 
 CameraPoint CameraVertex(const ShadeContext& c, int i) { return {c.CameraX[i], c.CameraY[i], c.CameraZ[i]}; }
@@ -110,6 +109,17 @@ void Subdivide(int thread, int level, bool smooth, bool textured, const CameraPo
 
 }  // namespace
 
+ScreenPoint ProjectCameraPoint(double x, double y, double z) {
+  const CameraScanProjection& pr = ShadedProjection;
+  const double scale = pr.FocalFactor / z;
+  return {ScreenCoordinate(x * scale) + pr.CentreX, pr.CentreY - ScreenCoordinate(y * scale)};
+}
+
+void FillProjectedCameraPolygon(int thread, bool smooth, int n, std::int32_t yTop, std::int32_t yBottom) {
+  if (smooth) ScanCameraGouraud(thread, n, false, yTop, yBottom);
+  else ScanCameraFlat(thread, n, false, yTop, yBottom);
+}
+
 void SubdivideCameraTriangleFlat(int thread, int level, bool textured, CameraPoint a,
                                  CameraPoint b, CameraPoint c) {
   Subdivide(std::clamp(thread, 1, RasterThreadMax), level, false, textured, a, b, c);
@@ -164,7 +174,7 @@ void ScanCamera(int thread, int n, std::int32_t yTop, std::int32_t yBottom) {
   const fill::CameraDepth camera{ShadedProjection.FocalFactor, double(ShadedProjection.CentreX),
                                  double(ShadedProjection.CentreY)};
   fill::FillRows<Smooth, Textured, Stippled, true>(thread, n, std::max(yTop, b.RegionYMin),
-                                                   std::min(yBottom, b.RegionYMax) - 1, camera);
+                                                   std::min(yBottom, b.RegionYMax) - 1, camera, b);
 }
 
 bool PolygonIsTransparent(int thread) {

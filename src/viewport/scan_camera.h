@@ -26,6 +26,13 @@ inline CameraScanProjection ShadedProjection{};
 
 using CameraPoint = std::array<double, 3>;
 
+// The pixel of a camera-space point in front of the eye (z > 0), placed
+// exactly as the converters place a polygon's vertex.
+struct ScreenPoint {
+  std::int32_t X = 0, Y = 0;
+};
+ScreenPoint ProjectCameraPoint(double x, double y, double z);
+
 // Projects and fills the thread's n-vertex polygon; a textured one (not a
 // grid plane) is cut into fan triangles and at most 64 pieces each while it
 // is large on screen.
@@ -35,6 +42,10 @@ void SubdivideCameraTriangleFlat(int thread, int level, bool textured, CameraPoi
                                  CameraPoint b, CameraPoint c);
 void SubdivideCameraTriangleGouraud(int thread, int level, bool textured, CameraPoint a,
                                     CameraPoint b, CameraPoint c);
+// Fills the thread's untextured polygon of n vertices whose screen
+// positions are in place (projected by ProjectCameraPoint): rows yTop..
+// yBottom - 1, as FillCameraPolygon fills it after projecting.
+void FillProjectedCameraPolygon(int thread, bool smooth, int n, std::int32_t yTop, std::int32_t yBottom);
 // Choose the converter by textured and the transparent flag.
 void ScanCameraFlat(int thread, int n, bool textured, std::int32_t yTop, std::int32_t yBottom);
 void ScanCameraGouraud(int thread, int n, bool textured, std::int32_t yTop, std::int32_t yBottom);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -224,18 +225,22 @@ void EnsureWorkers() {
 
 // With workers, the viewport is cut into strips of whole rows and each
 // thread shades one strip at a time. A facet belongs to the strip of its
-// top row and may reach into the next strip; the even strips are shaded
-// first, then the odd ones, so that no two threads ever write the same
-// row and none waits for another, and a thread that loses its processor
-// holds up only the strip in its hands. (Threads that claimed bands of
-// rows as they filled spent most of a large view asleep on each other's
-// bands: eight were no faster than one.) A facet taller than that is
-// listed in every strip it crosses and each draws only its own rows.
+// top row and may reach into the next strip; the even strips are handed
+// out first, then the odd ones, and an odd strip starts once the even
+// strips on either side of it are done, so that no two threads ever write
+// the same row, and a thread that loses its processor holds up only its
+// two neighbours rather than every thread at a barrier. (Threads that
+// claimed bands of rows as they filled spent most of a large view asleep
+// on each other's bands: eight were no faster than one.) A facet taller
+// than that is listed in every strip it crosses and each draws only its
+// own rows.
 //
-// The facets are first sorted into the strips, in two passes over chunks
-// of the job (count, then list), so that each strip lists its facets in
-// job order whichever thread sorted them; the strips of each half are
-// handed out fullest first, which keeps the threads' shares level.
+// The facets are sorted into the strips in one pass over chunks of the job:
+// each chunk, taken by one thread, lists its facets strip by strip in its
+// own list, and a strip walks the chunks in order, so that each strip
+// shades its facets in job order whichever thread sorted them. The strips
+// of each half are handed out fullest first, which keeps the threads'
+// shares level.
 constexpr std::int32_t ChunkFacets = 16384;
 constexpr std::uint32_t NoStrips = 0xFFFFFFFFu;
 bool StripCamera = false;
@@ -249,18 +254,23 @@ void ClearColour(const ViewportRecord& r);
 std::int32_t StripHeight = 0, StripRows = 1, StripCount = 0, ChunkCount = 0;
 // Per job index: the facet's first strip | last strip << 16, or NoStrips.
 std::vector<std::uint32_t> FacetStrips;
-// [chunk * StripCount + strip]: the chunk's count, then where it lists.
-std::vector<std::int32_t> ChunkStripSlots;
-std::vector<std::int32_t> StripStart;  // StripCount + 1 offsets into StripFacets
-// Job indices; the top bit marks a tall facet drawn in this strip's rows
-// alone.
-std::vector<std::uint32_t> StripFacets;
+// [chunk * (StripCount + 1) + strip]: where the strip's part of the
+// chunk's list starts (the last entry its end).
+std::vector<std::int32_t> ChunkStripStarts;
+// Per chunk: job indices, strip by strip; the top bit marks a tall facet
+// drawn in this strip's rows alone. Kept between draws for their room.
+std::vector<std::vector<std::uint32_t>> ChunkLists;
 constexpr std::uint32_t StripRowsOnly = 0x80000000u;
+// Per thread: the count of each strip in the chunk in hand.
+std::array<std::vector<std::int32_t>, RasterThreadMax + 1> ThreadStripCounts;
 // The even strips fullest first, then the odd ones; the first half's
 // length.
 std::vector<std::int32_t> StripOrder;
 std::int32_t EvenStrips = 0;
-std::int32_t StripPhaseEnd = 0;  // the last position + 1 of StripOrder this pass takes
+// Per strip: the draw (DrawSerial) it was last done in; an odd strip waits
+// for its even neighbours' entries.
+std::unique_ptr<std::atomic<std::uint32_t>[]> StripDone;
+std::int32_t StripDoneCount = 0;
 std::atomic<std::int32_t> NextChunk{0};
 std::atomic<std::int32_t> NextStrip{0};
 
@@ -278,19 +288,20 @@ std::int32_t ChunkLast(std::int32_t chunk) {
   return std::int32_t(std::min<std::int64_t>(std::int64_t(chunk + 1) * ChunkFacets, JobTotal) - 1);
 }
 
-void CountStrips(int) {
+// Sorts the facets of the chunks this thread takes into their strips.
+void SortChunks(int thread) {
+  std::vector<std::int32_t>& counts = ThreadStripCounts[std::size_t(std::clamp(thread, 1, RasterThreadMax))];
   for (std::int32_t c = NextChunk.fetch_add(1, std::memory_order_relaxed); c < ChunkCount;
        c = NextChunk.fetch_add(1, std::memory_order_relaxed)) {
-    std::int32_t* counts = ChunkStripSlots.data() + std::size_t(c) * std::size_t(StripCount);
+    counts.assign(std::size_t(StripCount), 0);
     std::int32_t k = c * ChunkFacets;
     const std::int32_t last = ChunkLast(c);
     for (auto run = RunOf(k); k <= last; ++run) {
       const bool open = ObjectOpen[run->Object] != 0;
-      // The rows functions read the run's mesh and whether its picks and
-      // normals are shown.
-      ShadedSubdivision = run->Subdivision;
-      ShadedShowSubSelection = run->Subdivision == nullptr && run->ShowSubSelection;
-      ShadedSkinPoints = run->SkinPoints;
+      // The rows functions read the run's mesh and how its object is drawn
+      // (its edges, picks and normals). The shading that follows sets the
+      // object state again where it enters each run.
+      PrepareObject(*run);
       const std::int32_t end = std::min(last, RunEnd(run) - 1);
       for (; k <= end; ++k) {
         const std::int32_t f = run->First + (k - run->Start);
@@ -303,35 +314,40 @@ void CountStrips(int) {
         }
         const std::int32_t s0 = top / StripRows, s1 = bottom / StripRows;
         FacetStrips[std::size_t(k)] = std::uint32_t(s0) | std::uint32_t(s1) << 16;
-        if (s1 <= s0 + 1) ++counts[s0];
+        if (s1 <= s0 + 1) ++counts[std::size_t(s0)];
         else
-          for (std::int32_t strip = s0; strip <= s1; ++strip) ++counts[strip];
+          for (std::int32_t strip = s0; strip <= s1; ++strip) ++counts[std::size_t(strip)];
       }
     }
-  }
-  ShadedSubdivision = nullptr;
-}
-
-// The main thread draws the background first, then joins the count.
-void CountStripsAndDrawBackground(int thread) {
-  if (thread == 1 && StripBackground) ClearColour(ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)]);
-  CountStrips(thread);
-}
-
-void ListStrips(int) {
-  for (std::int32_t c = NextChunk.fetch_add(1, std::memory_order_relaxed); c < ChunkCount;
-       c = NextChunk.fetch_add(1, std::memory_order_relaxed)) {
-    std::int32_t* slots = ChunkStripSlots.data() + std::size_t(c) * std::size_t(StripCount);
-    for (std::int32_t k = c * ChunkFacets, last = ChunkLast(c); k <= last; ++k) {
+    ShadedSubdivision = nullptr;
+    // The chunk's list, strip by strip, in job order within each strip.
+    std::int32_t* starts = ChunkStripStarts.data() + std::size_t(c) * std::size_t(StripCount + 1);
+    std::int32_t listed = 0;
+    for (std::int32_t strip = 0; strip < StripCount; ++strip) {
+      starts[strip] = listed;
+      const std::int32_t n = counts[std::size_t(strip)];
+      counts[std::size_t(strip)] = listed;
+      listed += n;
+    }
+    starts[StripCount] = listed;
+    std::vector<std::uint32_t>& list = ChunkLists[std::size_t(c)];
+    if (list.size() < std::size_t(listed)) list.resize(std::size_t(listed));
+    for (k = c * ChunkFacets; k <= last; ++k) {
       const std::uint32_t strips = FacetStrips[std::size_t(k)];
       if (strips == NoStrips) continue;
       const std::uint32_t s0 = strips & 0xFFFFu, s1 = strips >> 16;
       if (s1 <= s0 + 1)
-        StripFacets[std::size_t(slots[s0]++)] = std::uint32_t(k);
+        list[std::size_t(counts[s0]++)] = std::uint32_t(k);
       else
-        for (std::uint32_t strip = s0; strip <= s1; ++strip) StripFacets[std::size_t(slots[strip]++)] = std::uint32_t(k) | StripRowsOnly;
+        for (std::uint32_t strip = s0; strip <= s1; ++strip) list[std::size_t(counts[strip]++)] = std::uint32_t(k) | StripRowsOnly;
     }
   }
+}
+
+// The main thread draws the background first, then joins the sorting.
+void SortChunksAndDrawBackground(int thread) {
+  if (thread == 1 && StripBackground) ClearColour(ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)]);
+  SortChunks(thread);
 }
 
 // Rows first..last of the depth buffer empty, and with `colour` of the
@@ -350,11 +366,25 @@ void ClearRows(const ViewportRecord& r, std::int32_t first, std::int32_t last, b
   }
 }
 
+// An odd strip waits until the even strips beside it are done (or the draw
+// stops): they were all handed out before it, so none of them waits in
+// turn.
+void WaitForNeighbours(std::int32_t strip) {
+  for (const std::int32_t neighbour : {strip - 1, strip + 1}) {
+    if (neighbour < 0 || neighbour >= StripCount) continue;
+    std::atomic<std::uint32_t>& done = StripDone[std::size_t(neighbour)];
+    for (int spins = 0; done.load(std::memory_order_acquire) != DrawSerial; ++spins) {
+      if (ShadedStop.load(std::memory_order_relaxed)) return;
+      if (spins > 64) std::this_thread::yield();
+    }
+  }
+}
+
 void ShadeStrips(int thread) {
   RowClaimModeOfThread = RowClaimNone;
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   for (std::int32_t i = NextStrip.fetch_add(1, std::memory_order_relaxed);
-       i < StripPhaseEnd && !ShadedStop.load(std::memory_order_relaxed);
+       i < StripCount && !ShadedStop.load(std::memory_order_relaxed);
        i = NextStrip.fetch_add(1, std::memory_order_relaxed)) {
     const std::int32_t strip = StripOrder[std::size_t(i)];
     const std::int32_t top = strip * StripRows;
@@ -362,23 +392,28 @@ void ShadeStrips(int thread) {
     const std::int32_t reach = std::min(top + 2 * StripRows, StripHeight) - 1;
     // An even strip clears the odd one below it too, before either is drawn.
     if (strip % 2 == 0) ClearRows(r, top, reach, StripColourClears);
+    else WaitForNeighbours(strip);
     ThreadRowFirst = top;
-    const std::uint32_t* facet = StripFacets.data() + StripStart[std::size_t(strip)];
-    const std::uint32_t* const end = StripFacets.data() + StripStart[std::size_t(strip) + 1];
-    while (facet != end && !ShadedStop.load(std::memory_order_relaxed)) {
-      // The run of the next facet, then its facets of this strip.
-      const auto run = RunOf(std::int32_t(*facet & ~StripRowsOnly));
-      SwitchToRun(*run);
-      const std::int32_t runEnd = RunEnd(run);
-      const std::uint32_t* const first = facet;
-      for (; facet != end && !ShadedStop.load(std::memory_order_relaxed); ++facet) {
-        const std::int32_t k = std::int32_t(*facet & ~StripRowsOnly);
-        if (k >= runEnd) break;
-        ThreadRowLast = (*facet & StripRowsOnly) != 0 ? own : reach;
-        run->Shader(thread, run->First + (k - run->Start));
+    for (std::int32_t c = 0; c < ChunkCount && !ShadedStop.load(std::memory_order_relaxed); ++c) {
+      const std::int32_t* starts = ChunkStripStarts.data() + std::size_t(c) * std::size_t(StripCount + 1);
+      const std::uint32_t* facet = ChunkLists[std::size_t(c)].data() + starts[strip];
+      const std::uint32_t* const end = ChunkLists[std::size_t(c)].data() + starts[strip + 1];
+      while (facet != end && !ShadedStop.load(std::memory_order_relaxed)) {
+        // The run of the next facet, then its facets of this strip.
+        const auto run = RunOf(std::int32_t(*facet & ~StripRowsOnly));
+        SwitchToRun(*run);
+        const std::int32_t runEnd = RunEnd(run);
+        const std::uint32_t* const first = facet;
+        for (; facet != end && !ShadedStop.load(std::memory_order_relaxed); ++facet) {
+          const std::int32_t k = std::int32_t(*facet & ~StripRowsOnly);
+          if (k >= runEnd) break;
+          ThreadRowLast = (*facet & StripRowsOnly) != 0 ? own : reach;
+          run->Shader(thread, run->First + (k - run->Start));
+        }
+        FacetTimeCheck(std::int32_t(facet - first));
       }
-      FacetTimeCheck(std::int32_t(facet - first));
     }
+    StripDone[std::size_t(strip)].store(DrawSerial, std::memory_order_release);
   }
   ThreadRowFirst = 0;
   ThreadRowLast = 2147483647;
@@ -398,44 +433,36 @@ bool RunStripJob(bool camera) {
   StripCount = (StripHeight + StripRows - 1) / StripRows;
   ChunkCount = std::int32_t((std::int64_t(JobTotal) + ChunkFacets - 1) / ChunkFacets);
   if (FacetStrips.size() < std::size_t(JobTotal)) FacetStrips.resize(std::size_t(JobTotal));
-  ChunkStripSlots.assign(std::size_t(ChunkCount) * std::size_t(StripCount), 0);
+  ChunkStripStarts.resize(std::size_t(ChunkCount) * std::size_t(StripCount + 1));
+  if (ChunkLists.size() < std::size_t(ChunkCount)) ChunkLists.resize(std::size_t(ChunkCount));
   NextChunk.store(0, std::memory_order_relaxed);
-  RunOnAllThreads(CountStripsAndDrawBackground);
+  RunOnAllThreads(SortChunksAndDrawBackground);
   // Tall facets are listed once per strip they cross. A view of many long
   // slivers could list each in every strip: past four listings a facet on
   // average the draw does without strips rather than take the memory.
+  std::vector<std::int64_t> stripFacets(std::size_t(StripCount), 0);
   std::int64_t listed = 0;
-  for (const std::int32_t n : ChunkStripSlots) listed += n;
-  if (listed > 4 * std::int64_t(JobTotal) + 65536) return false;
-  StripStart.assign(std::size_t(StripCount) + 1, 0);
-  listed = 0;
-  for (std::int32_t strip = 0; strip < StripCount; ++strip) {
-    StripStart[std::size_t(strip)] = std::int32_t(listed);
-    for (std::int32_t c = 0; c < ChunkCount; ++c) {
-      std::int32_t& slot = ChunkStripSlots[std::size_t(c) * std::size_t(StripCount) + std::size_t(strip)];
-      const std::int32_t n = slot;
-      slot = std::int32_t(listed);
-      listed += n;
-    }
+  for (std::int32_t c = 0; c < ChunkCount; ++c) {
+    const std::int32_t* starts = ChunkStripStarts.data() + std::size_t(c) * std::size_t(StripCount + 1);
+    for (std::int32_t strip = 0; strip < StripCount; ++strip) stripFacets[std::size_t(strip)] += starts[strip + 1] - starts[strip];
+    listed += starts[StripCount];
   }
-  StripStart[std::size_t(StripCount)] = std::int32_t(listed);
-  if (StripFacets.size() < std::size_t(listed)) StripFacets.resize(std::size_t(listed));
-  NextChunk.store(0, std::memory_order_relaxed);
-  RunOnAllThreads(ListStrips);
+  if (listed > 4 * std::int64_t(JobTotal) + 65536) return false;
+  if (StripDoneCount < StripCount) {
+    StripDone = std::make_unique<std::atomic<std::uint32_t>[]>(std::size_t(StripCount));
+    StripDoneCount = StripCount;
+  }
   StripOrder.clear();
   for (std::int32_t strip = 0; strip < StripCount; strip += 2) StripOrder.push_back(strip);
   EvenStrips = std::int32_t(StripOrder.size());
   for (std::int32_t strip = 1; strip < StripCount; strip += 2) StripOrder.push_back(strip);
-  auto facets = [](std::int32_t strip) { return StripStart[std::size_t(strip) + 1] - StripStart[std::size_t(strip)]; };
-  auto fuller = [&](std::int32_t a, std::int32_t b) { return facets(a) != facets(b) ? facets(a) > facets(b) : a < b; };
+  auto fuller = [&](std::int32_t a, std::int32_t b) {
+    const std::int64_t fa = stripFacets[std::size_t(a)], fb = stripFacets[std::size_t(b)];
+    return fa != fb ? fa > fb : a < b;
+  };
   std::sort(StripOrder.begin(), StripOrder.begin() + EvenStrips, fuller);
   std::sort(StripOrder.begin() + EvenStrips, StripOrder.end(), fuller);
   NextStrip.store(0, std::memory_order_relaxed);
-  StripPhaseEnd = EvenStrips;
-  RunOnAllThreads(ShadeStrips);
-  if (ShadedStop.load()) return true;
-  NextStrip.store(EvenStrips, std::memory_order_relaxed);
-  StripPhaseEnd = StripCount;
   RunOnAllThreads(ShadeStrips);
   return true;
 }
@@ -489,6 +516,8 @@ void ObjectTimeCheck() {
 
 // The view's part of the shading state, before the workers start.
 void PrepareView(const ViewportRecord& r) {
+  const DrawRegionRecord& region = DrawRegion[std::size_t(std::clamp<int>(CurrentViewport, 0, ViewportRecordMax))];
+  ShadedViewExtent = {r.ClientWidth, r.ClientHeight, region.YMin, region.YMax};
   ShadedEdgesVisible = r.ShadedLines == 2;
   ShadedEdgesAll = r.ShadedLines == 3;
   ShadedTexturesOn = r.Textures != 0;
@@ -735,6 +764,44 @@ void AddObjectRuns(std::int32_t object, const ViewportRecord& view, bool camera)
   JobTotal += mesh.FacetCount;
 }
 
+// ---- The points' pixels -----------------------------------------------------------------
+
+// The pixel of every point of the objects a camera view shades, once per
+// draw (a point is a corner of some six facets), on the shading threads.
+std::vector<ScreenPoint> PointScreen;
+// And, when the draw lights corners (mode 4), each point's view from the eye.
+std::vector<std::array<double, 3>> PointView;
+bool PointViewsMade = false;
+
+void ProjectShadedPoints() {
+  std::vector<IndexRange> ranges;
+  std::int32_t end = 0;
+  for (const ObjectRun& run : Runs) {
+    if (run.Subdivision != nullptr) continue;
+    const auto o = std::size_t(run.Object);
+    if (ObjectLastPoint[o] < ObjectFirstPoint[o]) continue;
+    ranges.push_back({std::max(ObjectFirstPoint[o], 0), ObjectLastPoint[o]});
+    end = std::max(end, ObjectLastPoint[o] + 1);
+  }
+  if (ranges.empty()) return;
+  if (PointScreen.size() < std::size_t(end)) PointScreen.resize(std::size_t(end));
+  PointViewsMade = ShadedDisplayMode == 4;
+  if (PointViewsMade && PointView.size() < std::size_t(end)) PointView.resize(std::size_t(end));
+  RunRangesOnShadingThreads(ranges, [](std::int32_t first, std::int32_t last) {
+    ScreenPoint* out = PointScreen.data();
+    for (std::int32_t p = first; p <= last; ++p) {
+      const double z = PointDisplayZ[p];
+      // Only corners in front of the near plane are read.
+      if (z > 1) out[p] = ProjectCameraPoint(PointDisplayX[p], PointDisplayY[p], z);
+    }
+    if (!PointViewsMade) return;
+    std::array<double, 3>* view = PointView.data();
+    for (std::int32_t p = first; p <= last; ++p) view[p] = CameraViewOf({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+  });
+  ShadedCameraScreen = PointScreen.data();
+  ShadedCameraView = PointViewsMade ? PointView.data() : nullptr;
+}
+
 // Which points of a closed object lie on a facet turned to the viewer (2),
 // only on facets turned away (1) or on none (0), for the point overlays.
 void MarkVisiblePoints(std::int32_t object, bool camera) {
@@ -873,7 +940,9 @@ std::uint8_t DrawShaded(bool camera) {
     AddObjectRuns(object, r, camera);
   }
   PrepareView(r);
+  if (camera) ProjectShadedPoints();
   ++DrawSerial;
+  if (++ShadedDrawSerial == 0) ShadedDrawSerial = 1;
   if (!strips || !RunStripJob(camera)) {
     if (StripColourClears) ClearColour(r);
     if (strips) ClearDepth(r);
@@ -884,6 +953,8 @@ std::uint8_t DrawShaded(bool camera) {
       if (ObjectsShaded[std::size_t(object)] != 0) DrawPointOverlays(object, r, camera);
   ObjectTimeCheck();
   DrawSeeThrough = 0;
+  ShadedCameraScreen = nullptr;
+  ShadedCameraView = nullptr;
   return ShadedStop.load() ? 255 : 0;
 }
 

@@ -24,6 +24,24 @@ inline std::uint8_t ShadedTexturesOn = 0;
 inline std::array<double, 3> AxisViewDirection{0, 0, 1};
 // The normals of the selected facets shown (the view's normals option).
 inline std::uint8_t ShadedShowNormals = 0;
+// Camera views: the pixel of every point of the objects drawn that lies in
+// front of the near plane (z > 1), as ProjectCameraPoint places it,
+// indexed by point number; made once per draw so that the facets sharing
+// a point do not each project it again. Null: the shaders project
+// themselves.
+struct ScreenPoint;
+inline const ScreenPoint* ShadedCameraScreen = nullptr;
+// Camera views lit per corner: the direction from the eye to each such
+// point, of unit length (x, y, z per point), or null.
+inline const std::array<double, 3>* ShadedCameraView = nullptr;
+// The size of the viewport being drawn and the rows of its drawing region.
+struct ShadedViewExtentRecord {
+  std::int32_t Width = 0, Height = 0, RowMin = 0, RowMax = 0;
+};
+inline ShadedViewExtentRecord ShadedViewExtent{};
+// Advanced by every draw: what a thread keeps of one draw (the last look
+// it was given) is not taken for the next.
+inline std::uint32_t ShadedDrawSerial = 0;
 
 // ---- The object's part (each thread's own) ----
 inline thread_local std::int32_t ShadedObject = 0;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "raster_fixture.h"
+#include "viewport/fill_local.h"
 #include "viewport/polygon_fill.h"
 
 namespace hv {
@@ -161,6 +163,30 @@ TEST(TexturedPixels, LightFactorsScaleAndClampTheTexel) {
   EXPECT_EQ(p.Colour.Red, 255);
   EXPECT_EQ(p.Colour.Green, 50);
   EXPECT_EQ(p.Colour.Blue, 10);
+}
+
+// The fillers' own roundings give what the library's would, at the values
+// where a shortcut would slip: halves, negative halves, the double just
+// below a half (which a half added first would carry up), and large
+// coordinates.
+TEST(FillRoundings, MatchTheLibraryRoundingsAtTheirEdges) {
+  const double below = std::nextafter(0.5, 0.0);
+  for (const double v : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, below, -below, 3 + below, 0.25, -0.75, -1.0,
+                         -7.0, 1e9, -1e9, 999999999.5, -999999999.5, 123456.4999999, -3.0000001}) {
+    EXPECT_EQ(fill::FloorToInt(v), std::int32_t(std::floor(v))) << v;
+    EXPECT_EQ(fill::RoundHalfUp(v), std::int32_t(std::floor(v + 0.5))) << v;
+    if (v >= 0) {
+      EXPECT_EQ(fill::RoundNonNegative(v), std::int32_t(std::lround(v))) << v;
+    }
+  }
+  // A channel: halves up, held to 0..255, and not a number is black.
+  for (const double v : {-3.0, 0.0, 0.49, 0.5, 127.5, 254.5, 254.9, 255.0, 300.0, double(INFINITY)})
+    EXPECT_EQ(int(fill::ClampRound(v)), !(v > 0) ? 0 : v >= 255 ? 255 : int(std::floor(v + 0.5))) << v;
+  EXPECT_EQ(int(fill::ClampRound(double(NAN))), 0);
+  // A span's step is the division's, also where it multiplies.
+  for (const std::int32_t span : {1, 2, 3, 4, 7, 8, 64, 1000, 1024})
+    for (const double d : {1.0, -255.0, 0.1, 1e-300, 77.7})
+      EXPECT_EQ(fill::SpanStep(d, span), d / span) << d << " over " << span;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/selection.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "raytrace/object_prep.h"
@@ -82,6 +83,32 @@ TEST_F(ShadedView, FourThreadsDrawTheSameImageAsOneInEveryShadedMode) {
     // once the draw is over, or the next draw's threads would wait on it.
     for (int thread = 1; thread <= RasterThreadMax; ++thread) EXPECT_EQ(RowClaims[thread].load(), -1) << thread;
   }
+}
+
+// The normals of picked facets are 20 units of camera space long, far more
+// than a strip of rows: on four threads each strip still draws its part
+// of every normal that crosses it.
+TEST_F(ShadedView, PickedFacetsWithTheirNormalsLookTheSameOnFourThreads) {
+  SetDefaultInterfaceColours();
+  CurrentObjectGroup = 1;
+  SelectionMode = 2;
+  ObjectSelectedInGroup[2][1] = 1;
+  ObjectHasSubSelection[2] = 1;
+  for (std::int32_t f = ObjectFirstFacet[2]; f <= ObjectLastFacet[2]; f += 5) FacetFlags[f] |= 1u;
+  ViewportRecords[1].Normals = 1;
+  const Image one = Draw(1, 4, true, 0);
+  const Image four = Draw(4, 4, true, 0);
+  ViewportRecords[1].Normals = 0;
+  Draw(1, 4, true, 0);
+  const Image without = {colour_, depth_};
+  for (std::int32_t f = ObjectFirstFacet[2]; f <= ObjectLastFacet[2]; ++f) FacetFlags[f] &= ~1u;
+  ObjectHasSubSelection[2] = 0;
+  ObjectSelectedInGroup[2][1] = 0;
+  SelectionMode = 0;
+  CurrentObjectGroup = 0;
+  EXPECT_NE(one.Colour, without.Colour);  // the normals are drawn at all
+  EXPECT_EQ(one.Colour, four.Colour);
+  EXPECT_EQ(one.Depth, four.Depth);
 }
 
 // Edges are drawn in each object's line colour, the selection's for the
