@@ -130,9 +130,13 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 std::chrono::steady_clock::time_point TraceStart, TraceEnd;
 
+// With HV_SWEEP_SETUP_ONLY set in the environment the child stops where
+// the trace would start, for profiling the set-up alone.
+bool SetupOnly = false;
+
 void TimedRenderImage() {
   TraceStart = std::chrono::steady_clock::now();
-  RenderImage();
+  if (!SetupOnly) RenderImage();
   TraceEnd = std::chrono::steady_clock::now();
 }
 
@@ -140,6 +144,7 @@ void TimedRenderImage() {
 int RenderChild(int facets, int threads, int w, int h, const std::string& image) {
   StartBenchProgram();
   RenderHeadless = 1;
+  SetupOnly = std::getenv("HV_SWEEP_SETUP_ONLY") != nullptr;
   SetAvailableMemoryOverride(std::int64_t{1} << 40);
   const MeshData mesh = DisplacedMesh(facets);
   BuildScene(threads, mesh);

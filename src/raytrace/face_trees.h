@@ -10,9 +10,9 @@
 // Node lists are one heap block each (facet numbers read sequentially by the
 // walks); a list that cannot be had stops the render with the out-of-memory
 // message, and the partly built trees are freed at once. Built before the
-// workers start, on the main thread except a big world tree, whose subtrees
-// and runs' balls are made on the render threads (the same tree as on one
-// thread); the workers only read them.
+// workers start; a big tree's subtrees (and the world tree's runs' balls)
+// are made on the render threads, the same tree as on one thread. The
+// workers only read them.
 #pragma once
 
 #include <array>

@@ -165,10 +165,37 @@ bool SplitsForRender(int o) {
   return ObjectFacetCount[o] >= SplitFacetCount && Trace.MultiThreadOn && RenderWorkerCount > 1;
 }
 
+// Joins the facets listed at one point, in the order listed: as
+// JoinCorners does for that point's run of corner entries.
+void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+  for (std::size_t j = 0; j + 1 < count; ++j) {
+    const int first = facets[j];
+    for (std::size_t i = j + 1; i < count; ++i) {
+      const int second = facets[i];
+      bool coplanar = false;
+      if (!joinAll) {
+        const double dot = WorkRealX[first] * WorkRealX[second] +
+                           WorkRealY[first] * WorkRealY[second] +
+                           WorkRealZ[first] * WorkRealZ[second];
+        if (!(dot >= c)) continue;
+        coplanar = dot > 0.99999999;
+      }
+      if (!coplanar) {
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
+      }
+      AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
+      AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
+    }
+  }
+}
+
 // The render's preparation of object o on every render thread: planes by
-// facet ranges, the corner list in facet order on this thread, then the
-// joins by ranges of whole points. The same sums in the same order as
-// PrepareFacets, so the result is the same to the bit.
+// facet ranges, then each thread takes a range of the object's points,
+// lists in facet order the smooth facets at each of its points (the order
+// the sorted corner list of PrepareFacets has) and joins them. The same
+// sums in the same order as PrepareFacets, so the result is the same to
+// the bit; a corner is only written by the thread of its point.
 void PrepareLargeObjectForRender(int o) {
   const ObjectRecord& record = ObjectRecords[o];
   const bool smooths = ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
@@ -177,26 +204,34 @@ void PrepareLargeObjectForRender(int o) {
     for (int f = first + lo; f < first + hi; ++f) PrepareFacet(o, f, smooths, -1);
   });
   if (!smooths) return;
-  CornerList.clear();
-  for (int f = first; f < first + count; ++f) {
-    if (FacetSmoothOff[f] != 2) continue;
-    CornerList.emplace_back(FacetV1[f], f);
-    CornerList.emplace_back(FacetV2[f], f);
-    CornerList.emplace_back(FacetV3[f], f);
-  }
-  if (CornerList.empty()) return;
-  SortCornersByPoint(o);
-  const auto& corners = CornerList;
-  const std::size_t n = corners.size();
-  auto pointStart = [&](std::size_t k) {
-    while (k > 0 && k < n && corners[k].first == corners[k - 1].first) ++k;
-    return k;
-  };
   const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
   const bool joinAll = record.SmoothAngle > 179.9;
-  RunFacetRanges(static_cast<int>(std::min<std::size_t>(n, 0x7fffffff)), [&](int lo, int hi) {
-    JoinCorners(corners, pointStart(static_cast<std::size_t>(lo)), pointStart(static_cast<std::size_t>(hi)), c,
-                joinAll);
+  const int firstPoint = ObjectFirstPoint[o];
+  const int points = std::max(ObjectPointCount[o], 0);
+  RunFacetRanges(points, [&](int lo, int hi) {
+    const int p0 = firstPoint + lo, p1 = firstPoint + hi;
+    if (p1 <= p0) return;
+    // Counted first, then placed: one list of facet numbers, bucketed by
+    // point in facet order.
+    std::vector<std::int32_t> starts(static_cast<std::size_t>(p1 - p0) + 1, 0);
+    auto corners = [&](auto&& visit) {
+      for (int f = first; f < first + count; ++f) {
+        if (FacetSmoothOff[f] != 2) continue;
+        const int corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+        for (int p : corner)
+          if (p >= p0 && p < p1) visit(p, f);
+      }
+    };
+    corners([&](int p, int) { ++starts[static_cast<std::size_t>(p - p0) + 1]; });
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    std::vector<std::int32_t> facets(static_cast<std::size_t>(starts.back()));
+    std::vector<std::int32_t> next(starts.begin(), starts.end() - 1);
+    corners([&](int p, int f) { facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
+    for (int p = p0; p < p1; ++p) {
+      const std::size_t at = static_cast<std::size_t>(starts[static_cast<std::size_t>(p - p0)]);
+      const std::size_t n = static_cast<std::size_t>(starts[static_cast<std::size_t>(p - p0) + 1]) - at;
+      if (n > 1) JoinPointFacets(p, facets.data() + at, n, c, joinAll);
+    }
   });
 }
 
