@@ -129,6 +129,15 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 std::chrono::steady_clock::time_point TraceStart, TraceEnd;
+double TraceStartCpu = 0, TraceEndCpu = 0;
+
+// Processor seconds of the whole process so far (every thread).
+double ProcessCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // With HV_SWEEP_SETUP_ONLY set in the environment the child stops where
 // the trace would start, for profiling the set-up alone.
@@ -136,11 +145,14 @@ bool SetupOnly = false;
 
 void TimedRenderImage() {
   TraceStart = std::chrono::steady_clock::now();
+  TraceStartCpu = ProcessCpu();
   if (!SetupOnly) RenderImage();
   TraceEnd = std::chrono::steady_clock::now();
+  TraceEndCpu = ProcessCpu();
 }
 
-// The child: one render of ours; prints "setup total" in seconds.
+// The child: one render of ours; prints the set-up, trace and whole
+// render in seconds, then the same in processor seconds.
 int RenderChild(int facets, int threads, int w, int h, const std::string& image) {
   StartBenchProgram();
   RenderHeadless = 1;
@@ -149,24 +161,31 @@ int RenderChild(int facets, int threads, int w, int h, const std::string& image)
   const MeshData mesh = DisplacedMesh(facets);
   BuildScene(threads, mesh);
   RenderImageCall = TimedRenderImage;
+  if (std::getenv("HV_SWEEP_DIAG_NO_GLASS"))
+    for (int m = 1; m <= MaterialCount; ++m) MaterialRecords[std::size_t(m)].TransparentOn = 0;
   RenderWidth = std::int16_t(w);
   RenderHeight = std::int16_t(h);
-  AntiAliasOn = 1;
+  AntiAliasOn = std::getenv("HV_SWEEP_DIAG_NO_AA") ? 0 : 1;
   AntiAliasDepth = 1;
   AntiAliasThreshold = 0;
   ShadowsOn = ReflectionOn = TransparencyOn = 1;
+  if (std::getenv("HV_SWEEP_DIAG_NO_SHADOW")) ShadowsOn = 0;
+  if (std::getenv("HV_SWEEP_DIAG_NO_REFL")) ReflectionOn = 0;
   ReflectionDepth = 5;
   TransparencyDepth = 5;
   RenderRequest = RenderRayTraceImage;
   const auto start = std::chrono::steady_clock::now();
+  const double startCpu = ProcessCpu();
   DispatchRenderRequest();
   const auto end = std::chrono::steady_clock::now();
+  const double endCpu = ProcessCpu();
   for (int k = 1; k <= AlertQueueCount; ++k) std::fprintf(stderr, "alert: %s\n", AlertQueue[std::size_t(k)].c_str());
   if (!image.empty()) {
     ImageSavePath = image;
     WriteImageFile(RenderBufferWidth, RenderBufferHeight, 24, false, false);
   }
-  std::printf("%.4f %.4f %.4f\n", Seconds(start, TraceStart), Seconds(TraceStart, TraceEnd), Seconds(start, end));
+  std::printf("%.4f %.4f %.4f %.4f %.4f %.4f\n", Seconds(start, TraceStart), Seconds(TraceStart, TraceEnd),
+              Seconds(start, end), TraceStartCpu - startCpu, TraceEndCpu - TraceStartCpu, endCpu - startCpu);
   return 0;
 }
 
@@ -272,6 +291,16 @@ double PovSeconds(const std::string& text, const std::string& label) {
   return std::atof(text.c_str() + open + 1);
 }
 
+// The processor seconds of POV-Ray's trace: "with N CPU-seconds total"
+// after its trace time; -1 when it is not there.
+double PovTraceCpu(const std::string& text) {
+  const std::size_t at = text.find("Trace Time:");
+  if (at == std::string::npos) return -1;
+  const std::size_t with = text.find(" with ", at);
+  if (with == std::string::npos) return -1;
+  return std::atof(text.c_str() + with + 6);
+}
+
 std::vector<int> NumberList(const std::string& text) {
   std::vector<int> out;
   std::stringstream s(text);
@@ -308,10 +337,11 @@ int main(int argc, char** argv) {
   const std::string program = n > 0 ? std::string(exe, std::size_t(n)) : argv[0];
   std::printf("mesh sweep %dx%d, 2x2 supersampling (threshold 0), depth 5, 100 spheres, 2 lamps with shadows\n", w,
               h);
-  std::printf("%9s %3s | %8s %8s %8s %8s | %8s %8s %8s %8s | %6s %6s %6s\n", "facets", "thr", "setup", "render",
-              "cpu", "peakMB", "pparse", "ptrace", "pcpu", "ppeakMB", "trace", "cpu", "mem");
-  std::printf("%9s %3s | %35s | %35s | %20s\n", "", "", "halvestra (seconds, MB)", "povray (seconds, MB)",
-              "povray / halvestra");
+  std::printf("%9s %3s | %7s %7s %7s %7s %6s | %7s %7s %7s %7s %6s | %6s %6s %6s\n", "facets", "thr", "setup",
+              "render", "setcpu", "rencpu", "peakMB", "parse", "trace", "pcpu", "tcpu", "peakMB", "trace", "tcpu",
+              "mem");
+  std::printf("%9s %3s | %38s | %38s | %20s\n", "", "", "halvestra (seconds, processor s, MB)",
+              "povray (seconds, processor s, MB)", "povray / halvestra");
   for (const int size : sizes) {
     int rings = 0, segments = 0;
     MeshGrid(size, rings, segments);
@@ -326,13 +356,14 @@ int main(int argc, char** argv) {
                                     std::to_string(h)};
       if (!image.empty()) args.push_back(image);
       const Run ours = RunChild(args, log);
-      double setup = -1, trace = -1, total = -1;
+      double setup = -1, trace = -1, total = -1, setupCpu = -1, traceCpu = -1, totalCpu = -1;
       const std::string text = ReadText(log);
       const std::size_t line = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
-      std::sscanf(text.c_str() + (line == std::string::npos ? 0 : line + 1), "%lf %lf %lf", &setup, &trace, &total);
+      std::sscanf(text.c_str() + (line == std::string::npos ? 0 : line + 1), "%lf %lf %lf %lf %lf %lf", &setup, &trace, &total,
+                  &setupCpu, &traceCpu, &totalCpu);
       if (!ours.ok) std::printf("our render failed:\n%s\n", text.c_str());
       Run theirs;
-      double parse = -1, ptrace = -1;
+      double parse = -1, ptrace = -1, ptraceCpu = -1;
       if (povray) {
         const std::string plog = folder + "/mesh_sweep_povray.log";
         const std::string out =
@@ -345,17 +376,20 @@ int main(int argc, char** argv) {
         const std::string ptext = ReadText(plog);
         parse = PovSeconds(ptext, "Parse Time:");
         ptrace = PovSeconds(ptext, "Trace Time:");
+        ptraceCpu = PovTraceCpu(ptext);
         if (!theirs.ok || ptrace < 0) std::printf("povray did not run (Debian package povray); its log: %s\n", plog.c_str());
       }
       auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
-      std::printf("%9d %3d | %8.3f %8.3f %8.2f %8.0f | %8.3f %8.3f %8.2f %8.0f | %6.2f %6.2f %6.2f\n", facets, t, setup,
-                  total, ours.cpu, ours.peakMb, parse, ptrace, theirs.cpu, theirs.peakMb, ratio(ptrace, total),
-                  ratio(theirs.cpu, ours.cpu), ratio(theirs.peakMb, ours.peakMb));
+      std::printf("%9d %3d | %7.2f %7.2f %7.2f %7.2f %6.0f | %7.2f %7.2f %7.2f %7.2f %6.0f | %6.2f %6.2f %6.2f\n",
+                  facets, t, setup, total, setupCpu, totalCpu, ours.peakMb, parse, ptrace, theirs.cpu, ptraceCpu,
+                  theirs.peakMb, ratio(ptrace, total), ratio(ptraceCpu, totalCpu), ratio(theirs.peakMb, ours.peakMb));
       std::fflush(stdout);
     }
     if (povray && keep.empty()) std::remove(pov.c_str());
   }
-  std::printf("trace: POV-Ray's trace time over our whole render (set-up included); cpu: processor time of the\n"
-              "whole process; mem: POV-Ray's peak resident memory over ours (above 1: ours is smaller)\n");
+  std::printf("ours: set-up (request to first traced row) and whole render, in seconds and processor seconds\n"
+              "(all threads); POV-Ray: parse and trace seconds, processor seconds of the whole run and of the\n"
+              "trace. trace: POV-Ray's trace time over our whole render (set-up included); tcpu: the same in\n"
+              "processor seconds; mem: POV-Ray's peak resident memory over ours (above 1: ours is smaller)\n");
   return 0;
 }

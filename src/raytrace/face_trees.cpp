@@ -108,6 +108,11 @@ void OnListRanges(int parts, std::int64_t count, Body&& body) {
   RunOnRenderThreads(parts, [&](int part) { body(part, count * part / parts, count * (part + 1) / parts); });
 }
 
+// Per range of a split list: how many of its entries go to each side.
+struct RangeCounts {
+  std::int32_t Lower = 0, Upper = 0, Stays = 0;
+};
+
 }  // namespace
 
 // ---- World-space tree ------------------------------------------------------
@@ -183,23 +188,36 @@ std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const SpaceTreeN
   return mark;
 }
 
-// Shrinks a child's box to the corners of the facets it received.
-void FitSpaceChild(SpaceTreeNode& child) {
-  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  for (std::int32_t k = 0; k < child.FaceCount; ++k) {
-    const int f = child.FaceList[k].Facet;
-    const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    for (int p : corners) {
-      const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], c[a]);
-        hi[a] = std::max(hi[a], c[a]);
+// Shrinks a child's box to the corners of the facets it received (minima
+// and maxima, the same over any split of the list into ranges).
+void FitSpaceChild(SpaceTreeNode& child, int parts = 1) {
+  struct Box {
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  };
+  std::array<Box, MaxRenderThreads> boxes{};
+  if (child.FaceCount < SpaceTreeParallelSplit) parts = 1;
+  OnListRanges(parts, child.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    Box& box = boxes[static_cast<std::size_t>(part)];
+    for (std::int64_t k = from; k < to; ++k) {
+      const int f = child.FaceList[k].Facet;
+      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      for (int p : corners) {
+        const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+        for (int a = 0; a < 3; ++a) {
+          box.lo[a] = std::min(box.lo[a], c[a]);
+          box.hi[a] = std::max(box.hi[a], c[a]);
+        }
       }
     }
-  }
+  });
+  for (int part = 1; part < parts; ++part)
+    for (int a = 0; a < 3; ++a) {
+      boxes[0].lo[a] = std::min(boxes[0].lo[a], boxes[static_cast<std::size_t>(part)].lo[a]);
+      boxes[0].hi[a] = std::max(boxes[0].hi[a], boxes[static_cast<std::size_t>(part)].hi[a]);
+    }
   for (int a = 0; a < 3; ++a) {
-    NodeMin(child, a) = std::max(NodeMin(child, a), lo[a]);
-    NodeMax(child, a) = std::min(NodeMax(child, a), hi[a]);
+    NodeMin(child, a) = std::max(NodeMin(child, a), boxes[0].lo[a]);
+    NodeMax(child, a) = std::min(NodeMax(child, a), boxes[0].hi[a]);
   }
 }
 
@@ -459,13 +477,25 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   if (extent < (axis == 2 ? 0.1 : 1.0)) return;
   const double split = (NodeMin(node, axis) + NodeMax(node, axis)) / 2;
 
+  // A facet is listed once per node, so the ranges write apart
+  // (FaceStraddles included).
+  const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
+  std::array<RangeCounts, MaxRenderThreads> ranges{};
+  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    RangeCounts& r = ranges[static_cast<std::size_t>(part)];
+    for (std::int64_t k = from; k < to; ++k) {
+      const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], node, axis, split);
+      marks[static_cast<std::size_t>(k)] = mark;
+      r.Lower += mark & 1;
+      r.Upper += (mark >> 1) & 1;
+      r.Stays += mark == 0;
+    }
+  });
   std::int32_t lower = 0, upper = 0, stays = 0;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], node, axis, split);
-    marks[k] = mark;
-    lower += mark & 1;
-    upper += (mark >> 1) & 1;
-    stays += mark == 0;
+  for (int part = 0; part < parts; ++part) {
+    lower += ranges[static_cast<std::size_t>(part)].Lower;
+    upper += ranges[static_cast<std::size_t>(part)].Upper;
+    stays += ranges[static_cast<std::size_t>(part)].Stays;
   }
   if (stays == node.FaceCount) return;
 
@@ -500,23 +530,32 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
     return;
   }
 
-  std::int32_t kept = 0;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    SpaceFaceRecord record = node.FaceList[k];
-    const std::uint8_t mark = marks[k];
-    if (mark == 3) ++record.Copies;
-    if (mark & 1) {
-      SpaceTreeNode& c = pool[lowerIndex];
-      c.FaceList[c.FaceCount++] = record;
-    }
-    if (mark & 2) {
-      SpaceTreeNode& c = pool[upperIndex];
-      c.FaceList[c.FaceCount++] = record;
-    }
-    if (mark == 0) stayList[kept++] = record;
+  // Each range writes from where the ranges before it end, so the lists
+  // keep the node's order.
+  std::array<RangeCounts, MaxRenderThreads> at{};
+  for (std::size_t part = 1; part < static_cast<std::size_t>(parts); ++part) {
+    at[part].Lower = at[part - 1].Lower + ranges[part - 1].Lower;
+    at[part].Upper = at[part - 1].Upper + ranges[part - 1].Upper;
+    at[part].Stays = at[part - 1].Stays + ranges[part - 1].Stays;
   }
-  if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex]);
-  if (upperIndex > 0) FitSpaceChild(pool[upperIndex]);
+  SpaceFaceRecord* lowerList = lowerIndex > 0 ? pool[lowerIndex].FaceList : nullptr;
+  SpaceFaceRecord* upperList = upperIndex > 0 ? pool[upperIndex].FaceList : nullptr;
+  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    RangeCounts w = at[static_cast<std::size_t>(part)];
+    for (std::int64_t k = from; k < to; ++k) {
+      SpaceFaceRecord record = node.FaceList[k];
+      const std::uint8_t mark = marks[static_cast<std::size_t>(k)];
+      if (mark == 3) ++record.Copies;
+      if (mark & 1) lowerList[w.Lower++] = record;
+      if (mark & 2) upperList[w.Upper++] = record;
+      if (mark == 0) stayList[w.Stays++] = record;
+    }
+  });
+  const std::int32_t kept = stays;
+  if (lowerIndex > 0) pool[lowerIndex].FaceCount = lower;
+  if (upperIndex > 0) pool[upperIndex].FaceCount = upper;
+  if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex], parts);
+  if (upperIndex > 0) FitSpaceChild(pool[upperIndex], parts);
   SpaceTreeNode& self = pool[index];
   FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;

@@ -208,12 +208,23 @@ void PrepareLargeObjectForRender(int o) {
   const bool joinAll = record.SmoothAngle > 179.9;
   const int firstPoint = ObjectFirstPoint[o];
   const int points = std::max(ObjectPointCount[o], 0);
-  RunFacetRanges(points, [&](int lo, int hi) {
-    const int p0 = firstPoint + lo, p1 = firstPoint + hi;
-    if (p1 <= p0) return;
-    // Counted first, then placed: one list of facet numbers, bucketed by
-    // point in facet order.
-    std::vector<std::int32_t> starts(static_cast<std::size_t>(p1 - p0) + 1, 0);
+  const int parts = Trace.MultiThreadOn && points >= 8192 ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  // Per range of points: the smooth facets at each point, counted first,
+  // then placed, bucketed by point in facet order. Every range is listed
+  // before any is joined, as the joins clear flat marks that the lists
+  // read.
+  struct PointRange {
+    int First = 0, End = 0;
+    std::vector<std::int32_t> Starts, Facets;
+  };
+  std::vector<PointRange> ranges(static_cast<std::size_t>(parts));
+  RunOnRenderThreads(parts, [&](int part) {
+    PointRange& r = ranges[static_cast<std::size_t>(part)];
+    r.First = firstPoint + static_cast<int>(std::int64_t{points} * part / parts);
+    r.End = firstPoint + static_cast<int>(std::int64_t{points} * (part + 1) / parts);
+    if (r.End <= r.First) return;
+    const int p0 = r.First, p1 = r.End;
+    r.Starts.assign(static_cast<std::size_t>(p1 - p0) + 1, 0);
     auto corners = [&](auto&& visit) {
       for (int f = first; f < first + count; ++f) {
         if (FacetSmoothOff[f] != 2) continue;
@@ -222,15 +233,18 @@ void PrepareLargeObjectForRender(int o) {
           if (p >= p0 && p < p1) visit(p, f);
       }
     };
-    corners([&](int p, int) { ++starts[static_cast<std::size_t>(p - p0) + 1]; });
-    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-    std::vector<std::int32_t> facets(static_cast<std::size_t>(starts.back()));
-    std::vector<std::int32_t> next(starts.begin(), starts.end() - 1);
-    corners([&](int p, int f) { facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
-    for (int p = p0; p < p1; ++p) {
-      const std::size_t at = static_cast<std::size_t>(starts[static_cast<std::size_t>(p - p0)]);
-      const std::size_t n = static_cast<std::size_t>(starts[static_cast<std::size_t>(p - p0) + 1]) - at;
-      if (n > 1) JoinPointFacets(p, facets.data() + at, n, c, joinAll);
+    corners([&](int p, int) { ++r.Starts[static_cast<std::size_t>(p - p0) + 1]; });
+    for (std::size_t k = 1; k < r.Starts.size(); ++k) r.Starts[k] += r.Starts[k - 1];
+    r.Facets.resize(static_cast<std::size_t>(r.Starts.back()));
+    std::vector<std::int32_t> next(r.Starts.begin(), r.Starts.end() - 1);
+    corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
+  });
+  RunOnRenderThreads(parts, [&](int part) {
+    const PointRange& r = ranges[static_cast<std::size_t>(part)];
+    for (int p = r.First; p < r.End; ++p) {
+      const std::size_t at = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First)]);
+      const std::size_t n = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First) + 1]) - at;
+      if (n > 1) JoinPointFacets(p, r.Facets.data() + at, n, c, joinAll);
     }
   });
 }

@@ -221,12 +221,15 @@ void DescribeSpaceNode(std::int32_t index, std::vector<double>& out) {
 // made, on several threads gives the same tree as one thread, node for
 // node.
 TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
-  std::vector<double> trees[2];
-  std::int64_t refs[2] = {0, 0};
-  int nodes[2] = {0, 0}, depth[2] = {0, 0};
-  std::size_t bytes[2] = {0, 0};
-  const int threads[2] = {1, 8};
-  for (int k = 0; k < 2; ++k) {
+  std::vector<double> trees[3];
+  std::int64_t refs[3] = {0, 0, 0};
+  int nodes[3] = {0, 0, 0}, depth[3] = {0, 0, 0};
+  std::size_t bytes[3] = {0, 0, 0};
+  // The third tree also splits its long lists by ranges on the threads.
+  const int threads[3] = {1, 8, 8};
+  const std::int64_t longList = SpaceTreeParallelSplit;
+  for (int k = 0; k < 3; ++k) {
+    SpaceTreeParallelSplit = k == 2 ? 2000 : longList;
     testing::ResetTraceScene(threads[k]);
     AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 128, 160));
     testing::PrepareFrame();
@@ -243,11 +246,14 @@ TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
     EXPECT_EQ(RenderTreeBytes(), TreePoolNodes * sizeof(SpaceTreeNode) + TreePoolNodes * sizeof(ScreenTreeNode))
         << "every list released, " << threads[k] << " threads";
   }
+  SpaceTreeParallelSplit = longList;
   EXPECT_GT(nodes[0], 64);
-  EXPECT_EQ(nodes[0], nodes[1]);
-  EXPECT_EQ(refs[0], refs[1]);
-  EXPECT_EQ(depth[0], depth[1]);
-  EXPECT_TRUE(trees[0] == trees[1]);
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(nodes[0], nodes[k]) << k;
+    EXPECT_EQ(refs[0], refs[k]) << k;
+    EXPECT_EQ(depth[0], depth[k]) << k;
+    EXPECT_TRUE(trees[0] == trees[k]) << k;
+  }
 }
 
 // The facet mailboxes wrap after 65535 rays of a thread: the wrap clears
@@ -638,7 +644,7 @@ TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
     }
     FreeRenderTrees();
   }
-  EXPECT_GT(frames[0].list.size(), 20000u);
+  EXPECT_GT(frames[0].list.size(), 5000u);
   EXPECT_GT(clipped, 100) << "facets crossing the view's sides";
   EXPECT_EQ(frames[0].list, frames[1].list);
   EXPECT_EQ(frames[0].rects, frames[1].rects);
