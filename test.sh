@@ -11,7 +11,9 @@ cd "$(dirname "$0")"
 scripts/ensure-packages.sh
 tools/check_layers.sh
 tools/check_packages.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
+# Line tables (-g1) are enough for the sanitizers' reports and halve what
+# the compiler writes for the large objects.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
 cmake --build build/test
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
