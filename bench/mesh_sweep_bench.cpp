@@ -15,7 +15,14 @@
 // planes and normals, screen rectangles), our whole render time, our
 // processor time and peak memory, POV-Ray's parse and trace times, its
 // processor time and peak memory, and the ratio of POV-Ray's trace time
-// over our whole render.
+// over our whole render, in seconds and in processor seconds.
+//
+// A child alone: bench_mesh_sweep_bench --child FACETS THREADS W H [IMAGE]
+// prints "setup trace total" in seconds and then in processor seconds.
+// For looking into one render, the environment can take parts away:
+// HV_SWEEP_SETUP_ONLY (stop where the trace would start),
+// HV_SWEEP_DIAG_NO_AA, HV_SWEEP_DIAG_NO_SHADOW, HV_SWEEP_DIAG_NO_REFL,
+// HV_SWEEP_DIAG_NO_GLASS.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -139,8 +146,7 @@ double ProcessCpu() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// With HV_SWEEP_SETUP_ONLY set in the environment the child stops where
-// the trace would start, for profiling the set-up alone.
+// With HV_SWEEP_SETUP_ONLY the child stops where the trace would start.
 bool SetupOnly = false;
 
 void TimedRenderImage() {
