@@ -349,8 +349,14 @@ void SplitSubtrees(TreeBuilder<Node>& main, std::vector<std::pair<std::int32_t, 
         t.Builder.Failed = true;
         continue;
       }
-      SplitNode(t.Builder, 0, pending[i].second);
-      if (!t.Builder.Failed && !t.Pending.empty()) SplitSubtrees(t.Builder, t.Pending, t.Builder.Threads);
+      // A pending list or pool that cannot grow fails the build like a
+      // refused node list.
+      try {
+        SplitNode(t.Builder, 0, pending[i].second);
+        if (!t.Builder.Failed && !t.Pending.empty()) SplitSubtrees(t.Builder, t.Pending, t.Builder.Threads);
+      } catch (const std::bad_alloc&) {
+        t.Builder.Failed = true;
+      }
     }
   });
   if (!JoinSubtrees(main, pending, subtrees)) main.Failed = true;

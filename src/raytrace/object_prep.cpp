@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/threads.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/ray_context.h"
+#include "ui/reports.h"
 
 namespace hv {
 
@@ -190,12 +192,39 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
   }
 }
 
+// The smooth facets at each point of a range of an object's points,
+// bucketed by point in facet order (the order of the sorted corner list of
+// PrepareFacets): counted first, then placed.
+struct PointRange {
+  int First = 0, End = 0;
+  std::vector<std::int32_t> Starts, Facets;
+};
+
+void ListPointRange(PointRange& r, int firstFacet, int facetCount) {
+  const int p0 = r.First, p1 = r.End;
+  if (p1 <= p0) return;
+  r.Starts.assign(static_cast<std::size_t>(p1 - p0) + 1, 0);
+  auto corners = [&](auto&& visit) {
+    for (int f = firstFacet; f < firstFacet + facetCount; ++f) {
+      if (FacetSmoothOff[f] != 2) continue;
+      const int corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      for (int p : corner)
+        if (p >= p0 && p < p1) visit(p, f);
+    }
+  };
+  corners([&](int p, int) { ++r.Starts[static_cast<std::size_t>(p - p0) + 1]; });
+  for (std::size_t k = 1; k < r.Starts.size(); ++k) r.Starts[k] += r.Starts[k - 1];
+  r.Facets.resize(static_cast<std::size_t>(r.Starts.back()));
+  std::vector<std::int32_t> next(r.Starts.begin(), r.Starts.end() - 1);
+  corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
+}
+
 // The render's preparation of object o on every render thread: planes by
-// facet ranges, then each thread takes a range of the object's points,
-// lists in facet order the smooth facets at each of its points (the order
-// the sorted corner list of PrepareFacets has) and joins them. The same
-// sums in the same order as PrepareFacets, so the result is the same to
-// the bit; a corner is only written by the thread of its point.
+// facet ranges, then each thread lists the smooth facets at the points of
+// its own range of points, and once every range is listed (the joins clear
+// flat marks that the lists read) joins them. The same sums in the same
+// order as PrepareFacets, so the result is the same to the bit; a corner is
+// only written by the thread of its point.
 void PrepareLargeObjectForRender(int o) {
   const ObjectRecord& record = ObjectRecords[o];
   const bool smooths = ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
@@ -209,36 +238,31 @@ void PrepareLargeObjectForRender(int o) {
   const int firstPoint = ObjectFirstPoint[o];
   const int points = std::max(ObjectPointCount[o], 0);
   const int parts = Trace.MultiThreadOn && points >= 8192 ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
-  // Per range of points: the smooth facets at each point, counted first,
-  // then placed, bucketed by point in facet order. Every range is listed
-  // before any is joined, as the joins clear flat marks that the lists
-  // read.
-  struct PointRange {
-    int First = 0, End = 0;
-    std::vector<std::int32_t> Starts, Facets;
-  };
-  std::vector<PointRange> ranges(static_cast<std::size_t>(parts));
-  RunOnRenderThreads(parts, [&](int part) {
-    PointRange& r = ranges[static_cast<std::size_t>(part)];
-    r.First = firstPoint + static_cast<int>(std::int64_t{points} * part / parts);
-    r.End = firstPoint + static_cast<int>(std::int64_t{points} * (part + 1) / parts);
-    if (r.End <= r.First) return;
-    const int p0 = r.First, p1 = r.End;
-    r.Starts.assign(static_cast<std::size_t>(p1 - p0) + 1, 0);
-    auto corners = [&](auto&& visit) {
-      for (int f = first; f < first + count; ++f) {
-        if (FacetSmoothOff[f] != 2) continue;
-        const int corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-        for (int p : corner)
-          if (p >= p0 && p < p1) visit(p, f);
+  // Lists that cannot be had stop the render with the out-of-memory
+  // message.
+  std::vector<PointRange> ranges;
+  std::atomic<bool> failed{false};
+  try {
+    ranges.resize(static_cast<std::size_t>(parts));
+  } catch (const std::bad_alloc&) {
+    failed.store(true);
+  }
+  if (!failed.load())
+    RunOnRenderThreads(parts, [&](int part) {
+      PointRange& r = ranges[static_cast<std::size_t>(part)];
+      r.First = firstPoint + static_cast<int>(std::int64_t{points} * part / parts);
+      r.End = firstPoint + static_cast<int>(std::int64_t{points} * (part + 1) / parts);
+      try {
+        ListPointRange(r, first, count);
+      } catch (const std::bad_alloc&) {
+        failed.store(true);
       }
-    };
-    corners([&](int p, int) { ++r.Starts[static_cast<std::size_t>(p - p0) + 1]; });
-    for (std::size_t k = 1; k < r.Starts.size(); ++k) r.Starts[k] += r.Starts[k - 1];
-    r.Facets.resize(static_cast<std::size_t>(r.Starts.back()));
-    std::vector<std::int32_t> next(r.Starts.begin(), r.Starts.end() - 1);
-    corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
-  });
+    });
+  if (failed.load()) {
+    ReportOutOfMemory();
+    TraceStopRequested.store(true);
+    return;
+  }
   RunOnRenderThreads(parts, [&](int part) {
     const PointRange& r = ranges[static_cast<std::size_t>(part)];
     for (int p = r.First; p < r.End; ++p) {

@@ -23,6 +23,7 @@
 #include "raytrace/render_lights.h"
 #include "raytrace/scene_cast.h"
 #include "raytrace/small_object_grid.h"
+#include "ui/reports.h"
 
 namespace hv {
 
@@ -280,15 +281,30 @@ void ProjectScreenFacets() {
     const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
     if (count <= 0) continue;
     const int parts = count >= ParallelScreenFacets ? threads : 1;
-    ranges.assign(static_cast<std::size_t>(parts), ScreenFacetRange{});
-    if (parts == 1)
-      ProjectFacetRange(o, first, first + count - 1, ranges[0]);
-    else
+    // A range whose list cannot grow stops the render with the
+    // out-of-memory message rather than leave facets out.
+    std::atomic<bool> failed{false};
+    try {
+      ranges.assign(static_cast<std::size_t>(parts), ScreenFacetRange{});
+    } catch (const std::bad_alloc&) {
+      failed.store(true);
+    }
+    if (!failed.load())
       RunOnRenderThreads(parts, [&](int part) {
         const int lo = static_cast<int>(std::int64_t{count} * part / parts);
         const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
-        ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
+        try {
+          ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
+        } catch (const std::bad_alloc&) {
+          failed.store(true);
+        }
       });
+    if (failed.load()) {
+      ReportOutOfMemory();
+      TraceStopRequested.store(true);
+      ScreenFaceCount = 0;
+      return;
+    }
     for (const ScreenFacetRange& range : ranges) {
       WidenRegion(RenderRegion, range.Region);
       for (const std::int32_t entry : range.Entries) {
