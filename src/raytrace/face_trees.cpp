@@ -4,6 +4,7 @@
 #include "raytrace/face_trees.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -92,6 +93,26 @@ bool EnsureSplitMarks(std::vector<std::uint8_t>& marks, std::int64_t count) {
 }
 bool EnsureSplitMarks(std::int64_t count) { return EnsureSplitMarks(SplitMarks, count); }
 
+// A pass over this many entries or more runs on all the render threads,
+// each on its own range.
+constexpr std::int64_t ParallelListEntries = 1 << 16;
+
+// Runs body(part, lo, hi) for `parts` ranges that split 0..count in order,
+// on the render threads (this thread takes part 0).
+template <class Body>
+void OnListRanges(int parts, std::int64_t count, Body&& body) {
+  if (parts <= 1) {
+    body(0, std::int64_t{0}, count);
+    return;
+  }
+  RunOnRenderThreads(parts, [&](int part) { body(part, count * part / parts, count * (part + 1) / parts); });
+}
+
+// Per range of a split list: how many of its entries go to each side.
+struct RangeCounts {
+  std::int32_t Lower = 0, Upper = 0, Stays = 0;
+};
+
 }  // namespace
 
 // ---- World-space tree ------------------------------------------------------
@@ -167,65 +188,105 @@ std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const SpaceTreeN
   return mark;
 }
 
-// Shrinks a child's box to the corners of the facets it received.
-void FitSpaceChild(SpaceTreeNode& child) {
-  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  for (std::int32_t k = 0; k < child.FaceCount; ++k) {
-    const int f = child.FaceList[k].Facet;
-    const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    for (int p : corners) {
-      const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], c[a]);
-        hi[a] = std::max(hi[a], c[a]);
+// Shrinks a child's box to the corners of the facets it received (minima
+// and maxima, the same over any split of the list into ranges).
+void FitSpaceChild(SpaceTreeNode& child, int parts = 1) {
+  struct Box {
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  };
+  std::array<Box, MaxRenderThreads> boxes{};
+  if (child.FaceCount < SpaceTreeParallelSplit) parts = 1;
+  OnListRanges(parts, child.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    Box& box = boxes[static_cast<std::size_t>(part)];
+    for (std::int64_t k = from; k < to; ++k) {
+      const int f = child.FaceList[k].Facet;
+      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      for (int p : corners) {
+        const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+        for (int a = 0; a < 3; ++a) {
+          box.lo[a] = std::min(box.lo[a], c[a]);
+          box.hi[a] = std::max(box.hi[a], c[a]);
+        }
       }
     }
-  }
+  });
+  for (int part = 1; part < parts; ++part)
+    for (int a = 0; a < 3; ++a) {
+      boxes[0].lo[a] = std::min(boxes[0].lo[a], boxes[static_cast<std::size_t>(part)].lo[a]);
+      boxes[0].hi[a] = std::max(boxes[0].hi[a], boxes[static_cast<std::size_t>(part)].hi[a]);
+    }
   for (int a = 0; a < 3; ++a) {
-    NodeMin(child, a) = std::max(NodeMin(child, a), lo[a]);
-    NodeMax(child, a) = std::min(NodeMax(child, a), hi[a]);
+    NodeMin(child, a) = std::max(NodeMin(child, a), boxes[0].lo[a]);
+    NodeMax(child, a) = std::min(NodeMax(child, a), boxes[0].hi[a]);
   }
 }
 
-// One builder of the world tree: the pool its nodes go to, its own split
+// One builder of a face tree: the pool its nodes go to, its own split
 // marks and its own totals, so that subtrees can be split on several
 // threads at once. A facet in two subtrees straddled a split above both,
 // and only a facet's first straddle changes how it is sorted, so each
 // subtree comes out the same whatever runs beside it.
-struct SpaceTreeBuilder {
-  std::vector<SpaceTreeNode>* Pool = nullptr;
+template <class Node>
+struct TreeBuilder {
+  std::vector<Node>* Pool = nullptr;
   std::int32_t* Count = nullptr;
   std::vector<std::uint8_t>* Marks = nullptr;
-  std::int64_t Refs = 0;  // added to SpaceTreeFaceRefs
+  std::int64_t Refs = 0;  // added to the tree's face references
   int DepthReached = 0;
   bool Failed = false;
   // Children at this depth that need a split are listed in Pending.
   int StopDepth = -1;
   std::vector<std::pair<std::int32_t, int>>* Pending = nullptr;
+  // Render threads this builder's subtrees may use.
+  int Threads = 1;
 };
+using SpaceTreeBuilder = TreeBuilder<SpaceTreeNode>;
+using ScreenTreeBuilder = TreeBuilder<ScreenTreeNode>;
+
+std::int32_t& ChildLink(SpaceTreeNode& node, int k) { return k == 0 ? node.LowerChild : node.UpperChild; }
+std::int32_t& ChildLink(ScreenTreeNode& node, int k) { return k == 0 ? node.FirstChild : node.SecondChild; }
+
+// A builder of `threads` threads whose root lies at `depth` hands its
+// children on to threads of their own: with four threads or more each of
+// its two children gets half of them, with two or three its grandchildren
+// share them, taken largest first.
+template <class Node>
+void PlanSubtrees(TreeBuilder<Node>& b, int depth, int threads,
+                  std::vector<std::pair<std::int32_t, int>>& pending) {
+  b.Threads = std::max(threads, 1);
+  if (threads < 2) return;
+  b.StopDepth = depth + (threads >= 4 ? 1 : 2);
+  b.Pending = &pending;
+}
 
 void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth);
+void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth);
+void SplitNode(SpaceTreeBuilder& b, std::int32_t index, int depth) { SplitSpaceNode(b, index, depth); }
+void SplitNode(ScreenTreeBuilder& b, std::int32_t index, int depth) { SplitScreenNode(b, index, depth); }
 
-// The world tree is split on the render threads from this many facets on:
-// its top levels on this thread, the subtrees below StopDepth each on one
-// thread into a pool of its own, then the pools joined into SpaceTreeNodes.
+// A tree is split on the render threads from this many facets on: the
+// root on this thread, then each half on half the threads, and so on
+// (PlanSubtrees), each subtree into a pool of its own, the pools joined
+// into their parents' pools and at last into the tree's own.
 constexpr std::int64_t ParallelTreeFacets = 1 << 15;
-constexpr int ParallelTreeDepth = 4;
 
+template <class Node>
 struct Subtree {
-  std::vector<SpaceTreeNode> Pool;
+  std::vector<Node> Pool;
   std::int32_t Count = 0;
   std::vector<std::uint8_t> Marks;
-  SpaceTreeBuilder Builder;
+  TreeBuilder<Node> Builder;
+  std::vector<std::pair<std::int32_t, int>> Pending;
 };
 
 // Joins the subtrees' pools into the main pool, each subtree's root into
 // the node it was split from; false when the pool cannot grow, with every
 // list of the subtrees' own nodes freed.
-bool JoinSubtrees(SpaceTreeBuilder& main, const std::vector<std::pair<std::int32_t, int>>& pending,
-                  std::vector<Subtree>& subtrees) {
+template <class Node>
+bool JoinSubtrees(TreeBuilder<Node>& main, const std::vector<std::pair<std::int32_t, int>>& pending,
+                  std::vector<Subtree<Node>>& subtrees) {
   std::size_t need = static_cast<std::size_t>(*main.Count) + 1;
-  for (const Subtree& t : subtrees) need += static_cast<std::size_t>(t.Count);
+  for (const Subtree<Node>& t : subtrees) need += static_cast<std::size_t>(t.Count);
   bool grown = true;
   try {
     if (main.Pool->size() < need) main.Pool->resize(need + TreePoolStep);
@@ -233,21 +294,19 @@ bool JoinSubtrees(SpaceTreeBuilder& main, const std::vector<std::pair<std::int32
     grown = false;
   }
   for (std::size_t i = 0; i < subtrees.size(); ++i) {
-    Subtree& t = subtrees[i];
+    Subtree<Node>& t = subtrees[i];
     const std::int32_t base = *main.Count;
     auto link = [&](std::int32_t child) { return child == 0 || !grown ? 0 : base + child; };
-    SpaceTreeNode root = t.Pool[0];
-    root.LowerChild = link(root.LowerChild);
-    root.UpperChild = link(root.UpperChild);
+    Node root = t.Pool[0];
+    for (int c = 0; c < 2; ++c) ChildLink(root, c) = link(ChildLink(root, c));
     (*main.Pool)[static_cast<std::size_t>(pending[i].first)] = root;
     for (std::int32_t k = 1; k <= t.Count; ++k) {
-      SpaceTreeNode& node = t.Pool[static_cast<std::size_t>(k)];
+      Node& node = t.Pool[static_cast<std::size_t>(k)];
       if (!grown) {
         FreeList(node.FaceList, node.FaceCount);
         continue;
       }
-      node.LowerChild = link(node.LowerChild);
-      node.UpperChild = link(node.UpperChild);
+      for (int c = 0; c < 2; ++c) ChildLink(node, c) = link(ChildLink(node, c));
       (*main.Pool)[static_cast<std::size_t>(base + k)] = node;
     }
     if (grown) *main.Count = base + t.Count;
@@ -259,17 +318,18 @@ bool JoinSubtrees(SpaceTreeBuilder& main, const std::vector<std::pair<std::int32
 }
 
 // Splits the listed subtrees on up to `threads` threads, largest first.
-void SplitSubtrees(SpaceTreeBuilder& main, std::vector<std::pair<std::int32_t, int>>& pending, int threads) {
+template <class Node>
+void SplitSubtrees(TreeBuilder<Node>& main, std::vector<std::pair<std::int32_t, int>>& pending, int threads) {
   std::sort(pending.begin(), pending.end(), [&](const auto& a, const auto& c) {
     return (*main.Pool)[static_cast<std::size_t>(a.first)].FaceCount >
            (*main.Pool)[static_cast<std::size_t>(c.first)].FaceCount;
   });
-  std::vector<Subtree> subtrees;
+  std::vector<Subtree<Node>> subtrees;
   try {
     subtrees.resize(pending.size());
     for (std::size_t i = 0; i < pending.size(); ++i) {
-      Subtree& t = subtrees[i];
-      t.Pool.assign(TreePoolStep, SpaceTreeNode{});
+      Subtree<Node>& t = subtrees[i];
+      t.Pool.assign(TreePoolStep, Node{});
       t.Pool[0] = (*main.Pool)[static_cast<std::size_t>(pending[i].first)];
       t.Builder.Pool = &t.Pool;
       t.Builder.Count = &t.Count;
@@ -279,14 +339,24 @@ void SplitSubtrees(SpaceTreeBuilder& main, std::vector<std::pair<std::int32_t, i
     main.Failed = true;
     return;
   }
+  const int each = std::max(1, threads / static_cast<int>(pending.size()));
   std::atomic<std::size_t> next{0};
   RunOnRenderThreads(std::min<int>(threads, static_cast<int>(pending.size())), [&](int) {
     for (std::size_t i = next.fetch_add(1); i < pending.size(); i = next.fetch_add(1)) {
-      Subtree& t = subtrees[i];
-      if (!EnsureSplitMarks(t.Marks, t.Pool[0].FaceCount))
+      Subtree<Node>& t = subtrees[i];
+      PlanSubtrees(t.Builder, pending[i].second, each, t.Pending);
+      if (!EnsureSplitMarks(t.Marks, t.Pool[0].FaceCount)) {
         t.Builder.Failed = true;
-      else
-        SplitSpaceNode(t.Builder, 0, pending[i].second);
+        continue;
+      }
+      // A pending list or pool that cannot grow fails the build like a
+      // refused node list.
+      try {
+        SplitNode(t.Builder, 0, pending[i].second);
+        if (!t.Builder.Failed && !t.Pending.empty()) SplitSubtrees(t.Builder, t.Pending, t.Builder.Threads);
+      } catch (const std::bad_alloc&) {
+        t.Builder.Failed = true;
+      }
     }
   });
   if (!JoinSubtrees(main, pending, subtrees)) main.Failed = true;
@@ -314,20 +384,48 @@ void BuildSpaceFaceTree() {
   double lo[3] = {1.0 * WorldLimit, 1.0 * WorldLimit, 1.0 * WorldLimit};
   double hi[3] = {-1.0 * WorldLimit, -1.0 * WorldLimit, -1.0 * WorldLimit};
   for (int t = 1; t <= RenderWorkerCount; ++t) RayContexts[t].RayStamp = 0;
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  // The big meshes' bounds and root entries by ranges on the render
+  // threads (minima and maxima are the same over any split).
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!IsTreeMesh(o)) continue;
-    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
-      const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+    const int firstPoint = ObjectFirstPoint[o];
+    const std::int64_t points = std::max(ObjectLastPoint[o] - firstPoint + 1, 0);
+    const int parts = points >= ParallelListEntries ? threads : 1;
+    std::array<std::array<double, 6>, MaxRenderThreads> boxes{};
+    OnListRanges(parts, points, [&](int part, std::int64_t from, std::int64_t to) {
+      std::array<double, 6>& box = boxes[static_cast<std::size_t>(part)];
       for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], c[a]);
-        hi[a] = std::max(hi[a], c[a]);
+        box[a] = lo[a];
+        box[a + 3] = hi[a];
       }
-    }
-    for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
-      for (int t = 1; t <= RenderWorkerCount; ++t) FaceRayStamp(f, t) = 0;
-      FaceStraddles[f] = 0;
-      root.FaceList[root.FaceCount++] = SpaceFaceRecord{f, 0};
-    }
+      for (std::int64_t k = from; k < to; ++k) {
+        const int p = firstPoint + static_cast<int>(k);
+        const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+        for (int a = 0; a < 3; ++a) {
+          box[a] = std::min(box[a], c[a]);
+          box[a + 3] = std::max(box[a + 3], c[a]);
+        }
+      }
+    });
+    for (int part = 0; part < parts; ++part)
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], boxes[static_cast<std::size_t>(part)][a]);
+        hi[a] = std::max(hi[a], boxes[static_cast<std::size_t>(part)][a + 3]);
+      }
+    const int firstFacet = ObjectFirstFacet[o];
+    const std::int32_t base = root.FaceCount;
+    const std::int64_t facets = std::max(ObjectLastFacet[o] - firstFacet + 1, 0);
+    OnListRanges(facets >= ParallelListEntries ? threads : 1, facets,
+                 [&](int, std::int64_t from, std::int64_t to) {
+                   for (std::int64_t k = from; k < to; ++k) {
+                     const int f = firstFacet + static_cast<int>(k);
+                     for (int t = 1; t <= RenderWorkerCount; ++t) FaceRayStamp(f, t) = 0;
+                     FaceStraddles[f] = 0;
+                     root.FaceList[base + k] = SpaceFaceRecord{f, 0};
+                   }
+                 });
+    root.FaceCount = base + static_cast<std::int32_t>(facets);
   }
   SpaceTreeOn = 255;
   root.MinX = lo[0];
@@ -346,11 +444,7 @@ void BuildSpaceFaceTree() {
   main.Count = &SpaceTreeNodeCount;
   main.Marks = &SplitMarks;
   std::vector<std::pair<std::int32_t, int>> pending;
-  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
-  if (threads > 1 && total >= ParallelTreeFacets) {
-    main.StopDepth = ParallelTreeDepth;
-    main.Pending = &pending;
-  }
+  if (total >= ParallelTreeFacets) PlanSubtrees(main, 0, threads, pending);
   SplitSpaceNode(main, 0, 0);
   if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
   TreeDepthReached = main.DepthReached;
@@ -389,13 +483,25 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   if (extent < (axis == 2 ? 0.1 : 1.0)) return;
   const double split = (NodeMin(node, axis) + NodeMax(node, axis)) / 2;
 
+  // A facet is listed once per node, so the ranges write apart
+  // (FaceStraddles included).
+  const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
+  std::array<RangeCounts, MaxRenderThreads> ranges{};
+  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    RangeCounts& r = ranges[static_cast<std::size_t>(part)];
+    for (std::int64_t k = from; k < to; ++k) {
+      const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], node, axis, split);
+      marks[static_cast<std::size_t>(k)] = mark;
+      r.Lower += mark & 1;
+      r.Upper += (mark >> 1) & 1;
+      r.Stays += mark == 0;
+    }
+  });
   std::int32_t lower = 0, upper = 0, stays = 0;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], node, axis, split);
-    marks[k] = mark;
-    lower += mark & 1;
-    upper += (mark >> 1) & 1;
-    stays += mark == 0;
+  for (int part = 0; part < parts; ++part) {
+    lower += ranges[static_cast<std::size_t>(part)].Lower;
+    upper += ranges[static_cast<std::size_t>(part)].Upper;
+    stays += ranges[static_cast<std::size_t>(part)].Stays;
   }
   if (stays == node.FaceCount) return;
 
@@ -430,23 +536,32 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
     return;
   }
 
-  std::int32_t kept = 0;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    SpaceFaceRecord record = node.FaceList[k];
-    const std::uint8_t mark = marks[k];
-    if (mark == 3) ++record.Copies;
-    if (mark & 1) {
-      SpaceTreeNode& c = pool[lowerIndex];
-      c.FaceList[c.FaceCount++] = record;
-    }
-    if (mark & 2) {
-      SpaceTreeNode& c = pool[upperIndex];
-      c.FaceList[c.FaceCount++] = record;
-    }
-    if (mark == 0) stayList[kept++] = record;
+  // Each range writes from where the ranges before it end, so the lists
+  // keep the node's order.
+  std::array<RangeCounts, MaxRenderThreads> at{};
+  for (std::size_t part = 1; part < static_cast<std::size_t>(parts); ++part) {
+    at[part].Lower = at[part - 1].Lower + ranges[part - 1].Lower;
+    at[part].Upper = at[part - 1].Upper + ranges[part - 1].Upper;
+    at[part].Stays = at[part - 1].Stays + ranges[part - 1].Stays;
   }
-  if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex]);
-  if (upperIndex > 0) FitSpaceChild(pool[upperIndex]);
+  SpaceFaceRecord* lowerList = lowerIndex > 0 ? pool[lowerIndex].FaceList : nullptr;
+  SpaceFaceRecord* upperList = upperIndex > 0 ? pool[upperIndex].FaceList : nullptr;
+  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    RangeCounts w = at[static_cast<std::size_t>(part)];
+    for (std::int64_t k = from; k < to; ++k) {
+      SpaceFaceRecord record = node.FaceList[k];
+      const std::uint8_t mark = marks[static_cast<std::size_t>(k)];
+      if (mark == 3) ++record.Copies;
+      if (mark & 1) lowerList[w.Lower++] = record;
+      if (mark & 2) upperList[w.Upper++] = record;
+      if (mark == 0) stayList[w.Stays++] = record;
+    }
+  });
+  const std::int32_t kept = stays;
+  if (lowerIndex > 0) pool[lowerIndex].FaceCount = lower;
+  if (upperIndex > 0) pool[upperIndex].FaceCount = upper;
+  if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex], parts);
+  if (upperIndex > 0) FitSpaceChild(pool[upperIndex], parts);
   SpaceTreeNode& self = pool[index];
   FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;
@@ -601,7 +716,18 @@ void BuildScreenFaceTree(std::int32_t count) {
   TreeBuildFailed = 0;
   TreeDepthReached = 0;
   ScreenTreeFaceRefs = count;
-  SplitScreenTreeNode(0, 0);
+  ScreenTreeBuilder main;
+  main.Pool = &ScreenTreeNodes;
+  main.Count = &ScreenTreeNodeCount;
+  main.Marks = &SplitMarks;
+  std::vector<std::pair<std::int32_t, int>> pending;
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  if (count >= ParallelTreeFacets) PlanSubtrees(main, 0, threads, pending);
+  SplitScreenNode(main, 0, 0);
+  if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
+  TreeDepthReached = main.DepthReached;
+  ScreenTreeFaceRefs += main.Refs;
+  TreeBuildFailed = main.Failed ? 1 : 0;
   if (TreeBuildFailed) AbandonTreeBuild();
 }
 
@@ -651,8 +777,25 @@ void FitScreenChild(ScreenTreeNode& child) {
 }  // namespace
 
 void SplitScreenTreeNode(std::int32_t index, int depth) {
-  TreeDepthReached = std::max(TreeDepthReached, depth);
-  const ScreenTreeNode node = ScreenTreeNodes[index];
+  ScreenTreeBuilder b;
+  b.Pool = &ScreenTreeNodes;
+  b.Count = &ScreenTreeNodeCount;
+  b.Marks = &SplitMarks;
+  b.Failed = TreeBuildFailed != 0;
+  b.DepthReached = TreeDepthReached;
+  SplitScreenNode(b, index, depth);
+  TreeDepthReached = b.DepthReached;
+  ScreenTreeFaceRefs += b.Refs;
+  TreeBuildFailed = b.Failed ? 1 : 0;
+}
+
+namespace {
+
+void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
+  std::vector<ScreenTreeNode>& pool = *b.Pool;
+  std::vector<std::uint8_t>& marks = *b.Marks;
+  b.DepthReached = std::max(b.DepthReached, depth);
+  const ScreenTreeNode node = pool[index];
   const int w = node.X1 - node.X0 + 1, h = node.Y1 - node.Y0 + 1;
   const bool onX = w > h;
   if ((onX ? w : h) <= 6) return;
@@ -661,7 +804,7 @@ void SplitScreenTreeNode(std::int32_t index, int depth) {
   std::int32_t first = 0, second = 0, stays = 0;
   for (std::int32_t k = 0; k < node.FaceCount; ++k) {
     const std::uint8_t mark = ClassifyScreenFace(node.FaceList[k], node, onX, middle);
-    SplitMarks[k] = mark;
+    marks[static_cast<std::size_t>(k)] = mark;
     first += mark & 1;
     second += (mark >> 1) & 1;
     stays += mark == 0;
@@ -673,12 +816,12 @@ void SplitScreenTreeNode(std::int32_t index, int depth) {
   auto makeChild = [&](std::int32_t count, bool isSecond) -> std::int32_t {
     std::int32_t* list = NewList<std::int32_t>(count);
     if (list == nullptr) return -1;
-    const std::int32_t child = NextNode(ScreenTreeNodes, ScreenTreeNodeCount);
+    const std::int32_t child = NextNode(pool, *b.Count);
     if (child < 0) {
       FreeList(list, count);
       return -1;
     }
-    ScreenTreeNode& c = ScreenTreeNodes[child];
+    ScreenTreeNode& c = pool[child];
     c = node;
     c.FaceCount = 0;
     c.FaceList = list;
@@ -688,48 +831,53 @@ void SplitScreenTreeNode(std::int32_t index, int depth) {
       (isSecond ? c.X0 : c.X1) = cut;
     else
       (isSecond ? c.Y0 : c.Y1) = cut;
-    (isSecond ? ScreenTreeNodes[index].SecondChild : ScreenTreeNodes[index].FirstChild) = child;
+    (isSecond ? pool[index].SecondChild : pool[index].FirstChild) = child;
     return child;
   };
-  if (first > 0 && (firstIndex = makeChild(first, false)) < 0) TreeBuildFailed = 1;
-  if (!TreeBuildFailed && second > 0 && (secondIndex = makeChild(second, true)) < 0)
-    TreeBuildFailed = 1;
-  if (!TreeBuildFailed && stays > 0 && (stayList = NewList<std::int32_t>(stays)) == nullptr)
-    TreeBuildFailed = 1;
-  if (TreeBuildFailed) {
-    DropChild(ScreenTreeNodes, firstIndex, first, ScreenTreeNodes[index].FirstChild);
-    DropChild(ScreenTreeNodes, secondIndex, second, ScreenTreeNodes[index].SecondChild);
+  if (first > 0 && (firstIndex = makeChild(first, false)) < 0) b.Failed = true;
+  if (!b.Failed && second > 0 && (secondIndex = makeChild(second, true)) < 0)
+    b.Failed = true;
+  if (!b.Failed && stays > 0 && (stayList = NewList<std::int32_t>(stays)) == nullptr)
+    b.Failed = true;
+  if (b.Failed) {
+    DropChild(pool, firstIndex, first, pool[index].FirstChild);
+    DropChild(pool, secondIndex, second, pool[index].SecondChild);
     return;
   }
 
   std::int32_t kept = 0;
   for (std::int32_t k = 0; k < node.FaceCount; ++k) {
     const std::int32_t f = node.FaceList[k];
-    const std::uint8_t mark = SplitMarks[k];
+    const std::uint8_t mark = marks[static_cast<std::size_t>(k)];
     if (mark & 1) {
-      ScreenTreeNode& c = ScreenTreeNodes[firstIndex];
+      ScreenTreeNode& c = pool[firstIndex];
       c.FaceList[c.FaceCount++] = f;
     }
     if (mark & 2) {
-      ScreenTreeNode& c = ScreenTreeNodes[secondIndex];
+      ScreenTreeNode& c = pool[secondIndex];
       c.FaceList[c.FaceCount++] = f;
     }
     if (mark == 0) stayList[kept++] = f;
   }
-  if (firstIndex > 0) FitScreenChild(ScreenTreeNodes[firstIndex]);
-  if (secondIndex > 0) FitScreenChild(ScreenTreeNodes[secondIndex]);
-  ScreenTreeNode& self = ScreenTreeNodes[index];
+  if (firstIndex > 0) FitScreenChild(pool[firstIndex]);
+  if (secondIndex > 0) FitScreenChild(pool[secondIndex]);
+  ScreenTreeNode& self = pool[index];
   FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;
   self.FaceCount = kept;
-  ScreenTreeFaceRefs += first + second + stays - node.FaceCount;
+  b.Refs += first + second + stays - node.FaceCount;
 
   if (depth >= 15) return;
-  if (firstIndex > 0 && ScreenTreeNodes[firstIndex].FaceCount > 20)
-    SplitScreenTreeNode(firstIndex, depth + 1);
-  if (!TreeBuildFailed && secondIndex > 0 && ScreenTreeNodes[secondIndex].FaceCount > 20)
-    SplitScreenTreeNode(secondIndex, depth + 1);
+  for (const std::int32_t child : {firstIndex, secondIndex}) {
+    if (b.Failed || child <= 0 || pool[child].FaceCount <= 20) continue;
+    if (depth + 1 == b.StopDepth)
+      b.Pending->emplace_back(child, depth + 1);
+    else
+      SplitScreenNode(b, child, depth + 1);
+  }
 }
+
+}  // namespace
 
 void FreeScreenTreeNode(std::int32_t index) {
   ScreenTreeNode& node = ScreenTreeNodes[index];

@@ -10,9 +10,9 @@
 // Node lists are one heap block each (facet numbers read sequentially by the
 // walks); a list that cannot be had stops the render with the out-of-memory
 // message, and the partly built trees are freed at once. Built before the
-// workers start, on the main thread except a big world tree, whose subtrees
-// and runs' balls are made on the render threads (the same tree as on one
-// thread); the workers only read them.
+// workers start; a big tree's subtrees (and the world tree's runs' balls)
+// are made on the render threads, the same tree as on one thread. The
+// workers only read them.
 #pragma once
 
 #include <array>
@@ -79,6 +79,9 @@ inline int SpaceTreeMaxDepth = 20;
 inline int SpaceTreeLeafSize = 35;
 inline int SpaceTreeMaxCopies = 4;
 inline std::int64_t SpaceTreeFaceRefs = 0;
+// A node list this long is classified, distributed and fitted by all its
+// builder's threads at once, each on its own range of the list.
+inline std::int64_t SpaceTreeParallelSplit = 1 << 20;
 inline int TreeDepthReached = 0;
 
 // Per facet: 0 until the facet is first sent to both sides of a split

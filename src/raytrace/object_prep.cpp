@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/threads.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/ray_context.h"
+#include "ui/reports.h"
 
 namespace hv {
 
@@ -165,10 +167,64 @@ bool SplitsForRender(int o) {
   return ObjectFacetCount[o] >= SplitFacetCount && Trace.MultiThreadOn && RenderWorkerCount > 1;
 }
 
+// Joins the facets listed at one point, in the order listed: as
+// JoinCorners does for that point's run of corner entries.
+void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+  for (std::size_t j = 0; j + 1 < count; ++j) {
+    const int first = facets[j];
+    for (std::size_t i = j + 1; i < count; ++i) {
+      const int second = facets[i];
+      bool coplanar = false;
+      if (!joinAll) {
+        const double dot = WorkRealX[first] * WorkRealX[second] +
+                           WorkRealY[first] * WorkRealY[second] +
+                           WorkRealZ[first] * WorkRealZ[second];
+        if (!(dot >= c)) continue;
+        coplanar = dot > 0.99999999;
+      }
+      if (!coplanar) {
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
+      }
+      AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
+      AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
+    }
+  }
+}
+
+// The smooth facets at each point of a range of an object's points,
+// bucketed by point in facet order (the order of the sorted corner list of
+// PrepareFacets): counted first, then placed.
+struct PointRange {
+  int First = 0, End = 0;
+  std::vector<std::int32_t> Starts, Facets;
+};
+
+void ListPointRange(PointRange& r, int firstFacet, int facetCount) {
+  const int p0 = r.First, p1 = r.End;
+  if (p1 <= p0) return;
+  r.Starts.assign(static_cast<std::size_t>(p1 - p0) + 1, 0);
+  auto corners = [&](auto&& visit) {
+    for (int f = firstFacet; f < firstFacet + facetCount; ++f) {
+      if (FacetSmoothOff[f] != 2) continue;
+      const int corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      for (int p : corner)
+        if (p >= p0 && p < p1) visit(p, f);
+    }
+  };
+  corners([&](int p, int) { ++r.Starts[static_cast<std::size_t>(p - p0) + 1]; });
+  for (std::size_t k = 1; k < r.Starts.size(); ++k) r.Starts[k] += r.Starts[k - 1];
+  r.Facets.resize(static_cast<std::size_t>(r.Starts.back()));
+  std::vector<std::int32_t> next(r.Starts.begin(), r.Starts.end() - 1);
+  corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
+}
+
 // The render's preparation of object o on every render thread: planes by
-// facet ranges, the corner list in facet order on this thread, then the
-// joins by ranges of whole points. The same sums in the same order as
-// PrepareFacets, so the result is the same to the bit.
+// facet ranges, then each thread lists the smooth facets at the points of
+// its own range of points, and once every range is listed (the joins clear
+// flat marks that the lists read) joins them. The same sums in the same
+// order as PrepareFacets, so the result is the same to the bit; a corner is
+// only written by the thread of its point.
 void PrepareLargeObjectForRender(int o) {
   const ObjectRecord& record = ObjectRecords[o];
   const bool smooths = ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
@@ -177,26 +233,43 @@ void PrepareLargeObjectForRender(int o) {
     for (int f = first + lo; f < first + hi; ++f) PrepareFacet(o, f, smooths, -1);
   });
   if (!smooths) return;
-  CornerList.clear();
-  for (int f = first; f < first + count; ++f) {
-    if (FacetSmoothOff[f] != 2) continue;
-    CornerList.emplace_back(FacetV1[f], f);
-    CornerList.emplace_back(FacetV2[f], f);
-    CornerList.emplace_back(FacetV3[f], f);
-  }
-  if (CornerList.empty()) return;
-  SortCornersByPoint(o);
-  const auto& corners = CornerList;
-  const std::size_t n = corners.size();
-  auto pointStart = [&](std::size_t k) {
-    while (k > 0 && k < n && corners[k].first == corners[k - 1].first) ++k;
-    return k;
-  };
   const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
   const bool joinAll = record.SmoothAngle > 179.9;
-  RunFacetRanges(static_cast<int>(std::min<std::size_t>(n, 0x7fffffff)), [&](int lo, int hi) {
-    JoinCorners(corners, pointStart(static_cast<std::size_t>(lo)), pointStart(static_cast<std::size_t>(hi)), c,
-                joinAll);
+  const int firstPoint = ObjectFirstPoint[o];
+  const int points = std::max(ObjectPointCount[o], 0);
+  const int parts = Trace.MultiThreadOn && points >= 8192 ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  // Lists that cannot be had stop the render with the out-of-memory
+  // message.
+  std::vector<PointRange> ranges;
+  std::atomic<bool> failed{false};
+  try {
+    ranges.resize(static_cast<std::size_t>(parts));
+  } catch (const std::bad_alloc&) {
+    failed.store(true);
+  }
+  if (!failed.load())
+    RunOnRenderThreads(parts, [&](int part) {
+      PointRange& r = ranges[static_cast<std::size_t>(part)];
+      r.First = firstPoint + static_cast<int>(std::int64_t{points} * part / parts);
+      r.End = firstPoint + static_cast<int>(std::int64_t{points} * (part + 1) / parts);
+      try {
+        ListPointRange(r, first, count);
+      } catch (const std::bad_alloc&) {
+        failed.store(true);
+      }
+    });
+  if (failed.load()) {
+    ReportOutOfMemory();
+    TraceStopRequested.store(true);
+    return;
+  }
+  RunOnRenderThreads(parts, [&](int part) {
+    const PointRange& r = ranges[static_cast<std::size_t>(part)];
+    for (int p = r.First; p < r.End; ++p) {
+      const std::size_t at = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First)]);
+      const std::size_t n = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First) + 1]) - at;
+      if (n > 1) JoinPointFacets(p, r.Facets.data() + at, n, c, joinAll);
+    }
   });
 }
 

@@ -2,9 +2,12 @@
 #include "raytrace/render_setup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "core/maths.h"
 #include "core/scene.h"
@@ -20,27 +23,42 @@
 #include "raytrace/render_lights.h"
 #include "raytrace/scene_cast.h"
 #include "raytrace/small_object_grid.h"
+#include "ui/reports.h"
 
 namespace hv {
 
 bool SizeRenderFacetArrays() {
   const std::size_t n = FacetV1.size();
-  try {
-    if (FaceObject.size() < n) FaceObject.resize(n);
-    if (CellSortedFaces.size() < n) CellSortedFaces.resize(n);
-    if (FaceStraddles.size() < n) FaceStraddles.resize(n);
-    if (FacetScreenRects.size() < n) {
-      FacetScreenRects.resize(n);
-      ScreenFaceList.resize(n);
-    }
-    const int threads = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
-    for (int t = 1; t <= threads; ++t)
-      if (ThreadFacetStamps[static_cast<std::size_t>(t)].size() < n)
-        ThreadFacetStamps[static_cast<std::size_t>(t)].resize(n, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
+  const int threads = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
+  // Each array grows (and is cleared) on a render thread of its own.
+  std::vector<std::function<void()>> grow;
+  if (FaceObject.size() < n) grow.emplace_back([n] { FaceObject.resize(n); });
+  if (CellSortedFaces.size() < n) grow.emplace_back([n] { CellSortedFaces.resize(n); });
+  if (FaceStraddles.size() < n) grow.emplace_back([n] { FaceStraddles.resize(n); });
+  if (FacetScreenRects.size() < n) {
+    grow.emplace_back([n] { FacetScreenRects.resize(n); });
+    grow.emplace_back([n] { ScreenFaceList.resize(n); });
   }
-  return true;
+  for (int t = 1; t <= threads; ++t)
+    if (ThreadFacetStamps[static_cast<std::size_t>(t)].size() < n)
+      grow.emplace_back([n, t] { ThreadFacetStamps[static_cast<std::size_t>(t)].resize(n, 0); });
+  std::atomic<bool> failed{false};
+  auto run = [&](std::size_t k) {
+    try {
+      grow[k]();
+    } catch (const std::bad_alloc&) {
+      failed.store(true);
+    }
+  };
+  if (grow.size() <= 1 || !Trace.MultiThreadOn || threads == 1) {
+    for (std::size_t k = 0; k < grow.size(); ++k) run(k);
+  } else {
+    std::atomic<std::size_t> next{0};
+    RunOnRenderThreads(std::min<int>(threads, static_cast<int>(grow.size())), [&](int) {
+      for (std::size_t k = next.fetch_add(1); k < grow.size(); k = next.fetch_add(1)) run(k);
+    });
+  }
+  return !failed.load();
 }
 
 // ---- Small objects ---------------------------------------------------------
@@ -178,51 +196,132 @@ bool TightScreenRect(int f, std::int32_t rect[4]) {
   return true;
 }
 
+// The screen rectangle of a listed facet, from its projected box (min x,
+// max x, min y, max y) or the tighter rectangle of its corners.
+void StoreScreenRect(int f, const std::int16_t box[4], bool clipped) {
+  const auto& draw = View.DrawRegion;
+  // A clipped facet's rectangle is the rounded projection of the clipped
+  // polygon, a pixel wider on every side.
+  std::int32_t rect[4] = {box[0] - 1, box[1] + 1, box[2] - 1, box[3] + 1};
+  if (!clipped) {
+    std::int32_t tight[4];
+    if (TightScreenRect(f, tight)) std::copy(tight, tight + 4, rect);
+  }
+  auto side = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+  FacetScreenRects[f] = {side(std::max<std::int32_t>(draw[0], rect[0])),
+                         side(std::min<std::int32_t>(draw[1], rect[1])), side(rect[2]), side(rect[3])};
+}
+
+void WidenRegion(std::int16_t region[4], const std::int16_t box[4]) {
+  region[0] = std::min(region[0], box[0]);
+  region[1] = std::max(region[1], box[1]);
+  region[2] = std::min(region[2], box[2]);
+  region[3] = std::max(region[3], box[3]);
+}
+
+// What one range of a mesh's facets found: the facets it listed, in order,
+// with those that need clipping as their complements (~f, clipped on this
+// thread afterwards), and the union of the listed facets' boxes.
+struct ScreenFacetRange {
+  std::vector<std::int32_t> Entries;
+  std::int16_t Region[4] = {32767, -32768, 32767, -32768};
+};
+
+// Facets from this count on are projected on all the render threads.
+constexpr int ParallelScreenFacets = 1 << 15;
+
+void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
+  const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0;
+  for (int f = first; f <= last; ++f) {
+    const double d = open ? -1.0 : FacetPlaneOffset[f];
+    if (!(d < 0)) continue;
+    const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    bool ahead = false, outside = false;
+    for (int p : corners) ahead = ahead || PointDisplayZ[p] > 1;
+    if (!ahead) continue;
+    if (ObjectRenderFlag[o] > 8)
+      for (int p : corners)
+        if (ViewConeOutcode(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0) {
+          outside = true;
+          break;
+        }
+    if (outside) {
+      out.Entries.push_back(~f);
+      continue;
+    }
+    // The three corners projected as ProjectFaceToScreen projects them.
+    std::int32_t lo[2] = {2147483647, 2147483647}, hi[2] = {-2147483647 - 1, -2147483647 - 1};
+    for (int p : corners) {
+      const std::int32_t at[2] = {ProjectToColumn(PointDisplayX[p], PointDisplayZ[p]),
+                                  ProjectToRow(PointDisplayY[p], PointDisplayZ[p])};
+      for (int a = 0; a < 2; ++a) {
+        lo[a] = std::min(lo[a], at[a]);
+        hi[a] = std::max(hi[a], at[a]);
+      }
+    }
+    auto clamp16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+    const std::int16_t box[4] = {clamp16(lo[0]), clamp16(hi[0]), clamp16(lo[1]), clamp16(hi[1])};
+    StoreScreenRect(f, box, false);
+    WidenRegion(out.Region, box);
+    out.Entries.push_back(f);
+  }
+}
+
 // Lists each facet of the meshes in view that faces the camera and reaches
-// past the near plane, with its screen rectangle.
+// past the near plane, with its screen rectangle. A big mesh's facets are
+// projected by ranges on the render threads; the list keeps object and
+// facet order, and the few facets that cross the view cone's sides are
+// clipped here, in their place in the list.
 void ProjectScreenFacets() {
   ScreenFaceCount = 0;
-  const auto& draw = View.DrawRegion;
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  std::vector<ScreenFacetRange> ranges;
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!SeenByCamera(o)) continue;
-    const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0;
-    for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f) {
-      const double d = open ? -1.0 : FacetPlaneOffset[f];
-      if (!(d < 0)) continue;
-      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-      bool ahead = false, outside = false;
-      for (int p : corners) ahead = ahead || PointDisplayZ[p] > 1;
-      if (!ahead) continue;
-      if (ObjectRenderFlag[o] > 8)
-        for (int p : corners)
-          if (ViewConeOutcode(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0) {
-            outside = true;
-            break;
-          }
-      std::int32_t count = 0;
-      if (outside)
-        ProjectFaceClipped(f, count);
-      else
-        ProjectFaceToScreen(f, count);
-      if (count <= 2) continue;
-      ScreenFaceList[ScreenFaceCount++] = f;
-      ComputeScreenBoundingBox(count);
-      // A clipped facet's rectangle is the rounded projection of the
-      // clipped polygon, a pixel wider on every side.
-      std::int32_t rect[4] = {ProjectedBoxMinX - 1, ProjectedBoxMaxX + 1, ProjectedBoxMinY - 1,
-                              ProjectedBoxMaxY + 1};
-      if (!outside) {
-        std::int32_t tight[4];
-        if (TightScreenRect(f, tight)) std::copy(tight, tight + 4, rect);
+    const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
+    if (count <= 0) continue;
+    const int parts = count >= ParallelScreenFacets ? threads : 1;
+    // A range whose list cannot grow stops the render with the
+    // out-of-memory message rather than leave facets out.
+    std::atomic<bool> failed{false};
+    try {
+      ranges.assign(static_cast<std::size_t>(parts), ScreenFacetRange{});
+    } catch (const std::bad_alloc&) {
+      failed.store(true);
+    }
+    if (!failed.load())
+      RunOnRenderThreads(parts, [&](int part) {
+        const int lo = static_cast<int>(std::int64_t{count} * part / parts);
+        const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
+        try {
+          ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
+        } catch (const std::bad_alloc&) {
+          failed.store(true);
+        }
+      });
+    if (failed.load()) {
+      ReportOutOfMemory();
+      TraceStopRequested.store(true);
+      ScreenFaceCount = 0;
+      return;
+    }
+    for (const ScreenFacetRange& range : ranges) {
+      WidenRegion(RenderRegion, range.Region);
+      for (const std::int32_t entry : range.Entries) {
+        if (entry >= 0) {
+          ScreenFaceList[ScreenFaceCount++] = entry;
+          continue;
+        }
+        const int f = ~entry;
+        std::int32_t corners = 0;
+        ProjectFaceClipped(f, corners);
+        if (corners <= 2) continue;
+        ScreenFaceList[ScreenFaceCount++] = f;
+        ComputeScreenBoundingBox(corners);
+        const std::int16_t box[4] = {ProjectedBoxMinX, ProjectedBoxMaxX, ProjectedBoxMinY, ProjectedBoxMaxY};
+        StoreScreenRect(f, box, true);
+        WidenRegion(RenderRegion, box);
       }
-      auto side = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-      FacetScreenRects[f] = {side(std::max<std::int32_t>(draw[0], rect[0])),
-                             side(std::min<std::int32_t>(draw[1], rect[1])), side(rect[2]),
-                             side(rect[3])};
-      RenderRegion[0] = std::min(RenderRegion[0], ProjectedBoxMinX);
-      RenderRegion[1] = std::max(RenderRegion[1], ProjectedBoxMaxX);
-      RenderRegion[2] = std::min(RenderRegion[2], ProjectedBoxMinY);
-      RenderRegion[3] = std::max(RenderRegion[3], ProjectedBoxMaxY);
     }
   }
 }
@@ -244,7 +343,7 @@ void PrepareSceneForRender() {
     ScreenFaceCount = 0;
     return;
   }
-  // The walks read the owner of each facet.
+
   for (int o = 1; o <= ObjectCount; ++o)
     if (IsTracedMesh(o) && TakesPart(o))
       for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)

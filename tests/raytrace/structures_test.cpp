@@ -221,12 +221,15 @@ void DescribeSpaceNode(std::int32_t index, std::vector<double>& out) {
 // made, on several threads gives the same tree as one thread, node for
 // node.
 TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
-  std::vector<double> trees[2];
-  std::int64_t refs[2] = {0, 0};
-  int nodes[2] = {0, 0}, depth[2] = {0, 0};
-  std::size_t bytes[2] = {0, 0};
-  const int threads[2] = {1, 8};
-  for (int k = 0; k < 2; ++k) {
+  std::vector<double> trees[3];
+  std::int64_t refs[3] = {0, 0, 0};
+  int nodes[3] = {0, 0, 0}, depth[3] = {0, 0, 0};
+  std::size_t bytes[3] = {0, 0, 0};
+  // The third tree also splits its long lists by ranges on the threads.
+  const int threads[3] = {1, 8, 8};
+  const std::int64_t longList = SpaceTreeParallelSplit;
+  for (int k = 0; k < 3; ++k) {
+    SpaceTreeParallelSplit = k == 2 ? 2000 : longList;
     testing::ResetTraceScene(threads[k]);
     AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 128, 160));
     testing::PrepareFrame();
@@ -243,11 +246,14 @@ TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
     EXPECT_EQ(RenderTreeBytes(), TreePoolNodes * sizeof(SpaceTreeNode) + TreePoolNodes * sizeof(ScreenTreeNode))
         << "every list released, " << threads[k] << " threads";
   }
+  SpaceTreeParallelSplit = longList;
   EXPECT_GT(nodes[0], 64);
-  EXPECT_EQ(nodes[0], nodes[1]);
-  EXPECT_EQ(refs[0], refs[1]);
-  EXPECT_EQ(depth[0], depth[1]);
-  EXPECT_TRUE(trees[0] == trees[1]);
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(nodes[0], nodes[k]) << k;
+    EXPECT_EQ(refs[0], refs[k]) << k;
+    EXPECT_EQ(depth[0], depth[k]) << k;
+    EXPECT_TRUE(trees[0] == trees[k]) << k;
+  }
 }
 
 // The facet mailboxes wrap after 65535 rays of a thread: the wrap clears
@@ -593,6 +599,57 @@ TEST(ScreenTree, SmallListStaysAtTheRootAndSplitsRespectTheMiddle) {
   EXPECT_LE(first.X1, 49);
   EXPECT_GE(second.X0, 50);
   FreeRenderTrees();
+}
+
+// A big mesh's facets are projected on the render threads: a ball that
+// crosses the left and right sides of the view (so some of its facets are
+// clipped in their place in the list) gives the same list, rectangles,
+// traced region and screen tree on one thread and on eight.
+TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
+  struct Frame {
+    std::vector<std::int32_t> list;
+    std::vector<std::int16_t> rects;
+    std::vector<std::int32_t> tree;
+    std::array<std::int16_t, 4> region{};
+  } frames[2];
+  const int threads[2] = {1, 8};
+  int clipped = 0;
+  for (int k = 0; k < 2; ++k) {
+    testing::ResetTraceScene(threads[k]);
+    AddObject(KindMesh, testing::SphereMesh({0, 0, 320}, 260, 100, 200));
+    testing::PrepareFrame();
+    Frame& frame = frames[k];
+    for (int i = 0; i < ScreenFaceCount; ++i) {
+      const int f = ScreenFaceList[i];
+      frame.list.push_back(f);
+      const ScreenRect& r = FacetScreenRects[f];
+      frame.rects.insert(frame.rects.end(), {r.MinX, r.MaxX, r.MinY, r.MaxY});
+      if (k == 0) {
+        bool outside = false;
+        for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
+          outside = outside || ViewConeOutcode(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0;
+        clipped += outside;
+      }
+    }
+    std::copy(std::begin(RenderRegion), std::end(RenderRegion), frame.region.begin());
+    // The tree by its shape and lists, depth first.
+    std::vector<std::int32_t> stack{0};
+    while (!stack.empty()) {
+      const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(stack.back())];
+      stack.pop_back();
+      frame.tree.insert(frame.tree.end(), {node.X0, node.X1, node.Y0, node.Y1, node.FaceCount});
+      frame.tree.insert(frame.tree.end(), node.FaceList, node.FaceList + node.FaceCount);
+      for (const std::int32_t child : {node.SecondChild, node.FirstChild})
+        if (child != 0) stack.push_back(child);
+    }
+    FreeRenderTrees();
+  }
+  EXPECT_GT(frames[0].list.size(), 5000u);
+  EXPECT_GT(clipped, 100) << "facets crossing the view's sides";
+  EXPECT_EQ(frames[0].list, frames[1].list);
+  EXPECT_EQ(frames[0].rects, frames[1].rects);
+  EXPECT_EQ(frames[0].region, frames[1].region);
+  EXPECT_EQ(frames[0].tree, frames[1].tree);
 }
 
 // ---- Small-object group ----------------------------------------------------
