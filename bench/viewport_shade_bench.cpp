@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <map>
@@ -84,6 +85,19 @@ double ProcessSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// A 32-bit FNV-1a hash of the last frame's colour and depth buffers: the
+// same figure before and after a change of the drawing says its pixels are
+// the same.
+double FrameChecksum() {
+  std::uint32_t hash = 2166136261u;
+  auto add = [&](const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  };
+  add(ColourBuffer.data(), ColourBuffer.size());
+  add(reinterpret_cast<const std::uint8_t*>(DepthBuffer.data()), DepthBuffer.size() * sizeof(std::int32_t));
+  return double(hash);
+}
+
 // The frames of a software shading run, with the processor time per frame.
 void RunShadeFrames(benchmark::State& state) {
   RenderWorkerCount = int(state.range(1));
@@ -94,6 +108,7 @@ void RunShadeFrames(benchmark::State& state) {
   const double used = ProcessSeconds() - start;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+  state.counters["checksum"] = FrameChecksum();
   state.SetItemsProcessed(state.iterations() * FacetTotal());
 }
 
@@ -304,8 +319,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() / 1000.0;
+        for (const char* counter : {"cpu_ms", "checksum"}) {
+          const auto it = run.counters.find(counter);
+          if (it != run.counters.end()) counters_[run.benchmark_name() + "#" + counter] = it->second.value;
+        }
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -327,6 +347,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("  %d thr %7.2f fps (%.2f)", threads, soft > 0 ? 1 / soft : 0.0, soft > 0 ? peer / soft : 0.0);
       }
       std::printf("\n");
+    }
+    std::printf("processor time per frame on all threads together, and the frame's checksum (1 thread / 8):\n");
+    for (const int mode : {2, 3, 4}) {
+      std::printf("%-10s OSMesa %7.1f ms", modes[mode], Counter("OsMesaShade/mode:" + std::to_string(mode) + "/real_time", "cpu_ms"));
+      for (const int threads : {1, 2, 4, 8})
+        std::printf("  %d thr %7.1f ms", threads,
+                    Counter("SoftwareShade/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) + "/real_time",
+                            "cpu_ms"));
+      const auto sum = [&](int threads) {
+        return std::uint32_t(Counter("SoftwareShade/mode:" + std::to_string(mode) + "/threads:" +
+                                         std::to_string(threads) + "/real_time",
+                                     "checksum"));
+      };
+      std::printf("  checksum %08x / %08x\n", sum(1), sum(8));
     }
     std::printf("every sphere selected, a tenth picked (software, with the unpicked frame's rate beside it):\n");
     for (const int mode : {3, 4})
@@ -358,7 +392,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto it = seconds_.find(name);
     return it == seconds_.end() ? 0 : it->second;
   }
+  double Counter(const std::string& name, const char* counter) const {
+    const auto it = counters_.find(name + "#" + counter);
+    return it == counters_.end() ? 0 : it->second;
+  }
   std::map<std::string, double> seconds_;
+  std::map<std::string, double> counters_;
 };
 
 }  // namespace
