@@ -22,6 +22,8 @@
 #include "../tests/viewport/shade_scene.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "raytrace/object_prep.h"
+#include "raytrace/ray_context.h"
 #include "viewport/camera_projection.h"
 #include "viewport/raster.h"
 #include "viewport/scan_camera.h"
@@ -299,6 +301,27 @@ void OsMesaShade(benchmark::State& state) {
 }
 BENCHMARK(OsMesaShade)->Arg(2)->Arg(3)->Arg(4)->Arg(1)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a camera view's frame does before its draw: the planes of every
+// facet and, in mode 4, the joined corner normals of the smooth ones, on
+// the shading threads. Runs after the peer, whose arrays hold the scene's
+// own corner normals.
+void ViewPreparation(benchmark::State& state) {
+  EnsureScene();
+  RenderWorkerCount = int(state.range(1));
+  Trace.MultiThreadOn = 1;
+  ViewportPrepView view;
+  view.DisplayMode = int(state.range(0));
+  const double start = ProcessSeconds();
+  for (auto _ : state) benchmark::DoNotOptimize(PrepareObjectsForViewport(view, RunOnShadingThreads));
+  const double used = ProcessSeconds() - start;
+  state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+}
+BENCHMARK(ViewPreparation)
+    ->ArgsProduct({{3, 4}, {1, 8}})
+    ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The software path on the same number of facets in 9 objects; runs last,
 // as it replaces the scene the peer's arrays were made from.
 void SoftwareShadeLargeObjects(benchmark::State& state) {
@@ -375,6 +398,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("\n");
       }
+    std::printf("the view's preparation before each draw (planes; corner normals in mode 4):\n");
+    for (const int mode : {3, 4}) {
+      std::printf("%-10s", modes[mode]);
+      for (const int threads : {1, 8}) {
+        const std::string name = "ViewPreparation/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) +
+                                 "/real_time";
+        std::printf("  %d thr %7.1f ms (processor %7.1f ms)", threads, Lookup(name) * 1000, Counter(name, "cpu_ms"));
+      }
+      std::printf("\n");
+    }
     std::printf("the same facets as 9 objects (software only):\n");
     for (const int mode : {2, 3, 4}) {
       std::printf("%-10s", modes[mode]);
