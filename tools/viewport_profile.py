@@ -14,7 +14,8 @@ per frame:
              and waiting for neighbours
   raster     the scan conversion and pixel fill, the buffers' clears
   shading    the facets' colours: material look, lighting, hand-over
-  threads    waking, waiting and the kernel
+  threads    waking and waiting, and the kernel's share (page faults,
+             scheduling)
 
   tools/viewport_profile.py BENCH [--modes 2,3,4] [--threads 1,8] [--seconds 4]
 
@@ -31,7 +32,7 @@ import tempfile
 
 STAGES = [
     ('scene', r'shade_scene::|EnsureScene|BuildGlScene|__sin|__cos|sincos|_dl_|__static_init|sysmalloc|__brk|malloc|cfree|_int_free'),
-    ('transform', r'ProjectShadedPoints|ProjectCameraPoint|CameraViewOf|ProjectPoints'),
+    ('transform', r'ProjectShadedPoints|ProjectCameraPoint|CameraViewOf|CameraViewRange'),
     ('culling', r'CameraViewShowsObject|ShadedObjectDrawn|CameraFacetRows|CameraRows|ShadeCamera<|ShadeCameraFacet|FillsNothing|'
                 r'CullFacet|FacetCull|FrontFacets'),
     ('strips', r'SortChunks|ShadeStrips|RunStripJob|WaitForNeighbours|StripFacets|ListStrip|sched_yield|ShadeJobRange|SwitchToRun|'
