@@ -302,18 +302,23 @@ void OsMesaShade(benchmark::State& state) {
 BENCHMARK(OsMesaShade)->Arg(2)->Arg(3)->Arg(4)->Arg(1)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a camera view's frame does before its draw: the planes of every
-// facet and, in mode 4, the joined corner normals of the smooth ones, on
-// the shading threads. Runs after the peer, whose arrays hold the scene's
-// own corner normals.
+// facet and, in mode 4, the joined corner normals of the smooth ones (the
+// flat modes hold smoothing off, as the frame does), on the shading
+// threads. Runs after the peer, whose arrays hold the scene's own corner
+// normals; one preparation before the timing makes the work lists.
 void ViewPreparation(benchmark::State& state) {
   EnsureScene();
   RenderWorkerCount = int(state.range(1));
   Trace.MultiThreadOn = 1;
   ViewportPrepView view;
   view.DisplayMode = int(state.range(0));
+  const std::uint8_t smoothing = Trace.SmoothShadingOn;
+  Trace.SmoothShadingOn = view.DisplayMode == 4 ? smoothing : 0;
+  PrepareObjectsForViewport(view, RunOnShadingThreads);
   const double start = ProcessSeconds();
   for (auto _ : state) benchmark::DoNotOptimize(PrepareObjectsForViewport(view, RunOnShadingThreads));
   const double used = ProcessSeconds() - start;
+  Trace.SmoothShadingOn = smoothing;
   state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
 }
 BENCHMARK(ViewPreparation)
