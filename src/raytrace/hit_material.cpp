@@ -32,7 +32,7 @@ struct ParticleHit {
 };
 
 bool ParticleHitOf(int object, int facet, ParticleHit& hit) {
-  if (ObjectIsParticle[object] == 0) return false;
+  if (!IsParticleInstance(object)) return false;
   const int source = ObjectRecords[object].SourceObject;
   if (source < 1 || source > ObjectCount || source == object) return false;
   const std::int32_t facets = ObjectFacetCount[source];

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "animation/evaluation.h"
 #include "app/menu_bar.h"
+#include "app/toolbars.h"
+#include "core/particle_systems.h"
 #include "core/scene.h"
 #include "environment/lights.h"
 #include "journey.h"
@@ -16,6 +21,9 @@
 #include "raytrace/render_buffers.h"
 #include "render/render_settings.h"
 #include "render/render_window.h"
+#include "scenetree/hierarchy_box.h"
+#include "scenetree/object_picker.h"
+#include "scenetree/particle_dialog.h"
 #include "ui/gadget_host.h"
 
 namespace hv::test {
@@ -144,6 +152,77 @@ TEST_F(RenderingJourney, TheLightEditorsPreviewChangesWhenAnotherLightIsPicked) 
     Act([&] { InjectSelect(list, lampRow); });
     EXPECT_EQ(Differing(lamp, PixelsOf(preview)), 0) << "the lamp's preview is not the lamp's again";
     ASSERT_TRUE(ClickGadget("Close"));
+  });
+}
+
+// The rendered image as it stands, and how far two images lie apart (the
+// sum of the channel differences).
+std::vector<std::uint8_t> RenderedImage() { return RenderBuffer; }
+long Distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  long d = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) d += std::abs(int(a[i]) - int(b[i]));
+  return d;
+}
+
+TEST_F(RenderingJourney, AParticleCopyFadesOutOverItsLifeInTheRenderedImage) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    ASSERT_EQ(ObjectKind[box], KindMesh);
+    // The box alone, rendered in the modelling state.
+    ASSERT_TRUE(Menu(MenuItemRenderImage));
+    const std::vector<std::uint8_t> alone = RenderedImage();
+    ASSERT_FALSE(alone.empty());
+
+    // A particle system on the box: one copy, half as large again, living
+    // 20 frames and fading out over its last quarter.
+    ASSERT_TRUE(Menu(MenuItemParticleSystems));
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleAdd));
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleSystemSwitch)) << "no switch for the system";
+    // Switching it on asks for its reference object: the box's row.
+    const WindowId rows = HierarchyBoxFrames[4];
+    ASSERT_NE(rows, 0) << "no object picker";
+    PointI at{-1, -1};
+    for (int k = 0; k <= HierarchyLastRow[4]; ++k) {
+      const DrawnRow& row = ObjectTreeRows[4][std::size_t(k)];
+      if (row.RowObject == box && row.RowGroup == 0) at = {row.NameLeft + 4, row.RowTop + HierarchyRowPitch() / 2};
+    }
+    ASSERT_GE(at.y, 0) << "the box has no row in the picker";
+    Click(rows, at.x, at.y);
+    ASSERT_TRUE(ClickGadgetOfCommand(PickerAcceptCommand));
+    ASSERT_EQ(ParticleReferenceObject[1], box);
+    ASSERT_EQ(ParticleSystemRecords[1].On, 1);
+    if (ParticleSystemOn == 0) ASSERT_TRUE(ClickGadgetOfCommand(ParticleGlobalSwitch));
+    ASSERT_TRUE(EnterInField(ParticleLifetime, "20"));
+    ASSERT_TRUE(EnterInField(122, "1.5")) << "no start scale field";
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleTabMotion));
+    ASSERT_TRUE(ClickGadgetOfCommand(148)) << "no fade-out switch";
+    ASSERT_EQ(ParticleSystemRecords[1].FadeOut, 1);
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleClose));
+
+    // Frame 2 of the animation: the copy, young, hides the box in a larger
+    // box of the same colour.
+    ASSERT_TRUE(ClickGadgetOfCommand(AnimationCommand));
+    auto renderFrame = [&](const std::string& frame) {
+      EXPECT_TRUE(ClickGadgetOfCommand(FrameFieldCommand));
+      Type(frame);
+      Key(VkReturn);
+      EXPECT_TRUE(Menu(MenuItemRenderImage));
+      SavePicture(RenderWindowNumber, "particle-copy-frame-" + frame);
+      return RenderedImage();
+    };
+    const std::vector<std::uint8_t> young = renderFrame("2");
+    ASSERT_EQ(CurrentFrame, 2);
+    const long copy = Distance(young, alone);
+    ASSERT_GT(copy, long(young.size())) << "no copy in the render";
+    // Frame 19: one frame of life left, so the copy is mostly clear and the
+    // image comes back towards the box alone.
+    const std::vector<std::uint8_t> old = renderFrame("19");
+    const long faded = Distance(old, alone);
+    EXPECT_LT(faded * 10, copy * 7) << "the copy did not fade";
+    EXPECT_GT(faded, 0) << "the copy is gone before the end of its life";
+    EXPECT_EQ(ObjectCount, box) << "the copy stays in the scene after the render";
   });
 }
 

@@ -160,7 +160,8 @@ TEST_F(MaterialTest, ParticleCopiesWearTheirSourceMaterialWithTheirIntensityAndF
   }
   copies.points[Copies * PerCopy] = {Copies, PerCopy, 0};
   const int object = testing::AddObject(KindMesh, copies);
-  ObjectIsParticle[object] = 1;
+  ObjectIsParticleInstance[object] = 1;
+  ParticleInstancesOn = 1;
   ObjectRecords[object].SourceObject = source;
   ObjectRecords[object].ParticleSystemIndex = 1;
   // Copy state point 0: (frames left, life); point 8: intensity in z.
@@ -199,7 +200,8 @@ TEST_F(MaterialTest, ParticleCopiesWearTheirSourceMaterialWithTheirIntensityAndF
   EXPECT_EQ(c.HitOnParticleInstance, 0);
   ExpectColour(c.SurfaceColour, {0.8, 0.6, 0.4}, 1e-6);
   ParticleSystemRecords[1] = ParticleSystemRecord{};
-  ObjectIsParticle[object] = 0;
+  ObjectIsParticleInstance[object] = 0;
+  ParticleInstancesOn = 0;
 }
 
 // ---- Lights -------------------------------------------------------------------
