@@ -259,6 +259,8 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
     c.HighlightExponent = 26;
     c.ReflectionAmount = 0;
     c.Gleam = 0;
+    // A copy of an object without materials still dims with its intensity.
+    ApplyParticleIntensity(c);
   } else {
     WriteDefaults(c);
     SurfaceValues below = ReadValues(c);

@@ -155,16 +155,32 @@ TEST_F(RenderingJourney, TheLightEditorsPreviewChangesWhenAnotherLightIsPicked) 
   });
 }
 
-// The rendered image as it stands, and how far two images lie apart (the
-// sum of the channel differences).
+// The rendered image as it stands.
 std::vector<std::uint8_t> RenderedImage() { return RenderBuffer; }
-long Distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  long d = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) d += std::abs(int(a[i]) - int(b[i]));
-  return d;
+
+// The summed channels of the pixels of `image` that `ring` marks.
+long Brightness(const std::vector<std::uint8_t>& image, const std::vector<bool>& ring) {
+  long sum = 0;
+  for (std::size_t p = 0; p < ring.size() && 3 * p + 2 < image.size(); ++p)
+    if (ring[p]) sum += image[3 * p] + image[3 * p + 1] + image[3 * p + 2];
+  return sum;
 }
 
-TEST_F(RenderingJourney, AParticleCopyFadesOutOverItsLifeInTheRenderedImage) {
+TEST_F(RenderingJourney, AParticleCopyGrowsDimmerOverItsLifeInTheRenderedImage) {
+  // The user clicks the main window again once a render is done.
+  auto BackToTheMainWindow = [&] { Act([] { InjectActivate(MainWindowNumber); }); };
+  // The button of `command` in the window (the picker's buttons share their
+  // numbers with fields of the dialog under it).
+  auto ClickButtonIn = [&](WindowId window, int command) {
+    for (int row = GadgetCount; row >= 1; --row) {
+      const auto& entry = GadgetRegistry[std::size_t(row)];
+      if (WindowId(entry[RegistryWindow]) != window || entry[RegistryCommand] != command) continue;
+      const auto id = std::size_t(entry[RegistryId]);
+      Click(window, (GadgetLeft[id] + GadgetRight[id]) / 2, (GadgetTop[id] + GadgetBottom[id]) / 2);
+      return true;
+    }
+    return false;
+  };
   Run([&] {
     ASSERT_TRUE(Menu(MenuItemBox));
     ASSERT_TRUE(ClickGadget("Create"));
@@ -174,11 +190,14 @@ TEST_F(RenderingJourney, AParticleCopyFadesOutOverItsLifeInTheRenderedImage) {
     ASSERT_TRUE(Menu(MenuItemRenderImage));
     const std::vector<std::uint8_t> alone = RenderedImage();
     ASSERT_FALSE(alone.empty());
+    BackToTheMainWindow();
 
-    // A particle system on the box: one copy, half as large again, living
-    // 20 frames and fading out over its last quarter.
+    // A particle system on the box: one copy, half as large again, whose
+    // brightness drops by a twentieth every frame.
     ASSERT_TRUE(Menu(MenuItemParticleSystems));
     ASSERT_TRUE(ClickGadgetOfCommand(ParticleAdd));
+    const std::size_t s = std::size_t(CurrentParticleSystem());
+    ASSERT_GE(s, 1u);
     ASSERT_TRUE(ClickGadgetOfCommand(ParticleSystemSwitch)) << "no switch for the system";
     // Switching it on asks for its reference object: the box's row.
     const WindowId rows = HierarchyBoxFrames[4];
@@ -190,15 +209,16 @@ TEST_F(RenderingJourney, AParticleCopyFadesOutOverItsLifeInTheRenderedImage) {
     }
     ASSERT_GE(at.y, 0) << "the box has no row in the picker";
     Click(rows, at.x, at.y);
-    ASSERT_TRUE(ClickGadgetOfCommand(PickerAcceptCommand));
-    ASSERT_EQ(ParticleReferenceObject[1], box);
-    ASSERT_EQ(ParticleSystemRecords[1].On, 1);
+    ASSERT_TRUE(ClickButtonIn(NestedDialogHostWindow, PickerAcceptCommand)) << "no accept button in the picker";
+    ASSERT_EQ(ParticleReferenceObject[s], box);
+    ASSERT_EQ(ParticleSystemRecords[s].On, 1);
     if (ParticleSystemOn == 0) ASSERT_TRUE(ClickGadgetOfCommand(ParticleGlobalSwitch));
-    ASSERT_TRUE(EnterInField(ParticleLifetime, "20"));
     ASSERT_TRUE(EnterInField(122, "1.5")) << "no start scale field";
     ASSERT_TRUE(ClickGadgetOfCommand(ParticleTabMotion));
-    ASSERT_TRUE(ClickGadgetOfCommand(148)) << "no fade-out switch";
-    ASSERT_EQ(ParticleSystemRecords[1].FadeOut, 1);
+    ASSERT_TRUE(ClickGadgetOfCommand(137)) << "no intensity decrease switch";
+    ASSERT_TRUE(EnterInField(139, "0.05")) << "no intensity decrease field";
+    ASSERT_EQ(ParticleSystemArrays.IntensityDecreaseOn[s], 1);
+    ASSERT_NEAR(ParticleSystemArrays.IntensityDecrease[s], 0.05, 1e-9);
     ASSERT_TRUE(ClickGadgetOfCommand(ParticleClose));
 
     // Frame 2 of the animation: the copy, young, hides the box in a larger
@@ -210,18 +230,31 @@ TEST_F(RenderingJourney, AParticleCopyFadesOutOverItsLifeInTheRenderedImage) {
       Key(VkReturn);
       EXPECT_TRUE(Menu(MenuItemRenderImage));
       SavePicture(RenderWindowNumber, "particle-copy-frame-" + frame);
-      return RenderedImage();
+      const std::vector<std::uint8_t> image = RenderedImage();
+      BackToTheMainWindow();
+      return image;
     };
     const std::vector<std::uint8_t> young = renderFrame("2");
     ASSERT_EQ(CurrentFrame, 2);
-    const long copy = Distance(young, alone);
-    ASSERT_GT(copy, long(young.size())) << "no copy in the render";
-    // Frame 19: one frame of life left, so the copy is mostly clear and the
-    // image comes back towards the box alone.
+    ASSERT_EQ(young.size(), alone.size());
+    // The ring of the copy round the box: where the box alone left the
+    // background.
+    const std::vector<std::uint8_t> background(alone.begin(), alone.begin() + 3);
+    std::vector<bool> ring(alone.size() / 3, false);
+    int ringPixels = 0;
+    for (std::size_t p = 0; p < ring.size(); ++p) {
+      const bool empty = std::equal(background.begin(), background.end(), alone.begin() + long(3 * p));
+      const bool covered = !std::equal(background.begin(), background.end(), young.begin() + long(3 * p));
+      ring[p] = empty && covered;
+      ringPixels += ring[p];
+    }
+    ASSERT_GT(ringPixels, 1000) << "no copy round the box";
+    const long fresh = Brightness(young, ring);
+    // Frame 19: the copy has lost most of its brightness.
     const std::vector<std::uint8_t> old = renderFrame("19");
-    const long faded = Distance(old, alone);
-    EXPECT_LT(faded * 10, copy * 7) << "the copy did not fade";
-    EXPECT_GT(faded, 0) << "the copy is gone before the end of its life";
+    const long dim = Brightness(old, ring);
+    EXPECT_LT(dim * 10, fresh * 5) << "the copy did not grow dimmer";
+    EXPECT_GT(dim, 0);
     EXPECT_EQ(ObjectCount, box) << "the copy stays in the scene after the render";
   });
 }

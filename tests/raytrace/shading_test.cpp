@@ -199,6 +199,11 @@ TEST_F(MaterialTest, ParticleCopiesWearTheirSourceMaterialWithTheirIntensityAndF
   EvaluateHitMaterial(1, source, ObjectFirstFacet[source], true, -1, {5, 5, 500}, {0, 0, -1}, -1);
   EXPECT_EQ(c.HitOnParticleInstance, 0);
   ExpectColour(c.SurfaceColour, {0.8, 0.6, 0.4}, 1e-6);
+  // A source without materials is plain white, and its copies still take
+  // their own intensity.
+  FreeObjectMaterialLayers(source);
+  ExpectColour(colourOf(1, 0), {0.5, 0.5, 0.5}, 1e-6);
+  ExpectColour(colourOf(0, 0), {1, 1, 1}, 1e-6);
   ParticleSystemRecords[1] = ParticleSystemRecord{};
   ObjectIsParticleInstance[object] = 0;
   ParticleInstancesOn = 0;
