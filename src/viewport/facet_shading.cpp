@@ -353,15 +353,26 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 // ---- Camera facets -------------------------------------------------------------------
 
 // Cuts the triangle at the plane z = 1 (one edge at a time); up to four
-// vertices remain.
-int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
+// vertices remain. `hidden` holds the triangle's hidden edges on entry (bit
+// i the edge from corner i to corner i + 1) and the polygon's on return:
+// what is left of an edge keeps its bit, and the new edge along the plane
+// is hidden.
+int ClipNearPlane(const Vertex in[3], Vertex out[4], std::uint8_t& hidden) {
   int n = 0;
+  std::uint8_t bits = 0;
   for (int i = 0; i < 3; ++i) {
     const Vertex& s = in[i];
     const Vertex& e = in[(i + 1) % 3];
     const bool sIn = s.P[2] > 1, eIn = e.P[2] > 1;
-    if (sIn) out[n++] = s;
+    const std::uint8_t edgeHidden = hidden >> i & 1;
+    if (sIn) {
+      bits |= std::uint8_t(edgeHidden << n);
+      out[n++] = s;
+    }
     if (sIn != eIn) {
+      // Leaving the view the polygon runs along the plane to where it
+      // comes back; coming back it follows the rest of this edge.
+      bits |= std::uint8_t((sIn ? 1 : edgeHidden) << n);
       const double t = (1 - s.P[2]) / (e.P[2] - s.P[2]);
       Vertex m;
       for (int k = 0; k < 3; ++k) {
@@ -374,6 +385,7 @@ int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
       out[n++] = m;
     }
   }
+  hidden = bits;
   return n;
 }
 
@@ -504,8 +516,9 @@ void ShadeCamera(int thread, std::int32_t f) {
   Vertex clipped[4];
   const Vertex* polygon = lit;
   int n = 3;
+  std::uint8_t hiddenEdges = Mesh::HiddenEdges(f);
   if (nearCut) {
-    n = ClipNearPlane(lit, clipped);
+    n = ClipNearPlane(lit, clipped, hiddenEdges);
     polygon = clipped;
   }
   if (n < 3) return;
@@ -524,7 +537,7 @@ void ShadeCamera(int thread, std::int32_t f) {
     else FillCameraPolygon(thread, smooth, n, look.Textured);
   }
   if (edges) {
-    // Edges of the drawn polygon; the edges the near plane made stay
+    // Edges of the drawn polygon; the edge the near plane made stays
     // hidden unless every edge is asked for, or the facet is picked.
     const CameraScanProjection& pr = ShadedProjection;
     std::int32_t sx[4], sy[4], sz[4];
@@ -538,7 +551,7 @@ void ShadeCamera(int thread, std::int32_t f) {
     ThreadFacetColour[thread] = ShadedWireColour;
     for (int k = 0; k < n; ++k) {
       const int next = (k + 1) % n;
-      const bool drawn = Mesh::Subdivided || picked ? true : nearCut ? ShadedEdgesAll != 0 : EdgeDrawn<Mesh>(f, k, false);
+      const bool drawn = Mesh::Subdivided || picked || ShadedEdgesAll != 0 || (hiddenEdges >> k & 1) == 0;
       if (drawn) RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
     }
   }
