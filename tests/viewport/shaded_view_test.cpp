@@ -219,6 +219,36 @@ TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAndSeeThroughSkins
   EXPECT_LT(skins, opaque * 2 / 3);
 }
 
+void HalfGlassLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
+  out.Colour = {1, 1, 1};
+  out.Transparency = 0.5;
+}
+
+// The screen of a transparent facet follows its material, not its light: a
+// white glass of transparency one half takes level 2 on every facet of the
+// unevenly lit sphere, the dim ones at its rim included, in both lit modes.
+TEST_F(ShadedView, ATransparentFacetsScreenDoesNotThickenWhereItIsLitDimly) {
+  BeginScene(2000, 4000);
+  AddObject(Sphere({0, 0, 8}, 2.5, 16, 24));
+  const auto savedPatterns = StipplePatterns;
+  // Level 2 a checkerboard, every other level solid.
+  for (std::size_t level = 0; level < StipplePatterns.size(); ++level)
+    for (std::size_t row = 0; row < 32; ++row)
+      StipplePatterns[level][row] = level != 1 ? ~0u : row % 2 == 0 ? 0x55555555u : 0xAAAAAAAAu;
+  for (const int mode : {3, 4}) {
+    ShadedFacetLookOf = nullptr;
+    Draw(1, mode, true, 0);
+    const int opaque = Covered();
+    ShadedFacetLookOf = HalfGlassLook;
+    Draw(1, mode, true, 0);
+    const int screened = Covered();
+    EXPECT_GT(screened, opaque * 2 / 5) << "mode " << mode;
+    EXPECT_LT(screened, opaque * 3 / 5) << "mode " << mode;
+  }
+  ShadedFacetLookOf = nullptr;
+  StipplePatterns = savedPatterns;
+}
+
 // In the bone tool a skin is drawn through a screen, and an object that is
 // neither bone nor skin as its edges alone, in its faded line colour.
 TEST_F(ShadedView, TheBoneToolScreensSkinsAndShowsOtherObjectsAsEdges) {
