@@ -87,6 +87,7 @@ namespace {
 struct MapSearch {
   PhotonGatherBlock& block;
   const PhotonSearchNode* nodes;
+  const PhotonRangeBox* boxes;
   std::uint8_t* marks;
   int k;
   Coords3 p;
@@ -163,8 +164,28 @@ struct MapSearch {
     }
   }
 
-  void Walk(std::int32_t first, std::int32_t count) const {
-    while (count > PhotonBucketSize) {
+  // The squared distance from p to the box of range h: no photon of the
+  // range lies nearer, as each of its photons' Distance2 sums squares no
+  // smaller (the same roundings of larger values).
+  bool Beyond(std::size_t h) const {
+    if (boxes == nullptr) return false;
+    const PhotonRangeBox& box = boxes[h];
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double below = double(box.Low[k]) - p[k], above = p[k] - double(box.High[k]);
+      const double gap = below > 0 ? below : above > 0 ? above : 0.0;
+      d2 += gap * gap;
+    }
+    return d2 >= block.SearchLimitSquared;
+  }
+
+  // Range h, (first, count). A range whose box lies beyond the limit is
+  // passed over: none of its photons could be taken, as the limit only
+  // shrinks while it would be walked.
+  void Walk(std::int32_t first, std::int32_t count, std::size_t h) const {
+    for (;;) {
+      if (count <= 0 || Beyond(h)) return;
+      if (count <= PhotonBucketSize) break;
       const std::int32_t half = count / 2, node = first + half;
       const PhotonSearchNode& n = nodes[node];
       const int axis = static_cast<int>(n.SplitAxis);
@@ -175,19 +196,25 @@ struct MapSearch {
       // stands after the near side) still reaches across the split. The
       // far side is walked by this loop, not by a call.
       if (e > 0) {
-        Walk(node + 1, count - half - 1);
+        Walk(node + 1, count - half - 1, 2 * h + 1);
         if (!(e <= block.SearchLimit)) return;
         Consider(node);
         count = half;
+        h = 2 * h;
       } else {
-        Walk(first, half);
+        Walk(first, half, 2 * h);
         if (!(std::fabs(e) <= block.SearchLimit)) return;
         Consider(node);
         first = node + 1;
         count = count - half - 1;
+        h = 2 * h + 1;
       }
     }
-    for (std::int32_t i = first; i < first + count; ++i) Consider(i);
+    // A bucket: the distances first, then the offers in order.
+    double d2[PhotonBucketSize];
+    for (std::int32_t k = 0; k < count; ++k) d2[k] = Distance2(first + k);
+    for (std::int32_t k = 0; k < count; ++k)
+      if (d2[k] < block.SearchLimitSquared) ConsiderAt(first + k, d2[k]);
   }
 };
 
@@ -202,6 +229,12 @@ std::uint8_t* MarksFor(PhotonGatherBlock& b, bool caustic, std::int32_t count) {
 // The photons a search may walk: the balanced ones (none before balancing).
 std::int32_t SearchedCount(const PhotonMapStore& map) {
   return std::min(map.Count, static_cast<std::int32_t>(map.Nodes.size()));
+}
+
+// The range boxes of the tree over photons 0..count - 1, when they were made
+// for it.
+const PhotonRangeBox* BoxesFor(const PhotonMapStore& map, std::int32_t count) {
+  return map.Boxes.empty() || static_cast<std::size_t>(count) != map.Nodes.size() ? nullptr : map.Boxes.data();
 }
 
 struct MapChoice {
@@ -219,7 +252,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const int k = std::min<int>(choice.k, static_cast<int>(b.HeapDistances.size()) - 2);
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return;
-  const MapSearch search{b, map.Nodes.data(), MarksFor(b, choice.caustic, count), k, p};
+  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), MarksFor(b, choice.caustic, count), k, p};
   b.FoundCount = 0;
   b.SetSearchLimit(PhotonSearchRadius[choice.caustic ? 1 : 0]);
   b.FoundRadius = -1;
@@ -227,7 +260,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
   search.Prime(list, primed, count);
-  search.Walk(0, count);
+  search.Walk(0, count, 1);
   for (std::int32_t e = 1; e <= primed; ++e) {
     const std::int32_t i = list[static_cast<std::size_t>(e)];
     if (i >= 0 && i < count) search.marks[i] = 0;
@@ -323,11 +356,11 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
   k = std::min<int>(k, static_cast<int>(b.HeapDistances.size()) - 2);
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return 0;
-  const MapSearch search{b, map.Nodes.data(), MarksFor(b, caustic, count), k, p};
+  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), MarksFor(b, caustic, count), k, p};
   b.FoundCount = 0;
   b.SetSearchLimit(radius);
   b.FoundRadius = -1;
-  search.Walk(0, count);
+  search.Walk(0, count, 1);
   return b.FoundCount;
 }
 
