@@ -5,6 +5,7 @@
 #include "raytrace/photon_gather.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "environment/lights.h"
@@ -102,66 +103,66 @@ struct MapSearch {
 
   void Consider(std::int32_t i) const { ConsiderAt(i, Distance2(i)); }
 
-  // Photon i at squared distance d2.
+  // Photon i at squared distance d2. While the search runs the heap holds
+  // squared distances (ordered as the distances are) and the limit is
+  // kept as its square alone: no root is taken until the search ends
+  // (FinishSearch).
   void ConsiderAt(std::int32_t i, double d2) const {
     PhotonGatherBlock& b = block;
     if (!(d2 < b.SearchLimitSquared) || marks[i] != 0) return;
-    const double d = std::sqrt(d2);
+    double* distances = b.HeapDistances.data();
+    std::int32_t* indices = b.HeapIndices.data();
     if (b.FoundCount < k) {
       ++b.FoundCount;
-      b.HeapDistances[static_cast<std::size_t>(b.FoundCount)] = d;
-      b.HeapIndices[static_cast<std::size_t>(b.FoundCount)] = i;
-      b.FoundRadius = std::max(b.FoundRadius, d);
+      distances[b.FoundCount] = d2;
+      indices[b.FoundCount] = i;
       if (b.FoundCount == k) {
         BuildPhotonHeap(b, k);
-        b.SetSearchLimit(b.HeapDistances[1]);
+        b.SearchLimitSquared = distances[1];
       }
       return;
     }
-    b.HeapDistances[1] = d;
-    b.HeapIndices[1] = i;
-    SiftDownPhotonHeap(b, 0, b.FoundCount);
-    b.SetSearchLimit(b.HeapDistances[1]);
-    b.FoundRadius = b.SearchLimit;
+    // The farthest photon gives way: the new one sinks from the top.
+    const int n = b.FoundCount;
+    int pos = 1;
+    for (;;) {
+      int child = 2 * pos;
+      if (child > n) break;
+      if (child < n && distances[child + 1] > distances[child]) ++child;
+      if (!(d2 < distances[child])) break;
+      distances[pos] = distances[child];
+      indices[pos] = indices[child];
+      pos = child;
+    }
+    distances[pos] = d2;
+    indices[pos] = i;
+    b.SearchLimitSquared = distances[1];
   }
 
   // Considers the photons of a previous list (indices outside 0..count - 1
-  // skipped) and marks them. While the heap fills its count and radius
-  // stay in locals, which the heap's stores could otherwise alias: the same
-  // tests in the same order as Consider.
+  // skipped) and marks them.
   void Prime(const std::vector<std::int32_t>& list, std::int32_t primed, std::int32_t count) const {
-    PhotonGatherBlock& b = block;
-    double* distances = b.HeapDistances.data();
-    std::int32_t* indices = b.HeapIndices.data();
-    std::int32_t found = b.FoundCount;
-    double radius = b.FoundRadius;
-    const double limit2 = b.SearchLimitSquared;
-    std::int32_t e = 1;
-    for (; e <= primed && found < k; ++e) {
-      const std::int32_t i = list[static_cast<std::size_t>(e)];
-      if (i < 0 || i >= count) continue;
-      const double d2 = Distance2(i);
-      if (d2 < limit2 && marks[i] == 0) {
-        const double d = std::sqrt(d2);
-        ++found;
-        distances[found] = d;
-        indices[found] = i;
-        radius = std::max(radius, d);
-      }
-      marks[i] = 1;
-    }
-    b.FoundCount = found;
-    b.FoundRadius = radius;
-    if (found == k) {
-      BuildPhotonHeap(b, k);
-      b.SetSearchLimit(distances[1]);
-    }
-    for (; e <= primed; ++e) {
+    for (std::int32_t e = 1; e <= primed; ++e) {
       const std::int32_t i = list[static_cast<std::size_t>(e)];
       if (i < 0 || i >= count) continue;
       Consider(i);
       marks[i] = 1;
     }
+  }
+
+  // The held photons' distances in place of their squares; the found
+  // radius is the largest and the limit that radius (or the initial one
+  // while fewer than k are held).
+  void FinishSearch() const {
+    PhotonGatherBlock& b = block;
+    double largest = -1;
+    for (int pos = 1; pos <= b.FoundCount; ++pos) {
+      double& d = b.HeapDistances[static_cast<std::size_t>(pos)];
+      d = std::sqrt(d);
+      largest = std::max(largest, d);
+    }
+    b.FoundRadius = largest;
+    if (b.FoundCount >= k) b.SetSearchLimit(largest);
   }
 
   // The squared distance from p to the box of range h: no photon of the
@@ -193,17 +194,18 @@ struct MapSearch {
                        : axis & 2 ? p[1] - n.Position[1]
                        : axis & 4 ? p[2] - n.Position[2] : 0.0;
       // The near side first; the far side only when the limit (as it
-      // stands after the near side) still reaches across the split. The
-      // far side is walked by this loop, not by a call.
+      // stands after the near side) still reaches across the split: every
+      // photon beyond it lies at least |e| away. The far side is walked by
+      // this loop, not by a call.
       if (e > 0) {
         Walk(node + 1, count - half - 1, 2 * h + 1);
-        if (!(e <= block.SearchLimit)) return;
+        if (!(e * e < block.SearchLimitSquared)) return;
         Consider(node);
         count = half;
         h = 2 * h;
       } else {
         Walk(first, half, 2 * h);
-        if (!(std::fabs(e) <= block.SearchLimit)) return;
+        if (!(e * e < block.SearchLimitSquared)) return;
         Consider(node);
         first = node + 1;
         count = count - half - 1;
@@ -261,6 +263,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
   search.Prime(list, primed, count);
   search.Walk(0, count, 1);
+  search.FinishSearch();
   for (std::int32_t e = 1; e <= primed; ++e) {
     const std::int32_t i = list[static_cast<std::size_t>(e)];
     if (i >= 0 && i < count) search.marks[i] = 0;
@@ -361,6 +364,7 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
   b.SetSearchLimit(radius);
   b.FoundRadius = -1;
   search.Walk(0, count, 1);
+  search.FinishSearch();
   return b.FoundCount;
 }
 
@@ -399,6 +403,23 @@ void PrepareCoverageStart(PhotonGatherBlock& b, std::size_t m, int g, double s) 
 
 }  // namespace
 
+namespace {
+
+// The plane axes e1, e2 of the coverage grid from the normal sum S.
+void CoverageAxes(const Coords3& S, Coords3& e1, Coords3& e2) {
+  e1 = std::fabs(S[1]) < 1.0 / 64 && std::fabs(S[0]) < 1.0 / 64 ? Coords3{-S[2], 0, S[0]} : Coords3{S[1], -S[0], 0};
+  const double l1 = std::sqrt(Dot3(e1, e1));
+  if (l1 > 1e-9) e1 = {e1[0] / l1, e1[1] / l1, e1[2] / l1};
+  e2 = {S[1] * e1[2] - S[2] * e1[1], S[2] * e1[0] - S[0] * e1[2], S[0] * e1[1] - S[1] * e1[0]};
+  const double l2 = std::sqrt(Dot3(e2, e2));
+  if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
+}
+
+// Grids up to this side are held as one 64-bit row of cells per line.
+constexpr int CoverageRowBits = 62;
+
+}  // namespace
+
 double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& S) {
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   const PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
@@ -410,30 +431,64 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
   if (A <= 0) return 0;
   const std::size_t m = caustic ? 1 : 0;
   PrepareCoverageStart(b, m, g, s);
-  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
-  std::copy_n(b.CoverageStart[m].begin(), side * side, b.Coverage.begin());
-  std::uint8_t* grid = b.Coverage.data();
   const double t = std::sqrt(A / (accepted * Pi));
   const int span = static_cast<int>(std::floor(t)) + 1;
   const double T = (t + 1) * (t + 1);
-  Coords3 e1 = std::fabs(S[1]) < 1.0 / 64 && std::fabs(S[0]) < 1.0 / 64 ? Coords3{-S[2], 0, S[0]}
-                                                                         : Coords3{S[1], -S[0], 0};
-  const double l1 = std::sqrt(Dot3(e1, e1));
-  if (l1 > 1e-9) e1 = {e1[0] / l1, e1[1] / l1, e1[2] / l1};
-  Coords3 e2{S[1] * e1[2] - S[2] * e1[1], S[2] * e1[0] - S[0] * e1[2], S[0] * e1[1] - S[1] * e1[0]};
-  const double l2 = std::sqrt(Dot3(e2, e2));
-  if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
+  Coords3 e1, e2;
+  CoverageAxes(S, e1, e2);
   const bool flat = Dot3(S, S) == 0;
   const double scale = s / b.FoundRadius;
+  const auto cellOf = [&](int a, int& x, int& y) {
+    const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
+    const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
+    x = std::clamp(RoundToCell(u * scale + s, g), 0, g);
+    y = std::clamp(RoundToCell(v * scale + s, g), 0, g);
+  };
+
+  if (g <= CoverageRowBits && 2 * span + 1 <= 64) {
+    // A counted cell is one inside the disc within T of the cell of some
+    // photon (each photon's cell taken once): the union of the photons'
+    // small discs, row by row as bit sets, then counted inside the disc.
+    std::uint64_t inside[CoverageRowBits + 1] = {}, covered[CoverageRowBits + 1] = {}, seen[CoverageRowBits + 1] = {};
+    const std::uint8_t* start = b.CoverageStart[m].data();
+    for (int j = 1; j <= g; ++j)
+      for (int i = 1; i <= g; ++i)
+        if (start[static_cast<std::size_t>(j) * side + static_cast<std::size_t>(i)] == 0) inside[j] |= std::uint64_t{1} << i;
+    // The small disc about a cell, one row per line offset -span..span,
+    // bit span + dx for column offset dx.
+    std::uint64_t disc[64] = {};
+    for (int dy = -span; dy <= span; ++dy)
+      for (int dx = -span; dx <= span; ++dx)
+        if (dx * dx + dy * dy < T) disc[dy + span] |= std::uint64_t{1} << (dx + span);
+    const std::uint64_t columns = ((std::uint64_t{1} << g) - 1) << 1;  // columns 1..g
+    for (int a = 1; a <= accepted; ++a) {
+      int x = 0, y = 0;
+      cellOf(a, x, y);
+      const std::uint64_t own = std::uint64_t{1} << x;
+      if (seen[y] & own) continue;
+      seen[y] |= own;
+      const int j0 = std::max(y - span, 1), j1 = std::min(y + span, g);
+      const int shift = x - span;
+      for (int j = j0; j <= j1; ++j) {
+        const std::uint64_t row = disc[j - y + span];
+        covered[j] |= (shift >= 0 ? row << shift : row >> -shift) & columns;
+      }
+    }
+    int count = 0;
+    for (int j = 1; j <= g; ++j) count += std::popcount(covered[j] & inside[j]);
+    return count / A;
+  }
+
+  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
+  std::copy_n(b.CoverageStart[m].begin(), side * side, b.Coverage.begin());
+  std::uint8_t* grid = b.Coverage.data();
   // Once every cell inside the disc is counted no photon can add more.
   const int inside = b.CoverageInside[m];
   int count = 0;
   for (int a = 1; a <= accepted && count < inside; ++a) {
-    const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
-    const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
-    const int x = std::clamp(RoundToCell(u * scale + s, g), 0, g);
-    const int y = std::clamp(RoundToCell(v * scale + s, g), 0, g);
+    int x = 0, y = 0;
+    cellOf(a, x, y);
     std::uint8_t& own = grid[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)];
     if (own & 2) continue;
     own |= 2;
