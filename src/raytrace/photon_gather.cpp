@@ -1,12 +1,16 @@
 // Photon gathering (photon_gather.h).
 //
-// Contents: work arrays / heap / one map's search / coverage / per light /
+// Contents: work arrays / one map's search / coverage / per light /
 // entry points
 #include "raytrace/photon_gather.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "environment/lights.h"
 #include "raytrace/photon_map.h"
@@ -38,6 +42,7 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     }
     b.HeapDistances.assign(static_cast<std::size_t>(k) + 2, 0);
     b.HeapIndices.assign(static_cast<std::size_t>(k) + 2, 0);
+    b.Candidates.assign(2 * static_cast<std::size_t>(k) + 64, {});
     b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
     for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
     for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
@@ -61,108 +66,71 @@ void FreePhotonGatherArrays() {
   for (PhotonGatherBlock& b : PhotonGatherArrays) b = PhotonGatherBlock{};
 }
 
-// ---- Heap ------------------------------------------------------------------------
-
-void SiftDownPhotonHeap(PhotonGatherBlock& b, int j, int n) {
-  auto& d = b.HeapDistances;
-  for (;;) {
-    const int p = j + 1;
-    int child = 2 * p;
-    if (child > n) return;
-    if (child < n && d[static_cast<std::size_t>(child + 1)] > d[static_cast<std::size_t>(child)]) ++child;
-    if (!(d[static_cast<std::size_t>(p)] < d[static_cast<std::size_t>(child)])) return;
-    std::swap(d[static_cast<std::size_t>(p)], d[static_cast<std::size_t>(child)]);
-    std::swap(b.HeapIndices[static_cast<std::size_t>(p)], b.HeapIndices[static_cast<std::size_t>(child)]);
-    j = child - 1;
-  }
-}
-
-void BuildPhotonHeap(PhotonGatherBlock& b, int n) {
-  for (int j = n / 2 - 1; j >= 0; --j) SiftDownPhotonHeap(b, j, n);
-}
-
 // ---- One map's search ------------------------------------------------------------
 
 namespace {
 
+// One map's k-nearest search. The candidates (squared distance, photon)
+// gather in the thread's candidate block; whenever it fills, the k nearest
+// are selected and the k-th of them bounds every later candidate, so the
+// bound only shrinks. The photons of the thread's last search at this
+// depth give the first bound: k photons lie within the farthest of them.
+// The k nearest photons within the initial radius are held at the end,
+// the same photons as a max-heap of k would hold (photons at exactly the
+// same distance aside, where either may be taken), in no fixed order.
 struct MapSearch {
   PhotonGatherBlock& block;
   const PhotonSearchNode* nodes;
   const PhotonRangeBox* boxes;
-  std::uint8_t* marks;
   int k;
   Coords3 p;
+  double radius2;                    // strictly within the initial radius
+  mutable double bound2 = HUGE_VAL;  // and no farther than this
+  mutable std::int32_t held = 0;     // candidates 0..held - 1
 
-  // The primed photons are marked; a mark only matters for a photon within
-  // the limit, so it is read after the distance test.
   double Distance2(std::int32_t i) const {
     const auto& q = nodes[i].Position;
     const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
     return dx * dx + dy * dy + dz * dz;
   }
 
-  void Consider(std::int32_t i) const { ConsiderAt(i, Distance2(i)); }
+  // Whether a photon at squared distance d2 (or anything at least that far)
+  // could be among the k nearest.
+  bool Takes(double d2) const { return d2 < radius2 && d2 <= bound2; }
 
-  // Photon i at squared distance d2. While the search runs the heap holds
-  // squared distances (ordered as the distances are) and the limit is
-  // kept as its square alone: no root is taken until the search ends
-  // (FinishSearch).
-  void ConsiderAt(std::int32_t i, double d2) const {
-    PhotonGatherBlock& b = block;
-    if (!(d2 < b.SearchLimitSquared) || marks[i] != 0) return;
-    double* distances = b.HeapDistances.data();
-    std::int32_t* indices = b.HeapIndices.data();
-    if (b.FoundCount < k) {
-      ++b.FoundCount;
-      distances[b.FoundCount] = d2;
-      indices[b.FoundCount] = i;
-      if (b.FoundCount == k) {
-        BuildPhotonHeap(b, k);
-        b.SearchLimitSquared = distances[1];
-      }
-      return;
-    }
-    // The farthest photon gives way: the new one sinks from the top.
-    const int n = b.FoundCount;
-    int pos = 1;
-    for (;;) {
-      int child = 2 * pos;
-      if (child > n) break;
-      if (child < n && distances[child + 1] > distances[child]) ++child;
-      if (!(d2 < distances[child])) break;
-      distances[pos] = distances[child];
-      indices[pos] = indices[child];
-      pos = child;
-    }
-    distances[pos] = d2;
-    indices[pos] = i;
-    b.SearchLimitSquared = distances[1];
+  // Keeps the k nearest candidates and bounds the rest by the k-th.
+  void Select() const {
+    PhotonCandidate* c = block.Candidates.data();
+    std::nth_element(c, c + (k - 1), c + held,
+                     [](const PhotonCandidate& a, const PhotonCandidate& b) { return a.Distance2 < b.Distance2; });
+    bound2 = c[k - 1].Distance2;
+    held = k;
   }
 
-  // Considers the photons of a previous list (indices outside 0..count - 1
-  // skipped) and marks them.
+  void Offer(std::int32_t i, double d2) const {
+    if (!Takes(d2)) return;
+    block.Candidates[static_cast<std::size_t>(held++)] = {d2, i};
+    if (held == static_cast<std::int32_t>(block.Candidates.size())) Select();
+  }
+
+  void Consider(std::int32_t i) const { Offer(i, Distance2(i)); }
+
+  // The first bound from a previous list (indices outside 0..count - 1
+  // skipped): when k of its photons lie within the initial radius, the k
+  // nearest lie no farther than the farthest of them.
   void Prime(const std::vector<std::int32_t>& list, std::int32_t primed, std::int32_t count) const {
+    if (primed < k) return;
+    double farthest = 0;
+    int within = 0;
     for (std::int32_t e = 1; e <= primed; ++e) {
       const std::int32_t i = list[static_cast<std::size_t>(e)];
       if (i < 0 || i >= count) continue;
-      Consider(i);
-      marks[i] = 1;
+      const double d2 = Distance2(i);
+      if (!(d2 < radius2)) continue;
+      ++within;
+      farthest = std::max(farthest, d2);
     }
-  }
-
-  // The held photons' distances in place of their squares; the found
-  // radius is the largest and the limit that radius (or the initial one
-  // while fewer than k are held).
-  void FinishSearch() const {
-    PhotonGatherBlock& b = block;
-    double largest = -1;
-    for (int pos = 1; pos <= b.FoundCount; ++pos) {
-      double& d = b.HeapDistances[static_cast<std::size_t>(pos)];
-      d = std::sqrt(d);
-      largest = std::max(largest, d);
-    }
-    b.FoundRadius = largest;
-    if (b.FoundCount >= k) b.SetSearchLimit(largest);
+    if (within >= k) bound2 = farthest;
   }
 
   // The squared distance from p to the box of range h: no photon of the
@@ -172,17 +140,16 @@ struct MapSearch {
     if (boxes == nullptr) return false;
     const PhotonRangeBox& box = boxes[h];
     double d2 = 0;
-    for (int k = 0; k < 3; ++k) {
-      const double below = double(box.Low[k]) - p[k], above = p[k] - double(box.High[k]);
+    for (int a = 0; a < 3; ++a) {
+      const double below = double(box.Low[a]) - p[a], above = p[a] - double(box.High[a]);
       const double gap = below > 0 ? below : above > 0 ? above : 0.0;
       d2 += gap * gap;
     }
-    return d2 >= block.SearchLimitSquared;
+    return !Takes(d2);
   }
 
-  // Range h, (first, count). A range whose box lies beyond the limit is
-  // passed over: none of its photons could be taken, as the limit only
-  // shrinks while it would be walked.
+  // Range h, (first, count). A range whose box lies beyond the bound is
+  // passed over: none of its photons could be taken.
   void Walk(std::int32_t first, std::int32_t count, std::size_t h) const {
     for (;;) {
       if (count <= 0 || Beyond(h)) return;
@@ -193,39 +160,67 @@ struct MapSearch {
       const double e = axis & 1 ? p[0] - n.Position[0]
                        : axis & 2 ? p[1] - n.Position[1]
                        : axis & 4 ? p[2] - n.Position[2] : 0.0;
-      // The near side first; the far side only when the limit (as it
+      // The near side first; the far side only when the bound (as it
       // stands after the near side) still reaches across the split: every
       // photon beyond it lies at least |e| away. The far side is walked by
       // this loop, not by a call.
       if (e > 0) {
         Walk(node + 1, count - half - 1, 2 * h + 1);
-        if (!(e * e < block.SearchLimitSquared)) return;
+        if (!Takes(e * e)) return;
         Consider(node);
         count = half;
         h = 2 * h;
       } else {
         Walk(first, half, 2 * h);
-        if (!(e * e < block.SearchLimitSquared)) return;
+        if (!Takes(e * e)) return;
         Consider(node);
         first = node + 1;
         count = count - half - 1;
         h = 2 * h + 1;
       }
     }
-    // A bucket: the distances first, then the offers in order.
+    // A bucket: the distances first, then the offers.
     double d2[PhotonBucketSize];
-    for (std::int32_t k = 0; k < count; ++k) d2[k] = Distance2(first + k);
-    for (std::int32_t k = 0; k < count; ++k)
-      if (d2[k] < block.SearchLimitSquared) ConsiderAt(first + k, d2[k]);
+    for (std::int32_t a = 0; a < count; ++a) d2[a] = Distance2(first + a);
+    for (std::int32_t a = 0; a < count; ++a) Offer(first + a, d2[a]);
+  }
+
+  // The k nearest into positions 1..FoundCount of the held arrays, as
+  // distances; the found radius is the largest of them, and the search
+  // limit that radius once k are held (else the initial radius).
+  void Finish() const {
+    if (held > k) Select();
+    PhotonGatherBlock& b = block;
+    const PhotonCandidate* c = b.Candidates.data();
+    double* distances = b.HeapDistances.data();
+    std::int32_t* indices = b.HeapIndices.data();
+    double largest2 = -1;
+    for (std::int32_t a = 0; a < held; ++a) {
+      distances[a + 1] = c[a].Distance2;
+      indices[a + 1] = c[a].Index;
+      largest2 = std::max(largest2, c[a].Distance2);
+    }
+    SquareRoots(distances + 1, held);
+    b.FoundCount = held;
+    b.FoundRadius = held > 0 ? std::sqrt(largest2) : -1;
+    if (held >= k) b.SetSearchLimit(b.FoundRadius);
+  }
+
+  // The held squares into distances, two at a time (the same correctly
+  // rounded root as one at a time).
+  static void SquareRoots(double* v, std::int32_t n) {
+    std::int32_t a = 0;
+#if defined(__SSE2__)
+    for (; a + 2 <= n; a += 2) _mm_storeu_pd(v + a, _mm_sqrt_pd(_mm_loadu_pd(v + a)));
+#endif
+    for (; a < n; ++a) v[a] = std::sqrt(v[a]);
   }
 };
 
-// The thread's mark bytes for a map, one per photon, made on its first
-// search of the map.
-std::uint8_t* MarksFor(PhotonGatherBlock& b, bool caustic, std::int32_t count) {
-  auto& marks = b.PhotonThreadMarks[caustic ? 1 : 0];
-  if (marks.size() < static_cast<std::size_t>(count)) marks.assign(static_cast<std::size_t>(count), 0);
-  return marks.data();
+// The largest k the thread's arrays hold: positions 1..k of the held
+// arrays, and twice that many candidates.
+int MaxGatherCount(const PhotonGatherBlock& b) {
+  return std::min(static_cast<int>(b.HeapDistances.size()) - 2, static_cast<int>(b.Candidates.size()) / 2);
 }
 
 // The photons a search may walk: the balanced ones (none before balancing).
@@ -251,23 +246,20 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   PhotonMapStore& map = choice.caustic ? CausticPhotonMap : PhotonMap;
   auto& previous = choice.caustic ? b.CausticPrevious : b.PhotonPrevious;
   auto& previousCount = choice.caustic ? b.CausticPreviousCount : b.PhotonPreviousCount;
-  const int k = std::min<int>(choice.k, static_cast<int>(b.HeapDistances.size()) - 2);
+  const int k = std::min<int>(choice.k, MaxGatherCount(b));
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return;
-  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), MarksFor(b, choice.caustic, count), k, p};
+  const double radius = PhotonSearchRadius[choice.caustic ? 1 : 0];
+  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), k, p, radius * radius};
   b.FoundCount = 0;
-  b.SetSearchLimit(PhotonSearchRadius[choice.caustic ? 1 : 0]);
+  b.SetSearchLimit(radius);
   b.FoundRadius = -1;
   const bool listed = depth < PhotonGatherDepths;
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
   search.Prime(list, primed, count);
   search.Walk(0, count, 1);
-  search.FinishSearch();
-  for (std::int32_t e = 1; e <= primed; ++e) {
-    const std::int32_t i = list[static_cast<std::size_t>(e)];
-    if (i >= 0 && i < count) search.marks[i] = 0;
-  }
+  search.Finish();
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
 
   const Coords3& g = RayContexts[thread].GatherNormal;
@@ -356,15 +348,15 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
 int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius) {
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
-  k = std::min<int>(k, static_cast<int>(b.HeapDistances.size()) - 2);
+  k = std::min<int>(k, MaxGatherCount(b));
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return 0;
-  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), MarksFor(b, caustic, count), k, p};
+  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), k, p, radius * radius};
   b.FoundCount = 0;
   b.SetSearchLimit(radius);
   b.FoundRadius = -1;
   search.Walk(0, count, 1);
-  search.FinishSearch();
+  search.Finish();
   return b.FoundCount;
 }
 
