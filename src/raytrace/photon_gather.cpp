@@ -442,17 +442,31 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
     // A counted cell is one inside the disc within T of the cell of some
     // photon (each photon's cell taken once): the union of the photons'
     // small discs, row by row as bit sets, then counted inside the disc.
-    std::uint64_t inside[CoverageRowBits + 1] = {}, covered[CoverageRowBits + 1] = {}, seen[CoverageRowBits + 1] = {};
-    const std::uint8_t* start = b.CoverageStart[m].data();
-    for (int j = 1; j <= g; ++j)
-      for (int i = 1; i <= g; ++i)
-        if (start[static_cast<std::size_t>(j) * side + static_cast<std::size_t>(i)] == 0) inside[j] |= std::uint64_t{1} << i;
+    std::uint64_t covered[CoverageRowBits + 1] = {}, seen[CoverageRowBits + 1] = {};
+    std::uint64_t* inside = b.CoverageInsideRows[m].data();
+    if (b.CoverageDiscSide[m] != g) {
+      const std::uint8_t* start = b.CoverageStart[m].data();
+      for (int j = 0; j <= g; ++j) {
+        inside[j] = 0;
+        for (int i = 1; i <= g; ++i)
+          if (j > 0 && start[static_cast<std::size_t>(j) * side + static_cast<std::size_t>(i)] == 0)
+            inside[j] |= std::uint64_t{1} << i;
+      }
+      b.CoverageDiscSide[m] = g;
+      b.CoverageDiscCount[m] = -1;
+    }
     // The small disc about a cell, one row per line offset -span..span,
-    // bit span + dx for column offset dx.
-    std::uint64_t disc[64] = {};
-    for (int dy = -span; dy <= span; ++dy)
-      for (int dx = -span; dx <= span; ++dx)
-        if (dx * dx + dy * dy < T) disc[dy + span] |= std::uint64_t{1} << (dx + span);
+    // bit span + dx for column offset dx; it depends on the accepted count
+    // alone (for this grid).
+    std::uint64_t* disc = b.CoverageDiscRows[m].data();
+    if (b.CoverageDiscCount[m] != accepted) {
+      for (int dy = -span; dy <= span; ++dy) {
+        disc[dy + span] = 0;
+        for (int dx = -span; dx <= span; ++dx)
+          if (dx * dx + dy * dy < T) disc[dy + span] |= std::uint64_t{1} << (dx + span);
+      }
+      b.CoverageDiscCount[m] = accepted;
+    }
     const std::uint64_t columns = ((std::uint64_t{1} << g) - 1) << 1;  // columns 1..g
     for (int a = 1; a <= accepted; ++a) {
       int x = 0, y = 0;

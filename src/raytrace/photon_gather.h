@@ -69,6 +69,12 @@ struct PhotonGatherBlock {
   // of cells 1..g inside the disc.
   std::array<std::vector<std::uint8_t>, 2> CoverageStart;
   std::array<int, 2> CoverageStartSide{}, CoverageInside{};
+  // The same cells 1..g inside the disc as one bit row per line (grids of
+  // side up to 62), and the small disc of one photon's share for the last
+  // accepted count, one row per line offset -span..span.
+  std::array<std::array<std::uint64_t, 64>, 2> CoverageInsideRows{};
+  std::array<std::array<std::uint64_t, 64>, 2> CoverageDiscRows{};
+  std::array<int, 2> CoverageDiscCount{-1, -1}, CoverageDiscSide{};
   // Search state: the limit and its square, set together.
   double SearchLimit = 0;
   double SearchLimitSquared = 0;
