@@ -433,6 +433,38 @@ TEST_F(ParticlesTest, AnalyticAndGriddedReflectorsAreMetAsARenderMeetsThem) {
   }
 }
 
+// A particle whose move stays clear of a mesh's points by less than its
+// point spheres' radius still meets a sphere; one clear of the spheres
+// passes.
+TEST_F(ParticlesTest, PointSpheresAreMetBeyondTheirMeshsPoints) {
+  struct Case {
+    double x;
+    bool met;
+  };
+  for (const Case c : {Case{22, true}, Case{24.5, false}}) {
+    ClearScene();
+    SetUp();
+    const int floor = AddFloor(-10, 20);
+    ObjectRecords[floor].ParticleReflector = 1;
+    ObjectRecords[floor].PointSpheresOn = 1;
+    ObjectRecords[floor].PointSphereRadius = 4;
+    AddBouncingSystem(false);
+    // Falling past the corner (20, -10, 20), 2 (or 4.5) beside it.
+    ObjectAxisFrame[emitter][6] = {c.x, 0, 20};
+    Run(1, 2);
+    ASSERT_EQ(ParticleCount, 1) << c.x;
+    const ParticleRecord& p = Particle(1);
+    if (c.met) {
+      // The sphere's top above x = 22: -10 + sqrt(16 - 4).
+      EXPECT_NEAR(p.Y, -10 + std::sqrt(12.0), 0.05) << c.x;
+      EXPECT_GT(p.DirectionY, 0) << c.x;
+    } else {
+      EXPECT_NEAR(p.Y, -20, 1e-9) << c.x;
+      ExpectDirection(p, {0, -1, 0}, "clear of the spheres");
+    }
+  }
+}
+
 TEST_F(ParticlesTest, ThreadsGiveTheSameCrowdAsOneThread) {
   const int floor = AddGriddedFloor(-30, 60, 12);
   ObjectRecords[floor].ParticleReflector = 1;
