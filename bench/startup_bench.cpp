@@ -11,16 +11,12 @@
 // less the splash's fixed show time.
 //
 //   bench_startup_bench [--runs N] [--program path/to/halvestra]
-//   bench_startup_bench --bare-window      (the peer itself)
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+//
+// The peer is bench_bare_qt_window beside this program.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <QApplication>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -38,18 +34,13 @@
 #include "platform/threads.h"
 #include "ui/language.h"
 
+// Xlib's macros (None, ShiftMask, ...) come after our headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The peer: a bare Qt 6 window, maximised as the main window is, with a title.
-int BareWindow(int argc, char** argv) {
-  QApplication application(argc, argv);
-  QWidget window;
-  window.setWindowTitle(" Halvestra  -  untitled");
-  window.showMaximized();
-  return application.exec();
-}
 
 // Starts Xvfb on a free display and returns its number (-1 on failure).
 int StartXvfb(pid_t* server) {
@@ -160,7 +151,6 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return BareWindow(argc, argv);
   int runs = 7;
   std::string program = (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" /
                          "halvestra")
@@ -196,12 +186,12 @@ int main(int argc, char** argv) {
   const std::string settings = WriteDefaultSettings(settingsFolder);
   if (settings.empty()) std::fprintf(stderr, "No settings file could be written: each start is a first start.\n");
 
-  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string bare = (std::filesystem::canonical("/proc/self/exe").parent_path() / "bench_bare_qt_window").string();
   std::vector<double> ours, peer;
   for (int run = 0; run < runs; ++run) {
     const std::string a = NewHome(settings), b = NewHome("");
     ours.push_back(TimeToMappedWindow(display, {program}, a));
-    peer.push_back(TimeToMappedWindow(display, {self, "--bare-window"}, b));
+    peer.push_back(TimeToMappedWindow(display, {bare}, b));
     std::filesystem::remove_all(a);
     std::filesystem::remove_all(b);
   }
