@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
@@ -127,7 +128,11 @@ void ClearImageReferences() {
       channel.Pixels = nullptr;
       channel.Width = channel.Height = 0;
     }
-  for (int o = 0; o < ObjectSlotCount; ++o) {
+  // Only the slots the scene has used can point at a map: every slot above
+  // them is as a reset left it. Walking all of them made each new scene,
+  // read and render pay for the largest scene there could be.
+  const int used = UsedObjectSlots();
+  for (int o = 0; o <= used; ++o) {
     LightRecords[o].ImagePixels = nullptr;
     LightRecords[o].ImageWidth = LightRecords[o].ImageHeight = 0;
   }

@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   if (size == 0) return 0;
   ReplaceScene = 255;
-  ClearScene();
+  // Every input ends with this clearing (below): only the first needs it
+  // here, and a second in a row would clear an empty scene again.
+  static bool cleared = false;
+  if (!cleared) ClearScene();
+  cleared = true;
   CreateDefaultSceneObjects();
   ReplaceScene = (data[0] & 1) ? 0 : 255;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);

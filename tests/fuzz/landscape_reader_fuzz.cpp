@@ -6,7 +6,10 @@
 // A file of a few bytes may ask for a 1024 x 1024 ground, which is real
 // work (seconds under the sanitizers) and meets no code that a small grid
 // does not: inputs that ask for more than a small grid are passed over, as
-// found by the reader's own line reader, and kept out of the corpus.
+// found by the reader's own line reader, and kept out of the corpus. A
+// read recolours the preview of the whole grid, so even the 100 points a
+// side of a new landscape cost milliseconds an input: each input starts
+// from a landscape of a small grid instead.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +24,8 @@
 
 namespace {
 
-constexpr int LargestFuzzedResolution = 160;
+constexpr int LargestFuzzedResolution = 32;
+constexpr int StartResolution = 16;
 
 // The largest resolution any line of the file asks for.
 std::int32_t LargestResolutionAsked(const std::string& bytes) {
@@ -49,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   if (LargestResolutionAsked(bytes) > LargestFuzzedResolution) return -1;
   InitialiseLandscapeState();
+  LandscapeParameters.RESOLUTION = StartResolution;
+  ApplyLandscapeResolution();
   ReadLandscapeBytes(bytes, size % 2 == 1);
   const auto& p = LandscapeParameters;
   if (LandscapeGridWidth < 2 || LandscapeGridWidth > 1024 || LandscapeGridDepth < 2 ||

@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int load = data[0] % 3;
   UndoMode = 0;
   ReplaceScene = 255;
-  ClearScene();
+  // Every input ends with this clearing (below): only the first needs it
+  // here, and a second in a row would clear an empty scene again.
+  static bool cleared = false;
+  if (!cleared) ClearScene();
+  cleared = true;
   CreateDefaultSceneObjects();
   ReplaceScene = load == 1 ? 0 : 255;
   UndoMode = load == 2 ? 255 : 0;
