@@ -45,8 +45,12 @@ Coords3 Apply(const RowMap& t, double x, double y, double z) {
           x * t.m[0][2] + y * t.m[1][2] + z * t.m[2][2]};
 }
 
+Coords3 ToCamera(const RowMap& t, const Coords3& p, const Coords3& eye) {
+  return Apply(t, p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]);
+}
+
 Coords3 ToCamera(const RowMap& t, const Coords3& p) {
-  return Apply(t, p[0] - ViewCameraPosX, p[1] - ViewCameraPosY, p[2] - ViewCameraPosZ);
+  return ToCamera(t, p, {ViewCameraPosX, ViewCameraPosY, ViewCameraPosZ});
 }
 
 Coords3 ToWorld(const RowMap& inverse, const Coords3& p) {
@@ -84,22 +88,9 @@ void TransformLightsToCamera(const RowMap& forward) {
   for (int g = 1; g <= RenderLightCount; ++g) {
     const int light = RenderLightList[static_cast<std::size_t>(g)];
     if (light < 1 || light > ObjectCount || LightActive[light] != 1) continue;
-    const Coords3& d = LightDirectionDisplay[light];
-    switch (LightMode[light]) {
-      case LightAmbient: LightRenderDirection[light] = Apply(forward, 0, 1, 0); break;
-      case LightParallel: {
-        const double s = CameraImageDistance * ParallelLightFarFactor;
-        LightRenderPosition[light] = Apply(forward, -s * d[0], -s * d[1], -s * d[2]);
-        break;
-      }
-      default:
-        LightRenderPosition[light] = IsShownExactly(light)
-                                         ? ObjectCentreDisplay[light]
-                                         : ToCamera(forward, ObjectCentreDisplay[light]);
-        break;
-    }
-    if (LightMode[light] == LightParallel || LightMode[light] == LightSpot)
-      LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
+    PlaceRenderLight(light,
+                     IsShownExactly(light) ? ObjectCentreDisplay[light] : ToCamera(forward, ObjectCentreDisplay[light]),
+                     true);
     // A volumetric spot's points are its light cone, which rays cross in
     // camera space (a shown light moved with the objects already).
     if (Trace.VolumetricLightOn && !Trace.RenderIntoViewportFlag && IsVolumetricSpot(light) &&
@@ -109,6 +100,23 @@ void TransformLightsToCamera(const RowMap& forward) {
 }
 
 }  // namespace
+
+void PlaceRenderLight(int light, const Coords3& centre, bool cameraSpace) {
+  if (light < 1 || light >= ObjectSlotCount) return;
+  const RowMap forward = cameraSpace ? ForwardMap() : RowMap{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const Coords3& d = LightDirectionDisplay[light];
+  switch (LightMode[light]) {
+    case LightAmbient: LightRenderDirection[light] = Apply(forward, 0, 1, 0); break;
+    case LightParallel: {
+      const double s = CameraImageDistance * ParallelLightFarFactor;
+      LightRenderPosition[light] = Apply(forward, -s * d[0], -s * d[1], -s * d[2]);
+      break;
+    }
+    default: LightRenderPosition[light] = centre; break;
+  }
+  if (LightMode[light] == LightParallel || LightMode[light] == LightSpot)
+    LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
+}
 
 void ScalePlaneObject(int o, int mode) {
   if (mode != 0 && mode != 1) return;
@@ -140,6 +148,7 @@ void ScalePlaneObject(int o, int mode) {
 }
 
 Coords3 WorldPointToCamera(const Coords3& p) { return ToCamera(ForwardMap(), p); }
+Coords3 CameraSpacePoint(const Coords3& p, const Coords3& eye) { return ToCamera(ForwardMap(), p, eye); }
 Coords3 CameraPointToWorld(const Coords3& p) { return ToWorld(InverseMap(ForwardMap()), p); }
 Coords3 WorldDirectionToCamera(const Coords3& d) { return Apply(ForwardMap(), d[0], d[1], d[2]); }
 Coords3 CameraDirectionToWorld(const Coords3& d) {

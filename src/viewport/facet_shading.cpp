@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "raytrace/face_clip.h"
+#include "raytrace/ray_context.h"
 #include "ui/interface_scheme.h"
 #include "viewport/camera_projection.h"
 #include "viewport/fill_local.h"
@@ -79,8 +81,9 @@ const ShadedFacetLook& FacetLook(std::int32_t f, std::uint32_t flags) {
 }
 
 // A light at the eye: what the views show while no light set is installed.
-Vec Light(int thread, const Vec& position, const Vec& view, const Vec& normal, const Vec& colour) {
-  if (ShadedLighting != nullptr) return ShadedLighting(thread, position, view, normal, colour);
+Vec Light(int thread, const Vec& position, const Vec& view, const Vec& normal, const Vec& colour,
+          const ShadedFacetLook& look) {
+  if (ShadedLighting != nullptr) return ShadedLighting(thread, position, view, normal, colour, look);
   const double facing = std::max(0.0, -Dot(normal, view));
   const double k = 0.25 + 0.75 * facing;
   return {std::min(colour[0] * k, 1.0), std::min(colour[1] * k, 1.0), std::min(colour[2] * k, 1.0)};
@@ -106,6 +109,7 @@ class FacetUnitNormal {
     }
     return unit_;
   }
+  bool Flipped() const { return flip_; }
 
  private:
   Vec normal_;
@@ -114,8 +118,12 @@ class FacetUnitNormal {
   mutable Vec unit_{};
 };
 
+// A corner's own normal is turned round with the facet's on the back of an
+// open surface.
 Vec UnitOrFacet(const Vec& n, const FacetUnitNormal& facetNormal) {
-  return n[0] == 0 && n[1] == 0 && n[2] == 0 ? facetNormal.Get() : Unit(n);
+  if (n[0] == 0 && n[1] == 0 && n[2] == 0) return facetNormal.Get();
+  const Vec u = Unit(n);
+  return facetNormal.Flipped() ? Vec{-u[0], -u[1], -u[2]} : u;
 }
 
 struct BaseMesh {
@@ -233,13 +241,13 @@ void LightCorners(int thread, std::int32_t f, const Vec corners[3], const FacetU
                      (corners[0][1] + corners[1][1] + corners[2][1]) * 0.33333333,
                      (corners[0][2] + corners[1][2] + corners[2][2]) * 0.33333333};
     const Vec view = camera ? Unit(centre) : AxisViewDirection;
-    const Vec c = floored(Light(thread, centre, view, normal.Get(), base));
+    const Vec c = floored(Light(thread, centre, view, normal.Get(), base, look));
     for (int k = 0; k < 3; ++k) out[k].Colour = c;
     return;
   }
   for (int k = 0; k < 3; ++k) {
     const Vec view = camera ? Mesh::CornerView(f, k, corners[k]) : AxisViewDirection;
-    out[k].Colour = floored(Light(thread, corners[k], view, Mesh::CornerNormal(f, k, normal), base));
+    out[k].Colour = floored(Light(thread, corners[k], view, Mesh::CornerNormal(f, k, normal), base, look));
   }
 }
 
@@ -352,29 +360,29 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 
 // ---- Camera facets -------------------------------------------------------------------
 
-// Cuts the triangle at the plane z = 1 (one edge at a time); up to four
-// vertices remain.
-int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
-  int n = 0;
-  for (int i = 0; i < 3; ++i) {
-    const Vertex& s = in[i];
-    const Vertex& e = in[(i + 1) % 3];
-    const bool sIn = s.P[2] > 1, eIn = e.P[2] > 1;
-    if (sIn) out[n++] = s;
-    if (sIn != eIn) {
-      const double t = (1 - s.P[2]) / (e.P[2] - s.P[2]);
-      Vertex m;
-      for (int k = 0; k < 3; ++k) {
-        m.P[k] = s.P[k] + (e.P[k] - s.P[k]) * t;
-        m.Colour[k] = s.Colour[k] + (e.Colour[k] - s.Colour[k]) * t;
-      }
-      m.U = s.U + (e.U - s.U) * t;
-      m.V = s.V + (e.V - s.V) * t;
-      m.P[2] = 1;
-      out[n++] = m;
-    }
+// Cuts the triangle to the view cone (its four sides and the plane z = 1)
+// with the clipper the render set-up uses, each corner's colour and texture
+// coordinates carried along; up to eight vertices remain. `hidden` holds
+// the triangle's hidden-edge bits and gets those of the polygon: an edge
+// along the cone is hidden.
+int ClipToViewCone(int thread, const Vertex in[3], std::uint8_t& hidden, Vertex out[PolygonVertexMax]) {
+  ClipLists& lists = RayContexts[std::size_t(thread)].Clip;
+  for (int k = 0; k < 3; ++k) {
+    lists.InX[k] = in[k].P[0], lists.InY[k] = in[k].P[1], lists.InZ[k] = in[k].P[2];
+    lists.NormalsIn[k] = {in[k].Colour[0], in[k].Colour[1], in[k].Colour[2]};
+    lists.UvIn[k] = {in[k].U, in[k].V};
   }
-  return n;
+  lists.EdgeMask = hidden;
+  std::int32_t count = 0;
+  ClipPolygonPerThread(thread, 1, 1, 1, count);
+  count = std::min<std::int32_t>(count, PolygonVertexMax);
+  for (int k = 0; k < count; ++k) {
+    out[k].P = {lists.ResultX[k], lists.ResultY[k], lists.ResultZ[k]};
+    out[k].Colour = {lists.NormalsOut[k][0], lists.NormalsOut[k][1], lists.NormalsOut[k][2]};
+    out[k].U = lists.UvOut[k][0], out[k].V = lists.UvOut[k][1];
+  }
+  hidden = lists.EdgeMask;
+  return count;
 }
 
 }  // namespace
@@ -443,14 +451,14 @@ template <class Mesh>
   if (ShadedFlatUnlit == 0) {
     if (smooth) {
       for (int k = 0; k < 3; ++k) {
-        const Vec lit = Light(thread, p[k], Mesh::CornerView(f, k, p[k]), Mesh::CornerNormal(f, k, unit), base);
+        const Vec lit = Light(thread, p[k], Mesh::CornerView(f, k, p[k]), Mesh::CornerNormal(f, k, unit), base, look);
         c.Red[k] = lit[0] * 255, c.Green[k] = lit[1] * 255, c.Blue[k] = lit[2] * 255;
         if (k == 0) first = lit;
       }
     } else {
       const Vec centre{(p[0][0] + p[1][0] + p[2][0]) * 0.33333333, (p[0][1] + p[1][1] + p[2][1]) * 0.33333333,
                        (p[0][2] + p[1][2] + p[2][2]) * 0.33333333};
-      first = Light(thread, centre, Unit(centre), unit.Get(), base);
+      first = Light(thread, centre, Unit(centre), unit.Get(), base, look);
     }
   } else if (smooth) {
     for (int k = 0; k < 3; ++k) c.Red[k] = base[0] * 255, c.Green[k] = base[1] * 255, c.Blue[k] = base[2] * 255;
@@ -501,11 +509,12 @@ void ShadeCamera(int thread, std::int32_t f) {
   const FacetUnitNormal unit(normal, open && facing > 0);
   Vertex lit[3];
   LightCorners<Mesh>(thread, f, p, unit, smooth, true, picked, look, lit);
-  Vertex clipped[4];
+  Vertex clipped[PolygonVertexMax];
   const Vertex* polygon = lit;
   int n = 3;
+  std::uint8_t hidden = Mesh::HiddenEdges(f);
   if (nearCut) {
-    n = ClipNearPlane(lit, clipped);
+    n = ClipToViewCone(thread, lit, hidden, clipped);
     polygon = clipped;
   }
   if (n < 3) return;
@@ -524,10 +533,10 @@ void ShadeCamera(int thread, std::int32_t f) {
     else FillCameraPolygon(thread, smooth, n, look.Textured);
   }
   if (edges) {
-    // Edges of the drawn polygon; the edges the near plane made stay
-    // hidden unless every edge is asked for, or the facet is picked.
+    // Edges of the drawn polygon; the edges the view cone made stay hidden
+    // unless every edge is asked for, or the facet is picked.
     const CameraScanProjection& pr = ShadedProjection;
-    std::int32_t sx[4], sy[4], sz[4];
+    std::int32_t sx[PolygonVertexMax], sy[PolygonVertexMax], sz[PolygonVertexMax];
     for (int k = 0; k < n; ++k) {
       const double scale = pr.FocalFactor / polygon[k].P[2];
       sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.CentreX;
@@ -538,7 +547,7 @@ void ShadeCamera(int thread, std::int32_t f) {
     ThreadFacetColour[thread] = ShadedWireColour;
     for (int k = 0; k < n; ++k) {
       const int next = (k + 1) % n;
-      const bool drawn = Mesh::Subdivided || picked ? true : nearCut ? ShadedEdgesAll != 0 : EdgeDrawn<Mesh>(f, k, false);
+      const bool drawn = Mesh::Subdivided || picked || ShadedEdgesAll != 0 || (hidden >> k & 1) == 0;
       if (drawn) RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
     }
   }

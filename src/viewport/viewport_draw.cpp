@@ -17,6 +17,7 @@
 #include "platform/controls.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
+#include "raytrace/face_clip.h"
 #include "raytrace/object_prep.h"
 #include "ui/interface_scheme.h"
 #include "ui/pointer.h"
@@ -72,11 +73,11 @@ void ApplyFallback(int v, ViewportRecord& r) {
 
 // ---- Software shading ------------------------------------------------------------
 
-std::array<double, 3> ShadedLightingOfPreview(int, const std::array<double, 3>& position,
+std::array<double, 3> ShadedLightingOfPreview(int thread, const std::array<double, 3>& position,
                                               const std::array<double, 3>& view,
                                               const std::array<double, 3>& normal,
-                                              const std::array<double, 3>& colour) {
-  return PreviewLitColour(position, normal, {-view[0], -view[1], -view[2]}, colour);
+                                              const std::array<double, 3>& colour, const ShadedFacetLook& look) {
+  return PreviewLitColour(thread, 0, position, view, normal, colour, look);
 }
 
 std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_t) {
@@ -108,6 +109,10 @@ void ShadedFacetLookOfMaterial(std::int32_t object, std::uint32_t facetFlags, Sh
   if (ObjectRecords[std::size_t(object)].FireObject || ObjectRecords[std::size_t(object)].IsNullObject)
     out.Colour = shading.Colour;
   out.Transparency = shading.Transparency;
+  out.HighlightColour = shading.Specular;
+  out.HighlightExponent = shading.HighlightExponent;
+  out.HighlightAmount = shading.Reflection;
+  out.Gleam = shading.Gleam;
   out.Textured = shading.Textured && shading.BitmapPixels != nullptr;
   if (!out.Textured) return;
   out.SlotUv = shading.SlotUv;
@@ -136,20 +141,6 @@ void DrawShadedViewBackground() {
   const ColourBytes w = WindowColourBytes();
   UseRasterColour(w[0], w[1], w[2]);
   DrawViewportBackground();
-}
-
-// Swaps the display points of the drawn objects with their camera-space
-// copies: the camera shading reads camera space there. Called twice, it
-// gives the scene back exactly.
-void SwapDrawnPointsWithCameraSpace() {
-  RunRangesOnShadingThreads(DrawnPointRanges(), [](std::int32_t first, std::int32_t last) {
-    for (std::int32_t p = first; p <= last; ++p) {
-      const auto i = std::size_t(p);
-      std::swap(PointDisplayX[i], PointCameraX[i]);
-      std::swap(PointDisplayY[i], PointCameraY[i]);
-      std::swap(PointDisplayZ[i], PointCameraZ[i]);
-    }
-  });
 }
 
 // The viewing direction of each axis kind, from the eye into the scene.
@@ -202,9 +193,15 @@ bool DrawShadedSoftware(bool camera, bool overlays = true) {
     if (mode >= 3) CollectPreviewLights(true);
     TransformDrawnPointsToCamera();
     ShadedProjection = {ProjectionFocalFactor, ProjectionCentreX, ProjectionCentreY};
+    // The facets cut by the near plane are clipped to this view's cone by
+    // the render's clipper, which reads the cone of its view.
+    const ViewProjection renderView = View;
+    View.ViewConeSlopeX = ViewConeSlopeX;
+    View.ViewConeSlopeY = ViewConeSlopeY;
     SwapDrawnPointsWithCameraSpace();
     stopped = prepare(0) ? 255 : DrawShadedViewThreaded();
     SwapDrawnPointsWithCameraSpace();
+    View = renderView;
   } else {
     if (mode >= 3) CollectPreviewLights(false);
     ShadedAxisProjection = {std::int16_t(CurrentViewKind), ViewScale, AxisViewOriginX, AxisViewOriginY,
