@@ -118,17 +118,22 @@ void PlaceRenderLight(int light, const Coords3& centre, bool cameraSpace) {
     LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
 }
 
-void ScalePlaneObject(int o, int mode) {
+namespace {
+
+// The stretch or shrink of a grid plane on one set of arrays: its points,
+// its box limits and its box frame.
+void ScalePlane(int o, int mode, GeometryArray<double>& x, GeometryArray<double>& y, GeometryArray<double>& z,
+                Bounds6& limits, BoxFrame& frame) {
   if (mode != 0 && mode != 1) return;
   if (ObjectPointCount[o] < 1) return;
   const int first = ObjectFirstPoint[o];
-  const double x0 = std::fabs(PointDisplayX[first]);
+  const double x0 = std::fabs(x[first]);
   const double h = WorldHalfLimit;
   constexpr double Far = 1073741824.0;  // 2^30
   double factor = 0, m = 0;
   if (mode == 0) {
     if (!(h + 10 > x0) || ProjectDepthOn) return;
-    const double maxX = ObjectBoxDisplay[o][1];
+    const double maxX = limits[1];
     if (!(maxX > 0)) return;
     factor = Far / maxX;
     m = Far;
@@ -138,13 +143,22 @@ void ScalePlaneObject(int o, int mode) {
     m = h;
   }
   for (int p = first; p <= ObjectLastPoint[o]; ++p) {
-    PointDisplayX[p] *= factor;
-    PointDisplayZ[p] *= factor;
+    x[p] *= factor;
+    z[p] *= factor;
   }
-  const double oy = PointDisplayY[first];
-  ObjectBoxDisplay[o] = {-m, m, oy, oy, -m, m};
-  ObjectBoxFrameDisplay[o] = {Coords3{-m, oy, m}, Coords3{0, 0, -2 * m}, Coords3{2 * m, 0, 0},
-                              Coords3{0, 0, 0}};
+  const double oy = y[first];
+  limits = {-m, m, oy, oy, -m, m};
+  frame = {Coords3{-m, oy, m}, Coords3{0, 0, -2 * m}, Coords3{2 * m, 0, 0}, Coords3{0, 0, 0}};
+}
+
+}  // namespace
+
+void ScalePlaneObject(int o, int mode) {
+  ScalePlane(o, mode, PointDisplayX, PointDisplayY, PointDisplayZ, ObjectBoxDisplay[o], ObjectBoxFrameDisplay[o]);
+}
+
+void ScalePlaneObjectBase(int o, int mode) {
+  ScalePlane(o, mode, PointX, PointY, PointZ, ObjectBox[o], ObjectBoxFrame[o]);
 }
 
 Coords3 WorldPointToCamera(const Coords3& p) { return ToCamera(ForwardMap(), p); }

@@ -25,6 +25,10 @@ void TransformSceneToWorld();
 // A grid plane treated as unbounded: mode 0 stretches its x and z extents
 // to 2^30, mode 1 shrinks them to WorldHalfLimit; other modes do nothing.
 void ScalePlaneObject(int object, int mode);
+// The same on the editable points, box limits and box frame: a stretch and
+// then a shrink give a loaded plane the world's half-extent, as a new one
+// has.
+void ScalePlaneObjectBase(int object, int mode);
 
 // The render-time position and direction of one light (LightRenderPosition,
 // LightRenderDirection): in camera space with the view rotation CurrentMatrix
