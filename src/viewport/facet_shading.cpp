@@ -262,9 +262,12 @@ void SetFacetColour(ShadeContext& c, const Vec& colour) {
 }
 
 // The facet's screen: see-through objects through pattern 2, a transparent
-// untextured facet by its colour (`flatColour`) and transparency, a
-// transparent textured one per texel in the fillers.
-void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Vec& flatColour) {
+// untextured facet by its colour before it is lit (`screenColour`: the
+// material's, or the selected-facet colour of a picked facet) and its
+// transparency, a transparent textured one per texel in the fillers. The
+// light does not thin the screen: a glass facet turned from the lights is
+// as see-through as one facing them.
+void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Vec& screenColour) {
   c.Flags = 0;
   c.StippleIndex = 0;
   if (DrawSeeThrough != 0) {
@@ -273,7 +276,7 @@ void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Ve
   } else if (look.Transparency > 0) {
     c.Flags |= PolygonTransparent;
     if (!look.Textured) {
-      const double t = (flatColour[0] + flatColour[1] + flatColour[2]) * 0.33333333 * look.Transparency;
+      const double t = (screenColour[0] + screenColour[1] + screenColour[2]) * 0.33333333 * look.Transparency;
       c.StippleIndex = t >= 0.995 ? 6 : std::int32_t(std::lround(t * 5));
     }
   }
@@ -283,12 +286,15 @@ void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Ve
 // facet and the vertex values the fillers read. `flatColour` is the lit
 // colour of a flat facet (its light factors when textured); an untextured
 // flat fill reads the facet colour alone, a smooth one the vertex colours.
+// A picked facet's screen follows the selected-facet colour.
 void SetFacetLook(ShadeContext& c, const ShadedFacetLook& look, const Vertex* polygon, int n, const Vec& flatColour,
-                  bool smooth) {
+                  bool smooth, bool picked) {
   c.Texture = nullptr;
   c.AlphaMap = nullptr;
   c.TextureTransparency = 0;
-  SetPlainTransparency(c, look, flatColour);
+  Vec screenColour = look.Colour;
+  if (picked) SelectedFacetColour(screenColour[0], screenColour[1], screenColour[2]);
+  SetPlainTransparency(c, look, screenColour);
   if (!look.Textured) {
     if (!smooth) {
       SetFacetColour(c, flatColour);
@@ -391,6 +397,11 @@ std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthS
 
 std::array<double, 3> CameraViewOf(const std::array<double, 3>& point) { return Unit(point); }
 
+void CameraViewRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
+                     std::array<double, 3>* out) {
+  for (std::int32_t p = first; p <= last; ++p) out[p] = Unit({x[p], y[p], z[p]});
+}
+
 namespace {
 
 // The normal of a picked facet: a dot at its centre in the selected-facet
@@ -447,11 +458,15 @@ template <class Mesh>
   const Vec& base = look.Colour;
   // The back of an open surface is lit as its front.
   const FacetUnitNormal unit(normal, open && facing > 0);
-  Vec first = base;  // the colour of corner 1, which sets the screen's density
+  Vec first = base;  // the colour of corner 1
   if (ShadedFlatUnlit == 0) {
     if (smooth) {
+      // The corners' views and unit normals first: their divisions and
+      // roots do not wait on one another's lighting.
+      Vec view[3], normals[3];
+      for (int k = 0; k < 3; ++k) view[k] = Mesh::CornerView(f, k, p[k]), normals[k] = Mesh::CornerNormal(f, k, unit);
       for (int k = 0; k < 3; ++k) {
-        const Vec lit = Light(thread, p[k], Mesh::CornerView(f, k, p[k]), Mesh::CornerNormal(f, k, unit), base, look);
+        const Vec lit = Light(thread, p[k], view[k], normals[k], base, look);
         c.Red[k] = lit[0] * 255, c.Green[k] = lit[1] * 255, c.Blue[k] = lit[2] * 255;
         if (k == 0) first = lit;
       }
@@ -465,7 +480,7 @@ template <class Mesh>
   }
   c.PlaneNormal = normal;
   c.PlaneD = facing;
-  SetPlainTransparency(c, look, first);
+  SetPlainTransparency(c, look, base);
   if (!smooth) SetFacetColour(c, first);
   FillProjectedCameraPolygon(thread, smooth, 3, box.Top, box.Bottom);
 }
@@ -521,7 +536,7 @@ void ShadeCamera(int thread, std::int32_t f) {
 
   c.PlaneNormal = normal;
   c.PlaneD = facing;
-  SetFacetLook(c, look, polygon, n, polygon[0].Colour, smooth);
+  SetFacetLook(c, look, polygon, n, polygon[0].Colour, smooth, picked);
   // The untextured triangle is filled from the pixels found above; the
   // rest are projected (and textured ones cut) by the converters.
   const bool projected = !nearCut && !look.Textured;
@@ -712,7 +727,7 @@ void ShadeAxis(int thread, std::int32_t f) {
 
   ShadeContext& c = ShadeContexts[thread];
   for (int k = 0; k < 3; ++k) c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y, c.VertexDepth[k] = s[k].Depth;
-  SetFacetLook(c, look, lit, 3, lit[0].Colour, smooth);
+  SetFacetLook(c, look, lit, 3, lit[0].Colour, smooth, picked);
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   bool outside = false;
   for (const AxisPoint& q : s)
