@@ -5,8 +5,6 @@
 #include <cstdint>
 
 #include "core/scene.h"
-#include "raytrace/face_clip.h"
-#include "raytrace/ray_context.h"
 #include "ui/interface_scheme.h"
 #include "viewport/camera_projection.h"
 #include "viewport/fill_local.h"
@@ -366,29 +364,41 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 
 // ---- Camera facets -------------------------------------------------------------------
 
-// Cuts the triangle to the view cone (its four sides and the plane z = 1)
-// with the clipper the render set-up uses, each corner's colour and texture
-// coordinates carried along; up to eight vertices remain. `hidden` holds
-// the triangle's hidden-edge bits and gets those of the polygon: an edge
-// along the cone is hidden.
-int ClipToViewCone(int thread, const Vertex in[3], std::uint8_t& hidden, Vertex out[PolygonVertexMax]) {
-  ClipLists& lists = RayContexts[std::size_t(thread)].Clip;
-  for (int k = 0; k < 3; ++k) {
-    lists.InX[k] = in[k].P[0], lists.InY[k] = in[k].P[1], lists.InZ[k] = in[k].P[2];
-    lists.NormalsIn[k] = {in[k].Colour[0], in[k].Colour[1], in[k].Colour[2]};
-    lists.UvIn[k] = {in[k].U, in[k].V};
+// Cuts the triangle at the plane z = 1 (one edge at a time); up to four
+// vertices remain. `hidden` holds the triangle's hidden edges on entry (bit
+// i the edge from corner i to corner i + 1) and the polygon's on return:
+// what is left of an edge keeps its bit, and the new edge along the plane
+// is hidden.
+int ClipNearPlane(const Vertex in[3], Vertex out[4], std::uint8_t& hidden) {
+  int n = 0;
+  std::uint8_t bits = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Vertex& s = in[i];
+    const Vertex& e = in[(i + 1) % 3];
+    const bool sIn = s.P[2] > 1, eIn = e.P[2] > 1;
+    const std::uint8_t edgeHidden = hidden >> i & 1;
+    if (sIn) {
+      bits |= std::uint8_t(edgeHidden << n);
+      out[n++] = s;
+    }
+    if (sIn != eIn) {
+      // Leaving the view the polygon runs along the plane to where it
+      // comes back; coming back it follows the rest of this edge.
+      bits |= std::uint8_t((sIn ? 1 : edgeHidden) << n);
+      const double t = (1 - s.P[2]) / (e.P[2] - s.P[2]);
+      Vertex m;
+      for (int k = 0; k < 3; ++k) {
+        m.P[k] = s.P[k] + (e.P[k] - s.P[k]) * t;
+        m.Colour[k] = s.Colour[k] + (e.Colour[k] - s.Colour[k]) * t;
+      }
+      m.U = s.U + (e.U - s.U) * t;
+      m.V = s.V + (e.V - s.V) * t;
+      m.P[2] = 1;
+      out[n++] = m;
+    }
   }
-  lists.EdgeMask = hidden;
-  std::int32_t count = 0;
-  ClipPolygonPerThread(thread, 1, 1, 1, count);
-  count = std::min<std::int32_t>(count, PolygonVertexMax);
-  for (int k = 0; k < count; ++k) {
-    out[k].P = {lists.ResultX[k], lists.ResultY[k], lists.ResultZ[k]};
-    out[k].Colour = {lists.NormalsOut[k][0], lists.NormalsOut[k][1], lists.NormalsOut[k][2]};
-    out[k].U = lists.UvOut[k][0], out[k].V = lists.UvOut[k][1];
-  }
-  hidden = lists.EdgeMask;
-  return count;
+  hidden = bits;
+  return n;
 }
 
 }  // namespace
@@ -529,7 +539,7 @@ void ShadeCamera(int thread, std::int32_t f) {
   int n = 3;
   std::uint8_t hidden = Mesh::HiddenEdges(f);
   if (nearCut) {
-    n = ClipToViewCone(thread, lit, hidden, clipped);
+    n = ClipNearPlane(lit, clipped, hidden);
     polygon = clipped;
   }
   if (n < 3) return;
@@ -548,8 +558,8 @@ void ShadeCamera(int thread, std::int32_t f) {
     else FillCameraPolygon(thread, smooth, n, look.Textured);
   }
   if (edges) {
-    // Edges of the drawn polygon; the edges the view cone made stay hidden
-    // unless every edge is asked for, or the facet is picked.
+    // Edges of the drawn polygon; the edge the near plane made stays
+    // hidden unless every edge is asked for, or the facet is picked.
     const CameraScanProjection& pr = ShadedProjection;
     std::int32_t sx[PolygonVertexMax], sy[PolygonVertexMax], sz[PolygonVertexMax];
     for (int k = 0; k < n; ++k) {

@@ -11,8 +11,6 @@
 #include "core/maths.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "raytrace/face_clip.h"
-#include "raytrace/ray_context.h"
 #include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "viewport/axis_projection.h"
@@ -336,11 +334,8 @@ void DrawOpenGlPreview() {
   TransformDrawnPointsToCamera();
   if (lit) CollectPreviewLights(true);
   // Camera space in the display points meanwhile, as the lighting reads
-  // an area light's points there; the clipper reads this view's cone.
+  // an area light's points there.
   SwapDrawnPointsWithCameraSpace();
-  const ViewProjection renderView = View;
-  View.ViewConeSlopeX = ViewConeSlopeX;
-  View.ViewConeSlopeY = ViewConeSlopeY;
   ShadedTexturesOn = view.Textures != 0 ? 1 : 0;
   GlTextureSet textures;
   for (int o = 1; o <= ObjectCount; ++o) {
@@ -373,31 +368,34 @@ void DrawOpenGlPreview() {
       if (s.fill) TakeFacetLook(s, f, textures);
       const std::vector<Coords3> uvIn = s.uvq;
       s.uvq.clear();
-      // A facet that reaches the near plane is cut to the view cone by the
-      // render's clipper; the edges the cone made are not drawn as lines.
+      // Cut at the near plane; the cut edges are never drawn as lines.
       std::vector<Coords3> positions, normals;
-      std::uint8_t edgeBits = FacetEdgeLines[facet];
-      const bool withUv = uvIn.size() == 3;
-      if (in[0][2] >= 1.001 && in[1][2] >= 1.001 && in[2][2] >= 1.001) {
-        positions = in;
-        normals = normalsIn;
-        for (std::size_t k = 0; withUv && k < 3; ++k) s.uvq.push_back({uvIn[k][0], uvIn[k][1], 1 / in[k][2]});
-      } else {
-        ClipLists& lists = RayContexts[1].Clip;
-        for (std::size_t k = 0; k < 3; ++k) {
-          lists.InX[k] = in[k][0], lists.InY[k] = in[k][1], lists.InZ[k] = in[k][2];
-          lists.NormalsIn[k] = {normalsIn[k][0], normalsIn[k][1], normalsIn[k][2]};
-          if (withUv) lists.UvIn[k] = {uvIn[k][0], uvIn[k][1]};
+      std::uint8_t edgeBits = 0;
+      const std::uint8_t facetBits = FacetEdgeLines[facet];
+      for (std::size_t k = 0; k < 3; ++k) {
+        const Coords3& p = in[k];
+        const Coords3& q = in[(k + 1) % 3];
+        const bool pIn = p[2] >= 1.001, qIn = q[2] >= 1.001;
+        const bool withUv = uvIn.size() == 3;
+        if (pIn) {
+          positions.push_back(p);
+          normals.push_back(normalsIn[k]);
+          if (withUv) s.uvq.push_back({uvIn[k][0], uvIn[k][1], 1 / p[2]});
+          if ((facetBits >> k) & 1) edgeBits = std::uint8_t(edgeBits | (1u << (positions.size() - 1)));
         }
-        lists.EdgeMask = edgeBits;
-        std::int32_t count = 0;
-        ClipPolygonPerThread(1, 1, withUv ? 1 : 0, 1, count);
-        for (int k = 0; k < std::min<std::int32_t>(count, 8); ++k) {
-          positions.push_back({lists.ResultX[k], lists.ResultY[k], lists.ResultZ[k]});
-          normals.push_back({lists.NormalsOut[k][0], lists.NormalsOut[k][1], lists.NormalsOut[k][2]});
-          if (withUv) s.uvq.push_back({lists.UvOut[k][0], lists.UvOut[k][1], 1 / lists.ResultZ[k]});
+        if (pIn != qIn) {
+          const double t = (1.001 - p[2]) / (q[2] - p[2]);
+          positions.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), 1.001});
+          normals.push_back(normalsIn[k]);
+          if (withUv) {
+            const Coords3& a = uvIn[k];
+            const Coords3& b = uvIn[(k + 1) % 3];
+            s.uvq.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 1 / 1.001});
+          }
+          // The edge leaving the crossing: along the old edge when entering, a
+          // cut edge when leaving.
+          if (pIn || ((facetBits >> k) & 1)) edgeBits = std::uint8_t(edgeBits | (1u << (positions.size() - 1)));
         }
-        edgeBits = lists.EdgeMask;
       }
       if (positions.size() < 3) continue;
       std::vector<std::array<std::int32_t, 3>> vertices;
@@ -411,7 +409,6 @@ void DrawOpenGlPreview() {
       if (all || view.ShadedLines == 2 || hidden || ghost) EmitLines(vertices, all ? 0 : edgeBits, all);
     }
   }
-  View = renderView;
   SwapDrawnPointsWithCameraSpace();
   GlFillsBehindLines(false);
   DrawLightSymbolsCameraView(false);

@@ -17,7 +17,6 @@
 #include "platform/controls.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
-#include "raytrace/face_clip.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
 #include "ui/interface_scheme.h"
@@ -202,15 +201,9 @@ bool DrawShadedSoftware(bool camera, bool overlays = true) {
     if (mode >= 3) CollectPreviewLights(true);
     TransformDrawnPointsToCamera();
     ShadedProjection = {ProjectionFocalFactor, ProjectionCentreX, ProjectionCentreY};
-    // The facets cut by the near plane are clipped to this view's cone by
-    // the render's clipper, which reads the cone of its view.
-    const ViewProjection renderView = View;
-    View.ViewConeSlopeX = ViewConeSlopeX;
-    View.ViewConeSlopeY = ViewConeSlopeY;
     SwapDrawnPointsWithCameraSpace();
     stopped = prepare(0) ? 255 : DrawShadedViewThreaded();
     SwapDrawnPointsWithCameraSpace();
-    View = renderView;
   } else {
     if (mode >= 3) CollectPreviewLights(false);
     ShadedAxisProjection = {std::int16_t(CurrentViewKind), ViewScale, AxisViewOriginX, AxisViewOriginY,
