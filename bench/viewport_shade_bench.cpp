@@ -5,8 +5,9 @@
 // threads, and as wireframe; the same scene with every sphere selected and
 // a tenth of its points or facets picked, as the points and facets modes
 // show them; then the software path on the same number of facets in 9
-// objects. The run ends with a table of frame rates and the software /
-// OSMesa ratio per mode.
+// objects; and the lit modes lit by a lamp and an ambient light through the
+// views' own lighting. The run ends with a table of frame rates and the
+// software / OSMesa ratio per mode.
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
@@ -20,11 +21,15 @@
 #include <vector>
 
 #include "../tests/viewport/shade_scene.h"
+#include "core/maths.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "environment/lights.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
 #include "viewport/camera_projection.h"
+#include "viewport/facet_shading.h"
+#include "viewport/preview_lighting.h"
 #include "viewport/raster.h"
 #include "viewport/scan_camera.h"
 #include "viewport/shaded_view.h"
@@ -153,6 +158,49 @@ void SoftwareShadePicked(benchmark::State& state) {
 BENCHMARK(SoftwareShadePicked)
     ->ArgsProduct({{3, 4}, {1, 8}, {1, 2}})
     ->ArgNames({"mode", "threads", "picking"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The scene lit as the views light it: a lamp above and behind the eye and
+// the ambient light after it, through the views' preview lighting (the
+// frames above light with the shaders' own head light).
+Coords3 LitByTheScenesLights(int thread, const Coords3& position, const Coords3& view, const Coords3& normal,
+                             const Coords3& colour, const ShadedFacetLook& look) {
+  return PreviewLitColour(thread, 0, position, view, normal, colour, look);
+}
+
+void SoftwareShadeLamp(benchmark::State& state) {
+  EnsureScene();
+  const int objects = ObjectCount, lamp = objects + 1, ambient = objects + 2;
+  ObjectCount = ambient;  // the lights join the scene; they draw nothing
+  CurrentObjectGroup = 1;
+  for (const int light : {lamp, ambient}) {
+    ObjectKind[light] = KindLight;
+    ObjectRenderFlag[light] = 0;
+    ObjectPointCount[light] = ObjectFacetCount[light] = 0;
+    ObjectShownInGroup[light][1] = 1;
+    ObjectCentreDisplay[light] = {0, 8, -4};
+    LightRecords[light].LightMaxDistance = 3200;
+    LightRecords[light].LightColour = light == lamp ? std::array<float, 3>{1, 1, 1} : std::array<float, 3>{0.2f, 0.2f, 0.2f};
+  }
+  LightMode[lamp] = LightLamp;
+  LightMode[ambient] = LightAmbient;
+  RenderLightList[1] = std::int16_t(lamp);
+  RenderLightList[2] = std::int16_t(ambient);
+  RenderLightCount = 2;
+  // Camera space is world space here.
+  ViewPosition = {0, 0, 0};
+  CurrentMatrix = LoadedMatrix{};
+  CollectPreviewLights(true);
+  ShadedLighting = LitByTheScenesLights;
+  RunShadeFrames(state);
+  ShadedLighting = nullptr;
+  RenderLightCount = 0;
+  ObjectCount = objects;
+}
+BENCHMARK(SoftwareShadeLamp)
+    ->ArgsProduct({{3, 4}, {1, 8}})
+    ->ArgNames({"mode", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -373,6 +421,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const double soft = Lookup("SoftwareShade/mode:" + std::to_string(mode) + "/threads:" +
                                    std::to_string(threads) + "/real_time");
         std::printf("  %d thr %7.2f fps (%.2f)", threads, soft > 0 ? 1 / soft : 0.0, soft > 0 ? peer / soft : 0.0);
+      }
+      std::printf("\n");
+    }
+    std::printf("lit by a lamp and an ambient light through the views' lighting (software, with the head-lit\n"
+                "frame's rate and the ratio to OSMesa's one light beside it):\n");
+    for (const int mode : {3, 4}) {
+      const double peer = Lookup("OsMesaShade/mode:" + std::to_string(mode) + "/real_time");
+      std::printf("%-10s", modes[mode]);
+      for (const int threads : {1, 8}) {
+        const std::string args = "mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads);
+        const double lit = Lookup("SoftwareShadeLamp/" + args + "/real_time");
+        const double plain = Lookup("SoftwareShade/" + args + "/real_time");
+        std::printf("  %d thr %7.2f fps (head-lit %7.2f, ratio %.2f)", threads, lit > 0 ? 1 / lit : 0.0,
+                    plain > 0 ? 1 / plain : 0.0, lit > 0 ? peer / lit : 0.0);
       }
       std::printf("\n");
     }

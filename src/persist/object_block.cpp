@@ -28,6 +28,7 @@
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
+#include "raytrace/camera_space.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
@@ -1227,6 +1228,12 @@ void CheckLoadedObjects(int firstNew) {
   };
   for (int object = std::max(firstNew, 1); object <= ObjectCount; ++object) {
     ObjectRecord& record = ObjectRecords[object];
+    // A grid plane is unbounded: one of an older file, stored at its
+    // modelled size, takes the world's size as a new one has it.
+    if (ObjectKind[object] == KindGridPlane) {
+      ScalePlaneObjectBase(object, 0);
+      ScalePlaneObjectBase(object, 1);
+    }
     existing(record.AimTarget);
     existing(record.TextureReferenceObject);
     existing(record.BoneSkin);

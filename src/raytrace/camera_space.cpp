@@ -47,8 +47,12 @@ Coords3 Apply(const RowMap& t, double x, double y, double z) {
           x * t.m[0][2] + y * t.m[1][2] + z * t.m[2][2]};
 }
 
+Coords3 ToCamera(const RowMap& t, const Coords3& p, const Coords3& eye) {
+  return Apply(t, p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]);
+}
+
 Coords3 ToCamera(const RowMap& t, const Coords3& p) {
-  return Apply(t, p[0] - ViewCameraPosX, p[1] - ViewCameraPosY, p[2] - ViewCameraPosZ);
+  return ToCamera(t, p, {ViewCameraPosX, ViewCameraPosY, ViewCameraPosZ});
 }
 
 Coords3 ToWorld(const RowMap& inverse, const Coords3& p) {
@@ -102,22 +106,9 @@ void TransformLightsToCamera(const RowMap& forward) {
   for (int g = 1; g <= RenderLightCount; ++g) {
     const int light = RenderLightList[static_cast<std::size_t>(g)];
     if (light < 1 || light > ObjectCount || LightActive[light] != 1) continue;
-    const Coords3& d = LightDirectionDisplay[light];
-    switch (LightMode[light]) {
-      case LightAmbient: LightRenderDirection[light] = Apply(forward, 0, 1, 0); break;
-      case LightParallel: {
-        const double s = CameraImageDistance * ParallelLightFarFactor;
-        LightRenderPosition[light] = Apply(forward, -s * d[0], -s * d[1], -s * d[2]);
-        break;
-      }
-      default:
-        LightRenderPosition[light] = IsShownExactly(light)
-                                         ? ObjectCentreDisplay[light]
-                                         : ToCamera(forward, ObjectCentreDisplay[light]);
-        break;
-    }
-    if (LightMode[light] == LightParallel || LightMode[light] == LightSpot)
-      LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
+    PlaceRenderLight(light,
+                     IsShownExactly(light) ? ObjectCentreDisplay[light] : ToCamera(forward, ObjectCentreDisplay[light]),
+                     true);
     // A volumetric spot's points are its light cone, which rays cross in
     // camera space (a shown light moved with the objects already).
     if (Trace.VolumetricLightOn && !Trace.RenderIntoViewportFlag && IsVolumetricSpot(light) &&
@@ -128,17 +119,39 @@ void TransformLightsToCamera(const RowMap& forward) {
 
 }  // namespace
 
-void ScalePlaneObject(int o, int mode) {
+void PlaceRenderLight(int light, const Coords3& centre, bool cameraSpace) {
+  if (light < 1 || light >= ObjectSlotCount) return;
+  const RowMap forward = cameraSpace ? ForwardMap() : RowMap{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const Coords3& d = LightDirectionDisplay[light];
+  switch (LightMode[light]) {
+    case LightAmbient: LightRenderDirection[light] = Apply(forward, 0, 1, 0); break;
+    case LightParallel: {
+      const double s = CameraImageDistance * ParallelLightFarFactor;
+      LightRenderPosition[light] = Apply(forward, -s * d[0], -s * d[1], -s * d[2]);
+      break;
+    }
+    default: LightRenderPosition[light] = centre; break;
+  }
+  if (LightMode[light] == LightParallel || LightMode[light] == LightSpot)
+    LightRenderDirection[light] = Apply(forward, d[0], d[1], d[2]);
+}
+
+namespace {
+
+// The stretch or shrink of a grid plane on one set of arrays: its points,
+// its box limits and its box frame.
+void ScalePlane(int o, int mode, GeometryArray<double>& x, GeometryArray<double>& y, GeometryArray<double>& z,
+                Bounds6& limits, BoxFrame& frame) {
   if (mode != 0 && mode != 1) return;
   if (ObjectPointCount[o] < 1) return;
   const int first = ObjectFirstPoint[o];
-  const double x0 = std::fabs(PointDisplayX[first]);
+  const double x0 = std::fabs(x[first]);
   const double h = WorldHalfLimit;
   constexpr double Far = 1073741824.0;  // 2^30
   double factor = 0, m = 0;
   if (mode == 0) {
     if (!(h + 10 > x0) || ProjectDepthOn) return;
-    const double maxX = ObjectBoxDisplay[o][1];
+    const double maxX = limits[1];
     if (!(maxX > 0)) return;
     factor = Far / maxX;
     m = Far;
@@ -148,16 +161,26 @@ void ScalePlaneObject(int o, int mode) {
     m = h;
   }
   for (int p = first; p <= ObjectLastPoint[o]; ++p) {
-    PointDisplayX[p] *= factor;
-    PointDisplayZ[p] *= factor;
+    x[p] *= factor;
+    z[p] *= factor;
   }
-  const double oy = PointDisplayY[first];
-  ObjectBoxDisplay[o] = {-m, m, oy, oy, -m, m};
-  ObjectBoxFrameDisplay[o] = {Coords3{-m, oy, m}, Coords3{0, 0, -2 * m}, Coords3{2 * m, 0, 0},
-                              Coords3{0, 0, 0}};
+  const double oy = y[first];
+  limits = {-m, m, oy, oy, -m, m};
+  frame = {Coords3{-m, oy, m}, Coords3{0, 0, -2 * m}, Coords3{2 * m, 0, 0}, Coords3{0, 0, 0}};
+}
+
+}  // namespace
+
+void ScalePlaneObject(int o, int mode) {
+  ScalePlane(o, mode, PointDisplayX, PointDisplayY, PointDisplayZ, ObjectBoxDisplay[o], ObjectBoxFrameDisplay[o]);
+}
+
+void ScalePlaneObjectBase(int o, int mode) {
+  ScalePlane(o, mode, PointX, PointY, PointZ, ObjectBox[o], ObjectBoxFrame[o]);
 }
 
 Coords3 WorldPointToCamera(const Coords3& p) { return ToCamera(ForwardMap(), p); }
+Coords3 CameraSpacePoint(const Coords3& p, const Coords3& eye) { return ToCamera(ForwardMap(), p, eye); }
 Coords3 CameraPointToWorld(const Coords3& p) { return ToWorld(InverseMap(ForwardMap()), p); }
 Coords3 WorldDirectionToCamera(const Coords3& d) { return Apply(ForwardMap(), d[0], d[1], d[2]); }
 Coords3 CameraDirectionToWorld(const Coords3& d) {

@@ -25,10 +25,25 @@ void TransformSceneToWorld();
 // A grid plane treated as unbounded: mode 0 stretches its x and z extents
 // to 2^30, mode 1 shrinks them to WorldHalfLimit; other modes do nothing.
 void ScalePlaneObject(int object, int mode);
+// The same on the editable points, box limits and box frame: a stretch and
+// then a shrink give a loaded plane the world's half-extent, as a new one
+// has.
+void ScalePlaneObjectBase(int object, int mode);
+
+// The render-time position and direction of one light (LightRenderPosition,
+// LightRenderDirection): in camera space with the view rotation CurrentMatrix
+// holds, or in world space. `centre` is the light's centre in that space
+// already; a parallel light is put far out against its direction instead.
+// The render does this on its way into camera space; the shaded views light
+// with the same copies.
+void PlaceRenderLight(int light, const Coords3& centre, bool cameraSpace);
 
 // One point or direction of the frame into camera space and back, with
 // the rotation CurrentMatrix holds (the stored photons use these).
 Coords3 WorldPointToCamera(const Coords3& p);
+// The same map for an eye at `eye`: the viewports' camera views, whose eye
+// is the view camera's display centre.
+Coords3 CameraSpacePoint(const Coords3& p, const Coords3& eye);
 Coords3 CameraPointToWorld(const Coords3& p);
 Coords3 WorldDirectionToCamera(const Coords3& d);
 Coords3 CameraDirectionToWorld(const Coords3& d);

@@ -44,9 +44,10 @@ inline bool (*LightColourAtPointCall)(int thread, int light, const Coords3& p,
 // The HighlightColour, HighlightExponent, ReflectionAmount and Gleam of the
 // thread's context must hold the drawn material's values.
 
-// The object the software rasterisers draw (its own area light shows only
-// its colour).
-inline int PreviewLightingObject = 0;
+// The object the software rasterisers draw on this thread (its own area
+// light shows only its colour); the shading threads draw different objects
+// at once, so each keeps its own.
+inline thread_local int PreviewLightingObject = 0;
 void ComputePreviewLighting(int thread, int object, const Coords3& p, const Coords3& d,
                             const Coords3& n, const Coords3& s, Coords3& result);
 void ComputePreviewLightingAlt(int thread, const Coords3& p, const Coords3& d, const Coords3& n,

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "core/camera_angles.h"
 #include "core/maths.h"
+#include "raytrace/camera_space.h"
 #include "viewport/gl_draw.h"
 #include "viewport/opengl.h"
 #include "viewport/raster.h"
@@ -182,11 +183,7 @@ void ComputeViewMatrices() {
     ViewPosition = ObjectCentreDisplay[std::size_t(CurrentCamera)];
 }
 
-Coords3 WorldToCamera(const Coords3& p) {
-  double x = p[0] - ViewPosition[0], y = p[1] - ViewPosition[1], z = p[2] - ViewPosition[2];
-  TransformPoint(x, y, z);
-  return {x, y, z};
-}
+Coords3 WorldToCamera(const Coords3& p) { return CameraSpacePoint(p, ViewPosition); }
 
 // ---- Projection and clipping ---------------------------------------------------------
 

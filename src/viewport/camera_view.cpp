@@ -198,12 +198,27 @@ void TransformDrawnPointsToCamera() {
 
 std::vector<IndexRange> DrawnPointRanges() {
   std::vector<IndexRange> ranges;
+  const int group = CurrentObjectGroup;
   for (int o = 1; o <= ObjectCount; ++o) {
     const auto object = std::size_t(o);
-    if (ObjectRenderFlag[object] == 0) continue;
+    // The points of an area light light the view from wherever it lies.
+    const bool emitter = ObjectRecords[object].AreaLightOn && ObjectKind[object] != KindLight && group >= 1 &&
+                         group <= ObjectGroupCount && ObjectShownInGroup[object][std::size_t(group)] != 0;
+    if (ObjectRenderFlag[object] == 0 && !emitter) continue;
     ranges.push_back({std::max(ObjectFirstPoint[object], 1), ObjectLastPoint[object]});
   }
   return ranges;
+}
+
+void SwapDrawnPointsWithCameraSpace() {
+  RunRangesOnShadingThreads(DrawnPointRanges(), [](std::int32_t first, std::int32_t last) {
+    for (std::int32_t p = first; p <= last; ++p) {
+      const auto i = std::size_t(p);
+      std::swap(PointDisplayX[i], PointCameraX[i]);
+      std::swap(PointDisplayY[i], PointCameraY[i]);
+      std::swap(PointDisplayZ[i], PointCameraZ[i]);
+    }
+  });
 }
 
 namespace {

@@ -24,9 +24,14 @@ void DrawCameraViews(WindowId window);
 void PrepareCameraView(WindowId window);
 // The points of the objects with ObjectRenderFlag set, into camera space.
 void TransformDrawnPointsToCamera();
-// The point numbers of the objects the view draws (ObjectRenderFlag set),
-// one range per object.
+// The point numbers of the objects the view draws (ObjectRenderFlag set)
+// and of the area lights shown, one range per object.
 std::vector<IndexRange> DrawnPointRanges();
+// Swaps the display points of those objects with their camera-space
+// copies, for the shaded camera views, which read camera space there and
+// light with the area lights' points. Called twice, it gives the scene
+// back exactly.
+void SwapDrawnPointsWithCameraSpace();
 // Display modes 0 and 1 for the region of DrawRegion[0].
 void DrawWireframeView();
 // The OpenGL shaded camera view, display modes 2..4.

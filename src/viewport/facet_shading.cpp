@@ -79,8 +79,9 @@ const ShadedFacetLook& FacetLook(std::int32_t f, std::uint32_t flags) {
 }
 
 // A light at the eye: what the views show while no light set is installed.
-Vec Light(int thread, const Vec& position, const Vec& view, const Vec& normal, const Vec& colour) {
-  if (ShadedLighting != nullptr) return ShadedLighting(thread, position, view, normal, colour);
+Vec Light(int thread, const Vec& position, const Vec& view, const Vec& normal, const Vec& colour,
+          const ShadedFacetLook& look) {
+  if (ShadedLighting != nullptr) return ShadedLighting(thread, position, view, normal, colour, look);
   const double facing = std::max(0.0, -Dot(normal, view));
   const double k = 0.25 + 0.75 * facing;
   return {std::min(colour[0] * k, 1.0), std::min(colour[1] * k, 1.0), std::min(colour[2] * k, 1.0)};
@@ -106,6 +107,7 @@ class FacetUnitNormal {
     }
     return unit_;
   }
+  bool Flipped() const { return flip_; }
 
  private:
   Vec normal_;
@@ -114,8 +116,12 @@ class FacetUnitNormal {
   mutable Vec unit_{};
 };
 
+// A corner's own normal is turned round with the facet's on the back of an
+// open surface.
 Vec UnitOrFacet(const Vec& n, const FacetUnitNormal& facetNormal) {
-  return n[0] == 0 && n[1] == 0 && n[2] == 0 ? facetNormal.Get() : Unit(n);
+  if (n[0] == 0 && n[1] == 0 && n[2] == 0) return facetNormal.Get();
+  const Vec u = Unit(n);
+  return facetNormal.Flipped() ? Vec{-u[0], -u[1], -u[2]} : u;
 }
 
 struct BaseMesh {
@@ -233,13 +239,13 @@ void LightCorners(int thread, std::int32_t f, const Vec corners[3], const FacetU
                      (corners[0][1] + corners[1][1] + corners[2][1]) * 0.33333333,
                      (corners[0][2] + corners[1][2] + corners[2][2]) * 0.33333333};
     const Vec view = camera ? Unit(centre) : AxisViewDirection;
-    const Vec c = floored(Light(thread, centre, view, normal.Get(), base));
+    const Vec c = floored(Light(thread, centre, view, normal.Get(), base, look));
     for (int k = 0; k < 3; ++k) out[k].Colour = c;
     return;
   }
   for (int k = 0; k < 3; ++k) {
     const Vec view = camera ? Mesh::CornerView(f, k, corners[k]) : AxisViewDirection;
-    out[k].Colour = floored(Light(thread, corners[k], view, Mesh::CornerNormal(f, k, normal), base));
+    out[k].Colour = floored(Light(thread, corners[k], view, Mesh::CornerNormal(f, k, normal), base, look));
   }
 }
 
@@ -470,14 +476,14 @@ template <class Mesh>
       Vec view[3], normals[3];
       for (int k = 0; k < 3; ++k) view[k] = Mesh::CornerView(f, k, p[k]), normals[k] = Mesh::CornerNormal(f, k, unit);
       for (int k = 0; k < 3; ++k) {
-        const Vec lit = Light(thread, p[k], view[k], normals[k], base);
+        const Vec lit = Light(thread, p[k], view[k], normals[k], base, look);
         c.Red[k] = lit[0] * 255, c.Green[k] = lit[1] * 255, c.Blue[k] = lit[2] * 255;
         if (k == 0) first = lit;
       }
     } else {
       const Vec centre{(p[0][0] + p[1][0] + p[2][0]) * 0.33333333, (p[0][1] + p[1][1] + p[2][1]) * 0.33333333,
                        (p[0][2] + p[1][2] + p[2][2]) * 0.33333333};
-      first = Light(thread, centre, Unit(centre), unit.Get(), base);
+      first = Light(thread, centre, Unit(centre), unit.Get(), base, look);
     }
   } else if (smooth) {
     for (int k = 0; k < 3; ++k) c.Red[k] = base[0] * 255, c.Green[k] = base[1] * 255, c.Blue[k] = base[2] * 255;
@@ -528,12 +534,12 @@ void ShadeCamera(int thread, std::int32_t f) {
   const FacetUnitNormal unit(normal, open && facing > 0);
   Vertex lit[3];
   LightCorners<Mesh>(thread, f, p, unit, smooth, true, picked, look, lit);
-  Vertex clipped[4];
+  Vertex clipped[PolygonVertexMax];
   const Vertex* polygon = lit;
   int n = 3;
-  std::uint8_t hiddenEdges = Mesh::HiddenEdges(f);
+  std::uint8_t hidden = Mesh::HiddenEdges(f);
   if (nearCut) {
-    n = ClipNearPlane(lit, clipped, hiddenEdges);
+    n = ClipNearPlane(lit, clipped, hidden);
     polygon = clipped;
   }
   if (n < 3) return;
@@ -555,7 +561,7 @@ void ShadeCamera(int thread, std::int32_t f) {
     // Edges of the drawn polygon; the edge the near plane made stays
     // hidden unless every edge is asked for, or the facet is picked.
     const CameraScanProjection& pr = ShadedProjection;
-    std::int32_t sx[4], sy[4], sz[4];
+    std::int32_t sx[PolygonVertexMax], sy[PolygonVertexMax], sz[PolygonVertexMax];
     for (int k = 0; k < n; ++k) {
       const double scale = pr.FocalFactor / polygon[k].P[2];
       sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.CentreX;
@@ -566,7 +572,7 @@ void ShadeCamera(int thread, std::int32_t f) {
     ThreadFacetColour[thread] = ShadedWireColour;
     for (int k = 0; k < n; ++k) {
       const int next = (k + 1) % n;
-      const bool drawn = Mesh::Subdivided || picked || ShadedEdgesAll != 0 || (hiddenEdges >> k & 1) == 0;
+      const bool drawn = Mesh::Subdivided || picked || ShadedEdgesAll != 0 || (hidden >> k & 1) == 0;
       if (drawn) RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
     }
   }

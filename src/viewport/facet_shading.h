@@ -24,12 +24,15 @@ struct AxisScanProjection {
 inline AxisScanProjection ShadedAxisProjection{};
 
 // Lighting of one point of a facet: colour (0..1 reals, each at most 1
-// afterwards) lit at `position` seen along `view` with unit `normal`. The
-// light set of the draw installs it; without it a head light is used.
+// afterwards) lit at `position` seen along `view` with unit `normal`, with
+// the highlight and gleam of the facet's look. The light set of the draw
+// installs it; without it a head light is used.
+struct ShadedFacetLook;
 using ShadedLightingFunction = std::array<double, 3> (*)(int thread, const std::array<double, 3>& position,
                                                          const std::array<double, 3>& view,
                                                          const std::array<double, 3>& normal,
-                                                         const std::array<double, 3>& colour);
+                                                         const std::array<double, 3>& colour,
+                                                         const ShadedFacetLook& look);
 inline ShadedLightingFunction ShadedLighting = nullptr;
 // The base colour (0..1 reals) of a facet of ShadedObject; without it
 // every facet is light grey.
@@ -56,6 +59,12 @@ struct ShadedFacetLook {
   double BaseTransparency = 0;
   bool FadeOn = false;
   double Fade = 0;
+  // What the lit modes add: the material's highlight colour, exponent and
+  // strength (its reflection value), and its gleam.
+  std::array<double, 3> HighlightColour{1, 1, 1};
+  double HighlightExponent = 26;
+  double HighlightAmount = 0;
+  double Gleam = 0;
 };
 // Fills the look of a facet of the object with the given flag word (its
 // FacetFlags: the material slot; read-only on the scene, called by every

@@ -1,93 +1,58 @@
-// Preview lighting of the OpenGL shaded views (preview_lighting.h).
+// Preview lighting of the shaded views (preview_lighting.h).
 #include "viewport/preview_lighting.h"
-
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
+#include "raytrace/camera_space.h"
+#include "raytrace/ray_context.h"
+#include "raytrace/render_lights.h"
+#include "raytrace/shading.h"
 #include "ui/interface_scheme.h"
-#include "viewport/display_options.h"
 #include "viewport/camera_projection.h"
+#include "viewport/display_options.h"
+#include "viewport/facet_shading.h"
 #include "viewport/object_colours.h"
 #include "viewport/view_state.h"
 
 namespace hv {
 
-namespace {
-
-std::vector<PreviewLight> Lights;
-
-double Dot(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-Coords3 Unit(Coords3 v) {
-  const double length = std::sqrt(Dot(v, v));
-  if (length > 1e-9)
-    for (auto& c : v) c /= length;
-  return v;
-}
-
-}  // namespace
-
 void CollectPreviewLights(bool toCamera) {
-  Lights.clear();
+  RenderEmitterCount = 0;
   const int group = CurrentObjectGroup;
-  if (group < 1 || group > ObjectGroupCount) return;
+  const bool grouped = group >= 1 && group <= ObjectGroupCount;
   for (int i = 1; i <= RenderLightCount && i <= ObjectSlotCount; ++i) {
     const int o = RenderLightList[std::size_t(i)];
-    if (o < 1 || o >= ObjectSlotCount || ObjectKind[std::size_t(o)] != KindLight) continue;
-    const auto object = std::size_t(o);
+    if (o < 1 || o >= ObjectSlotCount) continue;
+    const auto light = std::size_t(o);
     // A camera view is drawn with the lights hidden as objects: it is lit
     // by those shown when it began.
-    if (!ShownWhenViewBegan(o) || IsObjectHiddenAtFrame(o)) continue;
-    PreviewLight light;
-    light.mode = LightMode[object];
-    light.position = ObjectCentreDisplay[object];
-    light.direction = LightDirectionDisplay[object];
-    const auto& c = LightRecords[object].LightColour;
-    light.colour = {c[0], c[1], c[2]};
-    if (toCamera) {
-      light.position = WorldToCamera(light.position);
-      const Coords3 origin = WorldToCamera(ViewPosition);
-      const Coords3 tip = WorldToCamera({ViewPosition[0] + light.direction[0], ViewPosition[1] + light.direction[1],
-                                         ViewPosition[2] + light.direction[2]});
-      light.direction = {tip[0] - origin[0], tip[1] - origin[1], tip[2] - origin[2]};
-    }
-    Lights.push_back(light);
+    const bool lit = grouped && o <= ObjectCount && ObjectKind[light] == KindLight && ShownWhenViewBegan(o) &&
+                     !IsObjectHiddenAtFrame(o);
+    LightActive[light] = lit ? 1 : 0;
+    if (!lit) continue;
+    const Coords3& centre = ObjectCentreDisplay[light];
+    PlaceRenderLight(o, toCamera ? WorldToCamera(centre) : centre, toCamera);
+  }
+  if (!grouped) return;
+  for (int o = 1; o <= ObjectCount && RenderEmitterCount < ObjectSlotCount; ++o) {
+    const auto object = std::size_t(o);
+    if (!ObjectRecords[object].AreaLightOn || ObjectKind[object] == KindLight) continue;
+    if (ObjectShownInGroup[object][std::size_t(group)] == 0 || IsObjectHiddenAtFrame(o)) continue;
+    RenderEmitterList[std::size_t(++RenderEmitterCount)] = std::int16_t(o);
   }
 }
 
-Coords3 PreviewLitColour(const Coords3& position, Coords3 normal, const Coords3& towardsViewer,
-                         const Coords3& base) {
-  normal = Unit(normal);
-  if (Dot(normal, towardsViewer) < 0)
-    for (auto& c : normal) c = -c;
+Coords3 PreviewLitColour(int thread, int object, const Coords3& position, const Coords3& view,
+                         const Coords3& normal, const Coords3& base, const ShadedFacetLook& look) {
+  RayContext& context = RayContexts[std::size_t(thread)];
+  context.HighlightColour = look.HighlightColour;
+  context.HighlightExponent = look.HighlightExponent;
+  context.ReflectionAmount = look.HighlightAmount;
+  context.Gleam = look.Gleam;
   Coords3 result{};
-  auto add = [&](const Coords3& colour, double factor) {
-    for (std::size_t k = 0; k < 3; ++k) result[k] += base[k] * colour[k] * factor;
-  };
-  if (Lights.empty()) add({1, 1, 1}, 0.25 + 0.75 * std::max(0.0, Dot(normal, Unit(towardsViewer))));
-  for (const PreviewLight& light : Lights) {
-    switch (light.mode) {
-      case 0:
-        for (std::size_t k = 0; k < 3; ++k) result[k] = base[k] * light.colour[k];
-        break;
-      case 1: {
-        const Coords3 d = Unit(light.direction);
-        add(light.colour, std::max(0.0, -Dot(normal, d)));
-        break;
-      }
-      default: {
-        const Coords3 l = Unit({light.position[0] - position[0], light.position[1] - position[1],
-                                light.position[2] - position[2]});
-        add(light.colour, std::max(0.0, Dot(normal, l)));
-        break;
-      }
-    }
-  }
-  for (auto& c : result) c = std::clamp(c, 0.0, 1.0);
+  if (object > 0) ComputePreviewLighting(thread, object, position, view, normal, base, result);
+  else ComputePreviewLightingAlt(thread, position, view, normal, base, result);
   return result;
 }
 

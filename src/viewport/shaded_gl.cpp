@@ -65,6 +65,7 @@ struct GlObjectDraw {
   double transparency = 0;
   unsigned texture = 0;
   std::vector<Coords3> uvq;
+  ShadedFacetLook look;  // the highlight and gleam the lit modes add
 };
 
 // The textures of one OpenGL draw: one per bitmap and look, each texel
@@ -138,6 +139,7 @@ void TakeFacetLook(GlObjectDraw& s, int facet, GlTextureSet& textures) {
   (ShadedFacetLookOf != nullptr ? ShadedFacetLookOf : ShadedFacetLookOfMaterial)(s.object, FacetFlags[std::size_t(facet)], look);
   if (ShadedTexturesOn == 0) look.Textured = false;
   s.transparency = look.Transparency;
+  s.look = look;
   s.texture = textures.For(look);
   s.base = s.texture != 0 ? Coords3{1, 1, 1} : Coords3{look.Colour[0], look.Colour[1], look.Colour[2]};
   s.uvq.clear();
@@ -158,15 +160,26 @@ void EmitShadedPolygon(const GlObjectDraw& s, const std::vector<Coords3>& positi
   Coords3 centre{};
   for (const Coords3& p : positions)
     for (std::size_t k = 0; k < 3; ++k) centre[k] += p[k] / double(positions.size());
-  auto towards = [&](const Coords3& p) {
-    return camera ? Coords3{-p[0], -p[1], -p[2]} : towardsViewerAt0;
+  // The lighting's direction from the eye to a point.
+  auto view = [&](const Coords3& p) {
+    const Coords3 d = camera ? p : Coords3{-towardsViewerAt0[0], -towardsViewerAt0[1], -towardsViewerAt0[2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return length > 1e-9 ? Coords3{d[0] / length, d[1] / length, d[2] / length} : Coords3{0, 0, 1};
   };
+  // The back of an open surface is lit as its front.
+  const Coords3 viewAtCentre = view(centre);
+  const double side = facetNormal[0] * viewAtCentre[0] + facetNormal[1] * viewAtCentre[1] + facetNormal[2] * viewAtCentre[2];
+  const double turn = side > 0 ? -1 : 1;
+  auto turned = [&](const Coords3& n) { return Coords3{n[0] * turn, n[1] * turn, n[2] * turn}; };
   auto floorSel = [&](Coords3 c) {
     if (s.sel)
       for (std::size_t k = 0; k < 3; ++k) c[k] = std::max(c[k], 0.3 * s.base[k]);
     return c;
   };
-  const Coords3 flat = s.lit ? floorSel(PreviewLitColour(centre, facetNormal, towards(centre), s.base)) : s.base;
+  auto lit = [&](const Coords3& p, const Coords3& n) {
+    return floorSel(PreviewLitColour(1, s.object, p, view(p), turned(n), s.base, s.look));
+  };
+  const Coords3 flat = s.lit ? lit(centre, facetNormal) : s.base;
   // The screen follows the colour before the light, as in the software
   // views.
   const int stipple = s.seeThrough ? 2 : textured ? 0 : TransparencyStipple(s.base, s.transparency);
@@ -186,7 +199,7 @@ void EmitShadedPolygon(const GlObjectDraw& s, const std::vector<Coords3>& positi
     if (smooth) {
       const Coords3& n = normals[k];
       const bool zero = n[0] == 0 && n[1] == 0 && n[2] == 0;
-      const Coords3 c = floorSel(PreviewLitColour(positions[k], zero ? facetNormal : n, towards(positions[k]), s.base));
+      const Coords3 c = lit(positions[k], zero ? facetNormal : n);
       GlColour(c[0], c[1], c[2]);
     }
     GlVertex(vertices[k][0], vertices[k][1], vertices[k][2]);
@@ -320,6 +333,9 @@ void DrawOpenGlPreview() {
   PrepareObjectsForViewport(PrepView(view, -1, false), RunOnShadingThreads);
   TransformDrawnPointsToCamera();
   if (lit) CollectPreviewLights(true);
+  // Camera space in the display points meanwhile, as the lighting reads
+  // an area light's points there.
+  SwapDrawnPointsWithCameraSpace();
   ShadedTexturesOn = view.Textures != 0 ? 1 : 0;
   GlTextureSet textures;
   for (int o = 1; o <= ObjectCount; ++o) {
@@ -342,7 +358,7 @@ void DrawOpenGlPreview() {
       std::vector<Coords3> in, normalsIn;
       for (int k = 0; k < 3; ++k) {
         const auto i = std::size_t(corners[k]);
-        in.push_back({PointCameraX[i], PointCameraY[i], PointCameraZ[i]});
+        in.push_back({PointDisplayX[i], PointDisplayY[i], PointDisplayZ[i]});
         normalsIn.push_back(s.smooth && FacetSmoothOff[facet] == 0 ? CornerNormal(facet, k, true) : Coords3{});
       }
       if (!(in[0][2] > 1) && !(in[1][2] > 1) && !(in[2][2] > 1)) continue;
@@ -393,6 +409,7 @@ void DrawOpenGlPreview() {
       if (all || view.ShadedLines == 2 || hidden || ghost) EmitLines(vertices, all ? 0 : edgeBits, all);
     }
   }
+  SwapDrawnPointsWithCameraSpace();
   GlFillsBehindLines(false);
   DrawLightSymbolsCameraView(false);
   DrawMotionPathsCameraView();

@@ -17,6 +17,7 @@
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "raytrace/ray_context.h"
+#include "raytrace/shading.h"
 #include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "viewport/camera_projection.h"
@@ -529,6 +530,7 @@ void PrepareObject(const ObjectRun& run) {
   const std::int32_t object = run.Object;
   const bool subdivisionPass = run.Subdivision != nullptr;
   ShadedObject = object;
+  PreviewLightingObject = object;
   ShadedSubdivision = run.Subdivision;
   ShadedHiddenAtFrame = run.Hidden ? 1 : 0;
   ShadedBoneGhost = run.Ghost ? 1 : 0;

@@ -73,11 +73,11 @@ void ApplyFallback(int v, ViewportRecord& r) {
 
 // ---- Software shading ------------------------------------------------------------
 
-std::array<double, 3> ShadedLightingOfPreview(int, const std::array<double, 3>& position,
+std::array<double, 3> ShadedLightingOfPreview(int thread, const std::array<double, 3>& position,
                                               const std::array<double, 3>& view,
                                               const std::array<double, 3>& normal,
-                                              const std::array<double, 3>& colour) {
-  return PreviewLitColour(position, normal, {-view[0], -view[1], -view[2]}, colour);
+                                              const std::array<double, 3>& colour, const ShadedFacetLook& look) {
+  return PreviewLitColour(thread, 0, position, view, normal, colour, look);
 }
 
 std::array<double, 3> ShadedBaseColourOfPreview(std::int32_t object, std::int32_t) {
@@ -109,6 +109,10 @@ void ShadedFacetLookOfMaterial(std::int32_t object, std::uint32_t facetFlags, Sh
   if (ObjectRecords[std::size_t(object)].FireObject || ObjectRecords[std::size_t(object)].IsNullObject)
     out.Colour = shading.Colour;
   out.Transparency = shading.Transparency;
+  out.HighlightColour = shading.Specular;
+  out.HighlightExponent = shading.HighlightExponent;
+  out.HighlightAmount = shading.Reflection;
+  out.Gleam = shading.Gleam;
   out.Textured = shading.Textured && shading.BitmapPixels != nullptr;
   if (!out.Textured) return;
   out.SlotUv = shading.SlotUv;
@@ -137,20 +141,6 @@ void DrawShadedViewBackground() {
   const ColourBytes w = WindowColourBytes();
   UseRasterColour(w[0], w[1], w[2]);
   DrawViewportBackground();
-}
-
-// Swaps the display points of the drawn objects with their camera-space
-// copies: the camera shading reads camera space there. Called twice, it
-// gives the scene back exactly.
-void SwapDrawnPointsWithCameraSpace() {
-  RunRangesOnShadingThreads(DrawnPointRanges(), [](std::int32_t first, std::int32_t last) {
-    for (std::int32_t p = first; p <= last; ++p) {
-      const auto i = std::size_t(p);
-      std::swap(PointDisplayX[i], PointCameraX[i]);
-      std::swap(PointDisplayY[i], PointCameraY[i]);
-      std::swap(PointDisplayZ[i], PointCameraZ[i]);
-    }
-  });
 }
 
 // The viewing direction of each axis kind, from the eye into the scene.

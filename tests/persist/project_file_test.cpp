@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
+#include <utility>
 
 #include "animation/bones.h"
 #include "animation/key_conversion.h"
@@ -267,6 +268,35 @@ TEST_F(ProjectFile, TheDefaultSceneRoundTripsUnchanged) {
     if (ObjectKind[light] == KindLight) {
       EXPECT_EQ(KeyKindShorts(6, light - 1, 0), LightRecords[light].LightRadius);
     }
+}
+
+// A grid plane is unbounded: one stored at its modelled size (as older
+// files have it) comes back with the world's half-extent in x and z, at its
+// own height; one of the world's size comes back as it was.
+TEST_F(ProjectFile, GridPlanesComeBackWithTheWorldsSize) {
+  const int small = AddMesh("small plane", {{-500, -50, -500}, {500, -50, -500}, {-500, -50, 500}, {500, -50, 500}},
+                            {{1, 2, 3}, {2, 4, 3}});
+  const double h = WorldHalfLimit;
+  const int world =
+      AddMesh("world plane", {{-h, 20, -h}, {h, 20, -h}, {-h, 20, h}, {h, 20, h}}, {{1, 2, 3}, {2, 4, 3}});
+  for (const int plane : {small, world}) {
+    ObjectKind[plane] = KindGridPlane;
+    ObjectOpen[plane] = 1;
+  }
+  Open(Save("planes.qzo"));
+  ASSERT_TRUE(LastProjectReadOk);
+  for (const auto& [plane, y] : {std::pair{small, -50.0}, std::pair{world, 20.0}}) {
+    SCOPED_TRACE(ObjectName[plane]);
+    ASSERT_EQ(ObjectKind[plane], KindGridPlane);
+    const int p = ObjectFirstPoint[plane];
+    EXPECT_NEAR(PointX[p], -h, 1e-6);
+    EXPECT_NEAR(PointZ[p], -h, 1e-6);
+    EXPECT_NEAR(PointX[p + 3], h, 1e-6);
+    EXPECT_NEAR(PointZ[p + 3], h, 1e-6);
+    EXPECT_EQ(PointY[p + 3], y);
+    const Bounds6 expected{-h, h, y, y, -h, h};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(ObjectBox[plane][k], expected[k], 1e-6) << k;
+  }
 }
 
 TEST_F(ProjectFile, LayersOfAFileWithoutMaterialListAreDropped) {

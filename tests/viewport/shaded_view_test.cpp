@@ -174,7 +174,8 @@ bool IsScenePoint(const std::array<double, 3>& p) {
 }
 
 std::array<double, 3> RecordingLighting(int, const std::array<double, 3>& position, const std::array<double, 3>& view,
-                                        const std::array<double, 3>&, const std::array<double, 3>& colour) {
+                                        const std::array<double, 3>&, const std::array<double, 3>& colour,
+                                        const ShadedFacetLook&) {
   ++LitCalls.Calls;
   const double length = std::sqrt(position[0] * position[0] + position[1] * position[1] + position[2] * position[2]);
   for (int k = 0; k < 3; ++k)

@@ -22,6 +22,8 @@
 #include "core/nurbs_layout.h"
 #include "core/selection.h"
 #include "environment/lights.h"
+#include "materials/layers.h"
+#include "materials/material_table.h"
 #include "platform/gl_context.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
@@ -114,6 +116,7 @@ class ViewportPicturesTest : public testing::SceneTest {
     LightRecords[lamp].LightRadius = 10;
     LightRecords[lamp].HaloRadius = 30;
     LightRecords[lamp].LightColour = {1, 1, 1};
+    LightRecords[lamp].LightMaxDistance = 3200;  // a new lamp's reach
     // The camera at (0, 150, -900) looking down at the origin.
     camera = AddMesh("camera", {}, {}, KindCamera);
     CurrentCamera = std::int16_t(camera);
@@ -227,6 +230,74 @@ TEST_F(ViewportPicturesTest, EveryKindAndModeMatchesItsGolden) {
       }
   }
   RenderWorkerCount = savedWorkers;
+}
+
+// The sum of a picture's channels.
+long Brightness(const Picture& p) {
+  long sum = 0;
+  for (const std::uint8_t c : p.rgb) sum += c;
+  return sum;
+}
+
+// The lit modes light with the light model of a render on both paths: a
+// lamp's reach and a spot's cone darken what lies beyond them, a shiny
+// material shows highlights, and an ambient light listed after the lamp
+// adds to it rather than taking its place.
+TEST_F(ViewportPicturesTest, TheLitModesLightAsARenderDoes) {
+  // Both objects in one grey material that does not shine.
+  const auto grey = [](int, int cube, int sphere) {
+    ASSERT_TRUE(AddMaterial(0));
+    const int m = MaterialCount;
+    MaterialColour1[std::size_t(m)] = {0.5, 0.5, 0.5};
+    MaterialRecords[std::size_t(m)].Reflection = 0;
+    for (const int o : {cube, sphere}) ASSERT_TRUE(AddMaterialLayer(o, m, 0, false, false));
+  };
+  struct Case {
+    const char* change;
+    void (*before)(int lamp, int cube, int sphere);
+    void (*apply)(int lamp, int cube, int sphere);
+    int sign;  // of the picture's change in brightness
+  };
+  const Case cases[] = {
+      {"the lamp's reach cut short", nullptr, [](int lamp, int, int) { LightRecords[lamp].LightMaxDistance = 120; },
+       -1},
+      {"the lamp made a spot aimed away", nullptr,
+       [](int lamp, int, int) {
+         LightMode[lamp] = LightSpot;
+         LightDirectionDisplay[lamp] = {0, 1, 0};
+         LightObjectReals[lamp][LightSpotRange] = 30;
+       },
+       -1},
+      {"an ambient light listed after the lamp", nullptr,
+       [](int, int, int) {
+         const int ambient = AddLight("ambient", LightAmbient);
+         LightRecords[ambient].LightColour = {0.3f, 0.3f, 0.3f};
+       },
+       +1},
+      {"the material made shiny", grey,
+       [](int, int, int) {
+         MaterialRecords[std::size_t(MaterialCount)].Reflection = 1;
+         MaterialRecords[std::size_t(MaterialCount)].Shininess = 0.8f;
+       },
+       +1},
+  };
+  for (const bool gl : {false, true})
+    for (const int kind : {0, 1})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.change << (gl ? ", OpenGL" : ", software") << ", view kind " << kind);
+        TearDown();
+        SetUp();
+        if (!UseGl(gl)) {
+          ADD_FAILURE() << "no OpenGL context";
+          return;
+        }
+        if (c.before != nullptr) c.before(lamp, cube, sphere);
+        const long lit = Brightness(Render(kind, 4));
+        c.apply(lamp, cube, sphere);
+        const long changed = Brightness(Render(kind, 4));
+        if (c.sign < 0) EXPECT_LT(changed, lit - lit / 50);
+        else EXPECT_GT(changed, lit + lit / 50);
+      }
 }
 
 // Only mode 4 reads corner normals: the flat modes' frames leave them as
