@@ -54,7 +54,7 @@ struct SpaceTreeNode {
 // the facet tests of the walks would reject one by one; the walks skip the
 // run instead. Bit k of the mask is set where the ray meets run k of
 // `balls` (k < count <= 32).
-constexpr int SpaceChunkFacets = 16;
+constexpr int SpaceChunkFacets = 8;
 inline std::uint32_t RunsMetMask(const float* balls, int count, const BallRay& ray) {
   return RayMeetsBallsMask(count, ray, [balls](int k) { return balls + 4 * k; });
 }

@@ -124,6 +124,50 @@ TEST_F(PhotonMapTest, BalancedTreeFindsWhatBruteForceFinds) {
   FreePhotonGatherArrays();
 }
 
+// Each gather starts from the bound the thread's last one left at the same
+// depth: along a path of hits, jumps included, and with a limiting initial
+// radius, every search still holds exactly the k nearest photons within it.
+TEST_F(PhotonMapTest, SearchesBoundByTheLastOneHoldTheNearestPhotons) {
+  ResetRenderScene(1);
+  FillMap(PhotonMap, 6000, 9);
+  BalancePhotonMap(PhotonMap);
+  constexpr int K = 60;
+  PhotonGatherCountSetting = K;
+  CausticGatherCountSetting = 10;
+  PhotonGatherRadius = {PhotonGatherRadiusOf(K), PhotonGatherRadiusOf(10)};
+  PreparePhotonGatherArrays(1, K, 10, 1);
+  RayContext& c = RayContexts[1];
+  c.RayLevel = 0;
+  c.GatherReuse = c.SupersampleActive = 0;
+  c.SurfaceColour = {1, 1, 1};
+  c.GatherNormal = {0, 1, 0};
+  const PhotonGatherBlock& b = PhotonGatherArrays[1];
+  const Coords3 path[] = {{0, 0, 0}, {0.5, 0, 0}, {1, 0.2, 0}, {1.5, 0.4, 0.1}, {60, -40, 20},
+                          {60.2, -40, 20}, {-95, 95, -95}, {-94, 95, -95}, {0, 0, 0}};
+  for (const double radius : {1000.0, 26.0}) {  // k held; about k within the radius
+    PhotonSearchRadius = {radius, radius};
+    ClearPhotonGatherHistory();
+    for (const Coords3& p : path) {
+      GatherPhotons(1, 1, p, {0, 1, 0});
+      std::vector<std::pair<double, int>> brute;
+      for (int i = 0; i < PhotonMap.Count; ++i) {
+        const auto& q = PhotonMap.Photons[std::size_t(i)].PhotonPosition;
+        const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d < radius) brute.push_back({d, i});
+      }
+      std::sort(brute.begin(), brute.end());
+      brute.resize(std::min<std::size_t>(brute.size(), K));
+      std::vector<int> want, got(b.HeapIndices.begin() + 1, b.HeapIndices.begin() + 1 + b.FoundCount);
+      for (const auto& [d, i] : brute) want.push_back(i);
+      std::sort(want.begin(), want.end());
+      std::sort(got.begin(), got.end());
+      ASSERT_EQ(got, want) << "radius " << radius << " at " << p[0] << ", " << p[1] << ", " << p[2];
+    }
+  }
+  FreePhotonGatherArrays();
+}
+
 TEST_F(PhotonMapTest, SmallMapsAndFlatMapsSplitAsTheLayoutSays) {
   FillMap(PhotonMap, 20, 8);
   BalancePhotonMap(PhotonMap);
