@@ -40,8 +40,10 @@ void CollectPreviewLights(bool toCamera) {
     if (o < 1 || o >= ObjectSlotCount || ObjectKind[std::size_t(o)] != KindLight) continue;
     const auto object = std::size_t(o);
     // A camera view is drawn with the lights hidden as objects: it is lit
-    // by those shown when it began.
+    // by those shown when it began. A light that viewport renders leave out
+    // lights no view.
     if (!ShownWhenViewBegan(o) || IsObjectHiddenAtFrame(o)) continue;
+    if (ObjectRecords[object].HiddenInViewportRender != 0) continue;
     PreviewLight light;
     light.mode = LightMode[object];
     light.position = ObjectCentreDisplay[object];
