@@ -401,6 +401,11 @@ std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthS
 
 std::array<double, 3> CameraViewOf(const std::array<double, 3>& point) { return Unit(point); }
 
+void CameraViewRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
+                     std::array<double, 3>* out) {
+  for (std::int32_t p = first; p <= last; ++p) out[p] = Unit({x[p], y[p], z[p]});
+}
+
 namespace {
 
 // The normal of a picked facet: a dot at its centre in the selected-facet
@@ -460,8 +465,12 @@ template <class Mesh>
   Vec first = base;  // the colour of corner 1
   if (ShadedFlatUnlit == 0) {
     if (smooth) {
+      // The corners' views and unit normals first: their divisions and
+      // roots do not wait on one another's lighting.
+      Vec view[3], normals[3];
+      for (int k = 0; k < 3; ++k) view[k] = Mesh::CornerView(f, k, p[k]), normals[k] = Mesh::CornerNormal(f, k, unit);
       for (int k = 0; k < 3; ++k) {
-        const Vec lit = Light(thread, p[k], Mesh::CornerView(f, k, p[k]), Mesh::CornerNormal(f, k, unit), base);
+        const Vec lit = Light(thread, p[k], view[k], normals[k], base);
         c.Red[k] = lit[0] * 255, c.Green[k] = lit[1] * 255, c.Blue[k] = lit[2] * 255;
         if (k == 0) first = lit;
       }

@@ -158,6 +158,49 @@ TEST_F(ShadedView, LitModesShadeTheSphereUnevenlyAndModeTwoEvenly) {
   EXPECT_GT(Pixel(63, 46)[0], 64);  // still the sphere, not the background
 }
 
+// Every point the lighting is asked about is seen from the eye along its
+// own direction: in mode 4 each corner of a smooth facet along the line to
+// that corner (not the facet's centre, nor one direction for the object),
+// in mode 3 the facet's centre along the line to the centre.
+struct LightingCalls {
+  std::atomic<int> Calls{0}, Askew{0}, AtCorners{0};
+};
+LightingCalls LitCalls;
+
+bool IsScenePoint(const std::array<double, 3>& p) {
+  for (std::int32_t q = 1; q <= ObjectLastPoint[ObjectCount]; ++q)
+    if (PointDisplayX[q] == p[0] && PointDisplayY[q] == p[1] && PointDisplayZ[q] == p[2]) return true;
+  return false;
+}
+
+std::array<double, 3> RecordingLighting(int, const std::array<double, 3>& position, const std::array<double, 3>& view,
+                                        const std::array<double, 3>&, const std::array<double, 3>& colour) {
+  ++LitCalls.Calls;
+  const double length = std::sqrt(position[0] * position[0] + position[1] * position[1] + position[2] * position[2]);
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(view[k] - position[k] / length) > 1e-12) {
+      ++LitCalls.Askew;
+      break;
+    }
+  if (IsScenePoint(position)) ++LitCalls.AtCorners;
+  return colour;
+}
+
+TEST_F(ShadedView, EachLitPointIsSeenAlongItsOwnLineFromTheEye) {
+  ShadedLighting = RecordingLighting;  // the sphere is smooth, the cube flat
+  for (const int mode : {3, 4})
+    for (const int threads : {1, 4}) {
+      LitCalls.Calls = 0, LitCalls.Askew = 0, LitCalls.AtCorners = 0;
+      Draw(threads, mode, true, 0);
+      EXPECT_GT(LitCalls.Calls.load(), 200) << mode << " " << threads;
+      EXPECT_EQ(LitCalls.Askew.load(), 0) << mode << " " << threads;
+      // Mode 4 lights the sphere's corners themselves, mode 3 only centres.
+      if (mode == 4) EXPECT_GT(LitCalls.AtCorners.load(), LitCalls.Calls.load() / 2) << threads;
+      else EXPECT_EQ(LitCalls.AtCorners.load(), 0) << threads;
+    }
+  ShadedLighting = nullptr;
+}
+
 // A bitmap of two texels across, red then blue, for every facet.
 const std::uint8_t TwoTexels[6] = {255, 0, 0, 0, 0, 255};
 void TexturedLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
