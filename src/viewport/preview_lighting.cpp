@@ -26,9 +26,10 @@ void CollectPreviewLights(bool toCamera) {
     if (o < 1 || o >= ObjectSlotCount) continue;
     const auto light = std::size_t(o);
     // A camera view is drawn with the lights hidden as objects: it is lit
-    // by those shown when it began.
+    // by those shown when it began. A light that viewport renders leave out
+    // lights no view.
     const bool lit = grouped && o <= ObjectCount && ObjectKind[light] == KindLight && ShownWhenViewBegan(o) &&
-                     !IsObjectHiddenAtFrame(o);
+                     !IsObjectHiddenAtFrame(o) && ObjectRecords[light].HiddenInViewportRender == 0;
     LightActive[light] = lit ? 1 : 0;
     if (!lit) continue;
     const Coords3& centre = ObjectCentreDisplay[light];

@@ -703,7 +703,21 @@ TEST_F(ViewportPicturesTest, TheCameraViewHidesItsLightsYetShowsTheirSymbolsAndT
   }
   // A lamp the user hid is neither drawn nor lights the view.
   ObjectShownInGroup[lamp][CurrentObjectGroup] = 0;
-  for (const int mode : {0, 3}) EXPECT_GT(DifferingPixels(Render(0, mode), plain[std::size_t(mode)].rgb, 0), 0) << mode;
+  std::vector<Picture> unlit;
+  for (const int kind : {0, 1})
+    for (const int mode : {0, 3}) {
+      unlit.push_back(Render(kind, mode));
+      if (kind == 0) EXPECT_GT(DifferingPixels(unlit.back(), plain[std::size_t(mode)].rgb, 0), 0) << mode;
+    }
+  // Nor is a shown lamp that viewport renders leave out, in the camera view
+  // and the axis views alike.
+  ObjectShownInGroup[lamp][CurrentObjectGroup] = 1;
+  ObjectRecords[lamp].HiddenInViewportRender = 1;
+  std::size_t k = 0;
+  for (const int kind : {0, 1})
+    for (const int mode : {0, 3})
+      EXPECT_EQ(DifferingPixels(Render(kind, mode), unlit[k++].rgb, 0), 0) << "kind " << kind << ", mode " << mode;
+  ObjectRecords[lamp].HiddenInViewportRender = 0;
   ViewportHookTable = saved;
 }
 
