@@ -14,8 +14,12 @@
 // composed down the tree as 4x4 matrices applied to the points, and linear
 // blend skinning of the same points; for the lattice, the 64 Bernstein
 // terms per point with no frame or box work. "ratio" is ours over the peer.
+// The evaluation and the kinematics rows also give the processor time of
+// the working thread ("cpu"), which a loaded machine does not stretch, and
+// their ratio from it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -38,6 +42,7 @@
 #include "core/state_owners.h"
 #include "platform/system.h"
 #include "scenetree/hierarchy.h"
+#include "processor_time.h"
 
 namespace hv {
 namespace {
@@ -207,23 +212,30 @@ void PeerEvaluate(const AnimatedScene& scene, int frame, std::vector<Mat4>& worl
 
 void BM_EvaluateFrame(benchmark::State& state) {
   const AnimatedScene scene = BuildAnimatedScene();
-  double ours = 0, peer = 0;
+  double ours = 0, peer = 0, oursCpu = 0, peerCpu = 0;
   int frame = 1;
   std::vector<Mat4> world;
   for (auto _ : state) {
     frame = frame % 290 + 1;
     auto start = Clock::now();
+    double cpu = bench::ThreadSeconds();
     CurrentFrame = frame;
     EvaluateAnimationAtCurrentFrame();
+    oursCpu += bench::ThreadSeconds() - cpu;
     ours += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     start = Clock::now();
+    cpu = bench::ThreadSeconds();
     PeerEvaluate(scene, frame, world);
+    peerCpu += bench::ThreadSeconds() - cpu;
     peer += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
   const double n = double(state.iterations());
   state.counters["ours_ms"] = ours / n;
   state.counters["peer_ms"] = peer / n;
   state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  state.counters["ours_cpu_ms"] = oursCpu * 1000 / n;
+  state.counters["peer_cpu_ms"] = peerCpu * 1000 / n;
+  state.counters["cpu_ratio"] = peerCpu > 0 ? oursCpu / peerCpu : 0;
   CurrentFrame = 0;
 }
 BENCHMARK(BM_EvaluateFrame)->Unit(benchmark::kMillisecond);
@@ -396,23 +408,37 @@ void BM_InverseKinematics(benchmark::State& state) {
   BuildChain();
   std::array<Coords3, 7> chain{};
   for (int j = 0; j <= 6; ++j) chain[std::size_t(j)] = {20.0 * j - 2, 0, 0};
-  double ours = 0, peer = 0;
+  double ours = 0, peer = 0, oursCpu = 0, peerCpu = 0;
   long events = 0;
+  // Events in runs of 16, each run timed whole: a peer event takes about
+  // as long as reading the processor clock.
+  constexpr int Run = 16;
+  std::array<Coords3, Run> targets{};
   for (auto _ : state) {
-    const double a = 0.01 * double(events);
-    const Coords3 target{100 + 10 * std::cos(a), 15 * std::sin(a), 5};
-    KinEffector = {ObjectAxisFrame[6][6][0] + 2, ObjectAxisFrame[6][6][1], ObjectAxisFrame[6][6][2]};
+    for (int e = 0; e < Run; ++e) {
+      const double a = 0.01 * double(events + e);
+      targets[std::size_t(e)] = {100 + 10 * std::cos(a), 15 * std::sin(a), 5};
+    }
     auto start = Clock::now();
-    RunInverseKinematics(6, target);
+    double cpu = bench::ThreadSeconds();
+    for (const Coords3& target : targets) {
+      KinEffector = {ObjectAxisFrame[6][6][0] + 2, ObjectAxisFrame[6][6][1], ObjectAxisFrame[6][6][2]};
+      RunInverseKinematics(6, target);
+    }
+    oursCpu += bench::ThreadSeconds() - cpu;
     ours += std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();
-    PeerCcd(chain, target);
+    cpu = bench::ThreadSeconds();
+    for (const Coords3& target : targets) PeerCcd(chain, target);
+    peerCpu += bench::ThreadSeconds() - cpu;
     peer += std::chrono::duration<double>(Clock::now() - start).count();
-    ++events;
+    events += Run;
   }
   state.counters["ours_events_per_s"] = ours > 0 ? double(events) / ours : 0;
   state.counters["peer_events_per_s"] = peer > 0 ? double(events) / peer : 0;
   state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  state.counters["ours_cpu_us"] = oursCpu * 1e6 / double(std::max(1L, events));
+  state.counters["cpu_ratio"] = peerCpu > 0 ? oursCpu / peerCpu : 0;
 }
 BENCHMARK(BM_InverseKinematics);
 

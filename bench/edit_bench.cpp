@@ -4,8 +4,10 @@
 // dragged point onto the nearest mesh point in space (a plain nearest-point
 // scan), and dropping a small cube onto the mesh (Embree building its BVH
 // and casting the same vertical rays). Each of ours should stay under a
-// screen frame, 16 ms, so that a drag keeps up. The ratio rows are ours
-// over the peer's time.
+// screen frame, 16 ms, so that a drag keeps up. Each row gives the wall
+// time ("ms") and the processor time of the working thread ("cpu_ms"),
+// which a loaded machine does not stretch; the ratio rows are ours over
+// the peer's processor time.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
@@ -29,6 +31,7 @@
 #include "ui/alerts.h"
 #include "viewport/display_options.h"
 #include "grid_scene.h"
+#include "processor_time.h"
 #include "persist/view_combos.h"
 #include "platform/system.h"
 #include "viewport/raster.h"
@@ -40,7 +43,7 @@ namespace {
 constexpr int Side = 708;  // 2 x 707 x 707 = 999,698 facets
 int Grid = 0;
 int Cube = 0;
-std::map<std::string, double> Seconds;
+std::map<std::string, double> Seconds;  // processor time per run
 RTCDevice Device = nullptr;
 
 void Prepare() {
@@ -130,16 +133,23 @@ float EmbreeDown(RTCScene scene, float x, float y, float z) {
   return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? -1 : rh.ray.tfar;
 }
 
+// Ours work on the calling thread; Embree builds on threads of its own, so
+// its rows count the whole process.
 template <class Work>
 void Timed(benchmark::State& state, const std::string& name, Work work) {
-  double total = 0;
+  const bool peer = name.rfind("peer", 0) == 0;
+  auto processorSeconds = [peer] { return peer ? bench::ProcessSeconds() : bench::ThreadSeconds(); };
+  double wall = 0, processor = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = processorSeconds();
     work();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    processor += processorSeconds() - c0;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  Seconds[name] = total / double(state.iterations());
-  state.counters["ms"] = Seconds[name] * 1000;
+  Seconds[name] = processor / double(state.iterations());
+  state.counters["ms"] = wall / double(state.iterations()) * 1000;
+  state.counters["cpu_ms"] = Seconds[name] * 1000;
 }
 
 void BM_OurAxisViewPick(benchmark::State& state) {

@@ -5,11 +5,14 @@
 // same transformed points and facets; the copies' move on one thread and on
 // the machine's; and a playback frame of the copies stepped on from the
 // frame before beside one simulated from the start. Prints the times and
-// the ratios.
+// the ratios; the sprites' rows also the processor time of every thread,
+// which a loaded machine does not stretch, and a sum of our particles'
+// state, which a change meant to leave the results alone must not move.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "animation/evaluation.h"
@@ -28,6 +31,7 @@
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "scenetree/hierarchy.h"
+#include "processor_time.h"
 
 namespace hv {
 namespace {
@@ -115,7 +119,9 @@ double SpritesBench(int threads) {
   CurrentFrame = 2;
   ParticleStepThreads = threads;
   const auto a = Clock::now();
+  const double cpuA = bench::ProcessSeconds();
   StepParticleFrame();
+  const double cpuB = bench::ProcessSeconds();
   const auto b = Clock::now();
   const int used = ParticleStepThreadCount(ParticleCount);
   ParticleStepThreads = 0;
@@ -136,11 +142,23 @@ double SpritesBench(int threads) {
     }
     p.x += mx, p.y += my, p.z += mz;
   }
+  const double cpuC = bench::ProcessSeconds();
   const auto c = Clock::now();
   std::printf("1,000,000 sprites, one frame with turbulence and collisions on %d thread(s): %.1f ms; plain loop %.1f ms; "
               "ratio %.2f (goal under 200 ms)\n",
               used, Ms(a, b), Ms(b, c), Ms(a, b) / std::max(1e-6, Ms(b, c)));
-  std::printf("  (%d particles live, checksum %.3f)\n", ParticleCount, plain[12345].y);
+  // Processor time of every thread: on a loaded machine the wall times
+  // follow the load, these the work.
+  std::printf("  processor time: ours %.1f ms on all threads, plain loop %.1f ms; ratio %.2f\n", (cpuB - cpuA) * 1000,
+              (cpuC - cpuB) * 1000, (cpuB - cpuA) / std::max(1e-9, cpuC - cpuB));
+  // Ours summed, so that a change that should leave the step's results as
+  // they were can be seen to.
+  double ours = 0;
+  for (int i = 1; i <= ParticleCount; ++i) {
+    const ParticleRecord& p = ParticleRecords[std::size_t(i)];
+    ours += p.X + 2 * p.Y + 3 * p.Z + p.DirectionX + p.DirectionY + p.DirectionZ + p.Speed;
+  }
+  std::printf("  (%d particles live, checksum %.3f, ours %.9e)\n", ParticleCount, plain[12345].y, ours);
   EndParticleSimulation();
   ObjectCount = 0;
   EnsureGeometryCapacity(-1, 0);
@@ -277,6 +295,12 @@ int main() {
   FramesPerSecond = 25;
   RenderStartFrame = 1;
   MaxParticles2D = 1000000;
+  // HV_SPRITES_ONLY=<threads> (0: the machine's) runs the sprites' row
+  // alone, for a profiler.
+  if (const char* only = std::getenv("HV_SPRITES_ONLY")) {
+    SpritesBench(std::atoi(only));
+    return 0;
+  }
   const double one = SpritesBench(1);
   const double many = SpritesBench(0);
   std::printf("  threads against one thread: %.2f times as fast\n", one / std::max(1e-6, many));

@@ -195,13 +195,21 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // The 13 steps of each axis, clipped to the joint's limits. A candidate
   // composes the turns of its three steps in the order JointTurn gives
   // them (the earlier axes first).
+  // Filled whole below for every step: 39 of them are made for each joint
+  // of each event, so they are not cleared first.
   struct AxisStep {
-    bool allowed = false;
-    double value = 0;
-    bool exact = false;
-    MatrixTable turn{};   // as SetArbitraryAxisRotation makes it, when exact
-    double near[3][3]{};  // the same turn from one sine and cosine
+    bool allowed;
+    double value;
+    int exact;           // its slot in `exactTurns` once made, else -1
+    double near[3][3];   // the turn from one sine and cosine; 0 when none
   };
+  // The turns as SetArbitraryAxisRotation makes them, made only for the
+  // few steps of candidates measured exactly; past the last slot a turn
+  // is made again each time it is asked for.
+  constexpr int ExactSlots = 6;
+  MatrixTable exactTurns[ExactSlots];
+  MatrixTable spareTurn;
+  int exactUsed = 0;
   const AxisFrame& f = ObjectAxisFrame[joint];
   AxisStep axis[3][13];
   bool plainAxes = true;
@@ -214,8 +222,12 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     unitAxis[a] = {u[0], u[1], u[2]};
     for (int i = -6; i <= 6; ++i) {
       AxisStep& step = axis[a][i + 6];
+      step.exact = -1;
       step.allowed = ClipKinStep(joint, a, KinStepValue(i), step.value);
-      if (!step.allowed || step.value == 0) continue;
+      if (!step.allowed || step.value == 0) {
+        for (auto& row : step.near) row[0] = row[1] = row[2] = 0;
+        continue;
+      }
       // The turn about the unit axis u by the angle, as the row-vector
       // tables have it; an unclipped step takes its sine and cosine from
       // the table.
@@ -228,12 +240,12 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     }
   }
   auto exact = [&](AxisStep& step, int a) -> const MatrixTable& {
-    if (!step.exact) {
-      SetArbitraryAxisRotation(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
-                               f[2 * a + 1][2] - f[2 * a][2], step.value * DegreesToRadians, step.turn);
-      step.exact = true;
-    }
-    return step.turn;
+    if (step.exact >= 0) return exactTurns[step.exact];
+    MatrixTable& turn = exactUsed < ExactSlots ? exactTurns[exactUsed] : spareTurn;
+    SetArbitraryAxisRotation(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
+                             f[2 * a + 1][2] - f[2 * a][2], step.value * DegreesToRadians, turn);
+    if (exactUsed < ExactSlots) step.exact = exactUsed++;
+    return turn;
   };
   auto then = [&](AxisStep& step, int a, const MatrixTable& before) {
     if (step.value == 0) return before;
@@ -315,62 +327,105 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // the axis and across it allow: (vR.u)(w.u) + |vR across| |w across|
   // bounds (vR)Z.w. A row of Z steps whose bound lies beyond the least
   // value found (and the slack, twice) holds no candidate to measure, and
-  // is not summed; the row of the least bound is summed first.
+  // is not summed.
   const Coords3& uz = unitAxis[2];
   const double wAlong = dot(w, uz), wAcross = std::sqrt(std::max(0.0, dot(w, w) - wAlong * wAlong));
-  // Every (X, Y) row at once, a coordinate to an array, so that the sums
-  // run side by side; refused rows are bounded by infinity.
-  double ax[169], ay[169], az[169], rowBound[169];
-  for (int i = 0; i < 13; ++i) {
-    Coords3 afterX = v;
-    if (axis[0][i].allowed) times(v, axis[0][i], afterX);
-    for (int j = 0; j < 13; ++j) {
-      const AxisStep& y = axis[1][j];
-      const int r = 13 * i + j;
-      if (y.value == 0) {
-        ax[r] = afterX[0], ay[r] = afterX[1], az[r] = afterX[2];
-        continue;
-      }
-      ax[r] = afterX[0] * y.near[0][0] + afterX[1] * y.near[1][0] + afterX[2] * y.near[2][0];
-      ay[r] = afterX[0] * y.near[0][1] + afterX[1] * y.near[1][1] + afterX[2] * y.near[2][1];
-      az[r] = afterX[0] * y.near[0][2] + afterX[1] * y.near[1][2] + afterX[2] * y.near[2][2];
+  // The bound of a row needs only v's part along the Z axis after its X
+  // and Y steps: (vXY).u = (vX).(Y u), one dot product a row with u turned
+  // back by each Y step. Its part across follows from the length, which
+  // the turns keep (their rounding lies far inside the slack). The rows'
+  // vectors themselves are made only for the rows that are summed.
+  double backUX[13], backUY[13], backUZ[13];
+  for (int j = 0; j < 13; ++j) {
+    const AxisStep& y = axis[1][j];
+    if (y.value == 0) {
+      backUX[j] = uz[0], backUY[j] = uz[1], backUZ[j] = uz[2];
+      continue;
     }
+    backUX[j] = y.near[0][0] * uz[0] + y.near[0][1] * uz[1] + y.near[0][2] * uz[2];
+    backUY[j] = y.near[1][0] * uz[0] + y.near[1][1] * uz[1] + y.near[1][2] * uz[2];
+    backUZ[j] = y.near[2][0] * uz[0] + y.near[2][1] * uz[1] + y.near[2][2] * uz[2];
   }
-  for (int r = 0; r < 169; ++r) {
-    const double along = ax[r] * uz[0] + ay[r] * uz[1] + az[r] * uz[2];
-    const double across = std::sqrt(std::max(0.0, ax[r] * ax[r] + ay[r] * ay[r] + az[r] * az[r] - along * along));
-    rowBound[r] = lengths - 2 * (along * wAlong + across * wAcross);
+  Coords3 afterX[13];
+  for (int i = 0; i < 13; ++i) {
+    afterX[i] = v;
+    if (axis[0][i].allowed) times(v, axis[0][i], afterX[i]);
   }
-  for (int i = 0; i < 13; ++i)
-    for (int j = 0; j < 13; ++j)
-      if (!axis[0][i].allowed || !axis[1][j].allowed) rowBound[13 * i + j] = INFINITY;
-  double leastBound = INFINITY;
-  for (int r = 0; r < 169; ++r) leastBound = rowBound[r] < leastBound ? rowBound[r] : leastBound;
-  int first = -1;
-  for (int r = 0; r < 169 && first < 0; ++r)
-    if (std::isfinite(leastBound) && rowBound[r] == leastBound) first = r;
+  const double vv = dot(v, v);
+  double along[169];
+  for (int i = 0; i < 13; ++i) {
+    const double x = afterX[i][0], y = afterX[i][1], z = afterX[i][2];
+    for (int j = 0; j < 13; ++j) along[13 * i + j] = x * backUX[j] + y * backUY[j] + z * backUZ[j];
+  }
+  // A row's bound is lengths - 2 g(along) with g(a) = a wAlong + sqrt(vv - a^2)
+  // wAcross, and a row is summed while its bound lies within the least
+  // value found and twice the slack. With a = |v| cos phi, g is |v| |w|
+  // cos(phi - psi) (cos psi = wAlong / |w|): the rows that may be summed
+  // are those of one interval of a, found again whenever the least value
+  // falls, so that a row costs two comparisons. The interval is widened a
+  // little beyond its rounding: a row too many is summed for nothing, none
+  // that holds a near candidate is passed over.
+  const double vLength = std::sqrt(vv), wLength = std::sqrt(dot(w, w));
+  double lowest = -INFINITY, highest = INFINITY;
   double nearness[13][13][13];
   double rowLeast[13][13];
   double least = INFINITY;
+  auto narrow = [&] {
+    lowest = -INFINITY, highest = INFINITY;
+    const double scale = vLength * wLength;
+    if (!(scale > 0) || !std::isfinite(least) || !std::isfinite(scale)) return;
+    const double c = (lengths - least - 2 * slack) / (2 * scale);
+    if (!(c > -1)) return;
+    const double cp = wAlong / wLength, sp = wAcross / wLength;
+    const double sn = std::sqrt(std::max(0.0, 1 - c * c));
+    const double margin = 1e-6 * vLength;
+    if (c >= cp) highest = vLength * (cp * c + sp * sn) + margin;
+    if (c >= -cp) lowest = vLength * (cp * c - sp * sn) - margin;
+  };
   auto sumRow = [&](int i, int j) {
-    const int r = 13 * i + j;
-    const double x = ax[r], y = ay[r], z = az[r];
+    Coords3 a;
+    times(afterX[i], axis[1][j], a);
+    const double x = a[0], y = a[1], z = a[2];
     double* row = nearness[i][j];
     for (int k = 0; k < 13; ++k) row[k] = lengths - 2 * (x * backX[k] + y * backY[k] + z * backZ[k]) + refused[k];
     if (i == 6 && j == 6) row[6] = INFINITY;
     double m = INFINITY;
     for (int k = 0; k < 13; ++k) m = row[k] < m ? row[k] : m;
     rowLeast[i][j] = m;
-    least = m < least ? m : least;
+    if (m < least) {
+      least = m;
+      narrow();
+    }
   };
-  if (first >= 0) sumRow(first / 13, first % 13);
+  // The row first summed is the one of the least bound as near as cheaply
+  // told: its part along the axis nearest the one that turns v onto w.
+  int first = -1;
+  double nearest = INFINITY;
+  const double aim = wLength > 0 ? vLength * wAlong / wLength : 0;
   for (int i = 0; i < 13; ++i) {
     if (!axis[0][i].allowed) continue;
     for (int j = 0; j < 13; ++j) {
-      if (!axis[1][j].allowed || 13 * i + j == first) continue;
-      if (rowBound[13 * i + j] > least + 2 * slack) rowLeast[i][j] = INFINITY;
-      else sumRow(i, j);
+      const double off = std::fabs(along[13 * i + j] - aim);
+      if (axis[1][j].allowed && off < nearest) nearest = off, first = 13 * i + j;
     }
+  }
+  // The rows within the interval the first row leaves, listed in the
+  // search order without a branch a row (which way the test goes cannot
+  // be foretold); the list is tested again as the interval narrows.
+  bool rowAllowed[169];
+  for (int i = 0; i < 13; ++i)
+    for (int j = 0; j < 13; ++j) rowAllowed[13 * i + j] = axis[0][i].allowed && axis[1][j].allowed;
+  int rows[169];
+  int rowCount = 0;
+  if (first >= 0) sumRow(first / 13, first % 13);
+  for (int r = 0; r < 169; ++r) {
+    rows[rowCount] = r;
+    rowCount += int(rowAllowed[r] & (along[r] >= lowest) & (along[r] <= highest) & (r != first));
+  }
+  for (int n = 0; n < rowCount; ++n) {
+    const int r = rows[n];
+    if (along[r] >= lowest && along[r] <= highest) sumRow(r / 13, r % 13);
+    else rowLeast[r / 13][r % 13] = INFINITY;
   }
   const double within = least + slack;
   if (!std::isfinite(within)) {
@@ -380,14 +435,19 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
           if (allowed(i, j, k)) measure(i, j, k);
     return out;
   }
-  for (int i = 0; i < 13; ++i) {
-    if (!axis[0][i].allowed) continue;
-    for (int j = 0; j < 13; ++j) {
-      if (!axis[1][j].allowed || !(rowLeast[i][j] <= within)) continue;
-      for (int k = 0; k < 13; ++k)
-        if (nearness[i][j][k] <= within) measure(i, j, k);
-    }
+  // In the search order: the first row in its place among the listed ones.
+  auto measureRow = [&](int r) {
+    const int i = r / 13, j = r % 13;
+    if (!(rowLeast[i][j] <= within)) return;
+    for (int k = 0; k < 13; ++k)
+      if (nearness[i][j][k] <= within) measure(i, j, k);
+  };
+  bool firstDone = first < 0;
+  for (int n = 0; n < rowCount; ++n) {
+    if (!firstDone && first < rows[n]) measureRow(first), firstDone = true;
+    measureRow(rows[n]);
   }
+  if (!firstDone) measureRow(first);
   return out;
 }
 

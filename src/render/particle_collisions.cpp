@@ -33,6 +33,14 @@ struct StretchedPlane {
 };
 std::vector<StretchedPlane> StretchedPlanes;
 
+// The world boxes the reflectors' surfaces lie in, for the step prepared
+// last: a particle whose move for the frame stays clear of all of them
+// cannot meet any, and casts no ray. Only meshes and patches have one (a
+// box round their points, grown as the tracer grows theirs); with any other
+// reflector every move is cast.
+std::vector<Bounds6> ReflectorBoxes;
+bool EveryMoveCast = true;
+
 bool IsReflector(int o) {
   return ObjectRecords[std::size_t(o)].ParticleReflector && IsShownInCurrentGroup(o) &&
          ObjectPointCount[std::size_t(o)] > 0;
@@ -148,6 +156,34 @@ void PrepareParticleColliders(int mode) {
       PreparePrimitiveForRender(o);
     }
   }
+  ReflectorBoxes.clear();
+  EveryMoveCast = false;
+  for (int o : reflectors) {
+    if (!IsFacetObject(o)) {
+      EveryMoveCast = true;
+      break;
+    }
+    Bounds6 box{INFINITY, -INFINITY, INFINITY, -INFINITY, INFINITY, -INFINITY};
+    for (std::int32_t p = ObjectFirstPoint[std::size_t(o)]; p <= ObjectLastPoint[std::size_t(o)]; ++p) {
+      const double v[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+      for (std::size_t a = 0; a < 3; ++a) {
+        box[2 * a] = std::min(box[2 * a], v[a]);
+        box[2 * a + 1] = std::max(box[2 * a + 1], v[a]);
+      }
+    }
+    // Grown past the point spheres and the facet tests' tolerances.
+    const ObjectRecord& r = ObjectRecords[std::size_t(o)];
+    for (std::size_t a = 0; a < 3; ++a) {
+      const double g = (r.PointSpheresOn ? double(r.PointSphereRadius) : 0.0) + 1.0 +
+                       1e-6 * (std::fabs(box[2 * a]) + std::fabs(box[2 * a + 1]));
+      box[2 * a] -= g;
+      box[2 * a + 1] += g;
+    }
+    // A box that is not a number everywhere proves nothing.
+    for (double v : box)
+      if (!std::isfinite(v)) EveryMoveCast = true;
+    ReflectorBoxes.push_back(box);
+  }
   RayCellMasksOn = 255;
   ParticleRayMode = 1;
 }
@@ -161,6 +197,19 @@ void Collide2DParticle(int s, int particle, int thread) {
   const Coords3 u{d[0] / L, d[1] / L, d[2] / L};
   ParticleRecord& p = ParticleRecords[std::size_t(particle)];
   const Coords3 o{p.X, p.Y, p.Z};
+  if (!EveryMoveCast) {
+    bool near = false;
+    for (const Bounds6& b : ReflectorBoxes) {
+      const bool apart = std::min(o[0], o[0] + d[0]) > b[1] || std::max(o[0], o[0] + d[0]) < b[0] ||
+                         std::min(o[1], o[1] + d[1]) > b[3] || std::max(o[1], o[1] + d[1]) < b[2] ||
+                         std::min(o[2], o[2] + d[2]) > b[5] || std::max(o[2], o[2] + d[2]) < b[4];
+      if (!apart) {
+        near = true;
+        break;
+      }
+    }
+    if (!near) return;
+  }
   const CastHit hit = CastCollisionRay(thread, o, u, L);
   if (!hit.Hit) return;
   const Coords3 D = Reflected(u, hit.Normal);
