@@ -170,11 +170,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Xvfb could not be started (Debian package xvfb).\n");
     return 1;
   }
-  const std::string displayName = ":" + std::to_string(number);
-  setenv("DISPLAY", displayName.c_str(), 1);
-  Display* display = XOpenDisplay(displayName.c_str());
+  char displayName[16];
+  std::snprintf(displayName, sizeof displayName, ":%d", number);
+  setenv("DISPLAY", displayName, 1);
+  Display* display = XOpenDisplay(displayName);
   if (display == nullptr) {
-    std::fprintf(stderr, "The display %s could not be opened.\n", displayName.c_str());
+    std::fprintf(stderr, "The display %s could not be opened.\n", displayName);
     kill(server, SIGTERM);
     return 1;
   }

@@ -667,7 +667,7 @@ void DeclarePoints(int object, std::int32_t n) {
   ObjectPointCount[object] = n;
   ObjectFirstPoint[object] = std::int32_t(first);
   ObjectLastPoint[object] = std::int32_t(first + n - 1);
-  for (std::int64_t p = first; p < first + n; ++p) PointFlags[std::size_t(p)] = 0;
+  std::fill_n(PointFlags.data() + first, n, 0);
   g_mesh.pointsDeclared = true;
 }
 
@@ -678,13 +678,14 @@ void DeclareFacets(int object, std::int32_t m) {
   ObjectFacetCount[object] = m;
   ObjectFirstFacet[object] = std::int32_t(first);
   ObjectLastFacet[object] = std::int32_t(first + m - 1);
-  for (std::int64_t f = first; f < first + m; ++f) {
-    const std::size_t i = std::size_t(f);
-    FacetV1[i] = FacetV2[i] = FacetV3[i] = 0;
-    FacetEdgeLines[i] = 0;
-    FacetSmoothOff[i] = 0;
-    FacetFlags[i] = 0;
-    for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][i] = FacetUvB[std::size_t(k)][i] = 0;
+  // Array by array: one element of each in turn was most of a large
+  // mesh's reading, every store reloading every array's address.
+  for (auto* corners : {&FacetV1, &FacetV2, &FacetV3}) std::fill_n(corners->data() + first, m, 0);
+  for (auto* bytes : {&FacetEdgeLines, &FacetSmoothOff}) std::fill_n(bytes->data() + first, m, 0);
+  std::fill_n(FacetFlags.data() + first, m, 0);
+  for (int k = 0; k < 6; ++k) {
+    std::fill_n(FacetUvA[std::size_t(k)].data() + first, m, 0.0f);
+    std::fill_n(FacetUvB[std::size_t(k)].data() + first, m, 0.0f);
   }
   g_mesh.facetsDeclared = true;
 }
@@ -815,18 +816,23 @@ void ReadFacetBlock(int object) {
     ExpectBlock(BlockType::Integer, 3 * std::int64_t(m));
     std::vector<std::int32_t> corners(3 * std::size_t(m));
     ReadBlockBytes(corners.data(), corners.size() * 4);
+    // The object's point range and the arrays' addresses held in locals:
+    // the stores would otherwise have them read again for every corner.
+    const std::int64_t lowest = ObjectFirstPoint[object], highest = ObjectLastPoint[object];
+    std::int32_t* const v1 = FacetV1.data() + first;
+    std::int32_t* const v2 = FacetV2.data() + first;
+    std::int32_t* const v3 = FacetV3.data() + first;
+    bool inside = true;
     for (int i = 0; i < m; ++i) {
-      const std::size_t f = first + std::size_t(i);
       const std::int64_t a = corners[std::size_t(3 * i)] + offset;
       const std::int64_t b = corners[std::size_t(3 * i + 1)] + offset;
       const std::int64_t c = corners[std::size_t(3 * i + 2)] + offset;
-      CheckCorner(a, object);
-      CheckCorner(b, object);
-      CheckCorner(c, object);
-      FacetV1[f] = std::int32_t(a);
-      FacetV2[f] = std::int32_t(b);
-      FacetV3[f] = std::int32_t(c);
+      inside &= a >= lowest && a <= highest && b >= lowest && b <= highest && c >= lowest && c <= highest;
+      v1[i] = std::int32_t(a);
+      v2[i] = std::int32_t(b);
+      v3[i] = std::int32_t(c);
     }
+    if (!inside) FailFileRead();
   }
   g_mesh.facetsRead = true;
 }
