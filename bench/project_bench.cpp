@@ -1,5 +1,7 @@
 // Saving and opening a project of one million facets, and for comparison
-// assimp reading the same mesh written as OBJ.
+// assimp reading the same mesh written as OBJ, and a bare parse of that
+// OBJ (the file read whole, its numbers taken by std::from_chars into
+// plain vectors: the least any reader of the text can do).
 //
 // The mesh is a grid of 501 x 1001 points (501,501 points, 1,000,000
 // facets) beside the default camera, background and lights.
@@ -8,10 +10,12 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "animation/evaluation.h"
 #include "core/capacity.h"
@@ -136,5 +140,41 @@ void AssimpReadObj(benchmark::State& state) {
   }
 }
 BENCHMARK(AssimpReadObj)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The bare parse: the whole OBJ read, every "v" line's three reals and
+// every "f" line's three indices taken into vectors.
+void BareObjParse(benchmark::State& state) {
+  const std::string path = ObjPath();
+  ClearScene();
+  for (auto _ : state) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(std::filesystem::file_size(path), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    std::vector<double> points;
+    std::vector<int> facets;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+      const char kind = *at;
+      at += 2;
+      if (kind == 'v')
+        for (int i = 0; i < 3; ++i) {
+          double value = 0;
+          at = std::from_chars(at, end, value).ptr + 1;
+          points.push_back(value);
+        }
+      else
+        for (int i = 0; i < 3; ++i) {
+          int value = 0;
+          at = std::from_chars(at, end, value).ptr + 1;
+          facets.push_back(value);
+        }
+    }
+    if (facets.size() != 3000000) state.SkipWithError("the parse went wrong");
+    benchmark::DoNotOptimize(points.data());
+    benchmark::DoNotOptimize(facets.data());
+  }
+}
+BENCHMARK(BareObjParse)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <map>
@@ -21,6 +22,8 @@
 #include "../tests/viewport/shade_scene.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "raytrace/object_prep.h"
+#include "raytrace/ray_context.h"
 #include "viewport/camera_projection.h"
 #include "viewport/raster.h"
 #include "viewport/scan_camera.h"
@@ -84,6 +87,19 @@ double ProcessSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// A 32-bit FNV-1a hash of the last frame's colour and depth buffers: the
+// same figure before and after a change of the drawing says its pixels are
+// the same.
+double FrameChecksum() {
+  std::uint32_t hash = 2166136261u;
+  auto add = [&](const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  };
+  add(ColourBuffer.data(), ColourBuffer.size());
+  add(reinterpret_cast<const std::uint8_t*>(DepthBuffer.data()), DepthBuffer.size() * sizeof(std::int32_t));
+  return double(hash);
+}
+
 // The frames of a software shading run, with the processor time per frame.
 void RunShadeFrames(benchmark::State& state) {
   RenderWorkerCount = int(state.range(1));
@@ -94,6 +110,7 @@ void RunShadeFrames(benchmark::State& state) {
   const double used = ProcessSeconds() - start;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+  state.counters["checksum"] = FrameChecksum();
   state.SetItemsProcessed(state.iterations() * FacetTotal());
 }
 
@@ -284,6 +301,27 @@ void OsMesaShade(benchmark::State& state) {
 }
 BENCHMARK(OsMesaShade)->Arg(2)->Arg(3)->Arg(4)->Arg(1)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a camera view's frame does before its draw: the planes of every
+// facet and, in mode 4, the joined corner normals of the smooth ones, on
+// the shading threads. Runs after the peer, whose arrays hold the scene's
+// own corner normals.
+void ViewPreparation(benchmark::State& state) {
+  EnsureScene();
+  RenderWorkerCount = int(state.range(1));
+  Trace.MultiThreadOn = 1;
+  ViewportPrepView view;
+  view.DisplayMode = int(state.range(0));
+  const double start = ProcessSeconds();
+  for (auto _ : state) benchmark::DoNotOptimize(PrepareObjectsForViewport(view, RunOnShadingThreads));
+  const double used = ProcessSeconds() - start;
+  state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+}
+BENCHMARK(ViewPreparation)
+    ->ArgsProduct({{3, 4}, {1, 8}})
+    ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The software path on the same number of facets in 9 objects; runs last,
 // as it replaces the scene the peer's arrays were made from.
 void SoftwareShadeLargeObjects(benchmark::State& state) {
@@ -304,8 +342,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() / 1000.0;
+        for (const char* counter : {"cpu_ms", "checksum"}) {
+          const auto it = run.counters.find(counter);
+          if (it != run.counters.end()) counters_[run.benchmark_name() + "#" + counter] = it->second.value;
+        }
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -328,6 +371,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
+    std::printf("processor time per frame on all threads together, and the frame's checksum (1 thread / 8):\n");
+    for (const int mode : {2, 3, 4}) {
+      std::printf("%-10s OSMesa %7.1f ms", modes[mode], Counter("OsMesaShade/mode:" + std::to_string(mode) + "/real_time", "cpu_ms"));
+      for (const int threads : {1, 2, 4, 8})
+        std::printf("  %d thr %7.1f ms", threads,
+                    Counter("SoftwareShade/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) + "/real_time",
+                            "cpu_ms"));
+      const auto sum = [&](int threads) {
+        return std::uint32_t(Counter("SoftwareShade/mode:" + std::to_string(mode) + "/threads:" +
+                                         std::to_string(threads) + "/real_time",
+                                     "checksum"));
+      };
+      std::printf("  checksum %08x / %08x\n", sum(1), sum(8));
+    }
     std::printf("every sphere selected, a tenth picked (software, with the unpicked frame's rate beside it):\n");
     for (const int mode : {3, 4})
       for (const int picking : {1, 2}) {
@@ -341,6 +398,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("\n");
       }
+    std::printf("the view's preparation before each draw (planes; corner normals in mode 4):\n");
+    for (const int mode : {3, 4}) {
+      std::printf("%-10s", modes[mode]);
+      for (const int threads : {1, 8}) {
+        const std::string name = "ViewPreparation/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) +
+                                 "/real_time";
+        std::printf("  %d thr %7.1f ms (processor %7.1f ms)", threads, Lookup(name) * 1000, Counter(name, "cpu_ms"));
+      }
+      std::printf("\n");
+    }
     std::printf("the same facets as 9 objects (software only):\n");
     for (const int mode : {2, 3, 4}) {
       std::printf("%-10s", modes[mode]);
@@ -358,7 +425,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto it = seconds_.find(name);
     return it == seconds_.end() ? 0 : it->second;
   }
+  double Counter(const std::string& name, const char* counter) const {
+    const auto it = counters_.find(name + "#" + counter);
+    return it == counters_.end() ? 0 : it->second;
+  }
   std::map<std::string, double> seconds_;
+  std::map<std::string, double> counters_;
 };
 
 }  // namespace

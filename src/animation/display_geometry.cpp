@@ -9,6 +9,7 @@
 #include "animation/hooks.h"
 #include "core/bounds.h"
 #include "core/frames.h"
+#include "core/particle_systems.h"
 #include "core/camera_angles.h"
 #include "core/selection.h"
 #include "core/tree_rows.h"
@@ -136,6 +137,32 @@ void AimSubtree(int position, int object, int target) {
   }
 }
 
+void AimParametricObject(int object, int target) {
+  if (!ValidObject(object) || !ValidObject(target)) return;
+  const int copies = ParticleCopyCount(object), block = ParticleBlockSize(object);
+  const int shape = block - CopyStatePoints;
+  if (copies < 1 || shape < 0) return;
+  const int first = ObjectFirstPoint[object], end = ObjectLastPoint[object] - ObjectStatePoints;
+  auto at = [](int p) { return Coords3{PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]}; };
+  auto put = [](int p, const Coords3& v) {
+    PointDisplayX[p] = v[0], PointDisplayY[p] = v[1], PointDisplayZ[p] = v[2];
+  };
+  RunningBounds b;
+  for (int j = 0; j < copies; ++j) {
+    const int base = first + j * block, state = base + shape;
+    if (state + CopyStatePoints - 1 > end) break;
+    const Coords3 pivot = at(state + CopyPivotPoint);
+    const Matrix3x3 r = ComputeAimRotation(object, target, pivot, at(state + CopyAxisZPoint));
+    for (int p = base; p < state; ++p) {
+      const Coords3 q = TurnAbout(r, pivot, at(p));
+      put(p, q);
+      b.Take(q[0], q[1], q[2]);
+    }
+    for (int a = CopyPivotPoint + 1; a <= CopyAxisZPoint; ++a) put(state + a, Apply(r, at(state + a)));
+  }
+  SetObjectBoundsFromBox(object, b);
+}
+
 void ApplyAimsToChanged() {
   if (!DeformerDisplayOn) return;
   for (int p = 1; p <= ObjectCount; ++p) {
@@ -168,7 +195,7 @@ void UpdateDerivedGeometry(int flags) {
   for (int o = 1; o <= ObjectCount; ++o)
     if (ObjectChanged[o] != 0) {
       // A particle simulation's copies live in their display points only.
-      if (!ObjectIsParticle[o]) ResetDisplayGeometry(o);
+      if (!ObjectIsParticleInstance[o]) ResetDisplayGeometry(o);
       marked = true;
     }
   if (marked) {

@@ -33,5 +33,9 @@ void AimSubtree(int position, int object, int target);
 // o towards the target's display pivot; the identity when the horizontal
 // parts are too short.
 Matrix3x3 ComputeAimRotation(int object, int target, const Coords3& o, const Coords3& d);
+// Turns every copy of a particle instance object about its pivot so that
+// the copy's z axis points at the target's pivot, and sets the object's
+// display box and centre from the turned copies.
+void AimParametricObject(int object, int target);
 
 }  // namespace hv

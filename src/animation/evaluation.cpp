@@ -14,6 +14,7 @@
 #include "core/bounds.h"
 #include "core/camera_angles.h"
 #include "core/frames.h"
+#include "core/particle_systems.h"
 #include "core/tree_rows.h"
 #include "environment/light_angles.h"
 #include "environment/lights.h"
@@ -285,13 +286,13 @@ void EvaluateTransformTracks() {
       continue;
     }
     // The copies of a particle simulation are moved by their own step.
-    if (ObjectIsParticle[o]) continue;
+    if (ObjectIsParticleInstance[o]) continue;
     if (Eligible(o) && o - 1 <= KeyObjectIndexMax) PlaceObject(p, o);
   }
   if (SkinDeformPending) DeformSkinsByBoneFrames();
   for (int p = 1; p <= ObjectCount; ++p) {
     const int o = ObjectTreeOrder[p];
-    if (ValidObject(o) && !ObjectIsParticle[o] && o - 1 <= KeyObjectIndexMax && TrackAppliesToObject(o, 2) &&
+    if (ValidObject(o) && !ObjectIsParticleInstance[o] && o - 1 <= KeyObjectIndexMax && TrackAppliesToObject(o, 2) &&
         Eligible(o))
       ScaleObject(p, o);
   }
@@ -314,7 +315,7 @@ void EvaluateAnimationAtCurrentFrame() {
   } else if (!EvaluateChangedOnly)
     for (int p = 1; p <= ObjectCount; ++p) {
       const int o = ObjectTreeOrder[p];
-      if (ValidObject(o) && !ObjectIsParticle[o]) EvaluateValueTracks(o);
+      if (ValidObject(o) && !ObjectIsParticleInstance[o]) EvaluateValueTracks(o);
     }
   if (CurrentFrame > 0) {
     for (int o = 1; o <= ObjectCount; ++o) {

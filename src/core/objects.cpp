@@ -11,6 +11,7 @@
 
 #include "core/bounds.h"
 #include "core/capacity.h"
+#include "core/particle_systems.h"
 #include "core/hooks.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -84,7 +85,7 @@ void MoveSlot(int from, int to) {
   ObjectJointAngles[to] = ObjectJointAngles[from];
   ObjectJointLimits[to] = ObjectJointLimits[from];
   ObjectKinLock[to] = ObjectKinLock[from];
-  ObjectIsParticle[to] = ObjectIsParticle[from];
+  ObjectIsParticleInstance[to] = ObjectIsParticleInstance[from];
   ObjectWorkList[to] = ObjectWorkList[from];
   ObjectAxisFrame[to] = ObjectAxisFrame[from];
   ObjectAxisFrameDisplay[to] = ObjectAxisFrameDisplay[from];
@@ -140,7 +141,7 @@ void ResetObjectSlot(int slot) {
   ObjectJointAngles[slot] = {};
   ObjectJointLimits[slot] = {-180, 180, -180, 180, -180, 180};
   ObjectKinLock[slot] = 0;
-  ObjectIsParticle[slot] = 0;
+  ObjectIsParticleInstance[slot] = 0;
   ObjectWorkList[slot] = 0;
   ObjectPointCount[slot] = ObjectFirstPoint[slot] = ObjectLastPoint[slot] = 0;
   ObjectFacetCount[slot] = ObjectFirstFacet[slot] = ObjectLastFacet[slot] = 0;

@@ -92,13 +92,32 @@ void CopyParticleSystem(int from, int to) {
 }
 
 int ParticleCopyCount(int object) {
-  if (object < 1 || object > ObjectCount || !ObjectIsParticle[std::size_t(object)]) return 0;
+  if (object < 1 || object > ObjectCount || !ObjectIsParticleInstance[std::size_t(object)]) return 0;
   return int(std::lround(PointDisplayX[ObjectLastPoint[std::size_t(object)] - ObjectStatePoints + 1]));
 }
 
 int ParticleBlockSize(int object) {
-  if (object < 1 || object > ObjectCount || !ObjectIsParticle[std::size_t(object)]) return 0;
+  if (object < 1 || object > ObjectCount || !ObjectIsParticleInstance[std::size_t(object)]) return 0;
   return int(std::lround(PointDisplayY[ObjectLastPoint[std::size_t(object)] - ObjectStatePoints + 1]));
+}
+
+void RunningBounds::Take(double x, double y, double z) {
+  MinX = std::min(MinX, x), MaxX = std::max(MaxX, x);
+  MinY = std::min(MinY, y), MaxY = std::max(MaxY, y);
+  MinZ = std::min(MinZ, z), MaxZ = std::max(MaxZ, z);
+}
+
+void SetObjectBoundsFromBox(int object, const RunningBounds& b) {
+  if (object < 1 || object > ObjectCount || b.Empty()) return;
+  const std::size_t o = std::size_t(object);
+  ObjectCentreDisplay[o] = {0.5 * (b.MinX + b.MaxX), 0.5 * (b.MinY + b.MaxY), 0.5 * (b.MinZ + b.MaxZ)};
+  ObjectBoxDisplay[o] = {b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ};
+  ObjectBoxFrameDisplay[o] = {Coords3{b.MinX, b.MaxY, b.MinZ}, Coords3{0, b.MinY - b.MaxY, 0},
+                              Coords3{b.MaxX - b.MinX, 0, 0}, Coords3{0, 0, b.MaxZ - b.MinZ}};
+  // The object is not keyed: its current state is its display state.
+  ObjectCentre[o] = ObjectCentreDisplay[o];
+  ObjectBox[o] = ObjectBoxDisplay[o];
+  ObjectBoxFrame[o] = ObjectBoxFrameDisplay[o];
 }
 
 }  // namespace hv

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/scene.h"
+
 namespace hv {
 
 // ---- Counts and limits -----------------------------------------------------
@@ -175,10 +177,39 @@ void CopyParticleSystem(int from, int to);
 // P + 11), 1 the source's movement, 2..4 its turn and scale. Facets: n F
 // facets, copy j's corners raised by (P + 11)(j - 1); every copy carries the
 // source's texture coordinates.
+//
+// These objects are the scene's particle instance objects: each is marked
+// in ObjectIsParticleInstance, its ObjectRecord names its SourceObject and
+// ParticleSystemIndex, and ParticleInstancesOn is set while any exists.
+// The ray tracer, the views and the material code know them by these
+// names.
+inline PerObject<std::uint8_t>& ObjectIsParticleInstance = ObjectIsParticle;
+inline std::uint8_t ParticleInstancesOn = 0;
 constexpr int CopyStatePoints = 11;
 constexpr int ObjectStatePoints = 5;
-// The copy state point holding (reflexion, intensity decrease, intensity).
+// The copy state points holding (remaining life, life at emission, speed),
+// the pivot, the copy's z axis and (reflexion, intensity decrease,
+// intensity).
+constexpr int CopyLifePoint = 0;
+constexpr int CopyPivotPoint = 1;
+constexpr int CopyAxisZPoint = 4;
 constexpr int CopyIntensityPoint = 8;
+
+// The running bounds of a particle object's copies, and their use as its
+// display centre, box and box frame (and, as nothing keys the object, its
+// current ones).
+struct RunningBounds {
+  double MinX = 1e300, MaxX = -1e300, MinY = 1e300, MaxY = -1e300, MinZ = 1e300, MaxZ = -1e300;
+  void Take(double x, double y, double z);
+  bool Empty() const { return MinX > MaxX; }
+};
+void SetObjectBoundsFromBox(int object, const RunningBounds& b);
+
+// True for a particle instance object while instances exist.
+inline bool IsParticleInstance(int object) {
+  return ParticleInstancesOn != 0 && object >= 1 && object <= ObjectCount &&
+         ObjectIsParticleInstance[std::size_t(object)] != 0;
+}
 
 // The number of copies and the block size (P + 11) of a particle object,
 // read from its first object state point; 0 for any other object.

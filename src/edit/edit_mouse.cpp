@@ -37,6 +37,7 @@
 #include "viewport/camera_projection.h"
 #include "viewport/display_options.h"
 #include "viewport/opengl.h"
+#include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -406,9 +407,12 @@ bool RunToolBandSelection(WindowId window, void (*afterChange)()) {
   const bool layer = LayerEditing != 0 && RunningEditorMode() != 7;
   if ((!band && !SubPickClickCall) || layer || SelectionMode == 0) return false;
   ClickSelect = SubPickClickCall ? 1 : 0;
-  SuppressEditOverlays = 1;
+  // The band is drawn over the views by the loop below, without the
+  // tools' overlays under it.
+  const std::uint8_t overlaysOff = ToolOverlaysOff;
+  ToolOverlaysOff = 1;
   RedrawEverything();
-  SuppressEditOverlays = 0;
+  ToolOverlaysOff = overlaysOff;
   SelectByRubberBand(window, SelectionMode);
   PendingOffset = {0, 0, 0};
   if (SelectionUndoWanted) {

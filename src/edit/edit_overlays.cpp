@@ -376,7 +376,7 @@ void DrawBoneJointLine(Handle dc) {
 }  // namespace
 
 void DrawEditOverlays(int v, Handle dc) {
-  if (RenderBusy || SuppressEditOverlays || ProgramBusy || dc == 0 || v < 1 || v > ViewportRecordMax) return;
+  if (RenderBusy || ToolOverlaysOff || ProgramBusy || dc == 0 || v < 1 || v > ViewportRecordMax) return;
   const int mode = RunningEditorMode();
   if (mode == StateBones) {
     const Handle kept = CurrentDrawDc;

@@ -25,6 +25,7 @@
 #include "ui/language.h"
 #include "viewport/camera_projection.h"
 #include "viewport/raster.h"
+#include "viewport/view_state.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -124,10 +125,11 @@ void DrawBand(Handle dc, int x0, int y0, int x1, int y1) {
 }
 
 void RedrawWithoutOverlays() {
-  SuppressEditOverlays = 1;
+  const std::uint8_t overlaysOff = ToolOverlaysOff;
+  ToolOverlaysOff = 1;
   SetAllViewportRedrawFlags(true);
   RedrawAllViewports();
-  SuppressEditOverlays = 0;
+  ToolOverlaysOff = overlaysOff;
 }
 
 }  // namespace

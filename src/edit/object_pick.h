@@ -21,9 +21,7 @@ namespace hv {
 // camera-view band in pixels (left, top, right, bottom).
 inline WorldBand BandWorldRect;
 inline std::array<std::int32_t, 4> PickRect{};
-// Set while the views are drawn without the edit overlays, and while a
-// band loop runs (the mode handlers then ignore the mouse).
-inline std::uint8_t SuppressEditOverlays = 0;
+// Set while a band loop runs (the mode handlers then ignore the mouse).
 inline std::uint8_t BandLoopActive = 0;
 
 // One object under the pointer with its depth (smaller is nearer).

@@ -2,7 +2,9 @@
 #include "generators/nurbs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/bounds.h"
 #include "core/capacity.h"
@@ -118,15 +120,43 @@ void ComputeNurbsCornerUV(int object, std::int32_t facet, std::int32_t point, fl
 
 void ComputeNurbsUV(int object) {
   // The grid is the same for every corner: found once, not for each of
-  // the patch's hundreds of thousands of corners.
+  // the patch's hundreds of thousands of corners. A corner's line and
+  // position come from tables of the patch's points, and its u and v
+  // from tables of the lines and positions, both with the values
+  // CornerUV gives: two divisions per corner were most of the patch's
+  // making. A corner outside the patch's points takes CornerUV itself.
   const PatchGrid grid = PatchGridOf(object);
+  const int G = grid.G, L = grid.L;
+  const std::int32_t points = ObjectPointCount[object];
+  if (L < 1 || points < 1) return;
+  std::vector<std::int32_t> lineOf(static_cast<std::size_t>(points)), positionOf(static_cast<std::size_t>(points));
+  for (std::int32_t o = 0, a = 1, b = 1; o < points; ++o) {
+    lineOf[std::size_t(o)] = a;
+    positionOf[std::size_t(o)] = b;
+    if (++b > L) b = 1, ++a;
+  }
+  const std::int32_t lines = lineOf[std::size_t(points - 1)];
+  std::vector<float> uOfLine(std::size_t(std::max(lines, G)) + 1), vOfPosition(std::size_t(L) + 1);
+  for (std::size_t a = 1; a < uOfLine.size(); ++a) uOfLine[a] = float(G > 1 ? double(a - 1) / (G - 1) : 0);
+  for (int b = 1; b <= L; ++b) vOfPosition[std::size_t(b)] = float(L > 1 ? 1 - double(b - 1) / (L - 1) : 0);
+  const std::int32_t wrapAfter = grid.FirstFacet + 2 * (L - 1);
+  std::array<float*, 6> uvA{}, uvB{};
+  for (std::size_t k = 0; k < 6; ++k) uvA[k] = FacetUvA[k].data(), uvB[k] = FacetUvB[k].data();
   for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
     const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
       float u = 0, v = 0;
-      CornerUV(grid, f, corners[c], &u, &v);
-      FacetUvA[std::size_t(2 * c)][f] = FacetUvB[std::size_t(2 * c)][f] = u;
-      FacetUvA[std::size_t(2 * c + 1)][f] = FacetUvB[std::size_t(2 * c + 1)][f] = v;
+      const std::int32_t o = corners[c] - grid.FirstPoint;
+      if (o < 0 || o >= points) {
+        CornerUV(grid, f, corners[c], &u, &v);
+      } else {
+        int a = lineOf[std::size_t(o)];
+        if (a == 1 && f > wrapAfter) a = G;
+        u = uOfLine[std::size_t(a)];
+        v = vOfPosition[std::size_t(positionOf[std::size_t(o)])];
+      }
+      uvA[2 * c][f] = uvB[2 * c][f] = u;
+      uvA[2 * c + 1][f] = uvB[2 * c + 1][f] = v;
     }
   }
 }

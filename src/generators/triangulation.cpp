@@ -1,8 +1,8 @@
 // Profile polygon triangulation (triangulation.h).
 #include "generators/triangulation.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -22,38 +22,65 @@ void RemoveAt(Array& values, int k, int n) {
 }
 
 // The ear test of the triple (a, m, c) of the first n vertices of x/y: a
-// convex corner that holds none of the later vertices.
+// convex corner that holds none of the later vertices. *blocker is the
+// first later vertex inside when there is one, 0 otherwise.
 template <class Reals>
-bool IsEar(const Reals& x, const Reals& y, int a, int m, int c, int n, double tolerance, double* crossOut) {
+bool IsEar(const Reals& x, const Reals& y, int a, int m, int c, int n, double tolerance, int* blocker) {
+  *blocker = 0;
   const double cross = Cross(x[a] - x[m], y[a] - y[m], x[c] - x[m], y[c] - y[m]);
-  if (crossOut) *crossOut = cross;
   if (!(cross > 0)) return false;
   for (int t = c + 1; t <= n; ++t) {
     const double C = Cross(x[t] - x[m], y[t] - y[m], x[c] - x[m], y[c] - y[m]);
     const double D = Cross(x[a] - x[m], y[a] - y[m], x[t] - x[m], y[t] - y[m]);
-    if (C > 0 && D > 0 && C + D <= cross + tolerance) return false;
+    if (C > 0 && D > 0 && C + D <= cross + tolerance) {
+      *blocker = t;
+      return false;
+    }
   }
   return true;
 }
-
 
 // Ear clipping without wrap-around, restarting at the first triple after
 // every ear: the rule of the winding test, the caps and the nesting test.
 // onEar(m, c, a) sees the ear's corners before m is removed (remove(m)
 // takes it out of every array); returns the ears clipped.
+//
+// Each restart meets the same failed triples again, so what made a triple
+// fail is kept by the vertex it starts at: a corner that is not convex
+// stays so while its three vertices are the same, and a corner that holds
+// a later vertex stays blocked while that vertex is left (clipping only
+// removes vertices; those after a corner stay after it). Such a triple is
+// passed over without its test, which gives the ears of the plain walk in
+// about the square of the vertex count instead of its cube.
 template <class Reals, class OnEar, class Remove>
 int ClipEarsInOrder(const Reals& x, const Reals& y, int n, double tolerance, const OnEar& onEar, const Remove& remove) {
+  struct Failed {
+    int m = 0, c = 0;  // the triple's other vertices when it failed
+    int blocker = 0;   // the vertex inside it; 0: not convex
+  };
+  const std::size_t size = std::size_t(std::max(n, 0)) + 1;
+  std::vector<int> id(size);  // a vertex's place before any clipping, by its place now
+  std::vector<std::uint8_t> left(size, 1);
+  std::vector<Failed> failed(size);
+  for (std::size_t i = 0; i < size; ++i) id[i] = int(i);
   int clipped = 0;
   bool stuck = false;
   while (n >= 3 && !stuck) {
     for (int a = 1, m = 2, c = 3;; ++a, ++m, ++c) {
-      if (IsEar(x, y, a, m, c, n, tolerance, nullptr)) {
+      Failed& known = failed[std::size_t(id[std::size_t(a)])];
+      const bool stillFails = known.m == id[std::size_t(m)] && known.c == id[std::size_t(c)] &&
+                              (known.blocker == 0 || left[std::size_t(known.blocker)]);
+      int blocker = 0;
+      if (!stillFails && IsEar(x, y, a, m, c, n, tolerance, &blocker)) {
         onEar(m, c, a);
+        left[std::size_t(id[std::size_t(m)])] = 0;
         remove(m, n);
+        RemoveAt(id, m, n);
         --n;
         ++clipped;
         break;
       }
+      if (!stillFails) known = {id[std::size_t(m)], id[std::size_t(c)], blocker ? id[std::size_t(blocker)] : 0};
       if (c >= n) {
         stuck = true;
         break;
@@ -228,30 +255,86 @@ bool BridgeHoles() {
   return true;
 }
 
+namespace {
+
+// Whether edge i crosses edge k (i < k) inside both, edge j running from
+// point j of ProfileX/ProfileY to the next one (point n closes to point 1).
+bool OutlineEdgesCross(int i, int k, int n) {
+  const int iEnd = i == n ? 1 : i + 1, kEnd = k == n ? 1 : k + 1;
+  const double px = ProfileX[i], py = ProfileY[i];
+  const double dx = ProfileX[iEnd] - px, dy = ProfileY[iEnd] - py;
+  const double ax = ProfileX[k], ay = ProfileY[k];
+  const double ex = ProfileX[kEnd] - ax, ey = ProfileY[kEnd] - ay;
+  const double D = Cross(dx, dy, ex, ey);
+  if (D == 0) return false;
+  const double t = Cross(ax - px, ay - py, ex, ey) / D;
+  const double u = Cross(ax - px, ay - py, dx, dy) / D;
+  return t > 0.00001 && t < 0.99999 && u > 0.00001 && u < 0.99999;
+}
+
+}  // namespace
+
 void CheckProfileOutline() {
   ProfileBuildOk = 1;
   const int n = ProfilePointCount;
   const int m = ProfileOpen == 1 ? n - 1 : n;
+  // Edges 1..m are tested pairwise. An outline whose edges are all
+  // parallel (or of no length) has no pair to test and is refused.
   bool anyPair = false;
-  for (int i = 1; i <= n - 1; ++i) {
-    const double px = ProfileX[i], py = ProfileY[i];
-    const double dx = ProfileX[i + 1] - px, dy = ProfileY[i + 1] - py;
-    for (int k = i + 1; k <= m; ++k) {
+  for (int i = 1; i <= n - 1 && !anyPair; ++i) {
+    const double dx = ProfileX[i + 1] - ProfileX[i], dy = ProfileY[i + 1] - ProfileY[i];
+    for (int k = i + 1; k <= m && !anyPair; ++k) {
       const int end = k == n ? 1 : k + 1;
-      const double ax = ProfileX[k], ay = ProfileY[k];
-      const double ex = ProfileX[end] - ax, ey = ProfileY[end] - ay;
-      const double D = Cross(dx, dy, ex, ey);
-      if (D == 0) continue;
-      anyPair = true;
-      const double t = Cross(ax - px, ay - py, ex, ey) / D;
-      const double u = Cross(ax - px, ay - py, dx, dy) / D;
-      if (t > 0.00001 && t < 0.99999 && u > 0.00001 && u < 0.99999) {
+      anyPair = Cross(dx, dy, ProfileX[end] - ProfileX[k], ProfileY[end] - ProfileY[k]) != 0;
+    }
+  }
+  if (!anyPair) {
+    ProfileBuildOk = 0;
+    return;
+  }
+  // Two edges can cross inside both only where their boxes overlap (the
+  // crossing lies in both), so the edges are swept in the order of their
+  // left ends and each is tested against those whose box still reaches
+  // it. An outline with a point that is not a number is tested pair by
+  // pair, as no order holds for it.
+  struct Box {
+    double minX, maxX, minY, maxY;
+    int edge;
+  };
+  std::vector<Box> boxes;
+  boxes.reserve(std::size_t(std::max(m, 0)));
+  bool ordered = true;
+  for (int j = 1; j <= m; ++j) {
+    const int end = j == n ? 1 : j + 1;
+    const double x0 = ProfileX[j], x1 = ProfileX[end], y0 = ProfileY[j], y1 = ProfileY[end];
+    if (std::isnan(x0) || std::isnan(x1) || std::isnan(y0) || std::isnan(y1)) ordered = false;
+    boxes.push_back({std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1), j});
+  }
+  if (!ordered) {
+    for (int i = 1; i <= n - 1; ++i)
+      for (int k = i + 1; k <= m; ++k)
+        if (OutlineEdgesCross(i, k, n)) {
+          ProfileBuildOk = 0;
+          return;
+        }
+    return;
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.minX < b.minX; });
+  std::vector<const Box*> reaching;
+  for (const Box& box : boxes) {
+    std::size_t kept = 0;
+    for (const Box* other : reaching) {
+      if (other->maxX < box.minX) continue;  // ends left of this and every later box
+      reaching[kept++] = other;
+      if (other->maxY < box.minY || box.maxY < other->minY) continue;
+      if (OutlineEdgesCross(std::min(box.edge, other->edge), std::max(box.edge, other->edge), n)) {
         ProfileBuildOk = 0;
         return;
       }
     }
+    reaching.resize(kept);
+    reaching.push_back(&box);
   }
-  if (!anyPair) ProfileBuildOk = 0;
 }
 
 int FindRingPointIndex(bool front, int v) {
@@ -292,12 +375,23 @@ void TriangulateCap(bool front) {
     const bool bevelled = (front ? ExtrusionFrontBevel : ExtrusionBackBevel) == 1 && !BevelInsetIgnored;
     const ProfileReals& xs = bevelled ? ProfileInsetPoints[0] : ProfileWorkX;
     const ProfileReals& ys = bevelled ? ProfileInsetPoints[1] : ProfileWorkY;
-    std::map<std::pair<double, double>, int> first;
+    // The ring's places sorted (a stable sort keeps the first point of
+    // each place first), then looked up by halving.
+    struct Place {
+      double x, y;
+      int point;
+    };
+    const auto before = [](const Place& a, const Place& b) { return a.x < b.x || (!(b.x < a.x) && a.y < b.y); };
+    std::vector<Place> places;
+    places.reserve(std::size_t(std::max(ProfileWorkCounts[1], 0)));
     for (int j = 1; j <= ProfileWorkCounts[1]; ++j)
-      if (!std::isnan(xs[j]) && !std::isnan(ys[j])) first.emplace(std::make_pair(xs[j], ys[j]), j);
+      if (!std::isnan(xs[j]) && !std::isnan(ys[j])) places.push_back({xs[j], ys[j], j});
+    std::stable_sort(places.begin(), places.end(), before);
     for (int v = 1; v <= n; ++v) {
-      const auto found = first.find({ProfileX[v], ProfileY[v]});
-      if (found != first.end() && !std::isnan(ProfileX[v]) && !std::isnan(ProfileY[v])) ring[std::size_t(v)] = found->second;
+      if (std::isnan(ProfileX[v]) || std::isnan(ProfileY[v])) continue;
+      const Place wanted{ProfileX[v], ProfileY[v], 0};
+      const auto found = std::lower_bound(places.begin(), places.end(), wanted, before);
+      if (found != places.end() && !before(wanted, *found)) ring[std::size_t(v)] = found->point;
     }
   }
   auto onEar = [&](int m, int c, int a) {

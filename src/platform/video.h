@@ -2,8 +2,8 @@
 // takes packed frames (rows top first, 3 bytes R, G, B per pixel, or one
 // grey byte) and puts them into an AVI file.
 //
-// The writer works on a new hidden file beside the target (named "." +
-// the target's name + "." + hex digits + ".tmp") and renames it over the
+// The writer works on a new hidden file beside the target (named as
+// SaveFilePathFor in files.h names it) and renames it over the
 // target only when the last frame and the index are on the disk, so a
 // failed or abandoned export leaves an existing file as it was and no
 // half-written video behind. A replaced file keeps its permissions.

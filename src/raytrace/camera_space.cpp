@@ -1,10 +1,12 @@
 // The move into camera space and back (camera_space.h).
 #include "raytrace/camera_space.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/camera_angles.h"
 #include "core/maths.h"
+#include "core/particle_systems.h"
 #include "core/scene.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/mapping_frames.h"
@@ -63,13 +65,29 @@ bool PointsNeeded(int o) {
 }
 
 template <class Move>
-void MovePoints(int o, Move move) {
-  for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+void MovePointRange(int first, int last, Move move) {
+  for (int p = first; p <= last; ++p) {
     const Coords3 q = move({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
     PointDisplayX[p] = q[0];
     PointDisplayY[p] = q[1];
     PointDisplayZ[p] = q[2];
   }
+}
+
+// A particle instance moves only its copies' shape points: the state
+// points after each copy and at the object's end hold lives, speeds and
+// directions that the material and the dynamics read as they are.
+template <class Move>
+void MovePoints(int o, Move move) {
+  if (!IsParticleInstance(o)) {
+    MovePointRange(ObjectFirstPoint[o], ObjectLastPoint[o], move);
+    return;
+  }
+  const int copies = ParticleCopyCount(o), block = ParticleBlockSize(o);
+  const int shape = block - CopyStatePoints;
+  const int end = ObjectLastPoint[o] - ObjectStatePoints;
+  for (int j = 0, first = ObjectFirstPoint[o]; j < copies && shape > 0; ++j, first += block)
+    MovePointRange(first, std::min(first + shape - 1, end), move);
 }
 
 bool IsShownExactly(int o) { return ObjectShownInGroup[o][CurrentObjectGroup] == 1; }

@@ -32,7 +32,7 @@ struct ParticleHit {
 };
 
 bool ParticleHitOf(int object, int facet, ParticleHit& hit) {
-  if (ObjectIsParticle[object] == 0) return false;
+  if (!IsParticleInstance(object)) return false;
   const int source = ObjectRecords[object].SourceObject;
   if (source < 1 || source > ObjectCount || source == object) return false;
   const std::int32_t facets = ObjectFacetCount[source];
@@ -259,6 +259,8 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
     c.HighlightExponent = 26;
     c.ReflectionAmount = 0;
     c.Gleam = 0;
+    // A copy of an object without materials still dims with its intensity.
+    ApplyParticleIntensity(c);
   } else {
     WriteDefaults(c);
     SurfaceValues below = ReadValues(c);

@@ -109,35 +109,7 @@ bool PrepareFacet(int o, int f, bool smooths, int viewKind) {
   return true;
 }
 
-// Joins the facets of the sorted corner entries [begin, end), which start
-// and end at a point's first and last entry: every pair at one point
-// within the smoothing angle adds its normals into the other's corner at
-// that point. A corner is only written while its own point is joined, so
-// runs of different points may be joined at once; the flat marks they
-// clear are only ever set to 0.
-void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corners, std::size_t begin,
-                 std::size_t end, double c, bool joinAll) {
-  for (std::size_t j = begin; j + 1 < end; ++j) {
-    const auto [point, first] = corners[j];
-    for (std::size_t i = j + 1; i < end && corners[i].first == point; ++i) {
-      const int second = corners[i].second;
-      bool coplanar = false;
-      if (!joinAll) {
-        const double dot = WorkRealX[first] * WorkRealX[second] +
-                           WorkRealY[first] * WorkRealY[second] +
-                           WorkRealZ[first] * WorkRealZ[second];
-        if (!(dot >= c)) continue;
-        coplanar = dot > 0.99999999;
-      }
-      if (!coplanar) {
-        std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
-      }
-      AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
-      AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
-    }
-  }
-}
+void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corners, double c, bool joinAll);
 
 // Planes of every facet of the object; with `smooths`, the corner normals
 // of the facets that take part (all of them for a negative view kind,
@@ -153,8 +125,7 @@ void PrepareFacets(int o, bool smooths, int viewKind) {
   if (!smooths || CornerList.empty()) return;
   SortCornersByPoint(o);
   const ObjectRecord& record = ObjectRecords[o];
-  JoinCorners(CornerList, 0, CornerList.size(), std::cos(record.SmoothAngle * 0.017453292519943295),
-              record.SmoothAngle > 179.9);
+  JoinCorners(CornerList, std::cos(record.SmoothAngle * 0.017453292519943295), record.SmoothAngle > 179.9);
 }
 
 // ---- Large objects ----------------------------------------------------------------
@@ -167,9 +138,58 @@ bool SplitsForRender(int o) {
   return ObjectFacetCount[o] >= SplitFacetCount && Trace.MultiThreadOn && RenderWorkerCount > 1;
 }
 
-// Joins the facets listed at one point, in the order listed: as
-// JoinCorners does for that point's run of corner entries.
+// The corner angle of facet f at its corner `point` (radians).
+double CornerAngle(int f, int point) {
+  int a = FacetV2[f], b = FacetV3[f];
+  if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
+  else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
+  const double ux = PointDisplayX[a] - PointDisplayX[point], uy = PointDisplayY[a] - PointDisplayY[point],
+               uz = PointDisplayZ[a] - PointDisplayZ[point];
+  const double vx = PointDisplayX[b] - PointDisplayX[point], vy = PointDisplayY[b] - PointDisplayY[point],
+               vz = PointDisplayZ[b] - PointDisplayZ[point];
+  const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), ux * vx + uy * vy + uz * vz);
+}
+
+bool Coplanar(int f, int g) {
+  return WorkRealX[f] * WorkRealX[g] + WorkRealY[f] * WorkRealY[g] + WorkRealZ[f] * WorkRealZ[g] > 0.99999999;
+}
+
+// A flat face meets the point when the facets there that lie in one plane
+// with a facet fill at least a third of a turn round it (the point is
+// inside the face, or on its edge where the edge runs on nearly straight,
+// as on the rim of a cut). The corner keeps the face's own normal there:
+// summed with the curved side's normals it would tilt, and across the long
+// triangles that cuts leave in a flat face the tilt would shade as dark
+// wedges. The quads of a curved mesh, split in two, fill only their own
+// corner and stay smooth.
+constexpr double FlatFaceCornerAngle = 2.0943951023931953;  // 120 degrees
+
+thread_local std::vector<std::uint8_t> FlatAtPoint;
+
+void MarkFlatFacesAtPoint(int point, const std::int32_t* facets, std::size_t count) {
+  FlatAtPoint.assign(count, 0);
+  if (count < 3) return;
+  thread_local std::vector<double> angles;
+  angles.resize(count);
+  for (std::size_t j = 0; j < count; ++j) angles[j] = CornerAngle(facets[j], point);
+  for (std::size_t j = 0; j < count; ++j) {
+    double spread = angles[j];
+    for (std::size_t i = 0; i < count; ++i)
+      if (i != j && Coplanar(facets[j], facets[i])) spread += angles[i];
+    FlatAtPoint[j] = spread >= FlatFaceCornerAngle ? 1 : 0;
+  }
+}
+
+// Joins the facets listed at one point, in the order listed: every pair
+// within the smoothing angle adds its normals into the other's corner at
+// that point (a corner on a flat face takes only the face's). A corner is
+// only written while its own point is joined, so points may be joined at
+// once on several threads; the flat marks they clear are only ever set to
+// 0.
 void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+  if (joinAll) FlatAtPoint.assign(count, 0);
+  else MarkFlatFacesAtPoint(point, facets, count);
   for (std::size_t j = 0; j + 1 < count; ++j) {
     const int first = facets[j];
     for (std::size_t i = j + 1; i < count; ++i) {
@@ -186,9 +206,20 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
         std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
         std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
       }
-      AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
-      AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
+      if (coplanar || !FlatAtPoint[j]) AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
+      if (coplanar || !FlatAtPoint[i]) AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
     }
+  }
+}
+
+// Joins the facets of the sorted corner entries, point by point.
+void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corners, double c, bool joinAll) {
+  thread_local std::vector<std::int32_t> facets;
+  for (std::size_t j = 0; j < corners.size();) {
+    const std::int32_t point = corners[j].first;
+    facets.clear();
+    for (; j < corners.size() && corners[j].first == point; ++j) facets.push_back(corners[j].second);
+    if (facets.size() > 1) JoinPointFacets(point, facets.data(), facets.size(), c, joinAll);
   }
 }
 

@@ -1,11 +1,16 @@
 // Photon gathering (photon_gather.h).
 //
-// Contents: work arrays / heap / one map's search / coverage / per light /
+// Contents: work arrays / one map's search / coverage / per light /
 // entry points
 #include "raytrace/photon_gather.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "environment/lights.h"
 #include "raytrace/photon_map.h"
@@ -37,6 +42,7 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     }
     b.HeapDistances.assign(static_cast<std::size_t>(k) + 2, 0);
     b.HeapIndices.assign(static_cast<std::size_t>(k) + 2, 0);
+    b.Candidates.assign(2 * static_cast<std::size_t>(k) + 64, {});
     b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
     for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
     for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
@@ -60,148 +66,172 @@ void FreePhotonGatherArrays() {
   for (PhotonGatherBlock& b : PhotonGatherArrays) b = PhotonGatherBlock{};
 }
 
-// ---- Heap ------------------------------------------------------------------------
-
-void SiftDownPhotonHeap(PhotonGatherBlock& b, int j, int n) {
-  auto& d = b.HeapDistances;
-  for (;;) {
-    const int p = j + 1;
-    int child = 2 * p;
-    if (child > n) return;
-    if (child < n && d[static_cast<std::size_t>(child + 1)] > d[static_cast<std::size_t>(child)]) ++child;
-    if (!(d[static_cast<std::size_t>(p)] < d[static_cast<std::size_t>(child)])) return;
-    std::swap(d[static_cast<std::size_t>(p)], d[static_cast<std::size_t>(child)]);
-    std::swap(b.HeapIndices[static_cast<std::size_t>(p)], b.HeapIndices[static_cast<std::size_t>(child)]);
-    j = child - 1;
-  }
-}
-
-void BuildPhotonHeap(PhotonGatherBlock& b, int n) {
-  for (int j = n / 2 - 1; j >= 0; --j) SiftDownPhotonHeap(b, j, n);
-}
-
 // ---- One map's search ------------------------------------------------------------
 
 namespace {
 
+// One map's k-nearest search. The candidates (squared distance, photon)
+// gather in the thread's candidate block; whenever it fills, the k nearest
+// are selected and the k-th of them bounds every later candidate, so the
+// bound only shrinks. The photons of the thread's last search at this
+// depth give the first bound: k photons lie within the farthest of them.
+// The k nearest photons within the initial radius are held at the end,
+// the same photons as a max-heap of k would hold (photons at exactly the
+// same distance aside, where either may be taken), in no fixed order.
 struct MapSearch {
   PhotonGatherBlock& block;
   const PhotonSearchNode* nodes;
-  std::uint8_t* marks;
+  const PhotonRangeBox* boxes;
   int k;
   Coords3 p;
+  double radius2;                    // strictly within the initial radius
+  mutable double bound2 = HUGE_VAL;  // and no farther than this
+  mutable std::int32_t held = 0;     // candidates 0..held - 1
 
-  // The primed photons are marked; a mark only matters for a photon within
-  // the limit, so it is read after the distance test.
   double Distance2(std::int32_t i) const {
     const auto& q = nodes[i].Position;
     const double dx = double(q[0]) - p[0], dy = double(q[1]) - p[1], dz = double(q[2]) - p[2];
     return dx * dx + dy * dy + dz * dz;
   }
 
-  void Consider(std::int32_t i) const { ConsiderAt(i, Distance2(i)); }
+  // Whether a photon at squared distance d2 (or anything at least that far)
+  // could be among the k nearest.
+  bool Takes(double d2) const { return d2 < radius2 && d2 <= bound2; }
 
-  // Photon i at squared distance d2.
-  void ConsiderAt(std::int32_t i, double d2) const {
-    PhotonGatherBlock& b = block;
-    if (!(d2 < b.SearchLimitSquared) || marks[i] != 0) return;
-    const double d = std::sqrt(d2);
-    if (b.FoundCount < k) {
-      ++b.FoundCount;
-      b.HeapDistances[static_cast<std::size_t>(b.FoundCount)] = d;
-      b.HeapIndices[static_cast<std::size_t>(b.FoundCount)] = i;
-      b.FoundRadius = std::max(b.FoundRadius, d);
-      if (b.FoundCount == k) {
-        BuildPhotonHeap(b, k);
-        b.SetSearchLimit(b.HeapDistances[1]);
-      }
-      return;
-    }
-    b.HeapDistances[1] = d;
-    b.HeapIndices[1] = i;
-    SiftDownPhotonHeap(b, 0, b.FoundCount);
-    b.SetSearchLimit(b.HeapDistances[1]);
-    b.FoundRadius = b.SearchLimit;
+  // Keeps the k nearest candidates and bounds the rest by the k-th.
+  void Select() const {
+    PhotonCandidate* c = block.Candidates.data();
+    std::nth_element(c, c + (k - 1), c + held,
+                     [](const PhotonCandidate& a, const PhotonCandidate& b) { return a.Distance2 < b.Distance2; });
+    bound2 = c[k - 1].Distance2;
+    held = k;
   }
 
-  // Considers the photons of a previous list (indices outside 0..count - 1
-  // skipped) and marks them. While the heap fills its count and radius
-  // stay in locals, which the heap's stores could otherwise alias: the same
-  // tests in the same order as Consider.
+  void Offer(std::int32_t i, double d2) const {
+    if (!Takes(d2)) return;
+    block.Candidates[static_cast<std::size_t>(held++)] = {d2, i};
+    if (held == static_cast<std::int32_t>(block.Candidates.size())) Select();
+  }
+
+  void Consider(std::int32_t i) const { Offer(i, Distance2(i)); }
+
+  // The first bound from a previous list (indices outside 0..count - 1
+  // skipped): when k of its photons lie within the initial radius, the k
+  // nearest lie no farther than the farthest of them.
   void Prime(const std::vector<std::int32_t>& list, std::int32_t primed, std::int32_t count) const {
-    PhotonGatherBlock& b = block;
-    double* distances = b.HeapDistances.data();
-    std::int32_t* indices = b.HeapIndices.data();
-    std::int32_t found = b.FoundCount;
-    double radius = b.FoundRadius;
-    const double limit2 = b.SearchLimitSquared;
-    std::int32_t e = 1;
-    for (; e <= primed && found < k; ++e) {
+    if (primed < k) return;
+    double farthest = 0;
+    int within = 0;
+    for (std::int32_t e = 1; e <= primed; ++e) {
       const std::int32_t i = list[static_cast<std::size_t>(e)];
       if (i < 0 || i >= count) continue;
       const double d2 = Distance2(i);
-      if (d2 < limit2 && marks[i] == 0) {
-        const double d = std::sqrt(d2);
-        ++found;
-        distances[found] = d;
-        indices[found] = i;
-        radius = std::max(radius, d);
-      }
-      marks[i] = 1;
+      if (!(d2 < radius2)) continue;
+      ++within;
+      farthest = std::max(farthest, d2);
     }
-    b.FoundCount = found;
-    b.FoundRadius = radius;
-    if (found == k) {
-      BuildPhotonHeap(b, k);
-      b.SetSearchLimit(distances[1]);
-    }
-    for (; e <= primed; ++e) {
-      const std::int32_t i = list[static_cast<std::size_t>(e)];
-      if (i < 0 || i >= count) continue;
-      Consider(i);
-      marks[i] = 1;
-    }
+    if (within >= k) bound2 = farthest;
   }
 
-  void Walk(std::int32_t first, std::int32_t count) const {
-    while (count > PhotonBucketSize) {
+  // The squared distance from p to the box of range h: no photon of the
+  // range lies nearer, as each of its photons' Distance2 sums squares no
+  // smaller (the same roundings of larger values).
+  bool Beyond(std::size_t h) const {
+    if (boxes == nullptr) return false;
+    const PhotonRangeBox& box = boxes[h];
+    double d2 = 0;
+    for (int a = 0; a < 3; ++a) {
+      const double below = double(box.Low[a]) - p[a], above = p[a] - double(box.High[a]);
+      const double gap = below > 0 ? below : above > 0 ? above : 0.0;
+      d2 += gap * gap;
+    }
+    return !Takes(d2);
+  }
+
+  // Range h, (first, count). A range whose box lies beyond the bound is
+  // passed over: none of its photons could be taken.
+  void Walk(std::int32_t first, std::int32_t count, std::size_t h) const {
+    for (;;) {
+      if (count <= 0 || Beyond(h)) return;
+      if (count <= PhotonBucketSize) break;
       const std::int32_t half = count / 2, node = first + half;
       const PhotonSearchNode& n = nodes[node];
       const int axis = static_cast<int>(n.SplitAxis);
       const double e = axis & 1 ? p[0] - n.Position[0]
                        : axis & 2 ? p[1] - n.Position[1]
                        : axis & 4 ? p[2] - n.Position[2] : 0.0;
-      // The near side first; the far side only when the limit (as it
-      // stands after the near side) still reaches across the split. The
-      // far side is walked by this loop, not by a call.
+      // The near side first; the far side only when the bound (as it
+      // stands after the near side) still reaches across the split: every
+      // photon beyond it lies at least |e| away. The far side is walked by
+      // this loop, not by a call.
       if (e > 0) {
-        Walk(node + 1, count - half - 1);
-        if (!(e <= block.SearchLimit)) return;
+        Walk(node + 1, count - half - 1, 2 * h + 1);
+        if (!Takes(e * e)) return;
         Consider(node);
         count = half;
+        h = 2 * h;
       } else {
-        Walk(first, half);
-        if (!(std::fabs(e) <= block.SearchLimit)) return;
+        Walk(first, half, 2 * h);
+        if (!Takes(e * e)) return;
         Consider(node);
         first = node + 1;
         count = count - half - 1;
+        h = 2 * h + 1;
       }
     }
-    for (std::int32_t i = first; i < first + count; ++i) Consider(i);
+    // A bucket: the distances first, then the offers.
+    double d2[PhotonBucketSize];
+    for (std::int32_t a = 0; a < count; ++a) d2[a] = Distance2(first + a);
+    for (std::int32_t a = 0; a < count; ++a) Offer(first + a, d2[a]);
+  }
+
+  // The k nearest into positions 1..FoundCount of the held arrays, as
+  // distances; the found radius is the largest of them, and the search
+  // limit that radius once k are held (else the initial radius).
+  void Finish() const {
+    if (held > k) Select();
+    PhotonGatherBlock& b = block;
+    const PhotonCandidate* c = b.Candidates.data();
+    double* distances = b.HeapDistances.data();
+    std::int32_t* indices = b.HeapIndices.data();
+    double largest2 = -1;
+    for (std::int32_t a = 0; a < held; ++a) {
+      distances[a + 1] = c[a].Distance2;
+      indices[a + 1] = c[a].Index;
+      largest2 = std::max(largest2, c[a].Distance2);
+    }
+    SquareRoots(distances + 1, held);
+    b.FoundCount = held;
+    b.FoundRadius = held > 0 ? std::sqrt(largest2) : -1;
+    if (held >= k) b.SetSearchLimit(b.FoundRadius);
+  }
+
+  // The held squares into distances, two at a time (the same correctly
+  // rounded root as one at a time).
+  static void SquareRoots(double* v, std::int32_t n) {
+    std::int32_t a = 0;
+#if defined(__SSE2__)
+    for (; a + 2 <= n; a += 2) _mm_storeu_pd(v + a, _mm_sqrt_pd(_mm_loadu_pd(v + a)));
+#endif
+    for (; a < n; ++a) v[a] = std::sqrt(v[a]);
   }
 };
 
-// The thread's mark bytes for a map, one per photon, made on its first
-// search of the map.
-std::uint8_t* MarksFor(PhotonGatherBlock& b, bool caustic, std::int32_t count) {
-  auto& marks = b.PhotonThreadMarks[caustic ? 1 : 0];
-  if (marks.size() < static_cast<std::size_t>(count)) marks.assign(static_cast<std::size_t>(count), 0);
-  return marks.data();
+// The largest k the thread's arrays hold: positions 1..k of the held
+// arrays, and twice that many candidates.
+int MaxGatherCount(const PhotonGatherBlock& b) {
+  return std::min(static_cast<int>(b.HeapDistances.size()) - 2, static_cast<int>(b.Candidates.size()) / 2);
 }
 
 // The photons a search may walk: the balanced ones (none before balancing).
 std::int32_t SearchedCount(const PhotonMapStore& map) {
   return std::min(map.Count, static_cast<std::int32_t>(map.Nodes.size()));
+}
+
+// The range boxes of the tree over photons 0..count - 1, when they were made
+// for it.
+const PhotonRangeBox* BoxesFor(const PhotonMapStore& map, std::int32_t count) {
+  return map.Boxes.empty() || static_cast<std::size_t>(count) != map.Nodes.size() ? nullptr : map.Boxes.data();
 }
 
 struct MapChoice {
@@ -216,22 +246,20 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   PhotonMapStore& map = choice.caustic ? CausticPhotonMap : PhotonMap;
   auto& previous = choice.caustic ? b.CausticPrevious : b.PhotonPrevious;
   auto& previousCount = choice.caustic ? b.CausticPreviousCount : b.PhotonPreviousCount;
-  const int k = std::min<int>(choice.k, static_cast<int>(b.HeapDistances.size()) - 2);
+  const int k = std::min<int>(choice.k, MaxGatherCount(b));
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return;
-  const MapSearch search{b, map.Nodes.data(), MarksFor(b, choice.caustic, count), k, p};
+  const double radius = PhotonSearchRadius[choice.caustic ? 1 : 0];
+  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), k, p, radius * radius};
   b.FoundCount = 0;
-  b.SetSearchLimit(PhotonSearchRadius[choice.caustic ? 1 : 0]);
+  b.SetSearchLimit(radius);
   b.FoundRadius = -1;
   const bool listed = depth < PhotonGatherDepths;
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
   auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
   search.Prime(list, primed, count);
-  search.Walk(0, count);
-  for (std::int32_t e = 1; e <= primed; ++e) {
-    const std::int32_t i = list[static_cast<std::size_t>(e)];
-    if (i >= 0 && i < count) search.marks[i] = 0;
-  }
+  search.Walk(0, count, 1);
+  search.Finish();
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
 
   const Coords3& g = RayContexts[thread].GatherNormal;
@@ -320,14 +348,15 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
 int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius) {
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
-  k = std::min<int>(k, static_cast<int>(b.HeapDistances.size()) - 2);
+  k = std::min<int>(k, MaxGatherCount(b));
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return 0;
-  const MapSearch search{b, map.Nodes.data(), MarksFor(b, caustic, count), k, p};
+  const MapSearch search{b, map.Nodes.data(), BoxesFor(map, count), k, p, radius * radius};
   b.FoundCount = 0;
   b.SetSearchLimit(radius);
   b.FoundRadius = -1;
-  search.Walk(0, count);
+  search.Walk(0, count, 1);
+  search.Finish();
   return b.FoundCount;
 }
 
@@ -366,6 +395,23 @@ void PrepareCoverageStart(PhotonGatherBlock& b, std::size_t m, int g, double s) 
 
 }  // namespace
 
+namespace {
+
+// The plane axes e1, e2 of the coverage grid from the normal sum S.
+void CoverageAxes(const Coords3& S, Coords3& e1, Coords3& e2) {
+  e1 = std::fabs(S[1]) < 1.0 / 64 && std::fabs(S[0]) < 1.0 / 64 ? Coords3{-S[2], 0, S[0]} : Coords3{S[1], -S[0], 0};
+  const double l1 = std::sqrt(Dot3(e1, e1));
+  if (l1 > 1e-9) e1 = {e1[0] / l1, e1[1] / l1, e1[2] / l1};
+  e2 = {S[1] * e1[2] - S[2] * e1[1], S[2] * e1[0] - S[0] * e1[2], S[0] * e1[1] - S[1] * e1[0]};
+  const double l2 = std::sqrt(Dot3(e2, e2));
+  if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
+}
+
+// Grids up to this side are held as one 64-bit row of cells per line.
+constexpr int CoverageRowBits = 62;
+
+}  // namespace
+
 double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& S) {
   PhotonGatherBlock& b = PhotonGatherArrays[static_cast<std::size_t>(thread)];
   const PhotonMapStore& map = caustic ? CausticPhotonMap : PhotonMap;
@@ -377,30 +423,78 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
   if (A <= 0) return 0;
   const std::size_t m = caustic ? 1 : 0;
   PrepareCoverageStart(b, m, g, s);
-  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
-  std::copy_n(b.CoverageStart[m].begin(), side * side, b.Coverage.begin());
-  std::uint8_t* grid = b.Coverage.data();
   const double t = std::sqrt(A / (accepted * Pi));
   const int span = static_cast<int>(std::floor(t)) + 1;
   const double T = (t + 1) * (t + 1);
-  Coords3 e1 = std::fabs(S[1]) < 1.0 / 64 && std::fabs(S[0]) < 1.0 / 64 ? Coords3{-S[2], 0, S[0]}
-                                                                         : Coords3{S[1], -S[0], 0};
-  const double l1 = std::sqrt(Dot3(e1, e1));
-  if (l1 > 1e-9) e1 = {e1[0] / l1, e1[1] / l1, e1[2] / l1};
-  Coords3 e2{S[1] * e1[2] - S[2] * e1[1], S[2] * e1[0] - S[0] * e1[2], S[0] * e1[1] - S[1] * e1[0]};
-  const double l2 = std::sqrt(Dot3(e2, e2));
-  if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
+  Coords3 e1, e2;
+  CoverageAxes(S, e1, e2);
   const bool flat = Dot3(S, S) == 0;
   const double scale = s / b.FoundRadius;
+  const auto cellOf = [&](int a, int& x, int& y) {
+    const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
+    const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
+    x = std::clamp(RoundToCell(u * scale + s, g), 0, g);
+    y = std::clamp(RoundToCell(v * scale + s, g), 0, g);
+  };
+
+  if (g <= CoverageRowBits && 2 * span + 1 <= 64) {
+    // A counted cell is one inside the disc within T of the cell of some
+    // photon (each photon's cell taken once): the union of the photons'
+    // small discs, row by row as bit sets, then counted inside the disc.
+    std::uint64_t covered[CoverageRowBits + 1] = {}, seen[CoverageRowBits + 1] = {};
+    std::uint64_t* inside = b.CoverageInsideRows[m].data();
+    if (b.CoverageDiscSide[m] != g) {
+      const std::uint8_t* start = b.CoverageStart[m].data();
+      for (int j = 0; j <= g; ++j) {
+        inside[j] = 0;
+        for (int i = 1; i <= g; ++i)
+          if (j > 0 && start[static_cast<std::size_t>(j) * side + static_cast<std::size_t>(i)] == 0)
+            inside[j] |= std::uint64_t{1} << i;
+      }
+      b.CoverageDiscSide[m] = g;
+      b.CoverageDiscCount[m] = -1;
+    }
+    // The small disc about a cell, one row per line offset -span..span,
+    // bit span + dx for column offset dx; it depends on the accepted count
+    // alone (for this grid).
+    std::uint64_t* disc = b.CoverageDiscRows[m].data();
+    if (b.CoverageDiscCount[m] != accepted) {
+      for (int dy = -span; dy <= span; ++dy) {
+        disc[dy + span] = 0;
+        for (int dx = -span; dx <= span; ++dx)
+          if (dx * dx + dy * dy < T) disc[dy + span] |= std::uint64_t{1} << (dx + span);
+      }
+      b.CoverageDiscCount[m] = accepted;
+    }
+    const std::uint64_t columns = ((std::uint64_t{1} << g) - 1) << 1;  // columns 1..g
+    for (int a = 1; a <= accepted; ++a) {
+      int x = 0, y = 0;
+      cellOf(a, x, y);
+      const std::uint64_t own = std::uint64_t{1} << x;
+      if (seen[y] & own) continue;
+      seen[y] |= own;
+      const int j0 = std::max(y - span, 1), j1 = std::min(y + span, g);
+      const int shift = x - span;
+      for (int j = j0; j <= j1; ++j) {
+        const std::uint64_t row = disc[j - y + span];
+        covered[j] |= (shift >= 0 ? row << shift : row >> -shift) & columns;
+      }
+    }
+    int count = 0;
+    for (int j = 1; j <= g; ++j) count += std::popcount(covered[j] & inside[j]);
+    return count / A;
+  }
+
+  if (b.Coverage.size() < side * side) b.Coverage.assign(side * side, 0);
+  std::copy_n(b.CoverageStart[m].begin(), side * side, b.Coverage.begin());
+  std::uint8_t* grid = b.Coverage.data();
   // Once every cell inside the disc is counted no photon can add more.
   const int inside = b.CoverageInside[m];
   int count = 0;
   for (int a = 1; a <= accepted && count < inside; ++a) {
-    const auto& q = map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition;
-    const Coords3 o{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    const double u = flat ? 0 : Dot3(o, e1), v = flat ? 0 : Dot3(o, e2);
-    const int x = std::clamp(RoundToCell(u * scale + s, g), 0, g);
-    const int y = std::clamp(RoundToCell(v * scale + s, g), 0, g);
+    int x = 0, y = 0;
+    cellOf(a, x, y);
     std::uint8_t& own = grid[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)];
     if (own & 2) continue;
     own |= 2;

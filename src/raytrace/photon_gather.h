@@ -2,12 +2,12 @@
 // map around the hit point, kept when they lie on the surface's side and
 // close to its tangent plane, turned into a filtered density estimate per
 // light. The photons found by a thread's last search at the same ray depth
-// prime its next search, so neighbouring hits prune most of the tree.
+// bound its next search from the start (k photons lie within the farthest
+// of them), so neighbouring hits prune most of the tree.
 //
 // Threads: every render thread gathers for its own hits at once. Each work
-// array has a block per thread, the mark bytes of the primed photons too,
-// so the shared maps are only read (no cache line of them is written while
-// the image is traced). No lock.
+// array has a block per thread, so the shared maps are only read (no cache
+// line of them is written while the image is traced). No lock.
 //
 // Contents: work arrays / entry points / search pieces
 #pragma once
@@ -34,17 +34,23 @@ struct PhotonAcceptedEntry {
 // Global density, colour r, g, b, caustic density, caustic colour r, g, b.
 using PhotonEstimate = std::array<float, 8>;
 
+// A photon found by a running search and its squared distance.
+struct PhotonCandidate {
+  double Distance2 = 0;
+  std::int32_t Index = 0;
+};
+
 struct PhotonGatherBlock {
-  // Positions 1..max(kG, kC); a max-heap on distance once k are held.
+  // Positions 1..max(kG, kC): the photons a search found and their
+  // distances.
   std::vector<double> HeapDistances;
   std::vector<std::int32_t> HeapIndices;
+  // Room for 2 max(kG, kC) + 64 candidates while a search runs.
+  std::vector<PhotonCandidate> Candidates;
   std::vector<PhotonAcceptedEntry> Accepted;
   // [depth] lists of photon indices of the last search, entries 1..k.
   std::array<std::vector<std::int32_t>, PhotonGatherDepths> PhotonPrevious, CausticPrevious;
   std::array<std::int32_t, PhotonGatherDepths> PhotonPreviousCount{}, CausticPreviousCount{};
-  // [0] global, [1] caustic: one byte per photon of the map, set only for
-  // the photons of the previous list while this thread searches.
-  std::array<std::vector<std::uint8_t>, 2> PhotonThreadMarks;
   // Per PhotonLightIndex 1..n.
   std::vector<PhotonEstimate> Estimates;
   // Inside a supersampled pixel: per depth the hit of the last fresh gather
@@ -63,6 +69,12 @@ struct PhotonGatherBlock {
   // of cells 1..g inside the disc.
   std::array<std::vector<std::uint8_t>, 2> CoverageStart;
   std::array<int, 2> CoverageStartSide{}, CoverageInside{};
+  // The same cells 1..g inside the disc as one bit row per line (grids of
+  // side up to 62), and the small disc of one photon's share for the last
+  // accepted count, one row per line offset -span..span.
+  std::array<std::array<std::uint64_t, 64>, 2> CoverageInsideRows{};
+  std::array<std::array<std::uint64_t, 64>, 2> CoverageDiscRows{};
+  std::array<int, 2> CoverageDiscCount{-1, -1}, CoverageDiscSide{};
   // Search state: the limit and its square, set together.
   double SearchLimit = 0;
   double SearchLimitSquared = 0;
@@ -95,10 +107,8 @@ Coords3 PhotonLightContribution(int thread, int light, double visible);
 // ---- Search pieces -------------------------------------------------------------------
 
 // The at most k photons of a map nearest to p within radius, into positions
-// 1..count of the thread's heap (no priming); returns the count.
+// 1..count of the thread's held arrays (no first bound); returns the count.
 int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius);
-void BuildPhotonHeap(PhotonGatherBlock& block, int n);
-void SiftDownPhotonHeap(PhotonGatherBlock& block, int node, int n);
 // The covered share of the estimate disc of the accepted photons, S the sum
 // of their stored normals.
 double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3& p, const Coords3& s);

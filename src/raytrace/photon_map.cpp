@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <tuple>
 
 #include "core/bounds.h"
 #include "core/numbers.h"
@@ -32,6 +33,7 @@ void ResetMap(PhotonMapStore& map, std::int32_t room) {
   map.Count = 0;
   map.Capacity = room;
   map.Nodes.clear();
+  map.Boxes.clear();
 }
 
 // Room for one more photon: true when there is, or when the map could grow.
@@ -151,10 +153,42 @@ void BalancePhotonMap(PhotonMapStore& map) {
   IndexPhotonMap(map);
 }
 
+namespace {
+
+// The box of range h, (first, count) with count > 0, from the boxes below it.
+void BoxRange(PhotonMapStore& map, std::int32_t first, std::int32_t count, std::size_t h) {
+  if (map.Boxes.size() <= h) map.Boxes.resize(std::max(h + 1, 2 * map.Boxes.size()));
+  PhotonRangeBox box;
+  box.Low = box.High = map.Nodes[static_cast<std::size_t>(first)].Position;
+  const auto widen = [&box](const std::array<float, 3>& p) {
+    for (int k = 0; k < 3; ++k) {
+      box.Low[k] = std::min(box.Low[k], p[k]);
+      box.High[k] = std::max(box.High[k], p[k]);
+    }
+  };
+  if (count <= PhotonBucketSize) {
+    for (std::int32_t i = first + 1; i < first + count; ++i) widen(map.Nodes[static_cast<std::size_t>(i)].Position);
+  } else {
+    const std::int32_t half = count / 2, node = first + half;
+    widen(map.Nodes[static_cast<std::size_t>(node)].Position);
+    for (const auto& [f, c, child] : {std::tuple{first, half, 2 * h}, std::tuple{node + 1, count - half - 1, 2 * h + 1}}) {
+      if (c <= 0) continue;
+      BoxRange(map, f, c, child);
+      widen(map.Boxes[child].Low);
+      widen(map.Boxes[child].High);
+    }
+  }
+  map.Boxes[h] = box;
+}
+
+}  // namespace
+
 void IndexPhotonMap(PhotonMapStore& map) {
   map.Nodes.resize(static_cast<std::size_t>(std::max(map.Count, 0)));
   for (std::size_t i = 0; i < map.Nodes.size(); ++i)
     map.Nodes[i] = {map.Photons[i].PhotonPosition, map.Photons[i].PhotonSplitAxis};
+  map.Boxes.clear();
+  if (!map.Nodes.empty()) BoxRange(map, 0, static_cast<std::int32_t>(map.Nodes.size()), 1);
 }
 
 std::int32_t PartitionPhotonRange(PhotonMapStore& map, int axis, std::int32_t low, std::int32_t high) {

@@ -65,14 +65,25 @@ struct PhotonSearchNode {
   std::uint32_t SplitAxis = 0;
 };
 
+// The box of the photons of one range of the balanced tree. The ranges are
+// numbered as in a binary heap: the whole map is 1, and below range h its
+// lower range (first, count / 2) is 2h and its upper range 2h + 1. A search
+// passes over a range whose box lies beyond its limit: every photon in it
+// lies at least as far.
+struct PhotonRangeBox {
+  std::array<float, 3> Low{}, High{};
+};
+
 // Elements 0..Capacity exist; photons are 0..Count - 1, so the map is full
 // when Count is Capacity + 1. Nodes holds photons 0..Count - 1 once the map
-// is balanced (empty before).
+// is balanced (empty before), Boxes the boxes of the ranges of that tree
+// (element 0 unused).
 struct PhotonMapStore {
   std::vector<PhotonRecord> Photons;
   std::int32_t Count = 0;
   std::int32_t Capacity = -1;
   std::vector<PhotonSearchNode> Nodes;
+  std::vector<PhotonRangeBox> Boxes;
 };
 inline PhotonMapStore PhotonMap;
 inline PhotonMapStore CausticPhotonMap;
@@ -117,7 +128,8 @@ void StorePhoton(int thread, int light, bool toCausticMap, const Coords3& point,
 void BalancePhotonTree(int depth, std::int32_t first, std::int32_t count, int parentAxis);
 // Balances a whole map (nothing when it is empty) and makes its search nodes.
 void BalancePhotonMap(PhotonMapStore& map);
-// Copies positions and split axes of photons 0..Count - 1 into Nodes.
+// Copies positions and split axes of photons 0..Count - 1 into Nodes and
+// makes the boxes of their ranges.
 void IndexPhotonMap(PhotonMapStore& map);
 // Sorts photons low..high (inclusive) of the map by the axis coordinate.
 void SortPhotonRange(PhotonMapStore& map, int axis, std::int32_t low, std::int32_t high);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/maths.h"
+#include "core/particle_systems.h"
 #include "core/scene.h"
 #include "environment/lights.h"
 #include "materials/transparency.h"
@@ -230,8 +231,26 @@ struct ScreenFacetRange {
 // Facets from this count on are projected on all the render threads.
 constexpr int ParallelScreenFacets = 1 << 15;
 
+// A particle instance whose system fades its copies out over their lives:
+// its copies turn clear, so their back faces show.
+bool FadingParticleInstance(int o) {
+  if (!IsParticleInstance(o)) return false;
+  const int s = ObjectRecords[o].ParticleSystemIndex;
+  if (s < 1 || s > ParticleSystemCapacity) return false;
+  return ParticleSystemRecords[static_cast<std::size_t>(s)].FadeOut != 0 &&
+         ParticleSystemArrays.Lifetime[static_cast<std::size_t>(s)] != 0;
+}
+
+// The object whose materials a particle instance wears (its source), the
+// object itself for any other.
+int MaterialSourceOf(int o) {
+  if (!IsParticleInstance(o)) return o;
+  const int source = ObjectRecords[o].SourceObject;
+  return source >= 1 && source <= ObjectCount && source != o ? source : 0;
+}
+
 void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
-  const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0;
+  const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0 || FadingParticleInstance(o);
   for (int f = first; f <= last; ++f) {
     const double d = open ? -1.0 : FacetPlaneOffset[f];
     if (!(d < 0)) continue;
@@ -368,14 +387,28 @@ void PrepareSceneForRender() {
   }
   // The casters ask the material about hits on objects that can be
   // transparent.
+  // A particle instance wears its source's materials, and a fading copy
+  // turns clear whatever they are (its shadow fades with it); a hidden
+  // source gets its own flag for the hits on its copies.
   SpaceTreeOpaque = 1;
+  const bool transparency = Trace.TransparencyOn != 0;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (ObjectKind[o] >= KindLight) continue;
+    const int source = MaterialSourceOf(o);
+    if (source != o && source != 0 && !IsShownInCurrentGroup(source))
+      ObjectRecords[source].RenderTransparent = ObjectHasTransparency(source, transparency) ? 1 : 0;
+    if (!IsShownInCurrentGroup(o) || ObjectRecords[o].FireObject) continue;
+    const bool clear = (source != 0 && ObjectHasTransparency(source, transparency)) ||
+                       (transparency && FadingParticleInstance(o));
+    ObjectRecords[o].RenderTransparent = clear ? 1 : 0;
+    if (ObjectRecords[o].RenderTransparent && IsTracedMesh(o)) SpaceTreeOpaque = 0;
+  }
+  // The copies' textures are placed by their source's mapping frames.
   for (int o = 1; o <= ObjectCount; ++o)
-    if (ObjectKind[o] < KindLight && IsShownInCurrentGroup(o) && !ObjectRecords[o].FireObject) {
-      ObjectRecords[o].RenderTransparent = ObjectHasTransparency(o, Trace.TransparencyOn != 0) ? 1 : 0;
-      if (ObjectRecords[o].RenderTransparent && IsTracedMesh(o)) SpaceTreeOpaque = 0;
-    }
+    if (IsShownInCurrentGroup(o) && !IsParticleInstance(o)) PrepareMappingFramesForRender(o);
   for (int o = 1; o <= ObjectCount; ++o)
-    if (IsShownInCurrentGroup(o)) PrepareMappingFramesForRender(o);
+    if (IsShownInCurrentGroup(o) && IsParticleInstance(o) && MaterialSourceOf(o) != 0)
+      PrepareMappingFramesForRender(MaterialSourceOf(o));
   if (Trace.TexturesOn)
     for (int g = 1; g <= RenderLightCount; ++g) {
       const int light = RenderLightList[static_cast<std::size_t>(g)];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/particle_systems.h"
 #include "core/scene.h"
 #include "core/state_owners.h"
 #include "platform/window.h"
@@ -36,7 +37,7 @@ namespace {
 // While a simulation runs a particle shares its source's layers: the
 // handle is dropped before the layers' owner frees the slot's blocks.
 void ReleaseSlot(int slot) {
-  if (ParticleSimulationActive && ObjectIsParticle[slot]) ObjectMaterialLayers[slot] = {};
+  if (ParticleSimulationActive && ObjectIsParticleInstance[slot]) ObjectMaterialLayers[slot] = {};
 }
 
 void Renumber(const ObjectRenumbering& renumber) {

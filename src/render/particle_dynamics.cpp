@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "core/frames.h"
 #include "core/objects.h"
@@ -627,7 +628,9 @@ void StepDynamics() {
       const std::int32_t os = ObjectLastPoint[mi] - ObjectStatePoints + 1;
       PointDisplayX[os] = double((ObjectPointCount[mi] - ObjectStatePoints) / B);
       PointDisplayY[os] = double(B);
-      if (!still && !bounds.Empty()) SetObjectBoundsFromBox(m, bounds);
+      // Aiming copies turn towards the target as it stands at this frame.
+      if (aims) AimParametricObject(m, ObjectRecords[std::size_t(R)].AimTarget);
+      else if (!still && !bounds.Empty()) SetObjectBoundsFromBox(m, bounds);
       else if (still && removedPoints > 0 && !bounds.Empty()) SetObjectBoundsFromBox(m, bounds);
     }
   }
@@ -665,6 +668,7 @@ void RemoveParticleObjects(std::vector<int> rows) {
     ParticleObjectTable[std::size_t(++kept)] = row;
   }
   ParticleObjectCount = std::int16_t(kept);
+  ParticleInstancesOn = ParticleObjectCount > 0 ? 1 : 0;
   ParticleFacetTotal = std::max(ParticleFacetTotal, 0);
   if (objects.empty()) return;
   // Rows go one by one while ObjectCount still counts the object, as the

@@ -55,7 +55,8 @@ bool PrepareParticleEmitters() {
     ParticleBatchCounter = 0;
     ParticleFacetTotal = 0;
     ParticleObjectCount = 0;
-    for (int o = 0; o <= ObjectCount; ++o) ObjectIsParticle[std::size_t(o)] = 0;
+    for (int o = 0; o <= ObjectCount; ++o) ObjectIsParticleInstance[std::size_t(o)] = 0;
+    ParticleInstancesOn = 0;
     ParticleSimulationActive = 1;
   }
   return ParticlesInUse != 0;
@@ -90,6 +91,7 @@ void EndParticleSimulation() {
   ParticlesInUse = 0;
   ParticleObjectsRemoved = 0;
   ParticleSimulationActive = 0;
+  ParticleInstancesOn = 0;
   ParticleFacetTotal = 0;
 }
 

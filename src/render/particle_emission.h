@@ -46,7 +46,7 @@ inline Coords3 EmissionDirection{};
 // ParticleSystemOn is set and systems exist, every system that is on with
 // a mesh as its reference object gets its random state, next emission
 // frame and spread reset, and ParticlesInUse is set; then the counters
-// start at 0 and ObjectIsParticle is cleared for every object. Returns
+// start at 0 and ObjectIsParticleInstance is cleared for every object. Returns
 // ParticlesInUse.
 bool PrepareParticleEmitters();
 // The first frame the pre-roll simulates for a run that starts at

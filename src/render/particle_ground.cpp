@@ -73,7 +73,7 @@ void TestGroundFacet(std::int32_t f, GroundTest& t) {
 void BuildDropGrids() {
   Grids.assign(std::size_t(ObjectCount) + 1, DropGrid{});
   for (int o = 1; o <= ObjectCount; ++o) {
-    if (ObjectIsParticle[std::size_t(o)]) break;
+    if (ObjectIsParticleInstance[std::size_t(o)]) break;
     if (!IsGround(o) || ObjectFacetCount[std::size_t(o)] <= DropGridFacetLimit) continue;
     DropGrid& g = Grids[std::size_t(o)];
     const Bounds6& box = ObjectBoxDisplay[std::size_t(o)];
@@ -108,7 +108,7 @@ bool DropOntoGround(int excluded, int s, double x, double& y, double z) {
   GroundTest t{x, y, z, std::cos(angles[1] * 0.017453292519943295) - 0.005,
                std::cos(angles[0] * 0.017453292519943295) + 0.005, heights[0], heights[1]};
   for (int o = 1; o <= ObjectCount; ++o) {
-    if (ObjectIsParticle[std::size_t(o)]) break;
+    if (ObjectIsParticleInstance[std::size_t(o)]) break;
     if (o == excluded || !IsGround(o)) continue;
     const Bounds6& box = ObjectBoxDisplay[std::size_t(o)];
     if (!(box[0] < x && x < box[1] && box[2] < y && box[4] < z && z < box[5])) continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "core/capacity.h"
 #include "core/maths.h"
@@ -22,27 +23,6 @@
 #include "viewport/view_state.h"
 
 namespace hv {
-
-// ---- Bounds --------------------------------------------------------------------------
-
-void RunningBounds::Take(double x, double y, double z) {
-  MinX = std::min(MinX, x), MaxX = std::max(MaxX, x);
-  MinY = std::min(MinY, y), MaxY = std::max(MaxY, y);
-  MinZ = std::min(MinZ, z), MaxZ = std::max(MaxZ, z);
-}
-
-void SetObjectBoundsFromBox(int object, const RunningBounds& b) {
-  if (object < 1 || object > ObjectCount || b.Empty()) return;
-  const std::size_t o = std::size_t(object);
-  ObjectCentreDisplay[o] = {0.5 * (b.MinX + b.MaxX), 0.5 * (b.MinY + b.MaxY), 0.5 * (b.MinZ + b.MaxZ)};
-  ObjectBoxDisplay[o] = {b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ};
-  ObjectBoxFrameDisplay[o] = {Coords3{b.MinX, b.MaxY, b.MinZ}, Coords3{0, b.MinY - b.MaxY, 0},
-                              Coords3{b.MaxX - b.MinX, 0, 0}, Coords3{0, 0, b.MaxZ - b.MinZ}};
-  // The object is not keyed: its current state is its display state.
-  ObjectCentre[o] = ObjectCentreDisplay[o];
-  ObjectBox[o] = ObjectBoxDisplay[o];
-  ObjectBoxFrame[o] = ObjectBoxFrameDisplay[o];
-}
 
 // ---- Copies --------------------------------------------------------------------------
 
@@ -211,6 +191,8 @@ void FillParticleObject(int s, int m, int c, const Coords3* offsets) {
   SetState(os + 3, 0, 1, 0);
   SetState(os + 4, 0, 0, 1);
   SetObjectBoundsFromBox(m, all);
+  const ObjectRecord& source = ObjectRecords[std::size_t(R)];
+  if (source.AimOn && source.AimTarget != 0) AimParametricObject(m, source.AimTarget);
 }
 
 }  // namespace
@@ -255,7 +237,8 @@ int AppendParticleObject(int s, const std::string& name) {
   r.AimTarget = 0;
   r.SourceObject = R;
   r.ParticleSystemIndex = std::int16_t(s);
-  ObjectIsParticle[mi] = 1;
+  ObjectIsParticleInstance[mi] = 1;
+  ParticleInstancesOn = 1;
   return m;
 }
 

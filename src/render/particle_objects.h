@@ -42,13 +42,8 @@ int AppendParticleObject(int s, const std::string& name);
 // offsets are offsets[0..c-1] (empty with place along vector). Returns the
 // new object, 0 when none could be made.
 int CreateParticleObject(int s, int c, const Coords3* offsets);
-// The running bounds into the object's display centre, box and box frame.
-struct RunningBounds {
-  double MinX = 1e300, MaxX = -1e300, MinY = 1e300, MaxY = -1e300, MinZ = 1e300, MaxZ = -1e300;
-  void Take(double x, double y, double z);
-  bool Empty() const { return MinX > MaxX; }
-};
-void SetObjectBoundsFromBox(int object, const RunningBounds& b);
+// RunningBounds and SetObjectBoundsFromBox, which the aims share, are in
+// core/particle_systems.h.
 
 // ---- Queries ---------------------------------------------------------------------------
 

@@ -220,7 +220,7 @@ std::uint64_t SimulationSignature() {
     keys(k.OnOff, 4, o), keys(k.Deform, 5, o), keys(k.LayerMask, 6, o);
   }
   for (int o = 1; o <= ObjectCount; ++o) {
-    if (ObjectIsParticle[std::size_t(o)] || !TakesPart(o)) continue;
+    if (ObjectIsParticleInstance[std::size_t(o)] || !TakesPart(o)) continue;
     const std::size_t i = std::size_t(o);
     h.Plain(o), h.Plain(ObjectKind[i]), h.Plain(ObjectRecords[i].ParticleReflector), h.Plain(ObjectRecords[i].ParticleGround);
     h.Plain(ObjectShownInGroup[i]), h.Plain(ObjectAxisFrame0[i]), h.Plain(ObjectOwnAxis0[i]);

@@ -27,7 +27,7 @@ namespace {
 
 // Every switch and the view the preview changes, and the shown flags.
 struct SavedPreviewState {
-  std::array<std::int16_t, 24> Switches{};
+  std::array<std::int16_t, 25> Switches{};
   std::int16_t StarsOn = 0;
   std::int32_t PrecipitationOn = 0;
   double Zoom = 0;
@@ -40,8 +40,9 @@ struct SavedPreviewState {
   std::int32_t Request = 0;
 };
 
-std::array<std::int16_t*, 24> Switches() {
-  return {&RenderWidth,    &RenderHeight,     &DepthOfFieldOn,   &DepthOfFieldAnim, &ShadowsOn,
+std::array<std::int16_t*, 25> Switches() {
+  return {&RenderWidth,    &RenderHeight,     &BackgroundShownForRender,
+          &DepthOfFieldOn,   &DepthOfFieldAnim, &ShadowsOn,
           &ReflectionOn,   &TransparencyOn,   &AntiAliasOn,      &SparkleOn,        &LensFlaresOn,
           &ParticleSystemOn, &ObjectHaloOn,   &VolumetricLightOn, &SmoothShadingOn, &HighlightsOn,
           &TexturesOn,     &SkyDomeOn,        &SoftShadowsOn,    &ReflectionDepth,  &TransparencyDepth,

@@ -13,6 +13,7 @@
 #include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/hooks.h"
+#include "core/particle_systems.h"
 #include "core/selection.h"
 #include "core/tree_rows.h"
 #include "environment/lights.h"
@@ -213,7 +214,7 @@ void SaveVisibilityForRender(int mode) {
 void ApplyVisibilityKeysForRender(int mode) {
   if (PreviewRenderFlag != 0) return;
   for (int i = 1; i <= ObjectCount; ++i) {
-    if (ParticlesExist && ObjectIsParticle[i]) continue;
+    if (IsParticleInstance(i)) continue;
     if (ObjectRecords[i].IsNullObject) continue;
     const int kind = ObjectKind[i];
     if (mode == 1) {

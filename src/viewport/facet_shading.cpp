@@ -254,9 +254,12 @@ void SetFacetColour(ShadeContext& c, const Vec& colour) {
 }
 
 // The facet's screen: see-through objects through pattern 2, a transparent
-// untextured facet by its colour (`flatColour`) and transparency, a
-// transparent textured one per texel in the fillers.
-void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Vec& flatColour) {
+// untextured facet by its colour before it is lit (`screenColour`: the
+// material's, or the selected-facet colour of a picked facet) and its
+// transparency, a transparent textured one per texel in the fillers. The
+// light does not thin the screen: a glass facet turned from the lights is
+// as see-through as one facing them.
+void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Vec& screenColour) {
   c.Flags = 0;
   c.StippleIndex = 0;
   if (DrawSeeThrough != 0) {
@@ -265,7 +268,7 @@ void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Ve
   } else if (look.Transparency > 0) {
     c.Flags |= PolygonTransparent;
     if (!look.Textured) {
-      const double t = (flatColour[0] + flatColour[1] + flatColour[2]) * 0.33333333 * look.Transparency;
+      const double t = (screenColour[0] + screenColour[1] + screenColour[2]) * 0.33333333 * look.Transparency;
       c.StippleIndex = t >= 0.995 ? 6 : std::int32_t(std::lround(t * 5));
     }
   }
@@ -275,12 +278,15 @@ void SetPlainTransparency(ShadeContext& c, const ShadedFacetLook& look, const Ve
 // facet and the vertex values the fillers read. `flatColour` is the lit
 // colour of a flat facet (its light factors when textured); an untextured
 // flat fill reads the facet colour alone, a smooth one the vertex colours.
+// A picked facet's screen follows the selected-facet colour.
 void SetFacetLook(ShadeContext& c, const ShadedFacetLook& look, const Vertex* polygon, int n, const Vec& flatColour,
-                  bool smooth) {
+                  bool smooth, bool picked) {
   c.Texture = nullptr;
   c.AlphaMap = nullptr;
   c.TextureTransparency = 0;
-  SetPlainTransparency(c, look, flatColour);
+  Vec screenColour = look.Colour;
+  if (picked) SelectedFacetColour(screenColour[0], screenColour[1], screenColour[2]);
+  SetPlainTransparency(c, look, screenColour);
   if (!look.Textured) {
     if (!smooth) {
       SetFacetColour(c, flatColour);
@@ -353,15 +359,26 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 // ---- Camera facets -------------------------------------------------------------------
 
 // Cuts the triangle at the plane z = 1 (one edge at a time); up to four
-// vertices remain.
-int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
+// vertices remain. `hidden` holds the triangle's hidden edges on entry (bit
+// i the edge from corner i to corner i + 1) and the polygon's on return:
+// what is left of an edge keeps its bit, and the new edge along the plane
+// is hidden.
+int ClipNearPlane(const Vertex in[3], Vertex out[4], std::uint8_t& hidden) {
   int n = 0;
+  std::uint8_t bits = 0;
   for (int i = 0; i < 3; ++i) {
     const Vertex& s = in[i];
     const Vertex& e = in[(i + 1) % 3];
     const bool sIn = s.P[2] > 1, eIn = e.P[2] > 1;
-    if (sIn) out[n++] = s;
+    const std::uint8_t edgeHidden = hidden >> i & 1;
+    if (sIn) {
+      bits |= std::uint8_t(edgeHidden << n);
+      out[n++] = s;
+    }
     if (sIn != eIn) {
+      // Leaving the view the polygon runs along the plane to where it
+      // comes back; coming back it follows the rest of this edge.
+      bits |= std::uint8_t((sIn ? 1 : edgeHidden) << n);
       const double t = (1 - s.P[2]) / (e.P[2] - s.P[2]);
       Vertex m;
       for (int k = 0; k < 3; ++k) {
@@ -374,6 +391,7 @@ int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
       out[n++] = m;
     }
   }
+  hidden = bits;
   return n;
 }
 
@@ -382,6 +400,11 @@ int ClipNearPlane(const Vertex in[3], Vertex out[4]) {
 std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthScale); }
 
 std::array<double, 3> CameraViewOf(const std::array<double, 3>& point) { return Unit(point); }
+
+void CameraViewRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
+                     std::array<double, 3>* out) {
+  for (std::int32_t p = first; p <= last; ++p) out[p] = Unit({x[p], y[p], z[p]});
+}
 
 namespace {
 
@@ -439,11 +462,15 @@ template <class Mesh>
   const Vec& base = look.Colour;
   // The back of an open surface is lit as its front.
   const FacetUnitNormal unit(normal, open && facing > 0);
-  Vec first = base;  // the colour of corner 1, which sets the screen's density
+  Vec first = base;  // the colour of corner 1
   if (ShadedFlatUnlit == 0) {
     if (smooth) {
+      // The corners' views and unit normals first: their divisions and
+      // roots do not wait on one another's lighting.
+      Vec view[3], normals[3];
+      for (int k = 0; k < 3; ++k) view[k] = Mesh::CornerView(f, k, p[k]), normals[k] = Mesh::CornerNormal(f, k, unit);
       for (int k = 0; k < 3; ++k) {
-        const Vec lit = Light(thread, p[k], Mesh::CornerView(f, k, p[k]), Mesh::CornerNormal(f, k, unit), base);
+        const Vec lit = Light(thread, p[k], view[k], normals[k], base);
         c.Red[k] = lit[0] * 255, c.Green[k] = lit[1] * 255, c.Blue[k] = lit[2] * 255;
         if (k == 0) first = lit;
       }
@@ -457,7 +484,7 @@ template <class Mesh>
   }
   c.PlaneNormal = normal;
   c.PlaneD = facing;
-  SetPlainTransparency(c, look, first);
+  SetPlainTransparency(c, look, base);
   if (!smooth) SetFacetColour(c, first);
   FillProjectedCameraPolygon(thread, smooth, 3, box.Top, box.Bottom);
 }
@@ -504,15 +531,16 @@ void ShadeCamera(int thread, std::int32_t f) {
   Vertex clipped[4];
   const Vertex* polygon = lit;
   int n = 3;
+  std::uint8_t hiddenEdges = Mesh::HiddenEdges(f);
   if (nearCut) {
-    n = ClipNearPlane(lit, clipped);
+    n = ClipNearPlane(lit, clipped, hiddenEdges);
     polygon = clipped;
   }
   if (n < 3) return;
 
   c.PlaneNormal = normal;
   c.PlaneD = facing;
-  SetFacetLook(c, look, polygon, n, polygon[0].Colour, smooth);
+  SetFacetLook(c, look, polygon, n, polygon[0].Colour, smooth, picked);
   // The untextured triangle is filled from the pixels found above; the
   // rest are projected (and textured ones cut) by the converters.
   const bool projected = !nearCut && !look.Textured;
@@ -524,7 +552,7 @@ void ShadeCamera(int thread, std::int32_t f) {
     else FillCameraPolygon(thread, smooth, n, look.Textured);
   }
   if (edges) {
-    // Edges of the drawn polygon; the edges the near plane made stay
+    // Edges of the drawn polygon; the edge the near plane made stays
     // hidden unless every edge is asked for, or the facet is picked.
     const CameraScanProjection& pr = ShadedProjection;
     std::int32_t sx[4], sy[4], sz[4];
@@ -538,7 +566,7 @@ void ShadeCamera(int thread, std::int32_t f) {
     ThreadFacetColour[thread] = ShadedWireColour;
     for (int k = 0; k < n; ++k) {
       const int next = (k + 1) % n;
-      const bool drawn = Mesh::Subdivided || picked ? true : nearCut ? ShadedEdgesAll != 0 : EdgeDrawn<Mesh>(f, k, false);
+      const bool drawn = Mesh::Subdivided || picked || ShadedEdgesAll != 0 || (hiddenEdges >> k & 1) == 0;
       if (drawn) RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
     }
   }
@@ -703,7 +731,7 @@ void ShadeAxis(int thread, std::int32_t f) {
 
   ShadeContext& c = ShadeContexts[thread];
   for (int k = 0; k < 3; ++k) c.ScreenX[k] = s[k].X, c.ScreenY[k] = s[k].Y, c.VertexDepth[k] = s[k].Depth;
-  SetFacetLook(c, look, lit, 3, lit[0].Colour, smooth);
+  SetFacetLook(c, look, lit, 3, lit[0].Colour, smooth, picked);
   const ViewportRecord& r = ViewportRecords[std::clamp<int>(CurrentViewport, 0, ViewportRecordMax)];
   bool outside = false;
   for (const AxisPoint& q : s)

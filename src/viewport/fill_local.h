@@ -143,18 +143,32 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
   std::uint8_t* const colourBuffer = b.Colour;
   const double planeFocal = planeZ * camera.Focal;
   for (std::int32_t y = first; y <= last; ++y) {
+    // The row's crossings: the leftmost (the first edge in the polygon's
+    // order to reach it) and the rightmost, both held to the buffer's width
+    // as the span will be. Every edge's position is found first and the two
+    // ends picked after, so that the divisions of the edges do not wait on
+    // one another's comparisons.
+    std::int32_t leftX = b.Width, rightX = -1;
+    int leftEdge = -1, rightEdge = -1;
+    double leftT = 0, rightT = 0;
+    // The picks are selects rather than branches: a small facet's rows
+    // take them at random. An edge off the row gives a position too (its
+    // t lies outside 0..1, well within 64 bits), which is not picked.
+    for (int e = 0; e < edgeCount; ++e) {
+      const Edge& edge = edges[e];
+      const bool on = std::uint32_t(y - edge.Low) <= std::uint32_t(edge.High - edge.Low);
+      const double t = (double(y) - edge.Ya) / edge.Dy;
+      const std::int32_t x = RoundHalfUp(edge.Xa + edge.Dx * t);
+      const bool toLeft = on & (x < leftX), toRight = on & (x > rightX);
+      leftX = toLeft ? x : leftX, leftEdge = toLeft ? e : leftEdge, leftT = toLeft ? t : leftT;
+      rightX = toRight ? x : rightX, rightEdge = toRight ? e : rightEdge, rightT = toRight ? t : rightT;
+    }
     // Only the ends' positions start set: a span is drawn only between two
     // crossings found, whose values replace these.
     Crossing left, right;
-    left.X = b.Width, right.X = -1;
-    for (int e = 0; e < edgeCount; ++e) {
-      const Edge& edge = edges[e];
-      if (y < edge.Low || y > edge.High) continue;
-      const int a = edge.A, i = edge.B;
-      const double t = (double(y) - edge.Ya) / edge.Dy;
-      Crossing k;
-      k.X = RoundHalfUp(edge.Xa + edge.Dx * t);
-      if (k.X >= left.X && k.X <= right.X) continue;
+    left.X = leftX, right.X = rightX;
+    auto valuesAt = [&](Crossing& k, int e, double t) {
+      const int a = edges[e].A, i = edges[e].B;
       if constexpr (!Camera) k.Depth = std::round(vertexDepth[a] + (vertexDepth[i] - vertexDepth[a]) * t);
       if constexpr (Smooth) {
         k.Red = red[a] + (red[i] - red[a]) * t;
@@ -165,16 +179,12 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
         k.U = texU[a] + (texU[i] - texU[a]) * t;
         k.V = texV[a] + (texV[i] - texV[a]) * t;
       }
-      if (k.X < left.X) {
-        left = k;
-        if (k.X > right.X) right = k;
-      } else if (k.X > right.X) {
-        right = k;
-      }
-    }
+    };
     const std::int32_t x1 = std::max(left.X, 0), x2 = std::min(right.X, b.Width - 1);
     if (x2 < x1) continue;
     if (!buffers) continue;
+    valuesAt(left, leftEdge, leftT);
+    valuesAt(right, rightEdge, rightT);
     // Rows of one band share a claim: it is given up when the fill moves
     // into the next band, and after the last row.
     if (claims) ClaimRasterRow(thread, y);

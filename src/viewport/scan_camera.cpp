@@ -115,6 +115,18 @@ ScreenPoint ProjectCameraPoint(double x, double y, double z) {
   return {ScreenCoordinate(x * scale) + pr.CentreX, pr.CentreY - ScreenCoordinate(y * scale)};
 }
 
+void ProjectCameraPointRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
+                             ScreenPoint* out) {
+  // A copy of the projection: the stores into `out` could otherwise alias
+  // its centre and make every point read it again.
+  const CameraScanProjection pr = ShadedProjection;
+  for (std::int32_t p = first; p <= last; ++p) {
+    if (!(z[p] > 1)) continue;
+    const double scale = pr.FocalFactor / z[p];
+    out[p] = {ScreenCoordinate(x[p] * scale) + pr.CentreX, pr.CentreY - ScreenCoordinate(y[p] * scale)};
+  }
+}
+
 void FillProjectedCameraPolygon(int thread, bool smooth, int n, std::int32_t yTop, std::int32_t yBottom) {
   if (smooth) ScanCameraGouraud(thread, n, false, yTop, yBottom);
   else ScanCameraFlat(thread, n, false, yTop, yBottom);

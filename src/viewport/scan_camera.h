@@ -32,6 +32,10 @@ struct ScreenPoint {
   std::int32_t X = 0, Y = 0;
 };
 ScreenPoint ProjectCameraPoint(double x, double y, double z);
+// The same for points first..last of the coordinate lists, into out[first..
+// last]; points at or behind the plane z = 1 are left as they are.
+void ProjectCameraPointRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
+                             ScreenPoint* out);
 
 // Projects and fills the thread's n-vertex polygon; a textured one (not a
 // grid plane) is cut into fan triangles and at most 64 pieces each while it

@@ -167,7 +167,9 @@ void EmitShadedPolygon(const GlObjectDraw& s, const std::vector<Coords3>& positi
     return c;
   };
   const Coords3 flat = s.lit ? floorSel(PreviewLitColour(centre, facetNormal, towards(centre), s.base)) : s.base;
-  const int stipple = s.seeThrough ? 2 : textured ? 0 : TransparencyStipple(flat, s.transparency);
+  // The screen follows the colour before the light, as in the software
+  // views.
+  const int stipple = s.seeThrough ? 2 : textured ? 0 : TransparencyStipple(s.base, s.transparency);
   if (stipple != 0) GlPolygonStipple(stipple);
   if (textured) GlTexturing(s.texture);
   // A facet without corner normals (no smooth neighbour) is lit flat, as

@@ -788,15 +788,11 @@ void ProjectShadedPoints() {
   PointViewsMade = ShadedDisplayMode == 4;
   if (PointViewsMade && PointView.size() < std::size_t(end)) PointView.resize(std::size_t(end));
   RunRangesOnShadingThreads(ranges, [](std::int32_t first, std::int32_t last) {
-    ScreenPoint* out = PointScreen.data();
-    for (std::int32_t p = first; p <= last; ++p) {
-      const double z = PointDisplayZ[p];
-      // Only corners in front of the near plane are read.
-      if (z > 1) out[p] = ProjectCameraPoint(PointDisplayX[p], PointDisplayY[p], z);
-    }
-    if (!PointViewsMade) return;
-    std::array<double, 3>* view = PointView.data();
-    for (std::int32_t p = first; p <= last; ++p) view[p] = CameraViewOf({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+    // Only corners in front of the near plane are read.
+    ProjectCameraPointRange(PointDisplayX.data(), PointDisplayY.data(), PointDisplayZ.data(), first, last,
+                            PointScreen.data());
+    if (PointViewsMade)
+      CameraViewRange(PointDisplayX.data(), PointDisplayY.data(), PointDisplayZ.data(), first, last, PointView.data());
   });
   ShadedCameraScreen = PointScreen.data();
   ShadedCameraView = PointViewsMade ? PointView.data() : nullptr;

@@ -18,6 +18,7 @@
 #include "platform/imaging.h"
 #include "platform/surface.h"
 #include "raytrace/object_prep.h"
+#include "raytrace/ray_context.h"
 #include "ui/interface_scheme.h"
 #include "ui/pointer.h"
 #include "viewport/axis_projection.h"
@@ -198,6 +199,14 @@ bool DrawShadedSoftware(bool camera, bool overlays = true) {
     return true;
   };
   std::uint8_t stopped = 0;
+  // Below mode 4 no corner normal is read, so the view's preparation makes
+  // none: smoothing is off for the draw (a slow drag's shading fall-back
+  // draws mode 4 as 3). Each frame of a flat view is spared the joins of
+  // every smooth object's corners.
+  const std::uint8_t savedSmoothing = Trace.SmoothShadingOn;
+  const bool shadingFallback =
+      InteractiveRedraw != 0 && (FallbackShadedBits.load() >> std::clamp<int>(CurrentViewport, 0, 31) & 1u) != 0;
+  if (mode < 4 || shadingFallback) Trace.SmoothShadingOn = 0;
   if (camera) {
     if (mode >= 3) CollectPreviewLights(true);
     TransformDrawnPointsToCamera();
@@ -212,6 +221,7 @@ bool DrawShadedSoftware(bool camera, bool overlays = true) {
     AxisViewDirection = AxisKindDirection(CurrentViewKind);
     stopped = prepare(CurrentViewKind) ? 255 : DrawShadedAxisViewThreaded();
   }
+  Trace.SmoothShadingOn = savedSmoothing;
   // The shading's fall-back marks become the redraw's.
   ViewportReducedBits |= FallbackShadedBits.exchange(0);
   ViewportWireframeBits |= FallbackWireBits.exchange(0);

@@ -2,12 +2,15 @@
 // copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "anim_fixture.h"
 #include "animation/animation_modes.h"
 #include "animation/deform.h"
 #include "animation/display_geometry.h"
+#include "core/particle_systems.h"
 
 namespace hv::testing {
 namespace {
@@ -137,6 +140,79 @@ TEST_F(Display, AnAimedObjectPointsItsZAxisAtTheTarget) {
   MoveFrame(target, {5 - ObjectAxisFrame[target][6][0], 0, 5 - ObjectAxisFrame[target][6][2]});
   Rebuild();
   ExpectNear(ObjectAxisFrameDisplay[aimer][5], ObjectAxisFrame[aimer][5], 1e-12, "straight above");
+}
+
+// A particle instance of two copies of a small triangle: each copy is
+// turned about its own pivot until its z axis points at the target's
+// pivot; a copy right under the target keeps its orientation, and no state
+// point but the axes changes.
+TEST_F(Display, ParticleCopiesEachTurnTheirZAxisTowardsTheTarget) {
+  constexpr int Shape = 3, Block = Shape + CopyStatePoints;
+  const Coords3 pivots[2] = {{0, 0, 0}, {200, 0, 300}};
+  std::vector<Point3> points;
+  for (const Coords3& o : pivots) {
+    points.push_back({o[0], o[1], o[2] + 10});
+    points.push_back({o[0] + 4, o[1], o[2]});
+    points.push_back({o[0], o[1] + 4, o[2]});
+    points.push_back({1, 1, 0});  // life
+    points.push_back({o[0], o[1], o[2]});
+    points.push_back({1, 0, 0});
+    points.push_back({0, 1, 0});
+    points.push_back({0, 0, 1});
+    for (int k = 5; k < CopyStatePoints; ++k) points.push_back({double(k), 0.5, 7});
+  }
+  points.push_back({2, Block, 0});
+  for (int k = 1; k < ObjectStatePoints; ++k) points.push_back({0, 0, 0});
+  const int copies = AddMesh("POB_1", points, {{0, 1, 2}, {Block, Block + 1, Block + 2}});
+  ObjectIsParticleInstance[copies] = 1;
+  const int target = AddCube("target", 195, 205, 80, 90, 295, 305);
+  const Coords3 aim = ObjectAxisFrameDisplay[target][6];
+  ASSERT_NEAR(aim[0], 200, 1e-9);
+  const int first = ObjectFirstPoint[copies];
+  std::vector<Coords3> before;
+  for (int p = first; p <= ObjectLastPoint[copies]; ++p) before.push_back(Shown(p));
+
+  AimParametricObject(copies, target);
+  auto distance = [](const Coords3& a, const Coords3& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  };
+  // Copy 1 now looks at the target along its z axis, turned rigidly.
+  const int state = first + Shape;
+  Coords3 z = Shown(state + CopyAxisZPoint), v = {aim[0], aim[1], aim[2]};
+  NormalizeVector(v[0], v[1], v[2]);
+  ExpectNear(z, v, 1e-9, "copy 1 z axis");
+  ExpectNear(Shown(state + CopyPivotPoint), pivots[0], 0, "pivot");
+  Coords3 tip = Shown(first);
+  ExpectNear({tip[0] / 10, tip[1] / 10, tip[2] / 10}, v, 1e-9, "the point on the z axis");
+  for (int p = 0; p < Shape; ++p)
+    EXPECT_NEAR(distance(Shown(first + p), pivots[0]), distance(before[std::size_t(p)], pivots[0]), 1e-9);
+  const Coords3 x = Shown(state + 2), y = Shown(state + 3);
+  EXPECT_NEAR(x[0] * z[0] + x[1] * z[1] + x[2] * z[2], 0, 1e-9) << "the axes stay square";
+  EXPECT_NEAR(y[0] * z[0] + y[1] * z[1] + y[2] * z[2], 0, 1e-9);
+  // Copy 2 stands right under the target: nothing turns.
+  for (int p = first + Block; p < first + 2 * Block; ++p)
+    ExpectNear(Shown(p), before[std::size_t(p - first)], 1e-12, "copy under the target");
+  // Lives, speeds and the object state points are not directions.
+  for (int j = 0; j < 2; ++j)
+    for (int k : {0, 1, 5, 6, 7, 8, 9, 10}) {
+      const int p = first + j * Block + Shape + k;
+      ExpectNear(Shown(p), before[std::size_t(p - first)], 0, "state point");
+    }
+  ExpectNear(Shown(first + 2 * Block), {2, Block, 0}, 0, "object state point 0");
+  // The box spans the copies' shape points only (the state points hold
+  // values far outside it).
+  Bounds6 want = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+  for (int j = 0; j < 2; ++j)
+    for (int p = 0; p < Shape; ++p) {
+      const Coords3 q = Shown(first + j * Block + p);
+      for (int a = 0; a < 3; ++a) {
+        want[std::size_t(2 * a)] = std::min(want[std::size_t(2 * a)], q[std::size_t(a)]);
+        want[std::size_t(2 * a + 1)] = std::max(want[std::size_t(2 * a + 1)], q[std::size_t(a)]);
+      }
+    }
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(ObjectBoxDisplay[copies][std::size_t(k)], want[std::size_t(k)], 1e-9) << k;
+  EXPECT_NEAR(ObjectCentreDisplay[copies][2], (want[4] + want[5]) / 2, 1e-9);
+  ObjectIsParticleInstance[copies] = 0;
 }
 
 TEST_F(Display, PlaceableObjects) {

@@ -83,6 +83,9 @@ TEST_F(MaterialPreviewTest, ThePreviewSwitchesTheSceneEffectsOffAndPutsEveryoneB
   BackgroundSettings.PrecipitationOn = 1;
   SparkleOn = ParticleSystemOn = SoftShadowsOn = SkyDomeOn = LensFlaresOn = VolumetricLightOn = 1;
   PhotonMapOn = 1;
+  // Whether the background takes part is worked out again by each render;
+  // the preview's answer must not outlive it.
+  BackgroundShownForRender = 3;
   const double zoom = CameraZoom, angle = CameraAngle1;
   const AxisFrame camera = ObjectAxisFrame[CurrentCamera];
   struct During {
@@ -107,6 +110,8 @@ TEST_F(MaterialPreviewTest, ThePreviewSwitchesTheSceneEffectsOffAndPutsEveryoneB
             0);
   EXPECT_EQ(BackgroundSettings.StarsOn, 1);
   EXPECT_EQ(BackgroundSettings.PrecipitationOn, 1);
+  EXPECT_EQ(BackgroundShownForRender, 3);
+  BackgroundShownForRender = 0;
   EXPECT_EQ(SparkleOn + ParticleSystemOn + SoftShadowsOn + SkyDomeOn + LensFlaresOn + VolumetricLightOn + PhotonMapOn,
             7);
   EXPECT_EQ(CameraZoom, zoom);

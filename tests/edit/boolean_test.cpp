@@ -13,6 +13,8 @@
 #include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
 #include "edit/mesh_cleanup.h"
+#include "raytrace/object_prep.h"
+#include "raytrace/ray_context.h"
 #include "platform/dialogs.h"
 
 namespace hv::testing {
@@ -613,6 +615,55 @@ TEST_F(BooleanCommandTest, CancelRestoresTheScene) {
     EXPECT_EQ(BooleanCancelRequested, 0);
     EXPECT_EQ(GeometryReservations, 0) << step;  // the cancelled command's hold ended too
   }
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// A smooth sphere with its top cut off: the cut leaves a flat face of long
+// triangles whose rim meets the sphere within the smoothing angle. Shaded
+// smooth, the flat face keeps its own normal at every corner (a corner
+// tilted towards the sphere would shade a dark wedge down a long
+// triangle), while the sphere's facets still blend with each other and
+// with the face at the rim.
+TEST_F(BooleanCommandTest, AFlatFaceLeftByACutKeepsItsOwnNormalWhenShadedSmooth) {
+  const int a = AddSphere("sphere", 0.3, 0.7, 0, 60, 24, 48);
+  const int b = AddBox("box", -100, 100, 40, 100, -100, 100);
+  SelectOperands(a, b);
+  RunBooleanCommand(AMinusB);
+  ASSERT_EQ(ObjectCount, 1);
+  ObjectRecords[1].SmoothShading = 255;
+  ObjectRecords[1].SmoothAngle = 60;  // a sphere's own; the rim's edge is about 48 degrees
+  const TraceSettings saved = Trace;
+  Trace.SmoothShadingOn = 255;
+  for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p)
+    PointDisplayX[p] = PointX[p], PointDisplayY[p] = PointY[p], PointDisplayZ[p] = PointZ[p];
+  PrepareObjectForRender(1);
+  auto NormalizeVector = [](double& x, double& y, double& z) {
+    const double l = std::sqrt(x * x + y * y + z * z);
+    if (l > 1e-12) x /= l, y /= l, z /= l;
+  };
+  int face = 0, blended = 0, tilted = 0;
+  for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) {
+    Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+    NormalizeVector(n[0], n[1], n[2]);
+    const bool onFace = n[1] > 1 - 1e-9;
+    face += onFace;
+    for (int k = 0; k < 3; ++k) {
+      Coords3 c{FacetCornerNormals[3 * k][f], FacetCornerNormals[3 * k + 1][f], FacetCornerNormals[3 * k + 2][f]};
+      NormalizeVector(c[0], c[1], c[2]);
+      const double dot = c[0] * n[0] + c[1] * n[1] + c[2] * n[2];
+      if (onFace && FacetSmoothOff[f] == 0 && dot < 1 - 1e-6) ++tilted;
+      if (!onFace && FacetSmoothOff[f] == 0 && dot < 0.999) ++blended;
+    }
+  }
+  EXPECT_GT(face, 20) << "the cut face";
+  EXPECT_EQ(tilted, 0) << "corners of the flat face tilted towards the sphere";
+  EXPECT_GT(blended, 1000) << "the sphere no longer shades smooth";
+  Trace = saved;
 }
 
 }  // namespace

@@ -121,6 +121,121 @@ TEST_F(TriangulationTest, EarClippingCutsNMinusTwoTriangles) {
   }
 }
 
+// The plain walk of the clipping rule: from the first triple after every
+// ear, each triple tested against every later vertex. The clipper skips
+// the tests whose failure it remembers, and must cut the same ears.
+std::vector<std::array<int, 3>> PlainEarWalk(std::vector<double> x, std::vector<double> y) {
+  std::vector<int> index(x.size());
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = int(i);
+  std::vector<std::array<int, 3>> triangles;
+  auto cross = [](double ax, double ay, double bx, double by) { return ax * by - bx * ay; };
+  for (bool clipped = true; clipped && x.size() >= 3;) {
+    clipped = false;
+    for (std::size_t a = 0; a + 2 < x.size() && !clipped; ++a) {
+      const std::size_t m = a + 1, c = a + 2;
+      const double whole = cross(x[a] - x[m], y[a] - y[m], x[c] - x[m], y[c] - y[m]);
+      bool ear = whole > 0;
+      for (std::size_t t = c + 1; t < x.size() && ear; ++t) {
+        const double C = cross(x[t] - x[m], y[t] - y[m], x[c] - x[m], y[c] - y[m]);
+        const double D = cross(x[a] - x[m], y[a] - y[m], x[t] - x[m], y[t] - y[m]);
+        ear = !(C > 0 && D > 0 && C + D <= whole + 0.0001);
+      }
+      if (!ear) continue;
+      triangles.push_back({index[m], index[c], index[a]});
+      x.erase(x.begin() + std::ptrdiff_t(m)), y.erase(y.begin() + std::ptrdiff_t(m));
+      index.erase(index.begin() + std::ptrdiff_t(m));
+      clipped = true;
+    }
+  }
+  return triangles;
+}
+
+// Stars with uneven spikes and random ones (many blocked corners, blockers
+// clipped late), a comb and a spiral strip, each in both windings.
+std::vector<Polygon> AwkwardPolygons() {
+  std::vector<Polygon> polygons;
+  unsigned seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) / 65536 % 1000 / 1000.0; };
+  for (int spikes : {7, 23, 61}) {
+    Polygon star;
+    for (int i = 0; i < 2 * spikes; ++i) {
+      const double angle = i * M_PI / spikes, r = i % 2 ? 10 + 5 * next() : 40 + 30 * next();
+      star.push_back({r * std::cos(angle), r * std::sin(angle)});
+    }
+    polygons.push_back(star);
+  }
+  // Star-shaped polygons of random radii at random angles.
+  for (int k = 0; k < 60; ++k) {
+    std::vector<double> angles;
+    for (int i = 0; i < 24; ++i) angles.push_back(next() * 2 * M_PI);
+    std::sort(angles.begin(), angles.end());
+    Polygon star;
+    for (double angle : angles) star.push_back({(2 + 98 * next()) * std::cos(angle), (2 + 98 * next()) * std::sin(angle)});
+    polygons.push_back(star);
+  }
+  Polygon comb = {{0, 0}, {60, 0}};
+  for (int tooth = 9; tooth >= 0; --tooth)
+    for (auto [dx, dy] : {std::pair{6.0, 30.0}, std::pair{4.0, 30.0}, std::pair{4.0, 5.0}, std::pair{2.0, 5.0}})
+      comb.push_back({tooth * 6 + dx, dy});
+  comb.pop_back();
+  polygons.push_back(comb);
+  Polygon spiral;
+  for (int i = 0; i <= 80; ++i) spiral.push_back({(20 + i) * std::cos(i * 0.15), (20 + i) * std::sin(i * 0.15)});
+  for (int i = 80; i >= 0; --i) spiral.push_back({(14 + i) * std::cos(i * 0.15), (14 + i) * std::sin(i * 0.15)});
+  polygons.push_back(spiral);
+  const std::size_t count = polygons.size();
+  for (std::size_t i = 0; i < count; ++i) polygons.emplace_back(polygons[i].rbegin(), polygons[i].rend());
+  return polygons;
+}
+
+TEST_F(TriangulationTest, EarClippingCutsTheEarsOfThePlainWalk) {
+  for (const Polygon& polygon : AwkwardPolygons()) {
+    std::vector<double> x, y;
+    for (const auto& p : polygon) x.push_back(p[0]), y.push_back(p[1]);
+    EXPECT_EQ(EarClipPolygon(x, y), PlainEarWalk(x, y)) << polygon.size() << " points";
+  }
+}
+
+// The outline check sweeps the edges by their boxes; it must find what
+// testing every pair finds, on outlines that cross and on ones that do not.
+TEST_F(TriangulationTest, OutlineCheckAgreesWithEveryPairTested) {
+  std::vector<Polygon> outlines = AwkwardPolygons();
+  unsigned seed = 777;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) / 65536 % 1000 / 10.0; };
+  for (int points : {5, 12, 40}) {
+    Polygon scribble;
+    for (int i = 0; i < points; ++i) scribble.push_back({next(), next()});
+    outlines.push_back(scribble);
+  }
+  Polygon touching = Square(10);
+  touching.push_back({10, 0});  // back along the last edge: parallel, no crossing
+  outlines.push_back(touching);
+  for (const Polygon& outline : outlines)
+    for (int open : {0, 1}) {
+      SetProfile({outline});
+      ProfileOpen = std::int16_t(open);
+      const int n = ProfilePointCount, m = open ? n - 1 : n;
+      int expected = 1;
+      bool anyPair = false;
+      for (int i = 1; i <= n - 1; ++i)
+        for (int k = i + 1; k <= m; ++k) {
+          const int end = k == n ? 1 : k + 1;
+          const double dx = ProfileX[i + 1] - ProfileX[i], dy = ProfileY[i + 1] - ProfileY[i];
+          const double ex = ProfileX[end] - ProfileX[k], ey = ProfileY[end] - ProfileY[k];
+          const double D = dx * ey - ex * dy;
+          if (D == 0) continue;
+          anyPair = true;
+          const double ax = ProfileX[k] - ProfileX[i], ay = ProfileY[k] - ProfileY[i];
+          const double t = (ax * ey - ex * ay) / D, u = (ax * dy - dx * ay) / D;
+          if (t > 0.00001 && t < 0.99999 && u > 0.00001 && u < 0.99999) expected = 0;
+        }
+      if (!anyPair) expected = 0;
+      CheckProfileOutline();
+      EXPECT_EQ(ProfileBuildOk, expected) << outline.size() << " points, open " << open;
+    }
+  ProfileOpen = 0;
+}
+
 TEST_F(TriangulationTest, SplinesFlattenAndCount) {
   // A closed triangle of three spline points with 5 steps each: 15 points.
   SetProfile({{{0, 0}, {0, 10}, {10, 0}}});

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "animation/evaluation.h"
 #include "app/menu_bar.h"
+#include "app/toolbars.h"
+#include "core/particle_systems.h"
 #include "core/scene.h"
 #include "environment/lights.h"
 #include "journey.h"
@@ -16,6 +21,9 @@
 #include "raytrace/render_buffers.h"
 #include "render/render_settings.h"
 #include "render/render_window.h"
+#include "scenetree/hierarchy_box.h"
+#include "scenetree/object_picker.h"
+#include "scenetree/particle_dialog.h"
 #include "ui/gadget_host.h"
 
 namespace hv::test {
@@ -144,6 +152,110 @@ TEST_F(RenderingJourney, TheLightEditorsPreviewChangesWhenAnotherLightIsPicked) 
     Act([&] { InjectSelect(list, lampRow); });
     EXPECT_EQ(Differing(lamp, PixelsOf(preview)), 0) << "the lamp's preview is not the lamp's again";
     ASSERT_TRUE(ClickGadget("Close"));
+  });
+}
+
+// The rendered image as it stands.
+std::vector<std::uint8_t> RenderedImage() { return RenderBuffer; }
+
+// The summed channels of the pixels of `image` that `ring` marks.
+long Brightness(const std::vector<std::uint8_t>& image, const std::vector<bool>& ring) {
+  long sum = 0;
+  for (std::size_t p = 0; p < ring.size() && 3 * p + 2 < image.size(); ++p)
+    if (ring[p]) sum += image[3 * p] + image[3 * p + 1] + image[3 * p + 2];
+  return sum;
+}
+
+TEST_F(RenderingJourney, AParticleCopyGrowsDimmerOverItsLifeInTheRenderedImage) {
+  // The user clicks the main window again once a render is done.
+  auto BackToTheMainWindow = [&] { Act([] { InjectActivate(MainWindowNumber); }); };
+  // The button of `command` in the window (the picker's buttons share their
+  // numbers with fields of the dialog under it).
+  auto ClickButtonIn = [&](WindowId window, int command) {
+    for (int row = GadgetCount; row >= 1; --row) {
+      const auto& entry = GadgetRegistry[std::size_t(row)];
+      if (WindowId(entry[RegistryWindow]) != window || entry[RegistryCommand] != command) continue;
+      const auto id = std::size_t(entry[RegistryId]);
+      Click(window, (GadgetLeft[id] + GadgetRight[id]) / 2, (GadgetTop[id] + GadgetBottom[id]) / 2);
+      return true;
+    }
+    return false;
+  };
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    ASSERT_EQ(ObjectKind[box], KindMesh);
+    // The box alone, rendered in the modelling state.
+    ASSERT_TRUE(Menu(MenuItemRenderImage));
+    const std::vector<std::uint8_t> alone = RenderedImage();
+    ASSERT_FALSE(alone.empty());
+    BackToTheMainWindow();
+
+    // A particle system on the box: one copy, half as large again, whose
+    // brightness drops by a twentieth every frame.
+    ASSERT_TRUE(Menu(MenuItemParticleSystems));
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleAdd));
+    const std::size_t s = std::size_t(CurrentParticleSystem());
+    ASSERT_GE(s, 1u);
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleSystemSwitch)) << "no switch for the system";
+    // Switching it on asks for its reference object: the box's row.
+    const WindowId rows = HierarchyBoxFrames[4];
+    ASSERT_NE(rows, 0) << "no object picker";
+    PointI at{-1, -1};
+    for (int k = 0; k <= HierarchyLastRow[4]; ++k) {
+      const DrawnRow& row = ObjectTreeRows[4][std::size_t(k)];
+      if (row.RowObject == box && row.RowGroup == 0) at = {row.NameLeft + 4, row.RowTop + HierarchyRowPitch() / 2};
+    }
+    ASSERT_GE(at.y, 0) << "the box has no row in the picker";
+    Click(rows, at.x, at.y);
+    ASSERT_TRUE(ClickButtonIn(NestedDialogHostWindow, PickerAcceptCommand)) << "no accept button in the picker";
+    ASSERT_EQ(ParticleReferenceObject[s], box);
+    ASSERT_EQ(ParticleSystemRecords[s].On, 1);
+    if (ParticleSystemOn == 0) ASSERT_TRUE(ClickGadgetOfCommand(ParticleGlobalSwitch));
+    ASSERT_TRUE(EnterInField(122, "1.5")) << "no start scale field";
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleTabMotion));
+    ASSERT_TRUE(ClickGadgetOfCommand(137)) << "no intensity decrease switch";
+    ASSERT_TRUE(EnterInField(139, "0.05")) << "no intensity decrease field";
+    ASSERT_EQ(ParticleSystemArrays.IntensityDecreaseOn[s], 1);
+    ASSERT_NEAR(ParticleSystemArrays.IntensityDecrease[s], 0.05, 1e-9);
+    ASSERT_TRUE(ClickGadgetOfCommand(ParticleClose));
+
+    // Frame 2 of the animation: the copy, young, hides the box in a larger
+    // box of the same colour.
+    ASSERT_TRUE(ClickGadgetOfCommand(AnimationCommand));
+    auto renderFrame = [&](const std::string& frame) {
+      EXPECT_TRUE(ClickGadgetOfCommand(FrameFieldCommand));
+      Type(frame);
+      Key(VkReturn);
+      EXPECT_TRUE(Menu(MenuItemRenderImage));
+      SavePicture(RenderWindowNumber, "particle-copy-frame-" + frame);
+      const std::vector<std::uint8_t> image = RenderedImage();
+      BackToTheMainWindow();
+      return image;
+    };
+    const std::vector<std::uint8_t> young = renderFrame("2");
+    ASSERT_EQ(CurrentFrame, 2);
+    ASSERT_EQ(young.size(), alone.size());
+    // The ring of the copy round the box: where the box alone left the
+    // background.
+    const std::vector<std::uint8_t> background(alone.begin(), alone.begin() + 3);
+    std::vector<bool> ring(alone.size() / 3, false);
+    int ringPixels = 0;
+    for (std::size_t p = 0; p < ring.size(); ++p) {
+      const bool empty = std::equal(background.begin(), background.end(), alone.begin() + long(3 * p));
+      const bool covered = !std::equal(background.begin(), background.end(), young.begin() + long(3 * p));
+      ring[p] = empty && covered;
+      ringPixels += ring[p];
+    }
+    ASSERT_GT(ringPixels, 1000) << "no copy round the box";
+    const long fresh = Brightness(young, ring);
+    // Frame 19: the copy has lost most of its brightness.
+    const std::vector<std::uint8_t> old = renderFrame("19");
+    const long dim = Brightness(old, ring);
+    EXPECT_LT(dim * 10, fresh * 5) << "the copy did not grow dimmer";
+    EXPECT_GT(dim, 0);
+    EXPECT_EQ(ObjectCount, box) << "the copy stays in the scene after the render";
   });
 }
 

@@ -229,6 +229,34 @@ TEST_F(SaveLeftovers, TheSweepKeepsLiveWritersOtherHostsLinksAndWhatIsNotOurs) {
   EXPECT_FALSE(fs::exists(folder_ + named(running, host, ".4d.tmp")));
 }
 
+TEST_F(SaveLeftovers, AWriterOfThisHostIsAskedWhateverTheFileAge) {
+  const std::string own = FileNameOf(SaveFilePathFor(target_, 0x1));
+  const std::string pidAt = std::to_string(getpid()) + "@";
+  const std::size_t hostAt = own.find(pidAt) + pidAt.size();
+  const std::string host = own.substr(hostAt, own.size() - hostAt - std::string(".1.tmp").size());
+  const pid_t running = fork();
+  if (running == 0) {
+    for (;;) pause();
+  }
+  const std::string name = ".scene.qzo." + std::to_string(running) + "@" + host;
+  const auto write = [&](const std::string& file, std::time_t modified) {
+    std::ofstream(folder_ + file) << "temporary";
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder_ + file).c_str(), times, 0), 0);
+  };
+  // Past any age limit but written since the writer started: a long save
+  // (a video of slow frames) still owns it.
+  write(name + ".1.tmp", time(nullptr) - 1);
+  // Last written well before that process started: its id is a new
+  // process's now, and the writer is gone.
+  write(name + ".2.tmp", time(nullptr) - 120);
+  EXPECT_EQ(RemoveOrphanSaveFiles(folder_, 0), 1);
+  EXPECT_TRUE(fs::exists(folder_ + name + ".1.tmp"));
+  EXPECT_FALSE(fs::exists(folder_ + name + ".2.tmp"));
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+}
+
 TEST_F(SaveLeftovers, TheSettingsFileSurvivesAKilledSaveAndTheNextSaveClearsUp) {
   SettingsFile = folder_ + SettingsFileName;
   SaveSettingsFile(1);

@@ -262,6 +262,9 @@ TEST_F(PhotonMapTest, DiscCoverageCountsTheCoveredCellsOfTheDisc) {
       {"few photons", 100, 5, 1.0, false},
       {"small grid", 10, 8, 1.0, false},
       {"zero normal sum", 60, 30, 1.0, true},
+      {"three photons, wide discs", 400, 3, 1.0, false},
+      {"widest grid held in rows", 4300, 50, 1.0, false},   // side 62
+      {"grid wider than a row", 5000, 600, 0.75, false},  // side 68
   };
   constexpr double R = 50;
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <vector>
 
+#include "core/particle_systems.h"
 #include "environment/colour_maps.h"
 #include "raytrace/antialias.h"
 #include "raytrace/background_shading.h"
@@ -129,6 +130,74 @@ TEST(RenderFrameTest, GlassShowsTheBackgroundBehindIt) {
   const auto opaque = PixelOf(RenderFrame(W, H, Focal), W, W / 2, H / 2);
   EXPECT_EQ(opaque.r, 255) << "without transparency the ball is lit orange";
   EXPECT_EQ(opaque.b, 0);
+}
+
+// Three particle copies of a grey square, seen from a camera away from the
+// origin in front of a blue background image: the first at full
+// brightness, the second at half its intensity, the third late in a fading
+// life and so gone mostly clear. The move into camera space must leave the
+// copies' life and intensity points as the dynamics wrote them.
+TEST(RenderFrameTest, ParticleCopiesShowTheirOwnBrightnessAndFadeSeenFromAnyCamera) {
+  ResetWithBlueBackgroundImage();
+  ViewCameraPosX = 100;
+  ViewCameraPosY = 50;
+  ViewCameraPosZ = -400;
+  testing::MeshData square;
+  square.points = {{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}};
+  square.facets = {{0, 2, 1}, {0, 3, 2}};
+  const int source = AddObject(KindMesh, square);
+  ObjectShownInGroup[source][1] = 0;
+  GiveMaterial(source, {0.8, 0.8, 0.8});
+  constexpr int Copies = 3, Shape = 4, Block = Shape + CopyStatePoints;
+  testing::MeshData copies;
+  RunningBounds bounds;
+  for (int j = 0; j < Copies; ++j) {
+    const Coords3 at{ViewCameraPosX - 200 + 200 * j, ViewCameraPosY, 200};
+    for (const Coords3& p : square.points) {
+      copies.points.push_back({at[0] + p[0], at[1] + p[1], at[2]});
+      bounds.Take(at[0] + p[0], at[1] + p[1], at[2]);
+    }
+    for (const auto& f : square.facets) copies.facets.push_back({f[0] + j * Block, f[1] + j * Block, f[2] + j * Block});
+    const double left[Copies] = {90, 90, 10}, intensity[Copies] = {1, 0.5, 1};
+    copies.points.push_back({left[j], 100, 1});  // frames left, life, speed
+    for (int k = 1; k < CopyStatePoints; ++k) copies.points.push_back({0, 0, 0});
+    copies.points.back() = {0, 1, 0};
+    copies.points[std::size_t(j * Block + Shape + CopyIntensityPoint)] = {0, 0, intensity[j]};
+  }
+  copies.points.push_back({Copies, Block, 0});
+  for (int k = 1; k < ObjectStatePoints; ++k) copies.points.push_back({0, 0, 0});
+  const int object = AddObject(KindMesh, copies);
+  SetObjectBoundsFromBox(object, bounds);
+  ObjectIsParticleInstance[object] = 1;
+  ParticleInstancesOn = 1;
+  ObjectRecords[object].SourceObject = source;
+  ObjectRecords[object].ParticleSystemIndex = 1;
+  ParticleSystemRecords[1].FadeOut = 1;
+  ParticleSystemRecords[1].FadeOutStart = 0.75f;
+  ParticleSystemArrays.Lifetime[1] = 100;
+  AddLight(LightAmbient, {}, {}, {1, 1, 1});
+
+  const auto image = RenderFrame(W, H, Focal);
+  auto copyPixel = [&](int j) {
+    int x = 0, y = 0;
+    ProjectPoint({-200.0 + 200 * j, 0, 600}, x, y);
+    return PixelOf(image, W, x, y);
+  };
+  const auto full = copyPixel(0), half = copyPixel(1), faded = copyPixel(2);
+  EXPECT_NEAR(full.r, 204, 3);
+  EXPECT_NEAR(full.b, 204, 3);
+  EXPECT_NEAR(half.r, 102, 3) << "the second copy's intensity";
+  EXPECT_NEAR(half.b, 102, 3);
+  // G = 10 / 25: 0.4 of a surface whitened to 0.92, the rest the blue
+  // background through it.
+  EXPECT_NEAR(faded.r, 0.4 * 0.92 * 255 + 0.6 * 0.92 * 40, 4) << "the third copy's fade";
+  EXPECT_NEAR(faded.b, 0.4 * 0.92 * 255 + 0.6 * 0.92 * 240, 4);
+  EXPECT_NEAR(PointDisplayX[ObjectFirstPoint[object] + 2 * Block + Shape], 10, 1e-9) << "the life is back as it was";
+
+  ParticleSystemRecords[1] = ParticleSystemRecord{};
+  ParticleSystemArrays.Lifetime[1] = 0;
+  ObjectIsParticleInstance[object] = 0;
+  ParticleInstancesOn = 0;
 }
 
 // A red flame in front of a blue background image and a ball: each flame

@@ -160,7 +160,8 @@ TEST_F(MaterialTest, ParticleCopiesWearTheirSourceMaterialWithTheirIntensityAndF
   }
   copies.points[Copies * PerCopy] = {Copies, PerCopy, 0};
   const int object = testing::AddObject(KindMesh, copies);
-  ObjectIsParticle[object] = 1;
+  ObjectIsParticleInstance[object] = 1;
+  ParticleInstancesOn = 1;
   ObjectRecords[object].SourceObject = source;
   ObjectRecords[object].ParticleSystemIndex = 1;
   // Copy state point 0: (frames left, life); point 8: intensity in z.
@@ -198,8 +199,14 @@ TEST_F(MaterialTest, ParticleCopiesWearTheirSourceMaterialWithTheirIntensityAndF
   EvaluateHitMaterial(1, source, ObjectFirstFacet[source], true, -1, {5, 5, 500}, {0, 0, -1}, -1);
   EXPECT_EQ(c.HitOnParticleInstance, 0);
   ExpectColour(c.SurfaceColour, {0.8, 0.6, 0.4}, 1e-6);
+  // A source without materials is plain white, and its copies still take
+  // their own intensity.
+  FreeObjectMaterialLayers(source);
+  ExpectColour(colourOf(1, 0), {0.5, 0.5, 0.5}, 1e-6);
+  ExpectColour(colourOf(0, 0), {1, 1, 1}, 1e-6);
   ParticleSystemRecords[1] = ParticleSystemRecord{};
-  ObjectIsParticle[object] = 0;
+  ObjectIsParticleInstance[object] = 0;
+  ParticleInstancesOn = 0;
 }
 
 // ---- Lights -------------------------------------------------------------------

@@ -586,7 +586,7 @@ TEST_F(ParticlesTest, CopiesCarryTheSourceFacetsAndTextureCoordinates) {
   ASSERT_EQ(ObjectCount, before + 1);
   const int m = ObjectCount;
   EXPECT_EQ(ObjectName[m], "POB_1");
-  EXPECT_EQ(ObjectIsParticle[m], 1);
+  EXPECT_EQ(ObjectIsParticleInstance[m], 1);
   EXPECT_EQ(ParticleCopyCount(m), 3);
   const int P = ObjectPointCount[emitter], F = ObjectFacetCount[emitter], B = P + CopyStatePoints;
   EXPECT_EQ(ObjectPointCount[m], 3 * B + ObjectStatePoints);
@@ -886,6 +886,7 @@ TEST_F(ParticlesTest, ParticleObjectsLoseDeadCopiesAndAreAllRemovedAtTheEnd) {
   const int lastPoint = ObjectLastPoint[before];
   Run(1, 30, [&](int) {
     ExpectConsistentRanges();
+    EXPECT_EQ(ParticleInstancesOn, ParticleObjectCount > 0 ? 1 : 0);
     for (int k = 1; k <= ParticleObjectCount; ++k) {
       const int m = ParticleObjectTable[std::size_t(k)].Object;
       EXPECT_EQ(m, before + k);
@@ -903,8 +904,46 @@ TEST_F(ParticlesTest, ParticleObjectsLoseDeadCopiesAndAreAllRemovedAtTheEnd) {
   EXPECT_EQ(ObjectCount, before);
   EXPECT_EQ(ObjectLastPoint[before], lastPoint);
   EXPECT_EQ(ParticleObjectCount, 0);
+  EXPECT_EQ(ParticleInstancesOn, 0);
   EXPECT_EQ(ParticleFacetTotal, 0);
   ExpectConsistentRanges();
+}
+
+// The copies of a reference object that aims at a target aim at it from
+// their birth, and follow it when it moves; their turn about their own
+// axes does not take them off it.
+TEST_F(ParticlesTest, CopiesOfAnAimingReferenceObjectKeepPointingAtItsTarget) {
+  const int target = AddCube("target", 290, 310, 90, 110, 190, 210);
+  ObjectRecords[emitter].AimOn = 1;
+  ObjectRecords[emitter].AimTarget = target;
+  const int s = AddSystem(false);
+  const std::size_t i = std::size_t(s);
+  ParticleSystemArrays.EmissionCount[i] = 3;
+  ParticleSystemArrays.EmissionExtent[i] = {40, 40, 40};
+  ParticleSystemArrays.EmissionAxis[i] = 1;
+  ParticleSystemArrays.Velocity[i] = 0.5;
+  ParticleSystemArrays.RotationSpeed[i] = {4, 9, 2};
+  ParticleSystemArrays.StartRotation[i] = {30, 60, 10};
+  auto expectAimed = [&](const char* when) {
+    const int m = ObjectCount;
+    ASSERT_EQ(ParticleCopyCount(m), 3) << when;
+    const Coords3 t = ObjectAxisFrameDisplay[target][6];
+    for (int j = 0; j < 3; ++j) {
+      const int state = ObjectFirstPoint[m] + j * ParticleBlockSize(m) + ObjectPointCount[emitter];
+      const int pivot = state + CopyPivotPoint, axis = state + CopyAxisZPoint;
+      Coords3 v{t[0] - PointDisplayX[pivot], t[1] - PointDisplayY[pivot], t[2] - PointDisplayZ[pivot]};
+      NormalizeVector(v[0], v[1], v[2]);
+      EXPECT_NEAR(PointDisplayX[axis], v[0], 1e-6) << when << " copy " << j;
+      EXPECT_NEAR(PointDisplayY[axis], v[1], 1e-6) << when << " copy " << j;
+      EXPECT_NEAR(PointDisplayZ[axis], v[2], 1e-6) << when << " copy " << j;
+    }
+  };
+  Run(1, 1);
+  expectAimed("at birth");
+  for (Coords3& row : ObjectAxisFrameDisplay[target]) row[0] -= 500;
+  CurrentFrame = 2;
+  StepParticleFrame();
+  expectAimed("after the target moved");
 }
 
 TEST_F(ParticlesTest, TheFacetLimitAndTheObjectLimitHoldEmissionsBack) {

@@ -158,6 +158,49 @@ TEST_F(ShadedView, LitModesShadeTheSphereUnevenlyAndModeTwoEvenly) {
   EXPECT_GT(Pixel(63, 46)[0], 64);  // still the sphere, not the background
 }
 
+// Every point the lighting is asked about is seen from the eye along its
+// own direction: in mode 4 each corner of a smooth facet along the line to
+// that corner (not the facet's centre, nor one direction for the object),
+// in mode 3 the facet's centre along the line to the centre.
+struct LightingCalls {
+  std::atomic<int> Calls{0}, Askew{0}, AtCorners{0};
+};
+LightingCalls LitCalls;
+
+bool IsScenePoint(const std::array<double, 3>& p) {
+  for (std::int32_t q = 1; q <= ObjectLastPoint[ObjectCount]; ++q)
+    if (PointDisplayX[q] == p[0] && PointDisplayY[q] == p[1] && PointDisplayZ[q] == p[2]) return true;
+  return false;
+}
+
+std::array<double, 3> RecordingLighting(int, const std::array<double, 3>& position, const std::array<double, 3>& view,
+                                        const std::array<double, 3>&, const std::array<double, 3>& colour) {
+  ++LitCalls.Calls;
+  const double length = std::sqrt(position[0] * position[0] + position[1] * position[1] + position[2] * position[2]);
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(view[k] - position[k] / length) > 1e-12) {
+      ++LitCalls.Askew;
+      break;
+    }
+  if (IsScenePoint(position)) ++LitCalls.AtCorners;
+  return colour;
+}
+
+TEST_F(ShadedView, EachLitPointIsSeenAlongItsOwnLineFromTheEye) {
+  ShadedLighting = RecordingLighting;  // the sphere is smooth, the cube flat
+  for (const int mode : {3, 4})
+    for (const int threads : {1, 4}) {
+      LitCalls.Calls = 0, LitCalls.Askew = 0, LitCalls.AtCorners = 0;
+      Draw(threads, mode, true, 0);
+      EXPECT_GT(LitCalls.Calls.load(), 200) << mode << " " << threads;
+      EXPECT_EQ(LitCalls.Askew.load(), 0) << mode << " " << threads;
+      // Mode 4 lights the sphere's corners themselves, mode 3 only centres.
+      if (mode == 4) EXPECT_GT(LitCalls.AtCorners.load(), LitCalls.Calls.load() / 2) << threads;
+      else EXPECT_EQ(LitCalls.AtCorners.load(), 0) << threads;
+    }
+  ShadedLighting = nullptr;
+}
+
 // A bitmap of two texels across, red then blue, for every facet.
 const std::uint8_t TwoTexels[6] = {255, 0, 0, 0, 0, 255};
 void TexturedLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
@@ -217,6 +260,36 @@ TEST_F(ShadedView, TexturedViewsShowTexelsAndTransparentFacetsAndSeeThroughSkins
   EXPECT_LT(screened, opaque * 2 / 3);
   EXPECT_GT(skins, opaque / 3);
   EXPECT_LT(skins, opaque * 2 / 3);
+}
+
+void HalfGlassLook(std::int32_t, std::uint32_t, ShadedFacetLook& out) {
+  out.Colour = {1, 1, 1};
+  out.Transparency = 0.5;
+}
+
+// The screen of a transparent facet follows its material, not its light: a
+// white glass of transparency one half takes level 2 on every facet of the
+// unevenly lit sphere, the dim ones at its rim included, in both lit modes.
+TEST_F(ShadedView, ATransparentFacetsScreenDoesNotThickenWhereItIsLitDimly) {
+  BeginScene(2000, 4000);
+  AddObject(Sphere({0, 0, 8}, 2.5, 16, 24));
+  const auto savedPatterns = StipplePatterns;
+  // Level 2 a checkerboard, every other level solid.
+  for (std::size_t level = 0; level < StipplePatterns.size(); ++level)
+    for (std::size_t row = 0; row < 32; ++row)
+      StipplePatterns[level][row] = level != 1 ? ~0u : row % 2 == 0 ? 0x55555555u : 0xAAAAAAAAu;
+  for (const int mode : {3, 4}) {
+    ShadedFacetLookOf = nullptr;
+    Draw(1, mode, true, 0);
+    const int opaque = Covered();
+    ShadedFacetLookOf = HalfGlassLook;
+    Draw(1, mode, true, 0);
+    const int screened = Covered();
+    EXPECT_GT(screened, opaque * 2 / 5) << "mode " << mode;
+    EXPECT_LT(screened, opaque * 3 / 5) << "mode " << mode;
+  }
+  ShadedFacetLookOf = nullptr;
+  StipplePatterns = savedPatterns;
 }
 
 // In the bone tool a skin is drawn through a screen, and an object that is
@@ -373,6 +446,55 @@ TEST_F(ShadedView, ObjectsAroundTheEyeAreDrawnAndObjectsBehindItAreNot) {
   const Image four = Draw(4, 2, true, 3);
   EXPECT_EQ(four.Colour, Draw(1, 2, true, 3).Colour);
   EXPECT_EQ(four.Depth, depth_);
+}
+
+// A facet cut by the near plane keeps the edges it shows: the parts of its
+// visible edges in front of the plane are drawn, its hidden edge stays
+// hidden, and the new edge along the plane (off the bottom of the view,
+// where the lines are held to the last row) is drawn only when every edge
+// is asked for.
+TEST_F(ShadedView, AFacetCutByTheNearPlaneShowsWhatIsLeftOfItsVisibleEdges) {
+  SetDefaultInterfaceColours();
+  BeginScene(10, 10);
+  Mesh m;
+  m.Points = {{0, -2, 0.2}, {-3, 1, 6}, {3, 1, 6}};
+  m.Facets = {{0, 1, 2}};
+  AddObject(m, true);
+  const auto& wire = InterfaceColourBytes[1];
+  const auto wirePixels = [&](int firstRow, int lastRow) {
+    int n = 0;
+    for (int y = firstRow; y <= lastRow; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const std::uint8_t* p = Pixel(x, y);
+        n += p[0] == wire[0] && p[1] == wire[1] && p[2] == wire[2];
+      }
+    return n;
+  };
+  struct Case {
+    const char* name;
+    int lines;
+    std::uint8_t hidden;  // FacetEdgeLines
+    bool sides, far, bottomRow;
+  };
+  // Corner 1 lies behind the plane; edge bit 1 is the far edge (corners 2-3).
+  const Case cases[] = {
+      {"visible edges", 2, 0, true, true, false},
+      {"far edge hidden", 2, 2, true, false, false},
+      {"all hidden", 2, 7, false, false, false},
+      {"every edge", 3, 7, true, true, true},
+  };
+  for (const Case& c : cases) {
+    FacetEdgeLines[1] = c.hidden;
+    for (const int threads : {1, 4}) {
+      Draw(threads, 2, true, c.lines);
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      // The far edge runs along row 36 - 80 / 6 = 22.67; the sides from
+      // there down to the bottom of the view.
+      EXPECT_EQ(wirePixels(22, 23) > 40, c.far);
+      EXPECT_EQ(wirePixels(30, 60) > 30, c.sides);
+      EXPECT_EQ(wirePixels(71, 71) > 40, c.bottomRow);
+    }
+  }
 }
 
 // Twenty thousand slivers, each as tall as the view: listed in every strip

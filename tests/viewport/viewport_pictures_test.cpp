@@ -25,6 +25,7 @@
 #include "platform/gl_context.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
+#include "raytrace/ray_context.h"
 #include "raytrace/render_lights.h"
 #include "ui/interface_scheme.h"
 #include "viewport/camera_projection.h"
@@ -226,6 +227,34 @@ TEST_F(ViewportPicturesTest, EveryKindAndModeMatchesItsGolden) {
       }
   }
   RenderWorkerCount = savedWorkers;
+}
+
+// Only mode 4 reads corner normals: the flat modes' frames leave them as
+// they were (the view's preparation makes none) and give the smoothing
+// switch back as they found it.
+TEST_F(ViewportPicturesTest, OnlyTheSmoothModeMakesCornerNormals) {
+  ASSERT_TRUE(UseGl(false));
+  ASSERT_EQ(Trace.SmoothShadingOn, 1);
+  auto mark = [&] {
+    for (std::int32_t f = ObjectFirstFacet[sphere]; f <= ObjectLastFacet[sphere]; ++f)
+      for (auto& corner : FacetCornerNormals) corner[f] = 7.0f;
+  };
+  auto marked = [&] {
+    int n = 0;
+    for (std::int32_t f = ObjectFirstFacet[sphere]; f <= ObjectLastFacet[sphere]; ++f)
+      for (const auto& corner : FacetCornerNormals) n += corner[f] == 7.0f;
+    return n;
+  };
+  const int all = 9 * ObjectFacetCount[sphere];
+  for (const int kind : {0, 1})
+    for (const int mode : {2, 3, 4}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode);
+      mark();
+      Render(kind, mode);
+      EXPECT_EQ(Trace.SmoothShadingOn, 1);
+      if (mode < 4) EXPECT_EQ(marked(), all);
+      else EXPECT_LT(marked(), all * 2 / 3);  // the facets facing the camera
+    }
 }
 
 TEST_F(ViewportPicturesTest, OpenGlAndSoftwareWireframesAgree) {

@@ -171,6 +171,13 @@ int EncodePng(PngContext* ctx, const std::uint8_t* pixels, int width, int height
     return ctx->code == ImageBadFormat ? ImageWriteError : ctx->code;
   }
   png_set_write_fn(png, ctx, PngWrite, PngFlush);
+  // One filter for every row and zlib's fastest lazy-free level: libpng's
+  // default (each row tried with all five filters, then level 6) spends
+  // four to five times as long on a rendered frame for a file of about the
+  // same size, and an image sequence writes hundreds of them. A palette
+  // image keeps no filter, as libpng's default has it.
+  if (colourType != PNG_COLOR_TYPE_PALETTE) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 3);
   png_set_IHDR(png, pinfo, png_uint_32(width), png_uint_32(height), 8, colourType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (colourType == PNG_COLOR_TYPE_PALETTE) {

@@ -310,6 +310,53 @@ bool ParseSaveFileName(std::string_view entry, SaveFileWriter& writer) {
 // be anything, so the file is kept).
 bool ProcessRuns(long pid) { return pid > 0 && pid <= INT_MAX && (kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
+// When the process of that id started, in seconds since the epoch, from
+// /proc (its start in clock ticks after the boot); 0 when it cannot be told.
+std::time_t ProcessStartTime(long pid) {
+  static const long bootTime = [] {
+    long boot = 0;
+    if (std::FILE* file = std::fopen("/proc/stat", "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "btime %ld", &boot) == 1) break;
+      std::fclose(file);
+    }
+    return boot;
+  }();
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  if (bootTime <= 0 || ticksPerSecond <= 0) return 0;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) return 0;
+  char text[1024];
+  const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[length] = '\0';
+  // The command name in parentheses may hold spaces and ")": the fields
+  // go on after the last ")", the state first, the start time twentieth.
+  const char* field = std::strrchr(text, ')');
+  if (!field) return 0;
+  unsigned long long ticks = 0;
+  if (std::sscanf(field + 1, "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                  &ticks) != 1)
+    return 0;
+  return std::time_t(bootTime + long(ticks / (unsigned long long)ticksPerSecond));
+}
+
+// Seconds the boot time of /proc may be off the clock by (it is whole
+// seconds, and the clock may have been set since the boot).
+constexpr std::time_t StartTimeSlack = 5;
+
+// The writer a temporary file names may still be writing it: a process of
+// that id runs here and started before the file's last change. One that
+// started later took the id of a writer that has ended.
+bool WriterMayRun(long pid, std::time_t modified) {
+  if (!ProcessRuns(pid)) return false;
+  const std::time_t started = ProcessStartTime(pid);
+  return started == 0 || started <= modified + StartTimeSlack;
+}
+
 // A regular file of this user, not a link; its last change in `modified`.
 bool IsOwnPlainFile(int dirFd, const char* name, std::time_t* modified) {
   struct stat info;
@@ -360,8 +407,11 @@ int SweepSaveFiles(std::string_view folder, std::string_view oldPrefix, std::int
     // still running may be writing.
     std::time_t modified = 0;
     if (!IsOwnPlainFile(dirFd, entry->d_name, &modified)) continue;
-    bool orphan = modified < oldest;
-    if (named && writer.host == HostPart() && !ProcessRuns(writer.pid)) orphan = true;
+    // A writer of this host is asked; a file of another host's (or of an
+    // older version's name) is nobody's once no save has touched it for
+    // the hour, and a running save of this host may take longer.
+    const bool orphan = named && writer.host == HostPart() ? !WriterMayRun(writer.pid, modified)
+                                                            : modified < oldest;
     if (orphan && unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
   }
   closedir(dir);
