@@ -44,26 +44,42 @@ void DrawPermutation(std::array<T, N>& table, std::int64_t seed) {
   }
 }
 
+// One coordinate of a noise sample: its lattice cell and the lower
+// corner's blend weight.
+struct NoiseAxis {
+  int cell;
+  double weight;
+};
+
+NoiseAxis AxisOf(double v) {
+  v = ClampCoordinate(v);
+  const int i = static_cast<int>(std::floor(v));
+  return {i, BlendWeight(v - i)};
+}
+
+// The cosine-blended value of one lattice layer iy at the x and z axes.
+template <class Hash, class Value>
+double LayerValue(const NoiseAxis& x, int iy, const NoiseAxis& z, Hash hash, Value value) {
+  const int ix = x.cell, iz = z.cell;
+  const double wx = x.weight, wz = z.weight;
+  const double a = wx * value(hash(ix, iy, iz)) + (1 - wx) * value(hash(ix + 1, iy, iz));
+  const double b = wx * value(hash(ix, iy, iz + 1)) + (1 - wx) * value(hash(ix + 1, iy, iz + 1));
+  return wz * a + (1 - wz) * b;
+}
+
+template <class Hash, class Value>
+double NoiseAtAxes(const NoiseAxis& x, const NoiseAxis& y, const NoiseAxis& z, Hash hash, Value value) {
+  const double wy = y.weight;
+  return wy * LayerValue(x, y.cell, z, hash, value) + (1 - wy) * LayerValue(x, y.cell + 1, z, hash, value);
+}
+
 // The cosine-blended value noise of both table sets; Value(h) reads the
 // slot's column at hashed point h, Hash(i, j, k) hashes a lattice point.
 template <class Hash, class Value>
 double CosineNoise(double x, double y, double z, bool oneLayer, int layer, Hash hash, Value value) {
-  x = ClampCoordinate(x);
-  z = ClampCoordinate(z);
-  const int ix = static_cast<int>(std::floor(x));
-  const int iz = static_cast<int>(std::floor(z));
-  const double wx = BlendWeight(x - ix);
-  const double wz = BlendWeight(z - iz);
-  auto layerValue = [&](int iy) {
-    const double a = wx * value(hash(ix, iy, iz)) + (1 - wx) * value(hash(ix + 1, iy, iz));
-    const double b = wx * value(hash(ix, iy, iz + 1)) + (1 - wx) * value(hash(ix + 1, iy, iz + 1));
-    return wz * a + (1 - wz) * b;
-  };
-  if (oneLayer) return layerValue(layer);
-  y = ClampCoordinate(y);
-  const int iy = static_cast<int>(std::floor(y));
-  const double wy = BlendWeight(y - iy);
-  return wy * layerValue(iy) + (1 - wy) * layerValue(iy + 1);
+  const NoiseAxis ax = AxisOf(x), az = AxisOf(z);
+  if (oneLayer) return LayerValue(ax, layer, az, hash, value);
+  return NoiseAtAxes(ax, AxisOf(y), az, hash, value);
 }
 
 int SlotHash(int i, int j, int k) {
@@ -137,6 +153,16 @@ double LatticeValue(int slot, int i, int j, int k) { return NoiseValues[LatticeH
 double LatticeNoise3D(int slot, double x, double y, double z) {
   return CosineNoise(x, y, z, false, 0, [](int i, int j, int k) { return LatticeHash(i, j, k); },
                      [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); });
+}
+
+void LatticeNoise3DThree(int slot, double x, double y, double z, double y2, double z2, double& first,
+                         double& second, double& third) {
+  auto hash = [](int i, int j, int k) { return LatticeHash(i, j, k); };
+  auto value = [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); };
+  const NoiseAxis ax = AxisOf(x), ay = AxisOf(y), az = AxisOf(z);
+  first = NoiseAtAxes(ax, ay, az, hash, value);
+  second = NoiseAtAxes(ax, AxisOf(y2), az, hash, value);
+  third = NoiseAtAxes(ax, ay, AxisOf(z2), hash, value);
 }
 
 double Noise2D(int slot, double x, double z) {

@@ -58,6 +58,10 @@ double LatticeValue(int slot, int i, int j, int k);
 
 // Start-up tables, cosine blend; the result lies within the column's range.
 double LatticeNoise3D(int slot, double x, double y, double z);
+// LatticeNoise3D at (x, y, z), (x, y2, z) and (x, y, z2) at once, each as
+// the single call gives it (the particles' turbulence takes all three).
+void LatticeNoise3DThree(int slot, double x, double y, double z, double y2, double z2, double& first,
+                         double& second, double& third);
 // LatticeNoise3D on the lattice layer y = 1.
 double Noise2D(int slot, double x, double z);
 

@@ -106,9 +106,8 @@ void ApplyParticleTurbulence(double strength, double scale) {
   const double T = ParticleFieldsActive ? t / 2 : t;
   const double s = scale * 0.05, m = scale * (T * 0.5) * 1000 + 1000;
   const double x = st.P[0], y = st.P[1], z = st.P[2];
-  double nx = LatticeNoise3D(SkyTurbulenceSlot, s * x, s * y, s * z);
-  double ny = LatticeNoise3D(SkyTurbulenceSlot, s * x, s * (y + m), s * z);
-  double nz = LatticeNoise3D(SkyTurbulenceSlot, s * x, s * y, s * (z + m));
+  double nx, ny, nz;
+  LatticeNoise3DThree(SkyTurbulenceSlot, s * x, s * y, s * z, s * (y + m), s * (z + m), nx, ny, nz);
   NormalizeVector(nx, ny, nz);
   const double speed = st.V * 25 / fps;
   if (speed > 0.01) ScaleVector(strength * 0.2 * speed, nx, ny, nz);
