@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "../tests/raytrace/render_fixture.h"
+#include "ball_scene.h"
 #include "pov_peer.h"
 #include "platform/system.h"
 #include "raytrace/render_scene.h"
@@ -55,13 +56,6 @@ namespace {
 
 using namespace hv;
 using namespace hv::testing;
-
-struct Ball {
-  Coords3 centre;
-  double radius;
-  Coords3 colour;
-  int kind;  // 0 diffuse, 1 mirror, 2 glass
-};
 
 const Coords3 MeshCentre{0, 250, 2600};
 constexpr double MeshRadius = 300;
@@ -110,19 +104,7 @@ void BuildScene(int threads, const MeshData& mesh) {
   CheckRenderAbortCall = nullptr;
   UseOriginCamera();
   GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -20000, 20000, 10, 40000)), {0.7, 0.7, 0.65});
-  for (const Ball& b : Balls()) {
-    const int o = AddAnalytic(KindSphere, CubeAround(b.centre, b.radius));
-    GiveMaterial(o, b.colour, [&](MaterialRecord& r) {
-      if (b.kind == 1) {
-        r.ReflectionOn = 1;
-        r.Reflection = 0.8f;
-      } else if (b.kind == 2) {
-        r.TransparentOn = 1;
-        r.Transparency = 0.9f;
-        r.Density = 1.5f;
-      }
-    });
-  }
+  AddBalls(Balls());
   GiveMaterial(AddObject(KindMesh, mesh), {0.3, 0.6, 0.9});
   for (const Coords3& at : {LampA, LampB}) {
     const int lamp = AddLight(LightLamp, at, {}, {0.55, 0.55, 0.5});
@@ -228,15 +210,7 @@ void WritePov(const std::string& path, const MeshData& mesh, int w, int h) {
   for (const Coords3& at : {LampA, LampB}) pov << "light_source { " << PovVector(at) << " rgb <0.55,0.55,0.5> }\n";
   pov << "#default { finish { ambient 0.15 diffuse 0.85 } }\n";
   pov << "box { <-20000,-100.001,10>, <20000,-100,40000> pigment { rgb <0.7,0.7,0.65> } }\n";
-  for (const Ball& b : Balls()) {
-    pov << "sphere { " << PovVector(b.centre) << ", " << b.radius << " ";
-    if (b.kind == 2)
-      pov << "pigment { rgbf <1,1,1,0.9> } finish { ambient 0.15 diffuse 0.1 } interior { ior 1.5 } }\n";
-    else if (b.kind == 1)
-      pov << "pigment { rgb " << PovVector(b.colour) << " } finish { ambient 0.15 diffuse 0.2 reflection 0.8 } }\n";
-    else
-      pov << "pigment { rgb " << PovVector(b.colour) << " } }\n";
-  }
+  WritePovBalls(pov, Balls());
   // The same facets as our mesh, corner for corner, with corner normals.
   const std::vector<Coords3> normals = CornerNormals(mesh);
   pov << "mesh2 { vertex_vectors { " << mesh.points.size();

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "../tests/raytrace/render_fixture.h"
+#include "ball_scene.h"
 #include "pov_peer.h"
 #include "app/install.h"
 #include "core/camera_angles.h"
@@ -36,13 +37,6 @@ namespace {
 
 using namespace hv;
 using namespace hv::testing;
-
-struct Ball {
-  Coords3 centre;
-  double radius;
-  Coords3 colour;
-  int kind;  // 0 diffuse, 1 mirror, 2 glass
-};
 
 constexpr int MeshRings = 200, MeshSegments = 500;  // 200,000 facets
 const Coords3 MeshCentre{0, 250, 2600};
@@ -75,19 +69,7 @@ void BuildScene(int threads) {
   CheckRenderAbortCall = nullptr;
   UseOriginCamera();
   GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -20000, 20000, 10, 40000)), {0.7, 0.7, 0.65});
-  for (const Ball& b : Balls()) {
-    const int o = AddAnalytic(KindSphere, CubeAround(b.centre, b.radius));
-    GiveMaterial(o, b.colour, [&](MaterialRecord& r) {
-      if (b.kind == 1) {
-        r.ReflectionOn = 1;
-        r.Reflection = 0.8f;
-      } else if (b.kind == 2) {
-        r.TransparentOn = 1;
-        r.Transparency = 0.9f;
-        r.Density = 1.5f;
-      }
-    });
-  }
+  AddBalls(Balls());
   GiveMaterial(AddObject(KindMesh, BigMesh()), {0.3, 0.6, 0.9});
   AddLight(LightParallel, {}, SunDirection, {0.8, 0.8, 0.8});
   const int lamp = AddLight(LightLamp, LampPosition, {}, {0.6, 0.6, 0.5});
@@ -128,15 +110,7 @@ void WritePov(const std::string& path, int w, int h) {
   pov << "light_source { " << PovVector(LampPosition) << " rgb <0.6,0.6,0.5> }\n";
   pov << "#default { finish { ambient 0.15 diffuse 0.85 } }\n";
   pov << "box { <-20000,-100.001,10>, <20000,-100,40000> pigment { rgb <0.7,0.7,0.65> } }\n";
-  for (const Ball& b : Balls()) {
-    pov << "sphere { " << PovVector(b.centre) << ", " << b.radius << " ";
-    if (b.kind == 2)
-      pov << "pigment { rgbf <1,1,1,0.9> } finish { ambient 0.15 diffuse 0.1 } interior { ior 1.5 } }\n";
-    else if (b.kind == 1)
-      pov << "pigment { rgb " << PovVector(b.colour) << " } finish { ambient 0.15 diffuse 0.2 reflection 0.8 } }\n";
-    else
-      pov << "pigment { rgb " << PovVector(b.colour) << " } }\n";
-  }
+  WritePovBalls(pov, Balls());
   // The same facets as the tracer's mesh, corner for corner.
   const MeshData mesh = BigMesh();
   pov << "mesh2 { vertex_vectors { " << mesh.points.size();
