@@ -93,15 +93,20 @@ function(hv_check_layer_links)
 endfunction()
 
 # One static library per source folder, named hv_<folder>. Sources are every
-# .cpp of the folder, so adding a file needs no edit here.
+# .cpp of the folder, so adding a file needs no edit here; with RECURSE,
+# also those of its sub-folders (editors/, one sub-folder per window).
 #
 # With HV_STRICT_LAYERS the library compiles against its folder's include
 # root (see hv_make_include_roots). Targets that are no library of src/
 # (tests, tools, benchmarks) still see the whole of src/ through it.
 function(hv_module name)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "RECURSE" "" "DEPS" ${ARGN})
   hv_current_layer(layer)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(M_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(hv_${name} STATIC ${sources})
     if(HV_SHARED_TESTS)
