@@ -32,6 +32,7 @@
 #include "core/selection.h"
 #include "edit/mode_procedures.h"
 #include "app/view_commands.h"
+#include "editors/light/light_editor.h"
 #include "generators/environment_editors.h"
 #include "generators/generator_dialogs.h"
 #include "generators/group_command.h"

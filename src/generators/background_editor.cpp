@@ -24,6 +24,7 @@
 #include "generators/background_values.h"
 #include "generators/colour_map_editor.h"
 #include "generators/environment_editors.h"
+#include "generators/environment_objects.h"
 #include "generators/dialog_frame.h"
 #include "generators/hooks.h"
 #include "generators/library_folder_rows.h"

@@ -1,4 +1,5 @@
-// The ground-plane dialog and the fire objects (environment_editors.h).
+// The ground-plane and fire dialogs (light_editor.h); the objects they make
+// are built by generators/environment_objects.h.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,7 +21,8 @@
 #include "environment/lights.h"
 #include "generators/background_values.h"
 #include "generators/dialog_frame.h"
-#include "generators/environment_editors.h"
+#include "editors/light/light_editor.h"
+#include "generators/environment_objects.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
 #include "persist/hooks.h"
@@ -72,19 +74,6 @@ bool HandleGroundPlaneCommand(int message, int command) {
 
 }  // namespace
 
-bool MakeGroundPlane() {
-  if (ObjectCount >= MaxObjectCount || !EnsureGeometryCapacity(49, 72)) {
-    ReportOutOfMemory();
-    return false;
-  }
-  const int before = ObjectCount;
-  NewObjectName = "PLANE";
-  GridPlaneHeight = GridPlaneLevel;
-  CreateGridPlaneObject(7, 7);
-  NewObjectName.clear();
-  return ObjectCount > before;
-}
-
 void ShowGroundPlaneDialog() {
   GadgetLastEdited = 0;
   LoadLanguageSection(GroundSection, 1, 5);
@@ -132,67 +121,7 @@ bool HandleFireCommand(int message, int command) {
   return false;
 }
 
-// The lamp becomes the first child of the cylinder at the position before.
-void MakeChildOfPrevious(int position) {
-  if (position < 2) return;
-  ObjectTreeDepth[0][std::size_t(position)] = std::int16_t(ObjectTreeDepth[0][std::size_t(position - 1)] + 1);
-  ObjectTreeDepth[1][std::size_t(position)] = ObjectTreeDepth[1][std::size_t(position - 1)];
-  TreeBlockCount = ObjectTreeDepth[1][std::size_t(position)] + 1;
-  if (ObjectTreeDepth[0][std::size_t(position - 1)] == 0)
-    for (int box = 1; box <= 4; ++box) ObjectTreeExpand[std::size_t(position - 1)][std::size_t(box)] = 2;
-}
-
 }  // namespace
-
-int MakeFireObjects(double radius, double height) {
-  if (ObjectCount >= MaxObjectCount - 1) {
-    ReportOutOfMemory();
-    return 0;
-  }
-  radius = std::clamp(std::isfinite(radius) ? radius : 20.0, 1.0, 999.99);
-  height = std::clamp(std::isfinite(height) ? height : 100.0, 1.0, 999.99);
-  const int lampRadius = int(std::floor(std::max(1.0, std::min(radius, height) / 2)));
-  CreatingFireLight = 1;
-  CreatingFireLamp = 1;
-  const std::uint8_t quiet = QuietObjectCreation;
-  QuietObjectCreation = 255;
-  const int first = ObjectCount;
-  NewObjectName = "FIRE";
-  CreateAnalyticCylinder(radius, 0, height);
-  NewObjectName.clear();
-  int lamp = 0;
-  if (ObjectCount > first) {
-    const int cylinder = ObjectCount;
-    // The flames' colours.
-    ObjectColourMap[std::size_t(cylinder)] = DefaultFireColourMap;
-    if (CurrentFrame == 0) StoreObjectBaseState(cylinder);
-    std::vector<std::string> names;
-    for (int o = 1; o < cylinder; ++o) names.push_back(ObjectName[o]);
-    ObjectName[cylinder] = MakeUniqueName("FIRE", names);
-    SelectOnlyObject(cylinder);
-    lamp = CreateLightObject(LightLamp);
-    if (lamp != 0) {
-      ObjectSelectedInGroup[lamp][CurrentObjectGroup] = 1;
-      MakeChildOfPrevious(ObjectCount);
-      LightRecords[lamp].LightRadius = std::int16_t(lampRadius);
-      LightRecords[lamp].HaloRadius = std::int16_t(std::nearbyint(8.0 * lampRadius));
-      ResizeLightMarker(lamp);
-      const std::int32_t frame = CurrentFrame;
-      for (int k = 0; k < 3; ++k) PendingOffset[std::size_t(k)] = ObjectAxisFrame[cylinder][6][std::size_t(k)] - ObjectAxisFrame[lamp][6][std::size_t(k)];
-      CurrentFrame = 0;
-      MoveObjectByDelta(lamp, true, true);
-      PendingOffset = {};
-      InitObjectAnimation(lamp);
-      CurrentFrame = frame;
-      StoreObjectBaseState(lamp);
-    }
-    RefreshHierarchyBox();
-  }
-  QuietObjectCreation = quiet;
-  CreatingFireLamp = 0;
-  CreatingFireLight = 0;
-  return lamp;
-}
 
 void CreateFireObject(int ownerWindow) {
   if (ObjectCount >= MaxObjectCount - 1) {

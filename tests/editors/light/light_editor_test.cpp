@@ -10,14 +10,15 @@
 #include <vector>
 #include <functional>
 
-#include "../app/frame_support.h"
+#include "../../app/frame_support.h"
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"
 #include "environment/colour_maps.h"
 #include "environment/lights.h"
-#include "generators/environment_editors.h"
+#include "editors/light/light_editor.h"
+#include "generators/environment_objects.h"
 #include "generators/primitives.h"
 #include "persist/scene_reset.h"
 #include "persist/undo.h"

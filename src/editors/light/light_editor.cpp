@@ -1,4 +1,4 @@
-// The light editor (environment_editors.h): every light and area light of
+// The light editor (light_editor.h): every light and area light of
 // the scene in one list with its on/off state in the current object
 // group, new, duplicate and delete commands, the three colours, the page of
 // the light's mode (ambient sky dome, parallel light, lamp with its fire or
@@ -32,7 +32,7 @@
 #include "environment/lights.h"
 #include "generators/colour_map_editor.h"
 #include "generators/dialog_frame.h"
-#include "generators/environment_editors.h"
+#include "editors/light/light_editor.h"
 #include "generators/hooks.h"
 #include "persist/file_dialogs.h"
 #include "persist/hooks.h"
