@@ -15,7 +15,7 @@
 #include "core/draw_utils.h"
 #include "edit/key_editor_window.h"
 #include "generators/colour_map_editor.h"
-#include "generators/environment_editors.h"
+#include "editors/background/background_editor.h"
 #include "generators/profile_dialogs.h"
 #include "generators/profile_viewport.h"
 #include "generators/text_tool_dialog.h"

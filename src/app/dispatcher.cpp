@@ -33,7 +33,7 @@
 #include "edit/mode_procedures.h"
 #include "app/view_commands.h"
 #include "editors/light/light_editor.h"
-#include "generators/environment_editors.h"
+#include "editors/background/background_editor.h"
 #include "generators/generator_dialogs.h"
 #include "generators/group_command.h"
 #include "generators/helper_object.h"

@@ -19,7 +19,7 @@
 #include "environment/background.h"
 #include "environment/colour_maps.h"
 #include "environment/lights.h"
-#include "generators/background_values.h"
+#include "editors/background/background_values.h"
 #include "generators/dialog_frame.h"
 #include "editors/light/light_editor.h"
 #include "generators/environment_objects.h"

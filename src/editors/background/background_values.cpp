@@ -1,6 +1,6 @@
 // The background editor's value rows and their edit rules
 // (background_values.h).
-#include "generators/background_values.h"
+#include "editors/background/background_values.h"
 
 #include <algorithm>
 #include <cmath>

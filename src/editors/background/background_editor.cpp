@@ -1,4 +1,4 @@
-// The background editor (environment_editors.h): the background's mode
+// The background editor (background_editor.h): the background's mode
 // (colour range, sky, image), the seven sky pages built from the value rows
 // of background_values.h, the ray-traced preview with its mode, quality and
 // size, and the scene helpers (ground plane, standard camera).
@@ -21,14 +21,15 @@
 #include "edit/camera_navigation.h"
 #include "environment/background.h"
 #include "environment/lights.h"
-#include "generators/background_values.h"
+#include "editors/background/background_values.h"
 #include "generators/colour_map_editor.h"
-#include "generators/environment_editors.h"
+#include "editors/background/background_editor.h"
 #include "generators/environment_objects.h"
 #include "generators/dialog_frame.h"
 #include "generators/hooks.h"
 #include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
+#include "editors/background/preset_browser.h"
 #include "persist/background_presets.h"
 #include "persist/file_dialogs.h"
 #include "persist/hooks.h"

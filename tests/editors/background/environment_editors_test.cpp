@@ -8,7 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "../app/frame_support.h"
+#include "../../app/frame_support.h"
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "core/camera_angles.h"
@@ -17,13 +17,14 @@
 #include "environment/background.h"
 #include "environment/colour_maps.h"
 #include "environment/lights.h"
-#include "generators/background_values.h"
+#include "editors/background/background_values.h"
 #include "generators/colour_map_editor.h"
 #include "editors/light/light_editor.h"
-#include "generators/environment_editors.h"
+#include "editors/background/background_editor.h"
 #include "generators/environment_objects.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
+#include "editors/background/preset_browser.h"
 #include "persist/background_presets.h"
 #include "persist/project_library.h"
 #include "persist/scene_reset.h"
