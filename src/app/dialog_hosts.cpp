@@ -13,7 +13,7 @@
 #include "app/help.h"
 #include "app/startup.h"
 #include "core/draw_utils.h"
-#include "edit/key_editor_window.h"
+#include "editors/keys/key_editor_window.h"
 #include "generators/colour_map_editor.h"
 #include "editors/background/background_editor.h"
 #include "generators/profile_dialogs.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "animation/animation_modes.h"
-#include "edit/key_editor_window.h"
+#include "editors/keys/key_editor_window.h"
 #include "app/about.h"
 #include "app/defaults.h"
 #include "app/help.h"

@@ -11,7 +11,7 @@
 #include "app/dialog_hosts.h"
 #include "core/particle_systems.h"
 #include "edit/hooks.h"
-#include "edit/key_editor_window.h"
+#include "editors/keys/key_editor_window.h"
 #include "frame_support.h"
 #include "persist/scene_reset.h"
 #include "platform/testing.h"

@@ -11,10 +11,10 @@
 #include "animation/hooks.h"
 #include "animation/key_editor.h"
 #include "animation/keys.h"
-#include "persist/key_editor_files.h"
+#include "editors/keys/key_editor_files.h"
 #include "platform/files.h"
 #include "render/render_settings.h"
-#include "undo_fixture.h"
+#include "../../persist/undo_fixture.h"
 
 namespace hv::testing {
 namespace {

@@ -3,7 +3,7 @@
 // frame ruler beside it, the command panel on the right and the render,
 // length, path and motion-blur groups below. Its commands are those of
 // animation/key_editor.h, its undo steps and clipboard those of
-// persist/key_editor_files.h; the length dialog is key_length_dialog.h.
+// editors/keys/key_editor_files.h; the length dialog is key_length_dialog.h.
 //
 // Main thread only.
 #pragma once

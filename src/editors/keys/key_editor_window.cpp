@@ -2,7 +2,7 @@
 //
 // Contents: layout / drawing the key area / drawing the ruler and frame /
 // mouse / menu / panel / commands / loop / opening and closing
-#include "edit/key_editor_window.h"
+#include "editors/keys/key_editor_window.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,8 +20,8 @@
 #include "core/scene.h"
 #include "edit/camera_mode.h"
 #include "edit/hooks.h"
-#include "edit/key_length_dialog.h"
-#include "persist/key_editor_files.h"
+#include "editors/keys/key_length_dialog.h"
+#include "editors/keys/key_editor_files.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
 #include "platform/controls.h"

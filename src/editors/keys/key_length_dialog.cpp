@@ -1,5 +1,5 @@
 // The animation length dialog (key_length_dialog.h).
-#include "edit/key_length_dialog.h"
+#include "editors/keys/key_length_dialog.h"
 
 #include <algorithm>
 #include <cmath>

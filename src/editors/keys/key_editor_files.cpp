@@ -7,7 +7,7 @@
 //
 // Contents: private files / key data lines / parsing / undo writing / undo
 // reading / undo history / clipboard copy / clipboard paste
-#include "persist/key_editor_files.h"
+#include "editors/keys/key_editor_files.h"
 
 #include <algorithm>
 #include <cmath>
