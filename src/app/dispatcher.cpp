@@ -31,6 +31,7 @@
 #include "core/object_commands.h"
 #include "core/selection.h"
 #include "edit/mode_procedures.h"
+#include "editors/particles/particle_dialog.h"
 #include "app/view_commands.h"
 #include "generators/environment_editors.h"
 #include "generators/generator_dialogs.h"

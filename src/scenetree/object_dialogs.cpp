@@ -1,5 +1,6 @@
 // Hiding, showing and releasing the side panel's box (object_dialogs.h);
-// the dialogs live in properties_dialog.cpp and particle_dialog.cpp.
+// the dialogs live in properties_dialog.cpp and
+// editors/particles/particle_dialog.cpp.
 #include "scenetree/object_dialogs.h"
 
 #include "platform/controls.h"

@@ -1,6 +1,6 @@
 // The scene tree's dialogs and its side-panel box as the application frame
-// calls them: object properties, particle systems, and hiding the
-// hierarchy box around the full-window profile editor.
+// calls them: object properties, and hiding the hierarchy box around the
+// full-window profile editor.
 #pragma once
 
 namespace hv {
@@ -8,7 +8,6 @@ namespace hv {
 // Each runs its modal dialog and records an undo step when something
 // changed.
 void ShowObjectPropertiesDialog();
-void ShowParticleSystemsDialog();
 // Hide, or show and re-place, the main hierarchy box.
 void HideHierarchyBox();
 void ShowHierarchyBox();

@@ -17,7 +17,7 @@
 #include "platform/testing.h"
 #include "render/particles.h"
 #include "scenetree/hierarchy_box.h"
-#include "scenetree/particle_dialog.h"
+#include "editors/particles/particle_dialog.h"
 #include "ui/buttons.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"

@@ -22,7 +22,7 @@
 #include "scenetree/object_dialogs.h"
 #include "scenetree/object_picker.h"
 #include "scenetree/object_properties.h"
-#include "scenetree/particle_dialog.h"
+#include "editors/particles/particle_dialog.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"

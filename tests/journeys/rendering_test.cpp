@@ -23,7 +23,7 @@
 #include "render/render_window.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/object_picker.h"
-#include "scenetree/particle_dialog.h"
+#include "editors/particles/particle_dialog.h"
 #include "ui/gadget_host.h"
 
 namespace hv::test {
