@@ -22,7 +22,7 @@
 #include "render/render_settings.h"
 #include "render/render_window.h"
 #include "scenetree/hierarchy_box.h"
-#include "scenetree/object_picker.h"
+#include "editors/object/object_picker.h"
 #include "editors/particles/particle_dialog.h"
 #include "ui/gadget_host.h"
 

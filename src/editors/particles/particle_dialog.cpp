@@ -17,7 +17,7 @@
 #include "platform/controls.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
-#include "scenetree/object_picker.h"
+#include "editors/object/object_picker.h"
 #include "editors/particles/particle_dialog_local.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
