@@ -14,7 +14,7 @@
 #include "app/startup.h"
 #include "app/toolbars.h"
 #include "edit/subdivision_cache.h"
-#include "generators/profile_editor.h"
+#include "editors/profile/profile_editor.h"
 #include "landscape/landscape_tool.h"
 #include "materials/layers.h"
 #include "persist/activity_log.h"

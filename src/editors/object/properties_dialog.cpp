@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "editors/object/object_picker.h"
-#include "editors/object/object_properties.h"
 #include "core/hooks.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"
+#include "editors/object/object_picker.h"
+#include "editors/object/object_properties.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "platform/controls.h"

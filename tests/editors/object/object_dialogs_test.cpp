@@ -6,12 +6,15 @@
 
 #include <string>
 
+#include "../../app/frame_support.h"
 #include "app/dialog_hosts.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"
+#include "editors/object/object_picker.h"
+#include "editors/object/object_properties.h"
+#include "editors/particles/particle_dialog.h"
 #include "environment/lights.h"
-#include "../../app/frame_support.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/testing.h"
@@ -19,9 +22,6 @@
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hierarchy_input.h"
-#include "editors/object/object_picker.h"
-#include "editors/object/object_properties.h"
-#include "editors/particles/particle_dialog.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"

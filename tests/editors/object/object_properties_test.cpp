@@ -2,8 +2,8 @@
 // partner rule, and the session's undo step and changed flag.
 #include "../../scenetree/tree_fixture.h"
 
-#include "environment/lights.h"
 #include "editors/object/object_properties.h"
+#include "environment/lights.h"
 #include "ui/language.h"
 
 namespace hv::testing {
