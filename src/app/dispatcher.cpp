@@ -38,7 +38,7 @@
 #include "generators/generator_dialogs.h"
 #include "generators/group_command.h"
 #include "generators/helper_object.h"
-#include "landscape/landscape_tool.h"
+#include "editors/landscape/landscape_tool.h"
 #include "app/material_editor.h"
 #include "persist/file_checks.h"
 #include "persist/file_commands.h"

@@ -15,7 +15,7 @@
 #include "app/toolbars.h"
 #include "edit/subdivision_cache.h"
 #include "editors/profile/profile_editor.h"
-#include "landscape/landscape_tool.h"
+#include "landscape/landscape_file.h"
 #include "materials/layers.h"
 #include "persist/activity_log.h"
 #include "persist/settings_file.h"
