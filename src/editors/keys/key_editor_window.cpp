@@ -33,7 +33,6 @@
 #include "render/render_settings.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
-#include "scenetree/object_picker.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"

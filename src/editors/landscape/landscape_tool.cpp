@@ -4,7 +4,7 @@
 //
 // Contents: layout and state / preview drawing / parameter rows / pages /
 // library browser / commands / the loop / opening and closing
-#include "landscape/landscape_tool.h"
+#include "editors/landscape/landscape_tool.h"
 
 #include <algorithm>
 #include <array>
@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "animation/keys.h"
+#include "core/camera_angles.h"
 #include "core/capacity.h"
 #include "core/draw_utils.h"
 #include "core/objects.h"
+#include "core/objects.h"
 #include "core/requests.h"
 #include "core/scene.h"
-#include "animation/keys.h"
-#include "core/camera_angles.h"
-#include "core/objects.h"
 #include "edit/camera_navigation.h"
+#include "editors/landscape/landscape_brush.h"
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "generators/colour_map_editor.h"
@@ -31,7 +32,6 @@
 #include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
-#include "landscape/landscape_brush.h"
 #include "landscape/hooks.h"
 #include "landscape/landscape_file.h"
 #include "landscape/landscape_mesh.h"

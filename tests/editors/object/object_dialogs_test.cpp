@@ -1,17 +1,20 @@
-// The scene tree's two object dialogs and the object picker in their
-// hosts: the fields show the stored values with the enabling of the
+// The object properties and particle systems dialogs and the object picker
+// in their hosts: the fields show the stored values with the enabling of the
 // object's kind, entered values come back clamped with their partners,
 // and closing unchanged keeps the undo count and the changed flag.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "../../app/frame_support.h"
 #include "app/dialog_hosts.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"
+#include "editors/object/object_picker.h"
+#include "editors/object/object_properties.h"
+#include "editors/particles/particle_dialog.h"
 #include "environment/lights.h"
-#include "frame_support.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
 #include "platform/testing.h"
@@ -19,10 +22,6 @@
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hierarchy_input.h"
-#include "scenetree/object_dialogs.h"
-#include "scenetree/object_picker.h"
-#include "scenetree/object_properties.h"
-#include "scenetree/particle_dialog.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"

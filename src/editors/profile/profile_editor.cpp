@@ -1,6 +1,6 @@
 // The profile editor's frame (profile_editor.h): entry and exit, the
 // drawing control, the side panel and the command handler.
-#include "generators/profile_editor.h"
+#include "editors/profile/profile_editor.h"
 
 #include <algorithm>
 #include <array>
@@ -10,14 +10,14 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/hooks.h"
+#include "editors/profile/profile_dialogs.h"
+#include "editors/profile/profile_viewport.h"
 #include "generators/extrusion.h"
 #include "generators/hooks.h"
 #include "generators/lathe.h"
 #include "generators/new_object.h"
-#include "generators/profile_dialogs.h"
 #include "generators/profile_store.h"
 #include "generators/profile_template.h"
-#include "generators/profile_viewport.h"
 #include "generators/spring.h"
 #include "persist/file_checks.h"
 #include "persist/file_dialogs.h"

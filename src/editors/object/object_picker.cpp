@@ -1,6 +1,5 @@
-// The object picker window and the dialogs' hierarchy boxes
-// (object_picker.h).
-#include "scenetree/object_picker.h"
+// The object picker window (object_picker.h).
+#include "editors/object/object_picker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hierarchy_input.h"
 #include "scenetree/hooks.h"
+#include "scenetree/object_pick.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -22,12 +22,6 @@
 
 namespace hv {
 
-bool IsPlaceableObject(int object) {
-  if (object < 1 || object > ObjectCount) return false;
-  if (ObjectKind[std::size_t(object)] == KindBackground) return false;
-  return !CallIsAmbientOrParallelLight(object);
-}
-
 bool PickerOffersObject(int dialogId, int object) {
   if (object < 1 || object > ObjectCount) return false;
   const ObjectRecord& r = ObjectRecords[std::size_t(object)];
@@ -36,54 +30,6 @@ bool PickerOffersObject(int dialogId, int object) {
     case 12: return ObjectKind[std::size_t(object)] < KindLight;
     case 53: return IsPlaceableObject(object);
     default: return false;
-  }
-}
-
-// ---- The dialogs' boxes ----------------------------------------------------------------
-
-void CreateDialogHierarchyBox(int box, WindowId window, int x, int y, int width, int height, int pageRows,
-                              int reveal) {
-  if (box < 2 || box > HierarchyBoxCount) return;
-  const auto b = std::size_t(box);
-  DestroyDialogHierarchyBox(box);
-  const WindowId frame = CreateControl(window, ControlSurface, "AusBoxFrame", box, x, y, width, height, ControlBorder);
-  if (frame == 0) return;
-  HierarchyBoxFrames[b] = frame;
-  SetSurfaceBackground(frame, Rgb(255, 255, 255));
-  ControlEvents events;
-  events.paint = [box](const RectI&) { AusBoxFrame_Paint(box); };
-  events.mouseDown = [box](int button, int shift, float px, float py) { AusBoxFrame_MouseDown(box, button, shift, px, py); };
-  events.mouseUp = [box](int button, int shift, float px, float py) { AusBoxFrame_MouseUp(box, button, shift, px, py); };
-  events.mouseMove = [box](int button, int shift, float px, float py) { AusBoxFrame_MouseMove(box, button, shift, px, py); };
-  events.doubleClick = [box](int, int, float px, float py) { AusBoxFrame_DblClick(box, px, py); };
-  events.mouseWheel = [box](int, int delta, float, float) { AusBoxFrame_MouseWheel(box, delta); };
-  SetControlEvents(frame, std::move(events));
-  const int sv = GetSystemMetric(MetricVScrollWidth) + 2;
-  const int sh = GetSystemMetric(MetricHScrollHeight) + 2;
-  AusBoxVScroll[b] = CreateControl(window, ControlVScroll, "AusBoxVScroll", box, x + width, y, sv, height, ControlHidden);
-  if (AusBoxVScroll[b] != 0) {
-    ControlEvents bar;
-    bar.scroll = [box](int value) { AusBoxVScroll_VScroll(box, value); };
-    bar.scrolling = [box](int value) { AusBoxVScroll_VScroll(box, value); };
-    SetControlEvents(AusBoxVScroll[b], std::move(bar));
-  }
-  AusBoxHScroll[b] = CreateControl(window, ControlHScroll, "AusBoxHScroll", box, x, y + height, width, sh, ControlHidden);
-  if (AusBoxHScroll[b] != 0) {
-    ControlEvents bar;
-    bar.scroll = [box](int value) { AusBoxHScroll_HScroll(box, value); };
-    bar.scrolling = [box](int value) { AusBoxHScroll_HScroll(box, value); };
-    SetControlEvents(AusBoxHScroll[b], std::move(bar));
-  }
-  BuildVisibleRows(box, pageRows, reveal);
-  UpdateHierarchyHScroll(box);
-}
-
-void DestroyDialogHierarchyBox(int box) {
-  if (box < 2 || box > HierarchyBoxCount) return;
-  const auto b = std::size_t(box);
-  for (WindowId* control : {&HierarchyBoxFrames[b], &AusBoxVScroll[b], &AusBoxHScroll[b]}) {
-    if (*control != 0 && WindowExists(*control)) DestroyControl(*control);
-    *control = 0;
   }
 }
 

@@ -1,5 +1,5 @@
 // The object properties dialog's values (object_properties.h).
-#include "scenetree/object_properties.h"
+#include "editors/object/object_properties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "core/tree_rows.h"
 #include "environment/lights.h"
 #include "scenetree/hooks.h"
-#include "scenetree/object_picker.h"
+#include "scenetree/object_pick.h"
 
 namespace hv {
 

@@ -2,12 +2,12 @@
 // shapes, the limits and the smoothing at the edge.
 #include <gtest/gtest.h>
 
+#include "../../landscape/landscape_fixture.h"
 #include "core/scene.h"
-#include "landscape/landscape_brush.h"
+#include "editors/landscape/landscape_brush.h"
 #include "landscape/landscape_state.h"
 #include "landscape/terrain.h"
 #include "platform/window.h"
-#include "landscape_fixture.h"
 
 namespace hv::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Height-field brush editing (landscape_brush.h).
-#include "landscape/landscape_brush.h"
+#include "editors/landscape/landscape_brush.h"
 
 #include <algorithm>
 #include <cmath>

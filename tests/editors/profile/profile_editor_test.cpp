@@ -3,12 +3,13 @@
 // tube and pattern builds the editor's dialogs run.
 #include <cmath>
 
-#include "generator_fixture.h"
+#include "../../generators/generator_fixture.h"
+#include "editors/profile/profile_dialogs.h"
+#include "editors/profile/profile_editor.h"
+#include "editors/profile/profile_viewport.h"
 #include "environment/lights.h"
 #include "environment/markers.h"
-#include "generators/profile_dialogs.h"
-#include "generators/profile_editor.h"
-#include "generators/profile_viewport.h"
+#include "generators/profile_tube.h"
 #include "generators/spring.h"
 #include "ui/alerts.h"
 #include "ui/gadgets.h"

@@ -1,11 +1,11 @@
 // The particle systems dialog without its window: the list operations,
 // the fixed half's values with their partners, the emitter pages' clamps
 // and variance rules, and the session's undo step.
-#include "tree_fixture.h"
+#include "../../scenetree/tree_fixture.h"
 
 #include "core/particle_systems.h"
-#include "scenetree/particle_dialog.h"
-#include "scenetree/particle_dialog_local.h"
+#include "editors/particles/particle_dialog.h"
+#include "editors/particles/particle_dialog_local.h"
 #include "ui/gadgets.h"
 
 namespace hv::testing {

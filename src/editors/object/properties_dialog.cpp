@@ -14,6 +14,8 @@
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"
+#include "editors/object/object_picker.h"
+#include "editors/object/object_properties.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "platform/controls.h"
@@ -21,9 +23,7 @@
 #include "platform/system.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
-#include "scenetree/object_dialogs.h"
-#include "scenetree/object_picker.h"
-#include "scenetree/object_properties.h"
+#include "scenetree/object_pick.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"
@@ -471,6 +471,12 @@ bool HandleMessage(int message, int command) {
   return HandlePropertiesCommand(command);
 }
 
+// A click on a row's hide icons in box 2: the flags page shows the two
+// boxes of the dialog's object again.
+void ObjectFlagsChanged(int object) {
+  if (PropertiesDialogPage == 1 && object == DialogObject) RefreshPropertiesDialog();
+}
+
 }  // namespace
 
 void ShowObjectPropertiesDialog() {
@@ -532,7 +538,11 @@ void ShowObjectPropertiesDialog() {
   BuildPage();
   DrawHierarchyBox(2);
   RefreshPropertiesDialog();
+  SceneTreeHookTable.selectObjectInPropertiesDialog = SelectObjectInPropertiesDialog;
+  SceneTreeHookTable.propertiesObjectFlagsChanged = ObjectFlagsChanged;
   SceneTreeHookTable.runDialogHostLoop(DialogHostWindow, PropertiesHelpContext, HandleMessage, nullptr);
+  SceneTreeHookTable.selectObjectInPropertiesDialog = nullptr;
+  SceneTreeHookTable.propertiesObjectFlagsChanged = nullptr;
   DeletePage();
   DestroyDialogHierarchyBox(2);
   SceneTreeHookTable.closeDialogHost(DialogHostWindow, PropertiesDialogId, MainWindowNumber);

@@ -64,7 +64,7 @@ struct PropertiesInput {
 inline bool PropertiesRedrawViews = false;
 inline bool PropertiesRepaintShaded = false;
 
-// Opens, runs and closes the dialog (object_dialogs.h declares it too).
+// Opens, runs and closes the dialog (properties_dialog.cpp).
 void ShowObjectPropertiesDialog();
 // Box 2's row click: the dialog shows the object at that list position.
 void SelectObjectInPropertiesDialog(int position);

@@ -67,12 +67,10 @@ enum ParticleFixedCommand : int {
 
 // The current system (the dialog keeps it in DialogObject).
 int CurrentParticleSystem();
-// True for an existing polygon mesh (kind 0).
-bool IsPlainObjectIndex(int object);
 
 // ---- Session -------------------------------------------------------------------------
 
-// Opens, runs and closes the dialog (object_dialogs.h declares it too).
+// Opens, runs and closes the dialog.
 void ShowParticleSystemsDialog();
 // The opening without the window: keeps SceneModified and clears it,
 // chooses the current system and switches off every system whose

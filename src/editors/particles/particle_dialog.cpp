@@ -2,7 +2,7 @@
 // (particle_dialog.h).
 //
 // Contents: helpers / session / list and systems / fixed values / window
-#include "scenetree/particle_dialog.h"
+#include "editors/particles/particle_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,11 @@
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "editors/object/object_picker.h"
+#include "editors/particles/particle_dialog_local.h"
 #include "platform/controls.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
-#include "scenetree/object_picker.h"
-#include "scenetree/particle_dialog_local.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"
@@ -93,10 +93,6 @@ std::string ReferenceName(int system) {
 }  // namespace
 
 int CurrentParticleSystem() { return DialogObject; }
-
-bool IsPlainObjectIndex(int object) {
-  return object >= 1 && object <= ObjectCount && ObjectKind[std::size_t(object)] == KindMesh;
-}
 
 // ---- Session ------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // The profile editor's dialogs (profile_dialogs.h): spring and ellipse,
 // helix and tube body, and the pattern lathe.
-#include "generators/profile_dialogs.h"
+#include "editors/profile/profile_dialogs.h"
 
 #include <algorithm>
 #include <array>
@@ -8,13 +8,14 @@
 #include <string>
 
 #include "core/scene.h"
+#include "editors/profile/profile_editor.h"
+#include "editors/profile/profile_viewport.h"
 #include "generators/dialog_frame.h"
 #include "generators/extrusion.h"
 #include "generators/lathe.h"
 #include "generators/new_object.h"
-#include "generators/profile_editor.h"
 #include "generators/profile_store.h"
-#include "generators/profile_viewport.h"
+#include "generators/profile_tube.h"
 #include "generators/spring.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"

@@ -1,9 +1,9 @@
 // The object properties dialog's stored values: each field's clamp and
 // partner rule, and the session's undo step and changed flag.
-#include "tree_fixture.h"
+#include "../../scenetree/tree_fixture.h"
 
+#include "editors/object/object_properties.h"
 #include "environment/lights.h"
-#include "scenetree/object_properties.h"
 #include "ui/language.h"
 
 namespace hv::testing {

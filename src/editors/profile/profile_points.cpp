@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "generators/profile_editor.h"
+#include "editors/profile/profile_editor.h"
+#include "editors/profile/profile_viewport.h"
 #include "generators/profile_store.h"
-#include "generators/profile_viewport.h"
 #include "ui/gesture_state.h"
 #include "ui/reports.h"
 

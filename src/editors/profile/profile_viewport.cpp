@@ -1,11 +1,11 @@
 // The profile editor's drawing (profile_viewport.h).
-#include "generators/profile_viewport.h"
+#include "editors/profile/profile_viewport.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "editors/profile/profile_editor.h"
 #include "generators/image_loading.h"
-#include "generators/profile_editor.h"
 #include "generators/profile_store.h"
 #include "render/render_settings.h"
 #include "ui/gadget_primitives.h"
