@@ -14,7 +14,7 @@
 #include "app/startup.h"
 #include "core/draw_utils.h"
 #include "editors/keys/key_editor_window.h"
-#include "generators/colour_map_editor.h"
+#include "editors/colour_map/colour_map_editor.h"
 #include "editors/background/background_editor.h"
 #include "editors/profile/profile_dialogs.h"
 #include "editors/profile/profile_viewport.h"

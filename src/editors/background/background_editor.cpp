@@ -22,7 +22,7 @@
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "editors/background/background_values.h"
-#include "generators/colour_map_editor.h"
+#include "editors/colour_map/colour_map_editor.h"
 #include "editors/background/background_editor.h"
 #include "generators/environment_objects.h"
 #include "generators/dialog_frame.h"

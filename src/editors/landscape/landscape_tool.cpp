@@ -27,7 +27,7 @@
 #include "editors/landscape/landscape_brush.h"
 #include "environment/background.h"
 #include "environment/lights.h"
-#include "generators/colour_map_editor.h"
+#include "editors/colour_map/colour_map_editor.h"
 #include "generators/environment_objects.h"
 #include "generators/library_folder_rows.h"
 #include "generators/new_object.h"

@@ -30,7 +30,7 @@
 #include "core/tree_rows.h"
 #include "edit/light_turn.h"
 #include "environment/lights.h"
-#include "generators/colour_map_editor.h"
+#include "editors/colour_map/colour_map_editor.h"
 #include "generators/dialog_frame.h"
 #include "editors/light/light_editor.h"
 #include "generators/hooks.h"

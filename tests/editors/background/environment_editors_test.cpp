@@ -1,8 +1,9 @@
 // The environment editors: the background editor's value rules (ranges,
 // wrapping, the density scale, the height pairs, keys, preview and noise
 // requests), its page commands and the dialog driven through its commands;
-// the colour-map editor's stop edits; the ground plane and the fire; the
-// preview render putting everything back.
+// the colour maps' stop edits; the ground plane and the fire; the preview
+// render putting everything back. The colour-map editor's own dialog is
+// tests/editors/colour_map/.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,6 @@
 #include "environment/colour_maps.h"
 #include "environment/lights.h"
 #include "editors/background/background_values.h"
-#include "generators/colour_map_editor.h"
 #include "editors/light/light_editor.h"
 #include "editors/background/background_editor.h"
 #include "generators/environment_objects.h"
@@ -253,57 +253,6 @@ TEST_F(EnvironmentEditorTest, ColourStopEdits) {
   for (std::size_t b = 12; b < 16; ++b) EXPECT_EQ(four[b], 0);
   ColorMap one = MakeColorMap({{0, 5, 5, 5}});
   EXPECT_FALSE(RemoveColorStop(one, 1, cursor));
-}
-
-TEST_F(EnvironmentEditorTest, ColourMapEditorCommandsThroughItsDialog) {
-  ColorMap map = MakeColorMap({{0, 0, 0, 0}, {100, 255, 255, 255}});
-  SetDialogResponder([](const DialogRequest& request) {
-    DialogResult result;
-    if (request.kind == DialogKind::Colour) {
-      result.ok = true;
-      result.colour = Rgb(200, 100, 50);
-    }
-    return result;
-  });
-  // Add a stop at the cursor, then reset: no change is reported.
-  test::WithDialogIn(NestedDialogHostWindow, [&] { EXPECT_FALSE(EditColorMap(MainWindowNumber, map, 30)); }, [] {
-    ColorMapCursor = 0.5;
-    HandleColourMapEditorCommand(4);
-    EXPECT_EQ(EditedColorMap[0], 3);
-    HandleColourMapEditorCommand(10);
-  });
-  EXPECT_EQ(map[0], 2);
-  test::WithDialogIn(NestedDialogHostWindow, [&] { EXPECT_TRUE(EditColorMap(MainWindowNumber, map, 30)); }, [] {
-    ColorMapCursor = 0.25;
-    HandleColourMapEditorCommand(4);
-  });
-  EXPECT_EQ(map[0], 3);
-  EXPECT_EQ(ColorStopPosition(map, 2), 25);
-  EXPECT_EQ(map[5], 200);
-  // Closing without edits reports no change even with bytes beyond the count.
-  map[100] = 7;
-  test::WithDialogIn(NestedDialogHostWindow, [&] { EXPECT_FALSE(EditColorMap(MainWindowNumber, map, 30)); }, [] {});
-}
-
-TEST_F(EnvironmentEditorTest, ColourMapLibraryLoadOfAFileCutShortSaysSoAndKeepsTheMap) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "hv-colour-map-library";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path data = std::string(HV_TEST_DATA) + "/colourmaps";
-  std::filesystem::copy_file(data / "sunset_cut_short.qzc", folder / "a_cut.qzc");
-  std::filesystem::copy_file(data / "sunset.qzc", folder / "b_sunset.qzc");
-  LibraryBrowsers[LibraryColourMaps].Folder = folder.string() + "/";
-  ColorMap map = MakeColorMap({{0, 10, 20, 30}, {100, 40, 50, 60}});
-  AlertQueueCount = 0;
-  test::WithDialogIn(NestedDialogHostWindow, [&] { EXPECT_FALSE(EditColorMap(MainWindowNumber, map, 30)); }, [] {
-    HandleColourMapEditorCommand(14);  // load the first file, cut short
-    EXPECT_EQ(AlertQueueCount, 1);
-    EXPECT_EQ(EditedColorMap[0], 2);
-    EXPECT_EQ(EditedColorMap[1], 10);
-  });
-  EXPECT_EQ(map[0], 2);
-  AlertQueueCount = 0;
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(EnvironmentEditorTest, GroundPlaneSitsUnderTheLowestObject) {

@@ -2,7 +2,7 @@
 //
 // Contents: state and layout / drawing the bar / stop edits / library /
 // mouse / commands and loop / opening and closing
-#include "generators/colour_map_editor.h"
+#include "editors/colour_map/colour_map_editor.h"
 
 #include <algorithm>
 #include <array>
