@@ -1,7 +1,7 @@
 // The animation subsystem as the application frame calls it: the deformer
-// display switch and the time bar's commands (the key editor, the
-// deformation mode and the bone tool are edit's: edit/key_editor_window.h,
-// edit/deform_mode.h, edit/bone_mode.h).
+// display switch and the time bar's commands (the key editor window is
+// editors/keys/key_editor_window.h; the deformation mode and the bone tool
+// are edit's: edit/deform_mode.h, edit/bone_mode.h).
 //
 // The time bar's commands are time_bar.h's.
 #pragma once

@@ -8,7 +8,7 @@
 // Main thread only.
 #pragma once
 
-#include "scenetree/object_picker.h"  // IsPlaceableObject
+#include "scenetree/object_pick.h"  // IsPlaceableObject
 
 #include "core/maths.h"
 #include "core/scene.h"

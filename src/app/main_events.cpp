@@ -22,7 +22,7 @@
 #include "app/toolbars.h"
 #include "app/undo_controls.h"
 #include "app/viewport_events.h"
-#include "generators/profile_viewport.h"
+#include "editors/profile/profile_viewport.h"
 #include "persist/file_commands.h"
 #include "persist/hooks.h"
 #include "platform/controls.h"

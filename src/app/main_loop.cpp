@@ -22,7 +22,7 @@
 #include "edit/deform_mode.h"
 #include "edit/edit_mode.h"
 #include "edit/mode_procedures.h"
-#include "generators/profile_editor.h"
+#include "editors/profile/profile_editor.h"
 #include "persist/file_commands.h"
 #include "persist/undo_history.h"
 #include "platform/controls.h"
@@ -33,8 +33,8 @@
 #include "scenetree/object_dialogs.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_loop.h"
-#include "ui/key_record.h"
 #include "ui/hooks.h"
+#include "ui/key_record.h"
 #include "ui/language.h"
 
 namespace hv {

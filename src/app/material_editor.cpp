@@ -46,7 +46,7 @@
 #include "render/render_settings.h"
 #include "scenetree/hierarchy_input.h"
 #include "scenetree/hooks.h"
-#include "scenetree/object_picker.h"
+#include "scenetree/hierarchy_box.h"
 #include "scenetree/row_decorations.h"
 #include "ui/buttons.h"
 #include "ui/dials_sliders.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "generators/background_values.h"
+#include "editors/background/background_values.h"
 #include "scenetree/hierarchy_box.h"
 
 namespace hv {
@@ -36,7 +36,7 @@ inline std::int32_t LastMaterialEditorObject = 0;
 inline std::uint8_t ShadedViewsStale = 0;
 inline std::uint8_t SpecularViewsStale = 0;
 // A value the preview shows changed: the editors' one PreviewRefreshPending
-// (generators/background_values.h).
+// (editors/background/background_values.h).
 
 // Command ids of the editor's controls.
 enum MaterialEditorCommand : int {

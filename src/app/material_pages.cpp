@@ -17,7 +17,7 @@
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "generators/colour_map_editor.h"
+#include "editors/colour_map/colour_map_editor.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "persist/file_checks.h"

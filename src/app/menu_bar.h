@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "generators/profile_editor.h"
+#include "editors/profile/profile_editor.h"
 #include "persist/file_commands.h"
 #include "platform/menus.h"
 
@@ -109,7 +109,7 @@ inline std::int16_t MenuItemAnalyticSphere = 130;
 inline std::int16_t MenuItemAnalyticDisc = 131;
 inline std::int16_t MenuItemAnalyticClosedCylinder = 132;
 inline std::int16_t MenuItemAnalyticOpenCylinder = 133;
-// The profile editor's bars: generators/profile_editor.h.
+// The profile editor's bars: editors/profile/profile_editor.h.
 
 // ---- Command table ---------------------------------------------------------------------
 

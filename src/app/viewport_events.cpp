@@ -30,7 +30,7 @@
 #include "edit/material_layer_choice.h"
 #include "edit/mode_refresh.h"
 #include "edit/viewport_mouse.h"
-#include "generators/profile_viewport.h"
+#include "editors/profile/profile_viewport.h"
 #include "persist/camera_block.h"
 #include "persist/undo.h"
 #include "persist/view_combos.h"

@@ -67,6 +67,10 @@ void InitParticleSystem(int system) {
   a.ReflexionVariance[n] = 0;
 }
 
+bool IsPlainObjectIndex(int object) {
+  return object >= 1 && object <= ObjectCount && ObjectKind[std::size_t(object)] == KindMesh;
+}
+
 void CopyParticleSystem(int from, int to) {
   if (from < 0 || from > ParticleSystemCapacity || to < 0 || to > ParticleSystemCapacity || from == to) return;
   const std::size_t f = std::size_t(from), t = std::size_t(to);

@@ -163,6 +163,9 @@ void InitParticleSystem(int system);
 // Every stored value of slot `from` into slot `to`: the record and every
 // per-system array, the name and the text included.
 void CopyParticleSystem(int from, int to);
+// True for an existing polygon mesh (kind 0), the only object a system
+// may take as its reference object.
+bool IsPlainObjectIndex(int object);
 
 // ---- Particle object layout -------------------------------------------------
 

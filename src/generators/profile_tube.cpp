@@ -1,5 +1,7 @@
-// The tube builder (profile_dialogs.h): a circle swept along the current
+// The tube builder (profile_tube.h): a circle swept along the current
 // profile polygon, cut at every corner by the plane that bisects it.
+#include "generators/profile_tube.h"
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "core/objects.h"
 #include "core/scene.h"
 #include "generators/new_object.h"
-#include "generators/profile_dialogs.h"
 #include "generators/profile_store.h"
 #include "generators/spring.h"
 #include "ui/alerts.h"

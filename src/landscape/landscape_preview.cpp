@@ -1,5 +1,5 @@
 // The landscape preview's colouring (landscape_preview.h); the drawing into
-// the tool window is in landscape_tool.cpp.
+// the tool window is in editors/landscape/landscape_tool.cpp.
 #include "landscape/landscape_preview.h"
 
 #include <algorithm>

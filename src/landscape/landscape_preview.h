@@ -4,25 +4,14 @@
 // planet formation shows its poles and seam as the planet mesh has them.
 // The coloured grid (LandscapePreviewBuffer) is also the thumbnail of
 // landscape files.
-//
-// Also what the dialog host calls while the tool is open in host window 4:
-// the preview work that the brush leaves for the next mouse move over the
-// host, and the recent-folder choice.
+// The tool window draws it (editors/landscape/landscape_tool.h).
 //
 // Main thread only.
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 namespace hv {
-
-// Set by the brush while the mouse works over the preview: the outline is
-// shown, a stroke is under way, the height text is shown. The host's mouse
-// move (the pointer has left the preview) wipes them.
-inline std::uint8_t LandscapePreviewPending = 0;
-inline std::uint8_t LandscapeSnapshotPending = 0;
-inline std::uint8_t LandscapeHeightPending = 0;
 
 // The fixed light and the ambient level of the shading.
 constexpr std::array<double, 3> LandscapeLightVector = {-0.5, -0.70710678118, 0.5};
@@ -47,15 +36,5 @@ struct LandscapePicture {
 // As the preview draws it: scale min(frame w / W, frame h / H), sizes
 // rounded to the nearest integer.
 LandscapePicture PreviewPicture(int frameWidth, int frameHeight);
-
-// bit 0 of mode: recolour and rescale; otherwise only redraw the frame and
-// the height labels. Nothing while the tool window is closed.
-void RenderLandscapePreview(int mode);
-// An undo snapshot of the landscape into the ring of temporary files.
-void PushLandscapeSnapshot();
-// With show 0, blanks the height display of the tool window.
-void ShowLandscapeHeightAtCursor(int x, int y, int show);
-// The tool's recent-folder pop-up choice (column 3 of the folder table).
-void SelectRecentLandscapeFolder(int item);
 
 }  // namespace hv

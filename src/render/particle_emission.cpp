@@ -20,7 +20,6 @@
 #include "render/particle_objects.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
-#include "scenetree/particle_dialog.h"
 
 namespace hv {
 
@@ -94,8 +93,6 @@ void EndParticleSimulation() {
   ParticleInstancesOn = 0;
   ParticleFacetTotal = 0;
 }
-
-// IsPlainObjectIndex is the particle dialog's (scenetree/particle_dialog.cpp).
 
 // ---- Random sequence -------------------------------------------------------------
 

@@ -17,7 +17,6 @@
 #include <cstdint>
 
 #include "core/scene.h"
-#include "scenetree/particle_dialog.h"
 
 namespace hv {
 
@@ -65,8 +64,6 @@ void EndParticleSimulation();
 
 // The emitter step for CurrentFrame (after StepDynamics).
 void StepParticleEmitters();
-// IsPlainObjectIndex (a usable reference object) is the particle systems
-// dialog's (scenetree/particle_dialog.h).
 
 // ---- Random sequence and directions ------------------------------------------
 

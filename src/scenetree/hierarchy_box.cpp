@@ -1,7 +1,9 @@
 // The hierarchy box display (hierarchy_box.h): counting the shown rows,
-// their widths, and drawing them with their bars, names and decorations.
+// their widths, and drawing them with their bars, names and decorations;
+// the frames of the dialogs' boxes with their scroll bars.
 //
-// Contents: walks / counting / widths / drawing / refresh and picks
+// Contents: walks / counting / widths / drawing / refresh and picks /
+// the dialogs' boxes
 #include "scenetree/hierarchy_box.h"
 
 #include <algorithm>
@@ -442,6 +444,54 @@ bool DropStaleLayerPick() {
     return true;
   }
   return false;
+}
+
+// ---- The dialogs' boxes ----------------------------------------------------------------
+
+void CreateDialogHierarchyBox(int box, WindowId window, int x, int y, int width, int height, int pageRows,
+                              int reveal) {
+  if (box < 2 || box > HierarchyBoxCount) return;
+  const auto b = std::size_t(box);
+  DestroyDialogHierarchyBox(box);
+  const WindowId frame = CreateControl(window, ControlSurface, "AusBoxFrame", box, x, y, width, height, ControlBorder);
+  if (frame == 0) return;
+  HierarchyBoxFrames[b] = frame;
+  SetSurfaceBackground(frame, Rgb(255, 255, 255));
+  ControlEvents events;
+  events.paint = [box](const RectI&) { AusBoxFrame_Paint(box); };
+  events.mouseDown = [box](int button, int shift, float px, float py) { AusBoxFrame_MouseDown(box, button, shift, px, py); };
+  events.mouseUp = [box](int button, int shift, float px, float py) { AusBoxFrame_MouseUp(box, button, shift, px, py); };
+  events.mouseMove = [box](int button, int shift, float px, float py) { AusBoxFrame_MouseMove(box, button, shift, px, py); };
+  events.doubleClick = [box](int, int, float px, float py) { AusBoxFrame_DblClick(box, px, py); };
+  events.mouseWheel = [box](int, int delta, float, float) { AusBoxFrame_MouseWheel(box, delta); };
+  SetControlEvents(frame, std::move(events));
+  const int sv = GetSystemMetric(MetricVScrollWidth) + 2;
+  const int sh = GetSystemMetric(MetricHScrollHeight) + 2;
+  AusBoxVScroll[b] = CreateControl(window, ControlVScroll, "AusBoxVScroll", box, x + width, y, sv, height, ControlHidden);
+  if (AusBoxVScroll[b] != 0) {
+    ControlEvents bar;
+    bar.scroll = [box](int value) { AusBoxVScroll_VScroll(box, value); };
+    bar.scrolling = [box](int value) { AusBoxVScroll_VScroll(box, value); };
+    SetControlEvents(AusBoxVScroll[b], std::move(bar));
+  }
+  AusBoxHScroll[b] = CreateControl(window, ControlHScroll, "AusBoxHScroll", box, x, y + height, width, sh, ControlHidden);
+  if (AusBoxHScroll[b] != 0) {
+    ControlEvents bar;
+    bar.scroll = [box](int value) { AusBoxHScroll_HScroll(box, value); };
+    bar.scrolling = [box](int value) { AusBoxHScroll_HScroll(box, value); };
+    SetControlEvents(AusBoxHScroll[b], std::move(bar));
+  }
+  BuildVisibleRows(box, pageRows, reveal);
+  UpdateHierarchyHScroll(box);
+}
+
+void DestroyDialogHierarchyBox(int box) {
+  if (box < 2 || box > HierarchyBoxCount) return;
+  const auto b = std::size_t(box);
+  for (WindowId* control : {&HierarchyBoxFrames[b], &AusBoxVScroll[b], &AusBoxHScroll[b]}) {
+    if (*control != 0 && WindowExists(*control)) DestroyControl(*control);
+    *control = 0;
+  }
 }
 
 }  // namespace hv

@@ -5,7 +5,8 @@
 // [box]) and the geometry of its last drawing, which the hit tests of the
 // box's input read.
 //
-// Contents: per-box state / drawn rows / counting and drawing
+// Contents: per-box state / drawn rows / counting and drawing / the
+// dialogs' boxes
 #pragma once
 
 #include <array>
@@ -117,5 +118,14 @@ inline HierarchyStatistics SidePanelStatistics;
 // drawing the rows: for a shown mesh whose size changed outside the tree
 // (the subdivided levels of an object are built when it is first drawn).
 void RefreshSidePanelStatistics();
+
+// ---- The dialogs' boxes ------------------------------------------------------------
+
+// Creates the frame and both scroll bars of box 2 or 4 on `window` at x, y
+// with the frame's size, counts its rows (revealing `reveal`) and ranges
+// the bars; DestroyDialogHierarchyBox removes them again.
+void CreateDialogHierarchyBox(int box, WindowId window, int x, int y, int width, int height,
+                              int pageRows, int reveal);
+void DestroyDialogHierarchyBox(int box);
 
 }  // namespace hv

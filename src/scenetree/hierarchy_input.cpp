@@ -3,7 +3,6 @@
 // Contents: helpers / hit test / selection operations / row clicks /
 // rename / event subs / row drag and drop / rubber band
 #include "scenetree/hierarchy_input.h"
-#include "scenetree/object_properties.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -199,9 +198,8 @@ bool HitRowHideIcon(int box, int x, int y) {
     }
     DrawHierarchyBox(box);
     // The properties dialog's flags page shows the object's two boxes.
-    if (box == 2 && CurrentDialogId == PropertiesDialogId && PropertiesDialogPage == 1 &&
-        row.RowObject == DialogObject)
-      RefreshPropertiesDialog();
+    if (box == 2 && SceneTreeHookTable.propertiesObjectFlagsChanged)
+      SceneTreeHookTable.propertiesObjectFlagsChanged(row.RowObject);
     return true;
   }
   return false;
@@ -464,7 +462,7 @@ void HandleHierarchyClick(int box, bool release, int x, int y, int shift) {
                        (shift & 7) == 0 && HitMaterialIcons(box, x, y, hit);
   if (!release) {
     if (hit.ScreenRow < 0) {
-      const bool propertiesBox = box == 2 && CurrentDialogId == PropertiesDialogId;
+      const bool propertiesBox = box == 2 && SceneTreeHookTable.selectObjectInPropertiesDialog != nullptr;
       if (!d.DragMoved && (box == 1 || propertiesBox) && HitRowHideIcon(box, x, y)) return;
       if (box == 1 || box == 3) {
         d.RubberBandAllowed = true;
@@ -533,8 +531,8 @@ void HandleHierarchyClick(int box, bool release, int x, int y, int shift) {
       SceneTreeHookTable.selectObjectInMaterialEditor(p, hit.Group, iconHit);
   } else if (box == 3) {
     if (SceneTreeHookTable.animEditorRowClicked) SceneTreeHookTable.animEditorRowClicked(p, HierarchyClickOp);
-  } else if (box == 2 && CurrentDialogId == PropertiesDialogId) {
-    SelectObjectInPropertiesDialog(p);
+  } else if (box == 2 && SceneTreeHookTable.selectObjectInPropertiesDialog) {
+    SceneTreeHookTable.selectObjectInPropertiesDialog(p);
   } else if (box == 4) {
     if (PickerRowEnabled == nullptr || PickerRowEnabled(hit.Object)) {
       PickerChoice = hit.Object;

@@ -45,6 +45,12 @@ struct SceneTreeHooks {
   // position, its group (0 the object row) and whether a material icon was
   // hit (MaterialIconHit holds what). Set while the editor is open.
   void (*selectObjectInMaterialEditor)(int position, int group, bool iconHit) = nullptr;
+  // The object properties dialog's box (box 2), set while the dialog is
+  // open: a release on the row at list position `position` shows that
+  // object, and after a click on a row's hide icons changed the object's
+  // flags the dialog shows them anew.
+  void (*selectObjectInPropertiesDialog)(int position) = nullptr;
+  void (*propertiesObjectFlagsChanged)(int object) = nullptr;
   // After a drawing of the side panel's box: the panel shows the counts of
   // SidePanelStatistics (hierarchy_box.h).
   void (*showStatistics)() = nullptr;

@@ -1,5 +1,4 @@
-// Hiding, showing and releasing the side panel's box (object_dialogs.h);
-// the dialogs live in properties_dialog.cpp and particle_dialog.cpp.
+// Hiding, showing and releasing the side panel's box (object_dialogs.h).
 #include "scenetree/object_dialogs.h"
 
 #include "platform/controls.h"

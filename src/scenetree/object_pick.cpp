@@ -68,4 +68,10 @@ void ApplyObjectPick(int mode, int kind, int object) {
   active = NeverActive(object) ? 0 : object;
 }
 
+bool IsPlaceableObject(int object) {
+  if (object < 1 || object > ObjectCount) return false;
+  if (ObjectKind[std::size_t(object)] == KindBackground) return false;
+  return !CallIsAmbientOrParallelLight(object);
+}
+
 }  // namespace hv

@@ -9,5 +9,8 @@ namespace hv {
 // selects it alone. Ambient and parallel lights and the background never
 // become the active object.
 void ApplyObjectPick(int mode, int kind, int object);
+// True for an existing object with a place in space: not an ambient or
+// parallel light, not the background.
+bool IsPlaceableObject(int object);
 
 }  // namespace hv

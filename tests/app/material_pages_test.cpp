@@ -12,7 +12,7 @@
 #include "app/material_editor.h"
 #include "app/material_pages.h"
 #include "core/selection.h"
-#include "generators/background_values.h"
+#include "editors/background/background_values.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "persist/material_file.h"

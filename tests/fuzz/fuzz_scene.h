@@ -26,7 +26,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "persist/activity_log.h"
-#include "persist/key_editor_files.h"
+#include "editors/keys/key_editor_files.h"
 #include "persist/persist_local.h"
 #include "persist/scene_reset.h"
 #include "platform/system.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_scene.h"
-#include "persist/key_editor_files.h"
+#include "editors/keys/key_editor_files.h"
 #include "persist/project_file.h"
 #include "persist/undo_files.h"
 #include "persist/undo_history.h"

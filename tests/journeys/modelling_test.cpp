@@ -30,12 +30,13 @@
 #include "edit/transform_engine.h"
 #include "edit/transform_tools.h"
 #include "edit/viewport_mouse.h"
+#include "editors/object/object_properties.h"
 #include "journey.h"
 #include "persist/undo.h"
 #include "platform/menus.h"
 #include "platform/testing.h"
 #include "scenetree/hierarchy_box.h"
-#include "scenetree/object_properties.h"
+#include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/interface_scheme.h"
 #include "viewport/object_colours.h"
@@ -730,6 +731,57 @@ TEST_F(ViewingJourney, ABoxWithSubdivisionSwitchedOnShowsItsSubdividedSurfaceInT
     for (int y = topLeft.y + 3; y <= bottomRight.y - 3; ++y)
       for (int x = topLeft.x + 3; x <= bottomRight.x - 3; ++x) inside += Pixel(View(front), x, y) == wanted;
     EXPECT_GT(inside, 4 * (bottomRight.x - topLeft.x)) << "no subdivided surface inside the box's outline";
+  });
+}
+
+// The properties dialog's tree (box 2) chooses the object it shows, and a
+// hide icon clicked in it switches the flag the open flags page shows.
+TEST_F(ModellingJourney, InTheObjectPropertiesTreeAClickChoosesTheObjectAndAHideIconClearsItsCheckBox) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int first = ObjectCount;
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int second = ObjectCount;
+    ASSERT_TRUE(Menu(MenuItemObjectProperties));
+    ASSERT_EQ(DialogObject, second) << "the dialog opens on the active object";
+    const WindowId tree = HierarchyBoxFrames[2];
+    ASSERT_NE(tree, 0u) << "the dialog has no tree of the objects";
+    const auto rowOf = [](int object, DrawnRow& row) {
+      for (int s = 0; s <= HierarchyLastRow[2]; ++s) {
+        const DrawnRow& r = ObjectTreeRows[2][std::size_t(s)];
+        if (r.RowObject == object && r.RowGroup == 0) {
+          row = r;
+          return true;
+        }
+      }
+      return false;
+    };
+    const auto checked = [](int command) {
+      for (int row = GadgetCount; row >= 1; --row) {
+        const int id = GadgetRegistry[std::size_t(row)][RegistryId];
+        if (GadgetRegistry[std::size_t(row)][RegistryCommand] == command && GadgetIdInRange(id) &&
+            GadgetInUse[std::size_t(id)])
+          return GadgetChecked[std::size_t(id)] == 1;
+      }
+      return false;
+    };
+    DrawnRow row{};
+    ASSERT_TRUE(rowOf(first, row));
+    Click(tree, (row.NameLeft + row.NameEnd) / 2, row.RowTop + HierarchyRowPitch() / 2);
+    ASSERT_EQ(DialogObject, first) << "a click on the first box's row does not show it";
+    ASSERT_TRUE(ClickGadgetOfCommand(PropertiesTabFlags)) << "no flags page";
+    ASSERT_TRUE(ClickGadgetOfCommand(PropertiesHideInViewports));
+    EXPECT_NE(ObjectRecords[first].HiddenInViewportRender, 0);
+    EXPECT_EQ(ObjectRecords[second].HiddenInViewportRender, 0) << "the flag went to the object shown before";
+    ASSERT_TRUE(checked(PropertiesHideInViewports));
+    ASSERT_TRUE(rowOf(first, row));
+    const int top = row.RowTop + (HierarchyRowPitch() > 16 ? (HierarchyRowPitch() - 16) / 2 : 0);
+    Click(tree, HideIconsLeft(2, row) + 7, top + 7);
+    EXPECT_EQ(ObjectRecords[first].HiddenInViewportRender, 0) << "the hide icon left the flag";
+    EXPECT_FALSE(checked(PropertiesHideInViewports)) << "the flags page still shows the box hidden";
+    ASSERT_TRUE(ClickGadgetOfCommand(PropertiesClose));
   });
 }
 

@@ -14,6 +14,8 @@
 #include "app/toolbars.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
+#include "editors/object/object_picker.h"
+#include "editors/particles/particle_dialog.h"
 #include "environment/lights.h"
 #include "journey.h"
 #include "platform/controls.h"
@@ -22,8 +24,6 @@
 #include "render/render_settings.h"
 #include "render/render_window.h"
 #include "scenetree/hierarchy_box.h"
-#include "scenetree/object_picker.h"
-#include "scenetree/particle_dialog.h"
 #include "ui/gadget_host.h"
 
 namespace hv::test {

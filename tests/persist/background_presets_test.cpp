@@ -9,6 +9,7 @@
 
 #include "environment/background.h"
 #include "environment/lights.h"
+#include "editors/background/preset_browser.h"
 #include "persist/background_presets.h"
 #include "persist/project_blocks.h"
 #include "platform/files.h"

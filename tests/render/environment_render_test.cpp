@@ -12,7 +12,7 @@
 #include "core/tree_rows.h"
 #include "environment/background.h"
 #include "environment/lights.h"
-#include "generators/environment_editors.h"
+#include "generators/environment_objects.h"
 #include "persist/scene_reset.h"
 #include "raytrace/atmosphere.h"
 #include "raytrace/background_shading.h"

@@ -7,7 +7,6 @@
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "platform/system.h"
-#include "scenetree/object_picker.h"
 #include "scenetree/row_decorations.h"
 #include "ui/gadget_host.h"
 
