@@ -33,6 +33,7 @@
 #include "edit/mode_procedures.h"
 #include "editors/object/object_properties.h"
 #include "editors/particles/particle_dialog.h"
+#include "editors/render/render_settings_dialog.h"
 #include "app/view_commands.h"
 #include "generators/environment_editors.h"
 #include "generators/generator_dialogs.h"
