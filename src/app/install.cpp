@@ -217,10 +217,6 @@ void InstallAppHooks() {
     else RunDialogHostLoop(host, helpContext, handle);
   };
   SceneTreeHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
-  SceneTreeHookTable.redrawFlaggedViewports = [] {
-    SetAllViewportRedrawFlags(true);
-    PostPaintToFlaggedViewports();
-  };
   SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
   SceneTreeHookTable.openContextMenu = [] { ShowViewportContextMenu(AusBoxFrame); };
   SceneTreeHookTable.runContextMenuCommand = [](int item) {
