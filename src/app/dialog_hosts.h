@@ -35,7 +35,7 @@
 #include <string>
 
 #include "animation/keys.h"
-#include "persist/project_browser.h"
+#include "persist/project_library.h"
 #include "platform/window.h"
 #include "ui/gadget_host.h"
 
@@ -65,7 +65,7 @@ inline WindowId PromptWindow = 0;
 constexpr int ProfileOptionsDialogId = 19;
 constexpr int BackgroundEditorDialogId = 28;
 constexpr int LandscapeDialogId = 37;
-// ProjectBrowserDialogId (56) is the project browser's (persist/project_browser.h).
+// ProjectBrowserDialogId (56) is the project library's (persist/project_library.h).
 constexpr int ColourMapEditorDialogId = 54;
 
 // ---- Close requests ----------------------------------------------------------------

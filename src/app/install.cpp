@@ -56,7 +56,6 @@
 #include "render/hooks.h"
 #include "render/install.h"
 #include "scenetree/hierarchy_box.h"
-#include "editors/object/object_picker.h"
 #include "scenetree/side_panel_box.h"
 #include "scenetree/hooks.h"
 #include "scenetree/install.h"
@@ -218,10 +217,6 @@ void InstallAppHooks() {
     else RunDialogHostLoop(host, helpContext, handle);
   };
   SceneTreeHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
-  SceneTreeHookTable.redrawFlaggedViewports = [] {
-    SetAllViewportRedrawFlags(true);
-    PostPaintToFlaggedViewports();
-  };
   SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
   SceneTreeHookTable.openContextMenu = [] { ShowViewportContextMenu(AusBoxFrame); };
   SceneTreeHookTable.runContextMenuCommand = [](int item) {
@@ -253,10 +248,6 @@ void InstallAppHooks() {
   RenderHookTable.enableMainMenu = EnableMainMenuForRender;
   RenderHookTable.projectName = [] { return ProjectName; };
   RenderHookTable.writeActivityLog = WriteActivityLog;
-  RenderHookTable.pickObject = [] {
-    PickObjectInHierarchyWindow();
-    return int(PickerChoice);
-  };
   RenderHookTable.imageReady = [](const std::uint8_t* rgb, int width, int height) {
     SceneRenderDone = 1;
     RenderImagePixels = rgb;

@@ -31,7 +31,6 @@
 #include "persist/file_dialogs.h"
 #include "persist/material_file.h"
 #include "persist/settings_file.h"
-#include "persist/project_browser.h"
 #include "persist/project_file.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"

@@ -13,7 +13,6 @@
 #include "persist/file_dialogs.h"
 #include "persist/hooks.h"
 #include "persist/project_blocks.h"
-#include "persist/project_browser.h"
 #include "persist/project_file.h"
 #include "persist/project_library.h"
 #include "persist/project_paths.h"

@@ -6,7 +6,7 @@
 
 #include "persist/hooks.h"
 #include "persist/project_blocks.h"
-#include "persist/project_browser.h"
+#include "persist/project_library.h"
 #include "ui/buttons.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"

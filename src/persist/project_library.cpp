@@ -12,9 +12,11 @@
 #include "persist/project_file.h"
 #include "persist/settings_file.h"
 #include "persist/tagged_text.h"
+#include "core/draw_utils.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/imaging.h"
 #include "platform/menus.h"
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
@@ -210,6 +212,51 @@ bool ScrollBrowserByWheel(ThumbnailBrowserRecord& browser, int delta) {
   const int moved = browser.FirstRow + (delta > 0 ? -1 : 1);
   browser.FirstRow = std::clamp(moved, 0, std::max(0, LastBrowserFirstRow(browser)));
   return browser.FirstRow != before;
+}
+
+void PaintThumbnailSheet(const ThumbnailBrowserRecord& browser, const std::vector<std::string>& captions) {
+  const Handle dc = WindowDc(browser.Window);
+  if (dc == 0) return;
+  const SizeI client = ClientSize(browser.Window);
+  FillRectangle(dc, UiFaceRgb, 0, 0, client.width, client.height);
+  const int lh = UiLineHeight;
+  SetTextColour(dc, UiTextRgb);
+  for (int r = 0; r < browser.Rows; ++r)
+    for (int c = 0; c < browser.Columns; ++c) {
+      const int item = browser.FirstRow * browser.Columns + r * browser.Columns + c + 1;
+      if (item > browser.Count || item > int(captions.size())) return;
+      const int left = 10 + c * (browser.CellWidth + 10);
+      const int top = 5 + r * (browser.CellHeight + lh + 7);
+      if (item == browser.Selected)
+        FillRectangle(dc, UiSelectionRgb, left - 3, top - 3, left + browser.CellWidth + 3,
+                      top + browser.CellHeight + lh + 4);
+      const int column = (item - 1) % SheetCellsPerRow, row = (item - 1) / SheetCellsPerRow;
+      DrawRgbCrop(dc, browser.Sheet.data(), browser.SheetWidth, browser.SheetHeight, left, top,
+                  column * browser.CellWidth, row * browser.CellHeight, browser.CellWidth,
+                  browser.CellHeight);
+      RectI caption{left - 4, top + browser.CellHeight + 1, left + browser.CellWidth + 4,
+                    top + browser.CellHeight + lh + 2};
+      DrawText(dc, captions[std::size_t(item - 1)], &caption,
+               TextCentre | TextSingleLine | TextEndEllipsis | TextNoPrefix);
+    }
+}
+
+void UpdateThumbnailBrowserScroll(ThumbnailBrowserRecord& browser, WindowId scroll, int page) {
+  const int last = LastBrowserFirstRow(browser);
+  browser.FirstRow = std::clamp(browser.FirstRow, 0, std::max(0, last));
+  if (scroll == 0) return;
+  if (last <= 0) {
+    ShowControl(scroll, false);
+    return;
+  }
+  ScrollSettings settings;
+  settings.minimum = 0;
+  settings.maximum = last + page - 1;
+  settings.smallStep = 1;
+  settings.largeStep = page;
+  settings.value = browser.FirstRow;
+  SetScrollSettings(scroll, settings);
+  ShowControl(scroll, true);
 }
 
 // ---- Folders ------------------------------------------------------------------------

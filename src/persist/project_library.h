@@ -62,6 +62,10 @@ inline std::uint8_t* ProjectBrowserThumbnail = nullptr;
 
 // ---- Browser record ------------------------------------------------------------
 
+// The project browser's dialog id (editors/library/project_browser.h): the
+// save and merge commands place their windows over it while it is open.
+constexpr int ProjectBrowserDialogId = 56;
+
 // One thumbnail browser's state. The sheet holds item i (1-based) at sheet
 // column (i - 1) mod 10 and row (i - 1) div 10, rows without gaps.
 struct ThumbnailBrowserRecord {
@@ -126,6 +130,12 @@ int BrowserItemAt(const ThumbnailBrowserRecord& browser, float x, float y, int l
 int LastBrowserFirstRow(const ThumbnailBrowserRecord& browser);
 // One wheel event: up when delta > 0, else down; clamped. True when moved.
 bool ScrollBrowserByWheel(ThumbnailBrowserRecord& browser, int delta);
+// The painter and the scroll bar that every thumbnail browser shares: the
+// visible cells of the sheet with the selection and each item's caption,
+// and a vertical scroll bar that follows the first row (hidden when every
+// row fits; page is its large step).
+void PaintThumbnailSheet(const ThumbnailBrowserRecord& browser, const std::vector<std::string>& captions);
+void UpdateThumbnailBrowserScroll(ThumbnailBrowserRecord& browser, WindowId scroll, int page);
 
 // ---- Folders ------------------------------------------------------------------------
 

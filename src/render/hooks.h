@@ -31,8 +31,6 @@ struct RenderHooks {
   // Enables or greys the main window's eight menus, its tool windows and
   // the toolbar combos.
   void (*enableMainMenu)(bool on) = nullptr;
-  // The hierarchy picker: an object chosen in it, 0 for none.
-  int (*pickObject)() = nullptr;
   // A finished render left its image (the project's thumbnail is made
   // from it).
   void (*imageReady)(const std::uint8_t* rgb, int width, int height) = nullptr;

@@ -125,8 +125,6 @@ inline std::uint8_t RenderSetupPhase = 0;
 inline std::uint8_t RenderTracePhase = 0;
 // A finished render is in RenderBuffer.
 inline std::uint8_t RenderImageReady = 0;
-// The modal render settings dialog.
-void RunRenderSettingsDialog();
 // Restores, raises or opens the render window.
 void ShowRenderWindow();
 // Stops the frame player and closes the frame file it reads.

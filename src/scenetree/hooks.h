@@ -66,15 +66,11 @@ struct SceneTreeHooks {
                             bool (*onClose)()) = nullptr;
   void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
   int (*dialogCaptionAndFrameHeight)() = nullptr;
-  // The properties dialog's closing: every viewport flagged and repainted.
-  void (*redrawFlaggedViewports)() = nullptr;
   // Frees an object's cached subdivision levels (the mesh modelling's).
   void (*freeSubdivisionCache)(int object) = nullptr;
   // The point and facet counts an object shows: those of its cached
   // subdivision level when it has one (null: its own counts).
   void (*shownMeshCounts)(int object, int* points, int* facets) = nullptr;
-  // Stores the object's values as key 0 of its kind-data track (track 3).
-  void (*recordKindDataBaseKey)(int object) = nullptr;
   // The key editor's tree box (box 3): a click on row `position` with the
   // held keys (Shift 1, Ctrl 4, both 5, none 0), and a drawing of the box
   // (the key area beside it scrolls with it). Set while the editor is open.

@@ -16,6 +16,7 @@
 #include "core/scene.h"
 #include "editors/object/object_picker.h"
 #include "editors/particles/particle_dialog.h"
+#include "editors/render/render_settings_dialog.h"
 #include "environment/lights.h"
 #include "journey.h"
 #include "platform/controls.h"
@@ -256,6 +257,40 @@ TEST_F(RenderingJourney, AParticleCopyGrowsDimmerOverItsLifeInTheRenderedImage) 
     EXPECT_LT(dim * 10, fresh * 5) << "the copy did not grow dimmer";
     EXPECT_GT(dim, 0);
     EXPECT_EQ(ObjectCount, box) << "the copy stays in the scene after the render";
+  });
+}
+
+// The render settings' focus object button opens the object picker over the
+// dialog; the row picked there becomes the depth of field's focus object.
+TEST_F(RenderingJourney, TheRenderSettingsFocusButtonTakesTheObjectPickedInThePicker) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    ASSERT_TRUE(Menu(MenuItemRenderSettings));
+    ASSERT_TRUE(ClickGadgetOfCommand(RsFocusObject)) << "no focus object button";
+    const WindowId rows = HierarchyBoxFrames[4];
+    ASSERT_NE(rows, 0) << "no object picker";
+    PointI at{-1, -1};
+    for (int k = 0; k <= HierarchyLastRow[4]; ++k) {
+      const DrawnRow& row = ObjectTreeRows[4][std::size_t(k)];
+      if (row.RowObject == box && row.RowGroup == 0) at = {row.NameLeft + 4, row.RowTop + HierarchyRowPitch() / 2};
+    }
+    ASSERT_GE(at.y, 0) << "the box has no row in the picker";
+    Click(rows, at.x, at.y);
+    bool accepted = false;
+    for (int row = GadgetCount; row >= 1 && !accepted; --row) {
+      const auto& entry = GadgetRegistry[std::size_t(row)];
+      if (WindowId(entry[RegistryWindow]) != NestedDialogHostWindow || entry[RegistryCommand] != PickerAcceptCommand)
+        continue;
+      const auto id = std::size_t(entry[RegistryId]);
+      Click(NestedDialogHostWindow, (GadgetLeft[id] + GadgetRight[id]) / 2, (GadgetTop[id] + GadgetBottom[id]) / 2);
+      accepted = true;
+    }
+    ASSERT_TRUE(accepted) << "no accept button in the picker";
+    EXPECT_EQ(HierarchyBoxFrames[4], 0u) << "the picker stays open";
+    EXPECT_EQ(DepthOfFieldObject, box);
+    ASSERT_TRUE(ClickGadgetOfCommand(RsClose));
   });
 }
 

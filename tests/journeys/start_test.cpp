@@ -24,7 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/menus.h"
 #include "render/render_settings.h"
-#include "render/render_settings_dialog.h"
+#include "editors/render/render_settings_dialog.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/interface_scheme.h"

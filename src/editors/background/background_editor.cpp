@@ -33,7 +33,6 @@
 #include "persist/background_presets.h"
 #include "persist/file_dialogs.h"
 #include "persist/hooks.h"
-#include "persist/project_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"

@@ -21,7 +21,6 @@
 #include "persist/colour_map_file.h"
 #include "persist/file_checks.h"
 #include "persist/hooks.h"
-#include "persist/project_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "platform/controls.h"

@@ -40,7 +40,6 @@
 #include "landscape/terrain.h"
 #include "persist/file_checks.h"
 #include "persist/hooks.h"
-#include "persist/project_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"

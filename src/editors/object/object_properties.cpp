@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "animation/keys.h"
 #include "core/hooks.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -149,7 +150,8 @@ std::string ApplyPropertiesCommand(int object, int command, const PropertiesInpu
         auto& feelers = LightRecords[std::size_t(object)].ShadowFeelers;
         const int cap = feelers < 2 ? 500 : std::min<int>(feelers, 500);
         feelers = std::int16_t(std::min<int>(ObjectPointCount[std::size_t(object)], cap));
-        if (SceneTreeHookTable.recordKindDataBaseKey) SceneTreeHookTable.recordKindDataBaseKey(object);
+        // Key 0 of the kind-data track (track 3) takes the object's values.
+        RecordKeyFromObject(object, 0, 1 << 3, 3, false, false);
       }
       PropertiesRepaintShaded = true;
       break;

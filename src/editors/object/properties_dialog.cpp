@@ -33,6 +33,7 @@
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
 #include "ui/static_gadgets.h"
+#include "viewport/viewport_redraw.h"
 
 namespace hv {
 
@@ -550,7 +551,8 @@ void ShowObjectPropertiesDialog() {
   g_header.fill(0);
   CurrentDialogId = 0;
   if (PropertiesRedrawViews) {
-    if (SceneTreeHookTable.redrawFlaggedViewports) SceneTreeHookTable.redrawFlaggedViewports();
+    SetAllViewportRedrawFlags(true);
+    PostPaintToFlaggedViewports();
   } else if (PropertiesRepaintShaded) {
     CallPostPaintToShadedViewports();
   }

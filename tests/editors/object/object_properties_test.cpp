@@ -2,6 +2,7 @@
 // partner rule, and the session's undo step and changed flag.
 #include "../../scenetree/tree_fixture.h"
 
+#include "animation/keys.h"
 #include "editors/object/object_properties.h"
 #include "environment/lights.h"
 #include "ui/language.h"
@@ -91,8 +92,10 @@ TEST_F(PropertiesTest, AnAreaLightTakesItsFeelersFromItsPointsAndAsksBeforeItsKe
     SCOPED_TRACE(c.points);
     ObjectPointCount[1] = c.points;
     LightRecords[1].ShadowFeelers = std::int16_t(c.feelers);
+    LightRecords[1].LightMaxDistance = c.points;
     ApplyPropertiesCommand(1, PropertiesAreaLight, on);
     EXPECT_EQ(LightRecords[1].ShadowFeelers, c.expected);
+    EXPECT_EQ(KeyKindColours(3, 0, 0), std::uint32_t(c.points)) << "key 0 of the kind-data track keeps the reach";
   }
   KeyCount[3][0] = 2;
   ApplyPropertiesCommand(1, PropertiesAreaLight, PropertiesInput{});

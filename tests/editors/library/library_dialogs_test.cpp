@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "../../app/frame_support.h"
 #include "app/dialog_hosts.h"
-#include "frame_support.h"
-#include "persist/interface_colours_dialog.h"
+#include "editors/library/interface_colours_dialog.h"
+#include "editors/library/project_browser.h"
 #include "persist/merge_options_dialog.h"
 #include "persist/project_blocks.h"
-#include "persist/project_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "platform/controls.h"

@@ -1,7 +1,7 @@
 // The render settings dialog (render_settings_dialog.h).
 //
 // Contents: presets / gadget tables / building / values / commands / dialog
-#include "render/render_settings_dialog.h"
+#include "editors/render/render_settings_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,12 @@
 
 #include "core/requests.h"
 #include "core/scene.h"
+#include "editors/object/object_picker.h"
 #include "platform/controls.h"
 #include "render/hooks.h"
 #include "render/render_control.h"
 #include "render/render_settings.h"
+#include "scenetree/hierarchy_box.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -466,7 +468,8 @@ bool HandleRenderSettingsCommand(int command) {
         FollowFocusObject();
         break;
       case RsFocusObject: {
-        const int chosen = RenderHookTable.pickObject ? RenderHookTable.pickObject() : 0;
+        PickObjectInHierarchyWindow();
+        const int chosen = PickerChoice;
         if (!ValidFocusObject(chosen)) {
           modified = false;
           break;

@@ -1,8 +1,8 @@
 // The project library browser (dialog 56 in host window 4): the projects of
 // the library folder as a sheet of thumbnails, a sub-folder list, the
 // library folder and recent-folder buttons, and Open, Merge, Save, Save
-// selection and Delete. The scan, the sheet and the cell geometry are in
-// project_library.h.
+// selection and Delete. The scan, the sheet, the cell geometry, the shared
+// sheet painter and the dialog's id are in persist/project_library.h.
 #pragma once
 
 #include <string>
@@ -12,14 +12,6 @@
 
 namespace hv {
 
-// The painter and the scroll bar that every thumbnail browser shares: the
-// visible cells of the sheet with the selection and each item's caption,
-// and a vertical scroll bar that follows the first row (hidden when every
-// row fits; page is its large step).
-void PaintThumbnailSheet(const ThumbnailBrowserRecord& browser, const std::vector<std::string>& captions);
-void UpdateThumbnailBrowserScroll(ThumbnailBrowserRecord& browser, WindowId scroll, int page);
-
-constexpr int ProjectBrowserDialogId = 56;
 constexpr int ProjectBrowserHelpContext = 6;
 
 enum ProjectBrowserCommand : int {

@@ -1,13 +1,13 @@
 // The interface colours dialog (interface_colours_dialog.h).
-#include "persist/interface_colours_dialog.h"
+#include "editors/library/interface_colours_dialog.h"
 
 #include <cmath>
 #include <string>
 
 #include "persist/hooks.h"
 #include "persist/settings_file.h"
-#include "platform/dialogs.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "ui/buttons.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"

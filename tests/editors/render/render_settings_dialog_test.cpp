@@ -3,12 +3,12 @@
 // of the photon and sparkle gadgets, and the focus object that was deleted.
 #include <gtest/gtest.h>
 
+#include "../../render/render_fixture.h"
 #include "app/dialog_hosts.h"
+#include "core/requests.h"
+#include "editors/render/render_settings_dialog.h"
 #include "persist/persist_local.h"
 #include "persist/scene_reset.h"
-#include "core/requests.h"
-#include "render/render_settings_dialog.h"
-#include "render_fixture.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
 
