@@ -238,7 +238,7 @@ void DrawStarField() {
       const double sy = wx * m.m12 + wy * m.m22 + wz * m.m32;
       const double sz = wx * m.m13 + wy * m.m23 + wz * m.m33;
       const double dist = std::sqrt(sx * sx + sy * sy + sz * sz);
-      if (dist < 32000 || ViewConeOutcode(sx, sy, sz) != 0) continue;
+      if (dist < 32000 || ViewConeOutcode(View, sx, sy, sz) != 0) continue;
       const double hh = View.FocalFactor / sz;
       const int x = std::clamp(static_cast<int>(std::nearbyint(sx * hh)) + View.ProjectionCentreX, 0,
                                StarImageWidth - 1);

@@ -364,40 +364,35 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 
 // ---- Camera facets -------------------------------------------------------------------
 
-// Cuts the triangle at the plane z = 1 (one edge at a time); up to four
+// Cuts the triangle at the near plane with the one clipper the render uses,
+// each corner's colour and texture coordinates carried along; up to four
 // vertices remain. `hidden` holds the triangle's hidden edges on entry (bit
 // i the edge from corner i to corner i + 1) and the polygon's on return:
-// what is left of an edge keeps its bit, and the new edge along the plane
-// is hidden.
-int ClipNearPlane(const Vertex in[3], Vertex out[4], std::uint8_t& hidden) {
-  int n = 0;
-  std::uint8_t bits = 0;
-  for (int i = 0; i < 3; ++i) {
-    const Vertex& s = in[i];
-    const Vertex& e = in[(i + 1) % 3];
-    const bool sIn = s.P[2] > 1, eIn = e.P[2] > 1;
-    const std::uint8_t edgeHidden = hidden >> i & 1;
-    if (sIn) {
-      bits |= std::uint8_t(edgeHidden << n);
-      out[n++] = s;
-    }
-    if (sIn != eIn) {
-      // Leaving the view the polygon runs along the plane to where it
-      // comes back; coming back it follows the rest of this edge.
-      bits |= std::uint8_t((sIn ? 1 : edgeHidden) << n);
-      const double t = (1 - s.P[2]) / (e.P[2] - s.P[2]);
-      Vertex m;
-      for (int k = 0; k < 3; ++k) {
-        m.P[k] = s.P[k] + (e.P[k] - s.P[k]) * t;
-        m.Colour[k] = s.Colour[k] + (e.Colour[k] - s.Colour[k]) * t;
-      }
-      m.U = s.U + (e.U - s.U) * t;
-      m.V = s.V + (e.V - s.V) * t;
-      m.P[2] = 1;
-      out[n++] = m;
-    }
+// what is left of an edge keeps its bit, and the edge the clip makes along
+// the plane is hidden.
+//
+// The sides are cut later, in pixels, by the screen clipper. Cut in camera
+// space they would move a near-cut facet's corners deep along its edges,
+// and an edge line, whose depth runs evenly along the screen between its
+// ends while the fill's follows the facet's plane, would then fall behind
+// the facet's own fill and vanish (the mask is carried right either way).
+int ClipToViewCone(const Vertex in[3], Vertex out[PolygonVertexMax], std::uint8_t& hidden) {
+  ClipPolygon polygon;
+  polygon.Count = 3;
+  for (int k = 0; k < 3; ++k) {
+    polygon.X[k] = in[k].P[0], polygon.Y[k] = in[k].P[1], polygon.Z[k] = in[k].P[2];
+    for (int c = 0; c < 3; ++c) polygon.Carry3[k][c] = in[k].Colour[c];
+    polygon.Carry2[k][0] = in[k].U, polygon.Carry2[k][1] = in[k].V;
   }
-  hidden = bits;
+  polygon.EdgeMask = hidden;
+  if (!ClipPolygonToViewCone(ViewportView, polygon, 5)) return 0;
+  const int n = std::min(polygon.Count, PolygonVertexMax);
+  for (int k = 0; k < n; ++k) {
+    out[k].P = {polygon.X[k], polygon.Y[k], polygon.Z[k]};
+    out[k].Colour = {polygon.Carry3[k][0], polygon.Carry3[k][1], polygon.Carry3[k][2]};
+    out[k].U = polygon.Carry2[k][0], out[k].V = polygon.Carry2[k][1];
+  }
+  hidden = polygon.EdgeMask;
   return n;
 }
 
@@ -539,7 +534,7 @@ void ShadeCamera(int thread, std::int32_t f) {
   int n = 3;
   std::uint8_t hidden = Mesh::HiddenEdges(f);
   if (nearCut) {
-    n = ClipNearPlane(lit, clipped, hidden);
+    n = ClipToViewCone(lit, clipped, hidden);
     polygon = clipped;
   }
   if (n < 3) return;
