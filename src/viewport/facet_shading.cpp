@@ -364,7 +364,8 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 
 // ---- Camera facets -------------------------------------------------------------------
 
-// Cuts the triangle at the near plane with the one clipper the render uses,
+// Cuts the triangle at the near plane of the view being shaded
+// (ShadedProjection) with the one clipper the render uses,
 // each corner's colour and texture coordinates carried along; up to four
 // vertices remain. `hidden` holds the triangle's hidden edges on entry (bit
 // i the edge from corner i to corner i + 1) and the polygon's on return:
@@ -385,7 +386,7 @@ int ClipToViewCone(const Vertex in[3], Vertex out[PolygonVertexMax], std::uint8_
     polygon.Carry2[k][0] = in[k].U, polygon.Carry2[k][1] = in[k].V;
   }
   polygon.EdgeMask = hidden;
-  if (!ClipPolygonToViewCone(ViewportView, polygon, 5)) return 0;
+  if (!ClipPolygonToViewCone(ShadedProjection, polygon, 5)) return 0;
   const int n = std::min(polygon.Count, PolygonVertexMax);
   for (int k = 0; k < n; ++k) {
     out[k].P = {polygon.X[k], polygon.Y[k], polygon.Z[k]};
@@ -555,12 +556,12 @@ void ShadeCamera(int thread, std::int32_t f) {
   if (edges) {
     // Edges of the drawn polygon; the edge the near plane made stays
     // hidden unless every edge is asked for, or the facet is picked.
-    const CameraScanProjection& pr = ShadedProjection;
+    const ViewProjection& pr = ShadedProjection;
     std::int32_t sx[PolygonVertexMax], sy[PolygonVertexMax], sz[PolygonVertexMax];
     for (int k = 0; k < n; ++k) {
       const double scale = pr.FocalFactor / polygon[k].P[2];
-      sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.CentreX;
-      sy[k] = pr.CentreY - static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[1] * scale, -1e9, 1e9)));
+      sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.ProjectionCentreX;
+      sy[k] = pr.ProjectionCentreY - static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[1] * scale, -1e9, 1e9)));
       // Over its own surface a subdivided facet's lines lie a step nearer.
       sz[k] = CameraVertexDepth(polygon[k].P[2]) + (Mesh::Subdivided ? 1 : 0);
     }
