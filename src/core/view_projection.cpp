@@ -167,6 +167,10 @@ bool ClipPolygonToViewCone(const ViewProjection& view, ClipPolygon& polygon, int
 
 // ---- Projection ------------------------------------------------------------------------------
 
+Coords3 PixelRayDirection(const ViewProjection& view, double column, double row) {
+  return {column - view.ProjectionCentreX, view.ProjectionCentreY - row, view.FocalFactor};
+}
+
 void ProjectToScreen(const ViewProjection& view, const Coords3& p, std::int32_t& sx, std::int32_t& sy) {
   const double k = view.FocalFactor / p[2];
   sx = RoundToInt32(p[0] * k) + view.ProjectionCentreX;

@@ -89,6 +89,11 @@ bool ClipPolygonToViewCone(const ViewProjection& view, ClipPolygon& polygon, int
 
 // ---- Projection ------------------------------------------------------------------------------
 
+// The direction (not of unit length) from the eye through the pixel
+// (column, row): (column - centre x, centre y - row, f). Each caller
+// normalises it as its sums need.
+Coords3 PixelRayDirection(const ViewProjection& view, double column, double row);
+
 // The pixel of a camera-space point (z > 0): each coordinate rounded to the
 // nearest integer (halves to even), then the centre added.
 void ProjectToScreen(const ViewProjection& view, const Coords3& p, std::int32_t& sx, std::int32_t& sy);

@@ -261,7 +261,7 @@ int EdgeSideSign(double a, double b, double c, double d, double e, double f) {
 }
 
 Coords3 PickRayThroughPixel(double column, double row) {
-  Coords3 r{column - ViewportView.ProjectionCentreX, ViewportView.ProjectionCentreY - row, ViewportView.FocalFactor};
+  Coords3 r = PixelRayDirection(ViewportView, column, row);
   const double l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   if (l > 0)
     for (double& c : r) c /= l;

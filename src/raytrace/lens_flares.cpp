@@ -137,7 +137,7 @@ void DrawLightGlow(int light, double scale, int sx, int sy, int starPixels, cons
         if (parallel) {
           hidden = depth < EmptyDepthValue;
         } else {
-          double vx = x - View.ProjectionCentreX, vy = View.ProjectionCentreY - y, vz = f;
+          auto [vx, vy, vz] = PixelRayDirection(View, x, y);
           NormalizeVector(vx, vy, vz);
           const double along = vx * p[0] + vy * p[1] + vz * p[2];
           hidden = along == 0 || depth <= std::nearbyint(behindLimit / along * DepthScaleFactor);
