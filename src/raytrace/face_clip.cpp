@@ -101,14 +101,23 @@ void ProjectClipped(int facet, std::int32_t& count, bool keepMask) {
 
 }  // namespace
 
-// The centre is an integer, so adding it before rounding changes nothing
-// but lets the clamp cover the sum.
+// Rounded before the centre is added, as the views and the effects place a
+// point (ProjectToScreen): rounding the sum moves a half with an odd centre
+// to the other side. The sum is held in the 32-bit range.
+namespace {
+
+std::int32_t ClampedSum(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -2147483648LL, 2147483647LL));
+}
+
+}  // namespace
+
 std::int32_t ProjectToColumn(double x, double z) {
-  return ClampedRound(x * (View.FocalFactor / z) + View.ProjectionCentreX);
+  return ClampedSum(std::int64_t{ClampedRound(x * (View.FocalFactor / z))} + View.ProjectionCentreX);
 }
 
 std::int32_t ProjectToRow(double y, double z) {
-  return ClampedRound(View.ProjectionCentreY - y * (View.FocalFactor / z));
+  return ClampedSum(View.ProjectionCentreY - std::int64_t{ClampedRound(y * (View.FocalFactor / z))});
 }
 
 void ProjectFaceClipped(int facet, std::int32_t& count) { ProjectClipped(facet, count, false); }

@@ -63,8 +63,8 @@ void ProjectFaceToScreen(int facet, std::int32_t& count);
 void ComputeScreenBoundingBox(int count);
 void ComputeScreenYRange(int count);
 
-// Screen position of a camera-space point (z > 0), rounded half to even and
-// clamped into the 32-bit range first.
+// Screen position of a camera-space point (z > 0): x f / z rounded half to
+// even (clamped into the 32-bit range), then the centre added.
 std::int32_t ProjectToColumn(double x, double z);
 std::int32_t ProjectToRow(double y, double z);
 

@@ -89,6 +89,14 @@ TEST(FaceClip, ProjectionRoundsHalfToEvenAndClampsFirst) {
   EXPECT_EQ(ProjectToRow(2.5, 1), -2);
   EXPECT_EQ(ProjectToColumn(1e300, 1e-300), 2147483647);
   EXPECT_EQ(ProjectToColumn(-1e300, 1e-300), -2147483647 - 1);
+  // Rounded before the centre is added, as the views place a point: with
+  // an odd centre, rounding the sum 3.5 would give 4.
+  View.ProjectionCentreX = 1;
+  View.ProjectionCentreY = 1;
+  EXPECT_EQ(ProjectToColumn(2.5, 1), 3);
+  EXPECT_EQ(ProjectToRow(2.5, 1), -1);
+  View.ProjectionCentreX = 100;
+  EXPECT_EQ(ProjectToColumn(1e300, 1e-300), 2147483647) << "the sum held in range";
 }
 
 // ---- Cell masks ------------------------------------------------------------
