@@ -9,6 +9,7 @@
 #include "animation/evaluation.h"
 #include "core/maths.h"
 #include "core/numbers.h"
+#include "core/view_projection.h"
 #include "core/scene.h"
 #include "environment/background.h"
 #include "environment/lights.h"
@@ -23,7 +24,6 @@
 #include "render/render_settings.h"
 #include "render/render_window.h"
 #include "ui/reports.h"
-#include "viewport/camera_projection.h"
 #include "viewport/raster.h"
 #include "viewport/viewport_records.h"
 
