@@ -121,6 +121,19 @@ TEST(ViewProjection, APolygonCutByTheNearPlaneKeepsTheBitsOfWhatIsLeftOfItsEdges
     EXPECT_NEAR(p.Carry3[0][1], t, 1e-12);
     EXPECT_NEAR(p.Carry2[3][0], 2 * t, 1e-12) << "from corner 2 to corner 0 at 4 / 4.5";
   }
+  // The same rule when a side plane cuts first: the bottom plane takes
+  // corner 0 off before the near plane is reached, and the sides keep
+  // their bits (the views' lost side lines were not the mask's doing).
+  ViewProjection unit = v;
+  unit.ViewConeSlopeX = unit.ViewConeSlopeY = 1;
+  for (const std::uint8_t mask : {std::uint8_t(0), std::uint8_t(2), std::uint8_t(5), std::uint8_t(7)}) {
+    ClipPolygon p = Triangle({0, -2, 0.2}, {3, 1, 6}, {-3, 1, 6}, mask);
+    ASSERT_TRUE(ClipPolygonToViewCone(unit, p));
+    ASSERT_EQ(p.Count, 4);
+    EXPECT_NEAR(p.Y[0], -p.Z[0], 1e-12) << "on the bottom plane";
+    EXPECT_GT(p.Z[0], 1.001) << "in front of the near plane";
+    EXPECT_EQ(p.EdgeMask, mask | 8) << int(mask);
+  }
   ClipPolygon behind = Triangle({0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}, 0);
   EXPECT_FALSE(ClipPolygonToViewCone(v, behind));
   EXPECT_EQ(behind.Count, 0);
