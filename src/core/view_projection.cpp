@@ -1,7 +1,6 @@
 // View-cone tests, crossings, clippers and projection (view_projection.h).
 #include "core/view_projection.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/numbers.h"
@@ -134,8 +133,8 @@ void AppendCrossing(const ViewProjection& view, ClipPolygon& out, const ClipPoly
 
 }  // namespace
 
-bool ClipPolygonToViewCone(const ViewProjection& view, ClipPolygon& polygon, int firstPlane) {
-  for (int plane = std::max(firstPlane, 1); plane <= 5; ++plane) {
+bool ClipPolygonToViewCone(const ViewProjection& view, ClipPolygon& polygon) {
+  for (int plane = 1; plane <= 5; ++plane) {
     ClipPolygon out;
     out.Count = 0;
     out.EdgeMask = 0;

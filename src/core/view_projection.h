@@ -80,12 +80,10 @@ struct ClipPolygon {
   std::uint8_t EdgeMask = 0;
 };
 
-// Sutherland-Hodgman over the planes firstPlane..5 in place: the carried
-// values are interpolated at each crossing, and a corner made on the near
-// plane lies at z = 1 exactly. False (Count 0) when fewer than three
-// corners remain. The render clips to every plane; the shaded views pass 5
-// and cut the sides in pixels (viewport/facet_shading.cpp says why).
-bool ClipPolygonToViewCone(const ViewProjection& view, ClipPolygon& polygon, int firstPlane = 1);
+// Sutherland-Hodgman over the planes 1..5 in place: the carried values are
+// interpolated at each crossing, and a corner made on the near plane lies
+// at z = 1 exactly. False (Count 0) when fewer than three corners remain.
+bool ClipPolygonToViewCone(const ViewProjection& view, ClipPolygon& polygon);
 
 // ---- Projection ------------------------------------------------------------------------------
 

@@ -364,19 +364,14 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 
 // ---- Camera facets -------------------------------------------------------------------
 
-// Cuts the triangle at the near plane of the view being shaded
-// (ShadedProjection) with the one clipper the render uses,
-// each corner's colour and texture coordinates carried along; up to four
-// vertices remain. `hidden` holds the triangle's hidden edges on entry (bit
-// i the edge from corner i to corner i + 1) and the polygon's on return:
-// what is left of an edge keeps its bit, and the edge the clip makes along
-// the plane is hidden.
-//
-// The sides are cut later, in pixels, by the screen clipper. Cut in camera
-// space they would move a near-cut facet's corners deep along its edges,
-// and an edge line, whose depth runs evenly along the screen between its
-// ends while the fill's follows the facet's plane, would then fall behind
-// the facet's own fill and vanish (the mask is carried right either way).
+// Cuts the triangle to the cone of the view being shaded (ShadedProjection)
+// with the one clipper the render uses, each corner's colour and texture
+// coordinates carried along; up to eight vertices remain. `hidden` holds
+// the triangle's hidden edges on entry (bit i the edge from corner i to
+// corner i + 1) and the polygon's on return: what is left of an edge keeps
+// its bit, and an edge the clip makes along a plane is hidden. The cut
+// moves corners deep along the facet's edges, so the edges of a cut facet
+// are drawn at the depth of its plane (EdgePlaneDepth below).
 int ClipToViewCone(const Vertex in[3], Vertex out[PolygonVertexMax], std::uint8_t& hidden) {
   ClipPolygon polygon;
   polygon.Count = 3;
@@ -386,7 +381,7 @@ int ClipToViewCone(const Vertex in[3], Vertex out[PolygonVertexMax], std::uint8_
     polygon.Carry2[k][0] = in[k].U, polygon.Carry2[k][1] = in[k].V;
   }
   polygon.EdgeMask = hidden;
-  if (!ClipPolygonToViewCone(ShadedProjection, polygon, 5)) return 0;
+  if (!ClipPolygonToViewCone(ShadedProjection, polygon)) return 0;
   const int n = std::min(polygon.Count, PolygonVertexMax);
   for (int k = 0; k < n; ++k) {
     out[k].P = {polygon.X[k], polygon.Y[k], polygon.Z[k]};
@@ -491,6 +486,28 @@ template <class Mesh>
   FillProjectedCameraPolygon(thread, smooth, 3, box.Top, box.Bottom);
 }
 
+// The plane of a facet being shaded, for the depth of its edges.
+struct EdgePlane {
+  Vec Normal;
+  double D;  // Normal . P for every point P of the plane
+  const ViewProjection& View;
+  std::int32_t Nearer;
+};
+
+// The depth of the plane's point seen at pixel (x, y), in front of it by
+// the corner offset and Nearer steps; empty where the plane is seen edge on
+// or behind the eye.
+std::int32_t EdgePlaneDepth(const void* context, std::int32_t x, std::int32_t y) {
+  const EdgePlane& e = *static_cast<const EdgePlane*>(context);
+  const double f = e.View.FocalFactor;
+  const double across = e.Normal[2] * f + e.Normal[0] * (x - e.View.ProjectionCentreX) +
+                        e.Normal[1] * (e.View.ProjectionCentreY - y);
+  if (!(std::abs(across) > 1e-9)) return EmptyDepth;
+  const double z = e.D * f / across;
+  if (!(z > 1e-5)) return EmptyDepth;
+  return CameraVertexDepth(z) + e.Nearer;
+}
+
 template <class Mesh>
 void ShadeCamera(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);
@@ -554,8 +571,8 @@ void ShadeCamera(int thread, std::int32_t f) {
     else FillCameraPolygon(thread, smooth, n, look.Textured);
   }
   if (edges) {
-    // Edges of the drawn polygon; the edge the near plane made stays
-    // hidden unless every edge is asked for, or the facet is picked.
+    // Edges of the drawn polygon; the edges the cut made stay hidden
+    // unless every edge is asked for, or the facet is picked.
     const ViewProjection& pr = ShadedProjection;
     std::int32_t sx[PolygonVertexMax], sy[PolygonVertexMax], sz[PolygonVertexMax];
     for (int k = 0; k < n; ++k) {
@@ -566,10 +583,16 @@ void ShadeCamera(int thread, std::int32_t f) {
       sz[k] = CameraVertexDepth(polygon[k].P[2]) + (Mesh::Subdivided ? 1 : 0);
     }
     ThreadFacetColour[thread] = ShadedWireColour;
+    // A cut facet's corners lie far apart in depth: its edges take the
+    // depth of its plane at each pixel, as the fill does, and keep the half
+    // unit in front of it that a corner's depth has.
+    const EdgePlane plane{normal, facing, pr, Mesh::Subdivided ? 1 : 0};
     for (int k = 0; k < n; ++k) {
       const int next = (k + 1) % n;
       const bool drawn = Mesh::Subdivided || picked || ShadedEdgesAll != 0 || (hidden >> k & 1) == 0;
-      if (drawn) RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
+      if (!drawn) continue;
+      if (nearCut) RasterLinePixelDepthThread(thread, sx[k], sy[k], sx[next], sy[next], 1, EdgePlaneDepth, &plane);
+      else RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
     }
   }
   if (!picked) return;
