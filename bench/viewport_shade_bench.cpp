@@ -72,13 +72,13 @@ void EnsureScene(int kind = 1) {
   r.DepthBuffer = reinterpret_cast<std::uint8_t*>(DepthBuffer.data());
   CurrentViewport = 1;
   DrawRegion[1] = {0, Width - 1, 0, Height - 1, Width / 2, Height / 2};
-  ShadedProjection = {Focal, Width / 2, Height / 2};
   // The camera view's own primitives (the point overlays) project alike.
-  ProjectionFocalFactor = Focal;
-  ProjectionCentreX = Width / 2;
-  ProjectionCentreY = Height / 2;
-  ViewConeSlopeX = (Width / 2.0 + 1) / Focal;
-  ViewConeSlopeY = (Height / 2.0 + 1) / Focal;
+  ViewportView.FocalFactor = Focal;
+  ViewportView.ProjectionCentreX = Width / 2;
+  ViewportView.ProjectionCentreY = Height / 2;
+  ViewportView.ViewConeSlopeX = (Width / 2.0 + 1) / Focal;
+  ViewportView.ViewConeSlopeY = (Height / 2.0 + 1) / Focal;
+  ShadedProjection = ViewportView;
 }
 
 std::int32_t FacetTotal() { return ObjectLastFacet[ObjectCount]; }

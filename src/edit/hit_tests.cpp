@@ -245,9 +245,9 @@ bool ProjectPositionForPick(double x, double y, double z, Coords3& out) {
     return true;
   }
   const Coords3 c = WorldToCamera({x, y, z});
-  if (!(c[2] > 1) || CameraOutcode(c[0], c[1], c[2]) != 0) return false;
-  const double f = ProjectionFocalFactor / c[2];
-  out = {ProjectionCentreX + c[0] * f, ProjectionCentreY - c[1] * f, c[2]};
+  if (!(c[2] > 1) || ViewConeOutcode(ViewportView, c[0], c[1], c[2]) != 0) return false;
+  const double f = ViewportView.FocalFactor / c[2];
+  out = {ViewportView.ProjectionCentreX + c[0] * f, ViewportView.ProjectionCentreY - c[1] * f, c[2]};
   return true;
 }
 
@@ -261,7 +261,7 @@ int EdgeSideSign(double a, double b, double c, double d, double e, double f) {
 }
 
 Coords3 PickRayThroughPixel(double column, double row) {
-  Coords3 r{column - ProjectionCentreX, ProjectionCentreY - row, ProjectionFocalFactor};
+  Coords3 r = PixelRayDirection(ViewportView, column, row);
   const double l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   if (l > 0)
     for (double& c : r) c /= l;

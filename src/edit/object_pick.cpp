@@ -79,9 +79,9 @@ std::pair<double, double> InPlane(const Coords3& p) {
 
 bool CentreInPixelBand(int object) {
   const Coords3 c = WorldToCamera(ObjectCentreDisplay[object]);
-  if (!(c[2] > 1) || CameraOutcode(c[0], c[1], c[2]) != 0) return false;
-  const double column = ProjectionCentreX + std::round(c[0] * ProjectionFocalFactor / c[2]);
-  const double row = ProjectionCentreY - std::round(ProjectionFocalFactor / c[2] * c[1]);
+  if (!(c[2] > 1) || ViewConeOutcode(ViewportView, c[0], c[1], c[2]) != 0) return false;
+  const double column = ViewportView.ProjectionCentreX + std::round(c[0] * ViewportView.FocalFactor / c[2]);
+  const double row = ViewportView.ProjectionCentreY - std::round(ViewportView.FocalFactor / c[2] * c[1]);
   return PickRect[0] <= column && column <= PickRect[2] && PickRect[1] <= row && row <= PickRect[3];
 }
 

@@ -88,7 +88,7 @@ void DrawLabel(Handle dc, const std::pair<int, int>& end, const std::pair<int, i
 }
 
 double PixelsToWorld(const Coords3& p, double pixels) {
-  if (Camera()) return pixels * WorldToCamera(p)[2] / ProjectionFocalFactor;
+  if (Camera()) return pixels * WorldToCamera(p)[2] / ViewportView.FocalFactor;
   return pixels / ViewScale;
 }
 

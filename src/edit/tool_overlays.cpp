@@ -177,7 +177,7 @@ void DrawCrosshair(Handle dc, const Coords3& point) {
   const DrawRegionRecord& r = DrawRegion[std::size_t(overlay::Viewport)];
   if (Camera()) {
     const Coords3 c = WorldToCamera(point);
-    const double v = c[2] / ProjectionFocalFactor * RegionMin() / 2;
+    const double v = c[2] / ViewportView.FocalFactor * RegionMin() / 2;
     for (int k = 0; k < 3; ++k) {
       Coords3 a = point, b = point;
       a[std::size_t(k)] -= v;
@@ -214,7 +214,7 @@ void DrawObjectPivots(Handle dc) {
   for (const int object : SelectedTopObjects()) {
     const Coords3& origin = ObjectAxisFrame[object][6];
     if (Camera()) {
-      const double b = WorldToCamera(origin)[2] / ProjectionFocalFactor * 32;
+      const double b = WorldToCamera(origin)[2] / ViewportView.FocalFactor * 32;
       for (int k = 0; k < 3; ++k) {
         Coords3 a = origin, e = origin;
         a[std::size_t(k)] -= b;
@@ -332,7 +332,7 @@ void DrawMagnetRings(Handle dc) {
     if (!ProjectCameraPoint(c[0], c[1], c[2], sx, sy) || c[2] == 0) return;
     x = sx;
     y = sy;
-    radii = MagnetRingRadii(ProjectionFocalFactor / c[2], true);
+    radii = MagnetRingRadii(ViewportView.FocalFactor / c[2], true);
   } else {
     std::tie(x, y) = Screen(point);
     radii = MagnetRingRadii(ViewScale, false);

@@ -77,8 +77,7 @@ void ShadeBackground(int thread, int px, int py, const Coords3& origin, const Co
   const bool airOn = (GroundFogActive || AtmosphereActive) && IntegrateAirCall != nullptr;
   if (airOn) {
     if (px != -1) {
-      dir = {px - double(View.ProjectionCentreX), View.ProjectionCentreY - double(py),
-             View.FocalFactor};
+      dir = PixelRayDirection(View, px, py);
       const double l = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
       if (l > 1e-9) dir = {dir[0] / l, dir[1] / l, dir[2] / l};
       start = {0, 0, 0};

@@ -1,5 +1,6 @@
-// Facet planes, the view-cone tests and the clipping and projection of one
-// facet to the screen of the view being drawn or rendered.
+// Facet planes and the clipping and projection of one facet to the screen
+// of the image being rendered; the record, the cone tests and the one
+// polygon clipper are core/view_projection.h's.
 //
 // All points are camera space: the eye at the origin looking along +z, x to
 // the right, y up. The five cone planes: 1 top, 2 right, 3 bottom, 4 left,
@@ -14,32 +15,17 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "core/view_projection.h"
 
 namespace hv {
 
 // ---- The view --------------------------------------------------------------
-// Set by the render control's projection set-up for the view being drawn.
-struct ViewProjection {
-  double FocalFactor = 1000;  // screen units per unit of x/z and y/z
-  std::int16_t ProjectionCentreX = 0;
-  std::int16_t ProjectionCentreY = 0;
-  double ViewConeSlopeX = 1;  // half-tangents of the cone
-  double ViewConeSlopeY = 1;
-  // The image's pixel rectangle: x min, x max, y min, y max.
-  std::array<std::int16_t, 4> DrawRegion{0, 0, 0, 0};
-};
+// The image being traced: set by the render control's projection set-up
+// (a copy of the camera view it was set up from) or by SetViewForImage.
 inline ViewProjection View;
 
 // Sets the projection for a w x h image with its centre in the middle.
 void SetViewForImage(int width, int height, double focalFactor);
-
-// ---- View-cone tests -------------------------------------------------------
-
-// 0 inside (side planes with a 0.001 tolerance, z at least 1.001), else the
-// code of the first failing test: 1 (top or bottom), 2 (left or right), 5.
-std::int16_t ViewConeOutcode(double x, double y, double z);
-// 0 on the inner side of the one plane, else the plane's number.
-std::int16_t ClipTestAgainstPlane(std::int16_t plane, double x, double y, double z);
 
 // ---- Facet planes ----------------------------------------------------------
 
@@ -77,20 +63,17 @@ void ProjectFaceToScreen(int facet, std::int32_t& count);
 void ComputeScreenBoundingBox(int count);
 void ComputeScreenYRange(int count);
 
-// Screen position of a camera-space point (z > 0), rounded half to even and
-// clamped into the 32-bit range first.
+// Screen position of a camera-space point (z > 0): x f / z rounded half to
+// even (clamped into the 32-bit range), then the centre added.
 std::int32_t ProjectToColumn(double x, double z);
 std::int32_t ProjectToRow(double y, double z);
-
-// Parameter t of the crossing of the edge a->b with cone plane 1..5; false
-// when the edge runs parallel to it within 1e-9.
-bool ConePlaneCrossing(int plane, const Coords3& a, const Coords3& b, double& t);
 
 // ---- Per-thread clipper ----------------------------------------------------
 
 // Clips the triangle in the thread's Clip.InX/InY/InZ (three corners)
-// against the five planes into Clip.ResultX/Y/Z; count 0 when fewer than
-// three corners remain. The flags are tested on bit 0.
+// against the five planes of View into Clip.ResultX/Y/Z with
+// ClipPolygonToViewCone; count 0 when fewer than three corners remain. The
+// flags are tested on bit 0.
 void ClipPolygonPerThread(int thread, int carryNormals, int carryUv, int useEdgeMask,
                           std::int32_t& count);
 

@@ -21,18 +21,6 @@ std::uint8_t& Cell(int x, int y) {
   return GlowMask[static_cast<std::size_t>(y) * Trace.Width + x];
 }
 
-// Signed distance of the point beyond cone plane 1 (top), 2 (right), 3
-// (bottom), 4 (left) or 5 (near); positive outside.
-double PlaneValue(int plane, const Coords3& p) {
-  switch (plane) {
-    case 1: return p[1] - p[2] * View.ViewConeSlopeY;
-    case 2: return p[0] - p[2] * View.ViewConeSlopeX;
-    case 3: return -p[1] - p[2] * View.ViewConeSlopeY;
-    case 4: return -p[0] - p[2] * View.ViewConeSlopeX;
-    default: return 1.001 - p[2];
-  }
-}
-
 struct Clip {
   int Count = 0;
   Coords3 P[9];
@@ -181,33 +169,22 @@ bool EffectStopped() {
 
 GlowPolygon ClipAndProjectGlowPolygon(const Coords3& a, const Coords3& b, const Coords3& c,
                                       double ia, double ib, double ic) {
+  // The one cone clipper, the intensity carried as a corner value.
+  ClipPolygon clip;
+  clip.Count = 3;
+  const Coords3* corners[3] = {&a, &b, &c};
+  const double intensity[3] = {ia, ib, ic};
+  for (int k = 0; k < 3; ++k) {
+    clip.X[k] = (*corners[k])[0], clip.Y[k] = (*corners[k])[1], clip.Z[k] = (*corners[k])[2];
+    clip.Carry2[k][0] = intensity[k], clip.Carry2[k][1] = 0;
+    clip.Carry3[k][0] = clip.Carry3[k][1] = clip.Carry3[k][2] = 0;
+  }
+  if (!ClipPolygonToViewCone(View, clip)) return {};
   Clip poly;
-  poly.Count = 3;
-  poly.P[0] = a, poly.P[1] = b, poly.P[2] = c;
-  poly.I[0] = ia, poly.I[1] = ib, poly.I[2] = ic;
-  for (int plane = 1; plane <= 5; ++plane) {
-    Clip out;
-    for (int k = 0; k < poly.Count; ++k) {
-      const int n = (k + 1) % poly.Count;
-      const double fs = PlaneValue(plane, poly.P[k]), fe = PlaneValue(plane, poly.P[n]);
-      const bool sIn = fs <= 0, eIn = fe <= 0;
-      auto cross = [&]() {
-        const double t = fs / (fs - fe);
-        if (out.Count < 9) {
-          out.P[out.Count] = Along(poly.P[k], poly.P[n], t);
-          out.I[out.Count] = poly.I[k] + t * (poly.I[n] - poly.I[k]);
-          ++out.Count;
-        }
-      };
-      if (sIn && out.Count < 9) {
-        out.P[out.Count] = poly.P[k];
-        out.I[out.Count] = poly.I[k];
-        ++out.Count;
-      }
-      if (sIn != eIn) cross();
-    }
-    if (out.Count < 3) return {};
-    poly = out;
+  poly.Count = clip.Count;
+  for (int k = 0; k < clip.Count; ++k) {
+    poly.P[k] = {clip.X[k], clip.Y[k], clip.Z[k]};
+    poly.I[k] = clip.Carry2[k][0];
   }
   GlowPolygon result;
   result.Count = poly.Count;

@@ -73,7 +73,7 @@ void ApplyObjectHalo() {
       if (!silhouette) continue;
       double opacity = 0;
       {
-        double dx = x - View.ProjectionCentreX, dy = View.ProjectionCentreY - y, dz = View.FocalFactor;
+        auto [dx, dy, dz] = PixelRayDirection(View, x, y);
         NormalizeVector(dx, dy, dz);
         const double d = z0 / DepthScaleFactor;
         Coords3 air{};

@@ -137,7 +137,7 @@ void DrawLightGlow(int light, double scale, int sx, int sy, int starPixels, cons
         if (parallel) {
           hidden = depth < EmptyDepthValue;
         } else {
-          double vx = x - View.ProjectionCentreX, vy = View.ProjectionCentreY - y, vz = f;
+          auto [vx, vy, vz] = PixelRayDirection(View, x, y);
           NormalizeVector(vx, vy, vz);
           const double along = vx * p[0] + vy * p[1] + vz * p[2];
           hidden = along == 0 || depth <= std::nearbyint(behindLimit / along * DepthScaleFactor);
@@ -234,11 +234,11 @@ void DrawLensFlares() {
     if (!rec.StarOn && !rec.LightVisible && !rec.RingOn && !spots) continue;
     const Coords3 p = LightRenderPosition[light];
     if (!(p[2] >= 10)) continue;
-    const double slopeX = View.ViewConeSlopeX, slopeY = View.ViewConeSlopeY;
-    View.ViewConeSlopeX *= 1.5, View.ViewConeSlopeY *= 1.5;
-    const bool outside = ViewConeOutcode(p[0], p[1], p[2]) != 0;
-    View.ViewConeSlopeX = slopeX, View.ViewConeSlopeY = slopeY;
-    if (outside) continue;
+    // A flare shows for a light a little beyond the image: the cone half
+    // as wide again.
+    ViewProjection widened = View;
+    widened.ViewConeSlopeX *= 1.5, widened.ViewConeSlopeY *= 1.5;
+    if (ViewConeOutcode(widened, p[0], p[1], p[2]) != 0) continue;
     const double distance = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     if (distance == 0) continue;
     const Coords3 u{p[0] / distance, p[1] / distance, p[2] / distance};

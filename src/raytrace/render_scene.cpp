@@ -26,32 +26,18 @@ struct ScreenBounds {
 // Clips one box face against the cone planes and grows the bounds by its
 // projection; a face wholly behind the near plane adds nothing.
 void ProjectBoxFaceToScreen(const Coords3 (&corners)[4], ScreenBounds& bounds) {
-  Coords3 poly[12];
-  int n = 4;
-  for (int k = 0; k < 4; ++k) poly[k] = corners[k];
-  for (std::int16_t plane = 1; plane <= 5 && n >= 3; ++plane) {
-    Coords3 out[12];
-    int m = 0;
-    for (int s = 0; s < n; ++s) {
-      const Coords3& a = poly[s];
-      const Coords3& b = poly[(s + 1) % n];
-      const bool aIn = ClipTestAgainstPlane(plane, a[0], a[1], a[2]) == 0;
-      const bool bIn = ClipTestAgainstPlane(plane, b[0], b[1], b[2]) == 0;
-      if (aIn) out[m++] = a;
-      if (aIn == bIn) continue;
-      double t = 0;
-      if (!ConePlaneCrossing(plane, a, b, t)) continue;
-      const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-      out[m++] = {a[0] + t * dx, a[1] + t * dy, plane == 5 ? 1.0 : a[2] + t * dz};
-    }
-    n = m;
-    for (int k = 0; k < n; ++k) poly[k] = out[k];
-  }
+  ClipPolygon face;
+  face.Count = 4;
+  for (int k = 0; k < 4; ++k) face.X[k] = corners[k][0], face.Y[k] = corners[k][1], face.Z[k] = corners[k][2];
+  for (auto& c : face.Carry3) c[0] = c[1] = c[2] = 0;
+  for (auto& c : face.Carry2) c[0] = c[1] = 0;
+  ClipPolygonToViewCone(View, face);
+  const int n = face.Count;
   if (n < 3) return;
   const auto& draw = View.DrawRegion;
   for (int k = 0; k < n; ++k) {
-    const int x = std::clamp<int>(ProjectToColumn(poly[k][0], poly[k][2]), 0, draw[1]);
-    const int y = std::clamp<int>(ProjectToRow(poly[k][1], poly[k][2]), 0, draw[3]);
+    const int x = std::clamp<int>(ProjectToColumn(face.X[k], face.Z[k]), 0, draw[1]);
+    const int y = std::clamp<int>(ProjectToRow(face.Y[k], face.Z[k]), 0, draw[3]);
     bounds.minX = std::min(bounds.minX, x);
     bounds.maxX = std::max(bounds.maxX, x);
     bounds.minY = std::min(bounds.minY, y);

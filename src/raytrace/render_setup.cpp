@@ -260,7 +260,7 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
     if (!ahead) continue;
     if (ObjectRenderFlag[o] > 8)
       for (int p : corners)
-        if (ViewConeOutcode(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0) {
+        if (ViewConeOutcode(View, PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0) {
           outside = true;
           break;
         }

@@ -362,8 +362,7 @@ void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d) {
 }
 
 Coords3 PrimaryRayDirection(double column, double row) {
-  double dx = column - View.ProjectionCentreX, dy = View.ProjectionCentreY - row,
-         dz = View.FocalFactor;
+  auto [dx, dy, dz] = PixelRayDirection(View, column, row);
   const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (length > 1e-9) {
     dx /= length;

@@ -58,7 +58,7 @@ double JitterDraw() {
 
 // The camera-space direction of a primary ray through the pixel.
 Coords3 PixelDirection(double px, double py) {
-  return Unit({px - View.ProjectionCentreX, View.ProjectionCentreY - py, View.FocalFactor});
+  return Unit(PixelRayDirection(View, px, py));
 }
 
 struct SkyRay {

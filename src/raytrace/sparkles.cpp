@@ -35,7 +35,7 @@ void DrawSparkles() {
         continue;
       }
       ClearGlowMask();
-      double dx = x - View.ProjectionCentreX, dy = View.ProjectionCentreY - y, dz = f;
+      auto [dx, dy, dz] = PixelRayDirection(View, x, y);
       NormalizeVector(dx, dy, dz);
       const double distance = DepthBuffer[at] / DepthScaleFactor;
       const Coords3 p{dx * distance, dy * distance, dz * distance};

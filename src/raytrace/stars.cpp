@@ -225,20 +225,16 @@ void GenerateStarField(int kind) {
 
 void DrawStarField() {
   if (!StarFieldReady) return;
-  const LoadedMatrix& m = CurrentMatrix;
   std::size_t entry = 0;
   for (int c = 0; c < StarClassCount; ++c) {
     if (TraceStopRequested.load(std::memory_order_relaxed)) break;
     if (!StarClasses[c].On) continue;
     const std::int64_t kept = StarsKept(ClassCount(c), StarImageWidth, StarImageHeight);
     for (std::int64_t k = 0; k < kept && entry < StarX.size(); ++k, ++entry) {
-      const double wx = StarX[entry] - ViewCameraPosX, wy = StarY[entry] - ViewCameraPosY,
-                   wz = StarZ[entry] - ViewCameraPosZ;
-      const double sx = wx * m.m11 + wy * m.m21 + wz * m.m31;
-      const double sy = wx * m.m12 + wy * m.m22 + wz * m.m32;
-      const double sz = wx * m.m13 + wy * m.m23 + wz * m.m33;
+      const Coords3 s = WorldPointToCamera({double(StarX[entry]), double(StarY[entry]), double(StarZ[entry])});
+      const double sx = s[0], sy = s[1], sz = s[2];
       const double dist = std::sqrt(sx * sx + sy * sy + sz * sz);
-      if (dist < 32000 || ViewConeOutcode(sx, sy, sz) != 0) continue;
+      if (dist < 32000 || ViewConeOutcode(View, sx, sy, sz) != 0) continue;
       const double hh = View.FocalFactor / sz;
       const int x = std::clamp(static_cast<int>(std::nearbyint(sx * hh)) + View.ProjectionCentreX, 0,
                                StarImageWidth - 1);

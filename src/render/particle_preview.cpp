@@ -461,11 +461,8 @@ void DrawViewportParticles(int v) {
   DrawRegion[0] = DrawRegion[std::size_t(v)];
   SetupViewportProjection(0);
   ComputeViewMatrices();
-  View.FocalFactor = ProjectionFocalFactor;
-  View.ProjectionCentreX = ProjectionCentreX;
-  View.ProjectionCentreY = ProjectionCentreY;
-  View.ViewConeSlopeX = ViewConeSlopeX;
-  View.ViewConeSlopeY = ViewConeSlopeY;
+  View = ViewportView;
+  View.DrawRegion = savedView.DrawRegion;
   std::vector<Coords3> world(std::size_t(ParticleCount) + 1);
   for (int i = 1; i <= ParticleCount; ++i) {
     ParticleRecord& p = ParticleRecords[std::size_t(i)];

@@ -79,7 +79,7 @@ Coords3 ParticleColour(const ParticleSystemRecord& s, const ParticleRecord& p) {
 }
 
 bool Project(const ParticleRecord& p, int width, int height, int& column, int& row) {
-  if (!(p.Z > 1) || ViewConeOutcode(p.X, p.Y, p.Z) != 0) return false;
+  if (!(p.Z > 1) || ViewConeOutcode(View, p.X, p.Y, p.Z) != 0) return false;
   const double s = View.FocalFactor / p.Z;
   const double cx = std::nearbyint(p.X * s) + View.ProjectionCentreX;
   const double cy = View.ProjectionCentreY - std::nearbyint(p.Y * s);

@@ -9,6 +9,7 @@
 #include "animation/evaluation.h"
 #include "core/maths.h"
 #include "core/numbers.h"
+#include "core/view_projection.h"
 #include "core/scene.h"
 #include "environment/background.h"
 #include "environment/lights.h"
@@ -23,7 +24,6 @@
 #include "render/render_settings.h"
 #include "render/render_window.h"
 #include "ui/reports.h"
-#include "viewport/camera_projection.h"
 #include "viewport/raster.h"
 #include "viewport/viewport_records.h"
 
@@ -150,22 +150,7 @@ void Place(bool moving) {
 
 // ---- Drawing ------------------------------------------------------------------
 
-// Moves `end` onto each cone plane 1..5 that it lies outside of, along the
-// segment towards `other`.
-void ClipEnd(Vec& end, const Vec& other) {
-  for (std::int16_t plane = 1; plane <= 5; ++plane) {
-    if (ClipTestAgainstPlane(plane, end[0], end[1], end[2]) == 0) continue;
-    double x = end[0], y = end[1], z = end[2];
-    IntersectLineWithViewPlane(plane, end[0], end[1], end[2], other[0], other[1], other[2], x, y, z);
-    end = {x, y, z};
-  }
-}
-
-void Project(const Vec& p, std::int32_t& x, std::int32_t& y) {
-  const double k = View.FocalFactor / p[2];
-  x = std::int32_t(std::nearbyint(p[0] * k)) + View.ProjectionCentreX;
-  y = View.ProjectionCentreY - std::int32_t(std::nearbyint(p[1] * k));
-}
+void Project(const Vec& p, std::int32_t& x, std::int32_t& y) { ProjectToScreen(View, p, x, y); }
 
 std::int32_t ClampTo(std::int32_t v, std::int32_t hi) { return std::clamp(v, 0, std::max(hi, 0)); }
 
@@ -206,22 +191,7 @@ void RasterRainStreak(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::in
 }
 
 void DrawRainStreak(Vec head, Vec tail, double x) {
-  if (!(head[2] > 1) && !(tail[2] > 1)) return;
-  const std::int16_t oh = ViewConeOutcode(head[0], head[1], head[2]);
-  const std::int16_t ot = ViewConeOutcode(tail[0], tail[1], tail[2]);
-  if (oh != 0 && ot != 0) {
-    for (std::int16_t plane = 1; plane <= 5; ++plane)
-      if (ClipTestAgainstPlane(plane, head[0], head[1], head[2]) != 0 &&
-          ClipTestAgainstPlane(plane, tail[0], tail[1], tail[2]) != 0)
-        return;
-    ClipEnd(head, tail);
-    if (ViewConeOutcode(head[0], head[1], head[2]) != 0) return;
-    ClipEnd(tail, head);
-  } else if (oh != 0) {
-    ClipEnd(head, tail);
-  } else if (ot != 0) {
-    ClipEnd(tail, head);
-  }
+  if (ClipSegmentToViewCone(View, head, tail) == SegmentClip::Hidden) return;
   if (!(head[2] > 0) || !(tail[2] > 0)) return;
   std::int32_t xh = 0, yh = 0, xt = 0, yt = 0;
   Project(head, xh, yh);
@@ -230,7 +200,7 @@ void DrawRainStreak(Vec head, Vec tail, double x) {
 }
 
 void DrawSnowFlake(const Vec& head, double x) {
-  if (head[2] <= 1 || ViewConeOutcode(head[0], head[1], head[2]) != 0) return;
+  if (head[2] <= 1 || ViewConeOutcode(View, head[0], head[1], head[2]) != 0) return;
   std::int32_t cx = 0, cy = 0;
   Project(head, cx, cy);
   const BackgroundValues& b = BackgroundSettings;

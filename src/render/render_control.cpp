@@ -350,11 +350,7 @@ void SetupRenderProjection() {
   r.CentreX = RenderWidth / 2;
   r.CentreY = RenderHeight / 2;
   SetupViewportProjection(0);
-  View.FocalFactor = ProjectionFocalFactor;
-  View.ProjectionCentreX = ProjectionCentreX;
-  View.ProjectionCentreY = ProjectionCentreY;
-  View.ViewConeSlopeX = ViewConeSlopeX;
-  View.ViewConeSlopeY = ViewConeSlopeY;
+  View = ViewportView;
   View.DrawRegion = {0, std::int16_t(RenderWidth - 1), 0, std::int16_t(RenderHeight - 1)};
 }
 

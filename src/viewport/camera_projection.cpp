@@ -17,55 +17,12 @@ namespace hv {
 
 namespace {
 
-void Project(const Coords3& p, std::int32_t& sx, std::int32_t& sy) {
-  const double k = ProjectionFocalFactor / p[2];
-  sx = RoundToInt32(p[0] * k) + ProjectionCentreX;
-  sy = ProjectionCentreY - RoundToInt32(p[1] * k);
-}
+void Project(const Coords3& p, std::int32_t& sx, std::int32_t& sy) { ProjectToScreen(ViewportView, p, sx, sy); }
 
-bool OutsidePlane(int plane, const Coords3& p) {
-  switch (plane) {
-    case 1: return p[1] > ViewConeSlopeY * p[2];
-    case 2: return p[0] > ViewConeSlopeX * p[2];
-    case 3: return p[1] < -ViewConeSlopeY * p[2];
-    case 4: return p[0] < -ViewConeSlopeX * p[2];
-    case 5: return p[2] < 1.001;
-    default: return false;
-  }
-}
+using ClipResult = SegmentClip;
 
-// Moves the end onto each plane it lies outside of, in plane order.
-void ClipEnd(Coords3& end, const Coords3& other) {
-  for (int plane = 1; plane <= 5; ++plane) {
-    if (!OutsidePlane(plane, end)) continue;
-    Coords3 hit = end;
-    IntersectLineWithViewPlane(plane, end[0], end[1], end[2], other[0], other[1], other[2], hit[0],
-                               hit[1], hit[2]);
-    end = hit;
-  }
-}
-
-enum class ClipResult { Hidden, Inside, Clipped };
-
-// Clips a copy of the segment; reached: set as soon as the segment is known
-// to reach the cone (before the second end is clipped).
-ClipResult ClipSegment(Coords3& a, Coords3& b) {
-  if (!(a[2] > 1) && !(b[2] > 1)) return ClipResult::Hidden;
-  const int ca = CameraOutcode(a[0], a[1], a[2]), cb = CameraOutcode(b[0], b[1], b[2]);
-  if (ca == 0 && cb == 0) return ClipResult::Inside;
-  if (ca != 0 && cb != 0) {
-    for (int plane = 1; plane <= 5; ++plane)
-      if (OutsidePlane(plane, a) && OutsidePlane(plane, b)) return ClipResult::Hidden;
-    ClipEnd(a, b);
-    if (CameraOutcode(a[0], a[1], a[2]) != 0) return ClipResult::Hidden;
-    ClipEnd(b, a);
-  } else if (ca != 0) {
-    ClipEnd(a, b);
-  } else {
-    ClipEnd(b, a);
-  }
-  return ClipResult::Clipped;
-}
+// Clips the segment (copies of the caller's ends) to the drawn view's cone.
+ClipResult ClipSegment(Coords3& a, Coords3& b) { return ClipSegmentToViewCone(ViewportView, a, b); }
 
 void DrawProjectedLine(const Coords3& a, const Coords3& b) {
   std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -164,12 +121,14 @@ std::array<std::array<std::int32_t, 2>, 8> CornerScreen{};
 void SetupViewportProjection(int index) {
   const DrawRegionRecord& r = DrawRegion[std::size_t(std::clamp(index, 0, 4))];
   const double width = RegionWidth(r), height = RegionHeight(r);
-  ProjectionCentreX = std::int16_t(r.CentreX);
-  ProjectionCentreY = std::int16_t(r.CentreY);
-  ProjectionFocalFactor = CameraImageDistance / 100 * CameraZoom * std::min(width / 800, height / 600);
-  if (!(ProjectionFocalFactor > 0)) ProjectionFocalFactor = 1e-9;
-  ViewConeSlopeX = width / (2 * ProjectionFocalFactor);
-  ViewConeSlopeY = height / (2 * ProjectionFocalFactor);
+  ViewProjection& v = ViewportView;
+  v.ProjectionCentreX = std::int16_t(r.CentreX);
+  v.ProjectionCentreY = std::int16_t(r.CentreY);
+  v.FocalFactor = CameraImageDistance / 100 * CameraZoom * std::min(width / 800, height / 600);
+  if (!(v.FocalFactor > 0)) v.FocalFactor = 1e-9;
+  v.ViewConeSlopeX = width / (2 * v.FocalFactor);
+  v.ViewConeSlopeY = height / (2 * v.FocalFactor);
+  v.DrawRegion = {std::int16_t(r.XMin), std::int16_t(r.XMax), std::int16_t(r.YMin), std::int16_t(r.YMax)};
 }
 
 void ComputeViewMatrices() {
@@ -187,19 +146,13 @@ Coords3 WorldToCamera(const Coords3& p) { return CameraSpacePoint(p, ViewPositio
 
 // ---- Projection and clipping ---------------------------------------------------------
 
-int CameraOutcode(double x, double y, double z) {
-  if (std::abs(y) > ViewConeSlopeY * z + 0.001) return 1;
-  if (std::abs(x) > ViewConeSlopeX * z + 0.001) return 2;
-  return z >= 1.001 ? 0 : 5;
-}
-
 std::int32_t CameraDepth(double z) {
   const double d = -std::nearbyint((z - CameraDepthOffset) * DepthScale);
   return std::int32_t(std::clamp(d, double(EmptyDepth) + 1, 2147483647.0));
 }
 
 bool ProjectCameraPoint(double x, double y, double z, std::int32_t& sx, std::int32_t& sy) {
-  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return false;
+  if (!(z > 1) || ViewConeOutcode(ViewportView, x, y, z) != 0) return false;
   Project({x, y, z}, sx, sy);
   return true;
 }
@@ -218,42 +171,20 @@ bool ProjectClippedCameraLine(double x1, double y1, double z1, double x2, double
   return true;
 }
 
-namespace {
-
-// t of the plane's crossing, false when the segment runs parallel to it.
-bool PlaneParameter(int plane, const Coords3& a, const Coords3& d, double& t) {
-  const double sx = ViewConeSlopeX, sy = ViewConeSlopeY;
-  double denominator = 0, numerator = 0;
-  switch (plane) {
-    case 1: denominator = d[1] - sy * d[2]; numerator = -(a[1] - sy * a[2]); break;
-    case 2: denominator = d[0] - sx * d[2]; numerator = -(a[0] - sx * a[2]); break;
-    case 3: denominator = d[1] + sy * d[2]; numerator = -(a[1] + sy * a[2]); break;
-    case 4: denominator = d[0] + sx * d[2]; numerator = -(a[0] + sx * a[2]); break;
-    case 5: denominator = d[2]; numerator = 1 - a[2]; break;
-    default: return false;
-  }
-  if (std::abs(denominator) <= 1e-9) return false;
-  t = numerator / denominator;
-  return true;
-}
-
-}  // namespace
-
 void IntersectLineWithViewPlane(int plane, double x1, double y1, double z1, double x2, double y2,
                                 double z2, double& x, double& y, double& z) {
-  const Coords3 a{x1, y1, z1}, d{x2 - x1, y2 - y1, z2 - z1};
-  double t = 0;
-  if (!PlaneParameter(plane, a, d, t)) return;
-  x = x1 + t * d[0];
-  y = y1 + t * d[1];
-  z = z1 + t * d[2];
+  Coords3 at{x, y, z};
+  if (!ConePlaneCrossingPoint(ViewportView, plane, {x1, y1, z1}, {x2, y2, z2}, at)) return;
+  x = at[0];
+  y = at[1];
+  z = at[2];
 }
 
 void IntersectSegmentWithViewPlane() {
   const Coords3& a = SegmentStart;
   SegmentDelta = {SegmentEnd[0] - a[0], SegmentEnd[1] - a[1], SegmentEnd[2] - a[2]};
   double t = 0;
-  if (!PlaneParameter(ClipPlane, a, SegmentDelta, t)) return;
+  if (!ConePlaneCrossing(ViewportView, ClipPlane, a, SegmentEnd, t)) return;
   ClipParameter = t;
   for (std::size_t k = 0; k < 3; ++k) ClipIntersection[k] = a[k] + t * SegmentDelta[k];
 }
@@ -277,7 +208,7 @@ void DrawObjectCameraLineUnchecked() {
 }
 
 void DrawCameraDot(double x, double y, double z) {
-  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  if (!(z > 1) || ViewConeOutcode(ViewportView, x, y, z) != 0) return;
   DrawDotAt(x, y, z);
 }
 
@@ -287,7 +218,7 @@ void DrawCameraDotUnchecked(double x, double y, double z) {
 }
 
 void DrawCameraSquare(int halfSize, double x, double y, double z) {
-  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  if (!(z > 1) || ViewConeOutcode(ViewportView, x, y, z) != 0) return;
   DrawSquareAt(halfSize, x, y, z, -RoundToInt32(z - 0.5));
 }
 
@@ -297,7 +228,7 @@ void DrawCameraSquareUnchecked(int halfSize, double x, double y, double z) {
 }
 
 void DrawCameraSelectedPoint(double x, double y, double z) {
-  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  if (!(z > 1) || ViewConeOutcode(ViewportView, x, y, z) != 0) return;
   DrawCameraSelectedPointUnchecked(x, y, z);
 }
 
@@ -318,7 +249,7 @@ void DrawCameraLineThread(int thread, double x1, double y1, double z1, double x2
 }
 
 void DrawCameraDotThread(int thread, double x, double y, double z) {
-  if (!(z > 1) || CameraOutcode(x, y, z) != 0) return;
+  if (!(z > 1) || ViewConeOutcode(ViewportView, x, y, z) != 0) return;
   std::int32_t sx = 0, sy = 0;
   Project({x, y, z}, sx, sy);
   RasterRectOutlineDepthThread(thread, sx - 1, sy - 1, sx + 1, sy + 1, CameraDepth(z));

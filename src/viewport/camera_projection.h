@@ -1,31 +1,31 @@
-// The camera view (kind 0): the projection of camera-space points (x right,
-// y up, z the distance in front of the camera), the clipping of segments
-// against the five planes of the view cone (1 top, 2 right, 3 bottom,
-// 4 left, 5 near z = 1), and the small primitives (lines, dots, squares)
-// the camera-view drawers draw with through OpenGL or the pixel buffers.
+// The camera view (kind 0): the projection of the view being drawn (the
+// record, cone tests and clippers of core/view_projection.h), the segment
+// registers, and the small primitives (lines, dots, squares) the
+// camera-view drawers draw with through OpenGL or the pixel buffers.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "core/scene.h"
+#include "core/view_projection.h"
 
 namespace hv {
 
 // ---- Projection of the region being drawn ----------------------------------------
 
-inline double ProjectionFocalFactor = 1;   // pixels a unit at distance 1
-inline std::int16_t ProjectionCentreX = 0;
-inline std::int16_t ProjectionCentreY = 0;
-inline double ViewConeSlopeX = 1;           // region width / (2 f)
-inline double ViewConeSlopeY = 1;
+// The camera view being drawn. It is the views' own: the render traces
+// with View (raytrace/face_clip.h), which its workers read while the main
+// thread pumps events and may draw a view between rows; the render's set-up
+// copies this one there whole.
+inline ViewProjection ViewportView{1, 0, 0, 1, 1, {0, 0, 0, 0}};
 constexpr double CameraDepthOffset = 0.5;
 
 // The eye of the view and its rotation: camera space is
 // TransformPoint(p - ViewPosition) with CurrentMatrix loaded.
 inline Coords3 ViewPosition{};
 
-// Sets the projection from element `index` of DrawRegion and the camera's
+// Sets ViewportView from element `index` of DrawRegion and the camera's
 // zoom: f = image distance / 100 x zoom x min(width / 800, height / 600).
 void SetupViewportProjection(int index);
 // Loads the view camera's rotation into CurrentMatrix and its display
@@ -47,9 +47,6 @@ inline std::int16_t CurrentDrawObject = 0;
 
 // ---- Projection and clipping ---------------------------------------------------------
 
-// 0 inside the view cone, else the plane found outside first (1 or 2 for
-// the sides tested, 5 near).
-int CameraOutcode(double x, double y, double z);
 // The screen position when z > 1 and the point lies inside the cone.
 bool ProjectCameraPoint(double x, double y, double z, std::int32_t& sx, std::int32_t& sy);
 // The projection alone, for a point known to lie at z > 1.

@@ -364,40 +364,31 @@ void ScreenPickedControlFacet(ShadeContext& c) {
 
 // ---- Camera facets -------------------------------------------------------------------
 
-// Cuts the triangle at the plane z = 1 (one edge at a time); up to four
-// vertices remain. `hidden` holds the triangle's hidden edges on entry (bit
-// i the edge from corner i to corner i + 1) and the polygon's on return:
-// what is left of an edge keeps its bit, and the new edge along the plane
-// is hidden.
-int ClipNearPlane(const Vertex in[3], Vertex out[4], std::uint8_t& hidden) {
-  int n = 0;
-  std::uint8_t bits = 0;
-  for (int i = 0; i < 3; ++i) {
-    const Vertex& s = in[i];
-    const Vertex& e = in[(i + 1) % 3];
-    const bool sIn = s.P[2] > 1, eIn = e.P[2] > 1;
-    const std::uint8_t edgeHidden = hidden >> i & 1;
-    if (sIn) {
-      bits |= std::uint8_t(edgeHidden << n);
-      out[n++] = s;
-    }
-    if (sIn != eIn) {
-      // Leaving the view the polygon runs along the plane to where it
-      // comes back; coming back it follows the rest of this edge.
-      bits |= std::uint8_t((sIn ? 1 : edgeHidden) << n);
-      const double t = (1 - s.P[2]) / (e.P[2] - s.P[2]);
-      Vertex m;
-      for (int k = 0; k < 3; ++k) {
-        m.P[k] = s.P[k] + (e.P[k] - s.P[k]) * t;
-        m.Colour[k] = s.Colour[k] + (e.Colour[k] - s.Colour[k]) * t;
-      }
-      m.U = s.U + (e.U - s.U) * t;
-      m.V = s.V + (e.V - s.V) * t;
-      m.P[2] = 1;
-      out[n++] = m;
-    }
+// Cuts the triangle to the cone of the view being shaded (ShadedProjection)
+// with the one clipper the render uses, each corner's colour and texture
+// coordinates carried along; up to eight vertices remain. `hidden` holds
+// the triangle's hidden edges on entry (bit i the edge from corner i to
+// corner i + 1) and the polygon's on return: what is left of an edge keeps
+// its bit, and an edge the clip makes along a plane is hidden. The cut
+// moves corners deep along the facet's edges, so the edges of a cut facet
+// are drawn at the depth of its plane (EdgePlaneDepth below).
+int ClipToViewCone(const Vertex in[3], Vertex out[PolygonVertexMax], std::uint8_t& hidden) {
+  ClipPolygon polygon;
+  polygon.Count = 3;
+  for (int k = 0; k < 3; ++k) {
+    polygon.X[k] = in[k].P[0], polygon.Y[k] = in[k].P[1], polygon.Z[k] = in[k].P[2];
+    for (int c = 0; c < 3; ++c) polygon.Carry3[k][c] = in[k].Colour[c];
+    polygon.Carry2[k][0] = in[k].U, polygon.Carry2[k][1] = in[k].V;
   }
-  hidden = bits;
+  polygon.EdgeMask = hidden;
+  if (!ClipPolygonToViewCone(ShadedProjection, polygon)) return 0;
+  const int n = std::min(polygon.Count, PolygonVertexMax);
+  for (int k = 0; k < n; ++k) {
+    out[k].P = {polygon.X[k], polygon.Y[k], polygon.Z[k]};
+    out[k].Colour = {polygon.Carry3[k][0], polygon.Carry3[k][1], polygon.Carry3[k][2]};
+    out[k].U = polygon.Carry2[k][0], out[k].V = polygon.Carry2[k][1];
+  }
+  hidden = polygon.EdgeMask;
   return n;
 }
 
@@ -495,6 +486,28 @@ template <class Mesh>
   FillProjectedCameraPolygon(thread, smooth, 3, box.Top, box.Bottom);
 }
 
+// The plane of a facet being shaded, for the depth of its edges.
+struct EdgePlane {
+  Vec Normal;
+  double D;  // Normal . P for every point P of the plane
+  const ViewProjection& View;
+  std::int32_t Nearer;
+};
+
+// The depth of the plane's point seen at pixel (x, y), in front of it by
+// the corner offset and Nearer steps; empty where the plane is seen edge on
+// or behind the eye.
+std::int32_t EdgePlaneDepth(const void* context, std::int32_t x, std::int32_t y) {
+  const EdgePlane& e = *static_cast<const EdgePlane*>(context);
+  const double f = e.View.FocalFactor;
+  const double across = e.Normal[2] * f + e.Normal[0] * (x - e.View.ProjectionCentreX) +
+                        e.Normal[1] * (e.View.ProjectionCentreY - y);
+  if (!(std::abs(across) > 1e-9)) return EmptyDepth;
+  const double z = e.D * f / across;
+  if (!(z > 1e-5)) return EmptyDepth;
+  return CameraVertexDepth(z) + e.Nearer;
+}
+
 template <class Mesh>
 void ShadeCamera(int thread, std::int32_t f) {
   thread = std::clamp(thread, 1, RasterThreadMax);
@@ -539,7 +552,7 @@ void ShadeCamera(int thread, std::int32_t f) {
   int n = 3;
   std::uint8_t hidden = Mesh::HiddenEdges(f);
   if (nearCut) {
-    n = ClipNearPlane(lit, clipped, hidden);
+    n = ClipToViewCone(lit, clipped, hidden);
     polygon = clipped;
   }
   if (n < 3) return;
@@ -558,22 +571,28 @@ void ShadeCamera(int thread, std::int32_t f) {
     else FillCameraPolygon(thread, smooth, n, look.Textured);
   }
   if (edges) {
-    // Edges of the drawn polygon; the edge the near plane made stays
-    // hidden unless every edge is asked for, or the facet is picked.
-    const CameraScanProjection& pr = ShadedProjection;
+    // Edges of the drawn polygon; the edges the cut made stay hidden
+    // unless every edge is asked for, or the facet is picked.
+    const ViewProjection& pr = ShadedProjection;
     std::int32_t sx[PolygonVertexMax], sy[PolygonVertexMax], sz[PolygonVertexMax];
     for (int k = 0; k < n; ++k) {
       const double scale = pr.FocalFactor / polygon[k].P[2];
-      sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.CentreX;
-      sy[k] = pr.CentreY - static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[1] * scale, -1e9, 1e9)));
+      sx[k] = static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[0] * scale, -1e9, 1e9))) + pr.ProjectionCentreX;
+      sy[k] = pr.ProjectionCentreY - static_cast<std::int32_t>(std::lround(std::clamp(polygon[k].P[1] * scale, -1e9, 1e9)));
       // Over its own surface a subdivided facet's lines lie a step nearer.
       sz[k] = CameraVertexDepth(polygon[k].P[2]) + (Mesh::Subdivided ? 1 : 0);
     }
     ThreadFacetColour[thread] = ShadedWireColour;
+    // A cut facet's corners lie far apart in depth: its edges take the
+    // depth of its plane at each pixel, as the fill does, and keep the half
+    // unit in front of it that a corner's depth has.
+    const EdgePlane plane{normal, facing, pr, Mesh::Subdivided ? 1 : 0};
     for (int k = 0; k < n; ++k) {
       const int next = (k + 1) % n;
       const bool drawn = Mesh::Subdivided || picked || ShadedEdgesAll != 0 || (hidden >> k & 1) == 0;
-      if (drawn) RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
+      if (!drawn) continue;
+      if (nearCut) RasterLinePixelDepthThread(thread, sx[k], sy[k], sx[next], sy[next], 1, EdgePlaneDepth, &plane);
+      else RasterLineDepthThread(thread, sx[k], sy[k], sz[k], sx[next], sy[next], sz[next], 1);
     }
   }
   if (!picked) return;

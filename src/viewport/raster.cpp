@@ -497,6 +497,26 @@ void RasterLineDepth(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int
   });
 }
 
+void RasterLinePixelDepthThread(int thread, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                                std::int32_t mode, PixelDepthFunction depthAt, const void* context) {
+  const Target t = CurrentTarget();
+  std::int32_t z1 = 0, z2 = 0;
+  if (!PrepareLineEnds(t, x1, y1, z1, x2, y2, z2, mode)) return;
+  if (t.Colour == nullptr || t.Depth == nullptr) return;
+  const RasterRgb colour = ThreadFacetColour[ClampThread(thread)];
+  const LineWalk w = OrderLine(x1, y1, x2, y2);
+  std::int32_t claimed = -1;
+  WalkLine(w, t, [&](std::int32_t x, std::int32_t y, std::int64_t) {
+    if (!ThreadRowInside(y)) return;
+    if (y != claimed) {
+      ClaimRasterRow(thread, y);
+      claimed = y;
+    }
+    ThreadPixel(t, PixelIndex(t, x, y), depthAt(context, x, y), colour);
+  });
+  ReleaseRasterRow(thread);
+}
+
 void RasterLineDepthThread(int thread, std::int32_t x1, std::int32_t y1, std::int32_t z1,
                            std::int32_t x2, std::int32_t y2, std::int32_t z2, std::int32_t mode) {
   const Target t = CurrentTarget();

@@ -230,6 +230,12 @@ void RasterLineDepth(std::int32_t x1, std::int32_t y1, std::int32_t z1, std::int
 // A solid depth-tested line in the thread's facet colour, rows claimed.
 void RasterLineDepthThread(int thread, std::int32_t x1, std::int32_t y1, std::int32_t z1,
                            std::int32_t x2, std::int32_t y2, std::int32_t z2, std::int32_t mode);
+// The same with each pixel's depth from depthAt(context, x, y) rather than
+// run evenly between the ends': a facet's edge at the depth of its own
+// plane, which a depth run between ends far apart in depth falls behind.
+using PixelDepthFunction = std::int32_t (*)(const void* context, std::int32_t x, std::int32_t y);
+void RasterLinePixelDepthThread(int thread, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                                std::int32_t mode, PixelDepthFunction depthAt, const void* context);
 
 // ---- Rectangles -----------------------------------------------------------------------
 

@@ -110,20 +110,20 @@ void Subdivide(int thread, int level, bool smooth, bool textured, const CameraPo
 }  // namespace
 
 ScreenPoint ProjectCameraPoint(double x, double y, double z) {
-  const CameraScanProjection& pr = ShadedProjection;
+  const ViewProjection& pr = ShadedProjection;
   const double scale = pr.FocalFactor / z;
-  return {ScreenCoordinate(x * scale) + pr.CentreX, pr.CentreY - ScreenCoordinate(y * scale)};
+  return {ScreenCoordinate(x * scale) + pr.ProjectionCentreX, pr.ProjectionCentreY - ScreenCoordinate(y * scale)};
 }
 
 void ProjectCameraPointRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
                              ScreenPoint* out) {
   // A copy of the projection: the stores into `out` could otherwise alias
   // its centre and make every point read it again.
-  const CameraScanProjection pr = ShadedProjection;
+  const ViewProjection pr = ShadedProjection;
   for (std::int32_t p = first; p <= last; ++p) {
     if (!(z[p] > 1)) continue;
     const double scale = pr.FocalFactor / z[p];
-    out[p] = {ScreenCoordinate(x[p] * scale) + pr.CentreX, pr.CentreY - ScreenCoordinate(y[p] * scale)};
+    out[p] = {ScreenCoordinate(x[p] * scale) + pr.ProjectionCentreX, pr.ProjectionCentreY - ScreenCoordinate(y[p] * scale)};
   }
 }
 
@@ -183,8 +183,8 @@ template <bool Smooth, bool Textured, bool Stippled>
 void ScanCamera(int thread, int n, std::int32_t yTop, std::int32_t yBottom) {
   thread = std::clamp(thread, 1, RasterThreadMax);
   const fill::Buffers b = fill::CurrentBuffers();
-  const fill::CameraDepth camera{ShadedProjection.FocalFactor, double(ShadedProjection.CentreX),
-                                 double(ShadedProjection.CentreY)};
+  const fill::CameraDepth camera{ShadedProjection.FocalFactor, double(ShadedProjection.ProjectionCentreX),
+                                 double(ShadedProjection.ProjectionCentreY)};
   fill::FillRows<Smooth, Textured, Stippled, true>(thread, n, std::max(yTop, b.RegionYMin),
                                                    std::min(yBottom, b.RegionYMax) - 1, camera, b);
 }

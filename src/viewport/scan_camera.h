@@ -12,17 +12,15 @@
 #include <array>
 #include <cstdint>
 
+#include "core/view_projection.h"
+
 namespace hv {
 
-// The projection of the camera view being drawn: a camera-space point
-// (X, Y, Z) lies at x = round(X f / Z) + CentreX, y = CentreY - round(Y f / Z).
-// The shaded view sets it from the view's projection before its jobs run.
-struct CameraScanProjection {
-  double FocalFactor = 1;
-  std::int32_t CentreX = 0;
-  std::int32_t CentreY = 0;
-};
-inline CameraScanProjection ShadedProjection{};
+// The projection of the camera view being drawn, as the shading workers
+// read it: a camera-space point (X, Y, Z) lies at x = round(X f / Z) +
+// ProjectionCentreX, y = ProjectionCentreY - round(Y f / Z). The shaded
+// view copies ViewportView here before its jobs run.
+inline ViewProjection ShadedProjection{1, 0, 0, 1, 1, {0, 0, 0, 0}};
 
 using CameraPoint = std::array<double, 3>;
 

@@ -368,34 +368,26 @@ void DrawOpenGlPreview() {
       if (s.fill) TakeFacetLook(s, f, textures);
       const std::vector<Coords3> uvIn = s.uvq;
       s.uvq.clear();
-      // Cut at the near plane; the cut edges are never drawn as lines.
+      // Cut to the view cone by the one clipper, the corner normals and
+      // texture coordinates carried; the edges the cut makes are never
+      // drawn as lines.
+      const bool withUv = uvIn.size() == 3;
+      ClipPolygon cut;
+      cut.Count = 3;
+      for (int k = 0; k < 3; ++k) {
+        cut.X[k] = in[std::size_t(k)][0], cut.Y[k] = in[std::size_t(k)][1], cut.Z[k] = in[std::size_t(k)][2];
+        for (int c = 0; c < 3; ++c) cut.Carry3[k][c] = normalsIn[std::size_t(k)][std::size_t(c)];
+        cut.Carry2[k][0] = withUv ? uvIn[std::size_t(k)][0] : 0;
+        cut.Carry2[k][1] = withUv ? uvIn[std::size_t(k)][1] : 0;
+      }
+      cut.EdgeMask = FacetEdgeLines[facet];
+      if (!ClipPolygonToViewCone(ViewportView, cut)) continue;
       std::vector<Coords3> positions, normals;
-      std::uint8_t edgeBits = 0;
-      const std::uint8_t facetBits = FacetEdgeLines[facet];
-      for (std::size_t k = 0; k < 3; ++k) {
-        const Coords3& p = in[k];
-        const Coords3& q = in[(k + 1) % 3];
-        const bool pIn = p[2] >= 1.001, qIn = q[2] >= 1.001;
-        const bool withUv = uvIn.size() == 3;
-        if (pIn) {
-          positions.push_back(p);
-          normals.push_back(normalsIn[k]);
-          if (withUv) s.uvq.push_back({uvIn[k][0], uvIn[k][1], 1 / p[2]});
-          if ((facetBits >> k) & 1) edgeBits = std::uint8_t(edgeBits | (1u << (positions.size() - 1)));
-        }
-        if (pIn != qIn) {
-          const double t = (1.001 - p[2]) / (q[2] - p[2]);
-          positions.push_back({p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), 1.001});
-          normals.push_back(normalsIn[k]);
-          if (withUv) {
-            const Coords3& a = uvIn[k];
-            const Coords3& b = uvIn[(k + 1) % 3];
-            s.uvq.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 1 / 1.001});
-          }
-          // The edge leaving the crossing: along the old edge when entering, a
-          // cut edge when leaving.
-          if (pIn || ((facetBits >> k) & 1)) edgeBits = std::uint8_t(edgeBits | (1u << (positions.size() - 1)));
-        }
+      const std::uint8_t edgeBits = cut.EdgeMask;
+      for (int k = 0; k < cut.Count; ++k) {
+        positions.push_back({cut.X[k], cut.Y[k], cut.Z[k]});
+        normals.push_back({cut.Carry3[k][0], cut.Carry3[k][1], cut.Carry3[k][2]});
+        if (withUv) s.uvq.push_back({cut.Carry2[k][0], cut.Carry2[k][1], 1 / cut.Z[k]});
       }
       if (positions.size() < 3) continue;
       std::vector<std::array<std::int32_t, 3>> vertices;

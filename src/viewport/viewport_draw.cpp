@@ -200,7 +200,7 @@ bool DrawShadedSoftware(bool camera, bool overlays = true) {
   if (camera) {
     if (mode >= 3) CollectPreviewLights(true);
     TransformDrawnPointsToCamera();
-    ShadedProjection = {ProjectionFocalFactor, ProjectionCentreX, ProjectionCentreY};
+    ShadedProjection = ViewportView;
     SwapDrawnPointsWithCameraSpace();
     stopped = prepare(0) ? 255 : DrawShadedViewThreaded();
     SwapDrawnPointsWithCameraSpace();

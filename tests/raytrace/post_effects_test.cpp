@@ -84,6 +84,25 @@ TEST(GlowMaskTest, StarBehindTheCameraDrawsNothing) {
   EXPECT_EQ(p.Count, 0);
 }
 
+// The glow's polygons are cut by the render's one clipper: a corner made
+// on the near plane lies on z = 1 (its own copy crossed at z = 1.001), and
+// its intensity is carried from the corners it lies between.
+TEST(GlowMaskTest, AGlowPolygonCutByTheNearPlaneIsCutAtDepthOne) {
+  const ViewProjection saved = View;
+  View.FocalFactor = 100000;
+  View.ProjectionCentreX = 16000;
+  View.ProjectionCentreY = 16000;
+  View.ViewConeSlopeX = View.ViewConeSlopeY = 1;
+  View.DrawRegion = {0, 32000, 0, 32000};
+  const GlowPolygon p = ClipAndProjectGlowPolygon({0, 0, 0.5}, {-1, 0, 5}, {1, 0, 5}, 0, 1, 1);
+  View = saved;
+  ASSERT_EQ(p.Count, 4);
+  // Edge 0-1 crosses z = 1 at t = 1/9, x = -1/9: column 16000 - 11111.
+  EXPECT_EQ(p.X[0], 16000 - 11111);
+  EXPECT_NEAR(p.Intensity[0], 1.0 / 9, 1e-12);
+  EXPECT_EQ(p.X[3], 16000 + 11111);
+}
+
 TEST(DepthOfFieldTest, FocusKeepsThePixelAndACutKernelDarkensTheBorder) {
   ImageBuffers(200, 1000);
   Trace.DepthOfFieldDistance = 1000;

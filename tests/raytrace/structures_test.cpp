@@ -35,18 +35,18 @@ using testing::MeshData;
 TEST(ViewCone, OutcodesAndPlaneTests) {
   View.ViewConeSlopeX = 1;
   View.ViewConeSlopeY = 0.5;
-  EXPECT_EQ(ViewConeOutcode(0, 0, 1.001), 0);
-  EXPECT_EQ(ClipTestAgainstPlane(5, 0, 0, 1.001), 0);
-  EXPECT_EQ(ViewConeOutcode(0, 0, 1.0), 5);
-  EXPECT_EQ(ClipTestAgainstPlane(5, 0, 0, 1.0), 5);
-  EXPECT_EQ(ViewConeOutcode(0, 5.0005, 10), 0) << "within the tolerance";
-  EXPECT_EQ(ClipTestAgainstPlane(1, 0, 5.0005, 10), 1);
-  EXPECT_EQ(ClipTestAgainstPlane(3, 0, -5.0005, 10), 3);
-  EXPECT_EQ(ViewConeOutcode(20, 20, 10), 1) << "outside top and right: the first test";
-  EXPECT_EQ(ViewConeOutcode(0, 0, -1), 1);
-  EXPECT_EQ(ViewConeOutcode(0, 0, 0), 5);
-  EXPECT_EQ(ClipTestAgainstPlane(2, 10, 0, 10), 0) << "exactly on a side plane";
-  EXPECT_EQ(ClipTestAgainstPlane(9, 1e9, 1e9, -1), 0);
+  EXPECT_EQ(ViewConeOutcode(View, 0, 0, 1.001), 0);
+  EXPECT_EQ(ClipTestAgainstPlane(View, 5, 0, 0, 1.001), 0);
+  EXPECT_EQ(ViewConeOutcode(View, 0, 0, 1.0), 5);
+  EXPECT_EQ(ClipTestAgainstPlane(View, 5, 0, 0, 1.0), 5);
+  EXPECT_EQ(ViewConeOutcode(View, 0, 5.0005, 10), 0) << "within the tolerance";
+  EXPECT_EQ(ClipTestAgainstPlane(View, 1, 0, 5.0005, 10), 1);
+  EXPECT_EQ(ClipTestAgainstPlane(View, 3, 0, -5.0005, 10), 3);
+  EXPECT_EQ(ViewConeOutcode(View, 20, 20, 10), 1) << "outside top and right: the first test";
+  EXPECT_EQ(ViewConeOutcode(View, 0, 0, -1), 1);
+  EXPECT_EQ(ViewConeOutcode(View, 0, 0, 0), 5);
+  EXPECT_EQ(ClipTestAgainstPlane(View, 2, 10, 0, 10), 0) << "exactly on a side plane";
+  EXPECT_EQ(ClipTestAgainstPlane(View, 9, 1e9, 1e9, -1), 0);
 }
 
 int ClipTriangle(const Coords3& a, const Coords3& b, const Coords3& c) {
@@ -89,6 +89,14 @@ TEST(FaceClip, ProjectionRoundsHalfToEvenAndClampsFirst) {
   EXPECT_EQ(ProjectToRow(2.5, 1), -2);
   EXPECT_EQ(ProjectToColumn(1e300, 1e-300), 2147483647);
   EXPECT_EQ(ProjectToColumn(-1e300, 1e-300), -2147483647 - 1);
+  // Rounded before the centre is added, as the views place a point: with
+  // an odd centre, rounding the sum 3.5 would give 4.
+  View.ProjectionCentreX = 1;
+  View.ProjectionCentreY = 1;
+  EXPECT_EQ(ProjectToColumn(2.5, 1), 3);
+  EXPECT_EQ(ProjectToRow(2.5, 1), -1);
+  View.ProjectionCentreX = 100;
+  EXPECT_EQ(ProjectToColumn(1e300, 1e-300), 2147483647) << "the sum held in range";
 }
 
 // ---- Cell masks ------------------------------------------------------------
@@ -627,7 +635,7 @@ TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
       if (k == 0) {
         bool outside = false;
         for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
-          outside = outside || ViewConeOutcode(PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0;
+          outside = outside || ViewConeOutcode(View, PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0;
         clipped += outside;
       }
     }

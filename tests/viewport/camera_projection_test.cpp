@@ -31,11 +31,11 @@ class CameraProjectionTest : public ::testing::Test {
     ViewportRecords[1].DepthBuffer = reinterpret_cast<std::uint8_t*>(depth.data());
     DrawRegion[0] = {0, 79, 0, 59, 40, 30};
     // f = 40: a 90 degree wide cone across the 80 pixels.
-    ProjectionFocalFactor = 40;
-    ProjectionCentreX = 40;
-    ProjectionCentreY = 30;
-    ViewConeSlopeX = 80 / 80.0;
-    ViewConeSlopeY = 60 / 80.0;
+    ViewportView.FocalFactor = 40;
+    ViewportView.ProjectionCentreX = 40;
+    ViewportView.ProjectionCentreY = 30;
+    ViewportView.ViewConeSlopeX = 80 / 80.0;
+    ViewportView.ViewConeSlopeY = 60 / 80.0;
     UseRasterColour(255, 255, 255);
   }
   void TearDown() override { ViewportRecords[1] = ViewportRecord{}; }
@@ -73,6 +73,9 @@ const ConeCase ConeCases[] = {
     {"both above the top plane", {0, 100, 10}, {5, 200, 20}, false},
     {"beside the cone past two side planes", {-100, 70, 10}, {100, 200, 20}, false},
     {"near-clipped end then outside a side", {0, 0, -10}, {100, 0, 20}, false},
+    // Seen between z = 1 and z = 1.36, where it leaves through the right
+    // side; the near plane's crossing failed the outcode and lost it.
+    {"in through the near plane, out through a side", {0, 0, 0.5}, {15, 0, 10}, true},
 };
 
 TEST_F(CameraProjectionTest, ViewConeClipTable) {

@@ -187,11 +187,11 @@ TEST_F(MotionPathTest, CameraViewsDotOnlyTheFramesBetweenKeys) {
   CurrentViewKind = 0;
   ViewportRecords[1].ViewKind = 0;
   DrawRegion[0] = DrawRegion[1];
-  ProjectionFocalFactor = 100;
-  ProjectionCentreX = OriginX + 70;
-  ProjectionCentreY = OriginY;
-  ViewConeSlopeX = Width / 200.0;
-  ViewConeSlopeY = Height / 200.0;
+  ViewportView.FocalFactor = 100;
+  ViewportView.ProjectionCentreX = OriginX + 70;
+  ViewportView.ProjectionCentreY = OriginY;
+  ViewportView.ViewConeSlopeX = Width / 200.0;
+  ViewportView.ViewConeSlopeY = Height / 200.0;
   ViewPosition = {0, 0, 0};
   SetIdentityMatrix(TransformMatrix);
   LoadTransformMatrix();

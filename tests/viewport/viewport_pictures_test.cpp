@@ -423,6 +423,32 @@ TEST_F(ViewportPicturesTest, AnObjectAroundTheCameraIsDrawn) {
   EXPECT_GT(lit, 0);
 }
 
+// The walls of a room around the eye are cut by the near plane and the
+// sides of the view: both paths cut them with the one clipper and fill
+// the whole view with them, alike.
+TEST_F(ViewportPicturesTest, TheWallsOfARoomAroundTheCameraFillTheViewOnBothPaths) {
+  ASSERT_TRUE(UseGl(false));
+  const Picture before = Render(0, 2);
+  const int room = AddCube("room", -3000, 3000, -3000, 3000, -3000, 3000);
+  SetDisplayBox(room);
+  ObjectOpen[std::size_t(room)] = 1;  // seen from inside
+  const Picture software = Render(0, 2);
+  ASSERT_TRUE(UseGl(true));
+  const Picture gl = Render(0, 2);
+  const int pixels = Width * Height;
+  // Unlit mode 2 fills in the material colour, white: the walls are all
+  // the view shows but the sphere's wires in front of them.
+  const auto white = [](const Picture& p) {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3) n += p.rgb[i] > 200 && p.rgb[i + 1] > 200 && p.rgb[i + 2] > 200;
+    return n;
+  };
+  EXPECT_LT(white(before), pixels * 2 / 3);
+  EXPECT_GT(white(software), pixels * 9 / 10);
+  EXPECT_GT(white(gl), pixels * 9 / 10);
+  EXPECT_LT(DifferingPixels(gl, software.rgb, 24), pixels / 20);
+}
+
 // Looks for the OpenGL views: the cube textured with a red and a blue
 // texel (all its corners at u 0.25: red), with red cut away by the colour
 // key and a green base colour shown instead, or untextured and fully
