@@ -26,12 +26,10 @@ void PrepareObjectsParallel();
 // (this thread takes the first); a range whose thread cannot be made runs
 // on this thread. Returns when every range is done.
 void RunFacetRanges(int count, const std::function<void(int, int)>& body);
-// Runs body(part) for part 0..parts-1, each on a thread of its own (this
-// thread takes part 0); a part whose thread cannot be made runs on this
-// thread. Returns when every part is done.
+// Runs body(part) for part 0..parts-1 on this thread and up to parts - 1
+// workers of the pool (core/parallel.h), each part once; a part is not a
+// thread's index. Returns when every part is done.
 void RunOnRenderThreads(int parts, const std::function<void(int)>& body);
-// Worker body of that loop; returns 77.
-int ObjectPrepWorkerThread(int thread);
 // Planes (FacetNormalX..FacetPlaneOffset of scene.h) and, for smooth
 // objects, the corner normals and flat marks (FacetSmoothOff 2 = smooth but
 // without a joined non-coplanar neighbour, shaded flat).
