@@ -382,8 +382,8 @@ void ClassifyFacetsInside(int a, int b) {
   const int top = ObjectLastFacet[ObjectCount];
   if (GeometryWorkCapacity() < top && !EnsureGeometryCapacity(0, 0)) return;
   for (int f = 0; f <= top && f < int(PointMark.size()); ++f) PointMark[f] = 0;
-  // The ray sets and the pieces only read the scene: B's are found here
-  // while A's are found on a helper thread. Where pieces classify, few
+  // The ray sets and the pieces only read the scene: A's and B's are found
+  // at the same time (RunSideBySide). Where pieces classify, few
   // rays are cast and the ray sets need no facet table; a facet table
   // comes after all where an operand turns out open.
   ObjectRays raysOfA, raysOfB;

@@ -139,6 +139,7 @@ bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work) {
       if (OnMainThread() && PollBooleanProgress(finished)) stop = true;
     }
   }, std::clamp(std::min(RenderWorkerCount, blocks), 1, ParallelThreadMax), &stop);
+  if (!OnMainThread()) return !stop;  // the main thread polls the cancel later
   return !stop && !PollBooleanProgress(done.load());
 }
 
