@@ -1,6 +1,6 @@
 // The pool of worker threads and its loops (parallel.h).
 //
-// Contents: the pool / running a loop / the loops
+// Contents: the pool / running a loop / background tasks / the loops
 #include "core/parallel.h"
 
 #include <array>
@@ -198,6 +198,69 @@ int ParallelRun(int threads, ParallelBody<void(int)> body) {
   EnsureWorkersLocked(std::max(threads, ParallelThreadCount()) - 1);
   return RunOnClaimed(loop, claimed, ClaimWorkers(threads - 1, claimed));
 }
+
+// ---- Background tasks -------------------------------------------------------------
+
+namespace {
+
+// A task's loop record and the adapter its body is called through.
+struct TaskLoop {
+  Loop Record;
+  std::function<void(int)> Adapter;
+  ParallelBody<void(int)> Call{Adapter};
+};
+
+}  // namespace
+
+void BackgroundTask::Start(std::function<void()> body) {
+  Finish();
+  error_ = nullptr;
+  body_ = std::move(body);
+  std::array<int, ParallelThreadMax> claimed{};
+  int got = 0;
+  if (ParallelThreadCount() > 1) {
+    if (!InsideLoop) {
+      std::lock_guard lock(OutermostLoop);
+      EnsureWorkersLocked(ParallelThreadCount() - 1);
+    }
+    got = ClaimWorkers(1, claimed);
+  }
+  if (got == 0) {
+    try {
+      body_();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    return;
+  }
+  auto loop = std::make_shared<TaskLoop>();
+  loop->Adapter = [this](int) { body_(); };
+  loop->Record.Body = &loop->Call;
+  loop_ = loop;
+  worker_ = claimed[0];
+  PoolWorker& worker = Workers[std::size_t(worker_)];
+  worker.Task = &loop->Record;
+  worker.State.store(WorkerBusy, std::memory_order_release);
+  worker.State.notify_one();
+}
+
+void BackgroundTask::Finish() {
+  if (worker_ == 0) return;
+  PoolWorker& worker = Workers[std::size_t(worker_)];
+  WaitWhile(worker.State, WorkerBusy);
+  worker.Task = nullptr;
+  worker.Claimed.store(false, std::memory_order_release);
+  error_ = static_cast<TaskLoop*>(loop_.get())->Record.Error;
+  loop_.reset();
+  worker_ = 0;
+}
+
+void BackgroundTask::Wait() {
+  Finish();
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+BackgroundTask::~BackgroundTask() { Finish(); }
 
 // ---- The loops --------------------------------------------------------------------
 

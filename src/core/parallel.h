@@ -39,6 +39,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -109,6 +111,35 @@ int ParallelRun(int threads, ParallelBody<void(int)> body);
 // reads true. Returns true when every chunk was taken.
 bool ParallelFor(std::int64_t count, std::int64_t grain, ParallelBody<void(std::int64_t, std::int64_t, int)> body,
                  int threads = 0, const std::atomic<bool>* stop = nullptr);
+
+// One call of a body started on a free worker of the pool while the
+// starting thread goes on with other work, for work that overlaps the
+// caller's own rather than sharing it (the boolean cut's backup copy).
+// Wait returns once the body has returned and throws what it threw. With
+// one thread allowed, or no worker free, Start runs the body itself. The
+// body follows the thread rule above: it reads what the starting thread
+// does not change until Wait, and writes only what the caller reads after.
+// Not copyable; the destructor waits (and drops an exception).
+class BackgroundTask {
+ public:
+  BackgroundTask() = default;
+  BackgroundTask(const BackgroundTask&) = delete;
+  BackgroundTask& operator=(const BackgroundTask&) = delete;
+  ~BackgroundTask();
+  // Runs body() beside the calling thread; a task already started is
+  // waited for first.
+  void Start(std::function<void()> body);
+  void Wait();
+  // True when the body ran, or runs, on a pool worker.
+  bool OnWorker() const { return worker_ > 0; }
+
+ private:
+  void Finish();
+  std::function<void()> body_;
+  std::shared_ptr<void> loop_;  // the pool's record of the call
+  int worker_ = 0;
+  std::exception_ptr error_;
+};
 
 // Below this many rows a loop of ParallelRanges is not worth a thread.
 constexpr std::size_t ParallelRangeMinimum = 16384;

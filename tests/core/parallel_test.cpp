@@ -204,6 +204,44 @@ TEST_F(ParallelPool, LoopsFromTwoThreadsTakeTurns) {
   EXPECT_EQ(sums[1].load(), 200 * 4950);
 }
 
+// A background task runs on a worker of its own while this thread goes on,
+// loops meanwhile leave its worker alone, Wait throws what it threw, and
+// with one thread allowed it runs at Start.
+TEST_F(ParallelPool, BackgroundTasksRunBesideLoopsAndReportTheirFaults) {
+  std::atomic<bool> release{false};
+  std::atomic<int> taskWorker{-1};
+  BackgroundTask task;
+  task.Start([&] {
+    taskWorker = ParallelWorkerIndex();
+    while (!release.load()) std::this_thread::yield();
+  });
+  ASSERT_TRUE(task.OnWorker());
+  while (taskWorker.load() < 0) std::this_thread::yield();
+  EXPECT_GE(taskWorker.load(), 1);
+  std::atomic<int> clashes{0};
+  std::vector<std::atomic<int>> hits(1000);
+  EXPECT_TRUE(ParallelFor(1000, 1, [&](std::int64_t begin, std::int64_t, int worker) {
+    if (worker == taskWorker.load()) ++clashes;
+    ++hits[std::size_t(begin)];
+  }, 4));
+  EXPECT_EQ(clashes.load(), 0);
+  for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+  release = true;
+  task.Wait();
+  EXPECT_FALSE(task.OnWorker());
+
+  task.Start([] { throw std::runtime_error("copy failed"); });
+  EXPECT_THROW(task.Wait(), std::runtime_error);
+  task.Wait();  // thrown once only
+
+  RenderWorkerCount = 1;
+  bool ran = false;
+  task.Start([&ran] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(task.OnWorker());
+  task.Wait();
+}
+
 // The ranges of ParallelRanges are contiguous, numbered 0..n-1 and fixed
 // by the count alone.
 TEST_F(ParallelPool, RangesCoverTheRowsInOrderedSlots) {
