@@ -3,12 +3,14 @@
 // Every piece of work the program shares out over threads (the render's
 // passes, photon shooting, the particle steps, object preparation, the
 // boolean cut, subdivision, writing an image sequence) runs through
-// ParallelRun or ParallelFor here. The pool's workers are started as the
-// first loop that wants them asks, and kept, asleep on their own flag
-// word, until the program ends: starting and ending threads at every loop
-// cost more than many of the loops themselves. (The viewport's shading
-// workers of viewport/shaded_view.cpp, tuned for draws a few hundred
-// microseconds long, are the model this pool copies.)
+// ParallelRun or ParallelFor here, and work that overlaps the caller's own
+// (the boolean cut's backup copy) through a BackgroundTask. The pool's
+// workers are started as the first loop that wants them asks, and kept,
+// asleep on their own flag word, until the program ends: starting and
+// ending threads at every loop cost more than many of the loops
+// themselves. The viewport's shading keeps workers of its own
+// (viewport/shaded_view.cpp), tuned for draws a few hundred microseconds
+// long; they are the model this pool copies.
 //
 // Thread rule (the state it concerns is the pool below and whatever a body
 // indexes by its worker number):
