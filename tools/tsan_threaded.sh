@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the test programs of the threaded code (tests/raytrace, viewport,
+# Builds the test programs of the threaded code (tests/core, raytrace, viewport,
 # render and edit) with ThreadSanitizer in their own tree (build/tsan) and
 # runs them, each as many times as asked; prints per program how many runs
 # passed and how many ended on a report. Exit status 1 when any run failed.
@@ -8,7 +8,7 @@
 #
 # -j the build and test jobs (default 4), -r the runs of each program
 # (default 1: a race that shows now and then needs several), -n runs the
-# programs as they were last built. The folders default to the four above.
+# programs as they were last built. The folders default to the five above.
 # tests/tsan.supp holds the suppressions, each with its reason; the logs of
 # the failed runs are in build/tsan/logs.
 set -euo pipefail
@@ -26,7 +26,7 @@ while getopts "j:r:n" option; do
   esac
 done
 shift $((OPTIND - 1))
-folders=("${@:-raytrace viewport render edit}")
+folders=("${@:-core raytrace viewport render edit}")
 read -r -a folders <<<"${folders[*]}"
 tree=$root/build/tsan
 

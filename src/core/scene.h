@@ -21,6 +21,8 @@
 // The main thread owns this state. While a render or a threaded viewport
 // drawing runs, up to RenderWorkerCount - 1 workers read it beside the main
 // thread, and the main thread changes nothing a worker reads. The rules:
+// - Work is shared out by the loops of core/parallel.h, which give each
+//   worker its index and keep its thread rule.
 // - Workers only read. Every growth (the Ensure... checks of capacity.h, the
 //   writing key accessors) happens on the main thread while no worker runs;
 //   workers read keys through the Read...Key accessors, which never allocate.

@@ -9,11 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/capacity.h"
+#include "core/parallel.h"
 #include "core/scene.h"
 #include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
@@ -154,19 +153,9 @@ void BuildObjectRays(ObjectRays& rays, int o, bool manyRays) {
     visit([&grid, &fill](int k, std::size_t cell) { grid.items[std::size_t(fill[cell]++)] = std::int32_t(k); });
   };
   // The three grids read the same spans and each fills only its own.
-  std::vector<std::thread> workers;
-  int next = 0;
-  if (RenderWorkerCount > 1 && count >= 4096) {
-    for (; next < 2; ++next) {
-      try {
-        workers.emplace_back(build, next);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-  for (; next < 3; ++next) build(next);
-  for (std::thread& t : workers) t.join();
+  ParallelFor(3, 1, [&build](std::int64_t first, std::int64_t last, int) {
+    for (std::int64_t g = first; g < last; ++g) build(int(g));
+  }, RenderWorkerCount > 1 && count >= 4096 ? 3 : 1);
 }
 
 // The six rays: 1 inside, 0 outside.
@@ -393,8 +382,8 @@ void ClassifyFacetsInside(int a, int b) {
   const int top = ObjectLastFacet[ObjectCount];
   if (GeometryWorkCapacity() < top && !EnsureGeometryCapacity(0, 0)) return;
   for (int f = 0; f <= top && f < int(PointMark.size()); ++f) PointMark[f] = 0;
-  // The ray sets and the pieces only read the scene: B's are found here
-  // while A's are found on a helper thread. Where pieces classify, few
+  // The ray sets and the pieces only read the scene: A's and B's are found
+  // at the same time (RunSideBySide). Where pieces classify, few
   // rays are cast and the ray sets need no facet table; a facet table
   // comes after all where an operand turns out open.
   ObjectRays raysOfA, raysOfB;

@@ -15,14 +15,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <system_error>
-#include <thread>
+#include <new>
 #include <vector>
 
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/geometry_shift.h"
 #include "core/objects.h"
+#include "core/parallel.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
@@ -49,10 +49,10 @@ namespace {
 // facets, every object's ranges and box, and the point and facet flags of
 // the whole scene (the cut clears every sub-selection). The other objects'
 // geometry only moves along the operands' ranges, so resizing the operands
-// back to their old counts brings it home. The copy is made on a helper
-// thread while the cut runs, which only reads the scene; Finish waits for
-// it and must come before the scene changes. The same thread finds which
-// operands are closed surfaces before the cut.
+// back to their old counts brings it home. The copy is made on a worker of
+// the pool (a BackgroundTask) while the cut runs, which only reads the
+// scene; Finish waits for it and must come before the scene changes. Two
+// more tasks find which operands are closed surfaces before the cut.
 class OperandBackup {
  public:
   void Start(int a, int b) {
@@ -64,25 +64,31 @@ class OperandBackup {
     }
     operands_[0].object = std::min(a, b);
     operands_[1].object = std::max(a, b);
-    copier_ = std::thread([this] {
+    copier_.Start([this] {
       for (Operand& op : operands_) Save(op);
       SaveRange(pointFlags_, PointFlags, 0, ObjectLastPoint[objects_]);
       SaveRange(facetFlags_, FacetFlags, 0, ObjectLastFacet[objects_]);
     });
-    // The closedness of each operand on a thread of its own.
-    for (std::size_t k = 0; k < 2; ++k) {
-      try {
-        closers_[k] = std::thread([this, k] { operands_[k].closed = SurfaceIsClosed(operands_[k].object); });
-      } catch (const std::system_error&) {
-        operands_[k].closed = SurfaceIsClosed(operands_[k].object);
-      }
-    }
+    // The closedness of each operand beside it.
+    for (std::size_t k = 0; k < 2; ++k)
+      closers_[k].Start([this, k] { operands_[k].closed = SurfaceIsClosed(operands_[k].object); });
   }
 
+  // A copy that ran out of memory leaves nothing to restore from; an
+  // operand whose closedness could not be found counts as open.
   void Finish() {
-    if (copier_.joinable()) copier_.join();
-    for (std::thread& t : closers_)
-      if (t.joinable()) t.join();
+    try {
+      copier_.Wait();
+    } catch (const std::bad_alloc&) {
+      copyFailed_ = true;
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+      try {
+        closers_[k].Wait();
+      } catch (const std::bad_alloc&) {
+        operands_[k].closed = false;
+      }
+    }
   }
 
   // The operands that were closed before the cut, for the classification.
@@ -94,6 +100,7 @@ class OperandBackup {
 
   void Restore() {
     Finish();
+    if (copyFailed_) return;
     if (ObjectCount != objects_) return;  // objects were deleted: nothing the copy can mend
     std::int32_t growP = 0, growF = 0;
     for (const Operand& op : operands_) {
@@ -173,8 +180,9 @@ class OperandBackup {
   std::vector<Bounds6> boxes_;
   std::array<Operand, 2> operands_;
   std::vector<std::uint32_t> pointFlags_, facetFlags_;
-  std::thread copier_;
-  std::array<std::thread, 2> closers_;
+  BackgroundTask copier_;
+  bool copyFailed_ = false;
+  std::array<BackgroundTask, 2> closers_;
 };
 
 bool Cancelled() { return BooleanCancelRequested != 0; }

@@ -8,13 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/geometry_shift.h"
+#include "core/parallel.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/boolean_classify.h"
@@ -308,21 +307,20 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
   // Each copy and each edge split writes only its own copy. The cutters of
   // both passes, which read only the scene, are found beside the copies.
   BooleanCuttersPtr byA, byB;
-  std::thread helper;
   auto prepare = [&] {
     const int threads = std::max(1, RenderWorkerCount / 2 - 1);
     byA = PrepareBooleanCutters(a, region.lo, region.hi, threads);
     byB = PrepareBooleanCutters(b, region.lo, region.hi, threads);
   };
-  if (overlap && RenderWorkerCount > 2) {
-    try {
-      helper = std::thread(prepare);
-    } catch (const std::system_error&) {
+  // The two copies and, where the operands overlap, the cutters: three
+  // tasks on the pool, the cutters' own blocks on the workers left free.
+  ParallelFor(overlap ? 3 : 2, 1, [&](std::int64_t first, std::int64_t last, int) {
+    for (std::int64_t task = first; task < last; ++task) {
+      if (task == 0) BuildBooleanWorkCopy(BooleanWorkA, a);
+      else if (task == 1) BuildBooleanWorkCopy(BooleanWorkB, b);
+      else prepare();
     }
-  }
-  RunSideBySide([a] { BuildBooleanWorkCopy(BooleanWorkA, a); }, [b] { BuildBooleanWorkCopy(BooleanWorkB, b); });
-  if (helper.joinable()) helper.join();
-  else if (overlap) prepare();
+  }, std::clamp(RenderWorkerCount, 1, 3));
   bool cancelled = false;
   if (overlap) {
     cancelled = !CutWorkCopyByCutters(*byA, BooleanWorkB);

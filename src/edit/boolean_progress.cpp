@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <system_error>
-#include <thread>
-#include <vector>
 
+#include "core/parallel.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "edit/hooks.h"
 #include "platform/controls.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
@@ -117,60 +116,30 @@ bool PollBooleanProgress(int value) {
 void Bool_Cancel_Click() { BooleanCancelRequested = 255; }
 
 void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here) {
-  std::thread helper;
-  if (RenderWorkerCount > 1) {
-    try {
-      helper = std::thread(beside);
-    } catch (const std::system_error&) {
-    }
-  }
-  if (!helper.joinable()) beside();
-  here();
-  if (helper.joinable()) helper.join();
+  ParallelFor(2, 1, [&](std::int64_t first, std::int64_t last, int) {
+    for (std::int64_t k = first; k < last; ++k) (k == 0 ? beside : here)();
+  }, RenderWorkerCount > 1 ? 2 : 1);
 }
 
 void RunQuietBlocks(int blocks, int threads, const std::function<void(int)>& work) {
-  std::atomic<int> nextBlock{0};
-  auto run = [&] {
-    for (int block = nextBlock.fetch_add(1); block < blocks; block = nextBlock.fetch_add(1)) work(block);
-  };
-  const int count = std::clamp(std::min(threads, blocks), 1, 8);
-  std::vector<std::thread> workers;
-  for (int t = 1; t < count; ++t) {
-    try {
-      workers.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;  // the threads made so far and this one share the blocks
-    }
-  }
-  run();
-  for (std::thread& t : workers) t.join();
+  ParallelFor(blocks, 1, [&work](std::int64_t first, std::int64_t last, int) {
+    for (std::int64_t block = first; block < last; ++block) work(int(block));
+  }, std::clamp(std::min(threads, blocks), 1, ParallelThreadMax));
 }
 
 bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work) {
-  std::atomic<int> nextBlock{0}, done{0};
+  std::atomic<int> done{0};
   std::atomic<bool> stop{false};
-  auto run = [&](bool main) {
-    for (;;) {
-      if (stop.load(std::memory_order_relaxed)) return;
-      const int block = nextBlock.fetch_add(1);
-      if (block >= blocks) return;
-      const int items = work(block);
+  // The progress is polled, and the events pumped, on the main thread only,
+  // after each block it did itself.
+  ParallelFor(blocks, 1, [&](std::int64_t first, std::int64_t last, int) {
+    for (std::int64_t block = first; block < last; ++block) {
+      const int items = work(int(block));
       const int finished = done.fetch_add(items) + items;
-      if (main && PollBooleanProgress(finished)) stop = true;
+      if (OnMainThread() && PollBooleanProgress(finished)) stop = true;
     }
-  };
-  const int threads = std::clamp(std::min(RenderWorkerCount, blocks), 1, 8);
-  std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      workers.emplace_back(run, false);
-    } catch (const std::system_error&) {
-      break;  // the threads made so far and the main thread share the blocks
-    }
-  }
-  run(true);
-  for (std::thread& t : workers) t.join();
+  }, std::clamp(std::min(RenderWorkerCount, blocks), 1, ParallelThreadMax), &stop);
+  if (!OnMainThread()) return !stop;  // the main thread polls the cancel later
   return !stop && !PollBooleanProgress(done.load());
 }
 

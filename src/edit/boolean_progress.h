@@ -62,10 +62,10 @@ bool RunBooleanBlocks(int blocks, const std::function<int(int)>& work);
 // cancel: for short steps, on any thread. A block must write only its own
 // results.
 void RunQuietBlocks(int blocks, int threads, const std::function<void(int)>& work);
-// Runs beside() on a helper thread while the calling thread runs here(),
+// Runs beside() and here() at the same time on the pool (core/parallel.h)
 // and returns when both are done; both on the calling thread when
-// RenderWorkerCount is 1 or no thread can be made. The two must write
-// nothing the other reads.
+// RenderWorkerCount is 1 or no worker is free. The two must write nothing
+// the other reads.
 void RunSideBySide(const std::function<void()>& beside, const std::function<void()>& here);
 
 }  // namespace hv

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "core/capacity.h"
+#include "core/parallel.h"
 #include "core/state_owners.h"
-#include "edit/parallel_ranges.h"
 #include "scenetree/hierarchy_box.h"
 
 namespace hv {

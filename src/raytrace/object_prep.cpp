@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/scene.h"
-#include "platform/threads.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/ray_context.h"
 #include "ui/reports.h"
@@ -338,16 +338,10 @@ void TakeViewportObjects() {
   }
 }
 
-int ViewportPrepWorkerThread(int) {
-  TakeViewportObjects();
-  return 77;
-}
-
 // Runs `take` on the main thread and on up to RenderWorkerCount - 1
-// workers over objects 1..ObjectCount; a worker that cannot be made leaves
-// the rest of the run to the threads that exist. With `pool`, its threads
-// take the objects and none is started here.
-void RunObjectLoop(int (*worker)(int), void (*take)(), ThreadPoolRunner pool = nullptr) {
+// workers of the pool over objects 1..ObjectCount. With `pool`, its
+// threads take the objects instead.
+void RunObjectLoop(void (*take)(), ThreadPoolRunner pool = nullptr) {
   WorkCounter.store(1);
   WorkCounterEnd = ObjectCount;
   if (pool != nullptr) {
@@ -355,25 +349,8 @@ void RunObjectLoop(int (*worker)(int), void (*take)(), ThreadPoolRunner pool = n
     else take();
     return;
   }
-  std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
-  int last = 1;
-  if (Trace.MultiThreadOn) {
-    const int n = std::min({RenderWorkerCount, ObjectCount, MaxRenderThreads});
-    for (int i = 2; i <= n; ++i) {
-      handles[i] = StartThread(worker, i);
-      if (handles[i] == 0) {
-        Trace.MultiThreadOn = 0;
-        break;
-      }
-      last = i;
-    }
-  }
-  take();
-  for (int i = 2; i <= last; ++i) {
-    if (handles[i] == 0) continue;
-    CloseThread(handles[i]);
-    handles[i] = 0;
-  }
+  const int threads = Trace.MultiThreadOn ? std::min({RenderWorkerCount, ObjectCount, MaxRenderThreads}) : 1;
+  ParallelRun(threads, [take](int) { take(); });
 }
 
 }  // namespace
@@ -388,37 +365,21 @@ void PrepareObjectForViewport(int o, int viewKind) { PrepareFacets(o, SmoothsInV
 bool PrepareObjectsForViewport(const ViewportPrepView& view, ThreadPoolRunner pool) {
   PreparedView = view;
   ViewportTooComplex.store(false);
-  RunObjectLoop(ViewportPrepWorkerThread, TakeViewportObjects, pool);
+  RunObjectLoop(TakeViewportObjects, pool);
   return ViewportTooComplex.load();
-}
-
-int ObjectPrepWorkerThread(int) {
-  TakeObjects();
-  return 77;
 }
 
 void PrepareObjectsParallel() {
   for (int o = 1; o <= ObjectCount; ++o)
     if (NeedsPreparation(o) && SplitsForRender(o)) PrepareLargeObjectForRender(o);
-  RunObjectLoop(ObjectPrepWorkerThread, TakeObjects);
+  RunObjectLoop(TakeObjects);
 }
 
 void RunOnRenderThreads(int parts, const std::function<void(int)>& body) {
   parts = std::clamp(parts, 1, MaxRenderThreads);
-  std::array<ThreadHandle, MaxRenderThreads + 1> handles{};
-  for (int part = 1; part < parts; ++part)
-    handles[static_cast<std::size_t>(part)] = StartThread([&](int p) {
-      body(p);
-      return 77;
-    }, part);
-  body(0);
-  // A part whose thread could not be made runs here.
-  for (int part = 1; part < parts; ++part) {
-    if (handles[static_cast<std::size_t>(part)] == 0)
-      body(part);
-    else
-      CloseThread(handles[static_cast<std::size_t>(part)]);
-  }
+  ParallelFor(parts, 1, [&body](std::int64_t first, std::int64_t last, int) {
+    for (std::int64_t part = first; part < last; ++part) body(int(part));
+  }, parts);
 }
 
 void RunFacetRanges(int count, const std::function<void(int, int)>& body) {

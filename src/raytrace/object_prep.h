@@ -23,15 +23,13 @@ void PrepareObjectsParallel();
 // Objects of many facets are prepared first, each by all the render threads
 // at once over ranges of its facets and points.
 // Runs body(lo, hi) over 0..count split into one range per render thread
-// (this thread takes the first); a range whose thread cannot be made runs
-// on this thread. Returns when every range is done.
+// on this thread and the pool's workers (core/parallel.h). Returns when
+// every range is done.
 void RunFacetRanges(int count, const std::function<void(int, int)>& body);
-// Runs body(part) for part 0..parts-1, each on a thread of its own (this
-// thread takes part 0); a part whose thread cannot be made runs on this
-// thread. Returns when every part is done.
+// Runs body(part) for part 0..parts-1 on this thread and up to parts - 1
+// workers of the pool (core/parallel.h), each part once; a part is not a
+// thread's index. Returns when every part is done.
 void RunOnRenderThreads(int parts, const std::function<void(int)>& body);
-// Worker body of that loop; returns 77.
-int ObjectPrepWorkerThread(int thread);
 // Planes (FacetNormalX..FacetPlaneOffset of scene.h) and, for smooth
 // objects, the corner normals and flat marks (FacetSmoothOff 2 = smooth but
 // without a joined non-coplanar neighbour, shaded flat).
@@ -56,8 +54,8 @@ using ThreadPoolRunner = void (*)(void (*task)());
 // smooth objects the corner normals of the facets that face the viewer.
 // True when a drag's budget was passed; the preparation then stops early.
 // With `pool` the objects are shared out over its threads (the viewports
-// pass the shading workers they keep), else over threads started and
-// ended for this call.
+// pass the shading workers they keep), else over the pool of
+// core/parallel.h.
 bool PrepareObjectsForViewport(const ViewportPrepView& view, ThreadPoolRunner pool = nullptr);
 // The per-object step of that loop.
 void PrepareObjectForViewport(int object, int viewKind);

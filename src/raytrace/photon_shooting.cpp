@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 #include "core/maths.h"
 #include "core/numbers.h"
+#include "core/parallel.h"
 #include "environment/lights.h"
 #include "raytrace/hit_material.h"
 #include "raytrace/object_bounds.h"
@@ -460,23 +459,18 @@ void ShootPhotonsMainThread() {
   PhotonProgressCounter.store(0);
   WorkCounter.store(1);
   PhotonSequenceIndex.store(0);
-  std::vector<std::thread> workers;
   for (int t = 2; t <= PhotonThreadCount; ++t) {
-    const bool may = RenderWorkerMayStart == nullptr || RenderWorkerMayStart(t);
-    try {
-      if (!may) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      workers.emplace_back([t] { ShootLoop(t); });
-    } catch (const std::system_error&) {
-      // The threads already running finish the pass; the rest of the run
-      // shoots on fewer threads.
-      PhotonThreadCount = t - 1;
-      RenderWorkersFailed.store(true);
-      Trace.MultiThreadOn = 0;
-      break;
-    }
+    if (RenderWorkerMayStart == nullptr || RenderWorkerMayStart(t)) continue;
+    // The threads allowed shoot this pass; the rest of the run shoots on
+    // fewer threads.
+    PhotonThreadCount = t - 1;
+    RenderWorkersFailed.store(true);
+    Trace.MultiThreadOn = 0;
+    break;
   }
-  ShootLoop(1);
-  for (std::thread& w : workers) w.join();
+  // Thread t is the pool's worker t - 1 (core/parallel.h); thread 1, this
+  // one, shows the progress.
+  ParallelRun(PhotonThreadCount, [](int worker) { ShootLoop(worker + 1); });
 }
 
 std::string FormatPhotonTime(double seconds) {

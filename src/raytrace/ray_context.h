@@ -1,7 +1,8 @@
 // The per-thread ray record and the render-wide words the tracer reads.
 //
 // Every tracing routine takes the thread number first (1 = main thread,
-// 2..RenderWorkerCount = workers) and writes its results into that thread's
+// 2..RenderWorkerCount = workers; on the pool of core/parallel.h thread
+// w + 1 is worker w) and writes its results into that thread's
 // RayContext; no two threads ever share one. The words below the record are
 // set on the main thread before the workers start and only read while they
 // run, except the stop request, which any thread may raise.

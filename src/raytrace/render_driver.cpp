@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 
+#include "core/parallel.h"
 #include "raytrace/antialias.h"
 #include "raytrace/background_shading.h"
 #include "raytrace/face_clip.h"
@@ -27,59 +28,25 @@ namespace {
 
 // ---- Workers -------------------------------------------------------------------
 
-std::array<std::thread, MaxRenderThreads + 1> Workers;
-std::array<std::atomic<bool>, MaxRenderThreads + 1> RunBits{};
-std::array<std::atomic<bool>, MaxRenderThreads + 1> ExitBits{};
-// Workers that find no row job spin briefly, then sleep on WorkerWake, which
-// the main thread advances with each job and at the end; it sleeps in turn
-// on BusyWorkers until the last worker of the job is done. Spinning alone
-// would take the cores from the threads still tracing on a loaded machine.
-std::atomic<std::uint32_t> WorkerWake{0};
-std::atomic<int> BusyWorkers{0};
-constexpr int SpinTries = 64;
-
-void WakeWorkers() {
-  WorkerWake.fetch_add(1, std::memory_order_release);
-  WorkerWake.notify_all();
-}
-// Threads 2..ThreadsInUse are running workers.
+// Each pass runs on the pool of core/parallel.h: threads 1..ThreadsInUse
+// are its workers 0..ThreadsInUse - 1 (this thread is thread 1), and every
+// thread takes items from RenderItemCounter until the pass is done.
+// Threads 2..ThreadsInUse take part in this render's passes.
 int ThreadsInUse = 1;
 int LastWorkers = 0;
-
-void EndWorkers(int last) {
-  for (int i = last; i >= 2; --i) ExitBits[i].store(true, std::memory_order_release);
-  WakeWorkers();
-  for (int i = 2; i <= last; ++i) {
-    if (Workers[i].joinable()) Workers[i].join();
-    ExitBits[i].store(false, std::memory_order_relaxed);
-  }
-}
 
 void StartWorkers() {
   ThreadsInUse = 1;
   int wanted = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
   if (!Trace.MultiThreadOn || RenderWorkersFailed.load()) wanted = 1;
   for (int i = 2; i <= wanted; ++i) {
-    RunBits[i].store(false, std::memory_order_relaxed);
-    ExitBits[i].store(false, std::memory_order_relaxed);
-    bool started = RenderWorkerMayStart == nullptr || RenderWorkerMayStart(i);
-    if (started) {
-      try {
-        Workers[i] = std::thread([i] { RenderWorkerThread(i); });
-      } catch (...) {
-        started = false;
-      }
-    }
-    if (!started) {
-      // The render goes on on the main thread alone, for good.
-      EndWorkers(i - 1);
-      ThreadsInUse = 1;
-      Trace.MultiThreadOn = 0;
-      RenderWorkersFailed.store(true);
-      return;
-    }
-    ThreadsInUse = i;
+    if (RenderWorkerMayStart == nullptr || RenderWorkerMayStart(i)) continue;
+    // The render goes on on the main thread alone, for good.
+    Trace.MultiThreadOn = 0;
+    RenderWorkersFailed.store(true);
+    return;
   }
+  ThreadsInUse = wanted;
 }
 
 // ---- Row work ------------------------------------------------------------------
@@ -450,32 +417,8 @@ int RunningRenderWorkers() { return ThreadsInUse - 1; }
 int LastRenderWorkerCount() { return LastWorkers; }
 
 void RenderPassMainThread() {
-  BusyWorkers.store(ThreadsInUse - 1, std::memory_order_relaxed);
-  for (int i = 2; i <= ThreadsInUse; ++i) RunBits[i].store(true, std::memory_order_release);
-  if (ThreadsInUse > 1) WakeWorkers();
-  PassWork(1);
-  for (int tries = 0;; ++tries) {
-    const int busy = BusyWorkers.load(std::memory_order_acquire);
-    if (busy == 0) break;
-    if (tries < SpinTries) std::this_thread::yield();
-    else BusyWorkers.wait(busy, std::memory_order_acquire);
-  }
-}
-
-int RenderWorkerThread(int thread) {
-  for (;;) {
-    const std::uint32_t seen = WorkerWake.load(std::memory_order_acquire);
-    if (RunBits[thread].load(std::memory_order_acquire)) {
-      PassWork(thread);
-      RunBits[thread].store(false, std::memory_order_release);
-      if (BusyWorkers.fetch_sub(1, std::memory_order_acq_rel) == 1) BusyWorkers.notify_one();
-      continue;
-    }
-    if (ExitBits[thread].load(std::memory_order_acquire)) return 77;
-    for (int tries = 0; tries < SpinTries && WorkerWake.load(std::memory_order_acquire) == seen; ++tries)
-      std::this_thread::yield();
-    WorkerWake.wait(seen, std::memory_order_acquire);
-  }
+  static_assert(ParallelThreadMax <= MaxRenderThreads, "a pool worker without a ray context");
+  ParallelRun(ThreadsInUse, [](int worker) { PassWork(worker + 1); });
 }
 
 void RenderImage() {
@@ -511,7 +454,6 @@ void RenderImage() {
     } catch (const std::bad_alloc&) {
       TraceStopRequested.store(true);
     }
-    EndWorkers(ThreadsInUse);
     ThreadsInUse = 1;
     FireObjectsPresent = 0;
   }

@@ -101,14 +101,12 @@ inline std::atomic<bool> RenderWorkersFailed{false};
 
 // ---- Entry points --------------------------------------------------------------
 
-// One image: clears the side buffers, starts the workers, runs the passes,
-// ends the workers, runs the post effects that are switched on.
+// One image: clears the side buffers, runs the passes on this thread and
+// the pool's workers, runs the post effects that are switched on.
 void RenderImage();
-// The current pass job on thread 1 together with the workers; returns when
-// every item is done.
+// The current pass job on thread 1 together with the workers of the
+// pool (core/parallel.h); returns when every item is done.
 void RenderPassMainThread();
-// Body of worker `thread` (2..MaxRenderThreads); returns 77 when told to exit.
-int RenderWorkerThread(int thread);
 // Workers running now (0 outside a render or when single-threaded).
 int RunningRenderWorkers();
 // The workers of the last render that ran to their end (tests).

@@ -8,10 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "core/parallel.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -130,7 +129,7 @@ bool WriteImageSequence(const std::string& chosen, int type, bool alpha, bool de
   // order: the first failure is reported as a lone write reports it and
   // ends the sequence; frames after it in the same batch were already
   // written, none after the batch are.
-  const int threads = std::clamp<int>(int(std::thread::hardware_concurrency()), 1, SequenceWriteThreadMax);
+  const int threads = std::clamp(ParallelThreadCount(), 1, SequenceWriteThreadMax);
   const std::size_t slots = static_cast<std::size_t>(threads);
   std::vector<std::vector<std::uint8_t>> rgbFrames(slots), channelFrames(slots);
   std::vector<std::string> names(slots);
@@ -154,18 +153,9 @@ bool WriteImageSequence(const std::string& chosen, int type, bool alpha, bool de
                                                          needRgb ? rgbFrames[std::size_t(k)].data() : nullptr,
                                                          needChannel ? channelFrames[std::size_t(k)].data() : nullptr);
     };
-    std::vector<std::thread> workers;
-    int k = 1;
-    for (; k < batch; ++k) {
-      try {
-        workers.emplace_back(write, k);
-      } catch (const std::system_error&) {
-        break;  // this thread writes the rest
-      }
-    }
-    if (batch > 0) write(0);
-    for (int rest = k; rest < batch; ++rest) write(rest);
-    for (std::thread& t : workers) t.join();
+    ParallelFor(batch, 1, [&](std::int64_t first, std::int64_t last, int) {
+      for (std::int64_t k = first; k < last; ++k) write(int(k));
+    }, batch);
     for (int f = 0; f < batch; ++f) {
       ImageSavePath = names[std::size_t(f)];
       if (!ReportImageWriteResult(results[std::size_t(f)])) {

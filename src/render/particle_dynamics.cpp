@@ -8,13 +8,12 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <system_error>
-#include <thread>
 
 #include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "core/frames.h"
 #include "core/objects.h"
+#include "core/parallel.h"
 #include "core/particle_systems.h"
 #include "raytrace/lattice_noise.h"
 #include "raytrace/ray_context.h"
@@ -246,7 +245,7 @@ constexpr std::int32_t ThreadedStepMinimum = 40000;
 
 int ParticleStepThreadCount(std::int32_t count) {
   int n = ParticleStepThreads;
-  if (n <= 0) n = count < ThreadedStepMinimum ? 1 : int(std::thread::hardware_concurrency());
+  if (n <= 0) n = count < ThreadedStepMinimum ? 1 : ParallelThreadCount();
   return std::clamp(n, 1, MaxRenderThreads);
 }
 
@@ -275,28 +274,13 @@ void RunStepChunks(std::int32_t first, std::int32_t last, std::int32_t chunk, in
                    const std::function<void(std::int32_t, std::int32_t, int)>& work) {
   if (last < first) return;
   chunk = std::max<std::int32_t>(chunk, 1);
-  std::atomic<std::int32_t> next{first};
   // Each thread claims chunks and works them with its own step state and
-  // ray context.
-  auto claim = [&](int thread) {
-    for (;;) {
-      const std::int32_t from = next.fetch_add(chunk, std::memory_order_relaxed);
-      if (from > last) return;
-      work(from, std::min(last, from + chunk - 1), thread);
-    }
-  };
-  const std::int64_t chunks = (std::int64_t(last) - first + chunk) / chunk;
-  threads = int(std::clamp<std::int64_t>(threads, 1, std::min<std::int64_t>(chunks, MaxRenderThreads)));
-  std::vector<std::thread> workers;
-  for (int t = 2; t <= threads; ++t) {
-    try {
-      workers.emplace_back(claim, t);
-    } catch (const std::system_error&) {
-      break;  // the threads that did start, and this one, share the rest
-    }
-  }
-  claim(1);
-  for (std::thread& w : workers) w.join();
+  // ray context: thread t is the pool's worker t - 1.
+  threads = std::clamp(threads, 1, MaxRenderThreads);
+  const std::int64_t count = std::int64_t(last) - first + 1;
+  ParallelFor(count, chunk, [&](std::int64_t begin, std::int64_t end, int worker) {
+    work(std::int32_t(first + begin), std::int32_t(first + end - 1), worker + 1);
+  }, threads);
 }
 
 // ---- Source movement ---------------------------------------------------------------

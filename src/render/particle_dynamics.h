@@ -47,8 +47,9 @@ struct ParticleStepState {
 };
 inline thread_local ParticleStepState StepState;
 
-// Threads that step the 2-D particles and the copies: 0 lets the machine
-// decide (one for a small crowd, up to MaxRenderThreads for a large one).
+// Threads that step the 2-D particles and the copies: 0 lets the thread
+// count setting decide (one for a small crowd, RenderWorkerCount for a
+// large one).
 // The result does not depend on it: each particle and each copy is
 // stepped alone from the state of the frame before.
 inline int ParticleStepThreads = 0;
@@ -62,7 +63,8 @@ void Step2DParticles();
 // work of as many).
 int ParticleStepThreadCount(std::int32_t count);
 // Calls work(from, to, thread) over first..last in claimed chunks on up to
-// `threads` threads (thread 1 is the caller); returns when all are done.
+// `threads` threads of the pool (core/parallel.h; thread 1 is the caller,
+// thread t its worker t - 1); returns when all are done.
 void RunStepChunks(std::int32_t first, std::int32_t last, std::int32_t chunk, int threads,
                    const std::function<void(std::int32_t, std::int32_t, int)>& work);
 // Loads the step state from a speed, direction, friction and acceleration
