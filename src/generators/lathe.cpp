@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/geometry_shift.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "generators/extrusion.h"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/geometry_shift.h"
 #include "core/scene.h"
 #include "generators/new_object.h"
 

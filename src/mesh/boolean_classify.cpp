@@ -4,7 +4,7 @@
 // per axis into a grid over the two coordinates the ray keeps fixed; a ray
 // tests only the facets of its cell, in facet order, which keeps the rule
 // that of two hits at the same distance the first facet wins.
-#include "edit/boolean_classify.h"
+#include "mesh/boolean_classify.h"
 
 #include <algorithm>
 #include <array>
@@ -13,11 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/scene.h"
-#include "edit/boolean_pieces.h"
-#include "edit/boolean_progress.h"
-#include "raytrace/face_clip.h"
+#include "mesh/boolean_pieces.h"
+#include "mesh/boolean_steps.h"
+#include "mesh/hooks.h"
 
 namespace hv {
 
@@ -324,7 +325,7 @@ bool ClassifyChosen(int first, int count, const ObjectRays& rays, const Bounds6&
 // unless one of the facets that cast their own rays (its border and its
 // samples) disagrees; such a piece is classified facet by facet.
 bool ClassifyWithRays(int x, int o, const ObjectRays& rays, const SurfacePieces* pieces) {
-  SetBooleanStep(BooleanStepTexts[1] + ObjectName[o], ObjectFacetCount[x]);
+  CallShowBooleanStep(BooleanStepTexts[1] + ObjectName[o], ObjectFacetCount[x]);
   if (BooleanStepObserver) BooleanStepObserver(1);
   if (BooleanCancelRequested != 0) return false;
   const Bounds6 box = ObjectBox[o];

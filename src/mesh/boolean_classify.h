@@ -16,7 +16,7 @@
 // RenderWorkerCount threads (at most 8), each marking only its own facets.
 #pragma once
 
-#include "edit/boolean_cut.h"
+#include "mesh/boolean_cut.h"
 
 namespace hv {
 

@@ -1,5 +1,5 @@
 // Facet cutting (boolean_cut.h).
-#include "edit/boolean_cut.h"
+#include "mesh/boolean_cut.h"
 
 #include <algorithm>
 #include <cmath>

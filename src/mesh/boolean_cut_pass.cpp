@@ -13,7 +13,7 @@
 // results. A merge on the calling thread then numbers the new facets and
 // points as the pair-by-pair pass appends them: cutter by cutter, and for
 // one cutter in the order of the facets it splits.
-#include "edit/boolean_cut_pass.h"
+#include "mesh/boolean_cut_pass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "core/scene.h"
-#include "edit/boolean_progress.h"
+#include "mesh/boolean_steps.h"
+#include "mesh/hooks.h"
 
 namespace hv {
 
@@ -320,9 +321,9 @@ BooleanCuttersPtr PrepareBooleanCutters(int cutter, const Vector3& lo, const Vec
 
 bool CutWorkCopyByCutters(const BooleanCutters& prepared, BooleanWorkCopy& copy) {
   const int workFacets = copy.FacetSlots();
-  SetBooleanStep(BooleanStepTexts[0] + ObjectName[prepared.cutter], workFacets);
+  CallShowBooleanStep(BooleanStepTexts[0] + ObjectName[prepared.cutter], workFacets);
   if (BooleanStepObserver) BooleanStepObserver(0);
-  if (prepared.table.facet.empty()) return !PollBooleanProgress(workFacets);
+  if (prepared.table.facet.empty()) return !CallPollBooleanProgress(workFacets);
   constexpr int Block = 256;
   const int blocks = (workFacets + Block - 1) / Block;
   std::vector<BlockResult> results(static_cast<std::size_t>(blocks));

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "edit/boolean_cut.h"
+#include "mesh/boolean_cut.h"
 
 namespace hv {
 

@@ -4,7 +4,7 @@
 // other that existed when its turn came (boolean_cut_pass.h). The points
 // the cuts leave inside an edge then split the facets that hold it; those
 // facets are found in a uniform grid of the work facets.
-#include "edit/boolean_intersect.h"
+#include "mesh/boolean_intersect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +15,13 @@
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/geometry_shift.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/boolean_classify.h"
-#include "edit/boolean_cut_pass.h"
-#include "edit/boolean_progress.h"
-#include "edit/move_selection.h"
-#include "persist/project_state.h"
+#include "mesh/boolean_classify.h"
+#include "mesh/boolean_cut_pass.h"
+#include "mesh/boolean_steps.h"
+#include "mesh/hooks.h"
 #include "ui/reports.h"
 
 namespace hv {
@@ -339,7 +339,7 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
     BooleanWorkB = BooleanWorkCopy{};
   };
   if (cancelled) {
-    CloseBooleanProgress();
+    CallCloseBooleanProgress();
     release();
     return;
   }
@@ -352,14 +352,14 @@ void IntersectMeshes(int a, int b, const std::function<void()>& sceneAboutToChan
     if (boxA.Overlaps(boxB) && OperandsNested(a, b)) {
       BooleanNestedOperands = 255;
     } else {
-      CloseBooleanProgress();
+      CallCloseBooleanProgress();
       ReportBooleanNoIntersection();
     }
     ClearSubSelection(false);
     return;
   }
   if (!EnsureGeometryCapacity(newPoints, newFacets)) {
-    CloseBooleanProgress();
+    CallCloseBooleanProgress();
     ReportOutOfMemory();
     release();
     ClearSubSelection(false);

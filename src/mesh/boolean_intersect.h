@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "edit/boolean_cut.h"
+#include "mesh/boolean_cut.h"
 
 namespace hv {
 

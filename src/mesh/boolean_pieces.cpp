@@ -5,7 +5,7 @@
 // or a neighbouring one. The facets around each point are kept in flat
 // lists (a count, a running sum and a fill); an edge's partners are the
 // facets around its start point that also hold its end point.
-#include "edit/boolean_pieces.h"
+#include "mesh/boolean_pieces.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include <numeric>
 
 #include "core/scene.h"
-#include "edit/boolean_progress.h"
+#include "mesh/boolean_steps.h"
 
 namespace hv {
 

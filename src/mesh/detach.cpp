@@ -1,5 +1,5 @@
 // Detaching facets into new objects (detach.h).
-#include "edit/detach.h"
+#include "mesh/detach.h"
 
 #include <algorithm>
 #include <new>
@@ -8,18 +8,16 @@
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/geometry_shift.h"
-#include "core/requests.h"
 #include "core/objects.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/hooks.h"
-#include "edit/material_layer_choice.h"
-#include "edit/mesh_edit_state.h"
-#include "edit/move_selection.h"
-#include "edit/subdivision.h"
-#include "edit/subdivision_cache.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "mesh/hooks.h"
+#include "mesh/mesh_state.h"
+#include "mesh/subdivision.h"
+#include "mesh/subdivision_cache.h"
 #include "ui/alerts.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"
@@ -65,7 +63,7 @@ void BuildDetachedObject(int c, int n) {
   const std::string name = ObjectName[c].substr(0, 253) + "_2";
   ObjectName[n] = name;
   ComputeObjectBounds(n);
-  if (EditHookTable.finishNewObject) EditHookTable.finishNewObject();
+  if (MeshHookTable.finishNewObject) MeshHookTable.finishNewObject();
   else StoreObjectBoundingBox(n);
   ObjectName[n] = name;
   const std::uint8_t uv = ObjectUvFlags[n];

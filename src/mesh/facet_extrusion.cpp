@@ -1,5 +1,5 @@
-// Extrusion of the selected facets (extrusion.h).
-#include "edit/extrusion.h"
+// Extrusion of the selected facets (facet_extrusion.h).
+#include "mesh/facet_extrusion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "animation/time_bar.h"
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/geometry_shift.h"
@@ -15,15 +14,12 @@
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/mesh_edit_state.h"
-#include "edit/move_selection.h"
-#include "edit/subdivision.h"
-#include "edit/subdivision_cache.h"
 #include "environment/lights.h"
+#include "mesh/mesh_state.h"
+#include "mesh/subdivision.h"
+#include "mesh/subdivision_cache.h"
 #include "ui/alerts.h"
-#include "ui/pointer.h"
 #include "ui/reports.h"
-#include "viewport/viewport_redraw.h"
 
 namespace hv {
 
@@ -258,8 +254,6 @@ bool ExtrudeSelectedFacets() {
     ReportExtrudeValuesZero();
     return false;
   }
-  const bool drag = InteractiveRedraw != 0;
-  if (!drag) SetMousePointer(PointerBusy);
   LastErrorCode = 0;
   bool any = false;
   for (int o = ObjectCount; o >= 1 && LastErrorCode == 0; --o) {
@@ -274,7 +268,6 @@ bool ExtrudeSelectedFacets() {
   }
   EnsureGeometryCapacity(0, 0);
   LastErrorCode = 0;
-  if (!drag) SetMousePointer(PointerNormal);
   return any;
 }
 
@@ -297,43 +290,6 @@ void MoveSelectedAlongNormals(double distance) {
     StoreObjectBoundingBox(o);
   }
   SceneModified = 255;
-}
-
-void DragExtrudeDepth(bool firstStep, double dx, double dy) {
-  double step;
-  if (firstStep) {
-    ExtrudeDepth = 1;
-    step = 1;
-  } else {
-    step = std::fabs(dy) >= std::fabs(dx) ? dy : dx;
-    const double depth = std::clamp(ExtrudeDepth + step, -999.99, 999.99);
-    step = depth - ExtrudeDepth;
-    ExtrudeDepth = depth;
-  }
-  if (std::fabs(ExtrudeInset) <= 1e-9 && std::fabs(ExtrudeDepth) <= 1e-9) {
-    const double sign = step > 0 ? 1 : step < 0 ? -1 : 0;
-    ExtrudeDepth += sign * 0.1;
-    step += sign * 0.1;
-  }
-  InteractiveRedraw = 255;
-  if (firstStep) {
-    ExtrudeSelectedFacets();
-  } else {
-    MoveSelectedAlongNormals(step);
-    for (int o = 1; o <= ObjectCount; ++o) {
-      if (ObjectChanged[o] != 1) continue;
-      bool beyond = false;
-      for (double v : ObjectBox[o]) beyond = beyond || std::floor(std::fabs(v)) > double(WorldHalfLimit);
-      if (!beyond) continue;
-      ReportWorldBoundExceeded();
-      MoveSelectedAlongNormals(-step);
-      break;
-    }
-    LastErrorCode = 0;
-  }
-  SetAllViewportRedrawFlags(true);
-  RedrawAllViewports();
-  InteractiveRedraw = 0;
 }
 
 }  // namespace hv

@@ -10,15 +10,11 @@ namespace hv {
 // Extrudes the selected facets of every chosen plain mesh. True when some
 // object changed. Depth and inset both 0: the message and no change; no room
 // or a point beyond the world bound: that object keeps its mesh and the
-// command ends.
+// command ends. The caller shows the busy pointer and redraws (the drag of
+// the depth is edit/extrude_drag.h).
 bool ExtrudeSelectedFacets();
 // Moves the selected points of the objects with selected facets by the
 // distance along their normalised sums of the selected facets' normals.
 void MoveSelectedAlongNormals(double distance);
-// One drag step: the first extrudes with depth 1, later ones push the caps
-// by the mouse movement (screen units over the axis zoom), taken back at
-// the world bound. dx and dy: the mouse movement in view units (right and
-// up positive).
-void DragExtrudeDepth(bool firstStep, double dx, double dy);
 
 }  // namespace hv

@@ -1,7 +1,8 @@
 // Removing points and facets from mesh objects with every reference into
-// the geometry arrays kept consistent, and adding single points and facets
-// by hand. The removal engines are shared by the delete command, the weld,
-// merge and duplicate-facet commands and the booleans. Main thread only.
+// the geometry arrays kept consistent. The removal engines are shared by the
+// delete command, the weld, merge and duplicate-facet commands and the
+// booleans; adding single points and facets by hand is the point and facet
+// mode's (edit/point_facet_commands.h). Main thread only.
 #pragma once
 
 namespace hv {
@@ -22,14 +23,6 @@ void RemoveFacetsAndUnusedPoints(bool redraw, int unused = 0);
 // that no facet uses; records its undo step. Nothing when every point is
 // used.
 void RemoveIsolatedPoints();
-
-// Inserts a point at the 3-D cursor into the active object (the caller
-// records the step). False when there was no room (reported).
-bool InsertPointAtCursor();
-
-// Makes a facet of the active object's three selected points and records
-// the step. Nothing unless exactly three points are selected.
-void MakeFacetFromPoints();
 
 // The common end of a mesh command: marks the scene modified, redraws the
 // hierarchy box (rebuilt when the object count changed from objectsBefore),

@@ -1,5 +1,5 @@
 // Mesh clean-up (mesh_cleanup.h).
-#include "edit/mesh_cleanup.h"
+#include "mesh/mesh_cleanup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/scene.h"
-#include "persist/scene_reset.h"
 #include "platform/large_blocks.h"
 
 namespace hv {
@@ -356,6 +355,47 @@ void MarkEdgesByAngle(int object, double cosine, bool showOthers) {
     MarkSortedEdges<std::uint32_t>(firstFacet, count, cosine, showOthers);
   else
     MarkSortedEdges<std::uint64_t>(firstFacet, count, cosine, showOthers);
+}
+
+// ---- Degenerate facets ----------------------------------------------------------------
+
+namespace {
+
+void MoveFacet(int to, int from) {
+  FacetV1[to] = FacetV1[from];
+  FacetV2[to] = FacetV2[from];
+  FacetV3[to] = FacetV3[from];
+  FacetEdgeLines[to] = FacetEdgeLines[from];
+  FacetSmoothOff[to] = FacetSmoothOff[from];
+  FacetFlags[to] = FacetFlags[from];
+  for (int k = 0; k < 6; ++k) {
+    FacetUvA[k][to] = FacetUvA[k][from];
+    FacetUvB[k][to] = FacetUvB[k][from];
+  }
+}
+
+}  // namespace
+
+void RemoveDegenerateFacets(int object) {
+  if (object < 1 || object > ObjectCount) return;
+  const int first = ObjectFirstFacet[object];
+  const int last = ObjectLastFacet[object];
+  int kept = first;
+  for (int f = first; f <= last; ++f) {
+    if (FacetV1[f] == FacetV2[f] || FacetV2[f] == FacetV3[f] || FacetV1[f] == FacetV3[f]) continue;
+    if (kept != f) MoveFacet(kept, f);
+    ++kept;
+  }
+  const int removed = last + 1 - kept;
+  if (removed == 0) return;
+  ObjectFacetCount[object] -= removed;
+  ObjectLastFacet[object] -= removed;
+  const int end = ObjectLastFacet[ObjectCount];
+  for (int f = last + 1; f <= end; ++f) MoveFacet(f - removed, f);
+  for (int later = object + 1; later <= ObjectCount; ++later) {
+    ObjectFirstFacet[later] -= removed;
+    ObjectLastFacet[later] -= removed;
+  }
 }
 
 }  // namespace hv

@@ -25,4 +25,9 @@ void RemoveUnusedPoints(int object);
 // is above the threshold and shown otherwise; border edges keep their bits.
 void MarkEdgesByAngle(int object, double cosine, bool showOthers = false);
 
+// Deletes the object's facets with two equal corners, keeping the others in
+// order with all their per-facet values; later objects' facets follow
+// without a gap.
+void RemoveDegenerateFacets(int object);
+
 }  // namespace hv

@@ -1,5 +1,5 @@
 // Fill holes and disconnect (mesh_cracks.h).
-#include "edit/mesh_cracks.h"
+#include "mesh/mesh_cracks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include "core/geometry_shift.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/mesh_edit_state.h"
-#include "edit/subdivision_cache.h"
 #include "environment/lights.h"
+#include "mesh/mesh_state.h"
+#include "mesh/subdivision_cache.h"
 #include "ui/alerts.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"

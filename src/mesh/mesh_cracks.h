@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "edit/subdivision.h"
+#include "mesh/subdivision.h"
 
 namespace hv {
 

@@ -1,5 +1,5 @@
 // NURBS patches (nurbs.h).
-#include "generators/nurbs.h"
+#include "mesh/nurbs.h"
 
 #include <algorithm>
 #include <array>
@@ -8,13 +8,9 @@
 
 #include "core/bounds.h"
 #include "core/capacity.h"
-#include "core/objects.h"
+#include "core/curves.h"
+#include "core/geometry_shift.h"
 #include "core/scene.h"
-#include "generators/new_object.h"
-#include "generators/profile_store.h"
-#include "ui/alerts.h"
-#include "ui/reports.h"
-#include "viewport/axis_projection.h"
 
 namespace hv {
 
@@ -82,7 +78,7 @@ int WritePatchFacets(int firstFacet, std::int32_t firstPoint, int lines, int lin
 void BuildNurbsPolygons(int object) {
   const NurbsCounts counts = CountsOf(object);
   const bool closed = ObjectNurbs[object].Type == 1;
-  ObjectSegments[object] = closed ? counts.Lines : counts.Lines - 1;
+  ObjectRowLength[object] = closed ? counts.Lines : counts.Lines - 1;
   WritePatchFacets(ObjectFirstFacet[object], ObjectFirstPoint[object], counts.Lines, counts.LineLength, closed);
 }
 
@@ -161,67 +157,6 @@ void ComputeNurbsUV(int object) {
   }
 }
 
-void CreateNurbsObject() {
-  const int c = NurbsNewColumns, r = NurbsNewRows, s = NurbsNewResolution, type = NurbsNewClosed;
-  const NurbsCounts counts = ComputeNurbsCounts(c, r, s, type);
-  // The per-object arrays end at object 5000.
-  if (ObjectCount >= MaxObjectCount || !EnsureGeometryCapacity(counts.Points, counts.Facets)) {
-    ReportOutOfMemory();
-    LastErrorCode = 0;
-    return;
-  }
-  const int n = ++ObjectCount;
-  ResetObjectSlot(n);
-  ObjectOpen[n] = 1;
-  const int N = counts.Lines, L = counts.LineLength;
-  ObjectSegments[n] = type == 1 ? N : N - 1;
-  ObjectFirstPoint[n] = LastPointBefore(n) + 1;
-  ObjectPointCount[n] = N * L;
-  ObjectNurbs[n] = {std::int16_t(c), std::int16_t(r), std::uint8_t(s), std::uint8_t(type)};
-  const double D = std::min(400.0, std::max((r - 1) * 50.0, (c - 1) * 50.0));
-  const double R = D / 4;
-  const double h = D / (std::max(N, L) - 1);
-  std::int32_t p = ObjectFirstPoint[n];
-  for (int a = 1; a <= N; ++a)
-    for (int b = 1; b <= L; ++b, ++p) WriteNewPoint(p, a * h, b * h, 0);
-  ObjectLastPoint[n] = ObjectFirstPoint[n] + N * L - 1;
-  if (type == 1) {
-    for (int j = 1; j <= r; ++j) {
-      double angle = 0;
-      for (int k = 1; k <= c; ++k) {
-        const std::int32_t q = GetNurbsGridPointIndex(n, k, j);
-        PointX[q] = std::cos(angle * M_PI / 180) * R;
-        PointZ[q] = std::sin(angle * M_PI / 180) * R;
-        angle += 360.0 / c;
-      }
-    }
-    TessellateNurbsObject(n);
-  }
-  ComputeObjectBounds(n);
-  const double cx = (ObjectBoundsMinX + ObjectBoundsMaxX) / 2;
-  const double cy = (ObjectBoundsMinY + ObjectBoundsMaxY) / 2;
-  const double cz = (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2;
-  for (std::int32_t q = ObjectFirstPoint[n]; q <= ObjectLastPoint[n]; ++q) {
-    PointX[q] = PointFrame0X[q] = PointDisplayX[q] = PointX[q] - cx;
-    PointY[q] = PointFrame0Y[q] = PointDisplayY[q] = PointY[q] - cy;
-    PointZ[q] = PointFrame0Z[q] = PointDisplayZ[q] = PointZ[q] - cz;
-  }
-  ObjectBoundsMinX -= cx, ObjectBoundsMaxX -= cx;
-  ObjectBoundsMinY -= cy, ObjectBoundsMaxY -= cy;
-  ObjectBoundsMinZ -= cz, ObjectBoundsMaxZ -= cz;
-  SetNewObjectBoxAndAxes();
-  ObjectFirstFacet[n] = LastFacetBefore(n) + 1;
-  BuildNurbsPolygons(n);
-  ObjectFacetCount[n] = 2 * (L - 1) * ObjectSegments[n];
-  ObjectLastFacet[n] = ObjectFirstFacet[n] + ObjectFacetCount[n] - 1;
-  ProfileCreatorKind = KindNurbsPatch;
-  FinishNewObject();
-  ProfileCreatorKind = 0;
-  ObjectRecords[n].SmoothAngle = 60;
-  ComputeNurbsUV(n);
-  ObjectUvFlags[n] = 0xffffffffu;
-}
-
 void TessellateNurbsObject(int object) {
   const ObjectNurbsRecord& rec = ObjectNurbs[object];
   const int s = rec.Resolution;
@@ -259,6 +194,77 @@ void TessellateNurbsObject(int object) {
       FillSpan(s, q0, q1, q2, q3, [&](int i) { return q1 + i * L; });
     }
   }
+}
+
+int NurbsControlCellOf(int n, std::int32_t facet) {
+  const ObjectNurbsRecord& r = ObjectNurbs[n];
+  const NurbsCounts counts = ComputeNurbsCounts(r.Columns, r.Rows, r.Resolution, r.Type);
+  const std::int32_t offset = facet - ObjectFirstFacet[n];
+  const std::int32_t strip = 2 * (counts.LineLength - 1);
+  const int column = int(offset / strip) / (r.Resolution + 1);
+  const int row = int(offset % strip / 2) / (r.Resolution + 1);
+  return column * (r.Rows - 1) + row;
+}
+
+namespace {
+
+// The control cells of the patch that hold a facet whose bit 0 is (or is
+// not) set.
+std::vector<std::uint8_t> MarkCells(int n, bool selected, bool* any) {
+  const int cells = ObjectNurbs[n].Columns * (ObjectNurbs[n].Rows - 1);
+  std::vector<std::uint8_t> marked(std::size_t(std::max(cells, 0)), 0);
+  *any = false;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+    const int cell = NurbsControlCellOf(n, f);
+    if (((FacetFlags[f] & 1u) != 0) != selected || cell < 0 || cell >= cells) continue;
+    marked[std::size_t(cell)] = 1;
+    *any = true;
+  }
+  return marked;
+}
+
+void SetCornerBits(std::int32_t f, bool on) {
+  for (std::int32_t p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+    if (on) PointFlags[p] |= 1u;
+    else PointFlags[p] &= ~1u;
+  }
+}
+
+}  // namespace
+
+void GrowNurbsCellSelection(int n) {
+  if (n < 1 || n > ObjectCount || ObjectKind[n] != KindNurbsPatch || !NurbsLayoutValid(n)) return;
+  bool any = false;
+  const std::vector<std::uint8_t> marked = MarkCells(n, true, &any);
+  if (!any) return;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+    const int cell = NurbsControlCellOf(n, f);
+    if (cell < 0 || std::size_t(cell) >= marked.size() || !marked[std::size_t(cell)]) continue;
+    FacetFlags[f] |= 1u;
+    SetCornerBits(f, true);
+  }
+}
+
+void ShrinkNurbsCellSelection(int n, std::int32_t* count) {
+  if (n < 1 || n > ObjectCount || ObjectKind[n] != KindNurbsPatch || !NurbsLayoutValid(n)) return;
+  bool any = false;
+  const std::vector<std::uint8_t> marked = MarkCells(n, false, &any);
+  if (!any) return;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+    const int cell = NurbsControlCellOf(n, f);
+    if (cell < 0 || std::size_t(cell) >= marked.size() || !marked[std::size_t(cell)] || (FacetFlags[f] & 1u) == 0)
+      continue;
+    if (count) --*count;
+    FacetFlags[f] &= ~1u;
+    SetCornerBits(f, false);
+  }
+  bool selected = false;
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f)
+    if (FacetFlags[f] & 1u) {
+      SetCornerBits(f, true);
+      selected = true;
+    }
+  if (!selected) ObjectHasSubSelection[n] = 0;
 }
 
 }  // namespace hv

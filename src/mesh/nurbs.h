@@ -10,7 +10,8 @@ namespace hv {
 
 constexpr std::int16_t NurbsMaxResolution = 15;
 
-// The next patch's values, kept for the run.
+// The next patch's values, kept for the run (CreateNurbsObject in
+// generators/generator_dialogs.h appends one).
 inline std::int16_t NurbsNewColumns = 4;
 inline std::int16_t NurbsNewRows = 4;
 inline std::int16_t NurbsNewResolution = 2;
@@ -28,9 +29,6 @@ void BuildNurbsPolygons(int object);
 // Texture coordinates of every facet corner from the grid.
 void ComputeNurbsUV(int object);
 void ComputeNurbsCornerUV(int object, std::int32_t facet, std::int32_t point, float* u, float* v);
-// Appends a patch from the next-patch values; reports and appends nothing
-// at the object limit or without room.
-void CreateNurbsObject();
 // Recomputes every in-between point from the control points.
 void TessellateNurbsObject(int object);
 // The facet pickers keep a patch selected in whole control cells: grow
@@ -39,5 +37,8 @@ void TessellateNurbsObject(int object);
 // one, lowering *count by the facets it deselects.
 void GrowNurbsCellSelection(int object);
 void ShrinkNurbsCellSelection(int object, std::int32_t* count);
+// The control cell of a facet of the patch, numbered cell column x
+// (rows - 1) + cell row.
+int NurbsControlCellOf(int object, std::int32_t facet);
 
 }  // namespace hv

@@ -1,5 +1,5 @@
 // Subdivision and the working copies of one object's mesh (subdivision.h).
-#include "edit/subdivision.h"
+#include "mesh/subdivision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,23 +8,15 @@
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/geometry_shift.h"
-#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/hooks.h"
-#include "edit/mesh_cracks.h"
-#include "edit/mesh_edit_state.h"
-#include "edit/move_selection.h"
-#include "edit/parallel_ranges.h"
-#include "edit/subdivision_cache.h"
 #include "environment/lights.h"
-#include "platform/menus.h"
-#include "platform/window.h"
+#include "mesh/mesh_cracks.h"
+#include "mesh/mesh_state.h"
+#include "mesh/parallel_ranges.h"
+#include "mesh/subdivision_cache.h"
 #include "ui/alerts.h"
-#include "ui/language.h"
-#include "ui/pointer.h"
 #include "ui/reports.h"
-#include "viewport/viewport_redraw.h"
 
 namespace hv {
 
@@ -395,7 +387,6 @@ void WriteBackMesh(int object, const std::vector<WorkPoint>* newPoints, const st
 
 void SubdivideSelectedObjects() {
   if (SelectionMode != 0 && AnySubSelection != 1) return;
-  SetMousePointer(PointerBusy);
   LastErrorCode = 0;
   const bool smooth = SubdivSmoothMode != 0;
   for (int object = ObjectCount; object >= 1 && LastErrorCode == 0; --object) {
@@ -439,31 +430,6 @@ void SubdivideSelectedObjects() {
   }
   EnsureGeometryCapacity(0, 0);
   LastErrorCode = 0;
-  SetMousePointer(PointerNormal);
-}
-
-void SubdivideSmoothed() {
-  SubdivSmoothMode = 255;
-  SubdivideSelectedObjects();
-  SubdivSmoothMode = 0;
-  SetAllViewportRedrawFlags(true);
-  RedrawAllViewports();
-  SceneModified = 255;
-}
-
-bool ShowSubdivideMenu(int x, int y) {
-  const bool german = LanguageCode == "D";
-  const MenuHandle menu = CreatePopupMenu();
-  AppendMenu(menu, MenuString, 1,
-             german ? "harte Randkanten beibehalten (offene Fl\xc3\xa4" "chen)" : "Keep Hard Edges (Non-Solid Object)");
-  AppendMenu(menu, MenuString, 2, german ? "Alle R\xc3\xa4nder mitgl\xc3\xa4tten" : "Include All Edges");
-  const PointI at = ClientToScreen(EditMainWindow(), PointI{x, y});
-  const int chosen = TrackPopupMenu(menu, TrackLeftButton | TrackReturnCommand, at.x, at.y, EditMainWindow());
-  DestroyMenu(menu);
-  if (chosen != 1 && chosen != 2) return false;
-  SubdivKeepHardEdges = chosen == 1 ? 255 : 0;
-  SubdivideSmoothed();
-  return true;
 }
 
 }  // namespace hv

@@ -103,13 +103,9 @@ std::vector<WorkFacet> SplitFacetsInFour(int object, const std::vector<WorkEdge>
 // as they are.
 void WriteBackMesh(int object, const std::vector<WorkPoint>* points, const std::vector<WorkFacet>& facets);
 
-// The subdivide command on every chosen mesh object; the variant comes from
-// SubdivSmoothMode. The caller records the undo step.
+// Subdivides every chosen mesh object; the variant comes from
+// SubdivSmoothMode. The caller shows the busy pointer, redraws and records
+// the undo step (the commands are in edit/subdivide_command.h).
 void SubdivideSelectedObjects();
-// The smoothing variant with redraw.
-void SubdivideSmoothed();
-// The two-item pop-up of the smoothing subdivision at a main-window client
-// point; true when an item was chosen (the subdivision has then run).
-bool ShowSubdivideMenu(int x, int y);
 
 }  // namespace hv

@@ -1,14 +1,15 @@
 // The subdivision cache and the swap of subdivided meshes (subdivision_cache.h).
-#include "edit/subdivision_cache.h"
+#include "mesh/subdivision_cache.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
 #include "core/capacity.h"
+#include "core/requests.h"
 #include "core/state_owners.h"
-#include "edit/parallel_ranges.h"
-#include "scenetree/hierarchy_box.h"
+#include "mesh/parallel_ranges.h"
 
 namespace hv {
 
@@ -434,7 +435,7 @@ const SubdivisionCacheLevel* ViewportSubdivisionLevel(int object) {
     BuildSubdivisionCache(object);
     if (!CacheOf(object)) return nullptr;
     // The side panel's counts, drawn from the plain mesh, follow the levels.
-    RefreshSidePanelStatistics();
+    SidePanelStatisticsStale = 1;
   }
   const int level = std::min(ViewportSubdivisionLevels(object), CachedLevels(object));
   return &CacheOf(object)->Levels[std::size_t(level)];
@@ -452,7 +453,7 @@ bool SwapInViewportSubdivision() {
       BuildSubdivisionCache(o);
       built = true;
     }
-  if (built) RefreshSidePanelStatistics();
+  if (built) SidePanelStatisticsStale = 1;
   g_viewportSwap = true;
   const bool done = SwapInSubdividedMeshes(false, false);
   g_viewportSwap = false;
@@ -463,6 +464,22 @@ void RestoreViewportSubdivision() {
   if (SubdivMeshesSwapped == 0) return;
   RestoreEditableMeshes(false);
   SubdivMeshesSwapped = 0;
+}
+
+bool CachedViewportMesh(int object, CachedMeshView* mesh) {
+  const SubdivisionCacheLevel* l = ViewportSubdivisionLevel(object);
+  if (l == nullptr) return false;
+  static_assert(sizeof(Vec3d) == 3 * sizeof(double));
+  mesh->PointCount = int(l->Points.size());
+  mesh->Xyz = l->Points.empty() ? nullptr : &l->Points[0].X;
+  mesh->FacetCount = int(l->Facets.size());
+  mesh->Facets = l->Facets.empty() ? nullptr : reinterpret_cast<const std::uint8_t*>(l->Facets.data());
+  mesh->FacetBytes = sizeof(WorkFacet);
+  mesh->CornersAt = offsetof(WorkFacet, Corner);
+  mesh->FlagsAt = offsetof(WorkFacet, Flags);
+  mesh->UvAt = offsetof(WorkFacet, Uv);
+  mesh->SmoothOffAt = offsetof(WorkFacet, SmoothOff);
+  return true;
 }
 
 }  // namespace hv

@@ -16,12 +16,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/scene.h"
-#include "edit/subdivision.h"
+#include "mesh/subdivision.h"
 
 namespace hv {
 
@@ -42,7 +43,7 @@ struct SubdivisionCache {
 };
 
 // Per object; null without a cache. Moved with the objects, cleared for a
-// copy (the edit state owner's slot operations).
+// copy (the mesh state owner's slot operations, install.h).
 inline PerObject<std::unique_ptr<SubdivisionCache>> ObjectSubdivCache;
 
 // 255 from a swap until the caller has restored the meshes.
@@ -104,5 +105,46 @@ const SubdivisionCacheLevel* ViewportSubdivisionLevel(int object);
 // swap is in force); the arrays keep their room until the next fit.
 bool SwapInViewportSubdivision();
 void RestoreViewportSubdivision();
+// Swaps the cached viewport levels in for the life of the object.
+class ViewportSubdivisionSwap {
+ public:
+  explicit ViewportSubdivisionSwap(bool on)
+      : swapped_(on && SwapInViewportSubdivision()) {}
+  ~ViewportSubdivisionSwap() {
+    if (swapped_) RestoreViewportSubdivision();
+  }
+  ViewportSubdivisionSwap(const ViewportSubdivisionSwap&) = delete;
+  ViewportSubdivisionSwap& operator=(const ViewportSubdivisionSwap&) = delete;
+
+ private:
+  bool swapped_;
+};
+
+// The subdivided mesh of an object as the viewports read it: points as x, y, z triples, and per
+// facet, in records FacetBytes long, its three corners (point numbers from
+// 0), its flag word (material slot and selection, as FacetFlags), the
+// texture coordinates of its corners (u, v of corners 1..3 of set A, then
+// of set B) and its flat mark (as FacetSmoothOff).
+struct CachedMeshView {
+  int PointCount = 0;
+  const double* Xyz = nullptr;
+  int FacetCount = 0;
+  const std::uint8_t* Facets = nullptr;
+  std::size_t FacetBytes = 0;
+  std::size_t CornersAt = 0, FlagsAt = 0, UvAt = 0, SmoothOffAt = 0;
+
+  const std::int32_t* Corners(int f) const {
+    return reinterpret_cast<const std::int32_t*>(Facets + std::size_t(f) * FacetBytes + CornersAt);
+  }
+  std::uint32_t Flags(int f) const {
+    return *reinterpret_cast<const std::uint32_t*>(Facets + std::size_t(f) * FacetBytes + FlagsAt);
+  }
+  const float* Uv(int f) const { return reinterpret_cast<const float*>(Facets + std::size_t(f) * FacetBytes + UvAt); }
+  std::uint8_t SmoothOff(int f) const { return Facets[std::size_t(f) * FacetBytes + SmoothOffAt]; }
+};
+
+// The viewport level of an object (ViewportSubdivisionLevel) seen as
+// above; false when it has none.
+bool CachedViewportMesh(int object, CachedMeshView* mesh);
 
 }  // namespace hv

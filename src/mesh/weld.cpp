@@ -1,5 +1,5 @@
 // Weld, merge and duplicate facets (weld.h).
-#include "edit/weld.h"
+#include "mesh/weld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
-#include "edit/facet_removal.h"
-#include "edit/mesh_edit_state.h"
+#include "mesh/facet_removal.h"
+#include "mesh/mesh_state.h"
 #include "ui/pointer.h"
 
 namespace hv {

@@ -35,4 +35,4 @@ int FindCoincidentPoints(int first, int count, double tolerance, Eligible eligib
 
 }  // namespace hv
 
-#include "edit/weld_search.h"
+#include "mesh/weld_search.h"

@@ -1,4 +1,4 @@
-// Facet planes, view-cone tests, clipping and projection (face_clip.h).
+// View-cone tests, clipping and projection (face_clip.h).
 //
 // One clipper body serves the shared and the per-thread forms: it works on
 // a polygon record with its carried values and mask, and the two entry
@@ -41,32 +41,6 @@ std::int16_t ClipTestAgainstPlane(std::int16_t plane, double x, double y, double
     case 5: return z < 1.001 ? 5 : 0;
     default: return 0;
   }
-}
-
-// ---- Facet planes ----------------------------------------------------------
-
-namespace {
-
-template <class Array>
-void PlaneOf(int facet, const Array& px, const Array& py, const Array& pz, double& nx,
-             double& ny, double& nz, double& d) {
-  const int a = FacetV1[facet], b = FacetV2[facet], c = FacetV3[facet];
-  const double ex = px[b] - px[a], ey = py[b] - py[a], ez = pz[b] - pz[a];
-  const double fx = px[c] - px[a], fy = py[c] - py[a], fz = pz[c] - pz[a];
-  nx = ey * fz - ez * fy;
-  ny = ez * fx - ex * fz;
-  nz = ex * fy - ey * fx;
-  d = nx * px[a] + ny * py[a] + nz * pz[a];
-}
-
-}  // namespace
-
-void ComputeFacePlane(int facet, double& nx, double& ny, double& nz, double& d) {
-  PlaneOf(facet, PointDisplayX, PointDisplayY, PointDisplayZ, nx, ny, nz, d);
-}
-
-void ComputeFacePlaneAlt(int facet, double& nx, double& ny, double& nz, double& d) {
-  PlaneOf(facet, PointX, PointY, PointZ, nx, ny, nz, d);
 }
 
 // ---- The clipper -----------------------------------------------------------

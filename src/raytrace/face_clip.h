@@ -41,13 +41,8 @@ std::int16_t ViewConeOutcode(double x, double y, double z);
 // 0 on the inner side of the one plane, else the plane's number.
 std::int16_t ClipTestAgainstPlane(std::int16_t plane, double x, double y, double z);
 
-// ---- Facet planes ----------------------------------------------------------
-
-// (B - A) x (C - A), not normalised, and d = n . A, from the display points;
-// in camera space d < 0 means the facet faces the eye.
-void ComputeFacePlane(int facet, double& nx, double& ny, double& nz, double& d);
-// The same from the editable points of the current frame.
-void ComputeFacePlaneAlt(int facet, double& nx, double& ny, double& nz, double& d);
+// The facet planes ComputeFacePlane and ComputeFacePlaneAlt are in
+// core/bounds.h.
 
 // ---- Shared clipper --------------------------------------------------------
 

@@ -117,5 +117,7 @@ inline HierarchyStatistics SidePanelStatistics;
 // drawing the rows: for a shown mesh whose size changed outside the tree
 // (the subdivided levels of an object are built when it is first drawn).
 void RefreshSidePanelStatistics();
+// The same when SidePanelStatisticsStale asks for it (and clears it).
+void RefreshStaleSidePanelStatistics();
 
 }  // namespace hv

@@ -62,11 +62,6 @@ struct SceneTreeHooks {
   int (*dialogCaptionAndFrameHeight)() = nullptr;
   // The properties dialog's closing: every viewport flagged and repainted.
   void (*redrawFlaggedViewports)() = nullptr;
-  // Frees an object's cached subdivision levels (the mesh modelling's).
-  void (*freeSubdivisionCache)(int object) = nullptr;
-  // The point and facet counts an object shows: those of its cached
-  // subdivision level when it has one (null: its own counts).
-  void (*shownMeshCounts)(int object, int* points, int* facets) = nullptr;
   // Stores the object's values as key 0 of its kind-data track (track 3).
   void (*recordKindDataBaseKey)(int object) = nullptr;
   // The key editor's tree box (box 3): a click on row `position` with the
@@ -92,15 +87,6 @@ struct SceneTreeHooks {
 };
 
 inline SceneTreeHooks SceneTreeHookTable;
-
-inline void ShownMeshCountsOf(int object, int* points, int* facets) {
-  if (SceneTreeHookTable.shownMeshCounts) {
-    SceneTreeHookTable.shownMeshCounts(object, points, facets);
-    return;
-  }
-  *points = ObjectPointCount[std::size_t(object)];
-  *facets = ObjectFacetCount[std::size_t(object)];
-}
 
 }  // namespace hv
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/curves.h"
 #include "core/scene.h"
 #include "platform/surface.h"
 #include "viewport/axis_projection.h"

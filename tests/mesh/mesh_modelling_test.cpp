@@ -7,14 +7,16 @@
 #include <cmath>
 #include <numeric>
 
-#include "edit/facet_removal.h"
-#include "edit/mesh_cleanup.h"
-#include "edit/mesh_cracks.h"
+#include "../edit/mesh_fixture.h"
 #include "edit/mesh_edit_state.h"
-#include "edit/subdivision.h"
-#include "edit/subdivision_cache.h"
-#include "edit/weld.h"
-#include "mesh_fixture.h"
+#include "edit/point_facet_commands.h"
+#include "edit/subdivide_command.h"
+#include "mesh/facet_removal.h"
+#include "mesh/mesh_cleanup.h"
+#include "mesh/mesh_cracks.h"
+#include "mesh/subdivision.h"
+#include "mesh/subdivision_cache.h"
+#include "mesh/weld.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/hooks.h"
 
@@ -635,7 +637,6 @@ TEST_F(MeshModelling, LevelsBuiltForTheViewsBringTheSidePanelCountsUpToDate) {
   const int a = AddTetrahedron("a");
   AddCube("plain", 20, 30);
   static int shown = 0;
-  SceneTreeHookTable.shownMeshCounts = ShownMeshCounts;
   SceneTreeHookTable.showStatistics = [] { ++shown; };
   RefreshSidePanelStatistics();
   const HierarchyStatistics plain = SidePanelStatistics;
@@ -644,6 +645,7 @@ TEST_F(MeshModelling, LevelsBuiltForTheViewsBringTheSidePanelCountsUpToDate) {
   shown = 0;
   ASSERT_TRUE(SwapInViewportSubdivision());
   RestoreViewportSubdivision();
+  RefreshStaleSidePanelStatistics();  // where the viewport drawing ends
   EXPECT_EQ(shown, 1);
   // One step of the tetrahedron: a point on each of its six edges, four
   // facets for each of its four.
@@ -653,8 +655,8 @@ TEST_F(MeshModelling, LevelsBuiltForTheViewsBringTheSidePanelCountsUpToDate) {
   shown = 0;
   ASSERT_TRUE(SwapInViewportSubdivision());
   RestoreViewportSubdivision();
+  RefreshStaleSidePanelStatistics();
   EXPECT_EQ(shown, 0);
-  SceneTreeHookTable.shownMeshCounts = nullptr;
   SceneTreeHookTable.showStatistics = nullptr;
 }
 

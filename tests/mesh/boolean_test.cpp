@@ -4,18 +4,18 @@
 
 #include "boolean_fixture.h"
 #include "core/capacity.h"
-#include "edit/boolean_classify.h"
 #include "edit/boolean_commands.h"
-#include "edit/boolean_cut.h"
-#include "edit/boolean_cut_pass.h"
 #include "edit/boolean_drivers.h"
-#include "edit/boolean_intersect.h"
-#include "edit/boolean_pieces.h"
 #include "edit/boolean_progress.h"
-#include "edit/mesh_cleanup.h"
+#include "mesh/boolean_classify.h"
+#include "mesh/boolean_cut.h"
+#include "mesh/boolean_cut_pass.h"
+#include "mesh/boolean_intersect.h"
+#include "mesh/boolean_pieces.h"
+#include "mesh/mesh_cleanup.h"
+#include "platform/dialogs.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
-#include "platform/dialogs.h"
 
 namespace hv::testing {
 namespace {
