@@ -10,8 +10,8 @@
 #include "core/scene.h"
 #include "generators/extrusion.h"
 #include "generators/new_object.h"
+#include "generators/profile_caps.h"
 #include "generators/profile_store.h"
-#include "generators/triangulation.h"
 #include "ui/reports.h"
 
 namespace hv {
