@@ -26,9 +26,9 @@
 #include "core/scene.h"
 #include "generators/lathe.h"
 #include "generators/new_object.h"
-#include "generators/nurbs.h"
 #include "generators/profile_store.h"
 #include "generators/text_outlines.h"
+#include "mesh/nurbs.h"
 #include "persist/scene_reset.h"
 #include "platform/system.h"
 

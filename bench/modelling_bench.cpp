@@ -22,8 +22,8 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/mesh_edit_state.h"
-#include "edit/subdivision_cache.h"
-#include "edit/weld.h"
+#include "mesh/subdivision_cache.h"
+#include "mesh/weld.h"
 #include "persist/scene_reset.h"
 #include "platform/system.h"
 

@@ -15,6 +15,7 @@
 #include "core/tree_rows.h"
 #include "environment/light_angles.h"
 #include "environment/lights.h"
+#include "mesh/subdivision_cache.h"
 
 namespace hv {
 
@@ -206,9 +207,9 @@ void UpdateDerivedGeometry(int flags) {
         if (ObjectChanged[o] == 2 && (ObjectKind[o] == KindMesh || ObjectKind[o] == KindNurbsPatch))
           StoreDisplayBounds(o);
     }
-    if (AnimationHookTable.refreshSubdivision)
-      for (int o = 1; o <= ObjectCount; ++o)
-        if (ObjectChanged[o] != 0 && ObjectRecords[o].SubdivisionOn != 0) AnimationHookTable.refreshSubdivision(o);
+    // A changed object's subdivision cache follows (built when it has none).
+    for (int o = 1; o <= ObjectCount; ++o)
+      if (ObjectChanged[o] != 0 && ObjectRecords[o].SubdivisionOn != 0) RefreshSubdivisionAfterChange(o);
     for (int o = 1; o <= ObjectCount; ++o) ObjectChanged[o] = 0;
   }
   LastDerivedSelectionMode = static_cast<std::int16_t>(mode);

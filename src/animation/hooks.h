@@ -33,9 +33,6 @@ struct AnimationHooks {
   // The render range the time bar plays (1109).
   int (*renderStartFrame)() = nullptr;
   int (*renderEndFrame)() = nullptr;
-  // The derived-geometry pass changed the object's display points: its
-  // subdivision cache follows (built when it has none).
-  void (*refreshSubdivision)(int object) = nullptr;
   // Sets the render range (the key editor's fields, its undo steps and
   // retiming); the caller keeps start <= end.
   void (*setRenderRange)(int start, int end) = nullptr;

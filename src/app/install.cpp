@@ -14,7 +14,8 @@
 #include "app/dispatcher.h"
 #include "app/help.h"
 #include "edit/deform_mode.h"
-#include "edit/subdivision_cache.h"
+#include "mesh/hooks.h"
+#include "mesh/install.h"
 #include "edit/viewport_mouse.h"
 #include "editors/object/object_properties.h"
 #include "app/layouts.h"
@@ -39,7 +40,6 @@
 #include "exchange/file_hooks.h"
 #include "generators/install.h"
 #include "generators/new_object.h"
-#include "generators/nurbs.h"
 #include "generators/hooks.h"
 #include "landscape/hooks.h"
 #include "materials/install.h"
@@ -217,7 +217,6 @@ void InstallAppHooks() {
     else RunDialogHostLoop(host, helpContext, handle);
   };
   SceneTreeHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
-  SceneTreeHookTable.freeSubdivisionCache = FreeSubdivisionCache;
   SceneTreeHookTable.openContextMenu = [] { ShowViewportContextMenu(AusBoxFrame); };
   SceneTreeHookTable.runContextMenuCommand = [](int item) {
     ContextMenuObjectOnly = HierarchyRowObject != 0 ? 1 : 0;
@@ -268,8 +267,6 @@ void InstallAppHooks() {
   };
   GeneratorHooks.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
   EditHookTable.mainWindow = [] { return MainWindow; };
-  EditHookTable.isNurbsControlPoint = [](int object, int point) { return IsNurbsControlPoint(object, point); };
-  EditHookTable.tessellateNurbs = TessellateNurbsObject;
   EditHookTable.dialogWindow = [] { return CurrentDialogWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };
@@ -283,7 +280,7 @@ void InstallAppHooks() {
     RenderCommandPending = 255;
   };
   EditHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
-  EditHookTable.finishNewObject = [] {
+  MeshHookTable.finishNewObject = [] {
     const std::uint8_t keep = KeepObjectName, quiet = QuietObjectCreation;
     KeepObjectName = QuietObjectCreation = 1;
     SetNewObjectBoxAndAxes();
@@ -292,8 +289,6 @@ void InstallAppHooks() {
     QuietObjectCreation = quiet;
     UndoStepPending = 0;
   };
-  EditHookTable.growNurbsCellSelection = GrowNurbsCellSelection;
-  EditHookTable.shrinkNurbsCellSelection = ShrinkNurbsCellSelection;
   EditHookTable.changeEditorMode = [](int mode) {
     const std::int16_t items[11] = {0, MenuItemEditMode, MenuItemModellingMode, MenuItemScaleMode, MenuItemRotateMode,
                                     0, MenuItemCameraMode, MenuItemMeshEditMode, 0, MenuItemDeformMode, MenuItemBoneMode};
@@ -310,6 +305,7 @@ void InstallAllHooks() {
   InstallUiHooks();
   InstallEnvironmentHooks();
   InstallMaterialsHooks();
+  InstallMeshHooks();
   InstallSceneTreeHooks();
   InstallAnimationHooks();
   InstallRaytraceHooks();

@@ -147,4 +147,46 @@ void FlipFacetEdge(int object, int newFacet) {
   }
 }
 
+void StoreObjectBoundingBox(int object) {
+  const double x0 = ObjectBoundsMinX, x1 = ObjectBoundsMaxX, y0 = ObjectBoundsMinY, y1 = ObjectBoundsMaxY,
+               z0 = ObjectBoundsMinZ, z1 = ObjectBoundsMaxZ;
+  ObjectBoxFrame[object] = {{{x0, y1, z0}, {0, y0 - y1, 0}, {x1 - x0, 0, 0}, {0, 0, z1 - z0}}};
+  ObjectBox[object] = {x0, x1, y0, y1, z0, z1};
+  ObjectCentre[object] = {(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2};
+}
+
+void StoreDerivedBoundingBox(int object) {
+  const double x0 = ObjectBoundsMinX, x1 = ObjectBoundsMaxX, y0 = ObjectBoundsMinY, y1 = ObjectBoundsMaxY,
+               z0 = ObjectBoundsMinZ, z1 = ObjectBoundsMaxZ;
+  ObjectBoxFrameDisplay[object] = {{{x0, y1, z0}, {0, y0 - y1, 0}, {x1 - x0, 0, 0}, {0, 0, z1 - z0}}};
+  ObjectBoxDisplay[object] = {x0, x1, y0, y1, z0, z1};
+  ObjectCentreDisplay[object] = {(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2};
+}
+
+// ---- Facet planes ----------------------------------------------------------
+
+namespace {
+
+template <class Array>
+void PlaneOf(int facet, const Array& px, const Array& py, const Array& pz, double& nx,
+             double& ny, double& nz, double& d) {
+  const int a = FacetV1[facet], b = FacetV2[facet], c = FacetV3[facet];
+  const double ex = px[b] - px[a], ey = py[b] - py[a], ez = pz[b] - pz[a];
+  const double fx = px[c] - px[a], fy = py[c] - py[a], fz = pz[c] - pz[a];
+  nx = ey * fz - ez * fy;
+  ny = ez * fx - ex * fz;
+  nz = ex * fy - ey * fx;
+  d = nx * px[a] + ny * py[a] + nz * pz[a];
+}
+
+}  // namespace
+
+void ComputeFacePlane(int facet, double& nx, double& ny, double& nz, double& d) {
+  PlaneOf(facet, PointDisplayX, PointDisplayY, PointDisplayZ, nx, ny, nz, d);
+}
+
+void ComputeFacePlaneAlt(int facet, double& nx, double& ny, double& nz, double& d) {
+  PlaneOf(facet, PointX, PointY, PointZ, nx, ny, nz, d);
+}
+
 }  // namespace hv

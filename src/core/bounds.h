@@ -1,5 +1,6 @@
-// Axis-aligned bounds of one object over one of its three point sets, and
-// the orientation of a new facet against the facet it shares an edge with.
+// Axis-aligned bounds of one object over one of its three point sets, the
+// planes of facets, and the orientation of a new facet against the facet it
+// shares an edge with.
 #pragma once
 
 #include <array>
@@ -35,6 +36,16 @@ ObjectBounds ObjectRestBounds(int object);
 void ComputeObjectBounds(int object);
 void ComputeDerivedObjectBounds(int object);
 void ComputeRestObjectBounds(int object);
+// The object's box, box frame and centre (current, or derived) from the
+// running bounds.
+void StoreObjectBoundingBox(int object);
+void StoreDerivedBoundingBox(int object);
+
+// (B - A) x (C - A), not normalised, and d = n . A, from the display points;
+// in camera space d < 0 means the facet faces the eye.
+void ComputeFacePlane(int facet, double& nx, double& ny, double& nz, double& d);
+// The same from the editable points of the current frame.
+void ComputeFacePlaneAlt(int facet, double& nx, double& ny, double& nz, double& d);
 
 // Orients newFacet (a facet of the object, normally its last) consistently
 // with the first facet that shares an edge with it: the new facet takes the

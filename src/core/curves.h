@@ -1,5 +1,6 @@
-// Shaping curves of the procedural textures and the atmosphere. Pure
-// functions: any thread.
+// Shaping curves of the procedural textures and the atmosphere, and the
+// spline through four values that the motion paths and the NURBS patches
+// share. Pure functions: any thread.
 #pragma once
 
 namespace hv {
@@ -14,5 +15,10 @@ double BiasCurve(double b, double t);
 // With b = 1 - g: BiasCurve(b, 2t) / 2 below t = 0.5, else
 // 1 - BiasCurve(b, 2 - 2t) / 2. g = 0.5 is the identity; t = 0.5 stays 0.5.
 double GainCurve(double g, double t);
+
+// The Catmull-Rom value from P1 (t = 0) to P2 (t = 1); the caller passes
+// the powers of t.
+double CatmullRomValue(const double& t, const double& t2, const double& t3, double p0, double p1,
+                       double p2, double p3);
 
 }  // namespace hv

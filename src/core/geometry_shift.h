@@ -19,6 +19,8 @@ void CopyFacetRecord(int to, int from);
 // Writes the point's coordinates into its current, frame-0 and display
 // copies.
 void SetPointEverywhere(int p, double x, double y, double z);
+// Writes facet f with its corners, edge bits and flat flag 0, flags 0.
+void WriteNewFacet(int f, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::uint8_t edges);
 
 // Moves the points of the objects after `object` by `points` slots and their
 // facets by `facets` slots (either may be negative), adds `points` to their

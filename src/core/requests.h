@@ -14,5 +14,10 @@ inline std::uint8_t SceneModified = 0;
 // Set when shown objects or their materials change: the next render or
 // preview loads the maps again.
 inline std::uint8_t TextureMapsStale = 0;
+// Set when the subdivision cache built an object's levels during a viewport
+// drawing: the side panel's counts, which show the cached levels, are
+// counted and shown again once the drawing ends
+// (RefreshStaleSidePanelStatistics).
+inline std::uint8_t SidePanelStatisticsStale = 0;
 
 }  // namespace hv

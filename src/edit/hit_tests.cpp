@@ -6,8 +6,8 @@
 
 #include "core/selection.h"
 #include "edit/edit_mode.h"
-#include "edit/hooks.h"
 #include "edit/view_mapping.h"
+#include "mesh/nurbs.h"
 #include "ui/alerts.h"
 #include "ui/hooks.h"
 #include "ui/reports.h"
@@ -503,7 +503,7 @@ void PickFacetAtClick(bool add, int s, double h, double v) {
   AnySubSelection = 1;
   ObjectHasSubSelection[bestObject] = 1;
   if (ObjectKind[bestObject] == KindNurbsPatch) {
-    GrowPatchCellSelection(bestObject);
+    GrowNurbsCellSelection(bestObject);
     LastPickedFacet = LastPickedPoint = LastPickedObject = 0;
   } else {
     if (search.wheel) {
@@ -563,7 +563,7 @@ void UnpickFacetAtClick(int s, double h, double v) {
     SetFacetAndCorners(best, false);
     --total;
     if (ObjectKind[bestObject] == KindNurbsPatch) {
-      ShrinkPatchCellSelection(bestObject, &total);
+      ShrinkNurbsCellSelection(bestObject, &total);
       LastPickedFacet = LastPickedPoint = LastPickedObject = 0;
     } else {
       ReselectFacetCorners(bestObject);
@@ -610,7 +610,7 @@ void AddFacetsInBand(double a, double b, double c, double d) {
       keep = true;
       SelectionUndoWanted = 1;
     }
-    if (keep && ObjectKind[o] == KindNurbsPatch) GrowPatchCellSelection(o);
+    if (keep && ObjectKind[o] == KindNurbsPatch) GrowNurbsCellSelection(o);
     KeepSelection(o, keep);
   }
 }
@@ -632,7 +632,7 @@ void RemoveFacetsInBand(double a, double b, double c, double d) {
         ++stays;
       }
     }
-    if (removed && ObjectKind[o] == KindNurbsPatch) ShrinkPatchCellSelection(o, &stays);
+    if (removed && ObjectKind[o] == KindNurbsPatch) ShrinkNurbsCellSelection(o, &stays);
     total += stays;
     if (stays > 0) {
       ObjectHasSubSelection[o] = 1;

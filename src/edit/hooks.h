@@ -35,39 +35,18 @@ struct EditHooks {
   void (*requestRender)(int request) = nullptr;
   // Shows help page `context`.
   void (*showHelp)(int context) = nullptr;
-  // Finishes object ObjectCount, whose points, facets and name are in place
-  // and whose bounds are in the running bounds, as a generator's new object
-  // (box, axes, defaults, hierarchy row), keeping its name and asking for
-  // no name and no undo step.
-  void (*finishNewObject)() = nullptr;
   // The generators' bone mesh of length h as object ObjectCount + 1 (false
   // when none was made).
   bool (*buildBoneMesh)(double h) = nullptr;
   // Posts the change to editor mode `mode` that the mode loop carries out,
   // with the mode's toolbar button following.
   void (*changeEditorMode)(int mode) = nullptr;
-  // A NURBS patch's facet selection follows its tessellation cells: a cell
-  // with a selected facet becomes selected whole, and a cell that lost one
-  // is deselected whole (`count`, when given, drops by the facets that go).
-  void (*growNurbsCellSelection)(int object) = nullptr;
-  void (*shrinkNurbsCellSelection)(int object, std::int32_t* count) = nullptr;
-  // The generators' NURBS patches: whether a point of the patch is one of
-  // its control points, and the in-between points computed again from the
-  // control points (after a tool moved some of them).
-  bool (*isNurbsControlPoint)(int object, int point) = nullptr;
-  void (*tessellateNurbs)(int object) = nullptr;
 };
 
 inline EditHooks EditHookTable;
 
 inline WindowId EditMainWindow() { return EditHookTable.mainWindow ? EditHookTable.mainWindow() : WindowId(0); }
 inline WindowId EditDialogWindow() { return EditHookTable.dialogWindow ? EditHookTable.dialogWindow() : WindowId(0); }
-inline void GrowPatchCellSelection(int object) {
-  if (EditHookTable.growNurbsCellSelection) EditHookTable.growNurbsCellSelection(object);
-}
-inline void ShrinkPatchCellSelection(int object, std::int32_t* count) {
-  if (EditHookTable.shrinkNurbsCellSelection) EditHookTable.shrinkNurbsCellSelection(object, count);
-}
 inline int EditToolColumnTop() { return EditHookTable.toolColumnTop ? EditHookTable.toolColumnTop() : 0; }
 inline int EditToolColumnWidth() {
   return EditHookTable.toolColumnWidth ? EditHookTable.toolColumnWidth() : 0;

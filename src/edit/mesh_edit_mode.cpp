@@ -14,20 +14,21 @@
 #include "core/selection.h"
 #include "edit/boolean_menu.h"
 #include "edit/delete_command.h"
-#include "edit/extrusion.h"
-#include "edit/facet_tools.h"
-#include "edit/detach.h"
 #include "edit/edit_mode.h"
-#include "edit/facet_removal.h"
-#include "edit/mesh_cracks.h"
+#include "edit/facet_tools.h"
+#include "edit/hooks.h"
 #include "edit/mesh_edit_state.h"
 #include "edit/mode_procedures.h"
 #include "edit/mode_refresh.h"
-#include "edit/subdivision.h"
+#include "edit/point_facet_commands.h"
+#include "edit/subdivide_command.h"
 #include "edit/toolbar_column.h"
 #include "edit/viewport_mouse.h"
-#include "edit/weld.h"
-#include "edit/hooks.h"
+#include "mesh/detach.h"
+#include "mesh/facet_extrusion.h"
+#include "mesh/facet_removal.h"
+#include "mesh/mesh_cracks.h"
+#include "mesh/weld.h"
 #include "persist/undo.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/fields.h"
@@ -35,6 +36,7 @@
 #include "ui/gadgets.h"
 #include "ui/language.h"
 #include "ui/mode_loop.h"
+#include "ui/pointer.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -343,13 +345,17 @@ void HandleMeshEditCommand(int command) {
       RedrawAll();
       break;
     }
-    case 24:
-      if (ExtrudeSelectedFacets()) {
+    case 24: {
+      SetMousePointer(PointerBusy);
+      const bool extruded = ExtrudeSelectedFacets();
+      SetMousePointer(PointerNormal);
+      if (extruded) {
         DrawHierarchyBox(1);
         RefreshMeshEditMode();
         Commit(39);
       }
       break;
+    }
     case 38: {
       int x = 0, y = 0;
       ButtonCorner(38, x, y);
@@ -374,7 +380,7 @@ void HandleMeshEditCommand(int command) {
     }
     case 15:
       PickedPointId = PickedFacetId = 0;
-      SubdivideSelectedObjects();
+      SubdivideSelection();
       DrawHierarchyBox(1);
       Commit(31);
       break;

@@ -55,22 +55,6 @@ Coords3 Offset() { return {PendingOffset[0], PendingOffset[1], PendingOffset[2]}
 
 }  // namespace
 
-void StoreObjectBoundingBox(int object) {
-  const double x0 = ObjectBoundsMinX, x1 = ObjectBoundsMaxX, y0 = ObjectBoundsMinY, y1 = ObjectBoundsMaxY,
-               z0 = ObjectBoundsMinZ, z1 = ObjectBoundsMaxZ;
-  ObjectBoxFrame[object] = {{{x0, y1, z0}, {0, y0 - y1, 0}, {x1 - x0, 0, 0}, {0, 0, z1 - z0}}};
-  ObjectBox[object] = {x0, x1, y0, y1, z0, z1};
-  ObjectCentre[object] = {(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2};
-}
-
-void StoreDerivedBoundingBox(int object) {
-  const double x0 = ObjectBoundsMinX, x1 = ObjectBoundsMaxX, y0 = ObjectBoundsMinY, y1 = ObjectBoundsMaxY,
-               z0 = ObjectBoundsMinZ, z1 = ObjectBoundsMaxZ;
-  ObjectBoxFrameDisplay[object] = {{{x0, y1, z0}, {0, y0 - y1, 0}, {x1 - x0, 0, 0}, {0, 0, z1 - z0}}};
-  ObjectBoxDisplay[object] = {x0, x1, y0, y1, z0, z1};
-  ObjectCentreDisplay[object] = {(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2};
-}
-
 void MoveObjectByDelta(int object, bool whole, bool root) {
   if (object < 1 || object > ObjectCount) return;
   const Coords3 d = Offset();

@@ -36,10 +36,7 @@ bool MoveSelectionByDelta();
 // whole false and a point selection somewhere only its selected points.
 // root false: it moves because an ancestor moves.
 void MoveObjectByDelta(int object, bool whole, bool root);
-// The object's box, box frame and centre (current, or derived) from the
-// running bounds.
-void StoreObjectBoundingBox(int object);
-void StoreDerivedBoundingBox(int object);
+// StoreObjectBoundingBox and StoreDerivedBoundingBox are in core/bounds.h.
 // State 1 moves the selection's reference point onto the view centre (as
 // far as the world bound allows), state 2 the view centre onto it.
 void AlignSelectionWithViewCentre();

@@ -12,12 +12,12 @@
 #include "core/selection.h"
 #include "core/tree_rows.h"
 #include "edit/edit_mode.h"
-#include "edit/hooks.h"
 #include "edit/light_turn.h"
 #include "edit/rotate_tool.h"
 #include "environment/light_angles.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "mesh/nurbs.h"
 #include "ui/alerts.h"
 #include "ui/reports.h"
 
@@ -264,21 +264,20 @@ void MapWhole(int o, const Affine& a, bool top, FrameRule rule) {
 // are computed again.
 void MapSelectedPoints(int o, const Affine& a) {
   const bool base = CurrentFrame == 0;
-  const bool patch = ObjectKind[o] == KindNurbsPatch && EditHookTable.isNurbsControlPoint != nullptr &&
-                     EditHookTable.tessellateNurbs != nullptr;
+  const bool patch = ObjectKind[o] == KindNurbsPatch;
   bool moved = false;
   for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
     if (std::size_t(p) >= PointFlags.size() || (PointFlags[p] & 1u) == 0) continue;
-    if (patch && !EditHookTable.isNurbsControlPoint(o, p)) continue;
+    if (patch && !IsNurbsControlPoint(o, p)) continue;
     MapPointArrays(p, a, base);
     moved = true;
   }
   if (!moved) return;
   if (patch) {
-    EditHookTable.tessellateNurbs(o);
+    TessellateNurbsObject(o);
     // The in-between points were written in the scene's own arrays.
     for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
-      if (EditHookTable.isNurbsControlPoint(o, p) || !InArrays(p)) continue;
+      if (IsNurbsControlPoint(o, p) || !InArrays(p)) continue;
       if (base) {
         PointDisplayX[p] = PointX[p], PointDisplayY[p] = PointY[p], PointDisplayZ[p] = PointZ[p];
         PointFrame0X[p] = PointX[p], PointFrame0Y[p] = PointY[p], PointFrame0Z[p] = PointZ[p];

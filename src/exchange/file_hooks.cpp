@@ -1,8 +1,8 @@
 // The exchange formats as the file commands reach them (file_hooks.h).
 #include "exchange/file_hooks.h"
 
-#include "edit/subdivision_cache.h"
 #include "exchange/exchange_formats.h"
+#include "mesh/subdivision_cache.h"
 #include "persist/hooks.h"
 #include "ui/reports.h"
 

@@ -9,6 +9,9 @@ namespace hv {
 void RunPrimitiveDialog(int itemId);
 void RunTextToolDialog();
 void RunNurbsDialog();
+// Appends a patch from the next-patch values (mesh/nurbs.h); reports and
+// appends nothing at the object limit or without room.
+void CreateNurbsObject();
 void RunFormulaSurfaceDialog();
 // ClearFormula (formula.h) empties the formula surface's formula.
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/capacity.h"
+#include "core/geometry_shift.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "generators/new_object.h"

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/geometry_shift.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "generators/extrusion.h"
 #include "generators/new_object.h"
+#include "generators/profile_caps.h"
 #include "generators/profile_store.h"
-#include "generators/triangulation.h"
 #include "ui/reports.h"
 
 namespace hv {

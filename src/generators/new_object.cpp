@@ -101,15 +101,6 @@ void WriteNewPoint(int p, double x, double y, double z) {
   WidenRunningBounds(x, y, z);
 }
 
-void WriteNewFacet(int f, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::uint8_t edges) {
-  FacetV1[f] = v1;
-  FacetV2[f] = v2;
-  FacetV3[f] = v3;
-  FacetEdgeLines[f] = edges;
-  FacetSmoothOff[f] = 0;
-  FacetFlags[f] = 0;
-}
-
 std::int32_t LastPointBefore(int n) { return n > 1 ? ObjectLastPoint[n - 1] : 0; }
 std::int32_t LastFacetBefore(int n) { return n > 1 ? ObjectLastFacet[n - 1] : 0; }
 

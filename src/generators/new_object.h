@@ -97,8 +97,7 @@ void OpenRunningBounds();
 void WidenRunningBounds(double x, double y, double z);
 // Writes point p (all three point sets, flags cleared) and widens the bounds.
 void WriteNewPoint(int p, double x, double y, double z);
-// Writes facet f with its corners, edge bits and flat flag 0.
-void WriteNewFacet(int f, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::uint8_t edges);
+// WriteNewFacet is in core/geometry_shift.h.
 // The last point and facet of object n - 1 (0 for the first object).
 std::int32_t LastPointBefore(int n);
 std::int32_t LastFacetBefore(int n);

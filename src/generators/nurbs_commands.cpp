@@ -15,7 +15,8 @@
 #include "generators/generator_dialogs.h"
 #include "core/geometry_shift.h"
 #include "generators/new_object.h"
-#include "generators/nurbs.h"
+#include "generators/profile_store.h"
+#include "mesh/nurbs.h"
 #include "persist/undo.h"
 #include "platform/dialogs.h"
 #include "ui/alerts.h"
@@ -90,17 +91,6 @@ bool ResizePatch(int n, const NurbsCounts& counts) {
   return true;
 }
 
-// The control cell of a facet of the patch, numbered cell column x
-// (rows - 1) + cell row.
-int ControlCellOf(int n, std::int32_t facet) {
-  const ObjectNurbsRecord& r = ObjectNurbs[n];
-  const NurbsCounts counts = ComputeNurbsCounts(r.Columns, r.Rows, r.Resolution, r.Type);
-  const std::int32_t offset = facet - ObjectFirstFacet[n];
-  const std::int32_t strip = 2 * (counts.LineLength - 1);
-  const int column = int(offset / strip) / (r.Resolution + 1);
-  const int row = int(offset % strip / 2) / (r.Resolution + 1);
-  return column * (r.Rows - 1) + row;
-}
 
 // Per group (0 the selection, g the named facet group g) the control
 // cells in which any facet carries the group's bit.
@@ -113,7 +103,7 @@ CellSelection SaveNurbsCellSelection(int n) {
     const bool takesPart = g == 0 ? AnySubSelection == 1 && SelectionMode == 2 : (ObjectGroupBits[n] >> g & 1) != 0;
     if (!takesPart) continue;
     for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
-      const int cell = ControlCellOf(n, f);
+      const int cell = NurbsControlCellOf(n, f);
       if ((FacetFlags[f] >> g & 1) && cell >= 0 && cell < cells) table[std::size_t(g)][std::size_t(cell)] = 1;
     }
   }
@@ -124,7 +114,7 @@ CellSelection SaveNurbsCellSelection(int n) {
 void RestoreNurbsCellSelection(int n, const CellSelection& table) {
   for (std::size_t g = 0; g < table.size(); ++g) {
     for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
-      const int cell = ControlCellOf(n, f);
+      const int cell = NurbsControlCellOf(n, f);
       if (cell < 0 || std::size_t(cell) >= table[g].size() || !table[g][std::size_t(cell)]) continue;
       const std::uint32_t bit = 1u << g;
       FacetFlags[f] |= bit;
@@ -346,65 +336,65 @@ void ConvertNurbsToMesh() {
   LastErrorCode = 0;
 }
 
-namespace {
-
-// The control cells of the patch that hold a facet whose bit 0 is (or is
-// not) set.
-std::vector<std::uint8_t> MarkCells(int n, bool selected, bool* any) {
-  const int cells = ObjectNurbs[n].Columns * (ObjectNurbs[n].Rows - 1);
-  std::vector<std::uint8_t> marked(std::size_t(std::max(cells, 0)), 0);
-  *any = false;
-  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
-    const int cell = ControlCellOf(n, f);
-    if (((FacetFlags[f] & 1u) != 0) != selected || cell < 0 || cell >= cells) continue;
-    marked[std::size_t(cell)] = 1;
-    *any = true;
+void CreateNurbsObject() {
+  const int c = NurbsNewColumns, r = NurbsNewRows, s = NurbsNewResolution, type = NurbsNewClosed;
+  const NurbsCounts counts = ComputeNurbsCounts(c, r, s, type);
+  // The per-object arrays end at object 5000.
+  if (ObjectCount >= MaxObjectCount || !EnsureGeometryCapacity(counts.Points, counts.Facets)) {
+    ReportOutOfMemory();
+    LastErrorCode = 0;
+    return;
   }
-  return marked;
-}
-
-void SetCornerBits(std::int32_t f, bool on) {
-  for (std::int32_t p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
-    if (on) PointFlags[p] |= 1u;
-    else PointFlags[p] &= ~1u;
-  }
-}
-
-}  // namespace
-
-void GrowNurbsCellSelection(int n) {
-  if (n < 1 || n > ObjectCount || ObjectKind[n] != KindNurbsPatch || !NurbsLayoutValid(n)) return;
-  bool any = false;
-  const std::vector<std::uint8_t> marked = MarkCells(n, true, &any);
-  if (!any) return;
-  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
-    const int cell = ControlCellOf(n, f);
-    if (cell < 0 || std::size_t(cell) >= marked.size() || !marked[std::size_t(cell)]) continue;
-    FacetFlags[f] |= 1u;
-    SetCornerBits(f, true);
-  }
-}
-
-void ShrinkNurbsCellSelection(int n, std::int32_t* count) {
-  if (n < 1 || n > ObjectCount || ObjectKind[n] != KindNurbsPatch || !NurbsLayoutValid(n)) return;
-  bool any = false;
-  const std::vector<std::uint8_t> marked = MarkCells(n, false, &any);
-  if (!any) return;
-  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
-    const int cell = ControlCellOf(n, f);
-    if (cell < 0 || std::size_t(cell) >= marked.size() || !marked[std::size_t(cell)] || (FacetFlags[f] & 1u) == 0)
-      continue;
-    if (count) --*count;
-    FacetFlags[f] &= ~1u;
-    SetCornerBits(f, false);
-  }
-  bool selected = false;
-  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f)
-    if (FacetFlags[f] & 1u) {
-      SetCornerBits(f, true);
-      selected = true;
+  const int n = ++ObjectCount;
+  ResetObjectSlot(n);
+  ObjectOpen[n] = 1;
+  const int N = counts.Lines, L = counts.LineLength;
+  ObjectSegments[n] = type == 1 ? N : N - 1;
+  ObjectFirstPoint[n] = LastPointBefore(n) + 1;
+  ObjectPointCount[n] = N * L;
+  ObjectNurbs[n] = {std::int16_t(c), std::int16_t(r), std::uint8_t(s), std::uint8_t(type)};
+  const double D = std::min(400.0, std::max((r - 1) * 50.0, (c - 1) * 50.0));
+  const double R = D / 4;
+  const double h = D / (std::max(N, L) - 1);
+  std::int32_t p = ObjectFirstPoint[n];
+  for (int a = 1; a <= N; ++a)
+    for (int b = 1; b <= L; ++b, ++p) WriteNewPoint(p, a * h, b * h, 0);
+  ObjectLastPoint[n] = ObjectFirstPoint[n] + N * L - 1;
+  if (type == 1) {
+    for (int j = 1; j <= r; ++j) {
+      double angle = 0;
+      for (int k = 1; k <= c; ++k) {
+        const std::int32_t q = GetNurbsGridPointIndex(n, k, j);
+        PointX[q] = std::cos(angle * M_PI / 180) * R;
+        PointZ[q] = std::sin(angle * M_PI / 180) * R;
+        angle += 360.0 / c;
+      }
     }
-  if (!selected) ObjectHasSubSelection[n] = 0;
+    TessellateNurbsObject(n);
+  }
+  ComputeObjectBounds(n);
+  const double cx = (ObjectBoundsMinX + ObjectBoundsMaxX) / 2;
+  const double cy = (ObjectBoundsMinY + ObjectBoundsMaxY) / 2;
+  const double cz = (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2;
+  for (std::int32_t q = ObjectFirstPoint[n]; q <= ObjectLastPoint[n]; ++q) {
+    PointX[q] = PointFrame0X[q] = PointDisplayX[q] = PointX[q] - cx;
+    PointY[q] = PointFrame0Y[q] = PointDisplayY[q] = PointY[q] - cy;
+    PointZ[q] = PointFrame0Z[q] = PointDisplayZ[q] = PointZ[q] - cz;
+  }
+  ObjectBoundsMinX -= cx, ObjectBoundsMaxX -= cx;
+  ObjectBoundsMinY -= cy, ObjectBoundsMaxY -= cy;
+  ObjectBoundsMinZ -= cz, ObjectBoundsMaxZ -= cz;
+  SetNewObjectBoxAndAxes();
+  ObjectFirstFacet[n] = LastFacetBefore(n) + 1;
+  BuildNurbsPolygons(n);
+  ObjectFacetCount[n] = 2 * (L - 1) * ObjectSegments[n];
+  ObjectLastFacet[n] = ObjectFirstFacet[n] + ObjectFacetCount[n] - 1;
+  ProfileCreatorKind = KindNurbsPatch;
+  FinishNewObject();
+  ProfileCreatorKind = 0;
+  ObjectRecords[n].SmoothAngle = 60;
+  ComputeNurbsUV(n);
+  ObjectUvFlags[n] = 0xffffffffu;
 }
 
 }  // namespace hv

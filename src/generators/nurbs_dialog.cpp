@@ -7,7 +7,7 @@
 #include "core/scene.h"
 #include "generators/dialog_frame.h"
 #include "generators/generator_dialogs.h"
-#include "generators/nurbs.h"
+#include "mesh/nurbs.h"
 #include "ui/buttons.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry_shift.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "generators/extrusion.h"

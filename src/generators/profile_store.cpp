@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "viewport/axis_projection.h"
+#include "core/curves.h"
 
 namespace hv {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/capacity.h"
+#include "core/geometry_shift.h"
 #include "core/maths.h"
 #include "core/objects.h"
 #include "core/scene.h"

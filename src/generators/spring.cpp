@@ -6,6 +6,7 @@
 
 #include "core/bounds.h"
 #include "core/capacity.h"
+#include "core/geometry_shift.h"
 #include "core/objects.h"
 #include "core/scene.h"
 #include "generators/new_object.h"

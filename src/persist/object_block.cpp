@@ -22,6 +22,7 @@
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "materials/material_merge.h"
+#include "mesh/mesh_cleanup.h"
 #include "persist/camera_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"

@@ -156,47 +156,6 @@ void SortObjectsByTreePosition() {
   }
 }
 
-// ---- Degenerate facets ----------------------------------------------------------------
-
-namespace {
-
-void MoveFacet(int to, int from) {
-  FacetV1[to] = FacetV1[from];
-  FacetV2[to] = FacetV2[from];
-  FacetV3[to] = FacetV3[from];
-  FacetEdgeLines[to] = FacetEdgeLines[from];
-  FacetSmoothOff[to] = FacetSmoothOff[from];
-  FacetFlags[to] = FacetFlags[from];
-  for (int k = 0; k < 6; ++k) {
-    FacetUvA[k][to] = FacetUvA[k][from];
-    FacetUvB[k][to] = FacetUvB[k][from];
-  }
-}
-
-}  // namespace
-
-void RemoveDegenerateFacets(int object) {
-  if (object < 1 || object > ObjectCount) return;
-  const int first = ObjectFirstFacet[object];
-  const int last = ObjectLastFacet[object];
-  int kept = first;
-  for (int f = first; f <= last; ++f) {
-    if (FacetV1[f] == FacetV2[f] || FacetV2[f] == FacetV3[f] || FacetV1[f] == FacetV3[f]) continue;
-    if (kept != f) MoveFacet(kept, f);
-    ++kept;
-  }
-  const int removed = last + 1 - kept;
-  if (removed == 0) return;
-  ObjectFacetCount[object] -= removed;
-  ObjectLastFacet[object] -= removed;
-  const int end = ObjectLastFacet[ObjectCount];
-  for (int f = last + 1; f <= end; ++f) MoveFacet(f - removed, f);
-  for (int later = object + 1; later <= ObjectCount; ++later) {
-    ObjectFirstFacet[later] -= removed;
-    ObjectLastFacet[later] -= removed;
-  }
-}
-
 // ---- Object groups ---------------------------------------------------------------------
 
 void ResetGroupActiveObjects() {

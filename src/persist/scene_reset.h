@@ -39,10 +39,6 @@ void StoreObjectTreeEntry(int object, int depth, int sequence);
 // sets the folder states of the rows with children.
 void SortObjectsByTreePosition();
 
-// Deletes the object's facets with two equal corners, keeping the others in
-// order with all their per-facet values; later objects' facets follow
-// without a gap.
-void RemoveDegenerateFacets(int object);
 // Groups 1..8: an active object that is the background, an ambient or a
 // parallel light, or no object, is dropped; a group without one gets one
 // from its selected objects.

@@ -1,4 +1,4 @@
-// Facet planes, and the clipping and projection of facets (face_clip.h).
+// The clipping and projection of facets (face_clip.h).
 //
 // The one clipper (ClipPolygonToViewCone, core/view_projection.h) serves
 // the shared and the per-thread forms: they only differ in where the
@@ -21,32 +21,6 @@ void SetViewForImage(int width, int height, double focalFactor) {
   View.ViewConeSlopeY = height / (2.0 * focalFactor);
   View.DrawRegion = {0, static_cast<std::int16_t>(width - 1), 0,
                      static_cast<std::int16_t>(height - 1)};
-}
-
-// ---- Facet planes ----------------------------------------------------------
-
-namespace {
-
-template <class Array>
-void PlaneOf(int facet, const Array& px, const Array& py, const Array& pz, double& nx,
-             double& ny, double& nz, double& d) {
-  const int a = FacetV1[facet], b = FacetV2[facet], c = FacetV3[facet];
-  const double ex = px[b] - px[a], ey = py[b] - py[a], ez = pz[b] - pz[a];
-  const double fx = px[c] - px[a], fy = py[c] - py[a], fz = pz[c] - pz[a];
-  nx = ey * fz - ez * fy;
-  ny = ez * fx - ex * fz;
-  nz = ex * fy - ey * fx;
-  d = nx * px[a] + ny * py[a] + nz * pz[a];
-}
-
-}  // namespace
-
-void ComputeFacePlane(int facet, double& nx, double& ny, double& nz, double& d) {
-  PlaneOf(facet, PointDisplayX, PointDisplayY, PointDisplayZ, nx, ny, nz, d);
-}
-
-void ComputeFacePlaneAlt(int facet, double& nx, double& ny, double& nz, double& d) {
-  PlaneOf(facet, PointX, PointY, PointZ, nx, ny, nz, d);
 }
 
 // ---- The clipper -----------------------------------------------------------

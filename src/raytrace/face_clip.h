@@ -27,13 +27,8 @@ inline ViewProjection View;
 // Sets the projection for a w x h image with its centre in the middle.
 void SetViewForImage(int width, int height, double focalFactor);
 
-// ---- Facet planes ----------------------------------------------------------
-
-// (B - A) x (C - A), not normalised, and d = n . A, from the display points;
-// in camera space d < 0 means the facet faces the eye.
-void ComputeFacePlane(int facet, double& nx, double& ny, double& nz, double& d);
-// The same from the editable points of the current frame.
-void ComputeFacePlaneAlt(int facet, double& nx, double& ny, double& nz, double& d);
+// The facet planes ComputeFacePlane and ComputeFacePlaneAlt are in
+// core/bounds.h.
 
 // ---- Shared clipper --------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bounds.h"
 #include "core/parallel.h"
 #include "core/scene.h"
 #include "raytrace/face_clip.h"

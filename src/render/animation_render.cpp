@@ -11,6 +11,7 @@
 #include "animation/evaluation.h"
 #include "core/capacity.h"
 #include "environment/background.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "raytrace/atmosphere.h"
@@ -103,15 +104,17 @@ bool g_meshesSwapped = false;
 bool g_meshesSwappedInRender = false;
 
 void SwapInMeshes() {
-  if (!Traced() || g_meshesSwapped || !RenderHookTable.swapInSubdividedMeshes) return;
-  g_meshesSwapped = RenderHookTable.swapInSubdividedMeshes();
+  if (!Traced() || g_meshesSwapped) return;
+  // Without room the editable meshes are rendered and the message is queued.
+  g_meshesSwapped = SwapInSubdividedMeshes(false, false);
+  if (!g_meshesSwapped) ReportOperationOutOfMemory();
   if (g_meshesSwapped) g_meshesSwappedInRender = true;
 }
 
 void RestoreMeshes() {
   if (!g_meshesSwapped) return;
   g_meshesSwapped = false;
-  if (RenderHookTable.restoreEditableMeshes) RenderHookTable.restoreEditableMeshes();
+  EndSubdividedSwap(false);
 }
 
 // The scene at CurrentFrame, as the render sees it.

@@ -36,11 +36,6 @@ struct RenderHooks {
   void (*imageReady)(const std::uint8_t* rgb, int width, int height) = nullptr;
   // The name the render window's title carries.
   std::string (*projectName)() = nullptr;
-  // Puts the subdivided meshes of the shown objects into the scene arrays
-  // for the render (false: no room, the editable meshes are rendered and
-  // the message is queued), and the editable meshes back afterwards.
-  bool (*swapInSubdividedMeshes)() = nullptr;
-  void (*restoreEditableMeshes)() = nullptr;
   // Rewrites the activity log (after every stored animation frame, so that
   // a crash loses no frame).
   void (*writeActivityLog)() = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/bounds.h"
 #include "core/maths.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"

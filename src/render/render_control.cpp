@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mesh/subdivision_cache.h"
 #include "platform/files.h"
 #include "core/camera_angles.h"
 #include "core/capacity.h"
@@ -555,7 +556,9 @@ void RenderSingleImage() {
     OpenRenderWindow();
     UpdateRenderMenuState();
   }
-  if (RenderHookTable.swapInSubdividedMeshes) RenderHookTable.swapInSubdividedMeshes();
+  // The subdivided meshes of the shown objects go in for the render; without
+  // room the editable meshes are rendered and the message is queued.
+  if (!SwapInSubdividedMeshes(false, false)) ReportOperationOutOfMemory();
   if (!RenderBuffer.empty()) {
     PrepareRenderView();
     if (traced) {
@@ -576,7 +579,7 @@ void RenderSingleImage() {
   RenderBusy = 0;
   if (PreviewRenderFlag == 0) ShowRenderProgress();
   if (traced) FreeRenderTrees();
-  if (RenderHookTable.restoreEditableMeshes) RenderHookTable.restoreEditableMeshes();
+  EndSubdividedSwap(false);
   FreeRenderRandomTables();
   if (PreviewRenderFlag == 0) UpdateRenderMenuState();
   // The views show the selected points or facets again.

@@ -10,10 +10,12 @@
 #include <cmath>
 #include <string>
 
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "core/tree_rows.h"
 #include "materials/layers.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/controls.h"
 #include "platform/system.h"
 #include "scenetree/hierarchy_input.h"
@@ -255,7 +257,7 @@ void CountStatistics() {
     if (selected) ++s.SelectedObjects;
     if (ObjectKind[std::size_t(o)] >= KindLight && ObjectRecords[std::size_t(o)].FireObject == 0) continue;
     int points = 0, facets = 0;
-    ShownMeshCountsOf(o, &points, &facets);
+    ShownMeshCounts(o, &points, &facets);
     s.Points += points;
     s.Facets += facets;
     if (selected) {
@@ -420,6 +422,12 @@ void DrawHierarchyBox(int box) {
 void RefreshSidePanelStatistics() {
   CountStatistics();
   if (SceneTreeHookTable.showStatistics) SceneTreeHookTable.showStatistics();
+}
+
+void RefreshStaleSidePanelStatistics() {
+  if (SidePanelStatisticsStale == 0) return;
+  SidePanelStatisticsStale = 0;
+  RefreshSidePanelStatistics();
 }
 
 void RefreshHierarchyBox() {

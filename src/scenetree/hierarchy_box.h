@@ -118,6 +118,8 @@ inline HierarchyStatistics SidePanelStatistics;
 // drawing the rows: for a shown mesh whose size changed outside the tree
 // (the subdivided levels of an object are built when it is first drawn).
 void RefreshSidePanelStatistics();
+// The same when SidePanelStatisticsStale asks for it (and clears it).
+void RefreshStaleSidePanelStatistics();
 
 // ---- The dialogs' boxes ------------------------------------------------------------
 

@@ -66,11 +66,6 @@ struct SceneTreeHooks {
                             bool (*onClose)()) = nullptr;
   void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
   int (*dialogCaptionAndFrameHeight)() = nullptr;
-  // Frees an object's cached subdivision levels (the mesh modelling's).
-  void (*freeSubdivisionCache)(int object) = nullptr;
-  // The point and facet counts an object shows: those of its cached
-  // subdivision level when it has one (null: its own counts).
-  void (*shownMeshCounts)(int object, int* points, int* facets) = nullptr;
   // The key editor's tree box (box 3): a click on row `position` with the
   // held keys (Shift 1, Ctrl 4, both 5, none 0), and a drawing of the box
   // (the key area beside it scrolls with it). Set while the editor is open.
@@ -94,15 +89,6 @@ struct SceneTreeHooks {
 };
 
 inline SceneTreeHooks SceneTreeHookTable;
-
-inline void ShownMeshCountsOf(int object, int* points, int* facets) {
-  if (SceneTreeHookTable.shownMeshCounts) {
-    SceneTreeHookTable.shownMeshCounts(object, points, facets);
-    return;
-  }
-  *points = ObjectPointCount[std::size_t(object)];
-  *facets = ObjectFacetCount[std::size_t(object)];
-}
 
 }  // namespace hv
 

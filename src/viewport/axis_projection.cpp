@@ -151,10 +151,4 @@ void DrawClippedLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
   LineTo(CurrentDrawDc, int(fx2), int(fy2));
 }
 
-double CatmullRomValue(const double& t, const double& t2, const double& t3, double p0, double p1,
-                       double p2, double p3) {
-  return p1 + t * (p2 - p0) / 2 + t2 * (p0 - 2.5 * p1 + 2 * p2 - 0.5 * p3) +
-         t3 * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
-}
-
 }  // namespace hv

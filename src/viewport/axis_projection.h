@@ -59,10 +59,7 @@ void TestObjectInAxisView(int object, int kind);
 // minus WorldHalfLimit on both axes.
 void DrawClippedLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
-// The Catmull-Rom value from P1 (t = 0) to P2 (t = 1); the caller passes
-// the powers of t.
-double CatmullRomValue(const double& t, const double& t2, const double& t3, double p0, double p1,
-                       double p2, double p3);
+// The Catmull-Rom value of the motion paths is in core/curves.h.
 
 // The kind's horizontal and vertical world axes (0 x, 1 y, 2 z) and whether
 // it is mirrored (kinds 4..6).

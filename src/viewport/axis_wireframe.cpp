@@ -14,6 +14,7 @@
 #include "core/nurbs_layout.h"
 #include "core/selection.h"
 #include "core/scene.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/surface.h"
 #include "ui/hooks.h"
 #include "ui/interface_scheme.h"
@@ -86,7 +87,7 @@ struct WireSink {
 // it is drawn lighter or darker, so that the two can be told apart.
 void DrawSubdividedWireframe(const WireSink& sink, int o, bool cull) {
   CachedMeshView mesh;
-  if (!ViewportHookTable.cachedViewportMesh || !ViewportHookTable.cachedViewportMesh(o, &mesh)) return;
+  if (!CachedViewportMesh(o, &mesh)) return;
   struct Screen {
     std::int32_t x = 0, y = 0, depth = 0;
   };

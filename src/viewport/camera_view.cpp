@@ -11,6 +11,7 @@
 #include "core/scene.h"
 #include "core/selection.h"
 #include "environment/lights.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/gl_context.h"
 #include "platform/imaging.h"
 #include "ui/hooks.h"
@@ -229,7 +230,7 @@ namespace {
 // active or a selected object the pixel path draws it lighter or darker.
 void DrawSubdividedMesh(int o, bool cull, bool clip) {
   CachedMeshView mesh;
-  if (!ViewportHookTable.cachedViewportMesh || !ViewportHookTable.cachedViewportMesh(o, &mesh)) return;
+  if (!CachedViewportMesh(o, &mesh)) return;
   thread_local std::vector<Coords3> camera;
   camera.resize(std::size_t(std::max(0, mesh.PointCount)));
   for (std::size_t p = 0; p < camera.size(); ++p)

@@ -13,6 +13,7 @@
 #include "animation/interpolation.h"
 #include "animation/keys.h"
 #include "animation/rest_frame.h"
+#include "core/curves.h"
 #include "core/frames.h"
 #include "core/numbers.h"
 #include "core/tree_rows.h"

@@ -14,6 +14,7 @@
 #include "core/nurbs_layout.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/system.h"
 #include "platform/threads.h"
 #include "raytrace/ray_context.h"
@@ -686,7 +687,7 @@ void PrepareSubdividedObjects(bool camera) {
   for (std::int32_t object = 1; object <= ObjectCount; ++object) {
     if (ObjectsShaded[std::size_t(object)] == 0 || ObjectRecords[std::size_t(object)].SubdivisionOn == 0) continue;
     CachedMeshView mesh;
-    if (!ViewportHookTable.cachedViewportMesh || !ViewportHookTable.cachedViewportMesh(object, &mesh)) continue;
+    if (!CachedViewportMesh(object, &mesh)) continue;
     if (mesh.FacetCount <= 0 || mesh.Xyz == nullptr) continue;
     if (SubdivisionPreps.size() <= SubdivisionPrepCount) SubdivisionPreps.emplace_back();
     SubdivisionPrep& prep = SubdivisionPreps[SubdivisionPrepCount++];

@@ -14,11 +14,13 @@
 #include "core/scene.h"
 #include "materials/layers.h"
 #include "materials/material_queries.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/controls.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
+#include "scenetree/hierarchy_box.h"
 #include "ui/interface_scheme.h"
 #include "ui/pointer.h"
 #include "viewport/axis_projection.h"
@@ -465,6 +467,8 @@ void DrawViewport(WindowId window) {
   if (ProgramBusy == 0 && ToolOverlaysOff == 0 && ViewportHookTable.drawEditOverlays)
     ViewportHookTable.drawEditOverlays(v, WindowDc(window));
   if (ProgramBusy == 0) CheckOpenGLError();
+  // The drawing may have built subdivision levels: the side panel counts them.
+  RefreshStaleSidePanelStatistics();
 }
 
 }  // namespace hv

@@ -121,6 +121,14 @@ TEST(Curves, BiasAndGainIdentities) {
   EXPECT_NEAR(NthRoot(0.5, 3), 9, 1e-14);
 }
 
+TEST(Curves, CatmullRomRunsFromTheSecondToTheThirdPoint) {
+  const double zero = 0, one = 1, half = 0.5, quarter = 0.25, eighth = 0.125;
+  EXPECT_DOUBLE_EQ(CatmullRomValue(zero, zero, zero, 0, 1, 2, 3), 1);
+  EXPECT_DOUBLE_EQ(CatmullRomValue(one, one, one, 0, 1, 2, 3), 2);
+  // Evenly spaced points give the straight line.
+  EXPECT_DOUBLE_EQ(CatmullRomValue(half, quarter, eighth, 0, 1, 2, 3), 1.5);
+}
+
 TEST(WaitSeconds, ReturnsOnceTheTimerHasAdvancedByMoreThanTheWait) {
   std::int64_t now = 5000;
   int reads = 0;

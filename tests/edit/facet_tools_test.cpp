@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "edit/delete_command.h"
-#include "edit/detach.h"
-#include "edit/extrusion.h"
+#include "edit/extrude_drag.h"
 #include "edit/facet_tools.h"
-#include "edit/mesh_cleanup.h"
 #include "edit/mesh_edit_state.h"
+#include "mesh/detach.h"
+#include "mesh/facet_extrusion.h"
+#include "mesh/mesh_cleanup.h"
 #include "mesh_fixture.h"
 
 namespace hv::testing {

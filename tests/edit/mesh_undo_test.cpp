@@ -5,17 +5,18 @@
 
 #include "../persist/undo_fixture.h"
 #include "core/selection.h"
-#include "edit/facet_removal.h"
-#include "edit/mesh_cracks.h"
-#include "edit/mesh_edit_state.h"
-#include "edit/subdivision.h"
-#include "edit/detach.h"
 #include "edit/edit_mode.h"
-#include "edit/extrusion.h"
 #include "edit/facet_tools.h"
+#include "edit/mesh_edit_state.h"
 #include "edit/rotate_tool.h"
+#include "edit/subdivide_command.h"
 #include "edit/transform_engine.h"
-#include "edit/weld.h"
+#include "mesh/detach.h"
+#include "mesh/facet_extrusion.h"
+#include "mesh/facet_removal.h"
+#include "mesh/mesh_cracks.h"
+#include "mesh/subdivision.h"
+#include "mesh/weld.h"
 
 namespace hv::testing {
 namespace {

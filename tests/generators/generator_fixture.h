@@ -13,8 +13,8 @@
 #include "generators/extrusion.h"
 #include "generators/lathe.h"
 #include "generators/new_object.h"
+#include "generators/profile_caps.h"
 #include "generators/profile_store.h"
-#include "generators/triangulation.h"
 
 namespace hv::testing {
 

@@ -4,19 +4,18 @@
 #include <map>
 #include <vector>
 
-#include "generator_fixture.h"
 #include "animation/bones.h"
-#include "generators/generator_dialogs.h"
-#include "edit/hit_tests.h"
-#include "edit/hooks.h"
-#include "edit/view_mapping.h"
-#include "generators/nurbs.h"
-#include "generators/primitives.h"
 #include "core/selection.h"
 #include "edit/edit_mode.h"
+#include "edit/hit_tests.h"
 #include "edit/hooks.h"
 #include "edit/selection_bounds.h"
 #include "edit/transform_engine.h"
+#include "edit/view_mapping.h"
+#include "generator_fixture.h"
+#include "generators/generator_dialogs.h"
+#include "generators/primitives.h"
+#include "mesh/nurbs.h"
 #include "ui/alerts.h"
 
 namespace hv::testing {
@@ -128,9 +127,6 @@ TEST_F(NurbsTest, TessellationInterpolatesAndKeepsControlPoints) {
 TEST_F(NurbsTest, ATransformOfSelectedPointsMovesControlPointsAndTessellatesAgain) {
   CreateNurbsObject();
   ASSERT_EQ(ObjectCount, 1);
-  const EditHooks kept = EditHookTable;
-  EditHookTable.isNurbsControlPoint = [](int object, int point) { return IsNurbsControlPoint(object, point); };
-  EditHookTable.tessellateNurbs = TessellateNurbsObject;
   const int control = GetNurbsGridPointIndex(1, 1, 2);
   const int between = control + 1;  // between rows 2 and 3 of column 1
   ASSERT_FALSE(IsNurbsControlPoint(1, between));
@@ -163,7 +159,6 @@ TEST_F(NurbsTest, ATransformOfSelectedPointsMovesControlPointsAndTessellatesAgai
     EXPECT_DOUBLE_EQ(PointFrame0Y[p], PointY[p]) << p;
   }
   EXPECT_DOUBLE_EQ(ObjectBox[1][3], *std::max_element(after.begin(), after.end()));
-  EditHookTable = kept;
   ScaleToolFactors = {1, 1, 1};
   SelectionMode = 0;
   AnySubSelection = 0;
@@ -382,10 +377,8 @@ TEST_F(NurbsCommandTest, CellSelectionGrowsAndShrinksInWholeCells) {
 
 // Through the edit mode's facet clicks: a click on a patch facet selects
 // its whole cell, a second click with the remove operation takes the cell
-// away again, both with the hooks the program installs.
+// away again.
 TEST_F(NurbsCommandTest, FacetClicksOnAPatchSelectAndDeselectWholeCells) {
-  EditHookTable.growNurbsCellSelection = GrowNurbsCellSelection;
-  EditHookTable.shrinkNurbsCellSelection = ShrinkNurbsCellSelection;
   ObjectSelectedInGroup[1][CurrentObjectGroup] = 1;
   SelectionMode = 2;
   const int first = ObjectFirstFacet[1];
@@ -420,8 +413,6 @@ TEST_F(NurbsCommandTest, FacetClicksOnAPatchSelectAndDeselectWholeCells) {
   SelectSubElementsByBand(2, s, h, v, h, v);
   EXPECT_EQ(selected(), 0);
   EXPECT_EQ(AnySubSelection, 0);
-  EditHookTable.growNurbsCellSelection = nullptr;
-  EditHookTable.shrinkNurbsCellSelection = nullptr;
 }
 
 TEST_F(NurbsCommandTest, ThreeLinesAreTheLeastAndConversionKeepsTheMesh) {

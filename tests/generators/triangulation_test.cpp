@@ -2,6 +2,8 @@
 // clipping of profile polygons.
 #include "generator_fixture.h"
 
+#include "mesh/triangulation.h"
+
 namespace hv::testing {
 namespace {
 

@@ -32,12 +32,14 @@
 #include "edit/viewport_mouse.h"
 #include "editors/object/object_properties.h"
 #include "journey.h"
+#include "mesh/subdivision_cache.h"
 #include "persist/undo.h"
 #include "platform/menus.h"
 #include "platform/testing.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
+#include "ui/gadgets.h"
 #include "ui/interface_scheme.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
@@ -782,6 +784,35 @@ TEST_F(ModellingJourney, InTheObjectPropertiesTreeAClickChoosesTheObjectAndAHide
     EXPECT_EQ(ObjectRecords[first].HiddenInViewportRender, 0) << "the hide icon left the flag";
     EXPECT_FALSE(checked(PropertiesHideInViewports)) << "the flags page still shows the box hidden";
     ASSERT_TRUE(ClickGadgetOfCommand(PropertiesClose));
+  });
+}
+
+// The side panel counts the points and facets the views show: once the
+// views have drawn the box's subdivided surface, its lines give the
+// subdivided counts, not those of the control mesh.
+TEST_F(ViewingJourney, ABoxWithSubdivisionSwitchedOnCountsItsSubdividedSurfaceInTheSidePanel) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    const auto shownCount = [](int line) {
+      const int gadget = SidePanelInfoTexts[std::size_t(line)][1];
+      return GadgetIdInRange(gadget) ? GadgetCaption[gadget] : std::string("no count line");
+    };
+    const long long points = std::stoll(shownCount(1)), facets = std::stoll(shownCount(2));
+
+    ASSERT_TRUE(Menu(MenuItemObjectProperties));
+    ASSERT_TRUE(ClickGadgetOfCommand(PropertiesTabSubdivision)) << "no subdivision page";
+    ASSERT_TRUE(ClickGadget("Subdivide the mesh"));
+    ASSERT_TRUE(ClickGadgetOfCommand(PropertiesClose));
+    Pause(200);
+
+    int levelPoints = 0, levelFacets = 0;
+    ASSERT_TRUE(SubdivisionLevelCounts(box, ViewportSubdivisionLevels(box), &levelPoints, &levelFacets))
+        << "the views built no subdivided level";
+    ASSERT_GT(levelPoints, ObjectPointCount[box]);
+    EXPECT_EQ(shownCount(1), std::to_string(points + levelPoints - ObjectPointCount[box]));
+    EXPECT_EQ(shownCount(2), std::to_string(facets + levelFacets - ObjectFacetCount[box]));
   });
 }
 

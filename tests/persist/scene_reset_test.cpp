@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "environment/lights.h"
+#include "mesh/mesh_cleanup.h"
 #include "render/render_settings.h"
 #include "project_fixture.h"
 

@@ -165,13 +165,5 @@ TEST_F(AxisProjectionTest, GdiLinesAreCutAtTheWorldsHalfLimit) {
   CurrentDrawDc = 0;
 }
 
-TEST_F(AxisProjectionTest, CatmullRomRunsFromTheSecondToTheThirdPoint) {
-  const double zero = 0, one = 1, half = 0.5, quarter = 0.25, eighth = 0.125;
-  EXPECT_DOUBLE_EQ(CatmullRomValue(zero, zero, zero, 0, 1, 2, 3), 1);
-  EXPECT_DOUBLE_EQ(CatmullRomValue(one, one, one, 0, 1, 2, 3), 2);
-  // Evenly spaced points give the straight line.
-  EXPECT_DOUBLE_EQ(CatmullRomValue(half, quarter, eighth, 0, 1, 2, 3), 1.5);
-}
-
 }  // namespace
 }  // namespace hv

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/gl_context.h"
 #include "platform/imaging.h"
 #include "platform/surface.h"
@@ -578,18 +580,22 @@ void BuildCachedCube(int cube) {
   }
 }
 
-bool CachedCubeView(int object, CachedMeshView* mesh) {
-  if (object != CachedObject) return false;
-  mesh->PointCount = int(CachedPoints.size() / 3);
-  mesh->Xyz = CachedPoints.data();
-  mesh->FacetCount = int(CachedFacets.size());
-  mesh->Facets = reinterpret_cast<const std::uint8_t*>(CachedFacets.data());
-  mesh->FacetBytes = sizeof(CachedFacet);
-  mesh->CornersAt = offsetof(CachedFacet, Corner);
-  mesh->FlagsAt = offsetof(CachedFacet, Flags);
-  mesh->UvAt = offsetof(CachedFacet, Uv);
-  mesh->SmoothOffAt = offsetof(CachedFacet, SmoothOff);
-  return true;
+// Puts the cube built above into the subdivision cache as the level the
+// viewports show.
+void InstallCachedCube(int cube) {
+  ObjectRecords[cube].SubdivisionRenderLevel = 1;
+  ObjectRecords[cube].SubdivisionCachedLevels = 1;
+  ObjectSubdivCache[std::size_t(cube)] = std::make_unique<SubdivisionCache>();
+  SubdivisionCacheLevel& level = ObjectSubdivCache[std::size_t(cube)]->Levels[1];
+  for (std::size_t k = 0; k + 2 < CachedPoints.size(); k += 3)
+    level.Points.push_back({CachedPoints[k], CachedPoints[k + 1], CachedPoints[k + 2]});
+  for (const CachedFacet& c : CachedFacets) {
+    WorkFacet f;
+    f.Corner = {c.Corner[0], c.Corner[1], c.Corner[2]};
+    f.Flags = c.Flags;
+    f.SmoothOff = c.SmoothOff;
+    level.Facets.push_back(f);
+  }
 }
 
 // What the user picked over the shading: three points of the selected
@@ -629,8 +635,7 @@ TEST_F(ViewportPicturesTest, PicksAndSubdividedSurfacesMatchTheirGoldens) {
 
   ObjectRecords[cube].SubdivisionOn = 1;
   BuildCachedCube(cube);
-  const auto savedHook = ViewportHookTable.cachedViewportMesh;
-  ViewportHookTable.cachedViewportMesh = CachedCubeView;
+  InstallCachedCube(cube);
   const Case subdivided[] = {{"subdivided_kind0_mode0_sw", 0, 0, 0, false},
                              {"subdivided_kind0_mode4_sw", 0, 0, 4, false},
                              {"subdivided_kind1_mode0_sw", 0, 1, 0, false},
@@ -645,7 +650,7 @@ TEST_F(ViewportPicturesTest, PicksAndSubdividedSurfacesMatchTheirGoldens) {
       CheckGolden(Render(c.kind, c.mode), name);
     }
   }
-  ViewportHookTable.cachedViewportMesh = savedHook;
+  FreeSubdivisionCache(cube);
   ObjectSelectedInGroup[cube][CurrentObjectGroup] = 0;
 }
 

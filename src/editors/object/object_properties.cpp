@@ -11,6 +11,7 @@
 #include "core/scene.h"
 #include "core/tree_rows.h"
 #include "environment/lights.h"
+#include "mesh/subdivision_cache.h"
 #include "scenetree/hooks.h"
 #include "scenetree/object_pick.h"
 
@@ -139,8 +140,7 @@ std::string ApplyPropertiesCommand(int object, int command, const PropertiesInpu
       return input.Text;
     case PropertiesSubdivisionOn:
       r.SubdivisionOn = Flag(input.Checked);
-      if (r.SubdivisionOn == 0 && r.SubdivisionCachedLevels != 0 && SceneTreeHookTable.freeSubdivisionCache)
-        SceneTreeHookTable.freeSubdivisionCache(object);
+      if (r.SubdivisionOn == 0 && r.SubdivisionCachedLevels != 0) FreeSubdivisionCache(object);
       ObjectChanged[std::size_t(object)] = 1;
       PropertiesRedrawViews = true;
       break;
@@ -166,7 +166,7 @@ std::string ApplyPropertiesCommand(int object, int command, const PropertiesInpu
       }
       Changed();
       if (r.SubdivisionCachedLevels != 0 && r.SubdivisionOn != 0) {
-        if (SceneTreeHookTable.freeSubdivisionCache) SceneTreeHookTable.freeSubdivisionCache(object);
+        FreeSubdivisionCache(object);
         ObjectChanged[std::size_t(object)] = 1;
       }
       return Fixed(level, 0);

@@ -18,6 +18,7 @@
 #include "editors/object/object_properties.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
+#include "mesh/subdivision_cache.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
@@ -165,7 +166,7 @@ void ShowObjectHeader() {
     std::string points = "-", facets = "-";
     if (counted) {
       int pointCount = 0, facetCount = 0;
-      ShownMeshCountsOf(o, &pointCount, &facetCount);
+      ShownMeshCounts(o, &pointCount, &facetCount);
       points = std::to_string(pointCount);
       facets = std::to_string(facetCount);
     }

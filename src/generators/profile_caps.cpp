@@ -1,0 +1,342 @@
+// The profile caps' polygon steps (profile_caps.h).
+#include "generators/profile_caps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/geometry_shift.h"
+#include "core/scene.h"
+#include "generators/new_object.h"
+#include "mesh/triangulation.h"
+
+namespace hv {
+
+bool RemoveCollinearPoints() {
+  bool removed = false;
+  for (int polygon = 0; polygon <= ProfileLastPolygon; ++polygon) {
+    for (int k = ProfilePolygonFirst[polygon]; k <= ProfilePolygonLast[polygon];) {
+      const int first = ProfilePolygonFirst[polygon], last = ProfilePolygonLast[polygon];
+      const int prev = k == first ? last : k - 1;
+      const int next = k == last ? first : k + 1;
+      const double cross = PlanarCross(ProfileAllX[prev] - ProfileAllX[k], ProfileAllY[prev] - ProfileAllY[k],
+                                 ProfileAllX[next] - ProfileAllX[k], ProfileAllY[next] - ProfileAllY[k]);
+      if (!(std::fabs(cross) < 0.00001) || last - first + 1 <= 3) {
+        ++k;
+        continue;
+      }
+      RemoveAtPlace(ProfileAllX, k, ProfileTotalPoints);
+      RemoveAtPlace(ProfileAllY, k, ProfileTotalPoints);
+      RemoveAtPlace(ProfileAllPointKind, k, ProfileTotalPoints);
+      RemoveAtPlace(ProfileAllSplineSteps, k, ProfileTotalPoints);
+      --ProfileTotalPoints;
+      --ProfilePolygonLast[polygon];
+      for (int later = polygon + 1; later <= ProfileLastPolygon; ++later) {
+        --ProfilePolygonFirst[later];
+        --ProfilePolygonLast[later];
+      }
+      if (polygon == ProfileCurrentPolygon) {
+        const int position = k - first + 1;
+        RemoveAtPlace(ProfileX, position, ProfilePointCount);
+        RemoveAtPlace(ProfileY, position, ProfilePointCount);
+        --ProfilePointCount;
+      }
+      removed = true;
+    }
+  }
+  return removed;
+}
+
+bool HasPositiveWinding(int n) {
+  const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [](int m, int count) {
+    RemoveAtPlace(ProfileX, m, count);
+    RemoveAtPlace(ProfileY, m, count);
+  });
+  return clipped == n - 2;
+}
+
+void OrientProfilePolygons() {
+  ProfileReversed = 0;
+  for (int b = 0; b <= ProfileLastPolygon; ++b) {
+    const int first = ProfilePolygonFirst[b], last = ProfilePolygonLast[b];
+    const int count = last - first + 1;
+    if (count < 1) continue;
+    for (int i = 0; i < count; ++i) {
+      ProfileX[i + 1] = ProfileAllX[first + i];
+      ProfileY[i + 1] = ProfileAllY[first + i];
+    }
+    const bool positive = HasPositiveWinding(count);
+    if (positive == (b == 0)) continue;
+    for (int i = 0; i < count / 2; ++i) {
+      std::swap(ProfileAllX[first + i], ProfileAllX[last - i]);
+      std::swap(ProfileAllY[first + i], ProfileAllY[last - i]);
+      std::swap(ProfileAllPointKind[first + i], ProfileAllPointKind[last - i]);
+      std::swap(ProfileAllSplineSteps[first + i], ProfileAllSplineSteps[last - i]);
+    }
+    ProfileReversed = 255;
+  }
+  const int c = ProfileCurrentPolygon;
+  for (int p = ProfilePolygonFirst[c], i = 1; p <= ProfilePolygonLast[c]; ++p, ++i) {
+    ProfileX[i] = ProfileAllX[p];
+    ProfileY[i] = ProfileAllY[p];
+  }
+}
+
+bool BridgeCrossesProfile(int n, double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  bool anyCrossing = false;
+  for (int polygon = 0; polygon <= n; ++polygon) {
+    const int first = ProfilePolygonFirst[polygon], last = ProfilePolygonLast[polygon];
+    for (int k = first; k <= last; ++k) {
+      const int next = k == last ? first : k + 1;
+      const double ax = ProfileAllX[k], ay = ProfileAllY[k];
+      const double ex = ProfileAllX[next] - ax, ey = ProfileAllY[next] - ay;
+      const double D = PlanarCross(dx, dy, ex, ey);
+      if (D == 0) continue;
+      anyCrossing = true;
+      const double s = PlanarCross(ax - x1, ay - y1, ex, ey) / D;
+      const double r = PlanarCross(ax - x1, ay - y1, dx, dy) / D;
+      const bool sInside = s > 0.0001 && s < 0.9999;
+      const bool rInside = r > 0.0001 && r < 0.9999;
+      if (sInside && rInside) return true;
+      if (sInside && (r == 0 || r == 1)) return true;
+      if (rInside && (s == 0 || s == 1)) return true;
+    }
+  }
+  return !anyCrossing;
+}
+
+bool BridgeHoles() {
+  int h = ProfileLastPolygon;
+  for (int p = 1; p <= ProfileTotalPoints; ++p) {
+    ProfileX[p] = ProfileAllX[p];
+    ProfileY[p] = ProfileAllY[p];
+  }
+  std::vector<double> newX, newY;
+  std::vector<std::uint8_t> newKind, newSteps;
+  while (h > 0) {
+    int bridgeE = 0, bridgeHole = 0, bridgeW = 0;
+    const int first0 = ProfilePolygonFirst[0], last0 = ProfilePolygonLast[0];
+    for (int e = first0; e <= last0 && bridgeE == 0; ++e) {
+      bool duplicate = false;
+      for (int o = first0; o <= last0 && !duplicate; ++o)
+        duplicate = o != e && ProfileAllX[o] == ProfileAllX[e] && ProfileAllY[o] == ProfileAllY[e];
+      if (duplicate) continue;
+      for (int j = 1; j <= h && bridgeE == 0; ++j) {
+        for (int w = ProfilePolygonFirst[j]; w <= ProfilePolygonLast[j]; ++w) {
+          if (BridgeCrossesProfile(h, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w])) continue;
+          bridgeE = e, bridgeHole = j, bridgeW = w;
+          break;
+        }
+      }
+    }
+    // No outline vertex sees a remaining hole: the hole crosses the outline.
+    if (bridgeE == 0) return false;
+    if (ProfileTotalPoints + 2 > ProfilePointBound) return false;
+
+    const int holeFirst = ProfilePolygonFirst[bridgeHole], holeLast = ProfilePolygonLast[bridgeHole];
+    const int holeSize = holeLast - holeFirst + 1;
+    newX.clear(), newY.clear(), newKind.clear(), newSteps.clear();
+    auto take = [&](int p) {
+      newX.push_back(ProfileAllX[p]);
+      newY.push_back(ProfileAllY[p]);
+      newKind.push_back(ProfileAllPointKind[p]);
+      newSteps.push_back(ProfileAllSplineSteps[p]);
+    };
+    for (int p = first0; p <= bridgeE; ++p) take(p);
+    for (int i = 0; i < holeSize; ++i) take(holeFirst + (bridgeW - holeFirst + i) % holeSize);
+    take(bridgeW);
+    take(bridgeE);
+    for (int p = bridgeE + 1; p <= last0; ++p) take(p);
+    for (int j = 1; j <= h; ++j) {
+      if (j == bridgeHole) continue;
+      for (int p = ProfilePolygonFirst[j]; p <= ProfilePolygonLast[j]; ++p) take(p);
+    }
+    ProfilePolygonLast[0] = std::int16_t(last0 + holeSize + 2);
+    for (int j = 1; j <= h; ++j) {
+      const int shift = j < bridgeHole ? holeSize + 2 : 2;
+      ProfilePolygonFirst[j] = std::int16_t(ProfilePolygonFirst[j] + shift);
+      ProfilePolygonLast[j] = std::int16_t(ProfilePolygonLast[j] + shift);
+    }
+    for (int j = bridgeHole; j < h; ++j) {
+      ProfilePolygonFirst[j] = ProfilePolygonFirst[j + 1];
+      ProfilePolygonLast[j] = ProfilePolygonLast[j + 1];
+    }
+    --h;
+    ProfileTotalPoints += 2;
+    for (int p = 1; p <= ProfileTotalPoints; ++p) {
+      ProfileAllX[p] = ProfileX[p] = newX[std::size_t(p - 1)];
+      ProfileAllY[p] = ProfileY[p] = newY[std::size_t(p - 1)];
+      ProfileAllPointKind[p] = newKind[std::size_t(p - 1)];
+      ProfileAllSplineSteps[p] = newSteps[std::size_t(p - 1)];
+    }
+  }
+  ProfilePointCount = ProfileTotalPoints;
+  return true;
+}
+
+namespace {
+
+// Whether edge i crosses edge k (i < k) inside both, edge j running from
+// point j of ProfileX/ProfileY to the next one (point n closes to point 1).
+bool OutlineEdgesPlanarCross(int i, int k, int n) {
+  const int iEnd = i == n ? 1 : i + 1, kEnd = k == n ? 1 : k + 1;
+  const double px = ProfileX[i], py = ProfileY[i];
+  const double dx = ProfileX[iEnd] - px, dy = ProfileY[iEnd] - py;
+  const double ax = ProfileX[k], ay = ProfileY[k];
+  const double ex = ProfileX[kEnd] - ax, ey = ProfileY[kEnd] - ay;
+  const double D = PlanarCross(dx, dy, ex, ey);
+  if (D == 0) return false;
+  const double t = PlanarCross(ax - px, ay - py, ex, ey) / D;
+  const double u = PlanarCross(ax - px, ay - py, dx, dy) / D;
+  return t > 0.00001 && t < 0.99999 && u > 0.00001 && u < 0.99999;
+}
+
+}  // namespace
+
+void CheckProfileOutline() {
+  ProfileBuildOk = 1;
+  const int n = ProfilePointCount;
+  const int m = ProfileOpen == 1 ? n - 1 : n;
+  // Edges 1..m are tested pairwise. An outline whose edges are all
+  // parallel (or of no length) has no pair to test and is refused.
+  bool anyPair = false;
+  for (int i = 1; i <= n - 1 && !anyPair; ++i) {
+    const double dx = ProfileX[i + 1] - ProfileX[i], dy = ProfileY[i + 1] - ProfileY[i];
+    for (int k = i + 1; k <= m && !anyPair; ++k) {
+      const int end = k == n ? 1 : k + 1;
+      anyPair = PlanarCross(dx, dy, ProfileX[end] - ProfileX[k], ProfileY[end] - ProfileY[k]) != 0;
+    }
+  }
+  if (!anyPair) {
+    ProfileBuildOk = 0;
+    return;
+  }
+  // Two edges can cross inside both only where their boxes overlap (the
+  // crossing lies in both), so the edges are swept in the order of their
+  // left ends and each is tested against those whose box still reaches
+  // it. An outline with a point that is not a number is tested pair by
+  // pair, as no order holds for it.
+  struct Box {
+    double minX, maxX, minY, maxY;
+    int edge;
+  };
+  std::vector<Box> boxes;
+  boxes.reserve(std::size_t(std::max(m, 0)));
+  bool ordered = true;
+  for (int j = 1; j <= m; ++j) {
+    const int end = j == n ? 1 : j + 1;
+    const double x0 = ProfileX[j], x1 = ProfileX[end], y0 = ProfileY[j], y1 = ProfileY[end];
+    if (std::isnan(x0) || std::isnan(x1) || std::isnan(y0) || std::isnan(y1)) ordered = false;
+    boxes.push_back({std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1), j});
+  }
+  if (!ordered) {
+    for (int i = 1; i <= n - 1; ++i)
+      for (int k = i + 1; k <= m; ++k)
+        if (OutlineEdgesPlanarCross(i, k, n)) {
+          ProfileBuildOk = 0;
+          return;
+        }
+    return;
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.minX < b.minX; });
+  std::vector<const Box*> reaching;
+  for (const Box& box : boxes) {
+    std::size_t kept = 0;
+    for (const Box* other : reaching) {
+      if (other->maxX < box.minX) continue;  // ends left of this and every later box
+      reaching[kept++] = other;
+      if (other->maxY < box.minY || box.maxY < other->minY) continue;
+      if (OutlineEdgesPlanarCross(std::min(box.edge, other->edge), std::max(box.edge, other->edge), n)) {
+        ProfileBuildOk = 0;
+        return;
+      }
+    }
+    reaching.resize(kept);
+    reaching.push_back(&box);
+  }
+}
+
+int FindRingPointIndex(bool front, int v) {
+  const bool bevelled = (front ? ExtrusionFrontBevel : ExtrusionBackBevel) == 1 && !BevelInsetIgnored;
+  const ProfileReals& xs = bevelled ? ProfileInsetPoints[0] : ProfileWorkX;
+  const ProfileReals& ys = bevelled ? ProfileInsetPoints[1] : ProfileWorkY;
+  const int total = ProfileWorkCounts[1];
+  for (int j = 1; j <= total; ++j)
+    if (xs[j] == ProfileX[v] && ys[j] == ProfileY[v]) return j;
+  return 1;
+}
+
+bool IsInnerCapEdge(int i, int j, int a, int b) {
+  const int d = std::abs(CapVertexMap[j] - CapVertexMap[i]);
+  if (d != 1 && d != ProfilePointCount - 1) return true;
+  if (ProfileLastPolygon <= 0) return false;
+  for (int polygon = 0; polygon <= ProfileLastPolygon; ++polygon) {
+    const bool aIn = a >= ProfileWorkFirst[polygon] && a <= ProfileWorkLast[polygon];
+    const bool bIn = b >= ProfileWorkFirst[polygon] && b <= ProfileWorkLast[polygon];
+    if (aIn && !bIn) return true;
+  }
+  return false;
+}
+
+void TriangulateCap(bool front) {
+  // The map keeps each vertex's place in the outline before clipping; the
+  // point count the edge test compares with is the outline's.
+  const int n = ProfilePointCount;
+  for (int v = 1; v <= n; ++v) CapVertexMap[v] = v;
+  CapTriangleCount = 0;
+  const std::int32_t backOffset =
+      std::int32_t(std::lround(double(ProfileWorkCounts[1]) * ObjectSegments[ObjectCount]));
+  // Each outline vertex's ring point, found once (the first ring point at
+  // its place, as FindRingPointIndex finds it) and kept by the vertex's
+  // place in the outline, which the clipping does not change.
+  std::vector<int> ring(std::size_t(n) + 1, 1);
+  {
+    const bool bevelled = (front ? ExtrusionFrontBevel : ExtrusionBackBevel) == 1 && !BevelInsetIgnored;
+    const ProfileReals& xs = bevelled ? ProfileInsetPoints[0] : ProfileWorkX;
+    const ProfileReals& ys = bevelled ? ProfileInsetPoints[1] : ProfileWorkY;
+    // The ring's places sorted (a stable sort keeps the first point of
+    // each place first), then looked up by halving.
+    struct Place {
+      double x, y;
+      int point;
+    };
+    const auto before = [](const Place& a, const Place& b) { return a.x < b.x || (!(b.x < a.x) && a.y < b.y); };
+    std::vector<Place> places;
+    places.reserve(std::size_t(std::max(ProfileWorkCounts[1], 0)));
+    for (int j = 1; j <= ProfileWorkCounts[1]; ++j)
+      if (!std::isnan(xs[j]) && !std::isnan(ys[j])) places.push_back({xs[j], ys[j], j});
+    std::stable_sort(places.begin(), places.end(), before);
+    for (int v = 1; v <= n; ++v) {
+      if (std::isnan(ProfileX[v]) || std::isnan(ProfileY[v])) continue;
+      const Place wanted{ProfileX[v], ProfileY[v], 0};
+      const auto found = std::lower_bound(places.begin(), places.end(), wanted, before);
+      if (found != places.end() && !before(wanted, *found)) ring[std::size_t(v)] = found->point;
+    }
+  }
+  auto onEar = [&](int m, int c, int a) {
+    ++CapTriangleCount;
+    const int A = ring[std::size_t(CapVertexMap[m])];
+    const int B = ring[std::size_t(CapVertexMap[c])];
+    const int C = ring[std::size_t(CapVertexMap[a])];
+    std::uint8_t edges = 0;
+    if (IsInnerCapEdge(m, c, A, B)) edges |= front ? 1 : 2;
+    if (IsInnerCapEdge(c, a, B, C)) edges |= front ? 2 : 1;
+    if (IsInnerCapEdge(a, m, C, A)) edges |= 4;
+    if (front) {
+      WriteNewFacet(BuildCursor, A + NewPointBase, B + NewPointBase, C + NewPointBase, edges);
+    } else {
+      const std::int32_t base = NewPointBase + backOffset;
+      WriteNewFacet(BuildCursor, C + base, B + base, A + base, edges);
+    }
+    ++BuildCursor;
+  };
+  ClipEarsInOrder(ProfileX, ProfileY, n, 0.0001, onEar, [](int m, int count) {
+    RemoveAtPlace(ProfileX, m, count);
+    RemoveAtPlace(ProfileY, m, count);
+    RemoveAtPlace(CapVertexMap, m, count);
+  });
+}
+
+}  // namespace hv
