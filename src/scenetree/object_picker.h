@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/window.h"
+#include "ui/dialog_ids.h"
 
 namespace hv {
 
-constexpr int ObjectPickerDialogId = 47;
 constexpr int PickerCancelCommand = 33;
 constexpr int PickerAcceptCommand = 34;
 

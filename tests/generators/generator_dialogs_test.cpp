@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "../app/frame_support.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "core/scene.h"
 #include "generators/formula.h"
 #include "generators/generator_dialogs.h"
