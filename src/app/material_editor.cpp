@@ -14,7 +14,7 @@
 #include "animation/keys.h"
 #include "animation/value_tracks.h"
 #include "app/defaults.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/material_pages.h"
 #include "app/material_preview.h"
 #include "core/draw_utils.h"
@@ -1338,6 +1338,10 @@ void ShowMaterialEditor() {
   // The size is known once the controls stand; the host opens large enough
   // and is sized to them.
   const int caption = DialogCaptionAndFrameHeight();
+  RegisterDialogHandlers(MaterialEditorDialogId, {.paintOver = [](Handle dc) {
+    if (PreviewResolution != 0) DrawPreviewFrame(dc);
+  },
+                                                  .menu = SelectRecentMaterialFolder});
   const WindowId window = OpenDialogHost(4, MaterialEditorDialogId, g_frameTexts[1], 1200, 640 + caption, MainWindowNumber);
   if (window == 0) {
     SceneModified = modifiedBefore;

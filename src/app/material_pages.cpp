@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "app/defaults.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/material_editor.h"
 #include "core/maths.h"
 #include "core/requests.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "persist/project_library.h"
+#include "ui/dialog_ids.h"
 
 namespace hv {
 
@@ -19,7 +20,6 @@ namespace hv {
 void PaintThumbnailSheet(const ThumbnailBrowserRecord& browser, const std::vector<std::string>& captions);
 void UpdateThumbnailBrowserScroll(ThumbnailBrowserRecord& browser, WindowId scroll, int page);
 
-constexpr int ProjectBrowserDialogId = 56;
 constexpr int ProjectBrowserHelpContext = 6;
 
 enum ProjectBrowserCommand : int {

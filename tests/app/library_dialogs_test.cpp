@@ -1,4 +1,4 @@
-// The dialogs of the project files opened through the frame's dialog hosts:
+// The dialogs of the project files opened in the toolkit's dialog hosts:
 // the interface colours (the close box acts as OK, restore, half-up bytes,
 // the settings written), the merge options (greyed boxes for what the file
 // lacks, the choices from the boxes, over the browser when it is open) and
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "frame_support.h"
 #include "persist/interface_colours_dialog.h"
 #include "persist/merge_options_dialog.h"

@@ -3,7 +3,7 @@
 // of the photon and sparkle gadgets, and the focus object that was deleted.
 #include <gtest/gtest.h>
 
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "persist/persist_local.h"
 #include "persist/scene_reset.h"
 #include "core/requests.h"
