@@ -54,8 +54,8 @@ void FillToolbarCommandTable();
 
 // Each dialog's remembered position (DialogPosition) is the dialog hosts'
 // (ui/dialog_hosts.h); LoadDefaultSettings marks every one not placed.
-// The 16 custom colours that every colour dialog of the program shares.
-inline std::array<std::uint32_t, 16> CustomColours{};
+// The material editor's custom colours (CustomColours) are its pages'
+// (editors/material/material_pages.h); LoadDefaultSettings clears them.
 // A scratch buffer of the start-up and file code.
 inline std::array<std::uint8_t, WorkBufferBytes> WorkBuffer{};
 
