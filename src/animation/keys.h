@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "core/scene.h"
+#include "ui/dialog_ids.h"
 #include "ui/gadget_host.h"
 
 namespace hv {
@@ -36,8 +37,8 @@ inline bool KeyRoomAvailable = true;
 // Set by a project load or a mesh import, which size the key arrays
 // themselves: new objects then make no room of their own.
 inline std::uint8_t BulkLoadActive = 0;
-// The dialogs that key only their own track (CurrentDialogId values).
-constexpr int LightEditorDialogId = 9;
+// The dialogs that key only their own track are told by CurrentDialogId
+// (LightEditorDialogId, MaterialEditorDialogId: ui/dialog_ids.h).
 
 // ---- Applicability ---------------------------------------------------------------
 

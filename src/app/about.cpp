@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/defaults.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"
 #include "app/startup.h"
@@ -66,6 +66,17 @@ void DrawBitmapAt(Handle dc, Handle bitmap, int x, int y) {
   DeleteDc(source);
 }
 
+// The two panels sunken and filled, and the logo area's frame inside the
+// upper one (drawn under the gadgets).
+void PaintAboutFrames(Handle dc) {
+  for (int index = 0; index <= 1; ++index) {
+    const auto& r = AnimEditorRects[std::size_t(index)];
+    DrawSunkenFrame(dc, r[0], r[1], r[2], r[3]);
+    FillRectangle(dc, PanelColour, r[0] + 1, r[1] + 1, r[2] - 1, r[3] - 1);
+  }
+  const auto& r = AnimEditorRects[0];
+  DrawSunkenFrame(dc, r[0], r[1], r[2], r[1] + LogoAreaHeight);
+}
 
 void OpenHomePage() {
   // Only the built-in addresses of the two languages the program speaks.
@@ -198,6 +209,12 @@ void ShowAboutBox(int) {
   const int height = DialogCaptionAndFrameHeight() + (lh / 2 + 110 + lh * 4 + lh / 2) + (lh * 5 + 2) +
                      (lh * 2 + 8) + lh;
   const int owner = MainWindow != 0 && FormExists(MainFormNumber) ? MainFormNumber : 0;
+  // The logo is drawn again with its frames: a repaint between two frame
+  // changes would leave the area empty for up to two seconds.
+  RegisterDialogHandlers(AboutDialogId, {.paintUnder = [](Handle dc) {
+                                           PaintAboutFrames(dc);
+                                           DrawAboutLogoFrame(dc);
+                                         }});
   if (!OpenDialogHost(window, AboutDialogId, title, width, height, owner)) {
     CloseLanguageFile();
     return;

@@ -16,6 +16,7 @@
 
 #include "platform/surface.h"
 #include "platform/window.h"
+#include "ui/dialog_ids.h"
 
 namespace hv {
 
@@ -36,7 +37,6 @@ void frm2_Paint();
 
 // ---- About box -------------------------------------------------------------
 
-constexpr int AboutDialogId = 24;
 constexpr int AboutFrameCount = 101;
 constexpr int AboutHomePageCommand = 3;
 constexpr int AboutCloseCommand = 100;

@@ -8,6 +8,7 @@
 #include "app/layouts.h"
 #include "app/startup.h"
 #include "app/toolbars.h"
+#include "editors/material/material_pages.h"
 #include "platform/system.h"
 #include "render/particles.h"
 #include "render/render_settings.h"

@@ -18,6 +18,7 @@
 #include "persist/undo.h"
 #include "persist/undo_limits.h"
 #include "render/render_settings.h"
+#include "ui/dialog_hosts.h"
 #include "ui/interface_scheme.h"
 #include "viewport/display_options.h"
 #include "viewport/opengl.h"
@@ -51,13 +52,10 @@ void FillToolbarCommandTable();
 
 // ---- Dialog state ------------------------------------------------------------
 
-constexpr int DialogIdMax = 56;
-constexpr std::int32_t DialogNotPlaced = -1111;
-// Row 0 x, row 1 y of each dialog's remembered position; x = -1111 means
-// the dialog has not been placed yet in this run.
-inline std::array<std::array<std::int32_t, DialogIdMax + 1>, 2> DialogPosition{};
-// The 16 custom colours that every colour dialog of the program shares.
-inline std::array<std::uint32_t, 16> CustomColours{};
+// Each dialog's remembered position (DialogPosition) is the dialog hosts'
+// (ui/dialog_hosts.h); LoadDefaultSettings marks every one not placed.
+// The material editor's custom colours (CustomColours) are its pages'
+// (editors/material/material_pages.h); LoadDefaultSettings clears them.
 // A scratch buffer of the start-up and file code.
 inline std::array<std::uint8_t, WorkBufferBytes> WorkBuffer{};
 

@@ -41,7 +41,7 @@
 #include "generators/group_command.h"
 #include "generators/helper_object.h"
 #include "editors/landscape/landscape_tool.h"
-#include "app/material_editor.h"
+#include "editors/material/material_editor.h"
 #include "persist/file_checks.h"
 #include "persist/file_commands.h"
 #include "persist/file_dialogs.h"

@@ -10,7 +10,7 @@
 #include "animation/install.h"
 #include "edit/bone_mode.h"
 #include "animation/tree_hooks.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/dispatcher.h"
 #include "app/help.h"
 #include "edit/deform_mode.h"
@@ -197,6 +197,7 @@ void InstallAppHooks() {
   UiHookTable.focusedViewportWindow = CurrentViewportWindow;
   UiHookTable.runModeLoop = RunFrameModeLoop;
   UiHookTable.reportLateFailures = ReportLateHelpFailures;
+  UiHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   SceneTreeHookTable.hierarchyBoxHost = MainWindowOfFrame;
   SceneTreeHookTable.hierarchyBoxPlace = SidePanelBoxPlace;
   SceneTreeHookTable.currentFrame = [] { return int(CurrentFrame); };
@@ -210,13 +211,6 @@ void InstallAppHooks() {
   SceneTreeHookTable.objectJoined = [] {
     if (EditorMode == 6) HasEditTarget = 0;
   };
-  SceneTreeHookTable.openDialogHost = OpenDialogHost;
-  SceneTreeHookTable.closeDialogHost = CloseDialogHost;
-  SceneTreeHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int), bool (*onClose)()) {
-    if (onClose) RunDialogHostLoop(host, helpContext, handle, onClose);
-    else RunDialogHostLoop(host, helpContext, handle);
-  };
-  SceneTreeHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
   SceneTreeHookTable.openContextMenu = [] { ShowViewportContextMenu(AusBoxFrame); };
   SceneTreeHookTable.runContextMenuCommand = [](int item) {
     ContextMenuObjectOnly = HierarchyRowObject != 0 ? 1 : 0;
@@ -228,16 +222,6 @@ void InstallAppHooks() {
   ViewportHookTable.saveSettingsFile = [] { SaveSettingsFile(0); };
   AnimationHookTable.timeBarFollowFrame = ShowTimeBarFrameState;
   InstallTimeBarHooks();
-  PersistHookTable.openDialogHost = OpenDialogHost;
-  PersistHookTable.closeDialogHost = CloseDialogHost;
-  PersistHookTable.runDialogHostLoop = [](int host, int helpContext, bool (*handle)(int, int)) {
-    RunDialogHostLoop(host, helpContext, handle);
-  };
-  PersistHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
-  RenderHookTable.openDialogHost = OpenDialogHost;
-  RenderHookTable.closeDialogHost = CloseDialogHost;
-  RenderHookTable.runDialogHostLoop = PersistHookTable.runDialogHostLoop;
-  RenderHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
   RenderHookTable.askImageSavePath = AskImageSavePath;
   RenderHookTable.askVideoSavePath = [](int owner, const std::string& title) {
     ShowImageSaveDialog(owner, title, true, 24);
@@ -253,28 +237,18 @@ void InstallAppHooks() {
     RenderImageWidth = width;
     RenderImageHeight = height;
   };
-  LandscapeHookTable.takeCloseRequest = [] { return TakeDialogCloseRequest(DialogHostWindow); };
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
-  GeneratorHooks.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
   GeneratorHooks.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   GeneratorHooks.fitObjectsToWindow = FitObjectsToWindow;
-  GeneratorHooks.dialogPass = [](int host) {
-    if (DialogLoopPassHook) DialogLoopPassHook(host);
-  };
   GeneratorHooks.profileViewportArea = [](int* left, int* top, int* width, int* height) {
     GetViewportArea(left, top, width, height);
     *width += SidePanelWidth;
   };
   GeneratorHooks.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
   EditHookTable.mainWindow = [] { return MainWindow; };
-  EditHookTable.dialogWindow = [] { return CurrentDialogWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };
   EditHookTable.viewportWheel = [](int keys, int delta) { ViewportMouseWheel(0, keys, delta); };
-  EditHookTable.openDialogHost = OpenDialogHost;
-  EditHookTable.closeDialogHost = CloseDialogHost;
-  EditHookTable.dialogCaptionAndFrameHeight = DialogCaptionAndFrameHeight;
-  EditHookTable.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
   EditHookTable.requestRender = [](int request) {
     RenderRequest = request;
     RenderCommandPending = 255;

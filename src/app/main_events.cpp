@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/defaults.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/dispatcher.h"
 #include "app/frame_paint.h"
 #include "app/help.h"

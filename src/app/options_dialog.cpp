@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/defaults.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/layouts.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"

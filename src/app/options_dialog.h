@@ -12,6 +12,8 @@
 // Contents: state / the dialog / path text
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +22,6 @@ namespace hv {
 
 // ---- State -------------------------------------------------------------------
 
-constexpr int OptionsDialogId = 51;
 // The page shown (0 general, 1 folders, 2 image), kept for the next opening.
 inline std::int16_t OptionsPage = 0;
 

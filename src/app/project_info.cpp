@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/main_window.h"
 #include "core/numbers.h"
 #include "core/scene.h"

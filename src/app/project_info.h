@@ -5,9 +5,10 @@
 // Main thread only.
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 namespace hv {
 
-constexpr int ProjectInfoDialogId = 25;
 // The OK button's id.
 constexpr int ProjectInfoOk = 4;
 

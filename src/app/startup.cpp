@@ -33,6 +33,7 @@
 #include "core/numbers.h"
 #include "core/scene.h"
 #include "edit/edit_mode.h"
+#include "editors/material/material_pages.h"
 #include "environment/background.h"
 #include "generators/formula.h"
 #include "generators/generator_dialogs.h"

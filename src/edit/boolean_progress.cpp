@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+#include "ui/dialog_hosts.h"
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
 
@@ -45,8 +46,8 @@ void OpenBooleanProgress(int id, int a, int b) {
   LoadLanguageSection(130, 1, 2);
   const std::string cancel = LanguageTexts[2];
 
-  const bool inDialog = ModeRefreshRequest != 0 && EditDialogWindow() != 0;
-  const WindowId behind = inDialog ? EditDialogWindow() : EditMainWindow();
+  const bool inDialog = ModeRefreshRequest != 0 && CurrentDialogWindow != 0;
+  const WindowId behind = inDialog ? CurrentDialogWindow : EditMainWindow();
   int cornerX = 0, cornerY = 0;
   if (behind != 0) {
     const RectI r = GetWindowRect(behind);

@@ -17,19 +17,8 @@ struct EditHooks {
   WindowId (*mainWindow)() = nullptr;
   int (*toolColumnTop)() = nullptr;
   int (*toolColumnWidth)() = nullptr;
-  // The open tool window (dialog host), 0 when none.
-  WindowId (*dialogWindow)() = nullptr;
   // The viewports' wheel handler (no viewport: the mode's own wheel step).
   void (*viewportWheel)(int keys, int delta) = nullptr;
-  // The frame's dialog hosts for the editors of this folder (the key
-  // editor and its length dialog): opening at the remembered place (0 when
-  // it failed), closing, the caption and frame height a dialog adds, and
-  // the host's close box (true once per press).
-  WindowId (*openDialogHost)(int host, int dialogId, const std::string& title, int outerWidth, int outerHeight,
-                             int ownerForm) = nullptr;
-  void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
-  int (*dialogCaptionAndFrameHeight)() = nullptr;
-  bool (*takeCloseRequest)(int host) = nullptr;
   // Posts a render request that the mode loop carries out (802 draw the
   // animation into the viewport, 803 ray-trace it).
   void (*requestRender)(int request) = nullptr;
@@ -46,7 +35,6 @@ struct EditHooks {
 inline EditHooks EditHookTable;
 
 inline WindowId EditMainWindow() { return EditHookTable.mainWindow ? EditHookTable.mainWindow() : WindowId(0); }
-inline WindowId EditDialogWindow() { return EditHookTable.dialogWindow ? EditHookTable.dialogWindow() : WindowId(0); }
 inline int EditToolColumnTop() { return EditHookTable.toolColumnTop ? EditHookTable.toolColumnTop() : 0; }
 inline int EditToolColumnWidth() {
   return EditHookTable.toolColumnWidth ? EditHookTable.toolColumnWidth() : 0;

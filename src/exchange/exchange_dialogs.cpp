@@ -1,7 +1,7 @@
 // The dialog host of the exchange formats (exchange_dialogs.h).
 #include "exchange/exchange_dialogs.h"
 
-#include "persist/hooks.h"
+#include "ui/dialog_hosts.h"
 #include "ui/gadget_host.h"
 #include "ui/language.h"
 #include "ui/pointer.h"
@@ -10,17 +10,15 @@ namespace hv {
 
 bool RunExchangeDialog(int dialogId, int titleSection, int width, int height, void (*build)(),
                        bool (*handle)(int message, int command)) {
-  if (!PersistHookTable.openDialogHost || !PersistHookTable.runDialogHostLoop || !PersistHookTable.closeDialogHost)
-    return false;
   SetMousePointer(PointerNormal);
   LoadLanguageSection(titleSection, 1, 1);
   const std::string title = LanguageTexts[1];
-  const int frame = PersistHookTable.dialogCaptionAndFrameHeight ? PersistHookTable.dialogCaptionAndFrameHeight() : 0;
-  if (PersistHookTable.openDialogHost(DialogHostWindow, dialogId, title, width, height + frame, MainWindowNumber) == 0)
+  const int frame = DialogCaptionAndFrameHeight();
+  if (OpenDialogHost(DialogHostWindow, dialogId, title, width, height + frame, MainWindowNumber) == 0)
     return false;
   build();
-  PersistHookTable.runDialogHostLoop(DialogHostWindow, ExchangeHelpContext, handle);
-  PersistHookTable.closeDialogHost(DialogHostWindow, dialogId, MainWindowNumber);
+  RunDialogHostLoop(DialogHostWindow, ExchangeHelpContext, handle);
+  CloseDialogHost(DialogHostWindow, dialogId, MainWindowNumber);
   return true;
 }
 

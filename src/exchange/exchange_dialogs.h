@@ -3,14 +3,13 @@
 // export dialog (headlight, ground colour, export and cancel).
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 #include <cstddef>
 #include <string>
 
 namespace hv {
 
-constexpr int RawImportDialogId = 42;
-constexpr int DxfImportDialogId = 41;
-constexpr int VrmlExportDialogId = 40;
 constexpr int ExchangeHelpContext = 37;
 
 // Opens a dialog host with the title and client size, lets build() add

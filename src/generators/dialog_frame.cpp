@@ -5,38 +5,36 @@
 #include "generators/hooks.h"
 #include "generators/new_object.h"
 #include "platform/window.h"
+#include "ui/dialog_hosts.h"
 #include "ui/key_record.h"
-#include "persist/hooks.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 
 namespace hv {
 
 bool OpenGeneratorDialog(int dialogId, const std::string& title, int width, int contentHeight) {
-  const PersistHooks& hooks = PersistHookTable;
-  if (!hooks.openDialogHost || !hooks.runDialogHostLoop || !hooks.closeDialogHost) return false;
-  const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
+  const int frame = DialogCaptionAndFrameHeight();
   CurrentDialogId = std::int16_t(dialogId);
   UndoStepPending = 0;
-  if (hooks.openDialogHost(DialogHostWindow, dialogId, title, width, contentHeight + frame, MainWindowNumber) != 0)
+  if (OpenDialogHost(DialogHostWindow, dialogId, title, width, contentHeight + frame, MainWindowNumber) != 0)
     return true;
   CurrentDialogId = 0;
   return false;
 }
 
 void RunGeneratorDialog(int helpContext, bool (*handle)(int message, int command)) {
-  PersistHookTable.runDialogHostLoop(DialogHostWindow, helpContext, handle);
+  RunDialogHostLoop(DialogHostWindow, helpContext, handle);
 }
 
 void CloseGeneratorDialog(int dialogId) {
-  PersistHookTable.closeDialogHost(DialogHostWindow, dialogId, MainWindowNumber);
+  CloseDialogHost(DialogHostWindow, dialogId, MainWindowNumber);
   CurrentDialogId = 0;
 }
 
 bool EditorLoopPassEnd(int host, int helpContext) {
-  if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(host);
+  RunDialogLoopPassHook(host);
   if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(helpContext);
-  if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(host)) return false;
+  if (TakeDialogCloseRequest(host)) return false;
   return FormExists(host);
 }
 

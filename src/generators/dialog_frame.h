@@ -1,6 +1,6 @@
 // What the generator dialogs share: their host window, loop and close
-// through the frame's dialog hosts (persist/hooks.h), and the number texts
-// they show.
+// through the toolkit's dialog hosts (ui/dialog_hosts.h), and the number
+// texts they show.
 #pragma once
 
 #include <string>

@@ -27,7 +27,7 @@ namespace hv {
 
 namespace {
 
-constexpr int FormulaDialogNumber = 16;
+constexpr int FormulaDialogNumber = FormulaDialogId;
 constexpr int FormulaSection = 73;
 constexpr int FormulaHelpContext = 33;
 enum FormulaCommand : int {

@@ -13,12 +13,12 @@
 #include "core/selection.h"
 #include "edit/edit_mode.h"
 #include "environment/lights.h"
-#include "persist/hooks.h"
 #include "persist/undo.h"
 #include "generators/profile_store.h"
 #include "platform/window.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
@@ -34,7 +34,6 @@ namespace {
 
 constexpr int NameWindowSection = 80;
 constexpr int NameFieldCommand = 6;
-constexpr int NameWindowDialogId = 1;
 
 bool DialogFinishing() {
   return PrimitiveBuildActive || TextToolFinishing || DetachBuildActive || PatternLatheActive ||
@@ -44,18 +43,17 @@ bool DialogFinishing() {
 // The small name window over the open dialog or the main window: the counts
 // of the object and a name field that is edited until it holds a name.
 void RunNameWindow(int n) {
-  const PersistHooks& hooks = PersistHookTable;
-  // Without the frame's hosts or a shown main window (a test, a run
-  // without a desktop) the proposed name stands.
-  if (!hooks.openDialogHost || !hooks.closeDialogHost || !WindowBackendRunning() || !FormVisible(MainWindowNumber))
+  // Without a shown main window (a test, a run without a desktop) the
+  // proposed name stands.
+  if (!WindowBackendRunning() || !FormVisible(MainWindowNumber))
     return;
   SetMousePointer(PointerNormal);
   LoadLanguageSection(NameWindowSection, 1, 5);
   const int cw = UiCharWidth, lh = UiLineHeight;
   const int owner = DialogFinishing() ? DialogHostWindow : MainWindowNumber;
-  const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
+  const int frame = DialogCaptionAndFrameHeight();
   const WindowId window =
-      hooks.openDialogHost(PromptHostWindow, NameWindowDialogId, LanguageTexts[1], 30 * cw + 2, 9 * lh + frame, owner);
+      OpenDialogHost(PromptHostWindow, NameWindowDialogId, LanguageTexts[1], 30 * cw + 2, 9 * lh + frame, owner);
   if (window == 0) return;
   const int label = CreateLabelGadget(window, cw, cw, 28 * cw, 9 * lh - 2 * cw - 2, LanguageTexts[1], AlignLeft,
                                       LabelStyleFramed);
@@ -77,7 +75,7 @@ void RunNameWindow(int n) {
     // the proposed name rather than spinning.
     if (ObjectName[n].empty() && (tries > 50 || ExitCommandPending())) ObjectName[n] = proposed;
   }
-  hooks.closeDialogHost(PromptHostWindow, NameWindowDialogId, owner);
+  CloseDialogHost(PromptHostWindow, NameWindowDialogId, owner);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace hv {
 
 namespace {
 
-constexpr int NurbsDialogNumber = 50;
+constexpr int NurbsDialogNumber = NurbsPatchDialogId;
 constexpr int NurbsSection = 238;
 constexpr int NurbsHelpContext = 91;
 enum NurbsCommand : int {

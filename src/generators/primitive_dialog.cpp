@@ -28,7 +28,7 @@ namespace hv {
 
 namespace {
 
-constexpr int PrimitiveDialogNumber = 15;
+constexpr int PrimitiveDialogNumber = PrimitiveOptionsDialogId;
 constexpr int SliderCommand = 4;
 constexpr int CancelCommand = 20;
 constexpr int CreateCommand = 21;

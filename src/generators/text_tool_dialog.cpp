@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/window.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_input.h"
@@ -246,6 +247,7 @@ void RunTextToolDialog() {
   LoadLanguageSection(TextSection, 1, 11);
   const int cw = UiCharWidth, lh = UiLineHeight;
   const int height = 12 * lh + 5 * (lh / 2) + 214;
+  RegisterDialogHandlers(TextToolDialogId, {.paintOver = PaintTextToolPreview});
   if (!OpenGeneratorDialog(TextToolDialogId, LanguageTexts[1], 60 * cw + 6, height)) return;
   g_gadget.fill(0);
   BuildTextToolDialog();

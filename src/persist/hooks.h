@@ -28,18 +28,6 @@ struct PersistHooks {
   // the selection (a read then does not keep the old selection). Unset:
   // false.
   bool (*toolsOnMaterialLayer)() = nullptr;
-  // The frame's dialog hosts, in which the project browser, the merge
-  // options and the interface colours open: open a host for a dialog id
-  // (the window, 0 when it did not open), run its loop until the handler
-  // returns false or the close box is pressed, close it. Unset, these
-  // dialogs do not open and their callers go on with what they hold.
-  WindowId (*openDialogHost)(int host, int dialogId, const std::string& title, int outerWidth,
-                             int outerHeight, int ownerForm) = nullptr;
-  void (*runDialogHostLoop)(int host, int helpContext, bool (*handle)(int message, int command)) =
-      nullptr;
-  void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
-  // The caption plus frame height that a host adds to its content. Unset: 0.
-  int (*dialogCaptionAndFrameHeight)() = nullptr;
   // The frame's undo and redo buttons, their drop-downs and menu items:
   // enabled or greyed, with the tooltips given. Unset: nothing is shown.
   void (*showUndoControls)(bool canUndo, bool canRedo, const std::string& undoTip,

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
-#include "persist/hooks.h"
 #include "persist/project_blocks.h"
 #include "persist/project_library.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
@@ -85,27 +85,24 @@ void RunMergeOptionsLoop() {
       SetGadgetEnabled(g_boxGadget[n], *MergeBoxes[n].fileHas ? 1 : 0);
     }
   }
-  PersistHookTable.runDialogHostLoop(NestedDialogHostWindow, MergeOptionsHelpContext, HandleMessage);
+  RunDialogHostLoop(NestedDialogHostWindow, MergeOptionsHelpContext, HandleMessage);
 }
 
 void ShowMergeOptionsDialog() {
-  if (!PersistHookTable.openDialogHost || !PersistHookTable.runDialogHostLoop ||
-      !PersistHookTable.closeDialogHost)
-    return;
   SetMousePointer(PointerNormal);
   // Read again here: whatever ran since the merge command may have loaded
   // other texts.
   LoadLanguageSection(MergeOptionsSection, 1, 9);
   const int cw = UiCharWidth, lh = UiLineHeight;
-  const int frame = PersistHookTable.dialogCaptionAndFrameHeight ? PersistHookTable.dialogCaptionAndFrameHeight() : 0;
+  const int frame = DialogCaptionAndFrameHeight();
   const int height = frame + lh + 9 * (lh + 4) + 2 * lh + 10;
   const int owner = OwnerForm();
-  if (PersistHookTable.openDialogHost(NestedDialogHostWindow, MergeOptionsDialogId, LanguageTexts[1],
+  if (OpenDialogHost(NestedDialogHostWindow, MergeOptionsDialogId, LanguageTexts[1],
                                       50 * cw + 6, height, owner) != 0) {
     BuildMergeOptionsControls();
     RunMergeOptionsLoop();
     g_boxGadget.fill(0);
-    PersistHookTable.closeDialogHost(NestedDialogHostWindow, MergeOptionsDialogId, owner);
+    CloseDialogHost(NestedDialogHostWindow, MergeOptionsDialogId, owner);
   }
   SetMousePointer(PointerBusy);
 }

@@ -5,9 +5,10 @@
 // does not hold is greyed and stays 0.
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 namespace hv {
 
-constexpr int MergeOptionsDialogId = 43;
 constexpr int MergeOptionsHelpContext = 6;
 // The language section the merge command loads before the read.
 constexpr int MergeOptionsSection = 101;
@@ -23,7 +24,6 @@ enum MergeOptionsCommand : int {
 
 // Shows the dialog modally with the normal pointer (the busy one after)
 // over the project browser when it is open, else over the main window.
-// Does nothing while the frame's dialog hosts are not installed.
 void ShowMergeOptionsDialog();
 
 // The dialog's parts: the gadgets; the loop (all choices 0 and the boxes of

@@ -120,7 +120,6 @@ std::int64_t PrescanProjectFile();
 // ---- Merge ----------------------------------------------------------------------------------
 
 // The merge-options dialog (merge_options_dialog.h) sets the MergeTake*
-// choices; while the frame's dialog hosts are not installed the merge uses
-// them as they stand.
+// choices.
 
 }  // namespace hv

@@ -1,7 +1,6 @@
-// What the render control asks of the layers above it: the frame's dialog
-// hosts (the render settings dialog opens in one), the image save dialog of
-// the project files, the main window's menus and toolbars (greyed while a
-// render runs), the object picker and the project's thumbnail. Filled at
+// What the render control asks of the layers above it: the image save
+// dialog of the project files, the main window's menus and toolbars (greyed
+// while a render runs), the object picker and the project's thumbnail. Filled at
 // start-up by the owners (InstallAllHooks); a hook left null means nobody
 // installed it and its call does nothing (a headless render saves through
 // WriteImageFile directly and has no dialog).
@@ -15,12 +14,6 @@
 namespace hv {
 
 struct RenderHooks {
-  WindowId (*openDialogHost)(int host, int dialogId, const std::string& title, int outerWidth,
-                             int outerHeight, int ownerForm) = nullptr;
-  void (*runDialogHostLoop)(int host, int helpContext, bool (*handle)(int message, int command)) =
-      nullptr;
-  void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
-  int (*dialogCaptionAndFrameHeight)() = nullptr;
   // The save dialog for an image of the bit depth (24, 32 or 8) over the
   // owner form: the chosen path, "" when cancelled.
   std::string (*askImageSavePath)(int ownerForm, const std::string& title, int depth) = nullptr;

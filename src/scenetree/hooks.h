@@ -54,18 +54,6 @@ struct SceneTreeHooks {
   // After a drawing of the side panel's box: the panel shows the counts of
   // SidePanelStatistics (hierarchy_box.h).
   void (*showStatistics)() = nullptr;
-  // The frame's dialog hosts (forms 4, 5 and 8): opening at the dialog's
-  // remembered place (0 when it failed), the dialog loop until the handler
-  // returns false or the close box is pressed (onClose decides then; null
-  // ends the loop), the closing that remembers the place, and the caption
-  // and frame height that a dialog adds to its content height. A dialog
-  // does not open while they are not installed.
-  WindowId (*openDialogHost)(int host, int dialogId, const std::string& title, int outerWidth,
-                             int outerHeight, int ownerForm) = nullptr;
-  void (*runDialogHostLoop)(int host, int helpContext, bool (*handle)(int message, int command),
-                            bool (*onClose)()) = nullptr;
-  void (*closeDialogHost)(int host, int dialogId, int ownerForm) = nullptr;
-  int (*dialogCaptionAndFrameHeight)() = nullptr;
   // The key editor's tree box (box 3): a click on row `position` with the
   // held keys (Shift 1, Ctrl 4, both 5, none 0), and a drawing of the box
   // (the key area beside it scrolls with it). Set while the editor is open.
@@ -96,13 +84,6 @@ namespace hv {
 
 inline int TreeCurrentFrame() {
   return SceneTreeHookTable.currentFrame ? SceneTreeHookTable.currentFrame() : 0;
-}
-inline bool DialogHostsInstalled() {
-  const SceneTreeHooks& h = SceneTreeHookTable;
-  return h.openDialogHost && h.runDialogHostLoop && h.closeDialogHost;
-}
-inline int TreeDialogFrameHeight() {
-  return SceneTreeHookTable.dialogCaptionAndFrameHeight ? SceneTreeHookTable.dialogCaptionAndFrameHeight() : 0;
 }
 inline bool TreeLayerEditing() {
   return SceneTreeHookTable.layerEditing && SceneTreeHookTable.layerEditing();

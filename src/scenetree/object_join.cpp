@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hooks.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
@@ -31,7 +32,6 @@ namespace hv {
 namespace {
 
 constexpr int JoinNameSection = 56;
-constexpr int JoinNameDialogId = 2;
 constexpr int JoinNameFieldCommand = 1;
 constexpr int PromptHost = 5;
 constexpr int MainForm = 1;
@@ -133,14 +133,13 @@ void JoinObjects(int target, int source) {
 }
 
 void AskJoinedObjectName(int object) {
-  const SceneTreeHooks& hooks = SceneTreeHookTable;
   if (object < 1 || object > ObjectCount) return;
-  if (!hooks.openDialogHost || !hooks.closeDialogHost || !WindowBackendRunning() || !FormVisible(MainForm)) return;
+  if (!WindowBackendRunning() || !FormVisible(MainForm)) return;
   LoadLanguageSection(JoinNameSection, 1, 2);
   const int cw = UiCharWidth, lh = UiLineHeight;
-  const int frame = TreeDialogFrameHeight();
+  const int frame = DialogCaptionAndFrameHeight();
   const WindowId window =
-      hooks.openDialogHost(PromptHost, JoinNameDialogId, LanguageTexts[1], 36 * cw + 2, 7 * lh + frame, MainForm);
+      OpenDialogHost(PromptHost, JoinNameDialogId, LanguageTexts[1], 36 * cw + 2, 7 * lh + frame, MainForm);
   if (window == 0) return;
   const int label = CreateLabelGadget(window, cw, cw, 34 * cw, 7 * lh - 2 * cw - 2, LanguageTexts[1], AlignLeft,
                                       LabelStyleFramed);
@@ -156,7 +155,7 @@ void AskJoinedObjectName(int object) {
     // the proposed name rather than spinning.
     if (ObjectName[object].empty() && (tries > 50 || ExitCommandPending())) ObjectName[object] = proposed;
   }
-  hooks.closeDialogHost(PromptHost, JoinNameDialogId, MainForm);
+  CloseDialogHost(PromptHost, JoinNameDialogId, MainForm);
 }
 
 }  // namespace hv

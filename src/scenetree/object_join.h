@@ -15,7 +15,7 @@ void JoinObjects(int target, int source);
 // source. target is lowered by one when the source came before it.
 void JoinObjectInto(int& target, int source);
 // The modal prompt for the object's name; returns with a non-empty name.
-// Without the frame's dialog hosts or a shown main window the name stands.
+// Without a shown main window the name stands.
 void AskJoinedObjectName(int object);
 
 }  // namespace hv

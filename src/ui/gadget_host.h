@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "ui/dialog_ids.h"
 
 namespace hv {
 
@@ -47,13 +48,9 @@ inline bool ExitCommandPending() {
 
 // ---- Dialogs ------------------------------------------------------------------
 
-// The dialog open in window 4 (0 none): 9 light editor, 13 material
-// editor, 28 background editor, 35 animation key editor, 37 landscape
-// generator, 45 the 3D text tool, ...
+// The id of the dialog open in window 4 (0 none; the ids are in
+// dialog_ids.h).
 inline std::int16_t CurrentDialogId = 0;
-constexpr int TextToolDialogId = 45;
-constexpr int AnimKeyEditorDialogId = 35;
-constexpr int MaterialEditorDialogId = 13;
 // The 3D text tool's text field; its edit box copies every change into the
 // tool's text and repaints the font preview through the textToolLiveText
 // hook (hooks.h).

@@ -1,7 +1,7 @@
 // What the toolkit asks of the program above it (the mode word, the current
-// viewport, the mode loop, the frame's pointer tests, the frame player and
-// the text tool's preview); the modes below the frame read the mode word
-// through it too. One table, filled by the application at start-up
+// viewport, the mode loop, the frame's pointer tests, the frame player,
+// the text tool's preview and the help pages); the modes below the frame
+// read the mode word through it too. One table, filled by the application at start-up
 // (InstallAllHooks in app/install.h); a hook left null means nobody
 // installed it and the call gives the neutral answer, so the toolkit's own
 // tests run without the application.
@@ -34,6 +34,8 @@ struct UiHooks {
   // Queues the messages of work that failed after it was reported started
   // (a help page whose opener failed late); every loop pass calls it.
   void (*reportLateFailures)() = nullptr;
+  // Opens the help page of a context number (a dialog's F1).
+  void (*showHelp)(int context) = nullptr;
 };
 
 inline UiHooks UiHookTable;
@@ -46,6 +48,9 @@ inline int RunningEditorMode() { return UiHookTable.editorMode ? UiHookTable.edi
 inline bool ProfileEditorShown() {
   const int mode = RunningEditorMode();
   return mode == 5 || mode == 8;
+}
+inline void ShowHelpContext(int context) {
+  if (UiHookTable.showHelp) UiHookTable.showHelp(context);
 }
 inline WindowId FocusedViewportOfProgram() {
   return UiHookTable.focusedViewportWindow ? UiHookTable.focusedViewportWindow() : WindowId(0);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "animation/key_editor.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "core/particle_systems.h"
 #include "edit/hooks.h"
 #include "editors/keys/key_editor_window.h"
@@ -53,31 +53,22 @@ std::string CutCaptions(int& fields) {
   return cut;
 }
 
-// The editor runs its own loop: a close is queued as its window opens, and
-// `read` looks at the window as it closes, gadgets still in place.
-decltype(EditHookTable.openDialogHost) g_open = nullptr;
-decltype(EditHookTable.closeDialogHost) g_close = nullptr;
-void (*g_read)() = nullptr;
-
+// The editor runs its own loop: `read` looks at the window at the end of
+// its first pass, gadgets in place, and its close box is pressed then.
 bool RunKeyEditorReadingAtClose(void (*read)()) {
-  g_open = EditHookTable.openDialogHost;
-  g_close = EditHookTable.closeDialogHost;
-  if (!g_open || !g_close) return false;
-  g_read = read;
-  EditHookTable.openDialogHost = [](int host, int dialogId, const std::string& title, int width, int height,
-                                    int owner) {
-    const WindowId window = g_open(host, dialogId, title, width, height, owner);
-    InjectClose(host);
-    return window;
-  };
-  EditHookTable.closeDialogHost = [](int host, int dialogId, int owner) {
-    g_read();
-    g_close(host, dialogId, owner);
+  int passes = 0;
+  DialogLoopPassHook = [&](int host) {
+    if (host != DialogHostWindow) return;
+    ++passes;
+    if (passes == 1) {
+      read();
+      InjectClose(host);
+    }
+    if (passes > 200) CloseForm(host);
   };
   ShowAnimationEditor();
-  EditHookTable.openDialogHost = g_open;
-  EditHookTable.closeDialogHost = g_close;
-  return true;
+  DialogLoopPassHook = nullptr;
+  return passes >= 1;
 }
 
 int g_fields = 0;

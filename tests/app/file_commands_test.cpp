@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/dispatcher.h"
 #include "app/main_events.h"
 #include "app/main_window.h"

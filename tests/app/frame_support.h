@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/install.h"
 #include "app/defaults.h"
 #include "app/startup.h"

@@ -14,7 +14,7 @@
 
 #include "app/about.h"
 #include "app/defaults.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/help.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"

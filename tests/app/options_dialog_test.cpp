@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/defaults.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "app/options_dialog.h"
 #include "app/project_info.h"
 #include "app/startup.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "fuzz_scene.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "../app/frame_support.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "core/scene.h"
 #include "editors/profile/profile_dialogs.h"
 #include "generators/dialog_frame.h"

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/material_editor.h"
+#include "editors/material/material_editor.h"
 #include "app/menu_bar.h"
 #include "core/scene.h"
 #include "core/selection.h"

@@ -29,6 +29,7 @@
 #include "platform/system.h"
 #include "scenetree/hierarchy.h"
 #include "ui/alerts.h"
+#include "ui/dialog_hosts.h"
 #include "ui/language.h"
 
 namespace hv::testing {
@@ -43,7 +44,9 @@ class ProjectTest : public ::testing::Test {
     InstallAllHooks();
     // A merge asks its options: closed at once, as a user who takes none
     // of the file's camera, background, grid planes or lights.
-    PersistHookTable.runDialogHostLoop = [](int, int, bool (*)(int, int)) {};
+    DialogLoopPassHook = [](int host) {
+      if (host == NestedDialogHostWindow) CloseForm(host);
+    };
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");
@@ -66,6 +69,7 @@ class ProjectTest : public ::testing::Test {
     AlertQueueCount = 0;
   }
   void TearDown() override {
+    DialogLoopPassHook = nullptr;
     UndoMode = 0;
     ReplaceScene = 255;
     SetFreeSpaceQueryForTests(nullptr);

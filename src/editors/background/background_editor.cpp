@@ -47,6 +47,7 @@
 #include "render/render_settings.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -67,7 +68,7 @@ namespace {
 
 // ---- State --------------------------------------------------------------------------
 
-constexpr int DialogId = 28, HelpContext = 170;
+constexpr int DialogId = BackgroundEditorDialogId, HelpContext = 170;
 enum Command : int {
   CmdVisible = 10, CmdImage = 13, CmdColourMap = 33, CmdAddLayer = 55, CmdDeleteLayer = 56, CmdLayerOnly = 57,
   CmdClose = 50, CmdPreview = 51, CmdAuto = 52, CmdGround = 100, CmdCamera = 101, CmdResolution = 116,
@@ -151,6 +152,8 @@ void CreatePreviewFrame() {
   g_imageWidth = small ? 160 : 240;
   g_imageHeight = small ? 120 : 180;
   const int x = g_previewLeft + (small ? 40 : 0), y = g_previewTop + (small ? 30 : 0);
+  // The host frames the reduced image in the full box (DrawPreviewFrame).
+  PreviewFrameRect = {g_previewLeft, g_previewTop, g_previewLeft + 239, g_previewTop + 179};
   ControlEvents events;
   events.paint = [](const RectI&) { PaintPreview(); };
   g_preview = CreateControl(Host(), ControlSurface, "RenderFrame", 0, x, y, g_imageWidth, g_imageHeight, 0);
@@ -1166,8 +1169,7 @@ void BuildControls(int contentHeight) {
 }  // namespace
 
 void ShowBackgroundEditor() {
-  const PersistHooks& hooks = PersistHookTable;
-  if (!hooks.openDialogHost || !hooks.closeDialogHost || g_open) return;
+  if (g_open) return;
   const std::uint8_t modifiedBefore = SceneModified;
   SceneModified = 0;
   GadgetLastEdited = 0;
@@ -1179,8 +1181,12 @@ void ShowBackgroundEditor() {
   const int contentHeight = 36 * lh + 9 * (lh / 2) + 92;
   const int width = 31 * cw + 240 + 2 * cw + PresetPanelWidth() + 3 * cw;
   const int height = lh / 2 + contentHeight + 2 * lh + 12;
-  const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
-  if (hooks.openDialogHost(Host(), DialogId, g_main[1], width, height + frame, MainWindowNumber) == 0) {
+  const int frame = DialogCaptionAndFrameHeight();
+  RegisterDialogHandlers(DialogId, {.paintOver = [](Handle dc) {
+    if (PreviewResolution != 0) DrawPreviewFrame(dc);
+  },
+                                   .menu = SelectRecentBackgroundFolder});
+  if (OpenDialogHost(Host(), DialogId, g_main[1], width, height + frame, MainWindowNumber) == 0) {
     SceneModified = modifiedBefore;
     return;
   }
@@ -1202,7 +1208,7 @@ void ShowBackgroundEditor() {
   BackgroundBrowser.Sheet.shrink_to_fit();
   g_image.clear();
   g_groundButton = g_cameraButton = g_previewButton = g_resolutionButton = 0;
-  hooks.closeDialogHost(Host(), DialogId, MainWindowNumber);
+  CloseDialogHost(Host(), DialogId, MainWindowNumber);
   CurrentDialogId = 0;
   if (ViewRefreshOnClose) {
     RefreshAfterEdit();

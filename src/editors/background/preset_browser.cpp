@@ -2,7 +2,6 @@
 #include "editors/background/preset_browser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "persist/background_presets.h"
@@ -11,15 +10,6 @@
 #include "ui/pointer.h"
 
 namespace hv {
-
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 std::string BackgroundLibraryFolder() {
   std::string folder = LibraryBrowsers[LibraryBackgrounds].Folder;
@@ -35,7 +25,7 @@ void ScanBackgroundPresets() {
   ThumbnailBrowserRecord& browser = BackgroundBrowser;
   std::vector<std::pair<std::string, std::string>> items;
   for (std::string& file : ListFolder(BackgroundPresetFolder(), "*"))
-    if (IsBackgroundPresetName(file)) items.emplace_back(Lower(file.substr(0, file.size() - 4)), std::move(file));
+    if (IsBackgroundPresetName(file)) items.emplace_back(LowerCaseOf(file.substr(0, file.size() - 4)), std::move(file));
   std::sort(items.begin(), items.end());
   BackgroundPresetNames.clear();
   BackgroundPresetFiles.clear();

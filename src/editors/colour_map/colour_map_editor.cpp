@@ -30,6 +30,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -545,8 +546,7 @@ bool EditColorMap(int ownerWindow, ColorMap& map, int maxStops) {
   g_draggedStop = 0;
   g_dragStarted = g_cursorDrag = g_stopDrag = false;
   g_last = {-1, -1};
-  const PersistHooks& hooks = PersistHookTable;
-  if (hooks.openDialogHost && hooks.closeDialogHost && !g_open) {
+  if (!g_open) {
     GadgetLastEdited = 0;
     LoadLanguageSection(Section, 1, 14);
     for (int n = 1; n <= 14; ++n) g_text[std::size_t(n)] = LanguageTexts[std::size_t(n)];
@@ -555,8 +555,10 @@ bool EditColorMap(int ownerWindow, ColorMap& map, int maxStops) {
     LoadLanguageSection(SaveTitleSection, 1, 1);
     g_saveTitle = LanguageTexts[1];
     if (!FolderExists(LibraryFolder())) CreateFolder(LibraryFolder());
-    const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
-    if (hooks.openDialogHost(Host(), ColourMapEditorDialog, g_text[1], WindowWidth(), WindowHeight() + frame,
+    const int frame = DialogCaptionAndFrameHeight();
+    RegisterDialogHandlers(ColourMapEditorDialogId,
+                           {.paintOver = [](Handle) { DrawColorRange(); }, .menu = SelectRecentColorMapFolder});
+    if (OpenDialogHost(Host(), ColourMapEditorDialogId, g_text[1], WindowWidth(), WindowHeight() + frame,
                              ownerWindow) != 0) {
       g_open = true;
       BuildControls();
@@ -571,7 +573,7 @@ bool EditColorMap(int ownerWindow, ColorMap& map, int maxStops) {
       g_browser.Sheet.clear();
       g_ramp = g_position = g_label = g_colourButton = g_remove = g_load = g_delete = g_folderText = 0;
       g_folderButton = 0;
-      hooks.closeDialogHost(Host(), ColourMapEditorDialog, ownerWindow);
+      CloseDialogHost(Host(), ColourMapEditorDialogId, ownerWindow);
     }
   }
   const bool changed = map != EditedColorMap;

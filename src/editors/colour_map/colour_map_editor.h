@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "environment/colour_maps.h"
+#include "ui/dialog_ids.h"
 
 namespace hv {
 
-constexpr int ColourMapEditorDialog = 54;
 
 // Edits map in place with at most maxStops stops (30, or 10 for the maps of
 // lights and fire objects); true when any of the 120 bytes changed.

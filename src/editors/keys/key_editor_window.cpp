@@ -35,6 +35,7 @@
 #include "scenetree/hooks.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -1098,7 +1099,8 @@ bool PassCheck() {
       RefreshPanelButtons();
     }
   }
-  if (EditHookTable.takeCloseRequest && EditHookTable.takeCloseRequest(DialogHostWindow)) return false;
+  RunDialogLoopPassHook(DialogHostWindow);
+  if (TakeDialogCloseRequest(DialogHostWindow)) return false;
   return WindowExists(g.window);
 }
 
@@ -1128,7 +1130,7 @@ void RowsDragged(int mode, const int* positions, int count) {
 // ---- Opening and closing ---------------------------------------------------------------------------------
 
 void ShowAnimationEditor() {
-  if (!EditHookTable.openDialogHost || !EditHookTable.closeDialogHost || g.window != 0) return;
+  if (g.window != 0) return;
   GadgetLastEdited = 0;
   g.savedSceneModified = SceneModified;
   SceneModified = 0;
@@ -1145,8 +1147,11 @@ void ShowAnimationEditor() {
   const std::string title = LanguageTexts[1];
   for (int t = 0; t < TrackCount; ++t) g.trackNames[std::size_t(t)] = LanguageTexts[std::size_t(2 + t)];
   g.header = LanguageTexts[9];
-  const int frameHeight = EditHookTable.dialogCaptionAndFrameHeight ? EditHookTable.dialogCaptionAndFrameHeight() : 0;
-  g.window = EditHookTable.openDialogHost(DialogHostWindow, AnimKeyEditorDialogId, title, l.width, l.height + frameHeight,
+  const int frameHeight = DialogCaptionAndFrameHeight();
+  RegisterDialogHandlers(AnimKeyEditorDialogId, {.paintUnder = [](Handle) { PaintAnimEditorFrame(DialogHostWindow); },
+                                                 .mouseDown = HandleAnimRulerClick,
+                                                 .menu = HandleAnimEditorMenu});
+  g.window = OpenDialogHost(DialogHostWindow, AnimKeyEditorDialogId, title, l.width, l.height + frameHeight,
                                           EditMainWindow());
   if (g.window == 0) {
     CurrentDialogId = 0;
@@ -1185,7 +1190,7 @@ void ShowAnimationEditor() {
     if (RunningEditorMode() == 6) ShowCameraValues();
   }
   DestroyWindowControls();
-  EditHookTable.closeDialogHost(DialogHostWindow, AnimKeyEditorDialogId, EditMainWindow());
+  CloseDialogHost(DialogHostWindow, AnimKeyEditorDialogId, EditMainWindow());
   g.window = 0;
   g.gadgets.clear();
   UpdateFrameSlider();

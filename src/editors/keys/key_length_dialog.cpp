@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -28,7 +29,7 @@ namespace hv {
 
 namespace {
 
-constexpr int LengthDialogId = 48;
+constexpr int LengthDialogId = AnimLengthDialogId;
 constexpr int LengthSection = 274;
 constexpr int LengthHelpContext = 180;
 
@@ -101,16 +102,15 @@ bool HandleAnimationLengthCommand(int command, double value) {
 }
 
 void ShowAnimationLengthDialog(WindowId owner) {
-  if (!EditHookTable.openDialogHost || !EditHookTable.closeDialogHost) return;
   GadgetLastEdited = 0;
   LoadLanguageSection(LengthSection, 1, 7);
   const std::string title = LanguageTexts[1];
   const int cw = std::max(1, UiCharWidth), lh = std::max(1, UiLineHeight);
   const int width = 54 * cw + 6;
   const int frameWidth = width - 6 - 2 * cw;
-  const int frameHeight = EditHookTable.dialogCaptionAndFrameHeight ? EditHookTable.dialogCaptionAndFrameHeight() : 0;
+  const int frameHeight = DialogCaptionAndFrameHeight();
   const int height = int(std::lround(frameHeight + lh + lh / 2 + 2 * lh + lh + 6 + (10 * lh + lh / 2)));
-  const WindowId window = EditHookTable.openDialogHost(NestedDialogHostWindow, LengthDialogId, title, width, height, owner);
+  const WindowId window = OpenDialogHost(NestedDialogHostWindow, LengthDialogId, title, width, height, owner);
   if (window == 0) return;
   NewAnimationLength = LastFrame;
   CreateLabelGadget(window, cw, lh, frameWidth, 11 * lh, LanguageTexts[2], AlignCentre, LabelStyleFramed);
@@ -143,11 +143,11 @@ void ShowAnimationLengthDialog(WindowId owner) {
       [] {
         if (g_done) return false;
         if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && EditHookTable.showHelp) EditHookTable.showHelp(LengthHelpContext);
-        if (EditHookTable.takeCloseRequest && EditHookTable.takeCloseRequest(NestedDialogHostWindow)) return false;
+        if (TakeDialogCloseRequest(NestedDialogHostWindow)) return false;
         return true;
       });
   for (int& id : g_fields) id = 0;
-  EditHookTable.closeDialogHost(NestedDialogHostWindow, LengthDialogId, owner);
+  CloseDialogHost(NestedDialogHostWindow, LengthDialogId, owner);
 }
 
 }  // namespace hv

@@ -39,7 +39,7 @@
 #include "landscape/landscape_state.h"
 #include "landscape/terrain.h"
 #include "persist/file_checks.h"
-#include "persist/hooks.h"
+#include "persist/project_library.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
@@ -53,6 +53,7 @@
 #include "scenetree/hierarchy_box.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -1080,7 +1081,7 @@ void RunLandscapeLoop() {
     if (!GadgetLoopPass(DialogHostWindow, first, HandleLandscapeCommand)) return;
     if (first) FirstPass();
     BetweenPasses();
-    if (LandscapeHookTable.takeCloseRequest && LandscapeHookTable.takeCloseRequest()) return;
+    if (TakeDialogCloseRequest(DialogHostWindow)) return;
     if (LandscapeHookTable.showHelp && KeyMessage == MessageKeyDown && KeyCode == VkF1)
       LandscapeHookTable.showHelp(LandscapeHelpContext);
     if (!FormExists(DialogHostWindow)) return;
@@ -1217,10 +1218,26 @@ void BuildLandscapeWindow(int pageHeight) {
   UpdateEditedMarker();
 }
 
+// The preview leaves its slow work for the first move that reaches the
+// host, once the mouse has left the preview.
+void ServicePendingPreviewWork() {
+  if (LandscapePreviewPending) {
+    RenderLandscapePreview(0);
+    LandscapePreviewPending = 0;
+    if (LandscapeSnapshotPending) {
+      LandscapeSnapshotPending = 0;
+      PushLandscapeSnapshot();
+    }
+  }
+  if (LandscapeHeightPending) {
+    ShowLandscapeHeightAtCursor(0, 0, 0);
+    LandscapeHeightPending = 0;
+  }
+}
+
 }  // namespace
 
 void ShowLandscapeGenerator() {
-  if (!PersistHookTable.openDialogHost || !PersistHookTable.closeDialogHost) return;
   GadgetLastEdited = 0;
   LoadLanguageSection(ToolSection, 1, 24);
   for (int n = 1; n <= 24; ++n) g_tool[std::size_t(n)] = LanguageTexts[std::size_t(n)];
@@ -1231,10 +1248,11 @@ void ShowLandscapeGenerator() {
   const int pageHeight = 22 * (lh + 8) + 8;
   const int width = 4 + cw * 28 + cw + PreviewSize + cw * 2 + 3 * 90 + 10 + GetSystemMetric(MetricVScrollWidth) + 2 + 8;
   const int height = 4 + 24 + lh + 5 + pageHeight + 6 + lh + 8 + 8;
-  const int caption = PersistHookTable.dialogCaptionAndFrameHeight ? PersistHookTable.dialogCaptionAndFrameHeight() : 0;
-  if (PersistHookTable.openDialogHost(DialogHostWindow, 37, g_tool[1], width + 6, height + caption, MainWindowNumber) == 0)
+  const int caption = DialogCaptionAndFrameHeight();
+  RegisterDialogHandlers(LandscapeDialogId, {.mouseMove = ServicePendingPreviewWork, .menu = SelectRecentLandscapeFolder});
+  if (OpenDialogHost(DialogHostWindow, LandscapeDialogId, g_tool[1], width + 6, height + caption, MainWindowNumber) == 0)
     return;
-  CurrentDialogId = 37;
+  CurrentDialogId = LandscapeDialogId;
   g_open = true;
   g_objectsCreated = false;
   g_newObjectNames.clear();
@@ -1262,7 +1280,7 @@ void ShowLandscapeGenerator() {
   g_undo = g_redo = g_marker = g_shading = g_ramp = g_lowText = g_highText = g_heightText = g_folderText = 0;
   g_save = g_load = g_delete = 0;
   g_tabs.fill(0);
-  PersistHookTable.closeDialogHost(DialogHostWindow, 37, MainWindowNumber);
+  CloseDialogHost(DialogHostWindow, LandscapeDialogId, MainWindowNumber);
   CurrentDialogId = 0;
   if (g_objectsCreated) {
     g_objectsCreated = false;

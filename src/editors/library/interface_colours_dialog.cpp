@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "persist/hooks.h"
 #include "persist/settings_file.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
@@ -145,21 +145,18 @@ bool HandleInterfaceColoursCommand(int command) {
 void RunInterfaceColoursLoop() {
   ShowInterfaceColourSwatches(true);
   // The close box acts as OK: the loop ends and the colours picked stay.
-  PersistHookTable.runDialogHostLoop(DialogHostWindow, InterfaceColoursHelpContext, HandleMessage);
+  RunDialogHostLoop(DialogHostWindow, InterfaceColoursHelpContext, HandleMessage);
 }
 
 void EditInterfaceColors() {
-  if (!PersistHookTable.openDialogHost || !PersistHookTable.runDialogHostLoop ||
-      !PersistHookTable.closeDialogHost)
-    return;
   LoadLanguageSection(130, 1, 4);
   g_tooltip = LanguageTexts[4];
   LoadLanguageSection(ColoursSection, 1, 11);
   const int cw = UiCharWidth, lh = UiLineHeight;
   const int m = lh + lh / 2;
   const int contentHeight = 2 * m + 7 * (m + 8) + 2 * lh + 8 + lh;
-  const int frame = PersistHookTable.dialogCaptionAndFrameHeight ? PersistHookTable.dialogCaptionAndFrameHeight() : 0;
-  if (PersistHookTable.openDialogHost(DialogHostWindow, InterfaceColoursDialogId, LanguageTexts[1],
+  const int frame = DialogCaptionAndFrameHeight();
+  if (OpenDialogHost(DialogHostWindow, InterfaceColoursDialogId, LanguageTexts[1],
                                       29 * cw + 6, contentHeight + frame, MainWindowNumber) == 0)
     return;
   InterfaceColoursAtOpen = InterfaceColours;
@@ -170,7 +167,7 @@ void EditInterfaceColors() {
   g_facetOption = 0;
   RefreshInterfaceColourBytes();
   SaveSettingsFile(0);
-  PersistHookTable.closeDialogHost(DialogHostWindow, InterfaceColoursDialogId, MainWindowNumber);
+  CloseDialogHost(DialogHostWindow, InterfaceColoursDialogId, MainWindowNumber);
   if (!DialogChanged) return;
   const auto& window = InterfaceColourBytes[4];
   ViewportBackRgb = Rgb(window[0], window[1], window[2]);

@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 
+#include "ui/dialog_ids.h"
 #include "ui/interface_scheme.h"
 
 namespace hv {
 
-constexpr int InterfaceColoursDialogId = 14;
 constexpr int InterfaceColoursHelpContext = 40;
 
 // The dialog's commands: the check box, the seven swatch buttons, restore

@@ -12,7 +12,6 @@
 #include "persist/file_checks.h"
 #include "persist/file_commands.h"
 #include "persist/file_dialogs.h"
-#include "persist/hooks.h"
 #include "persist/project_file.h"
 #include "persist/project_library.h"
 #include "persist/project_paths.h"
@@ -23,6 +22,7 @@
 #include "platform/menus.h"
 #include "platform/system.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
@@ -301,9 +301,6 @@ bool HandleProjectBrowserCommand(int command) {
 // ---- The dialog -------------------------------------------------------------------------
 
 void ShowProjectBrowser() {
-  if (!PersistHookTable.openDialogHost || !PersistHookTable.runDialogHostLoop ||
-      !PersistHookTable.closeDialogHost)
-    return;
   LoadLanguageSection(BrowserSection, 1, 9);
   for (int n = 1; n <= 9; ++n) g_texts[std::size_t(n)] = LanguageTexts[std::size_t(n)];
   ThumbnailBrowserRecord& browser = ProjectBrowser;
@@ -318,8 +315,9 @@ void ShowProjectBrowser() {
   const int width = frameWidth + GetSystemMetric(MetricVScrollWidth) + 2 + 8;
   const int bh = lh + 8;
   const int content = frameHeight + 10 + 36 + lh + 16 + 3 * (bh + 4) + 6 + bh + 6;
-  const int caption = PersistHookTable.dialogCaptionAndFrameHeight ? PersistHookTable.dialogCaptionAndFrameHeight() : 0;
-  if (PersistHookTable.openDialogHost(DialogHostWindow, ProjectBrowserDialogId, g_texts[1], width + 6,
+  const int caption = DialogCaptionAndFrameHeight();
+  RegisterDialogHandlers(ProjectBrowserDialogId, {.menu = SelectRecentProjectFolder});
+  if (OpenDialogHost(DialogHostWindow, ProjectBrowserDialogId, g_texts[1], width + 6,
                                       content + caption, MainWindowNumber) == 0)
     return;
   ToolOverlaysOff = 0;
@@ -328,7 +326,7 @@ void ShowProjectBrowser() {
   ProjectLibraryFolderChanged = FolderChanged;
   Rescan();
   SetFocus(browser.Window);
-  PersistHookTable.runDialogHostLoop(DialogHostWindow, ProjectBrowserHelpContext, HandleMessage);
+  RunDialogHostLoop(DialogHostWindow, ProjectBrowserHelpContext, HandleMessage);
   ProjectLibraryFolderChanged = nullptr;
   if (g_scroll != 0) DestroyControl(g_scroll);
   if (g_combo != 0) DestroyControl(g_combo);
@@ -339,7 +337,7 @@ void ShowProjectBrowser() {
   g_actions.fill(0);
   browser.Sheet.clear();
   browser.Sheet.shrink_to_fit();
-  PersistHookTable.closeDialogHost(DialogHostWindow, ProjectBrowserDialogId, MainWindowNumber);
+  CloseDialogHost(DialogHostWindow, ProjectBrowserDialogId, MainWindowNumber);
   if (ToolOverlaysOff != 0) {
     // The running mode refreshes itself for the scene opened or merged here.
     ToolOverlaysOff = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "persist/project_library.h"
+#include "ui/dialog_ids.h"
 
 namespace hv {
 

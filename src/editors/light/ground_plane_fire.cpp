@@ -17,9 +17,9 @@
 #include "generators/dialog_frame.h"
 #include "generators/environment_objects.h"
 #include "generators/new_object.h"
-#include "persist/hooks.h"
 #include "persist/undo.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -35,7 +35,7 @@ namespace hv {
 
 namespace {
 
-constexpr int GroundPlaneDialogId = 44, GroundSection = 75, GroundHelp = 56;
+constexpr int GroundSection = 75, GroundHelp = 56;
 enum : int { CmdLevel = 46, CmdLowest = 48, CmdMake = 49, CmdCancel = 50 };
 int g_levelField = 0;
 bool g_planeMade = false;
@@ -92,7 +92,7 @@ void ShowGroundPlaneDialog() {
 
 namespace {
 
-constexpr int FireDialogId = 55, FireSection = 266, FireHelp = 38;
+constexpr int FireSection = 266, FireHelp = 38;
 enum : int { CmdRadius = 1, CmdHeight = 3, CmdFireCancel = 20, CmdFireMake = 21 };
 std::array<double, 4> g_fire{};
 std::array<int, 4> g_fireField{};
@@ -119,8 +119,6 @@ void CreateFireObject(int ownerWindow) {
     ReportOutOfMemory();
     return;
   }
-  const PersistHooks& hooks = PersistHookTable;
-  if (!hooks.openDialogHost || !hooks.runDialogHostLoop || !hooks.closeDialogHost) return;
   // Over another dialog it opens in the nested host, else in the first one.
   const int host = ownerWindow == DialogHostWindow ? NestedDialogHostWindow : DialogHostWindow;
   const int owner = ownerWindow > 0 ? ownerWindow : MainWindowNumber;
@@ -135,8 +133,8 @@ void CreateFireObject(int ownerWindow) {
   g_fireLamp = 0;
   const int before = ObjectCount;
   const int width = int(std::nearbyint(39 * c + 6));
-  const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
-  if (hooks.openDialogHost(host, FireDialogId, text[1], width, 11 * h + h / 2 + 6 + frame, owner) == 0) return;
+  const int frame = DialogCaptionAndFrameHeight();
+  if (OpenDialogHost(host, FireDialogId, text[1], width, 11 * h + h / 2 + 6 + frame, owner) == 0) return;
   const WindowId w = host;
   const int textWidth = width - 6 - 2 * c;
   // The description is a tinted text box 7.5 lines high, with the picture
@@ -154,8 +152,8 @@ void CreateFireObject(int ownerWindow) {
   const int bw = (textWidth - 4 * c) / 2;
   CreateButtonGadget(w, CmdFireCancel, c + c, 9 * h + h / 2, bw, h + 6, cancel, ButtonStylePush, 0, "", "");
   CreateButtonGadget(w, CmdFireMake, c + textWidth - c - bw, 9 * h + h / 2, bw, h + 6, ok, ButtonStyleDefault, 0, "", "");
-  hooks.runDialogHostLoop(host, FireHelp, HandleFireCommand);
-  hooks.closeDialogHost(host, FireDialogId, owner);
+  RunDialogHostLoop(host, FireHelp, HandleFireCommand);
+  CloseDialogHost(host, FireDialogId, owner);
   g_fireField = {};
   if (ObjectCount > before) {
     RefreshAfterEdit();

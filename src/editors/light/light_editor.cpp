@@ -51,6 +51,7 @@
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/object_pick.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -69,7 +70,7 @@ namespace {
 
 // ---- State -------------------------------------------------------------------
 
-constexpr int DialogId = 9, HelpContext = 160;
+constexpr int DialogId = LightEditorDialogId, HelpContext = 160;
 constexpr int FrameSection = 31, PageSection = 32, EffectsSection = 33;
 
 enum Command : int {
@@ -292,6 +293,8 @@ void CreateLightPreviewFrame() {
   g_imageW = reduced ? 160 : 240;
   g_imageH = reduced ? 120 : 180;
   const int x = g_previewRectLeft + (reduced ? 40 : 0), y = g_previewRectTop + (reduced ? 30 : 0);
+  // The host frames the reduced image in the full box (DrawPreviewFrame).
+  PreviewFrameRect = {g_previewRectLeft, g_previewRectTop, g_previewRectLeft + 239, g_previewRectTop + 179};
   g_preview = CreateControl(DialogHostWindow, ControlSurface, "LightRenderFrame", 0, x, y, g_imageW, g_imageH, 0);
   ControlEvents events;
   events.paint = [](const RectI&) {
@@ -1287,8 +1290,7 @@ void LightEditorPassEnd() {
 }
 
 void ShowLightEditor() {
-  const PersistHooks& hooks = PersistHookTable;
-  if (!hooks.openDialogHost || !hooks.closeDialogHost || g_open) return;
+  if (g_open) return;
   GadgetLastEdited = 0;
   g_lightsAddedOrRemoved = g_dialogChangedScene = g_shadedViewsNeedRepaint = g_mouseUpActionPending = false;
   LoadLanguageSection(FrameSection, 1, 27);
@@ -1304,10 +1306,13 @@ void ShowLightEditor() {
   const int page = 26 * t + 14 * h + 70 + std::max(t, 21);
   const int width = 65 * cw + 246;
   const int height = 2 * t + h + 10 + page;
-  const int frame = hooks.dialogCaptionAndFrameHeight ? hooks.dialogCaptionAndFrameHeight() : 0;
+  const int frame = DialogCaptionAndFrameHeight();
   const std::uint8_t modifiedBefore = SceneModified;
   SceneModified = 0;
-  if (hooks.openDialogHost(DialogHostWindow, DialogId, g_frame[1], width, height + frame, MainWindowNumber) == 0) {
+  RegisterDialogHandlers(DialogId, {.paintOver = [](Handle dc) {
+    if (PreviewResolution != 0) DrawPreviewFrame(dc);
+  }});
+  if (OpenDialogHost(DialogHostWindow, DialogId, g_frame[1], width, height + frame, MainWindowNumber) == 0) {
     SceneModified = modifiedBefore;
     return;
   }
@@ -1442,7 +1447,7 @@ void ShowLightEditor() {
       *control = 0;
     }
   g_image.clear();
-  hooks.closeDialogHost(w, DialogId, MainWindowNumber);
+  CloseDialogHost(w, DialogId, MainWindowNumber);
   CurrentDialogId = 0;
   if (g_lightsAddedOrRemoved || g_dialogChangedScene) {
     SetAllViewportRedrawFlags(true);

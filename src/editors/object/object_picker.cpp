@@ -13,6 +13,7 @@
 #include "scenetree/hooks.h"
 #include "scenetree/object_pick.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -58,7 +59,6 @@ bool HandlePickerCommand(int command) {
 
 void PickObjectInHierarchyWindow() {
   PickerChoice = 0;
-  if (!DialogHostsInstalled()) return;
   g_callerDialog = CurrentDialogId;
   PickerRowEnabled = OffersToCaller;
   HierarchyPageRows[4] = 20;
@@ -71,8 +71,8 @@ void PickObjectInHierarchyWindow() {
   const int sh = GetSystemMetric(MetricHScrollHeight);
   const int width = int(std::lround(37.0 * c + sv + 7));
   const int frameHeight = 20 * pitch + 6;
-  const int height = TreeDialogFrameHeight() + frameHeight + 6 + sh + 2 * l + 12;
-  const WindowId window = SceneTreeHookTable.openDialogHost(NestedDialogHostWindow, ObjectPickerDialogId, title, width,
+  const int height = DialogCaptionAndFrameHeight() + frameHeight + 6 + sh + 2 * l + 12;
+  const WindowId window = OpenDialogHost(NestedDialogHostWindow, ObjectPickerDialogId, title, width,
                                                             height, DialogHostWindow);
   if (window != 0) {
     CreateDialogHierarchyBox(4, NestedDialogHostWindow, 0, 0, 37 * c, frameHeight, 20, 0);
@@ -83,13 +83,13 @@ void PickObjectInHierarchyWindow() {
                        ButtonStyleDefault, 0, "", "");
     DrawHierarchyBox(4);
     if (HierarchyBoxFrames[4] != 0) SetFocus(HierarchyBoxFrames[4]);
-    SceneTreeHookTable.runDialogHostLoop(NestedDialogHostWindow, 0, HandleMessage, [] {
+    RunDialogHostLoop(NestedDialogHostWindow, 0, HandleMessage, [] {
       // The close box cancels, whatever was clicked.
       PickerChoice = 0;
       return false;
     });
     DestroyDialogHierarchyBox(4);
-    SceneTreeHookTable.closeDialogHost(NestedDialogHostWindow, ObjectPickerDialogId, DialogHostWindow);
+    CloseDialogHost(NestedDialogHostWindow, ObjectPickerDialogId, DialogHostWindow);
   }
   PickerRowEnabled = nullptr;
   g_callerDialog = 0;

@@ -4,9 +4,10 @@
 // (scenetree/hierarchy_box.h).
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 namespace hv {
 
-constexpr int ObjectPickerDialogId = 47;
 constexpr int PickerCancelCommand = 33;
 constexpr int PickerAcceptCommand = 34;
 

@@ -5,6 +5,8 @@
 // are the frame's; these are the values behind them.
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 #include <cstdint>
 #include <string>
 
@@ -43,7 +45,6 @@ enum PropertiesCommand : int {
   PropertiesTabFlags = 13, PropertiesTabSubdivision = 26, PropertiesTabJoint = 14, PropertiesTabAnchors = 15,
 };
 
-constexpr int PropertiesDialogId = 53;
 constexpr int PropertiesHelpContext = 94;
 
 // The object a double click in the side panel names for the dialog

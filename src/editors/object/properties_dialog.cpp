@@ -27,6 +27,7 @@
 #include "scenetree/object_pick.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -482,7 +483,6 @@ void ObjectFlagsChanged(int object) {
 }  // namespace
 
 void ShowObjectPropertiesDialog() {
-  if (!DialogHostsInstalled()) return;
   BeginPropertiesEdit();
   GadgetLastEdited = 0;
   CurrentDialogId = PropertiesDialogId;
@@ -498,8 +498,8 @@ void ShowObjectPropertiesDialog() {
   const int width = 42 * c + 240 + 6;
   // At least the height the longest page needs below its tabs.
   const int content = std::max(sh + boxHeight + 7 * l + 4 * (l / 2) + 18, Row(PageRows) + 2 * l + 18);
-  const int height = TreeDialogFrameHeight() + content;
-  if (SceneTreeHookTable.openDialogHost(DialogHostWindow, PropertiesDialogId, texts[1], width, height,
+  const int height = DialogCaptionAndFrameHeight() + content;
+  if (OpenDialogHost(DialogHostWindow, PropertiesDialogId, texts[1], width, height,
                                         MainWindowNumber) == 0) {
     CurrentDialogId = 0;
     EndPropertiesEdit();
@@ -532,7 +532,7 @@ void ShowObjectPropertiesDialog() {
                                       l + 5, texts[std::size_t(2 + k)], style, group, "", "");
     Keep(tabs[k], id);
   }
-  const int closeTop = height - TreeDialogFrameHeight() - l - 12;
+  const int closeTop = height - DialogCaptionAndFrameHeight() - l - 12;
   CreateLabelGadget(DialogHostWindow, PageLeft(), PageTop() - 3, 37 * c, closeTop - PageTop() - 2, "", AlignLeft,
                     LabelStyleFramed);
   Keep(PropertiesClose, CreateButtonGadget(DialogHostWindow, PropertiesClose, PageLeft(), closeTop, 37 * c, l + 6,
@@ -542,12 +542,12 @@ void ShowObjectPropertiesDialog() {
   RefreshPropertiesDialog();
   SceneTreeHookTable.selectObjectInPropertiesDialog = SelectObjectInPropertiesDialog;
   SceneTreeHookTable.propertiesObjectFlagsChanged = ObjectFlagsChanged;
-  SceneTreeHookTable.runDialogHostLoop(DialogHostWindow, PropertiesHelpContext, HandleMessage, nullptr);
+  RunDialogHostLoop(DialogHostWindow, PropertiesHelpContext, HandleMessage, nullptr);
   SceneTreeHookTable.selectObjectInPropertiesDialog = nullptr;
   SceneTreeHookTable.propertiesObjectFlagsChanged = nullptr;
   DeletePage();
   DestroyDialogHierarchyBox(2);
-  SceneTreeHookTable.closeDialogHost(DialogHostWindow, PropertiesDialogId, MainWindowNumber);
+  CloseDialogHost(DialogHostWindow, PropertiesDialogId, MainWindowNumber);
   g_gadget.fill(0);
   g_header.fill(0);
   CurrentDialogId = 0;

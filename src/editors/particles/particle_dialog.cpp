@@ -21,6 +21,7 @@
 #include "scenetree/hooks.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -517,15 +518,14 @@ bool HandleMessage(int message, int command) {
 }  // namespace
 
 void ShowParticleSystemsDialog() {
-  if (!DialogHostsInstalled()) return;
   BeginParticleDialogSession();
   CurrentDialogId = ParticleDialogId;
   LoadLanguageSection(42, 1, 35);
   for (std::size_t k = 1; k < g_texts.size(); ++k) g_texts[k] = LanguageTexts[k];
   const int c = C(), l = L(), g = l / 2;
   ParticlePageAreaHeight = 29 * l + 21 * g + 46;
-  const int height = ParticlePageAreaHeight + 2 * l + g + 9 + TreeDialogFrameHeight();
-  if (SceneTreeHookTable.openDialogHost(DialogHostWindow, ParticleDialogId, g_texts[1], 68 * c + 6, height,
+  const int height = ParticlePageAreaHeight + 2 * l + g + 9 + DialogCaptionAndFrameHeight();
+  if (OpenDialogHost(DialogHostWindow, ParticleDialogId, g_texts[1], 68 * c + 6, height,
                                         MainWindowNumber) == 0) {
     CurrentDialogId = 0;
     EndParticleDialogSession();
@@ -535,11 +535,11 @@ void ShowParticleSystemsDialog() {
   BuildParticleDialog();
   BuildParticlePage();
   StartParticleDialogContent();
-  SceneTreeHookTable.runDialogHostLoop(DialogHostWindow, ParticleDialogHelpContext, HandleMessage, nullptr);
+  RunDialogHostLoop(DialogHostWindow, ParticleDialogHelpContext, HandleMessage, nullptr);
   DeleteParticlePageGadgets();
   if (ParticleSystemList != 0 && WindowExists(ParticleSystemList)) DestroyControl(ParticleSystemList);
   ParticleSystemList = 0;
-  SceneTreeHookTable.closeDialogHost(DialogHostWindow, ParticleDialogId, MainWindowNumber);
+  CloseDialogHost(DialogHostWindow, ParticleDialogId, MainWindowNumber);
   ParticleGadget.fill(0);
   CurrentDialogId = 0;
   EndParticleDialogSession();

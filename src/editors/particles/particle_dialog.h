@@ -14,13 +14,14 @@
 // Contents: state / session / fixed part / pages
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 #include <cstdint>
 
 namespace hv {
 
 // ---- State -----------------------------------------------------------------------
 
-constexpr int ParticleDialogId = 46;
 constexpr int ParticleDialogHelpContext = 71;
 constexpr int ParticleUndoText = 50;
 

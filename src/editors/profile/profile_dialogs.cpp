@@ -18,6 +18,7 @@
 #include "generators/profile_tube.h"
 #include "generators/spring.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -33,9 +34,9 @@ namespace hv {
 
 namespace {
 
-constexpr int BodyDialogNumber = 17;
-constexpr int SpringDialogNumber = 18;
-constexpr int PatternDialogNumber = 19;
+constexpr int BodyDialogNumber = BodyDialogId;
+constexpr int SpringDialogNumber = SpringDialogId;
+constexpr int PatternDialogNumber = ProfileOptionsDialogId;
 
 // The field gadget of each command of the open dialog.
 std::array<int, 32> g_field{};
@@ -233,6 +234,7 @@ int FieldDialogHeight(int rows, int row) { return (rows + 3) * row; }
 bool BeginDialog(int number, const std::string& title, int width, int height) {
   g_pendingBefore = UndoStepPending;
   g_field.fill(0);
+  if (number == PatternDialogNumber) RegisterDialogHandlers(number, {.paintOver = PaintPatternDialogPreviews});
   if (OpenGeneratorDialog(number, title, width, height)) return true;
   UndoStepPending = g_pendingBefore;
   return false;

@@ -18,6 +18,7 @@
 #include "render/render_settings.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
@@ -498,18 +499,16 @@ bool HandleRenderSettingsCommand(int command) {
 // ---- Dialog ------------------------------------------------------------------------------
 
 void RunRenderSettingsDialog() {
-  if (!RenderHookTable.openDialogHost || !RenderHookTable.runDialogHostLoop || !RenderHookTable.closeDialogHost)
-    return;
   GadgetLastEdited = 0;
   const std::int16_t smooth = SmoothShadingOn, transparency = TransparencyOn;
   LoadLanguageSection(RenderSettingsSection, 1, TextCount);
   for (int k = 1; k <= TextCount; ++k) g_texts[std::size_t(k)] = LanguageTexts[std::size_t(k)];
-  const int frame = RenderHookTable.dialogCaptionAndFrameHeight ? RenderHookTable.dialogCaptionAndFrameHeight() : 0;
+  const int frame = DialogCaptionAndFrameHeight();
   // The gadgets are built into the opened host; its height follows the
   // columns, measured once with the same layout.
   const int rows = 45;
   const int height = frame + rows * RowHeight() + 2 * UiLineHeight + 10;
-  if (RenderHookTable.openDialogHost(DialogHostWindow, RenderSettingsDialogId, g_texts[1], 80 * UiCharWidth + 6,
+  if (OpenDialogHost(DialogHostWindow, RenderSettingsDialogId, g_texts[1], 80 * UiCharWidth + 6,
                                      height, MainWindowNumber) == 0)
     return;
   CurrentDialogId = RenderSettingsDialogId;
@@ -527,11 +526,11 @@ void RunRenderSettingsDialog() {
   SetControlEvents(g_fieldCombo, fieldEvents);
   RefreshRenderSettingsDialog();
   UpdateRenderSettingsEnabling();
-  RenderHookTable.runDialogHostLoop(DialogHostWindow, RenderSettingsHelpContext, HandleMessage);
+  RunDialogHostLoop(DialogHostWindow, RenderSettingsHelpContext, HandleMessage);
   if (g_sizeCombo) DestroyControl(g_sizeCombo);
   if (g_fieldCombo) DestroyControl(g_fieldCombo);
   g_sizeCombo = g_fieldCombo = 0;
-  RenderHookTable.closeDialogHost(DialogHostWindow, RenderSettingsDialogId, MainWindowNumber);
+  CloseDialogHost(DialogHostWindow, RenderSettingsDialogId, MainWindowNumber);
   g_gadget.fill(0);
   CurrentDialogId = 0;
   RedrawChangedShadedViewports(smooth != SmoothShadingOn, transparency != TransparencyOn);

@@ -5,12 +5,13 @@
 // at once and there is no cancel.
 #pragma once
 
+#include "ui/dialog_ids.h"
+
 #include <array>
 #include <cstdint>
 
 namespace hv {
 
-constexpr int RenderSettingsDialogId = 12;
 constexpr int RenderSettingsHelpContext = 47;
 constexpr int RenderSettingsSection = 30;
 

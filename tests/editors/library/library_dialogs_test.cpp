@@ -1,4 +1,4 @@
-// The dialogs of the project files opened through the frame's dialog hosts:
+// The dialogs of the project files opened in the toolkit's dialog hosts:
 // the interface colours (the close box acts as OK, restore, half-up bytes,
 // the settings written), the merge options (greyed boxes for what the file
 // lacks, the choices from the boxes, over the browser when it is open) and
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../../app/frame_support.h"
-#include "app/dialog_hosts.h"
 #include "editors/library/interface_colours_dialog.h"
 #include "editors/library/project_browser.h"
+#include "ui/dialog_hosts.h"
 #include "persist/merge_options_dialog.h"
 #include "persist/project_blocks.h"
 #include "persist/project_library.h"

@@ -27,6 +27,8 @@
 #include "environment/background.h"
 #include "render/render_window.h"
 #include "render/render_settings.h"
+#include "platform/controls.h"
+#include "ui/dialog_hosts.h"
 #include "ui/gadgets.h"
 
 namespace hv {
@@ -81,6 +83,31 @@ class LightEditorTest : public test::FrameTest {
   }
   static bool Shown(int object) { return ObjectShownInGroup[std::size_t(object)][std::size_t(CurrentObjectGroup)] == 1; }
 };
+
+// At the reduced preview resolution the host frames the light editor's
+// image in its own box, not where the material editor's box was last.
+TEST_F(LightEditorTest, TheReducedPreviewIsFramedAroundItsOwnImage) {
+  const std::int16_t resolution = PreviewResolution;
+  PreviewResolution = 1;
+  PreviewFrameRect = {700, 20, 939, 199};  // left by another editor
+  RectI image{}, frame{};
+  bool framedInside = false, shadowBelow = false;
+  Edit(FindLight(1), [&] {
+    const WindowId preview = FindControl(DialogHostWindow, "LightRenderFrame");
+    ASSERT_NE(preview, 0);
+    image = ControlRect(preview);
+    frame = {PreviewFrameRect[0], PreviewFrameRect[1], PreviewFrameRect[2], PreviewFrameRect[3]};
+    const SizeI client = ClientSize(DialogHostWindow);
+    Win_4_Paint(RectI{0, 0, client.width, client.height});
+    framedInside = WindowPixel(DialogHostWindow, frame.left + 2, frame.top + 2) == Rgb(142, 142, 142);
+    shadowBelow = WindowPixel(DialogHostWindow, image.left + 50, image.top + PreviewImageHeight + 1) == Rgb(87, 87, 87);
+  });
+  PreviewResolution = resolution;
+  EXPECT_EQ(image.left, frame.left + PreviewImageOffsetX);
+  EXPECT_EQ(image.top, frame.top + PreviewImageOffsetY);
+  EXPECT_TRUE(framedInside);
+  EXPECT_TRUE(shadowBelow);
+}
 
 TEST_F(LightEditorTest, TypedValuesAreHeldToTheirRangesInTheirUnits) {
   const int spot = CreateLightObject(LightSpot);

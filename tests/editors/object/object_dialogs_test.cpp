@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../../app/frame_support.h"
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "core/tree_rows.h"

@@ -4,8 +4,10 @@
 #include "../../scenetree/tree_fixture.h"
 
 #include "core/particle_systems.h"
+#include "editors/object/object_picker.h"
 #include "editors/particles/particle_dialog.h"
 #include "editors/particles/particle_dialog_local.h"
+#include "ui/dialog_hosts.h"
 #include "ui/gadgets.h"
 
 namespace hv::testing {
@@ -128,10 +130,19 @@ TEST_F(ParticleDialogTest, SystemsWithoutAMeshAsReferenceAreShownOffAndCannotBeS
   BeginParticleDialogSession();
   EXPECT_EQ(ParticleSystemRecords[1].On, 1);
   EXPECT_EQ(ParticleSystemRecords[2].On, 0);
-  // The picker cannot open without its host: the system stays off.
+  // Switching it on opens the picker for a mesh; closed without a choice,
+  // the system stays off.
   DialogObject = 2;
   GadgetResultNumber = 1;
+  bool pickerOpened = false;
+  DialogLoopPassHook = [&](int host) {
+    if (host != NestedDialogHostWindow) return;
+    pickerOpened = NestedDialogId == ObjectPickerDialogId;
+    CloseForm(host);
+  };
   HandleParticleDialogCommand(ParticleSystemSwitch);
+  DialogLoopPassHook = nullptr;
+  EXPECT_TRUE(pickerOpened);
   EXPECT_EQ(ParticleSystemRecords[2].On, 0);
   // A click on the current row toggles it; a click on another only selects.
   DialogObject = 1;

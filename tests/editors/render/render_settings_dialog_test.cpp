@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "../../render/render_fixture.h"
-#include "app/dialog_hosts.h"
 #include "core/requests.h"
 #include "editors/render/render_settings_dialog.h"
+#include "ui/dialog_hosts.h"
 #include "persist/persist_local.h"
 #include "persist/scene_reset.h"
 #include "ui/gadget_input.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../persist/project_fixture.h"
-#include "app/material_editor.h"
-#include "app/material_pages.h"
+#include "../../persist/project_fixture.h"
+#include "editors/material/material_editor.h"
+#include "editors/material/material_pages.h"
 #include "core/selection.h"
 #include "editors/background/background_values.h"
 #include "materials/layers.h"

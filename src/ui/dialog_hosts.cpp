@@ -1,33 +1,20 @@
 // The dialog host windows (dialog_hosts.h).
 //
-// Contents: close requests / painting / mouse and menus / events /
-// the protocol
+// Contents: close requests / handlers / painting / mouse and menus /
+// events / the protocol
 
-#include "app/dialog_hosts.h"
+#include "ui/dialog_hosts.h"
 
 #include <cmath>
 #include <utility>
 
-#include "app/about.h"
-#include "app/defaults.h"
-#include "app/help.h"
-#include "app/startup.h"
 #include "core/draw_utils.h"
-#include "editors/keys/key_editor_window.h"
-#include "editors/colour_map/colour_map_editor.h"
-#include "editors/background/background_editor.h"
-#include "editors/profile/profile_dialogs.h"
-#include "editors/profile/profile_viewport.h"
-#include "generators/text_tool_dialog.h"
-#include "editors/landscape/landscape_tool.h"
-#include "landscape/landscape_file.h"
-#include "app/material_editor.h"
-#include "persist/project_library.h"
 #include "platform/system.h"
 #include "ui/gadget_input.h"
 #include "ui/gadget_loop.h"
 #include "ui/gadget_primitives.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "ui/key_record.h"
 #include "ui/pointer.h"
@@ -50,37 +37,44 @@ void ClearDialogCloseRequest(int host) {
   }
 }
 
+// ---- Handlers ------------------------------------------------------------------------
+
+namespace {
+
+std::array<DialogHandlers, DialogIdMax + 1> g_handlers{};
+
+}  // namespace
+
+void RegisterDialogHandlers(int dialogId, const DialogHandlers& handlers) {
+  if (dialogId < 1 || dialogId > DialogIdMax) return;
+  g_handlers[std::size_t(dialogId)] = handlers;
+}
+
+const DialogHandlers& DialogHandlersOf(int dialogId) {
+  static const DialogHandlers none;
+  if (dialogId < 1 || dialogId > DialogIdMax) return none;
+  return g_handlers[std::size_t(dialogId)];
+}
+
+void ClearDialogHandlers() { g_handlers.fill(DialogHandlers{}); }
+
 // ---- Painting ----------------------------------------------------------------------
 
 namespace {
 
-// Runs the drawing with the window's context clipped to the update
-// rectangle, and removes the clip afterwards.
-template <typename Draw>
-void PaintClipped(int host, const RectI& update, Draw draw) {
+// Draws the dialog open in the host with the window's context clipped to
+// the update rectangle (removed afterwards): its frames, its gadgets, its
+// previews.
+void PaintDialog(int host, int dialogId, const RectI& update) {
   if (!FormExists(host)) return;
   const Handle dc = WindowDc(host);
   if (dc == 0) return;
+  const DialogHandlers& handlers = DialogHandlersOf(dialogId);
   SetClipRect(dc, &update);
-  draw(dc);
+  if (handlers.paintUnder) handlers.paintUnder(dc);
+  DrawWindowGadgets(host);
+  if (handlers.paintOver) handlers.paintOver(dc);
   SetClipRect(dc, nullptr);
-}
-
-// A sunken frame around a rectangle of the table.
-void FrameRect(Handle dc, int index) {
-  const auto& r = AnimEditorRects[std::size_t(index)];
-  DrawSunkenFrame(dc, r[0], r[1], r[2], r[3]);
-}
-
-void PaintAboutFrames(Handle dc) {
-  const Colour inside = Rgb(70, 80, 70);
-  for (int index = 0; index <= 1; ++index) {
-    const auto& r = AnimEditorRects[std::size_t(index)];
-    DrawSunkenFrame(dc, r[0], r[1], r[2], r[3]);
-    FillRectangle(dc, inside, r[0] + 1, r[1] + 1, r[2] - 1, r[3] - 1);
-  }
-  const auto& r = AnimEditorRects[0];
-  DrawSunkenFrame(dc, r[0], r[1], r[2], r[1] + 111);
 }
 
 }  // namespace
@@ -99,63 +93,11 @@ void DrawPreviewFrame(Handle dc) {
                 py + PreviewImageHeight + 2);
 }
 
-void Win_4_Paint(const RectI& update) {
-  PaintClipped(DialogHostWindow, update, [](Handle dc) {
-    switch (CurrentDialogId) {
-      case LightEditorDialogId:
-      case MaterialEditorDialogId:
-      case BackgroundEditorDialogId:
-        DrawWindowGadgets(DialogHostWindow);
-        if (PreviewResolution != 0) DrawPreviewFrame(dc);
-        break;
-      case ProfileOptionsDialogId:
-        DrawWindowGadgets(DialogHostWindow);
-        PaintPatternDialogPreviews(dc);
-        break;
-      case AboutDialogId:
-        // The logo is drawn again with its frames: a repaint between two
-        // frame changes would leave the area empty for up to two seconds.
-        PaintAboutFrames(dc);
-        DrawAboutLogoFrame(dc);
-        DrawWindowGadgets(DialogHostWindow);
-        break;
-      case AnimKeyEditorDialogId:
-        PaintAnimEditorFrame(DialogHostWindow);
-        DrawWindowGadgets(DialogHostWindow);
-        break;
-      case TextToolDialogId:
-        DrawWindowGadgets(DialogHostWindow);
-        PaintTextToolPreview(dc);
-        break;
-      default:
-        DrawWindowGadgets(DialogHostWindow);
-        break;
-    }
-  });
-}
+void Win_4_Paint(const RectI& update) { PaintDialog(DialogHostWindow, CurrentDialogId, update); }
 
-void Win_5_Paint(const RectI& update) {
-  PaintClipped(PromptHostWindow, update, [](Handle) { DrawWindowGadgets(PromptHostWindow); });
-}
+void Win_5_Paint(const RectI& update) { PaintDialog(PromptHostWindow, 0, update); }
 
-void Win_8_Paint(const RectI& update) {
-  PaintClipped(NestedDialogHostWindow, update, [](Handle) {
-    switch (NestedDialogId) {
-      case 43:
-      case 47:
-      case 48:
-      case 55:
-        DrawWindowGadgets(NestedDialogHostWindow);
-        break;
-      case ColourMapEditorDialogId:
-        DrawWindowGadgets(NestedDialogHostWindow);
-        DrawColorRange();
-        break;
-      default:
-        break;  // a dialog of another id draws itself
-    }
-  });
-}
+void Win_8_Paint(const RectI& update) { PaintDialog(NestedDialogHostWindow, NestedDialogId, update); }
 
 // ---- Mouse and menus -----------------------------------------------------------------
 
@@ -166,44 +108,27 @@ void Win_4_Close(int host, bool* cancel) {
 }
 
 void Win_4_MouseDown(int button, int shift, float, float) {
-  if (CurrentDialogId == AnimKeyEditorDialogId) HandleAnimRulerClick(button, shift);
+  const DialogHandlers& handlers = DialogHandlersOf(CurrentDialogId);
+  if (handlers.mouseDown) handlers.mouseDown(button, shift);
 }
 
 void Win_4_MouseMove() {
   UpdatePointerOverGadgets(DialogHostWindow);
-  if (CurrentDialogId != LandscapeDialogId) return;
-  // The landscape tool's preview leaves its slow work for the first move
-  // that reaches the host, once the mouse has left the preview.
-  if (LandscapePreviewPending) {
-    RenderLandscapePreview(0);
-    LandscapePreviewPending = 0;
-    if (LandscapeSnapshotPending) {
-      LandscapeSnapshotPending = 0;
-      PushLandscapeSnapshot();
-    }
-  }
-  if (LandscapeHeightPending) {
-    ShowLandscapeHeightAtCursor(0, 0, 0);
-    LandscapeHeightPending = 0;
-  }
+  const DialogHandlers& handlers = DialogHandlersOf(CurrentDialogId);
+  if (handlers.mouseMove) handlers.mouseMove();
 }
 
 void Win_4_MenuEvent(int item) {
-  switch (CurrentDialogId) {
-    case AnimKeyEditorDialogId: HandleAnimEditorMenu(item); break;
-    case ProjectBrowserDialogId: SelectRecentProjectFolder(item); break;
-    case BackgroundEditorDialogId: SelectRecentBackgroundFolder(item); break;
-    case MaterialEditorDialogId: SelectRecentMaterialFolder(item); break;
-    case LandscapeDialogId: SelectRecentLandscapeFolder(item); break;
-    default: break;
-  }
+  const DialogHandlers& handlers = DialogHandlersOf(CurrentDialogId);
+  if (handlers.menu) handlers.menu(item);
 }
 
 void Win_5_MouseMove() { UpdatePointerOverGadgets(PromptHostWindow); }
 void Win_8_MouseMove() { UpdatePointerOverGadgets(NestedDialogHostWindow); }
 
 void Win_8_MenuEvent(int item) {
-  if (NestedDialogId == ColourMapEditorDialogId) SelectRecentColorMapFolder(item);
+  const DialogHandlers& handlers = DialogHandlersOf(NestedDialogId);
+  if (handlers.menu) handlers.menu(item);
 }
 
 // ---- Events ------------------------------------------------------------------------------
@@ -274,8 +199,8 @@ WindowId OpenDialogHost(int host, int dialogId, const std::string& title, int ou
     x = DialogPosition[0][std::size_t(dialogId)];
     y = DialogPosition[1][std::size_t(dialogId)];
   } else {
-    const int screenWidth = ScreenWidth > 0 ? ScreenWidth : GetSystemMetric(MetricScreenWidth);
-    const int screenHeight = ScreenHeight > 0 ? ScreenHeight : GetSystemMetric(MetricScreenHeight);
+    const int screenWidth = GetSystemMetric(MetricScreenWidth);
+    const int screenHeight = GetSystemMetric(MetricScreenHeight);
     x = int(std::nearbyint((screenWidth - outerWidth) / 2.0));
     y = int(std::nearbyint((screenHeight - outerHeight) / 2.0));
   }
@@ -322,9 +247,8 @@ void RunDialogHostLoop(int host, int helpContext,
       ShowForm(host, ShowNormal);
       shown = true;
     }
-    if (DialogLoopPassHook) DialogLoopPassHook(host);
-    if (helpContext != 0 && KeyMessage == MessageKeyDown && KeyCode == VkF1)
-      ShowHelp(HelpContextCode, helpContext);
+    RunDialogLoopPassHook(host);
+    if (helpContext != 0 && KeyMessage == MessageKeyDown && KeyCode == VkF1) ShowHelpContext(helpContext);
     if (TakeDialogCloseRequest(host)) return onClose ? onClose() : false;
     return FormExists(host);
   });

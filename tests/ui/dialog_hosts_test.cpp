@@ -1,20 +1,19 @@
 // The dialog host windows: a nested dialog closed by its close box ends
 // alone, the dialogs keep their places for the run, the owner is disabled
-// while a dialog runs, and the preview frame of the editors follows the
-// preview setting.
+// while a dialog runs, the host calls the handlers the open dialog
+// registered, and the preview frame of the editors follows the preview
+// setting.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "app/defaults.h"
-#include "app/dialog_hosts.h"
-#include "app/main_window.h"
-#include "app/startup.h"
 #include "core/draw_utils.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/window.h"
+#include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"
@@ -22,6 +21,8 @@
 
 namespace hv {
 namespace {
+
+constexpr int MainFormNumber = MainWindowNumber;
 
 class DialogHostsTest : public ::testing::Test {
  protected:
@@ -32,24 +33,28 @@ class DialogHostsTest : public ::testing::Test {
     LanguageFilePath = ":gb";
     ReadLanguageIndex();
     BuildColourScheme();
-    ScreenWidth = 1600;
-    ScreenHeight = 1000;
+    screenWidth_ = GetSystemMetric(MetricScreenWidth);
+    screenHeight_ = GetSystemMetric(MetricScreenHeight);
+    SetSystemMetric(MetricScreenWidth, 1600);
+    SetSystemMetric(MetricScreenHeight, 1000);
     for (auto& row : DialogPosition) row.fill(0);
     DialogPosition[0].fill(DialogNotPlaced);
-    MainWindow = OpenForm(MainFormNumber, "Main", 0, 0, 800, 600, FormMainStyle, 0, Rgb(200, 200, 200));
+    OpenForm(MainFormNumber, "Main", 0, 0, 800, 600, FormMainStyle, 0, Rgb(200, 200, 200));
     DialogCloseRequested = 0;
     DialogCloseHost = 0;
     CurrentDialogId = NestedDialogId = 0;
-    PreviewResolution = 0;
+    ClearDialogHandlers();
   }
   void TearDown() override {
     DialogLoopPassHook = nullptr;
     CurrentDialogWindow = NestedDialogWindow = PromptWindow = 0;
     CurrentDialogId = NestedDialogId = 0;
+    ClearDialogHandlers();
     ResetWindowing();
-    MainWindow = 0;
-    ScreenWidth = ScreenHeight = 0;
+    SetSystemMetric(MetricScreenWidth, screenWidth_);
+    SetSystemMetric(MetricScreenHeight, screenHeight_);
   }
+  int screenWidth_ = 0, screenHeight_ = 0;
 };
 
 // Runs passes of the loop until the close box of `host` has been pressed
@@ -166,7 +171,16 @@ TEST_F(DialogHostsTest, ADialogOpensCentredFirstAndWhereItWasLeftAfterwards) {
   CloseDialogHost(DialogHostWindow, 51, MainFormNumber);
 }
 
-TEST_F(DialogHostsTest, TheEditorsShowThePreviewFrameOnlyWithAPreviewResolution) {
+// What the handlers of the open dialog saw.
+int g_menuItem = 0, g_mouseButton = 0, g_moves = 0, g_otherCalls = 0;
+
+TEST_F(DialogHostsTest, TheHostCallsTheHandlersTheOpenDialogRegistered) {
+  g_menuItem = g_mouseButton = g_moves = g_otherCalls = 0;
+  RegisterDialogHandlers(LightEditorDialogId, {.paintOver = DrawPreviewFrame,
+                                               .mouseDown = [](int button, int) { g_mouseButton = button; },
+                                               .mouseMove = [] { ++g_moves; },
+                                               .menu = [](int item) { g_menuItem = item; }});
+  RegisterDialogHandlers(ColourMapEditorDialogId, {.menu = [](int) { ++g_otherCalls; }});
   ASSERT_NE(OpenDialogHost(DialogHostWindow, LightEditorDialogId, "Light", 500, 400, MainFormNumber), 0);
   PreviewFrameRect = {10, 10, 260, 200};
   const int px = 10 + PreviewImageOffsetX, py = 10 + PreviewImageOffsetY;
@@ -175,23 +189,60 @@ TEST_F(DialogHostsTest, TheEditorsShowThePreviewFrameOnlyWithAPreviewResolution)
   const Colour inside = Rgb(142, 142, 142), shadow = Rgb(87, 87, 87);
 
   Win_4_Paint(all);
-  EXPECT_NE(WindowPixel(DialogHostWindow, 12, 12), inside);
-  EXPECT_NE(WindowPixel(DialogHostWindow, px + 161, py + 50), shadow);
-
-  PreviewResolution = 1;
-  Win_4_Paint(all);
   EXPECT_EQ(WindowPixel(DialogHostWindow, 12, 12), inside);
   EXPECT_EQ(WindowPixel(DialogHostWindow, px + 161, py + 50), shadow);
   EXPECT_EQ(WindowPixel(DialogHostWindow, px + 50, py + 121), shadow);
+  Win_4_MenuEvent(7);
+  Win_4_MouseDown(2, 0, 5, 5);
+  Win_4_MouseMove();
+  EXPECT_EQ(g_menuItem, 7);
+  EXPECT_EQ(g_mouseButton, 2);
+  EXPECT_EQ(g_moves, 1);
+  // The nested host's menu goes to the dialog open there, none is now.
+  Win_8_MenuEvent(3);
+  EXPECT_EQ(g_otherCalls, 0);
+  EXPECT_EQ(g_menuItem, 7);
 
   // The paint stays inside its update rectangle.
   FillRectangle(WindowDc(DialogHostWindow), UiWindowBack, 0, 0, client.width - 1, client.height - 1);
   ASSERT_NE(WindowPixel(DialogHostWindow, 100, 100), inside);
-  PreviewResolution = 1;
   Win_4_Paint(RectI{0, 0, 20, 20});
   EXPECT_EQ(WindowPixel(DialogHostWindow, 12, 12), inside);
   EXPECT_NE(WindowPixel(DialogHostWindow, 100, 100), inside);
   CloseDialogHost(DialogHostWindow, LightEditorDialogId, MainFormNumber);
+
+  // A dialog that registered nothing gets its gadgets drawn and no more.
+  ASSERT_NE(OpenDialogHost(DialogHostWindow, OptionsDialogId, "Options", 500, 400, MainFormNumber), 0);
+  FillRectangle(WindowDc(DialogHostWindow), UiWindowBack, 0, 0, client.width - 1, client.height - 1);
+  Win_4_Paint(all);
+  Win_4_MenuEvent(9);
+  EXPECT_NE(WindowPixel(DialogHostWindow, 12, 12), inside);
+  EXPECT_EQ(g_menuItem, 7);
+  EXPECT_EQ(g_otherCalls, 0);
+  CloseDialogHost(DialogHostWindow, OptionsDialogId, MainFormNumber);
+}
+
+// Form 8 draws the gadgets of every dialog in it and hands its menu to the
+// dialog open there.
+TEST_F(DialogHostsTest, TheNestedHostDrawsItsDialogsGadgetsAndHandsItsMenuOn) {
+  g_otherCalls = 0;
+  RegisterDialogHandlers(ColourMapEditorDialogId, {.menu = [](int item) { g_otherCalls = item; }});
+  ASSERT_NE(OpenDialogHost(DialogHostWindow, OptionsDialogId, "Options", 500, 400, MainFormNumber), 0);
+  for (const int id : {int(MergeOptionsDialogId), int(ObjectPickerDialogId), int(AnimLengthDialogId),
+                       int(FireDialogId), int(ColourMapEditorDialogId)}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(OpenDialogHost(NestedDialogHostWindow, id, "Nested", 300, 200, DialogHostWindow), 0);
+    const int button = CreateButtonGadget(NestedDialogHostWindow, 1, 10, 10, 80, 24, "OK", ButtonStylePush, 0, "", "");
+    ASSERT_GT(button, 0);
+    const SizeI client = ClientSize(NestedDialogHostWindow);
+    FillRectangle(WindowDc(NestedDialogHostWindow), Rgb(1, 2, 3), 0, 0, client.width - 1, client.height - 1);
+    Win_8_Paint(RectI{0, 0, client.width, client.height});
+    EXPECT_NE(WindowPixel(NestedDialogHostWindow, 50, 20), Rgb(1, 2, 3));
+    Win_8_MenuEvent(4);
+    EXPECT_EQ(g_otherCalls, id == ColourMapEditorDialogId ? 4 : 0);
+    CloseDialogHost(NestedDialogHostWindow, id, DialogHostWindow);
+  }
+  CloseDialogHost(DialogHostWindow, OptionsDialogId, MainFormNumber);
 }
 
 }  // namespace

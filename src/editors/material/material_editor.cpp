@@ -2,7 +2,7 @@
 //
 // Contents: value rows / showing values / value edits / preview / browser /
 // commands / the dialog
-#include "app/material_editor.h"
+#include "editors/material/material_editor.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,8 @@
 #include "animation/evaluation.h"
 #include "animation/keys.h"
 #include "animation/value_tracks.h"
-#include "app/defaults.h"
-#include "app/dialog_hosts.h"
-#include "app/material_pages.h"
-#include "app/material_preview.h"
+#include "editors/material/material_pages.h"
+#include "editors/material/material_preview.h"
 #include "core/draw_utils.h"
 #include "core/hooks.h"
 #include "core/requests.h"
@@ -48,6 +46,7 @@
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/row_decorations.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
@@ -1337,6 +1336,10 @@ void ShowMaterialEditor() {
   // The size is known once the controls stand; the host opens large enough
   // and is sized to them.
   const int caption = DialogCaptionAndFrameHeight();
+  RegisterDialogHandlers(MaterialEditorDialogId, {.paintOver = [](Handle dc) {
+    if (PreviewResolution != 0) DrawPreviewFrame(dc);
+  },
+                                                  .menu = SelectRecentMaterialFolder});
   const WindowId window = OpenDialogHost(4, MaterialEditorDialogId, g_frameTexts[1], 1200, 640 + caption, MainWindowNumber);
   if (window == 0) {
     SceneModified = modifiedBefore;

@@ -1,7 +1,7 @@
 // The material editor's preview (material_preview.h).
 //
 // Contents: fitting / the preview scene / the render
-#include "app/material_preview.h"
+#include "editors/material/material_preview.h"
 
 #include <algorithm>
 #include <array>

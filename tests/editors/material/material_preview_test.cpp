@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "../render/render_fixture.h"
+#include "../../render/render_fixture.h"
 #include "animation/evaluation.h"
-#include "app/material_editor.h"
-#include "app/material_preview.h"
+#include "editors/material/material_editor.h"
+#include "editors/material/material_preview.h"
 #include "core/camera_angles.h"
 #include "core/requests.h"
 #include "core/scene.h"

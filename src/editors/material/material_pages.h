@@ -88,6 +88,9 @@ void ChooseBumpKind(int kind);
 // The colour dialog over the editor for a colour of 0..1 values; false
 // (the colour unchanged) when it is cancelled.
 bool ChooseMaterialColour(std::array<double, 3>& rgb);
+// The 16 custom colours of that dialog, kept while the program runs (the
+// light, background and colour-map editors keep sets of their own).
+inline std::array<std::uint32_t, 16> CustomColours{};
 // The bump kinds the bump combo lists for a pattern (its index 0 first).
 std::vector<int> BumpKindsOfPattern(int pattern);
 

@@ -2,7 +2,7 @@
 //
 // Contents: value access / the rows of each page / texts / building /
 // showing values / edits
-#include "app/material_pages.h"
+#include "editors/material/material_pages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,7 @@
 #include <map>
 #include <type_traits>
 
-#include "app/defaults.h"
-#include "app/dialog_hosts.h"
-#include "app/material_editor.h"
+#include "editors/material/material_editor.h"
 #include "core/maths.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -31,6 +29,7 @@
 #include "raytrace/mapping_frames.h"
 #include "raytrace/texture_maps.h"
 #include "ui/buttons.h"
+#include "ui/dialog_hosts.h"
 #include "ui/dials_sliders.h"
 #include "ui/fields.h"
 #include "ui/gadget_host.h"
