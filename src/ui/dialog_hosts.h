@@ -118,7 +118,7 @@ struct DialogHandlers {
 void RegisterDialogHandlers(int dialogId, const DialogHandlers& handlers);
 // The handlers registered for the id; an empty set for any other.
 const DialogHandlers& DialogHandlersOf(int dialogId);
-// Forgets every registration (the program's reset).
+// Forgets every registration (a test that starts clean).
 void ClearDialogHandlers();
 
 // ---- Event subs --------------------------------------------------------------------------

@@ -62,6 +62,7 @@
 #include "ui/key_record.h"
 #include "ui/language.h"
 #include "ui/static_gadgets.h"
+#include "ui/value_rows.h"
 #include "viewport/viewport_redraw.h"
 
 namespace hv {
@@ -95,20 +96,21 @@ enum Command : int {
   CommandSlots = 150,
 };
 
-// The fire object's slider and value-field pairs: slider command, field
-// command, language line of section 32 and the field of the fire object.
-struct FireValue {
-  int slider, field, line;
+// The fire object's slider and value-field pairs (ui/value_rows.h), each
+// 0.01..1: the language line of section 32 and the field of the fire
+// object.
+struct FireValue : ValueRow {
+  int line;
   float ObjectRecord::*value;
 };
 constexpr std::array<FireValue, 7> FireValues{{
-    {58, 59, 34, &ObjectRecord::FireScale},
-    {114, 115, 35, &ObjectRecord::FireCluster},
-    {85, 86, 37, &ObjectRecord::FireRandom},
-    {77, 78, 38, &ObjectRecord::FireQ},
-    {88, 89, 39, &ObjectRecord::FireTurbulence},
-    {102, 103, 40, &ObjectRecord::FireV},
-    {98, 99, 41, &ObjectRecord::FireFlicker},
+    {{58, 59, 0.01, 1, 2}, 34, &ObjectRecord::FireScale},
+    {{114, 115, 0.01, 1, 2}, 35, &ObjectRecord::FireCluster},
+    {{85, 86, 0.01, 1, 2}, 37, &ObjectRecord::FireRandom},
+    {{77, 78, 0.01, 1, 2}, 38, &ObjectRecord::FireQ},
+    {{88, 89, 0.01, 1, 2}, 39, &ObjectRecord::FireTurbulence},
+    {{102, 103, 0.01, 1, 2}, 40, &ObjectRecord::FireV},
+    {{98, 99, 0.01, 1, 2}, 41, &ObjectRecord::FireFlicker},
 }};
 
 std::array<std::string, 28> g_frame;    // section 31
@@ -467,7 +469,7 @@ void BuildFirePart(Column& c, int fire) {
       row(CmdFireIterationsSlider, CmdFireIterations, 36, 1, 4, f.FireIterations, 1, false,
           std::to_string(int(f.FireIterations)));
     const FireValue& v = FireValues[k];
-    row(v.slider, v.field, v.line, 0.01, 1, f.*v.value, 0.01, true, FormatFixed(f.*v.value, 2));
+    row(v.slider, v.field, v.line, v.low, v.high, f.*v.value, 0.01, true, ValueRowText(v, f.*v.value));
   }
   c.Text(g_page[42]);
   const int group = GetFreeRadioGroupNumber(DialogHostWindow);
@@ -1022,18 +1024,17 @@ bool FireValueCommand(int light, int command) {
     return true;
   }
   double v = 0;
-  for (const FireValue& value : FireValues) {
-    if (command != value.slider && command != value.field) continue;
-    float& field = f.*value.value;
+  if (const FireValue* value = FindValueRow(FireValues, command)) {
+    float& field = f.*value->value;
     if (Typed(v)) {
-      const float stored = float(command == value.field ? std::clamp(v, 0.01, 1.0) : v);
+      const float stored = float(ValueRowEntry(*value, command, v, field));
       if (stored != field) {
         field = stored;
-        if (const int slider = Gadget(value.slider)) SetSliderGadgetValue(slider, field);
+        if (const int slider = Gadget(value->slider)) SetSliderGadgetValue(slider, field);
         changed();
       }
     }
-    Show(value.field, FormatFixed(field, 2));
+    Show(value->field, ValueRowText(*value, field));
     return true;
   }
   if (command == CmdFireIterationsSlider || command == CmdFireIterations) {

@@ -55,6 +55,7 @@
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
 #include "ui/static_gadgets.h"
+#include "ui/value_rows.h"
 
 namespace hv {
 
@@ -68,28 +69,27 @@ constexpr int MaxHaloRadius = 25;
 
 // ---- Value rows ------------------------------------------------------------------
 
-// One slider and value field pair of a real of the material record; gate
-// is the switch whose value the row is (the preview follows only while it
-// is on), stale the redraw flag a change sets.
-struct ValueRow {
-  int slider, field;
+// One slider and value field pair (ui/value_rows.h) of a real of the
+// material record; gate is the switch whose value the row is (the preview
+// follows only while it is on), stale the redraw flag a change sets.
+struct MaterialValueRow : ValueRow {
   float MaterialRecord::*value;
-  double low, high;
   std::uint8_t MaterialRecord::*gate;
   std::uint8_t* stale;
   int caption;  // entry of the basic page's section
   int check;    // the check box naming the row, 0 for a plain caption
 };
-const std::array<ValueRow, 6> ValueRows = {{
-    {MeReflectionSlider, MeReflectionField, &MaterialRecord::Reflection, 0, 1, nullptr, &SpecularViewsStale, 5,
+const std::array<MaterialValueRow, 6> ValueRows = {{
+    {{MeReflectionSlider, MeReflectionField, 0, 1, 2}, &MaterialRecord::Reflection, nullptr, &SpecularViewsStale, 5,
      MeReflectionOn},
-    {MeShininessSlider, MeShininessField, &MaterialRecord::Shininess, 0.01, 1, nullptr, &SpecularViewsStale, 6, 0},
-    {MeRoughnessSlider, MeRoughnessField, &MaterialRecord::Roughness, 0, 1, nullptr, nullptr, 7, 0},
-    {MeTransparencySlider, MeTransparencyField, &MaterialRecord::Transparency, 0.01, 1,
-     &MaterialRecord::TransparentOn, &ShadedViewsStale, 8, MeTransparentOn},
-    {MeDensitySlider, MeDensityField, &MaterialRecord::Density, 1, 9.99, &MaterialRecord::TransparentOn, nullptr, 9,
+    {{MeShininessSlider, MeShininessField, 0.01, 1, 2}, &MaterialRecord::Shininess, nullptr, &SpecularViewsStale, 6,
      0},
-    {MeGleamingSlider, MeGleamingField, &MaterialRecord::Gleaming, 0.01, 1, &MaterialRecord::GleamOn,
+    {{MeRoughnessSlider, MeRoughnessField, 0, 1, 2}, &MaterialRecord::Roughness, nullptr, nullptr, 7, 0},
+    {{MeTransparencySlider, MeTransparencyField, 0.01, 1, 2}, &MaterialRecord::Transparency,
+     &MaterialRecord::TransparentOn, &ShadedViewsStale, 8, MeTransparentOn},
+    {{MeDensitySlider, MeDensityField, 1, 9.99, 2}, &MaterialRecord::Density, &MaterialRecord::TransparentOn, nullptr,
+     9, 0},
+    {{MeGleamingSlider, MeGleamingField, 0.01, 1, 2}, &MaterialRecord::Gleaming, &MaterialRecord::GleamOn,
      &SpecularViewsStale, 10, MeGleamOn},
 }};
 
@@ -142,11 +142,7 @@ std::string TwoDecimals(double value) {
   return text;
 }
 
-const ValueRow* RowOf(int command) {
-  for (const ValueRow& row : ValueRows)
-    if (row.slider == command || row.field == command) return &row;
-  return nullptr;
-}
+const MaterialValueRow* RowOf(int command) { return FindValueRow(ValueRows, command); }
 
 Colour ToColour(double r, double g, double b) {
   auto byte = [](double v) { return int(std::clamp(std::lround(v * 255), 0L, 255L)); };
@@ -172,10 +168,7 @@ void ShowMaterialBasicValues() {
   for (const CheckRow& row : CheckRows)
     if (const int id = Gadget(row.command)) SetGadgetChecked(id, (r->*row.flag) != 0 ? 1 : 0, 1);
   if (const int id = Gadget(MeHaloOn)) SetGadgetChecked(id, halo.On != 0 ? 1 : 0, 1);
-  for (const ValueRow& row : ValueRows) {
-    if (const int id = Gadget(row.slider)) SetSliderGadgetValue(id, r->*row.value);
-    if (const int id = Gadget(row.field)) SetFieldGadgetText(id, MaterialFieldText(row.field));
-  }
+  for (const MaterialValueRow& row : ValueRows) ShowValueRow(row, r->*row.value, Gadget(row.slider), Gadget(row.field));
   if (const int id = Gadget(MeHaloRadiusSlider)) SetSliderGadgetValue(id, halo.Radius);
   if (const int id = Gadget(MeHaloRadiusField)) SetFieldGadgetText(id, MaterialFieldText(MeHaloRadiusField));
   if (const int id = Gadget(MeSmoothingOn)) SetGadgetChecked(id, r->TextureSmoothing != 0 ? 1 : 0, 1);
@@ -199,8 +192,8 @@ std::string MaterialFieldText(int command) {
   if (r == nullptr) return "";
   if (command == MeHaloRadiusField) return std::to_string(int(MaterialHalo[std::size_t(CurrentMaterial)].Radius));
   if (command == MeSmoothingField) return TwoDecimals(r->BumpSmoothing * 0.01);
-  const ValueRow* row = RowOf(command);
-  return row ? TwoDecimals(r->*row->value) : "";
+  const MaterialValueRow* row = RowOf(command);
+  return row ? ValueRowText(*row, r->*row->value) : "";
 }
 
 bool HandleMaterialBasicCommand(int command) {
@@ -208,22 +201,17 @@ bool HandleMaterialBasicCommand(int command) {
   if (r == nullptr) return false;
   const std::size_t m = std::size_t(CurrentMaterial);
   MaterialHaloRecord& halo = MaterialHalo[m];
-  if (const ValueRow* row = RowOf(command)) {
+  if (const MaterialValueRow* row = RowOf(command)) {
     float& stored = r->*row->value;
     const bool preview = row->gate == nullptr || (r->*row->gate) != 0;
-    float value = float(std::isfinite(GadgetResultNumber) ? GadgetResultNumber : stored);
-    if (command == row->slider) {
-      // The slider's own range bounds its number; an equal value does nothing.
-      if (value != stored) {
-        stored = value;
-        Changed(row->stale, preview);
-      }
-    } else if (value != stored) {
-      stored = float(std::clamp(double(value), row->low, row->high));
-      if (const int id = Gadget(row->slider)) SetSliderGadgetValue(id, stored);
+    // An equal number does nothing; a typed one that differs is a change
+    // even when the range holds it back to the stored value.
+    const float entered = float(std::isfinite(GadgetResultNumber) ? GadgetResultNumber : stored);
+    if (entered != stored) {
+      stored = float(ValueRowEntry(*row, command, GadgetResultNumber, stored));
       Changed(row->stale, preview);
     }
-    if (const int id = Gadget(row->field)) SetFieldGadgetText(id, MaterialFieldText(row->field));
+    ShowValueRow(*row, stored, command == row->field ? Gadget(row->slider) : 0, Gadget(row->field));
     return true;
   }
   for (const CheckRow& row : CheckRows)
@@ -976,7 +964,7 @@ int BuildNameRow(int L, int y) {
 int BuildValueRows(int L, int y, bool bitmap) {
   const WindowId window = DialogHostWindow;
   const int cw = UiCharWidth, lh = UiLineHeight;
-  for (const ValueRow& row : ValueRows) {
+  for (const MaterialValueRow& row : ValueRows) {
     if (bitmap && row.slider == MeRoughnessSlider) {
       Track(CreateTextGadget(window, L, y + 2, g_basicTexts[3]));
       Button(MeSpecular, L + 11 * cw, y - 2, 8 * cw, lh + 4, "", ButtonStyleTintedFrame);
