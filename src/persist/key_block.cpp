@@ -524,8 +524,8 @@ void KeyBlockReader::SkipKey() {
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
-    if (tag == ">END_KEY") return;
-    if (tag == ">END_ANIMATION_DATA" || tag == ">EOF") {
+    if (tag == EndKeyField.tag) return;
+    if (tag == EndField.tag || tag == ">EOF") {
       DataFileSeek(at);
       return;
     }

@@ -50,6 +50,9 @@ std::int32_t MaxDistanceFromDecrease(double d) {
 
 using Context = BlockFieldContext;
 
+// The first pass looks for the mode before the light is made.
+constexpr const char* ModeTag = ">LIGHT_MODE";
+
 std::size_t O(const Context& c) { return std::size_t(c.record); }
 LightRecord& L(const Context& c) { return LightRecords[O(c)]; }
 ObjectRecord& R(const Context& c) { return ObjectRecords[O(c)]; }
@@ -153,7 +156,7 @@ std::vector<BlockField> MakeFields() {
   };
   // The mode was taken in the first pass; another value here is not one
   // the light was made for.
-  f.push_back(Value(">LIGHT_MODE", [](const Context& c) { WriteIntLine(ModeOf(c)); },
+  f.push_back(Value(ModeTag, [](const Context& c) { WriteIntLine(ModeOf(c)); },
                     [](const Context& c) {
                       ReadIntLine();
                       if (Ambient(c)) AmbientLightLoaded = 255;
@@ -358,7 +361,7 @@ void ReadLightBlock() {
       DataFileSeek(at);
       break;
     }
-    if (tag == ">LIGHT_MODE") {
+    if (tag == ModeTag) {
       // A mode outside 0..3 names no light: the light stays a lamp.
       const std::int32_t value = ReadIntLine();
       if (value >= LightAmbient && value <= LightSpot) mode = value;
