@@ -369,7 +369,7 @@ void WriteAnimationBlock(int object) {
   if (object < 1 || object > ObjectCount || object - 1 > KeyObjectIndexMax) return;
   const int i = object - 1;
   WriteTextLine("");
-  WriteTextLine(">A_BEGIN_ANIM");
+  WriteTextLine(AnimationBlockTag);
   WriteTextLine("");
   for (int t = 0; t < TrackCount; ++t) {
     if (!TrackAppliesToObject(object, t)) continue;

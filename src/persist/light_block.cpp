@@ -18,6 +18,7 @@
 #include "persist/block_fields.h"
 #include "persist/camera_block.h"
 #include "persist/material_block.h"
+#include "persist/object_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
@@ -365,7 +366,7 @@ void ReadLightBlock() {
       // A mode outside 0..3 names no light: the light stays a lamp.
       const std::int32_t value = ReadIntLine();
       if (value >= LightAmbient && value <= LightSpot) mode = value;
-    } else if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
+    } else if (tag == TreePositionTag || tag == OlderTreePositionTag) {
       ReadWordPairLine(tree[0], tree[1]);
     } else if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) {
       SkipTypedBlock(type);

@@ -28,6 +28,7 @@
 #include "materials/material_merge.h"
 #include "persist/block_fields.h"
 #include "persist/camera_block.h"
+#include "persist/key_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
@@ -151,17 +152,19 @@ void ResetSavedTreeNumbering() {
   g_relativeDepth = 0;
 }
 
-void WriteObjectTreeBlock(int mode, int object) {
-  const int p = g_mapsReady && g_mapsMode == 1 ? g_savedNumber[object] : ListPositionOfObject(object);
-  WriteTextLine(">OTP");
+namespace {
+
+// The object's row in the hierarchy list as the writer numbers it.
+int TreePositionOf(int object) {
+  return g_mapsReady && g_mapsMode == 1 ? g_savedNumber[object] : ListPositionOfObject(object);
+}
+
+// The depth and sequence pair: the object's own in a whole scene; in mode
+// 2 the saved objects are renumbered into a tree of their own.
+void WriteTreePosition(int mode, int object) {
+  const int p = TreePositionOf(object);
   if (mode != 2) {
     WriteIntPairLine(ObjectTreeDepth[0][p], ObjectTreeDepth[1][p]);
-    WriteTextLine(">OBTREE_FOLDERSTATE");
-    WriteIntLine(ObjectTreeExpand[p][1]);
-    WriteTextLine(">OTREEFS_A");
-    WriteIntLine(ObjectTreeExpand[p][3]);
-    WriteTextLine(">OTREEFS_D");
-    WriteIntLine(ObjectTreeExpand[p][2]);
     return;
   }
   if (g_previousPosition == -1 || g_previousPosition != p - 1 || p < 2) {
@@ -176,8 +179,16 @@ void WriteObjectTreeBlock(int mode, int object) {
   g_previousPosition = p;
 }
 
-void WriteObjectGroupBlock(int object) {
-  WriteTextLine(">OS");
+void ReadTreePosition(const BlockFieldContext& c) {
+  std::int16_t depth = 0, sequence = 0;
+  ReadWordPairLine(depth, sequence);
+  StoreObjectTreeEntry(c.record, depth, sequence);
+  TreeEntryRead[c.record] = 1;
+}
+
+// The group lines: per group 1 shown, 2 the group's active object, 4
+// selected in it.
+void WriteGroupLines(int object) {
   for (int group = 1; group <= ObjectGroupCount; ++group) {
     int bits = 0;
     if (ObjectShownInGroup[object][group] == 1) bits |= 1;
@@ -187,10 +198,58 @@ void WriteObjectGroupBlock(int object) {
   }
 }
 
+// The folder state of the object's row in hierarchy box 1, 2 or 3; a
+// selection keeps none.
+BlockField FolderState(const char* tag, int box) {
+  return WrittenWhen(
+      {tag,
+       [box](const BlockFieldContext& c) { WriteIntLine(ObjectTreeExpand[TreePositionOf(c.record)][std::size_t(box)]); },
+       [box](const BlockFieldContext& c) {
+         ObjectTreeExpand[c.record][std::size_t(box)] = std::uint8_t(std::clamp(ReadIntLine(), 0, 2));
+         if (box == 1) FolderStatesRead = 255;
+       },
+       nullptr, nullptr},
+      [](const BlockFieldContext& c) { return c.mode != 2; });
+}
+
+std::vector<BlockField> MakeFrameFields() {
+  using C = BlockFieldContext;
+  std::vector<BlockField> f;
+  f.push_back({">NAME", [](const C& c) { WriteTextLine(ObjectName[c.record]); },
+               [](const C& c) { ObjectName[c.record] = ReadTextLine(); }, nullptr, nullptr});
+  f.push_back({TreePositionTag, [](const C& c) { WriteTreePosition(c.mode, c.record); }, ReadTreePosition, nullptr,
+               nullptr});
+  f.push_back(FolderState(">OBTREE_FOLDERSTATE", 1));
+  f.push_back(FolderState(">OTREEFS_A", 3));
+  f.push_back(FolderState(">OTREEFS_D", 2));
+  f.push_back({">OS", [](const C& c) { WriteGroupLines(c.record); },
+               [](const C& c) { ReadObjectGroupBlock(c.record); }, nullptr, nullptr});
+  // The animation block, written after the kind's block (key_block.cpp).
+  const auto keys = [](const C& c) {
+    InitObjectKeys(c.record);
+    ReadAnimationBlock(c.record);
+    AnimationRead[c.record] = 1;
+  };
+  f.push_back(ReadOnlyField(AnimationBlockTag, keys));
+  // The names of older files.
+  f.push_back(ReadOnlyField(OlderTreePositionTag, ReadTreePosition));
+  f.push_back(ReadOnlyField(">OBJECT_SELECTION", [](const C& c) { ReadObjectGroupBlock(c.record); }));
+  f.push_back(ReadOnlyField(">BEGIN_ANIMATION_DATA", keys));
+  return f;
+}
+
+// The frame every object block shares, after its begin tag.
+const BlockFieldTable& FrameFields() {
+  static const BlockFieldTable table(MakeFrameFields());
+  return table;
+}
+
+}  // namespace
+
 void WriteObjectBlock(int mode, int object) {
   const int kind = ObjectKind[object];
-  const char* begin = ">BEGIN_OBJECT";
-  const char* end = ">END_OBJECT";
+  const char* begin = TagOf(Tag::BeginObject);
+  const char* end = TagOf(Tag::EndObject);
   if (kind == KindLight) {
     begin = ">BEGIN_OBJECT_LIGHT";
     end = ">END_OBJECT_LIGHT";
@@ -202,10 +261,7 @@ void WriteObjectBlock(int mode, int object) {
     end = ">END_OBJECT_BACKGROUND";
   }
   WriteTextLine(begin);
-  WriteTextLine(">NAME");
-  WriteTextLine(ObjectName[object]);
-  WriteObjectTreeBlock(mode, object);
-  WriteObjectGroupBlock(object);
+  FrameFields().Write({mode, object});
   if (kind == KindLight)
     WriteLightBlock(mode, object);
   else if (kind == KindCamera)
@@ -382,27 +438,7 @@ void ReadObjectGroupBlock(int object) {
 
 bool ReadObjectFrameTag(int object, const std::string& tag) {
   if (object < 1 || object > ObjectCount) return false;
-  if (tag == ">NAME") {
-    ObjectName[object] = ReadTextLine();
-  } else if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
-    std::int16_t depth = 0, sequence = 0;
-    ReadWordPairLine(depth, sequence);
-    StoreObjectTreeEntry(object, depth, sequence);
-    TreeEntryRead[object] = 1;
-  } else if (tag == ">OBTREE_FOLDERSTATE" || tag == ">OTREEFS_A" || tag == ">OTREEFS_D") {
-    const int box = tag == ">OBTREE_FOLDERSTATE" ? 1 : tag == ">OTREEFS_A" ? 3 : 2;
-    ObjectTreeExpand[object][std::size_t(box)] = std::uint8_t(std::clamp(ReadIntLine(), 0, 2));
-    if (box == 1) FolderStatesRead = 255;
-  } else if (tag == ">OS" || tag == ">OBJECT_SELECTION") {
-    ReadObjectGroupBlock(object);
-  } else if (tag == ">BEGIN_ANIMATION_DATA" || tag == ">A_BEGIN_ANIM") {
-    InitObjectKeys(object);
-    ReadAnimationBlock(object);
-    AnimationRead[object] = 1;
-  } else {
-    return false;
-  }
-  return true;
+  return FrameFields().Read(tag, {0, object});
 }
 
 void FinishObjectBlock(int object) {
@@ -428,7 +464,7 @@ void SkipObjectBlock(const std::string& endTag, std::array<std::int16_t, 2>& tre
     const std::string tag = ReadNextTag();
     if (tag == endTag) return;
     if (tag == ">EOF") FailFileRead();
-    if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
+    if (tag == TreePositionTag || tag == OlderTreePositionTag) {
       ReadWordPairLine(tree[0], tree[1]);
       continue;
     }
