@@ -1,7 +1,8 @@
 // Files keep their bytes: the project files and undo steps that the
 // writer wrote before the blocks were turned into tables of their tags,
 // kept in tests/data/persist, are written again byte for byte, read back to
-// the same scene, and read the same with tags the reader does not know.
+// the same scene, and read the same with tags the reader does not know or
+// with tags left out.
 // With HV_WRITE_REFERENCES set in the environment the tests write the
 // files anew instead (only after a change of the format that is meant).
 #include <gtest/gtest.h>
@@ -128,6 +129,53 @@ constexpr KeptFile KeptFiles[] = {{"rich_scene.qzo", false}, {"rich_scene_step.t
 
 std::string Kept(const std::string& name) { return ProjectTest::FileBytes(KeptPath(name)); }
 
+// One tag of a file with the lines that carry its values (a typed block
+// with its count line and payload among them).
+struct TagUnit {
+  std::string tag;
+  std::string bytes;
+  bool typedBlock = false;
+};
+
+// The file cut into its tags; the lines before the first tag make a unit
+// of their own. Lines end with LF CR (no undo steps).
+std::vector<TagUnit> TagUnits(const std::string& file) {
+  std::vector<TagUnit> units(1);
+  for (std::size_t at = 0; at < file.size();) {
+    std::size_t end = file.find("\n\r", at);
+    if (end == std::string::npos) end = file.size() - 2;
+    const std::string line = file.substr(at, end - at);
+    std::string bytes = file.substr(at, end + 2 - at);
+    at = end + 2;
+    const BlockType type = BlockTypeOfLine(line);
+    if (type != BlockType::None) {
+      const std::size_t countEnd = file.find("\n\r", at);
+      const std::int64_t count = std::stoll(file.substr(at, countEnd - at));
+      const std::size_t payloadEnd = countEnd + 2 + std::size_t(count * BlockElementSize(type));
+      bytes += file.substr(at, payloadEnd - at);
+      at = payloadEnd;
+      units.back().bytes += bytes;
+      units.back().typedBlock = true;
+      continue;
+    }
+    if (IsTagLine(line)) units.push_back({line, "", false});
+    units.back().bytes += bytes;
+  }
+  return units;
+}
+
+// The tags that give a file its shape: blocks, lists and counts.
+bool Structural(const std::string& tag) {
+  static const std::vector<std::string> tags = {
+      ">SETTING", ">END_SETTING", ">MATLST", ">ENDMATLST", ">MATVOL", ">MATBMP", ">END_BMP", ">BEGIN_BMP",
+      ">A_BEGIN_ANIM", ">END_ANIMATION_DATA", ">K_T", ">KEY_NO", ">KBG", ">END_KEY", ">EOF", ">LIGHT_MODE",
+      ">OTP", ">NAME", ">OS", ">OMDEF", ">OMREF", ">OMALPHA", ">OMSC", ">OMBSC", ">OMAXIS", ">KEY_BKGCLOUDLAYER",
+      ">TEXTURE_LSLAYER", ">KEY_BACKGROUND_DATA", ">KEY_LIGHT_DATA", ">OSELS", ">POINTS", ">FACETS",
+      ">BONE_SKIN", ">THUMBNAIL_RGB"};
+  return tag.empty() || tag.rfind(">BEGIN_OBJECT", 0) == 0 || tag.rfind(">END_OBJECT", 0) == 0 ||
+         std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
 TEST_F(KeptBytes, TheWriterWritesTheBytesItWroteBefore) {
   for (const KeptFile& file : KeptFiles) {
     SCOPED_TRACE(file.name);
@@ -190,6 +238,35 @@ TEST_F(KeptBytes, TagsOfLaterVersionsInEveryBlockChangeNothing) {
   Open(bytes);
   ASSERT_TRUE(LastProjectReadOk);
   EXPECT_TRUE(SameBytes(Save("again.qzo"), kept));
+}
+
+// Every other value tag of every block left out (as a file of an older
+// version, or one a user cut down, has it): what is read, written anew, is
+// what the reader and writer made of the same file before their tags were
+// tables.
+TEST_F(KeptBytes, FilesWithTagsLeftOutReadAsBefore) {
+  const std::string kept = Kept("rich_scene.qzo");
+  ASSERT_FALSE(kept.empty());
+  std::string thinned;
+  int left = 0, out = 0;
+  for (const TagUnit& unit : TagUnits(kept)) {
+    const bool droppable = !unit.typedBlock && !Structural(unit.tag);
+    if (droppable && (left + out) % 2 == 1) {
+      ++out;
+      continue;
+    }
+    if (droppable) ++left;
+    thinned += unit.bytes;
+  }
+  EXPECT_GT(out, 200);
+  Open(thinned);
+  ASSERT_TRUE(LastProjectReadOk);
+  const std::string written = Save("thinned-again.qzo");
+  if (WritingReferences()) {
+    PutFile(KeptPath("rich_scene_thinned.qzo"), written);
+    return;
+  }
+  EXPECT_TRUE(SameBytes(written, Kept("rich_scene_thinned.qzo")));
 }
 
 // The project files of the render tests, written by earlier versions of
