@@ -44,13 +44,19 @@ void SnapViewScale(double stored) {
   ViewScale = entries[chosen] / 100.0;
 }
 
+constexpr const char* EndTag = ">END_SETTING";
+
+// Older files have no end tag: the first object or the end of the file
+// closes the block and is left for the project's tag loop.
+bool ClosesBlockUnread(const std::string& tag) { return tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0; }
+
 // A merge takes no setting: the block is passed over.
 void SkipSettingsBlock() {
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
-    if (tag == ">END_SETTING") return;
-    if (tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0) {
+    if (tag == EndTag) return;
+    if (ClosesBlockUnread(tag)) {
       DataFileSeek(at);
       return;
     }
@@ -260,7 +266,7 @@ const BlockFieldTable& Fields() {
 void WriteSettingsBlock(int mode) {
   WriteTextLine(">SETTING");
   Fields().Write({mode, 0});
-  WriteTextLine(">END_SETTING");
+  WriteTextLine(EndTag);
 }
 
 void ReadSettingsBlock() {
@@ -272,10 +278,8 @@ void ReadSettingsBlock() {
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
-    if (tag == ">END_SETTING") return;
-    // Older files have no end tag: the first object or the end of the
-    // file closes the block and is left for the project's tag loop.
-    if (tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0) {
+    if (tag == EndTag) return;
+    if (ClosesBlockUnread(tag)) {
       DataFileSeek(at);
       return;
     }

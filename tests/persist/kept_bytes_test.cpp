@@ -127,7 +127,22 @@ struct KeptFile {
 
 constexpr KeptFile KeptFiles[] = {{"rich_scene.qzo", false}, {"rich_scene_step.tmp", true}};
 
-std::string Kept(const std::string& name) { return ProjectTest::FileBytes(KeptPath(name)); }
+// The header's date is the day of the writing: it is left out of every
+// comparison.
+std::string Undated(std::string bytes) {
+  for (const std::string end : {"\n\r", "\r"}) {
+    const std::size_t tag = bytes.find("DATE" + end);
+    if (tag == std::string::npos || tag > 200) continue;
+    const std::size_t from = tag + 4 + end.size();
+    const std::size_t to = bytes.find(end, from);
+    if (to != std::string::npos) bytes.replace(from, to - from, "(date)");
+    break;
+  }
+  return bytes;
+}
+
+// A kept file, undated.
+std::string Kept(const std::string& name) { return Undated(ProjectTest::FileBytes(KeptPath(name))); }
 
 // One tag of a file with the lines that carry its values (a typed block
 // with its count line and payload among them).
@@ -187,7 +202,7 @@ TEST_F(KeptBytes, TheWriterWritesTheBytesItWroteBefore) {
       PutFile(KeptPath(file.name), written);
       continue;
     }
-    EXPECT_TRUE(SameBytes(written, Kept(file.name)));
+    EXPECT_TRUE(SameBytes(Undated(written), Kept(file.name)));
   }
 }
 
@@ -200,7 +215,7 @@ TEST_F(KeptBytes, TheKeptFilesReadBackToTheScenesTheyCameFrom) {
     UndoMode = file.undo ? 255 : 0;
     Open(kept);
     ASSERT_TRUE(LastProjectReadOk);
-    EXPECT_TRUE(SameBytes(Save(std::string("again-") + file.name), kept));
+    EXPECT_TRUE(SameBytes(Undated(Save(std::string("again-") + file.name)), kept));
     UndoMode = 0;
   }
 }
@@ -237,7 +252,7 @@ TEST_F(KeptBytes, TagsOfLaterVersionsInEveryBlockChangeNothing) {
   EXPECT_GT(inserted, 10);
   Open(bytes);
   ASSERT_TRUE(LastProjectReadOk);
-  EXPECT_TRUE(SameBytes(Save("again.qzo"), kept));
+  EXPECT_TRUE(SameBytes(Undated(Save("again.qzo")), kept));
 }
 
 // Every other value tag of every block left out (as a file of an older
@@ -266,7 +281,7 @@ TEST_F(KeptBytes, FilesWithTagsLeftOutReadAsBefore) {
     PutFile(KeptPath("rich_scene_thinned.qzo"), written);
     return;
   }
-  EXPECT_TRUE(SameBytes(written, Kept("rich_scene_thinned.qzo")));
+  EXPECT_TRUE(SameBytes(Undated(written), Kept("rich_scene_thinned.qzo")));
 }
 
 // The project files of the render tests, written by earlier versions of
@@ -285,7 +300,7 @@ TEST_F(ProjectTest, OlderProjectFilesReadAndWriteAsBefore) {
       PutFile(KeptPath(kept), written);
       continue;
     }
-    EXPECT_TRUE(SameBytes(written, Kept(kept)));
+    EXPECT_TRUE(SameBytes(Undated(written), Kept(kept)));
   }
 }
 
