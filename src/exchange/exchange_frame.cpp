@@ -491,14 +491,8 @@ bool ExchangeWriter::Finish() {
     ReportDiskSpaceExhausted();
     return false;
   }
-  const bool committed = CommitDataFile();
+  const bool committed = CommitDataFileOrReport();
   CloseDataFile(1);
-  if (!committed) {
-    if (WriteFailure == WriteFailureDiskFull || WriteFailure == WriteFailureBudget)
-      ReportDiskSpaceExhausted();
-    else
-      ReportFileError();
-  }
   return committed;
 }
 

@@ -227,10 +227,7 @@ void SaveProfileTemplate() {
   WriteBudget = GetWriteBudget(path);
   if (OpenDataFileForWriting(path)) {
     WriteProfileTemplateLines(ProjectVersionText, DateText());
-    if (!CommitDataFile() && WriteErrorFlag) {
-      ReportDiskSpaceExhausted();
-      LastErrorCode = 0;
-    }
+    CommitDataFileOrReport();
   }
   CloseDataFile();
   SetMousePointer(PointerNormal);

@@ -355,13 +355,9 @@ bool WriteLandscapeFile(const std::string& path, bool snapshot) {
     return false;
   }
   WriteLandscapeBody(snapshot);
-  const bool done = CommitDataFile();
+  const bool done = CommitDataFileOrReport();
   CloseDataFile(1);
   if (!done) {
-    if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull)
-      ReportDiskSpaceExhausted();
-    else
-      ReportFileError();
     WriteErrorFlag = 0;
     if (snapshot) LandscapeFileFlags |= 1;
   }

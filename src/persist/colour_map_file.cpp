@@ -78,15 +78,9 @@ bool WriteColorMapFile(const std::string& path, const ColorMap& map) {
   WriteTextLine(">COLORMAP");
   WriteColorMapLines(map);
   WriteTextLine(">EOF");
-  const bool done = CommitDataFile();
+  const bool done = CommitDataFileOrReport();
   CloseDataFile(1);
-  if (!done) {
-    if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull)
-      ReportDiskSpaceExhausted();
-    else
-      ReportFileError();
-    WriteErrorFlag = 0;
-  }
+  if (!done) WriteErrorFlag = 0;
   SetMousePointer(PointerNormal);
   return done;
 }

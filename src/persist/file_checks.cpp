@@ -7,6 +7,7 @@
 #include "persist/tagged_text.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "ui/alerts.h"
 #include "ui/reports.h"
 
 namespace hv {
@@ -86,6 +87,20 @@ bool HasDiskSpaceInFolder(std::int64_t n, const std::string& path) {
   const std::int64_t free = QueryFreeBytes(FolderOf(path));
   if (free < 0) return true;
   return free > n;
+}
+
+void ReportRefusedWrite() {
+  if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull)
+    ReportDiskSpaceExhausted();
+  else
+    ReportFileError();
+  LastErrorCode = 0;
+}
+
+bool CommitDataFileOrReport(bool lasting) {
+  if (CommitDataFile(lasting)) return true;
+  ReportRefusedWrite();
+  return false;
 }
 
 }  // namespace hv

@@ -1,7 +1,8 @@
 // The checks that file operations run before they touch a file: is the path
 // usable, may an existing file be replaced, can the file be opened for
-// reading, is there room on the drive. File errors become the queued
-// messages of ui/reports.h, so callers only test the answer.
+// reading, is there room on the drive, did the write reach the disk. File
+// errors become the queued messages of ui/reports.h, so callers only test
+// the answer.
 //
 // Main thread only.
 #pragma once
@@ -37,5 +38,14 @@ bool HasDiskSpaceForFile(std::int64_t n, const std::string& path);
 // True when the drive of the path's folder has more than n bytes free;
 // true when it cannot be measured.
 bool HasDiskSpaceInFolder(std::int64_t n, const std::string& path);
+
+// Finishes the open write through the safe temporary file (CommitDataFile)
+// and reports a refused one: the full-disk message when the budget or the
+// drive ran out, the file-error message for any other failure. The save is
+// over either way, so the stop code of the full-disk message is cleared
+// (LastErrorCode 0). The commit's answer.
+bool CommitDataFileOrReport(bool lasting = true);
+// The report alone, for a write that CommitDataFile refused.
+void ReportRefusedWrite();
 
 }  // namespace hv

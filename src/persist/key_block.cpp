@@ -1,7 +1,13 @@
 // The animation-key block (key_block.h): writer and reader, with the key
 // layouts of older files.
 //
-// Contents: shared helpers / writer / reader state / reader
+// Every value tag of a key is spelt once, in the tables of key fields
+// below: the writer walks a track's (or a kind's) table in its order, and
+// the reader's tag map is made of the same tables, with the names older
+// files used beside them. The block's frame (tracks, counted keys, cloud
+// layers) is the writer's and the reader's own code.
+//
+// Contents: shared helpers / key fields / writer / reader state / reader
 #include "persist/key_block.h"
 
 #include <algorithm>
@@ -90,56 +96,156 @@ void ReadColourMap(std::uint8_t* entries, int capacity) {
 
 int LastCloudLayer() { return std::clamp<int>(CloudLayerLast, 0, LastCloudLayerIndex); }
 
-// ---- Writer --------------------------------------------------------------------
+// ---- Key fields ----------------------------------------------------------------
 
-void WriteBackgroundKey(int k) {
-  auto B = [k](int i) { return KeyBackgroundReals(i, k); };
-  WriteTextLine(">KEY_BACKGROUND_DATA");
-  WriteRealTag(">KEY_BKGCOLRANGEANGLE", B(6));
-  WriteTimes255(">KEY_BKGHAZECOL", B(3), B(4), B(5));
-  WriteRealTag(">KEY_BKGHAZEDENS", B(8));
-  WriteRealTag(">KEY_BKG_AFOG_GH", B(19));
-  WriteRealTag(">KEY_BKG_AFOG_H", B(15));
-  WriteRealTag(">KEY_BKG_GFOG_DENS", B(18));
-  WriteRealTag(">KEY_BKG_GFOG_H", B(16));
-  WriteRealTag(">KEY_BKG_GFOG_GH", B(17));
-  WriteRealTag(">KEY_BKG_GFOG_V", B(20));
-  WriteRealTag(">KEY_BKG_GFOG_TURB", B(21));
-  WriteRealTag(">KEY_BKGATMOSB", B(22));
-  WriteRealTag(">KEY_BKGATMOS", B(7));
-  WriteTimes255(">KEY_BKGATMOSCOLB", B(23), B(24), B(25));
-  WriteTimes255(">KEY_BKGATMOSCOL", B(12), B(13), B(14));
-  WriteRealTag(">KEY_BKGSUNDISTORTANGLE", B(10));
-  WriteRealTag(">KEY_BKGSUNDISTORTFILTER", B(11));
-  std::array<std::uint8_t, 120> map{};
-  for (int b = 0; b < 120; ++b) map[std::size_t(b)] = KeyBackgroundBytes(b, k);
-  WriteColourMap(">KEY_BKGCOLMAP", map.data(), BackgroundMapEntries);
-  const int last = LastCloudLayer();
-  for (int layer = 0; layer <= last; ++layer) {
-    auto C = [k, layer](int i) { return KeyCloudLayers(i, layer, k); };
-    WriteTextLine(">KEY_BKGCLOUDLAYER");
-    WriteRealTag(">KEY_BKGCLOUDHEIGHT", C(0));
-    WriteRealTag(">KEY_BKGClOUDTRANS", C(1));
-    WriteTimes255(">KEY_BKGCLOUDCOL", C(2), C(3), C(4));
-    WriteRealTag(">KEY_BKGCLOUDAMB", C(5));
-    WriteRealTag(">KEY_BKGCLOUDDENS", C(6));
-    WriteRealTag(">KEY_BKGCLOUDCRISP", C(7));
-    WriteRealTag(">KEY_BKGCLOUDTURB", C(8));
-    WriteRealTag(">KEY_BKGCLOUDVELOCITY", C(9));
-    WriteRealTag(">KEY_BKGCLOUDSTEP", C(10));
-    WriteRealTag(">KEY_BKGCLOUDVSC", C(11));
-  }
-  WriteIntTag(">KEY_BKG_RSNO", RoundToInt32(B(26)));
-  WriteRealTag(">KEY_BKG_RSV", B(27));
-  WriteRealTag(">KEY_BKG_RSWF", B(28));
-  WriteRealTag(">KEY_BKG_RSTU", B(29));
-  WriteRealTag(">KEY_BKG_RBIC", B(30));
-  WriteRealTag(">KEY_BKG_RBNIC", B(31));
-  WriteRealTag(">KEY_BKG_RBCIC", B(32));
-  WriteRealTag(">KEY_BKG_RBH", B(33));
-  WriteRealTag(">KEY_BKG_SFV", B(34));
-  WriteRealTag(">KEY_BKG_SFIC", B(35));
+// What a tag's lines are; the slot says which component, short, byte or
+// first background value.
+enum class Tag {
+  Track, KeyCount, BeginKey, EndKey, Frame, Ease, Position, PathSpline, PathSplineOn, Rotation,
+  RotationAngle, JointAngles, Scale, Colour, ObjectRange, LightRange, LightAngles, LightScale,
+  Short, LightRadius, Byte, LightColourMap, LightData, CameraFocus, CameraRotate, CameraData,
+  BackgroundData, BackgroundReal, BackgroundTriple, BackgroundStarCount, FogColour, FogDensity,
+  BackgroundColourMap, CloudLayer, CloudReal, CloudColour, Off, Deformer, GroupValues,
+  ObjectData, Acceleration, End, Eof
+};
+
+struct KeyField {
+  const char* tag;
+  Tag kind;
+  int slot = 0;
+};
+
+// The frame of the block and of each key.
+constexpr KeyField TrackField{">K_T", Tag::Track};
+constexpr KeyField KeyCountField{">KEY_NO", Tag::KeyCount};
+constexpr KeyField BeginKeyField{">KBG", Tag::BeginKey};
+constexpr KeyField FrameField{">KFP", Tag::Frame};
+constexpr KeyField EaseField{">K_A", Tag::Ease};
+constexpr KeyField EndKeyField{">END_KEY", Tag::EndKey};
+constexpr KeyField EndField{">END_ANIMATION_DATA", Tag::End};
+
+// Colour slots of the kind colours.
+constexpr int MainColour = 0, HaloColour = 1, SecondColour = 2;
+
+// The values of each track, in written order; track 3's are its kind's.
+const std::vector<KeyField> PositionFields = {{">K_P", Tag::Position}, {">K_B", Tag::PathSpline}};
+const std::vector<KeyField> RotationFields = {
+    {">K_R", Tag::Rotation}, {">KRA", Tag::RotationAngle}, {">KKD", Tag::JointAngles}};
+const std::vector<KeyField> ScaleFields = {{">K_S", Tag::Scale}};
+const std::vector<KeyField> OnOffFields = {{">KEY_OFF", Tag::Off}};
+const std::vector<KeyField> DeformerFields = {{">KDD", Tag::Deformer}};
+const std::vector<KeyField> GroupFields = {{">KEY_M", Tag::GroupValues}};
+
+// Kind values of objects that are no lights (an object's own light colour
+// and range), of fire objects, of lights, the camera and the background.
+const std::vector<KeyField> ObjectKindFields = {{">KEY_ALGT_INTRANGE", Tag::ObjectRange},
+                                                {">KEY_ALGTCOL", Tag::Colour, MainColour},
+                                                {">KEY_ALGTSCOL", Tag::Colour, SecondColour}};
+const std::vector<KeyField> FireKindFields = {{">KEY_LGT_FCMAP", Tag::LightColourMap}};
+const std::vector<KeyField> LightKindFields = {
+    {">KEY_LIGHT_DATA", Tag::LightData},
+    {">KEY_LGTCOL", Tag::Colour, MainColour},
+    {">KEY_LGTSCOL", Tag::Colour, SecondColour},
+    {">KEY_LGTHALOCOL", Tag::Colour, HaloColour},
+    {">KEY_LGTANGLE", Tag::LightAngles},
+    {">KEY_LGTHALOR", Tag::Short, 0},
+    {">KEY_LGTSTARSIZE", Tag::Short, 1},
+    {">KEY_LGTSTARANGLE", Tag::Short, 5},
+    {">KEY_LGTRINGR", Tag::Short, 2},
+    {">KEY_LGTRINGW", Tag::Short, 3},
+    {">KEY_LGTSPOTSSIZE", Tag::Short, 4},
+    {">KEY_LGTSTARW", Tag::Byte, 0},
+    {">KEY_LGTLFLAREIC", Tag::Byte, 1},
+    {">LIGHT_SPOTS_INTENSITY", Tag::Byte, 2},
+    {">KEY_LGT_R", Tag::LightRadius},
+    {">KEY_LGT_SCALE", Tag::LightScale},
+    {">KEY_LGT_INTRANGE", Tag::LightRange},
+    {">KEY_LGT_FCMAP", Tag::LightColourMap},
+};
+const std::vector<KeyField> CameraKindFields = {{">KEY_CAMFOCUS", Tag::CameraFocus}};
+// The colour map and the cloud layers (each of CloudLayerFields) sit
+// between the background's values.
+const std::vector<KeyField> BackgroundKindFields = {
+    {">KEY_BACKGROUND_DATA", Tag::BackgroundData},
+    {">KEY_BKGCOLRANGEANGLE", Tag::BackgroundReal, 6},
+    {">KEY_BKGHAZECOL", Tag::BackgroundTriple, 3},
+    {">KEY_BKGHAZEDENS", Tag::BackgroundReal, 8},
+    {">KEY_BKG_AFOG_GH", Tag::BackgroundReal, 19},
+    {">KEY_BKG_AFOG_H", Tag::BackgroundReal, 15},
+    {">KEY_BKG_GFOG_DENS", Tag::BackgroundReal, 18},
+    {">KEY_BKG_GFOG_H", Tag::BackgroundReal, 16},
+    {">KEY_BKG_GFOG_GH", Tag::BackgroundReal, 17},
+    {">KEY_BKG_GFOG_V", Tag::BackgroundReal, 20},
+    {">KEY_BKG_GFOG_TURB", Tag::BackgroundReal, 21},
+    {">KEY_BKGATMOSB", Tag::BackgroundReal, 22},
+    {">KEY_BKGATMOS", Tag::BackgroundReal, 7},
+    {">KEY_BKGATMOSCOLB", Tag::BackgroundTriple, 23},
+    {">KEY_BKGATMOSCOL", Tag::BackgroundTriple, 12},
+    {">KEY_BKGSUNDISTORTANGLE", Tag::BackgroundReal, 10},
+    {">KEY_BKGSUNDISTORTFILTER", Tag::BackgroundReal, 11},
+    {">KEY_BKGCOLMAP", Tag::BackgroundColourMap},
+    {">KEY_BKGCLOUDLAYER", Tag::CloudLayer},
+    {">KEY_BKG_RSNO", Tag::BackgroundStarCount, 26},
+    {">KEY_BKG_RSV", Tag::BackgroundReal, 27},
+    {">KEY_BKG_RSWF", Tag::BackgroundReal, 28},
+    {">KEY_BKG_RSTU", Tag::BackgroundReal, 29},
+    {">KEY_BKG_RBIC", Tag::BackgroundReal, 30},
+    {">KEY_BKG_RBNIC", Tag::BackgroundReal, 31},
+    {">KEY_BKG_RBCIC", Tag::BackgroundReal, 32},
+    {">KEY_BKG_RBH", Tag::BackgroundReal, 33},
+    {">KEY_BKG_SFV", Tag::BackgroundReal, 34},
+    {">KEY_BKG_SFIC", Tag::BackgroundReal, 35},
+};
+const std::vector<KeyField> CloudLayerFields = {
+    {">KEY_BKGCLOUDHEIGHT", Tag::CloudReal, 0},    {">KEY_BKGClOUDTRANS", Tag::CloudReal, 1},
+    {">KEY_BKGCLOUDCOL", Tag::CloudColour, 2},     {">KEY_BKGCLOUDAMB", Tag::CloudReal, 5},
+    {">KEY_BKGCLOUDDENS", Tag::CloudReal, 6},      {">KEY_BKGCLOUDCRISP", Tag::CloudReal, 7},
+    {">KEY_BKGCLOUDTURB", Tag::CloudReal, 8},      {">KEY_BKGCLOUDVELOCITY", Tag::CloudReal, 9},
+    {">KEY_BKGCLOUDSTEP", Tag::CloudReal, 10},     {">KEY_BKGCLOUDVSC", Tag::CloudReal, 11},
+};
+
+// Tags only older files have, read only: the long names of the tags above
+// and layouts that later files replaced.
+const std::vector<KeyField> OlderFields = {
+    {">KEY_TRACK", Tag::Track},
+    {">BEGIN_KEY", Tag::BeginKey},
+    {">KEY_FRAMEPOINTER", Tag::Frame},
+    {">KEY_ACC", Tag::Ease},
+    {">KEY_POS", Tag::Position},
+    {">KBS", Tag::PathSplineOn},
+    {">KEY_BSPLINE_ON", Tag::PathSplineOn},
+    {">KEY_ROT", Tag::Rotation},
+    {">KEY_ROTANGLE", Tag::RotationAngle},
+    {">KEY_KINEMATIC_DATA", Tag::JointAngles},
+    {">KEY_SCA", Tag::Scale},
+    {">KEY_CAMROTATE", Tag::CameraRotate},
+    {">KEY_CAMERA_DATA", Tag::CameraData},
+    {">KEY_BKGFOGCOL", Tag::FogColour, 0},
+    {">KEY_BKGFOGDENS", Tag::FogDensity, 9},
+    {">KEY_DEFORM_DATA", Tag::Deformer},
+    {">KEY_OBJECT_DATA", Tag::ObjectData},
+    {">KEY_ACCELERATION", Tag::Acceleration},
+    {">EOF", Tag::Eof},
+};
+
+// The reader's map: every table above. A tag in two tables (the fire
+// map of objects and lights) means the same in both.
+const std::unordered_map<std::string, KeyField>& KeyTags() {
+  static const std::unordered_map<std::string, KeyField> tags = [] {
+    std::unordered_map<std::string, KeyField> map;
+    for (const KeyField& field : {TrackField, KeyCountField, BeginKeyField, FrameField, EaseField, EndKeyField,
+                                  EndField})
+      map.emplace(field.tag, field);
+    for (const auto* table : {&PositionFields, &RotationFields, &ScaleFields, &OnOffFields, &DeformerFields,
+                              &GroupFields, &ObjectKindFields, &FireKindFields, &LightKindFields,
+                              &CameraKindFields, &BackgroundKindFields, &CloudLayerFields, &OlderFields})
+      for (const KeyField& field : *table) map.emplace(field.tag, field);
+    return map;
+  }();
+  return tags;
 }
+
+// ---- Writer --------------------------------------------------------------------
 
 std::array<std::uint8_t, 40> KindBlockOf(int i, int k) {
   std::array<std::uint8_t, 40> block{};
@@ -147,88 +253,113 @@ std::array<std::uint8_t, 40> KindBlockOf(int i, int k) {
   return block;
 }
 
-void WriteKindKey(int object, int k) {
+// One field's tag and value lines.
+void WriteKeyField(const KeyField& field, int object, int k) {
   const int i = object - 1;
-  const int kind = ObjectKind[object];
-  if (kind < KindLight) {
-    if (ObjectRecords[object].FireObject != 0) {
-      WriteColourMap(">KEY_LGT_FCMAP", KindBlockOf(i, k).data(), ObjectMapEntries);
-    } else {
-      WriteIntTag(">KEY_ALGT_INTRANGE", KeyKindColours(3, i, k));
-      WriteTextLine(">KEY_ALGTCOL");
-      WritePackedColour(KeyKindColours(0, i, k));
-      WriteTextLine(">KEY_ALGTSCOL");
-      WritePackedColour(KeyKindColours(2, i, k));
-    }
-  } else if (kind == KindLight) {
-    WriteTextLine(">KEY_LIGHT_DATA");
-    WriteTextLine(">KEY_LGTCOL");
-    WritePackedColour(KeyKindColours(0, i, k));
-    WriteTextLine(">KEY_LGTSCOL");
-    WritePackedColour(KeyKindColours(2, i, k));
-    WriteTextLine(">KEY_LGTHALOCOL");
-    WritePackedColour(KeyKindColours(1, i, k));
-    WriteTextLine(">KEY_LGTANGLE");
-    WriteReal3Line(KeyKindReals(0, i, k), KeyKindReals(1, i, k), KeyKindReals(2, i, k));
-    WriteIntTag(">KEY_LGTHALOR", KeyKindShorts(0, i, k));
-    WriteIntTag(">KEY_LGTSTARSIZE", KeyKindShorts(1, i, k));
-    WriteIntTag(">KEY_LGTSTARANGLE", KeyKindShorts(5, i, k));
-    WriteIntTag(">KEY_LGTRINGR", KeyKindShorts(2, i, k));
-    WriteIntTag(">KEY_LGTRINGW", KeyKindShorts(3, i, k));
-    WriteIntTag(">KEY_LGTSPOTSSIZE", KeyKindShorts(4, i, k));
-    WriteIntTag(">KEY_LGTSTARW", KeyKindBytes(0, i, k));
-    WriteIntTag(">KEY_LGTLFLAREIC", KeyKindBytes(1, i, k));
-    WriteIntTag(">LIGHT_SPOTS_INTENSITY", KeyKindBytes(2, i, k));
-    WriteIntTag(">KEY_LGT_R", KeyKindShorts(6, i, k));
-    WriteRealTag(">KEY_LGT_SCALE", KeyKindReals(3, i, k));
-    WriteIntTag(">KEY_LGT_INTRANGE", KeyKindColours(3, i, k));
-    WriteColourMap(">KEY_LGT_FCMAP", KindBlockOf(i, k).data(), ObjectMapEntries);
-  } else if (kind == KindCamera) {
-    WriteRealTag(">KEY_CAMFOCUS", KeyCameraZoom(k));
-  } else if (kind == KindBackground) {
-    WriteBackgroundKey(k);
-  }
-}
-
-void WriteTrackValues(int object, int t, int k) {
-  const int i = object - 1;
-  switch (t) {
-    case 0:
-      WriteTextLine(">K_P");
+  const char* tag = field.tag;
+  const auto B = [k](int b) { return KeyBackgroundReals(b, k); };
+  switch (field.kind) {
+    case Tag::Position:
+      WriteTextLine(tag);
       WriteReal3Line(KeyPosition(0, i, k), KeyPosition(1, i, k), KeyPosition(2, i, k));
-      WriteIntTag(">K_B", KeyPathSpline(i, k));
       break;
-    case 1:
-      WriteTextLine(">K_R");
+    case Tag::PathSpline: WriteIntTag(tag, KeyPathSpline(i, k)); break;
+    case Tag::Rotation:
+      WriteTextLine(tag);
       for (int row = 0; row < 4; ++row)
         WriteReal3Line(KeyRotationFrame(0, row, i, k), KeyRotationFrame(1, row, i, k),
                        KeyRotationFrame(2, row, i, k));
-      WriteRealTag(">KRA", KeyRotationAngle(i, k));
-      WriteTextLine(">KKD");
+      break;
+    case Tag::RotationAngle: WriteRealTag(tag, KeyRotationAngle(i, k)); break;
+    case Tag::JointAngles:
+      WriteTextLine(tag);
       WriteReal3Line(KeyJointAngles(0, i, k), KeyJointAngles(1, i, k), KeyJointAngles(2, i, k));
       break;
-    case 2:
-      WriteTextLine(">K_S");
+    case Tag::Scale:
+      WriteTextLine(tag);
       WriteReal3Line(KeyScale(0, i, k), KeyScale(1, i, k), KeyScale(2, i, k));
       break;
-    case 3:
-      WriteKindKey(object, k);
+    case Tag::Off:
+      if (KeyOnOff(i, k) == 0) WriteTextLine(tag);
       break;
-    case 4:
-      if (KeyOnOff(i, k) == 0) WriteTextLine(">KEY_OFF");
-      break;
-    case 5:
-      WriteTextLine(">KDD");
+    case Tag::Deformer:
+      WriteTextLine(tag);
       for (int c = 0; c < 3; ++c) WriteRealLine(KeyDeformReals(c, i, k));
       break;
-    case 6: {
+    case Tag::GroupValues: {
       const int m = std::min<int>(ObjectRecords[object].NamedGroupCount, GroupValueMax);
-      WriteIntTag(">KEY_M", m);
+      WriteIntTag(tag, m);
       for (int slot = 0; slot <= m; ++slot) WriteIntLine(KeyDeformValues(slot, i, k));
       break;
     }
-    default:
+    case Tag::Colour:
+      WriteTextLine(tag);
+      WritePackedColour(KeyKindColours(field.slot, i, k));
       break;
+    case Tag::ObjectRange:
+    case Tag::LightRange: WriteIntTag(tag, KeyKindColours(3, i, k)); break;
+    case Tag::LightAngles:
+      WriteTextLine(tag);
+      WriteReal3Line(KeyKindReals(0, i, k), KeyKindReals(1, i, k), KeyKindReals(2, i, k));
+      break;
+    case Tag::LightScale: WriteRealTag(tag, KeyKindReals(3, i, k)); break;
+    case Tag::Short: WriteIntTag(tag, KeyKindShorts(field.slot, i, k)); break;
+    case Tag::LightRadius: WriteIntTag(tag, KeyKindShorts(6, i, k)); break;
+    case Tag::Byte: WriteIntTag(tag, KeyKindBytes(field.slot, i, k)); break;
+    case Tag::LightColourMap: WriteColourMap(tag, KindBlockOf(i, k).data(), ObjectMapEntries); break;
+    case Tag::LightData:
+    case Tag::BackgroundData: WriteTextLine(tag); break;
+    case Tag::CameraFocus: WriteRealTag(tag, KeyCameraZoom(k)); break;
+    case Tag::BackgroundReal: WriteRealTag(tag, B(field.slot)); break;
+    case Tag::BackgroundTriple: WriteTimes255(tag, B(field.slot), B(field.slot + 1), B(field.slot + 2)); break;
+    case Tag::BackgroundStarCount: WriteIntTag(tag, RoundToInt32(B(field.slot))); break;
+    case Tag::BackgroundColourMap: {
+      std::array<std::uint8_t, 120> map{};
+      for (int b = 0; b < 120; ++b) map[std::size_t(b)] = KeyBackgroundBytes(b, k);
+      WriteColourMap(tag, map.data(), BackgroundMapEntries);
+      break;
+    }
+    case Tag::CloudLayer: {
+      const int last = LastCloudLayer();
+      for (int layer = 0; layer <= last; ++layer) {
+        WriteTextLine(tag);
+        const auto C = [k, layer](int c) { return KeyCloudLayers(c, layer, k); };
+        for (const KeyField& cloud : CloudLayerFields) {
+          if (cloud.kind == Tag::CloudColour)
+            WriteTimes255(cloud.tag, C(cloud.slot), C(cloud.slot + 1), C(cloud.slot + 2));
+          else
+            WriteRealTag(cloud.tag, C(cloud.slot));
+        }
+      }
+      break;
+    }
+    default:
+      break;  // the block's frame and the tags of older files
+  }
+}
+
+void WriteKeyFields(const std::vector<KeyField>& fields, int object, int k) {
+  for (const KeyField& field : fields) WriteKeyField(field, object, k);
+}
+
+// The fields of track t for the object.
+const std::vector<KeyField>* TrackFieldsOf(int object, int t) {
+  switch (t) {
+    case 0: return &PositionFields;
+    case 1: return &RotationFields;
+    case 2: return &ScaleFields;
+    case 3: {
+      const int kind = ObjectKind[object];
+      if (kind < KindLight) return ObjectRecords[object].FireObject != 0 ? &FireKindFields : &ObjectKindFields;
+      if (kind == KindLight) return &LightKindFields;
+      if (kind == KindCamera) return &CameraKindFields;
+      if (kind == KindBackground) return &BackgroundKindFields;
+      return nullptr;
+    }
+    case 4: return &OnOffFields;
+    case 5: return &DeformerFields;
+    case 6: return &GroupFields;
+    default: return nullptr;
   }
 }
 
@@ -238,130 +369,31 @@ void WriteAnimationBlock(int object) {
   if (object < 1 || object > ObjectCount || object - 1 > KeyObjectIndexMax) return;
   const int i = object - 1;
   WriteTextLine("");
-  WriteTextLine(">A_BEGIN_ANIM");
+  WriteTextLine(AnimationBlockTag);
   WriteTextLine("");
   for (int t = 0; t < TrackCount; ++t) {
     if (!TrackAppliesToObject(object, t)) continue;
     const int n = std::clamp<int>(KeyCount[t][i], 0, KeyCapacity);
-    WriteIntTag(">K_T", t);
-    WriteIntTag(">KEY_NO", n);
+    WriteIntTag(TrackField.tag, t);
+    WriteIntTag(KeyCountField.tag, n);
     WriteTextLine("");
     for (int k = 0; k <= n; ++k) {
-      WriteTextLine(">KBG");
-      WriteIntTag(">KFP", KeyFrame(t, i, k));
-      WriteTextLine(">K_A");
+      WriteTextLine(BeginKeyField.tag);
+      WriteIntTag(FrameField.tag, KeyFrame(t, i, k));
+      WriteTextLine(EaseField.tag);
       WriteRealPairLine(KeyEase(0, t, i, k) / 100.0, KeyEase(1, t, i, k) / 100.0);
-      WriteTrackValues(object, t, k);
-      WriteTextLine(">END_KEY");
+      if (const auto* fields = TrackFieldsOf(object, t)) WriteKeyFields(*fields, object, k);
+      WriteTextLine(EndKeyField.tag);
       WriteTextLine("");
     }
   }
-  WriteTextLine(">END_ANIMATION_DATA");
+  WriteTextLine(EndField.tag);
   WriteTextLine("");
 }
 
 namespace {
 
 // ---- Reader state --------------------------------------------------------------
-
-enum class Tag {
-  Track, KeyCount, BeginKey, EndKey, Frame, Ease, Position, PathSpline, PathSplineOn, Rotation,
-  RotationAngle, JointAngles, Scale, ColourMain, ColourHalo, ColourSecond, ObjectRange,
-  LightRange, LightAngles, LightScale, Short, LightRadius, Byte, LightColourMap, LightData,
-  CameraFocus, CameraRotate, CameraData, BackgroundData, BackgroundReal, BackgroundTriple,
-  BackgroundStarCount, FogColour, FogDensity, BackgroundColourMap, CloudLayer, CloudReal,
-  CloudColour, Off, Deformer, GroupValues, ObjectData, Acceleration, End, Eof
-};
-
-struct TagEntry {
-  Tag tag;
-  int slot = 0;  // the component, short, byte or first background value
-};
-
-const std::unordered_map<std::string, TagEntry>& KeyTags() {
-  static const std::unordered_map<std::string, TagEntry> tags = {
-      {">K_T", {Tag::Track}}, {">KEY_TRACK", {Tag::Track}},
-      {">KEY_NO", {Tag::KeyCount}},
-      {">KBG", {Tag::BeginKey}}, {">BEGIN_KEY", {Tag::BeginKey}},
-      {">END_KEY", {Tag::EndKey}},
-      {">KFP", {Tag::Frame}}, {">KEY_FRAMEPOINTER", {Tag::Frame}},
-      {">K_A", {Tag::Ease}}, {">KEY_ACC", {Tag::Ease}},
-      {">K_P", {Tag::Position}}, {">KEY_POS", {Tag::Position}},
-      {">K_B", {Tag::PathSpline}},
-      {">KBS", {Tag::PathSplineOn}}, {">KEY_BSPLINE_ON", {Tag::PathSplineOn}},
-      {">K_R", {Tag::Rotation}}, {">KEY_ROT", {Tag::Rotation}},
-      {">KRA", {Tag::RotationAngle}}, {">KEY_ROTANGLE", {Tag::RotationAngle}},
-      {">KKD", {Tag::JointAngles}}, {">KEY_KINEMATIC_DATA", {Tag::JointAngles}},
-      {">K_S", {Tag::Scale}}, {">KEY_SCA", {Tag::Scale}},
-      {">KEY_ALGTCOL", {Tag::ColourMain}}, {">KEY_LGTCOL", {Tag::ColourMain}},
-      {">KEY_LGTHALOCOL", {Tag::ColourHalo}},
-      {">KEY_ALGTSCOL", {Tag::ColourSecond}}, {">KEY_LGTSCOL", {Tag::ColourSecond}},
-      {">KEY_ALGT_INTRANGE", {Tag::ObjectRange}},
-      {">KEY_LGT_INTRANGE", {Tag::LightRange}},
-      {">KEY_LGTANGLE", {Tag::LightAngles}},
-      {">KEY_LGT_SCALE", {Tag::LightScale}},
-      {">KEY_LGTHALOR", {Tag::Short, 0}}, {">KEY_LGTSTARSIZE", {Tag::Short, 1}},
-      {">KEY_LGTRINGR", {Tag::Short, 2}}, {">KEY_LGTRINGW", {Tag::Short, 3}},
-      {">KEY_LGTSPOTSSIZE", {Tag::Short, 4}}, {">KEY_LGTSTARANGLE", {Tag::Short, 5}},
-      {">KEY_LGT_R", {Tag::LightRadius}},
-      {">KEY_LGTSTARW", {Tag::Byte, 0}}, {">KEY_LGTLFLAREIC", {Tag::Byte, 1}},
-      {">LIGHT_SPOTS_INTENSITY", {Tag::Byte, 2}},
-      {">KEY_LGT_FCMAP", {Tag::LightColourMap}},
-      {">KEY_LIGHT_DATA", {Tag::LightData}},
-      {">KEY_CAMFOCUS", {Tag::CameraFocus}},
-      {">KEY_CAMROTATE", {Tag::CameraRotate}},
-      {">KEY_CAMERA_DATA", {Tag::CameraData}},
-      {">KEY_BACKGROUND_DATA", {Tag::BackgroundData}},
-      {">KEY_BKGCOLRANGEANGLE", {Tag::BackgroundReal, 6}},
-      {">KEY_BKGHAZECOL", {Tag::BackgroundTriple, 3}},
-      {">KEY_BKGHAZEDENS", {Tag::BackgroundReal, 8}},
-      {">KEY_BKG_AFOG_GH", {Tag::BackgroundReal, 19}},
-      {">KEY_BKG_AFOG_H", {Tag::BackgroundReal, 15}},
-      {">KEY_BKG_GFOG_DENS", {Tag::BackgroundReal, 18}},
-      {">KEY_BKG_GFOG_H", {Tag::BackgroundReal, 16}},
-      {">KEY_BKG_GFOG_GH", {Tag::BackgroundReal, 17}},
-      {">KEY_BKG_GFOG_V", {Tag::BackgroundReal, 20}},
-      {">KEY_BKG_GFOG_TURB", {Tag::BackgroundReal, 21}},
-      {">KEY_BKGATMOSB", {Tag::BackgroundReal, 22}},
-      {">KEY_BKGATMOS", {Tag::BackgroundReal, 7}},
-      {">KEY_BKGATMOSCOLB", {Tag::BackgroundTriple, 23}},
-      {">KEY_BKGATMOSCOL", {Tag::BackgroundTriple, 12}},
-      {">KEY_BKGSUNDISTORTANGLE", {Tag::BackgroundReal, 10}},
-      {">KEY_BKGSUNDISTORTFILTER", {Tag::BackgroundReal, 11}},
-      {">KEY_BKG_RSNO", {Tag::BackgroundStarCount, 26}},
-      {">KEY_BKG_RSV", {Tag::BackgroundReal, 27}},
-      {">KEY_BKG_RSWF", {Tag::BackgroundReal, 28}},
-      {">KEY_BKG_RSTU", {Tag::BackgroundReal, 29}},
-      {">KEY_BKG_RBIC", {Tag::BackgroundReal, 30}},
-      {">KEY_BKG_RBNIC", {Tag::BackgroundReal, 31}},
-      {">KEY_BKG_RBCIC", {Tag::BackgroundReal, 32}},
-      {">KEY_BKG_RBH", {Tag::BackgroundReal, 33}},
-      {">KEY_BKG_SFV", {Tag::BackgroundReal, 34}},
-      {">KEY_BKG_SFIC", {Tag::BackgroundReal, 35}},
-      {">KEY_BKGFOGCOL", {Tag::FogColour, 0}},
-      {">KEY_BKGFOGDENS", {Tag::FogDensity, 9}},
-      {">KEY_BKGCOLMAP", {Tag::BackgroundColourMap}},
-      {">KEY_BKGCLOUDLAYER", {Tag::CloudLayer}},
-      {">KEY_BKGCLOUDHEIGHT", {Tag::CloudReal, 0}},
-      {">KEY_BKGClOUDTRANS", {Tag::CloudReal, 1}},
-      {">KEY_BKGCLOUDCOL", {Tag::CloudColour, 2}},
-      {">KEY_BKGCLOUDAMB", {Tag::CloudReal, 5}},
-      {">KEY_BKGCLOUDDENS", {Tag::CloudReal, 6}},
-      {">KEY_BKGCLOUDCRISP", {Tag::CloudReal, 7}},
-      {">KEY_BKGCLOUDTURB", {Tag::CloudReal, 8}},
-      {">KEY_BKGCLOUDVELOCITY", {Tag::CloudReal, 9}},
-      {">KEY_BKGCLOUDSTEP", {Tag::CloudReal, 10}},
-      {">KEY_BKGCLOUDVSC", {Tag::CloudReal, 11}},
-      {">KEY_OFF", {Tag::Off}},
-      {">KDD", {Tag::Deformer}}, {">KEY_DEFORM_DATA", {Tag::Deformer}},
-      {">KEY_M", {Tag::GroupValues}},
-      {">KEY_OBJECT_DATA", {Tag::ObjectData}},
-      {">KEY_ACCELERATION", {Tag::Acceleration}},
-      {">END_ANIMATION_DATA", {Tag::End}},
-      {">EOF", {Tag::Eof}},
-  };
-  return tags;
-}
 
 class KeyBlockReader {
  public:
@@ -374,7 +406,7 @@ class KeyBlockReader {
   void Run();
 
  private:
-  void Dispatch(const TagEntry& entry);
+  void Dispatch(const KeyField& entry);
   void BeginKey();
   void FinishKey();
   void FinishTrack(int track);
@@ -418,14 +450,14 @@ void KeyBlockReader::Run() {
       if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) SkipTypedBlock(type);
       continue;
     }
-    if (found->second.tag == Tag::Eof) {
+    if (found->second.kind == Tag::Eof) {
       // The project's tag loop ends on the same line.
       DataFileSeek(at);
       FinishKey();
       FinishCounts();
       return;
     }
-    if (found->second.tag == Tag::End) {
+    if (found->second.kind == Tag::End) {
       FinishKey();
       FinishCounts();
       if (oneList_) {
@@ -492,8 +524,8 @@ void KeyBlockReader::SkipKey() {
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
-    if (tag == ">END_KEY") return;
-    if (tag == ">END_ANIMATION_DATA" || tag == ">EOF") {
+    if (tag == EndKeyField.tag) return;
+    if (tag == EndField.tag || tag == ">EOF") {
       DataFileSeek(at);
       return;
     }
@@ -557,14 +589,14 @@ void KeyBlockReader::ReadLightDataLayout() {
   KeyKindReals(3, index_, key_) = 1;
 }
 
-void KeyBlockReader::Dispatch(const TagEntry& entry) {
+void KeyBlockReader::Dispatch(const KeyField& entry) {
   // Values outside a key have nowhere to go.
-  const bool needsKey = entry.tag != Tag::Track && entry.tag != Tag::KeyCount &&
-                        entry.tag != Tag::BeginKey && entry.tag != Tag::EndKey;
+  const bool needsKey = entry.kind != Tag::Track && entry.kind != Tag::KeyCount &&
+                        entry.kind != Tag::BeginKey && entry.kind != Tag::EndKey;
   if (needsKey && !InKey()) return;
   const int k = key_;
   const int i = index_;
-  switch (entry.tag) {
+  switch (entry.kind) {
     case Tag::Track: {
       FinishKey();
       if (!oneList_) FinishTrack(track_);
@@ -620,13 +652,10 @@ void KeyBlockReader::Dispatch(const TagEntry& entry) {
       ReadReal3Line(KeyJointAngles(0, i, k), KeyJointAngles(1, i, k), KeyJointAngles(2, i, k));
       break;
     case Tag::Scale: ReadReal3Line(KeyScale(0, i, k), KeyScale(1, i, k), KeyScale(2, i, k)); break;
-    case Tag::ColourMain:
-    case Tag::ColourHalo:
-    case Tag::ColourSecond: {
+    case Tag::Colour: {
       std::int32_t r = 0, g = 0, b = 0;
       ReadInt3Line(r, g, b);
-      const int c = entry.tag == Tag::ColourMain ? 0 : entry.tag == Tag::ColourHalo ? 1 : 2;
-      Colour(c) = PackColour(r, g, b);
+      Colour(entry.slot) = PackColour(r, g, b);
       break;
     }
     case Tag::ObjectRange: Colour(3) = std::uint32_t(std::max(ReadIntLine(), 0)); break;

@@ -14,6 +14,9 @@
 
 namespace hv {
 
+// The tag that opens the block; the object blocks' readers hand it on.
+constexpr const char* AnimationBlockTag = ">A_BEGIN_ANIM";
+
 // The scene's current background value of key component 0..35, for the
 // components that background keys of files up to 10.03 lack. The recording
 // of background keys sets it when it lands; until then such components

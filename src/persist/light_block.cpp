@@ -1,4 +1,5 @@
-// The light block of project files (project_blocks.h).
+// The light block of project files (project_blocks.h): one table of its
+// tags in their written order, each with the light modes that write it.
 //
 // The reader passes over the block once to learn the light's mode (which
 // decides whether a merge takes the light and which defaults the new
@@ -7,14 +8,17 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/camera_angles.h"
 #include "environment/light_angles.h"
 #include "core/numbers.h"
 #include "environment/lights.h"
+#include "persist/block_fields.h"
 #include "persist/camera_block.h"
 #include "persist/material_block.h"
+#include "persist/object_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
@@ -25,14 +29,6 @@ namespace hv {
 namespace {
 
 bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
-
-// Colours of lights are three reals, each value x 255 rounded.
-void WriteColourTag(const char* tag, const std::array<float, 3>& colour) {
-  WriteTextLine(tag);
-  WriteReal3Line(RoundToInt32(colour[0] * 255.0), RoundToInt32(colour[1] * 255.0), RoundToInt32(colour[2] * 255.0));
-}
-// Byte fractions (hundredths) are written as value / 100.
-void WriteHundredthsTag(const char* tag, std::uint8_t value) { WriteRealTag(tag, value / 100.0); }
 
 std::array<float, 3> ReadColourLine() {
   double r = 0, g = 0, b = 0;
@@ -53,183 +49,278 @@ std::int32_t MaxDistanceFromDecrease(double d) {
   return std::int32_t(std::max(2 * m, 5.0));
 }
 
-enum class Tag {
-  Flag, Aim, FireChild, SkyDome, SkyDomeColours, ColourMap, Mode, Colour, SecondColour, HaloColour,
-  NoShadowOn, NoShadow, NoPhotonMap, Caustics, CausticFactor, PhotonCount, PhotonEnergy,
-  CausticEnergy, Volumetric, VolumetricShadows, VolumetricIntensity, Position, JointAngles,
-  JointLimits, JointLock, Direction, SpotAxis, LightAxis, Lax, SuperAxes, Lsax, SpotRange,
-  LightByte, StarRandomOn, SpotsOn, Bitmap, BitmapDistance, Decrease, MaxDistance, Contrast,
-  SpotInterpolation, LensFlare, StarSeed, StarWidth, SpotsSeed, SpotsIntensity, LightRadius,
-  HaloRadius, Feelers, HaloType, StarCount, StarIterations, RingType, SpotsType, StarSize,
-  StarAngle, RingRadius, RingWidth, SpotsSize, SpotsCount, GlobalScale,
-};
+using Context = BlockFieldContext;
 
-const std::unordered_map<std::string_view, Tag>& TagTable() {
-  static const std::unordered_map<std::string_view, Tag> table = {
-      {">HV_ON", Tag::Flag}, {">HR_ON", Tag::Flag}, {">FO_ON", Tag::Flag}, {">FOY_ON", Tag::Flag},
-      {">FO", Tag::Aim}, {">LIGHT_ISFIRECHILD", Tag::FireChild}, {">LGT_SKYD", Tag::SkyDome},
-      {">LGT_SDCR", Tag::SkyDomeColours}, {">LGT_CM", Tag::ColourMap}, {">LIGHT_MODE", Tag::Mode},
-      {">LIGHT_COLOR", Tag::Colour}, {">LIGHT_SC", Tag::SecondColour}, {">HALO_COLOR", Tag::HaloColour},
-      {">LIGHT_NOSHADOW_ON", Tag::NoShadowOn}, {">LGT_NS", Tag::NoShadow},
-      {">LGT_NOPHMAP", Tag::NoPhotonMap}, {">LGT_PHMAPCAUST", Tag::Caustics},
-      {">LGT_CAUSTPHFACTOR", Tag::CausticFactor}, {">LGT_GLPHNO", Tag::PhotonCount},
-      {">LGT_PHENERGYCOR", Tag::PhotonEnergy}, {">LGT_CPHENERGYCOR", Tag::CausticEnergy},
-      {">SPOT_VOLUMETRIC", Tag::Volumetric}, {">SPOT_VS", Tag::VolumetricShadows},
-      {">SPOT_VIC", Tag::VolumetricIntensity}, {">LIGHT_POSITION", Tag::Position},
-      {">KINEMATIC_ANGLES", Tag::JointAngles}, {">KINA", Tag::JointAngles},
-      {">KINEMATIC_DF", Tag::JointLimits}, {">KINDF", Tag::JointLimits},
-      {">KINEMATIC_LOCK", Tag::JointLock}, {">KINL", Tag::JointLock},
-      {">LIGHT_DIRECTION", Tag::Direction}, {">SPOT_AXIS", Tag::SpotAxis},
-      {">LIGHT_AXIS", Tag::LightAxis}, {">LAX", Tag::Lax}, {">LIGHT_SUPAXES", Tag::SuperAxes},
-      {">LSAX", Tag::Lsax}, {">SPOT_RANGE", Tag::SpotRange},
-      {">LIGHT_ISSUN_ON", Tag::LightByte}, {">LIGHT_MAP_ON", Tag::LightByte},
-      {">LIGHT_BILINEAR_ON", Tag::LightByte}, {">LIGHT_PROJECTION_ON", Tag::LightByte},
-      {">LIGHT_MAPTILE_ON", Tag::LightByte}, {">LIGHT_ISVISIBLE", Tag::LightByte},
-      {">LIGHT_VISIBLEBEHINDOBJECT", Tag::LightByte}, {">LIGHT_STAR_ON", Tag::LightByte},
-      {">LIGHT_RING_ON", Tag::LightByte}, {">LIGHT_STAR_RANDOM_ON", Tag::StarRandomOn},
-      {">LIGHT_SPOTS_ON", Tag::SpotsOn}, {">LIGHT_BITMAP", Tag::Bitmap},
-      {">LIGHT_BITMAPDISTANCE", Tag::BitmapDistance}, {">LIGHT_DECREASE", Tag::Decrease},
-      {">LIGHT_MAXDIST", Tag::MaxDistance}, {">LGT_CT", Tag::Contrast},
-      {">LIGHT_SPOTINTERPOLATION", Tag::SpotInterpolation},
-      {">LIGHT_LENSFLARE_INTENSITY", Tag::LensFlare}, {">LIGHT_STAR_RANDOMSEED", Tag::StarSeed},
-      {">LIGHT_STAR_WIDTH", Tag::StarWidth}, {">LIGHT_SPOTS_RANDOMSEED", Tag::SpotsSeed},
-      {">LIGHT_SPOTS_INTENSITY", Tag::SpotsIntensity}, {">LIGHT_RADIUS", Tag::LightRadius},
-      {">HALO_RADIUS", Tag::HaloRadius}, {">LIGHT_SHFEELER", Tag::Feelers},
-      {">HALO_CTYP", Tag::HaloType}, {">LIGHT_STAR_NO", Tag::StarCount},
-      {">LIGHT_STAR_ITERATION", Tag::StarIterations}, {">LIGHT_RING_CTYP", Tag::RingType},
-      {">LIGHT_SPOTS_TYPE", Tag::SpotsType}, {">LIGHT_STAR_SIZE", Tag::StarSize},
-      {">LIGHT_STAR_ANGLE", Tag::StarAngle}, {">LIGHT_RING_RADIUS", Tag::RingRadius},
-      {">LIGHT_RING_WIDTH", Tag::RingWidth}, {">LIGHT_SPOTS_SIZE", Tag::SpotsSize},
-      {">LIGHT_SPOTS_NO", Tag::SpotsCount}, {">LIGHT_GLOBALSCALE", Tag::GlobalScale},
-  };
-  return table;
+// The first pass looks for the mode before the light is made.
+constexpr const char* ModeTag = ">LIGHT_MODE";
+
+std::size_t O(const Context& c) { return std::size_t(c.record); }
+LightRecord& L(const Context& c) { return LightRecords[O(c)]; }
+ObjectRecord& R(const Context& c) { return ObjectRecords[O(c)]; }
+int ModeOf(const Context& c) { return LightMode[O(c)]; }
+
+bool Ambient(const Context& c) { return ModeOf(c) == LightAmbient; }
+bool NotAmbient(const Context& c) { return !Ambient(c); }
+bool Parallel(const Context& c) { return ModeOf(c) == LightParallel; }
+bool NotParallel(const Context& c) { return !Parallel(c); }
+bool Spot(const Context& c) { return ModeOf(c) == LightSpot; }
+bool Placed(const Context& c) { return ModeOf(c) == LightLamp || Spot(c); }
+bool ParallelOrSpot(const Context& c) { return Parallel(c) || Spot(c); }
+
+BlockField Value(const char* tag, BlockField::Lines write, BlockField::Lines read) {
+  return {tag, std::move(write), std::move(read), nullptr, nullptr};
 }
 
-// The byte that a flag tag of the light sets.
-std::uint8_t* LightByteOf(const std::string& tag, LightRecord& light, ObjectRecord& record) {
-  if (tag == ">HV_ON") return &record.HiddenInViewportRender;
-  if (tag == ">HR_ON") return &record.HiddenInFinalRender;
-  if (tag == ">FO_ON") return &record.AimOn;
-  if (tag == ">FOY_ON") return &record.AimVerticalAxisOnly;
-  if (tag == ">LIGHT_ISSUN_ON") return &light.LightIsSun;
-  if (tag == ">LIGHT_MAP_ON") return &light.MapOn;
-  if (tag == ">LIGHT_BILINEAR_ON") return &light.MapBilinear;
-  if (tag == ">LIGHT_PROJECTION_ON") return &light.MapProjection;
-  if (tag == ">LIGHT_MAPTILE_ON") return &light.MapTile;
-  if (tag == ">LIGHT_ISVISIBLE") return &light.LightVisible;
-  if (tag == ">LIGHT_VISIBLEBEHINDOBJECT") return &light.VisibleBehindObjects;
-  if (tag == ">LIGHT_STAR_ON") return &light.StarOn;
-  if (tag == ">LIGHT_RING_ON") return &light.RingOn;
-  return nullptr;
+BlockField Switch(const char* tag, BlockField::Test on, BlockField::Lines set) {
+  return {tag, nullptr, std::move(set), std::move(on), nullptr};
+}
+
+// A switch byte of the light record, on when 1 (or, with anyValue, when not
+// 0).
+BlockField LightSwitch(const char* tag, std::uint8_t LightRecord::*flag, bool anyValue = false) {
+  return Switch(
+      tag, [flag, anyValue](const Context& c) { return anyValue ? L(c).*flag != 0 : L(c).*flag == 1; },
+      [flag](const Context& c) { L(c).*flag = 1; });
+}
+
+BlockField ObjectSwitch(const char* tag, std::uint8_t ObjectRecord::*flag) {
+  return Switch(
+      tag, [flag](const Context& c) { return R(c).*flag != 0; }, [flag](const Context& c) { R(c).*flag = 1; });
+}
+
+// Bytes of the light record.
+BlockField Byte(const char* tag, std::uint8_t LightRecord::*field) {
+  return Value(
+      tag, [field](const Context& c) { WriteIntLine(L(c).*field); },
+      [field](const Context& c) { L(c).*field = ReadByteLine(); });
+}
+
+// 16-bit values of the light record, with an optional rule for the value
+// read.
+BlockField Word(const char* tag, std::int16_t LightRecord::*field,
+                std::int16_t (*rule)(std::int16_t) = nullptr) {
+  return Value(
+      tag, [field](const Context& c) { WriteIntLine(L(c).*field); },
+      [field, rule](const Context& c) {
+        const std::int16_t value = ReadWordLine();
+        L(c).*field = rule != nullptr ? rule(value) : value;
+      });
+}
+
+std::int16_t AtLeastOne(std::int16_t value) { return std::max<std::int16_t>(value, 1); }
+
+// Single-precision values, widened for writing.
+BlockField Single(const char* tag, float LightRecord::*field) {
+  return Value(
+      tag, [field](const Context& c) { WriteRealLine(L(c).*field); },
+      [field](const Context& c) { L(c).*field = float(ReadRealLine()); });
+}
+
+BlockField Double(const char* tag, double LightRecord::*field) {
+  return Value(
+      tag, [field](const Context& c) { WriteRealLine(L(c).*field); },
+      [field](const Context& c) { L(c).*field = ReadRealLine(); });
+}
+
+// Colours of lights are three reals, each value x 255 rounded.
+BlockField Colour(const char* tag, std::array<float, 3> LightRecord::*field) {
+  return Value(
+      tag,
+      [field](const Context& c) {
+        const auto& colour = L(c).*field;
+        WriteReal3Line(RoundToInt32(colour[0] * 255.0), RoundToInt32(colour[1] * 255.0),
+                       RoundToInt32(colour[2] * 255.0));
+      },
+      [field](const Context& c) { L(c).*field = ReadColourLine(); });
+}
+
+// Byte fractions (hundredths) are written as value / 100.
+BlockField Hundredths(const char* tag, std::uint8_t LightRecord::*field) {
+  return Value(
+      tag, [field](const Context& c) { WriteRealLine(L(c).*field / 100.0); },
+      [field](const Context& c) { L(c).*field = ReadHundredthsLine(); });
+}
+
+BlockField SpotsHundredths(const char* tag, int slot) {
+  return Value(
+      tag, [slot](const Context& c) { WriteRealLine(LightFlareSpots[O(c)][std::size_t(slot)] / 100.0); },
+      [slot](const Context& c) { LightFlareSpots[O(c)][std::size_t(slot)] = ReadHundredthsLine(); });
 }
 
 // The spot's direction angles from its frame, and its direction vector.
-void ReadSpotAngles(int light) { ReadLightAngles(light, 0); }
+void ReadSpotAngles(const Context& c) { ReadLightAngles(c.record, 0); }
 
-// Reads one tag of the second pass; false at the block's end.
-bool ReadLightTag(int light, const std::string& tag) {
-  const std::size_t o = std::size_t(light);
-  LightRecord& l = LightRecords[o];
-  ObjectRecord& record = ObjectRecords[o];
-  const auto found = TagTable().find(tag);
-  if (found == TagTable().end()) {
-    if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) SkipTypedBlock(type);
-    return true;
-  }
-  const bool spot = LightMode[o] == LightSpot;
-  switch (found->second) {
-    case Tag::Flag:
-    case Tag::LightByte: *LightByteOf(tag, l, record) = 1; break;
-    case Tag::Aim: record.AimTarget = MapLoadedObjectNumber(ReadIntLine()); break;
-    case Tag::FireChild: record.IsFireChild = ReadByteLine(); break;
-    case Tag::SkyDome: SkyDomeOn = ReadWordLine(); break;
-    case Tag::SkyDomeColours: SkyDomeColourMode = ReadWordLine(); break;
-    case Tag::ColourMap: ReadColorMapLines(ObjectColourMap[o], ObjectColourMapMaxStops); break;
-    case Tag::Mode: {
-      // The mode was taken in the first pass; another value here is not
-      // one the light was made for.
-      ReadIntLine();
-      if (LightMode[o] == LightAmbient) AmbientLightLoaded = 255;
-      break;
-    }
-    case Tag::Colour: l.LightColour = ReadColourLine(); break;
-    case Tag::SecondColour: l.SecondColour = ReadColourLine(); break;
-    case Tag::HaloColour: l.HaloColour = ReadColourLine(); break;
-    case Tag::NoShadowOn: l.LightNoShadow = 1; break;
-    case Tag::NoShadow: l.LightNoShadow = ReadByteLine(); break;
-    case Tag::NoPhotonMap: l.LightNoPhotonMap = ReadByteLine(); break;
-    case Tag::Caustics: l.PhotonCaustics = ReadByteLine(); break;
-    case Tag::CausticFactor: l.CausticPhotonFactor = ReadByteLine(); break;
-    case Tag::PhotonCount: l.PhotonNumber = ReadIntLine(); break;
-    case Tag::PhotonEnergy: l.PhotonEnergyCorrection = float(ReadRealLine()); break;
-    case Tag::CausticEnergy: l.CausticEnergyCorrection = float(ReadRealLine()); break;
-    case Tag::Volumetric: l.VolumetricOn = ReadByteLine(); break;
-    case Tag::VolumetricShadows: l.VolumetricShadows = ReadByteLine(); break;
-    case Tag::VolumetricIntensity: l.VolumetricIntensity = float(ReadRealLine()); break;
-    case Tag::Position: {
-      double x = 0, y = 0, z = 0;
-      ReadReal3Line(x, y, z);
-      MoveLoadedObject(light, x, y, z);
-      break;
-    }
-    case Tag::JointAngles: ReadJointAngleLine(light); break;
-    case Tag::JointLimits: ReadJointLimitLines(light); break;
-    case Tag::JointLock: ObjectKinLock[o] = ReadWordLine(); break;
-    case Tag::Direction: {
-      double a = 0, b = 0;
-      ReadRealPairLine(a, b);
-      LightObjectReals[o][LightAngle1] = a;
-      LightObjectReals[o][LightAngle2] = b;
-      SetLightDirection(light, a, b);
-      break;
-    }
-    case Tag::SpotAxis:
-      ReadAxisFramePoints(ObjectAxisFrame[o]);
-      ReadSpotAngles(light);
-      break;
-    case Tag::LightAxis: ReadAxisFramePoints(ObjectAxisFrame[o]); break;
-    case Tag::Lax:
-      ReadAxisFrameLines(ObjectAxisFrame[o]);
-      if (spot) ReadSpotAngles(light);
-      break;
-    case Tag::SuperAxes: ReadAxisFramePoints(ObjectOwnAxis[o]); break;
-    case Tag::Lsax: ReadAxisFrameLines(ObjectOwnAxis[o]); break;
-    case Tag::SpotRange: LightObjectReals[o][LightSpotRange] = ReadRealLine(); break;
-    case Tag::StarRandomOn: l.StarRandomOn = 1; break;
-    case Tag::SpotsOn: LightFlareSpots[o][FlareSpotsOn] = 1; break;
-    case Tag::Bitmap: LightBitmapFile[o] = ReadTextLine(); break;
-    case Tag::BitmapDistance: l.ImageDistance = ReadRealLine(); break;
-    case Tag::Decrease: l.LightMaxDistance = MaxDistanceFromDecrease(ReadRealLine()); break;
-    case Tag::MaxDistance: l.LightMaxDistance = ReadIntLine(); break;
-    case Tag::Contrast: l.LightContrast = float(ReadRealLine()); break;
-    case Tag::SpotInterpolation: l.SpotInterpolation = float(ReadRealLine()); break;
-    case Tag::LensFlare: l.LensFlareIntensity = ReadHundredthsLine(); break;
-    case Tag::StarSeed: l.StarSeed = ReadHundredthsLine(); break;
-    case Tag::StarWidth: l.StarWidth = ReadHundredthsLine(); break;
-    case Tag::SpotsSeed: LightFlareSpots[o][FlareSpotSeed] = ReadHundredthsLine(); break;
-    case Tag::SpotsIntensity: LightFlareSpots[o][FlareSpotIntensity] = ReadHundredthsLine(); break;
-    case Tag::LightRadius: l.LightRadius = std::max<std::int16_t>(ReadWordLine(), 1); break;
-    case Tag::HaloRadius: l.HaloRadius = std::max<std::int16_t>(ReadWordLine(), 1); break;
-    case Tag::Feelers: l.ShadowFeelers = ReadWordLine(); break;
-    case Tag::HaloType: l.HaloColourType = ReadByteLine(); break;
-    case Tag::StarCount: l.StarCount = ReadByteLine(); break;
-    case Tag::StarIterations: l.StarIterations = ReadByteLine(); break;
-    case Tag::RingType: l.RingColourType = ReadByteLine(); break;
-    case Tag::SpotsType: l.FlareSpotType = ReadByteLine(); break;
-    case Tag::StarSize: {
-      std::int16_t size = ReadWordLine();
-      if (FileVersion < 8) size = std::int16_t(std::max(size / 2, 1));
-      l.StarSize = size;
-      break;
-    }
-    case Tag::StarAngle: l.StarAngle = ReadWordLine(); break;
-    case Tag::RingRadius: l.RingRadius = ReadWordLine(); break;
-    case Tag::RingWidth: l.RingWidth = ReadWordLine(); break;
-    case Tag::SpotsSize: l.FlareSpotSize = ReadWordLine(); break;
-    case Tag::SpotsCount: LightFlareSpots[o][FlareSpotCount] = ReadByteLine(); break;
-    case Tag::GlobalScale: l.GlobalScale = ReadRealLine(); break;
-  }
-  return true;
+std::vector<BlockField> MakeFields() {
+  std::vector<BlockField> f;
+  const auto when = [&f](BlockField::Test test, std::initializer_list<BlockField> fields) {
+    for (const BlockField& field : fields) f.push_back(WrittenWhen(field, test));
+  };
+  // The mode was taken in the first pass; another value here is not one
+  // the light was made for.
+  f.push_back(Value(ModeTag, [](const Context& c) { WriteIntLine(ModeOf(c)); },
+                    [](const Context& c) {
+                      ReadIntLine();
+                      if (Ambient(c)) AmbientLightLoaded = 255;
+                    }));
+  f.push_back(Colour(">LIGHT_COLOR", &LightRecord::LightColour));
+  f.push_back(Colour(">LIGHT_SC", &LightRecord::SecondColour));
+  f.push_back(Value(">LIGHT_ISFIRECHILD", [](const Context& c) { WriteIntLine(R(c).IsFireChild); },
+                    [](const Context& c) { R(c).IsFireChild = ReadByteLine(); }));
+  when(NotAmbient, {
+      Byte(">LGT_NOPHMAP", &LightRecord::LightNoPhotonMap),
+      Byte(">LGT_PHMAPCAUST", &LightRecord::PhotonCaustics),
+      Value(">LGT_GLPHNO", [](const Context& c) { WriteIntLine(L(c).PhotonNumber); },
+            [](const Context& c) { L(c).PhotonNumber = ReadIntLine(); }),
+      Byte(">LGT_CAUSTPHFACTOR", &LightRecord::CausticPhotonFactor),
+      Single(">LGT_PHENERGYCOR", &LightRecord::PhotonEnergyCorrection),
+      Single(">LGT_CPHENERGYCOR", &LightRecord::CausticEnergyCorrection),
+  });
+  f.push_back(ObjectSwitch(">HV_ON", &ObjectRecord::HiddenInViewportRender));
+  f.push_back(ObjectSwitch(">HR_ON", &ObjectRecord::HiddenInFinalRender));
+  f.push_back(ObjectSwitch(">FO_ON", &ObjectRecord::AimOn));
+  f.push_back(Value(">FO", [](const Context& c) { WriteIntLine(MapObjectToSavedNumber(c.mode, R(c).AimTarget)); },
+                    [](const Context& c) { R(c).AimTarget = MapLoadedObjectNumber(ReadIntLine()); }));
+  f.push_back(ObjectSwitch(">FOY_ON", &ObjectRecord::AimVerticalAxisOnly));
+  when(Placed, {
+      Value(">LIGHT_POSITION",
+            [](const Context& c) {
+              const Coords3& centre = ObjectCentre0[O(c)];
+              WriteReal3Line(centre[0], centre[1], centre[2]);
+            },
+            [](const Context& c) {
+              double x = 0, y = 0, z = 0;
+              ReadReal3Line(x, y, z);
+              MoveLoadedObject(c.record, x, y, z);
+            }),
+      // ">KINA", ">KINDF" and ">KINL", read by their own fields below.
+      BlockField{nullptr, [](const Context& c) { WriteJointLines(c.record); }, nullptr, nullptr, nullptr},
+  });
+  when(Ambient, {
+      Value(">LGT_SKYD", [](const Context&) { WriteIntLine(SkyDomeOn); },
+            [](const Context&) { SkyDomeOn = ReadWordLine(); }),
+      Value(">LGT_SDCR", [](const Context&) { WriteIntLine(SkyDomeColourMode); },
+            [](const Context&) { SkyDomeColourMode = ReadWordLine(); }),
+      Value(">LGT_CM", [](const Context& c) { WriteColorMapLines(ObjectColourMap[O(c)]); },
+            [](const Context& c) { ReadColorMapLines(ObjectColourMap[O(c)], ObjectColourMapMaxStops); }),
+  });
+  when(Parallel, {
+      Value(">LIGHT_DIRECTION",
+            [](const Context& c) {
+              WriteRealPairLine(LightObjectReals[O(c)][LightAngle1], LightObjectReals[O(c)][LightAngle2]);
+            },
+            [](const Context& c) {
+              double a = 0, b = 0;
+              ReadRealPairLine(a, b);
+              LightObjectReals[O(c)][LightAngle1] = a;
+              LightObjectReals[O(c)][LightAngle2] = b;
+              SetLightDirection(c.record, a, b);
+            }),
+      LightSwitch(">LIGHT_ISSUN_ON", &LightRecord::LightIsSun, true),
+  });
+  when(Placed, {
+      Value(">LAX", [](const Context& c) { WriteAxisFrameLines(ObjectAxisFrame0[O(c)]); },
+            [](const Context& c) {
+              ReadAxisFrameLines(ObjectAxisFrame[O(c)]);
+              if (Spot(c)) ReadSpotAngles(c);
+            }),
+      Value(">LSAX", [](const Context& c) { WriteAxisFrameLines(ObjectOwnAxis0[O(c)]); },
+            [](const Context& c) { ReadAxisFrameLines(ObjectOwnAxis[O(c)]); }),
+  });
+  when(Spot, {
+      Value(">SPOT_RANGE", [](const Context& c) { WriteRealLine(LightObjectReals[O(c)][LightSpotRange]); },
+            [](const Context& c) { LightObjectReals[O(c)][LightSpotRange] = ReadRealLine(); }),
+      Single(">LIGHT_SPOTINTERPOLATION", &LightRecord::SpotInterpolation),
+      Byte(">SPOT_VOLUMETRIC", &LightRecord::VolumetricOn),
+      Byte(">SPOT_VS", &LightRecord::VolumetricShadows),
+      Single(">SPOT_VIC", &LightRecord::VolumetricIntensity),
+  });
+  when(ParallelOrSpot, {
+      LightSwitch(">LIGHT_MAP_ON", &LightRecord::MapOn, true),
+      LightSwitch(">LIGHT_BILINEAR_ON", &LightRecord::MapBilinear, true),
+      LightSwitch(">LIGHT_PROJECTION_ON", &LightRecord::MapProjection),
+      LightSwitch(">LIGHT_MAPTILE_ON", &LightRecord::MapTile, true),
+      Value(">LIGHT_BITMAP", [](const Context& c) { WriteTextLine(LightBitmapFile[O(c)]); },
+            [](const Context& c) { LightBitmapFile[O(c)] = ReadTextLine(); }),
+  });
+  when(Spot, {Double(">LIGHT_BITMAPDISTANCE", &LightRecord::ImageDistance)});
+  f.push_back(Byte(">LGT_NS", &LightRecord::LightNoShadow));
+  f.push_back(Word(">LIGHT_SHFEELER", &LightRecord::ShadowFeelers));
+  when(NotParallel, {Value(">LIGHT_MAXDIST", [](const Context& c) { WriteIntLine(L(c).LightMaxDistance); },
+                           [](const Context& c) { L(c).LightMaxDistance = ReadIntLine(); })});
+  f.push_back(Single(">LGT_CT", &LightRecord::LightContrast));
+  // The visible effects: none for the ambient light.
+  when(NotAmbient, {
+      LightSwitch(">LIGHT_ISVISIBLE", &LightRecord::LightVisible),
+      LightSwitch(">LIGHT_VISIBLEBEHINDOBJECT", &LightRecord::VisibleBehindObjects),
+      Hundredths(">LIGHT_LENSFLARE_INTENSITY", &LightRecord::LensFlareIntensity),
+      Word(">LIGHT_RADIUS", &LightRecord::LightRadius, AtLeastOne),
+      Word(">HALO_RADIUS", &LightRecord::HaloRadius, AtLeastOne),
+      Colour(">HALO_COLOR", &LightRecord::HaloColour),
+      Byte(">HALO_CTYP", &LightRecord::HaloColourType),
+      LightSwitch(">LIGHT_STAR_ON", &LightRecord::StarOn),
+      Byte(">LIGHT_STAR_NO", &LightRecord::StarCount),
+      Byte(">LIGHT_STAR_ITERATION", &LightRecord::StarIterations),
+      Switch(
+          ">LIGHT_STAR_RANDOM_ON", [](const Context& c) { return L(c).StarRandomOn == 1; },
+          [](const Context& c) { L(c).StarRandomOn = 1; }),
+      Hundredths(">LIGHT_STAR_RANDOMSEED", &LightRecord::StarSeed),
+      Value(">LIGHT_STAR_SIZE", [](const Context& c) { WriteIntLine(L(c).StarSize); },
+            [](const Context& c) {
+              std::int16_t size = ReadWordLine();
+              if (FileVersion < 8) size = std::int16_t(std::max(size / 2, 1));
+              L(c).StarSize = size;
+            }),
+      Word(">LIGHT_STAR_ANGLE", &LightRecord::StarAngle),
+      Hundredths(">LIGHT_STAR_WIDTH", &LightRecord::StarWidth),
+      LightSwitch(">LIGHT_RING_ON", &LightRecord::RingOn),
+      Byte(">LIGHT_RING_CTYP", &LightRecord::RingColourType),
+      Word(">LIGHT_RING_RADIUS", &LightRecord::RingRadius),
+      Word(">LIGHT_RING_WIDTH", &LightRecord::RingWidth),
+      Switch(
+          ">LIGHT_SPOTS_ON", [](const Context& c) { return LightFlareSpots[O(c)][FlareSpotsOn] == 1; },
+          [](const Context& c) { LightFlareSpots[O(c)][FlareSpotsOn] = 1; }),
+      Byte(">LIGHT_SPOTS_TYPE", &LightRecord::FlareSpotType),
+      Value(">LIGHT_SPOTS_NO", [](const Context& c) { WriteIntLine(LightFlareSpots[O(c)][FlareSpotCount]); },
+            [](const Context& c) { LightFlareSpots[O(c)][FlareSpotCount] = ReadByteLine(); }),
+      SpotsHundredths(">LIGHT_SPOTS_RANDOMSEED", FlareSpotSeed),
+      Word(">LIGHT_SPOTS_SIZE", &LightRecord::FlareSpotSize),
+      SpotsHundredths(">LIGHT_SPOTS_INTENSITY", FlareSpotIntensity),
+      Double(">LIGHT_GLOBALSCALE", &LightRecord::GlobalScale),
+  });
+
+  // Read only: the joint lines of every placed light, and the names and
+  // layouts of older files.
+  const auto angles = [](const Context& c) { ReadJointAngleLine(c.record); };
+  const auto limits = [](const Context& c) { ReadJointLimitLines(c.record); };
+  const auto lock = [](const Context& c) { ObjectKinLock[O(c)] = ReadWordLine(); };
+  f.push_back(ReadOnlyField(">KINA", angles));
+  f.push_back(ReadOnlyField(">KINEMATIC_ANGLES", angles));
+  f.push_back(ReadOnlyField(">KINDF", limits));
+  f.push_back(ReadOnlyField(">KINEMATIC_DF", limits));
+  f.push_back(ReadOnlyField(">KINL", lock));
+  f.push_back(ReadOnlyField(">KINEMATIC_LOCK", lock));
+  f.push_back(ReadOnlyField(">LIGHT_NOSHADOW_ON", [](const Context& c) { L(c).LightNoShadow = 1; }));
+  f.push_back(ReadOnlyField(">SPOT_AXIS", [](const Context& c) {
+    ReadAxisFramePoints(ObjectAxisFrame[O(c)]);
+    ReadSpotAngles(c);
+  }));
+  f.push_back(ReadOnlyField(">LIGHT_AXIS", [](const Context& c) { ReadAxisFramePoints(ObjectAxisFrame[O(c)]); }));
+  f.push_back(ReadOnlyField(">LIGHT_SUPAXES", [](const Context& c) { ReadAxisFramePoints(ObjectOwnAxis[O(c)]); }));
+  f.push_back(ReadOnlyField(">LIGHT_DECREASE", [](const Context& c) {
+    L(c).LightMaxDistance = MaxDistanceFromDecrease(ReadRealLine());
+  }));
+  return f;
+}
+
+const BlockFieldTable& Fields() {
+  static const BlockFieldTable table(MakeFields());
+  return table;
+}
+
+// Reads one tag of the second pass.
+void ReadLightTag(int light, const std::string& tag) {
+  if (Fields().Read(tag, {0, light})) return;
+  if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) SkipTypedBlock(type);
 }
 
 // The work at the block's end tag: old volumetric settings, the marker's
@@ -253,104 +344,7 @@ void FinishLightBlock(int light) {
 
 void WriteLightBlock(int mode, int object) {
   if (!ValidObject(object)) return;
-  const std::size_t o = std::size_t(object);
-  const LightRecord& l = LightRecords[o];
-  const ObjectRecord& record = ObjectRecords[o];
-  const int lightMode = LightMode[o];
-  const bool ambient = lightMode == LightAmbient;
-  const bool parallel = lightMode == LightParallel;
-  const bool spot = lightMode == LightSpot;
-  const bool placed = lightMode == LightLamp || spot;
-
-  WriteIntTag(">LIGHT_MODE", lightMode);
-  WriteColourTag(">LIGHT_COLOR", l.LightColour);
-  WriteColourTag(">LIGHT_SC", l.SecondColour);
-  WriteIntTag(">LIGHT_ISFIRECHILD", record.IsFireChild);
-  if (!ambient) {
-    WriteIntTag(">LGT_NOPHMAP", l.LightNoPhotonMap);
-    WriteIntTag(">LGT_PHMAPCAUST", l.PhotonCaustics);
-    WriteIntTag(">LGT_GLPHNO", l.PhotonNumber);
-    WriteIntTag(">LGT_CAUSTPHFACTOR", l.CausticPhotonFactor);
-    WriteRealTag(">LGT_PHENERGYCOR", l.PhotonEnergyCorrection);
-    WriteRealTag(">LGT_CPHENERGYCOR", l.CausticEnergyCorrection);
-  }
-  WriteFlagTag(">HV_ON", record.HiddenInViewportRender != 0);
-  WriteFlagTag(">HR_ON", record.HiddenInFinalRender != 0);
-  WriteFlagTag(">FO_ON", record.AimOn != 0);
-  WriteIntTag(">FO", MapObjectToSavedNumber(mode, record.AimTarget));
-  WriteFlagTag(">FOY_ON", record.AimVerticalAxisOnly != 0);
-  if (placed) {
-    const Coords3& centre = ObjectCentre0[o];
-    WriteTextLine(">LIGHT_POSITION");
-    WriteReal3Line(centre[0], centre[1], centre[2]);
-    WriteJointLines(object);
-  }
-  if (ambient) {
-    WriteIntTag(">LGT_SKYD", SkyDomeOn);
-    WriteIntTag(">LGT_SDCR", SkyDomeColourMode);
-    WriteTextLine(">LGT_CM");
-    WriteColorMapLines(ObjectColourMap[o]);
-  }
-  if (parallel) {
-    WriteTextLine(">LIGHT_DIRECTION");
-    WriteRealPairLine(LightObjectReals[o][LightAngle1], LightObjectReals[o][LightAngle2]);
-    WriteFlagTag(">LIGHT_ISSUN_ON", l.LightIsSun != 0);
-  }
-  if (placed) {
-    WriteTextLine(">LAX");
-    WriteAxisFrameLines(ObjectAxisFrame0[o]);
-    WriteTextLine(">LSAX");
-    WriteAxisFrameLines(ObjectOwnAxis0[o]);
-  }
-  if (spot) {
-    WriteRealTag(">SPOT_RANGE", LightObjectReals[o][LightSpotRange]);
-    WriteRealTag(">LIGHT_SPOTINTERPOLATION", l.SpotInterpolation);
-    WriteIntTag(">SPOT_VOLUMETRIC", l.VolumetricOn);
-    WriteIntTag(">SPOT_VS", l.VolumetricShadows);
-    WriteRealTag(">SPOT_VIC", l.VolumetricIntensity);
-  }
-  if (parallel || spot) {
-    WriteFlagTag(">LIGHT_MAP_ON", l.MapOn != 0);
-    WriteFlagTag(">LIGHT_BILINEAR_ON", l.MapBilinear != 0);
-    WriteFlagTag(">LIGHT_PROJECTION_ON", l.MapProjection == 1);
-    WriteFlagTag(">LIGHT_MAPTILE_ON", l.MapTile != 0);
-    WriteTextLine(">LIGHT_BITMAP");
-    WriteTextLine(LightBitmapFile[o]);
-  }
-  if (spot) WriteRealTag(">LIGHT_BITMAPDISTANCE", l.ImageDistance);
-  WriteIntTag(">LGT_NS", l.LightNoShadow);
-  WriteIntTag(">LIGHT_SHFEELER", l.ShadowFeelers);
-  if (!parallel) WriteIntTag(">LIGHT_MAXDIST", l.LightMaxDistance);
-  WriteRealTag(">LGT_CT", l.LightContrast);
-  if (ambient) return;
-
-  const auto& spots = LightFlareSpots[o];
-  WriteFlagTag(">LIGHT_ISVISIBLE", l.LightVisible == 1);
-  WriteFlagTag(">LIGHT_VISIBLEBEHINDOBJECT", l.VisibleBehindObjects == 1);
-  WriteHundredthsTag(">LIGHT_LENSFLARE_INTENSITY", l.LensFlareIntensity);
-  WriteIntTag(">LIGHT_RADIUS", l.LightRadius);
-  WriteIntTag(">HALO_RADIUS", l.HaloRadius);
-  WriteColourTag(">HALO_COLOR", l.HaloColour);
-  WriteIntTag(">HALO_CTYP", l.HaloColourType);
-  WriteFlagTag(">LIGHT_STAR_ON", l.StarOn == 1);
-  WriteIntTag(">LIGHT_STAR_NO", l.StarCount);
-  WriteIntTag(">LIGHT_STAR_ITERATION", l.StarIterations);
-  WriteFlagTag(">LIGHT_STAR_RANDOM_ON", l.StarRandomOn == 1);
-  WriteHundredthsTag(">LIGHT_STAR_RANDOMSEED", l.StarSeed);
-  WriteIntTag(">LIGHT_STAR_SIZE", l.StarSize);
-  WriteIntTag(">LIGHT_STAR_ANGLE", l.StarAngle);
-  WriteHundredthsTag(">LIGHT_STAR_WIDTH", l.StarWidth);
-  WriteFlagTag(">LIGHT_RING_ON", l.RingOn == 1);
-  WriteIntTag(">LIGHT_RING_CTYP", l.RingColourType);
-  WriteIntTag(">LIGHT_RING_RADIUS", l.RingRadius);
-  WriteIntTag(">LIGHT_RING_WIDTH", l.RingWidth);
-  WriteFlagTag(">LIGHT_SPOTS_ON", spots[FlareSpotsOn] == 1);
-  WriteIntTag(">LIGHT_SPOTS_TYPE", l.FlareSpotType);
-  WriteIntTag(">LIGHT_SPOTS_NO", spots[FlareSpotCount]);
-  WriteHundredthsTag(">LIGHT_SPOTS_RANDOMSEED", spots[FlareSpotSeed]);
-  WriteIntTag(">LIGHT_SPOTS_SIZE", l.FlareSpotSize);
-  WriteHundredthsTag(">LIGHT_SPOTS_INTENSITY", spots[FlareSpotIntensity]);
-  WriteRealTag(">LIGHT_GLOBALSCALE", l.GlobalScale);
+  Fields().Write({mode, object});
 }
 
 // ---- Reading -------------------------------------------------------------------------
@@ -368,11 +362,11 @@ void ReadLightBlock() {
       DataFileSeek(at);
       break;
     }
-    if (tag == ">LIGHT_MODE") {
+    if (tag == ModeTag) {
       // A mode outside 0..3 names no light: the light stays a lamp.
       const std::int32_t value = ReadIntLine();
       if (value >= LightAmbient && value <= LightSpot) mode = value;
-    } else if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
+    } else if (tag == TreePositionTag || tag == OlderTreePositionTag) {
       ReadWordPairLine(tree[0], tree[1]);
     } else if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) {
       SkipTypedBlock(type);

@@ -1,7 +1,12 @@
 // The material list, the material block, the per-object layer block and
 // colour-map lines of project files (material_block.h, project_blocks.h).
 //
-// Contents: helpers / colour maps / writing a material / the list /
+// Each tag of a material is spelt once, in the tables of material fields:
+// the writer walks them in order, and the reader's map is made of them and
+// of the tags of older files. The reader's conversions of older files stay
+// in its switch over the tag kinds.
+//
+// Contents: helpers / colour maps / material fields / writing a material / the list /
 // layers of objects / reading tags / old bitmap tags / mapping conversions
 #include "persist/material_block.h"
 
@@ -110,97 +115,38 @@ bool ReadColorMapLines(ColorMap& map, int maxStops) {
   return stops == std::min<std::int32_t>(kept, std::max<std::int32_t>(n, 0));
 }
 
-// ---- Writing a material ----------------------------------------------------------
+// ---- Material fields ----------------------------------------------------------------
 
 namespace {
 
-void WriteLandscapeLayer(const LandscapeColourLayer& layer) {
-  WriteTextLine(">TEXTURE_LSLAYER");
-  WriteIntTag(">TXTLSC_ISON", layer.On);
-  WriteColourTag(">TXTLSC_COL", layer.Colour);
-  WriteColourTag(">TXTLSC_COL2", layer.SecondColour);
-  WriteIntTag(">TXTLSC_SNOW", layer.Snow);
-  WriteRealTag(">TXTLSC_H", layer.Height);
-  WriteRealTag(">TXTLSC_ANG", layer.Angle);
-  WriteRealTag(">TXTLSC_HBLEND", layer.HeightBlend);
-  WriteRealTag(">TXTLSC_ABLEND", layer.AngleBlend);
-  WriteIntTag(">TXTLSC_RNDISON", layer.RandomOn);
-  WriteRealTag(">TXTLSC_RNDSCALE", layer.RandomScale);
-  WriteIntTag(">TXTLSC_CMIXON", layer.ColourMixOn);
-  WriteRealTag(">TXTLSC_CMIXSCALE", layer.ColourMixScale);
-  WriteIntTag(">TXTLSC_CMIXITERAT", layer.ColourMixIterations);
-  WriteIntTag(">TXTLSC_ISPATCHY", layer.PatchyOn);
-  WriteRealTag(">TXTLSC_PATCHINESS", layer.Patchiness);
-  WriteRealTag(">TXTLSC_PATCHBLEND", layer.PatchBlend);
-  WriteIntTag(">TXTLSC_NDISTORT_ISON", layer.NoiseDistortionOn);
-  WriteIntTag(">TXTLSC_NADD", layer.NoiseAdd);
-  WriteRealTag(">TXTLSC_NDISTORTSC", layer.NoiseDistortionScale);
-  WriteIntTag(">TXTLSC_NIT", layer.NoiseIterations);
-  WriteRealTag(">TXTLSC_NDISTORT", layer.NoiseDistortion);
-  WriteTextLine(">TXTLSC_NDXYZ");
-  WriteReal3Line(layer.NoiseDistortionXyz[0], layer.NoiseDistortionXyz[1], layer.NoiseDistortionXyz[2]);
-}
-
-void WriteVolumeTags(std::size_t m) {
-  const MaterialRecord& r = MaterialRecords[m];
-  WriteColourTag(">COLOR_1", MaterialColour1[m]);
-  WriteColourTag(">COLOR_2", MaterialColour2[m]);
-  WriteRealTag(">ROUGHNESS", r.Roughness);
-  WriteIntTag(">TXT_SM", r.TextureSmoothing);
-  WriteIntTag(">TXT_SMB", r.BumpSmoothing);
-  WriteFlagTag(">TEXTURE_ON", MaterialTextureKind[m] == 1);
-  WriteIntTag(">TEXTURE_ISMATCOL", r.TextureIsMaterialColour);
-  const int pattern = MaterialTextureBytes[m][1];
-  const auto& params = MaterialTextureParams[m];
-  WriteIntTag(">TEXTURE_PATTERN", pattern);
-  const int rows = pattern == 1 ? 5 : pattern == 2 || pattern == 3 ? 3 : pattern == 4 ? 2 : 0;
-  for (int row = 7; row < 7 + rows; ++row) WriteRealLine(params[std::size_t(row)]);
-  if (pattern == 5) {
-    WriteRealTag(">TEXTURE_COLMAPH", params[7]);
-    WriteIntTag(">TEXTURE_DIRECTION", RoundToInt32(params[9]));
-    WriteIntTag(">TEXTURE_COLMAPREP", r.ColourMapRepeat);
-    WriteTextLine(">TEXTURE_COLORMAP");
-    WriteColorMapLines(MaterialColourMap[m]);
-  }
-  WriteIntTag(">TEXTURE_LSLAYERSON", r.LandscapeLayersOn);
-  for (const LandscapeColourLayer& layer : MaterialLandscapeLayers[m]) WriteLandscapeLayer(layer);
-  WriteRealTag(">TEXTURE_SCALE", MaterialTextureScale[m]);
-  WriteFlagTag(">TEXTURE_RND_ON", MaterialTextureBytes[m][2] == 1);
-  WriteRealTag(">TEXTURE_RND_SEED", params[3]);
-  WriteRealTag(">TEXTURE_RND_SCALE", params[4]);
-  WriteIntTag(">TEXTURE_RND_NOISEIT", r.RandomNoiseIterations);
-  WriteFlagTag(">TEXTURE_SINE_ON", MaterialTextureBytes[m][3] == 1);
-  WriteRealTag(">TEXTURE_SINE_HSCALE", params[5]);
-  WriteRealTag(">TEXTURE_SINE_VSCALE", params[6]);
-  WriteFlagTag(">BUMP_ON", r.BumpOn != 0);
-  WriteIntTag(">BUMP_COLOR", r.BumpKind);
-  WriteRealTag(">BUMP_DISTANCE", r.BumpDistance);
-  WriteRealTag(">BUMP_SCALE", r.BumpScale);
-  WriteRealTag(">BUMP_NOISE_GSC", r.BumpNoiseGlobalScale);
-  WriteIntTag(">BUMP_IT", r.BumpIterations);
-  WriteRealTag(">BUMP_NOISE", r.BumpNoise);
-  WriteTextLine(">BUMP_NOISESCALE");
-  WriteReal3Line(r.BumpNoiseScale[0], r.BumpNoiseScale[1], r.BumpNoiseScale[2]);
-  WriteFlagTag(">COLORINTERPOL_ON", r.ColourInterpolationOn == 1);
-  WriteRealTag(">COLORINTERPOL_DISTANCE", r.ColourInterpolationDistance);
-  const MaterialWaveRecord& wave = MaterialWave[m];
-  WriteFlagTag(">WAVE_ON", wave.On == 1);
-  WriteFlagTag(">WAVE_ANIM_ON", wave.Animated == 1);
-  WriteRealTag(">WAVE_HSCALE", wave.HorizontalScale);
-  WriteRealTag(">WAVE_VSCALE", wave.VerticalScale);
-  WriteRealTag(">WAVE_DS", wave.Distance);
-  WriteRealTag(">WAVE_PR", wave.Period);
-  WriteRealTag(">WAVE_IT", wave.Iterations);
-  WriteRealTag(">WAVE_FS", wave.FrequencyScale);
-  WriteRealTag(">WAVE_VELOCITY", wave.Velocity);
-  WriteRealTag(">WAVE_DIRECTION", wave.Direction);
-  const MaterialHaloRecord& halo = MaterialHalo[m];
-  WriteFlagTag(">OB_HALO_ON", halo.On != 0);
-  WriteIntTag(">OB_HALO_RADIUS", halo.Radius);
-  WriteTextLine(">OB_HALO_COLOR");
-  WriteInt3Line(ColourByte(halo.Colour[0]), ColourByte(halo.Colour[1]), ColourByte(halo.Colour[2]));
-  WriteFlagTag(">OB_HALO_OVERLAY_ON", halo.Overlay != 0);
-}
+// What a tag's lines are, for the reader; the families of older files are
+// told apart by FileVersion (TagFitsVersion).
+enum class Tag {
+  MatVol, MatBmp, Name, Thumb, Icon, Specular, ReflectionOn, Reflection, Shininess, TransparentOn,
+  Transparency, Density, GleamOn, Gleaming, Colour1, Colour2, Roughness, TextureSmoothing,
+  BumpSmoothing, TextureOn, TextureIsColour, Pattern, ColourMapHeight, Direction, ColourMapRepeat,
+  ColourMap, LayersOn, Layer, LayerOn, LayerColour, LayerColour2, LayerSnow, LayerHeight,
+  LayerAngle, LayerHeightBlend, LayerAngleBlend, LayerRandomOn, LayerRandomScale, LayerMixOn,
+  LayerMixScale, LayerMixIterations, LayerPatchy, LayerPatchiness, LayerPatchBlend,
+  LayerDistortOn, LayerNoiseAdd, LayerDistortScale, LayerNoiseIterations, LayerDistort,
+  LayerDistortXyz, TextureScale, RandomOn, RandomSeed, RandomScale, RandomIterations, SineOn,
+  SineHScale, SineVScale, BumpOn, BumpColour, BumpDistance, BumpScale, BumpNoiseGsc, BumpIt,
+  BumpNoise, BumpNoiseScale, InterpolationOn, InterpolationDistance, WaveOn, WaveAnimOn,
+  WaveHScale, WaveVScale, WaveDs, WavePr, WaveIt, WaveFs, WaveVelocity, WaveDirection, HaloOn,
+  HaloRadius, HaloColour, HaloOverlay, TextureAxis,
+  // Bitmap tags of files from 11.01 on.
+  BeginBmp, ChannelOn, ChannelSequence, ChannelInvert, ChannelFile, SequenceStart, SequenceLoop,
+  TileOn, TileXOn, TilesX, TileYOn, TilesY, MaskOn, MaskColour, MaskTolerance, Mip, BilinearOn,
+  Projection, ProjectionSub, ProjectionAngle, BmpScale, EndBmp,
+  // Files before 7.
+  BitmapOn, BitmapTileOn, BitmapWhiteTrans, BitmapTransOff, BitmapSequence, BitmapProjection,
+  BitmapScale, BitmapFile, BitmapAxis, BitmapGleamOn, BumpmapOn, BumpmapTileOn, BumpmapSequence,
+  BumpmapProjection, BumpmapScale, BumpmapFile, BumpmapAxis,
+  // Files from 7 up to 11.01.
+  OldBmpOn, OldMapping, OldFile, OldAlphaOn, OldAlphaFile, OldSequence, OldTileOn, OldTileXOn,
+  OldTileYOn, OldTilesX, OldTilesY, OldMaskOn, OldMaskColour, OldMaskTolerance, OldTransOff,
+  OldGleamOn, OldGleaming, OldBilinear, OldProjection, OldProjectionAngle, OldAxis,
+};
 
 struct ChannelTags {
   const char* On;
@@ -216,68 +162,308 @@ constexpr ChannelTags BitmapChannelTags[MaterialBitmapChannelCount] = {
     {">BMPAON", ">BMPASQ", ">BMPAIV", ">BMPAF"},
 };
 
-void WriteBitmapTags(std::size_t m) {
-  WriteTextLine(">BEGIN_BMP");
-  for (int c = 0; c < MaterialBitmapChannelCount; ++c) {
-    const MaterialBitmapChannel& channel = MaterialBitmaps[m][std::size_t(c)];
-    const ChannelTags& tags = BitmapChannelTags[c];
-    WriteFlagTag(tags.On, channel.On != 0);
-    WriteFlagTag(tags.Sequence, channel.Sequence != 0);
-    if (tags.Invert) WriteFlagTag(tags.Invert, channel.Invert != 0);
-    WriteTextTag(tags.File, MaterialBitmapFiles[m][std::size_t(c)]);
-  }
-  const BitmapMappingRecord& map = MaterialBitmapMapping[m];
-  WriteIntTag(">SQS", map.SequenceStart);
-  WriteIntTag(">SQLP", map.SequenceLoop);
-  WriteFlagTag(">BMP_TL_ON", map.TilingOn != 0);
-  WriteFlagTag(">BMP_TLX_ON", map.TilingXOn != 0);
-  WriteIntTag(">BMP_TLSX", map.TilesX);
-  WriteFlagTag(">BMP_TLY_ON", map.TilingYOn != 0);
-  WriteIntTag(">BMP_TLSY", map.TilesY);
-  WriteFlagTag(">BMP_MK_ON", map.MaskOn != 0);
-  WriteIntTag(">BMP_MK_C", map.MaskColour);
-  WriteIntTag(">BMP_MK_T", map.MaskTolerance);
-  WriteIntTag(">BMP_MIP", map.MipMapping);
-  WriteFlagTag(">BMP_BIL_ON", map.Bilinear != 0);
-  WriteIntTag(">BMP_PRO", map.Projection);
-  WriteIntTag(">BMP_PS", map.ProjectionSubMode);
-  WriteRealTag(">BMP_PROA", map.ProjectionAngle);
+// A tag, what the reader makes of it, and how the writer writes it (the
+// tag line and its values; null for tags that only older files have).
+struct MaterialField {
+  const char* tag;
+  Tag kind;
+  void (*write)(const char* tag, std::size_t m) = nullptr;
+};
+// The same for the tags of one landscape layer.
+struct LayerField {
+  const char* tag;
+  Tag kind;
+  void (*write)(const char* tag, const LandscapeColourLayer& layer);
+};
+
+const MaterialRecord& R(std::size_t m) { return MaterialRecords[m]; }
+
+constexpr MaterialField VolumeBegin{">MATVOL", Tag::MatVol};
+constexpr MaterialField BitmapBegin{">MATBMP", Tag::MatBmp};
+// Every block ends so; readers of files from 11.01 on pass it over.
+constexpr MaterialField BlockEnd{">END_BMP", Tag::EndBmp};
+
+// The values of every material, after its begin tag.
+const MaterialField CommonFields[] = {
+    {">MAT_NAME", Tag::Name, [](const char* t, std::size_t m) { WriteTextTag(t, MaterialName[m]); }},
+    // Raw pictures go straight after their count lines, uncharged like the
+    // project thumbnail.
+    {">MAT_THUMB", Tag::Thumb,
+     [](const char* t, std::size_t m) {
+       if (!R(m).HasThumbnail) return;
+       WriteTextLine(t);
+       WriteBlock(BlockType::Byte, MaterialThumbnail[m].data(), MaterialThumbnailBytes);
+     }},
+    {">MAT_ICON", Tag::Icon,
+     [](const char* t, std::size_t m) {
+       if (!R(m).HasThumbnail) return;
+       WriteTextLine(t);
+       WriteBlock(BlockType::Byte, MaterialIcon[m].data(), MaterialIconBytes);
+     }},
+    {">SPECULAR_COL", Tag::Specular, [](const char* t, std::size_t m) { WriteColourTag(t, R(m).SpecularColour); }},
+    {">REFLECTION_ON", Tag::ReflectionOn, [](const char* t, std::size_t m) { WriteFlagTag(t, R(m).ReflectionOn != 0); }},
+    {">REFLECTION", Tag::Reflection, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).Reflection); }},
+    {">SHININESS", Tag::Shininess, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).Shininess); }},
+    {">TRANSPARENT_ON", Tag::TransparentOn,
+     [](const char* t, std::size_t m) { WriteFlagTag(t, R(m).TransparentOn != 0); }},
+    {">TRANSPARENCY", Tag::Transparency, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).Transparency); }},
+    {">DENSITY", Tag::Density, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).Density); }},
+    {">OB_GLEAM_ON", Tag::GleamOn, [](const char* t, std::size_t m) { WriteFlagTag(t, R(m).GleamOn != 0); }},
+    {">GLEAMING", Tag::Gleaming, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).Gleaming); }},
+};
+
+using Layer = LandscapeColourLayer;
+// The values of each landscape layer, after its ">TEXTURE_LSLAYER".
+const LayerField LandscapeLayerFields[] = {
+    {">TXTLSC_ISON", Tag::LayerOn, [](const char* t, const Layer& l) { WriteIntTag(t, l.On); }},
+    {">TXTLSC_COL", Tag::LayerColour, [](const char* t, const Layer& l) { WriteColourTag(t, l.Colour); }},
+    {">TXTLSC_COL2", Tag::LayerColour2, [](const char* t, const Layer& l) { WriteColourTag(t, l.SecondColour); }},
+    {">TXTLSC_SNOW", Tag::LayerSnow, [](const char* t, const Layer& l) { WriteIntTag(t, l.Snow); }},
+    {">TXTLSC_H", Tag::LayerHeight, [](const char* t, const Layer& l) { WriteRealTag(t, l.Height); }},
+    {">TXTLSC_ANG", Tag::LayerAngle, [](const char* t, const Layer& l) { WriteRealTag(t, l.Angle); }},
+    {">TXTLSC_HBLEND", Tag::LayerHeightBlend, [](const char* t, const Layer& l) { WriteRealTag(t, l.HeightBlend); }},
+    {">TXTLSC_ABLEND", Tag::LayerAngleBlend, [](const char* t, const Layer& l) { WriteRealTag(t, l.AngleBlend); }},
+    {">TXTLSC_RNDISON", Tag::LayerRandomOn, [](const char* t, const Layer& l) { WriteIntTag(t, l.RandomOn); }},
+    {">TXTLSC_RNDSCALE", Tag::LayerRandomScale, [](const char* t, const Layer& l) { WriteRealTag(t, l.RandomScale); }},
+    {">TXTLSC_CMIXON", Tag::LayerMixOn, [](const char* t, const Layer& l) { WriteIntTag(t, l.ColourMixOn); }},
+    {">TXTLSC_CMIXSCALE", Tag::LayerMixScale,
+     [](const char* t, const Layer& l) { WriteRealTag(t, l.ColourMixScale); }},
+    {">TXTLSC_CMIXITERAT", Tag::LayerMixIterations,
+     [](const char* t, const Layer& l) { WriteIntTag(t, l.ColourMixIterations); }},
+    {">TXTLSC_ISPATCHY", Tag::LayerPatchy, [](const char* t, const Layer& l) { WriteIntTag(t, l.PatchyOn); }},
+    {">TXTLSC_PATCHINESS", Tag::LayerPatchiness, [](const char* t, const Layer& l) { WriteRealTag(t, l.Patchiness); }},
+    {">TXTLSC_PATCHBLEND", Tag::LayerPatchBlend, [](const char* t, const Layer& l) { WriteRealTag(t, l.PatchBlend); }},
+    {">TXTLSC_NDISTORT_ISON", Tag::LayerDistortOn,
+     [](const char* t, const Layer& l) { WriteIntTag(t, l.NoiseDistortionOn); }},
+    {">TXTLSC_NADD", Tag::LayerNoiseAdd, [](const char* t, const Layer& l) { WriteIntTag(t, l.NoiseAdd); }},
+    {">TXTLSC_NDISTORTSC", Tag::LayerDistortScale,
+     [](const char* t, const Layer& l) { WriteRealTag(t, l.NoiseDistortionScale); }},
+    {">TXTLSC_NIT", Tag::LayerNoiseIterations, [](const char* t, const Layer& l) { WriteIntTag(t, l.NoiseIterations); }},
+    {">TXTLSC_NDISTORT", Tag::LayerDistort, [](const char* t, const Layer& l) { WriteRealTag(t, l.NoiseDistortion); }},
+    {">TXTLSC_NDXYZ", Tag::LayerDistortXyz,
+     [](const char* t, const Layer& l) {
+       WriteTextLine(t);
+       WriteReal3Line(l.NoiseDistortionXyz[0], l.NoiseDistortionXyz[1], l.NoiseDistortionXyz[2]);
+     }},
+};
+
+int Pattern(std::size_t m) { return MaterialTextureBytes[m][1]; }
+
+// The values of a volume material (kind 0).
+const MaterialField VolumeFields[] = {
+    {">COLOR_1", Tag::Colour1, [](const char* t, std::size_t m) { WriteColourTag(t, MaterialColour1[m]); }},
+    {">COLOR_2", Tag::Colour2, [](const char* t, std::size_t m) { WriteColourTag(t, MaterialColour2[m]); }},
+    {">ROUGHNESS", Tag::Roughness, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).Roughness); }},
+    {">TXT_SM", Tag::TextureSmoothing, [](const char* t, std::size_t m) { WriteIntTag(t, R(m).TextureSmoothing); }},
+    {">TXT_SMB", Tag::BumpSmoothing, [](const char* t, std::size_t m) { WriteIntTag(t, R(m).BumpSmoothing); }},
+    {">TEXTURE_ON", Tag::TextureOn, [](const char* t, std::size_t m) { WriteFlagTag(t, MaterialTextureKind[m] == 1); }},
+    {">TEXTURE_ISMATCOL", Tag::TextureIsColour,
+     [](const char* t, std::size_t m) { WriteIntTag(t, R(m).TextureIsMaterialColour); }},
+    // The pattern and its parameter rows: 5 for pattern 1, 3 for 2 and 3, 2
+    // for 4.
+    {">TEXTURE_PATTERN", Tag::Pattern,
+     [](const char* t, std::size_t m) {
+       const int pattern = Pattern(m);
+       WriteIntTag(t, pattern);
+       const int rows = pattern == 1 ? 5 : pattern == 2 || pattern == 3 ? 3 : pattern == 4 ? 2 : 0;
+       for (int row = 7; row < 7 + rows; ++row) WriteRealLine(MaterialTextureParams[m][std::size_t(row)]);
+     }},
+    // The colour-map pattern (5) only.
+    {">TEXTURE_COLMAPH", Tag::ColourMapHeight,
+     [](const char* t, std::size_t m) {
+       if (Pattern(m) == 5) WriteRealTag(t, MaterialTextureParams[m][7]);
+     }},
+    {">TEXTURE_DIRECTION", Tag::Direction,
+     [](const char* t, std::size_t m) {
+       if (Pattern(m) == 5) WriteIntTag(t, RoundToInt32(MaterialTextureParams[m][9]));
+     }},
+    {">TEXTURE_COLMAPREP", Tag::ColourMapRepeat,
+     [](const char* t, std::size_t m) {
+       if (Pattern(m) == 5) WriteIntTag(t, R(m).ColourMapRepeat);
+     }},
+    {">TEXTURE_COLORMAP", Tag::ColourMap,
+     [](const char* t, std::size_t m) {
+       if (Pattern(m) != 5) return;
+       WriteTextLine(t);
+       WriteColorMapLines(MaterialColourMap[m]);
+     }},
+    {">TEXTURE_LSLAYERSON", Tag::LayersOn, [](const char* t, std::size_t m) { WriteIntTag(t, R(m).LandscapeLayersOn); }},
+    {">TEXTURE_LSLAYER", Tag::Layer,
+     [](const char* t, std::size_t m) {
+       for (const LandscapeColourLayer& layer : MaterialLandscapeLayers[m]) {
+         WriteTextLine(t);
+         for (const LayerField& field : LandscapeLayerFields) field.write(field.tag, layer);
+       }
+     }},
+    {">TEXTURE_SCALE", Tag::TextureScale, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialTextureScale[m]); }},
+    {">TEXTURE_RND_ON", Tag::RandomOn,
+     [](const char* t, std::size_t m) { WriteFlagTag(t, MaterialTextureBytes[m][2] == 1); }},
+    {">TEXTURE_RND_SEED", Tag::RandomSeed, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialTextureParams[m][3]); }},
+    {">TEXTURE_RND_SCALE", Tag::RandomScale,
+     [](const char* t, std::size_t m) { WriteRealTag(t, MaterialTextureParams[m][4]); }},
+    {">TEXTURE_RND_NOISEIT", Tag::RandomIterations,
+     [](const char* t, std::size_t m) { WriteIntTag(t, R(m).RandomNoiseIterations); }},
+    {">TEXTURE_SINE_ON", Tag::SineOn,
+     [](const char* t, std::size_t m) { WriteFlagTag(t, MaterialTextureBytes[m][3] == 1); }},
+    {">TEXTURE_SINE_HSCALE", Tag::SineHScale,
+     [](const char* t, std::size_t m) { WriteRealTag(t, MaterialTextureParams[m][5]); }},
+    {">TEXTURE_SINE_VSCALE", Tag::SineVScale,
+     [](const char* t, std::size_t m) { WriteRealTag(t, MaterialTextureParams[m][6]); }},
+    {">BUMP_ON", Tag::BumpOn, [](const char* t, std::size_t m) { WriteFlagTag(t, R(m).BumpOn != 0); }},
+    {">BUMP_COLOR", Tag::BumpColour, [](const char* t, std::size_t m) { WriteIntTag(t, R(m).BumpKind); }},
+    {">BUMP_DISTANCE", Tag::BumpDistance, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).BumpDistance); }},
+    {">BUMP_SCALE", Tag::BumpScale, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).BumpScale); }},
+    {">BUMP_NOISE_GSC", Tag::BumpNoiseGsc,
+     [](const char* t, std::size_t m) { WriteRealTag(t, R(m).BumpNoiseGlobalScale); }},
+    {">BUMP_IT", Tag::BumpIt, [](const char* t, std::size_t m) { WriteIntTag(t, R(m).BumpIterations); }},
+    {">BUMP_NOISE", Tag::BumpNoise, [](const char* t, std::size_t m) { WriteRealTag(t, R(m).BumpNoise); }},
+    {">BUMP_NOISESCALE", Tag::BumpNoiseScale,
+     [](const char* t, std::size_t m) {
+       const auto& scale = R(m).BumpNoiseScale;
+       WriteTextLine(t);
+       WriteReal3Line(scale[0], scale[1], scale[2]);
+     }},
+    {">COLORINTERPOL_ON", Tag::InterpolationOn,
+     [](const char* t, std::size_t m) { WriteFlagTag(t, R(m).ColourInterpolationOn == 1); }},
+    {">COLORINTERPOL_DISTANCE", Tag::InterpolationDistance,
+     [](const char* t, std::size_t m) { WriteRealTag(t, R(m).ColourInterpolationDistance); }},
+    {">WAVE_ON", Tag::WaveOn, [](const char* t, std::size_t m) { WriteFlagTag(t, MaterialWave[m].On == 1); }},
+    {">WAVE_ANIM_ON", Tag::WaveAnimOn, [](const char* t, std::size_t m) { WriteFlagTag(t, MaterialWave[m].Animated == 1); }},
+    {">WAVE_HSCALE", Tag::WaveHScale, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].HorizontalScale); }},
+    {">WAVE_VSCALE", Tag::WaveVScale, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].VerticalScale); }},
+    {">WAVE_DS", Tag::WaveDs, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].Distance); }},
+    {">WAVE_PR", Tag::WavePr, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].Period); }},
+    {">WAVE_IT", Tag::WaveIt, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].Iterations); }},
+    {">WAVE_FS", Tag::WaveFs, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].FrequencyScale); }},
+    {">WAVE_VELOCITY", Tag::WaveVelocity, [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].Velocity); }},
+    {">WAVE_DIRECTION", Tag::WaveDirection,
+     [](const char* t, std::size_t m) { WriteRealTag(t, MaterialWave[m].Direction); }},
+    {">OB_HALO_ON", Tag::HaloOn, [](const char* t, std::size_t m) { WriteFlagTag(t, MaterialHalo[m].On != 0); }},
+    {">OB_HALO_RADIUS", Tag::HaloRadius, [](const char* t, std::size_t m) { WriteIntTag(t, MaterialHalo[m].Radius); }},
+    {">OB_HALO_COLOR", Tag::HaloColour, [](const char* t, std::size_t m) { WriteColourTag(t, MaterialHalo[m].Colour); }},
+    {">OB_HALO_OVERLAY_ON", Tag::HaloOverlay,
+     [](const char* t, std::size_t m) { WriteFlagTag(t, MaterialHalo[m].Overlay != 0); }},
+};
+
+const BitmapMappingRecord& Map(std::size_t m) { return MaterialBitmapMapping[m]; }
+
+// The values of a bitmap material (kind 1); the channels' tags are those of
+// BitmapChannelTags.
+const MaterialField BitmapFields[] = {
+    {">BEGIN_BMP", Tag::BeginBmp, [](const char* t, std::size_t) { WriteTextLine(t); }},
+    {nullptr, Tag::ChannelOn,
+     [](const char*, std::size_t m) {
+       for (int c = 0; c < MaterialBitmapChannelCount; ++c) {
+         const MaterialBitmapChannel& channel = MaterialBitmaps[m][std::size_t(c)];
+         const ChannelTags& tags = BitmapChannelTags[c];
+         WriteFlagTag(tags.On, channel.On != 0);
+         WriteFlagTag(tags.Sequence, channel.Sequence != 0);
+         if (tags.Invert) WriteFlagTag(tags.Invert, channel.Invert != 0);
+         WriteTextTag(tags.File, MaterialBitmapFiles[m][std::size_t(c)]);
+       }
+     }},
+    {">SQS", Tag::SequenceStart, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).SequenceStart); }},
+    {">SQLP", Tag::SequenceLoop, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).SequenceLoop); }},
+    {">BMP_TL_ON", Tag::TileOn, [](const char* t, std::size_t m) { WriteFlagTag(t, Map(m).TilingOn != 0); }},
+    {">BMP_TLX_ON", Tag::TileXOn, [](const char* t, std::size_t m) { WriteFlagTag(t, Map(m).TilingXOn != 0); }},
+    {">BMP_TLSX", Tag::TilesX, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).TilesX); }},
+    {">BMP_TLY_ON", Tag::TileYOn, [](const char* t, std::size_t m) { WriteFlagTag(t, Map(m).TilingYOn != 0); }},
+    {">BMP_TLSY", Tag::TilesY, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).TilesY); }},
+    {">BMP_MK_ON", Tag::MaskOn, [](const char* t, std::size_t m) { WriteFlagTag(t, Map(m).MaskOn != 0); }},
+    {">BMP_MK_C", Tag::MaskColour, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).MaskColour); }},
+    {">BMP_MK_T", Tag::MaskTolerance, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).MaskTolerance); }},
+    {">BMP_MIP", Tag::Mip, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).MipMapping); }},
+    {">BMP_BIL_ON", Tag::BilinearOn, [](const char* t, std::size_t m) { WriteFlagTag(t, Map(m).Bilinear != 0); }},
+    {">BMP_PRO", Tag::Projection, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).Projection); }},
+    {">BMP_PS", Tag::ProjectionSub, [](const char* t, std::size_t m) { WriteIntTag(t, Map(m).ProjectionSubMode); }},
+    {">BMP_PROA", Tag::ProjectionAngle, [](const char* t, std::size_t m) { WriteRealTag(t, Map(m).ProjectionAngle); }},
+};
+
+// Tags the writer no longer writes, read from older files.
+const MaterialField OlderFields[] = {
+    {">TEXTURE_AXIS", Tag::TextureAxis},
+    {">BMP_SCALE", Tag::BmpScale},
+    // Files before 7.
+    {">BITMAP_ON", Tag::BitmapOn}, {">BITMAP_TILE_ON", Tag::BitmapTileOn},
+    {">BITMAP_WHITETRANS_ON", Tag::BitmapWhiteTrans}, {">BITMAP_TRANSOFF_ON", Tag::BitmapTransOff},
+    {">BITMAP_SEQUENZ_ON", Tag::BitmapSequence}, {">BITMAP_PROJECTION", Tag::BitmapProjection},
+    {">BITMAP_SCALE", Tag::BitmapScale}, {">BITMAP_FILE", Tag::BitmapFile},
+    {">BITMAP_AXIS", Tag::BitmapAxis}, {">BITMAP_GLEAM_ON", Tag::BitmapGleamOn},
+    {">BUMPMAP_ON", Tag::BumpmapOn}, {">BUMPMAP_TILE_ON", Tag::BumpmapTileOn},
+    {">BUMPMAP_SEQUENZ_ON", Tag::BumpmapSequence}, {">BUMPMAP_PROJECTION", Tag::BumpmapProjection},
+    {">BUMPMAP_SCALE", Tag::BumpmapScale}, {">BUMPMAP_FILE", Tag::BumpmapFile},
+    {">BUMPMAP_AXIS", Tag::BumpmapAxis},
+    // Files from 7 up to 11.01.
+    {">BMP_ON", Tag::OldBmpOn}, {">BMP_MAPPING", Tag::OldMapping}, {">BMP_FILE", Tag::OldFile},
+    {">BMP_ALPHA_ON", Tag::OldAlphaOn}, {">BMP_ALPHA_FILE", Tag::OldAlphaFile},
+    {">BMP_SEQUENZ_ON", Tag::OldSequence}, {">BMP_TILE_ON", Tag::OldTileOn},
+    {">BMP_TILEX_ON", Tag::OldTileXOn}, {">BMP_TILEY_ON", Tag::OldTileYOn},
+    {">BMP_TILESX", Tag::OldTilesX}, {">BMP_TILESY", Tag::OldTilesY},
+    {">BMP_MASK_ON", Tag::OldMaskOn}, {">BMP_MASK_COLOR", Tag::OldMaskColour},
+    {">BMP_MASK_TOL", Tag::OldMaskTolerance}, {">BMP_TRANSOFF_ON", Tag::OldTransOff},
+    {">BMP_GLEAM_ON", Tag::OldGleamOn}, {">BMP_GLEAMING", Tag::OldGleaming},
+    {">BMP_BILINEAR_ON", Tag::OldBilinear}, {">BMP_PROJECTION", Tag::OldProjection},
+    {">BMP_PROANGLE", Tag::OldProjectionAngle}, {">BMP_AXIS", Tag::OldAxis},
+};
+
+template <std::size_t N>
+void WriteFields(const MaterialField (&fields)[N], std::size_t m) {
+  for (const MaterialField& field : fields)
+    if (field.write) field.write(field.tag, m);
+}
+
+struct TagEntry {
+  Tag tag;
+  int channel = -1;  // bitmap channel of the short channel tags
+};
+
+// The reader's map: the tables above and the channel tags.
+const std::unordered_map<std::string_view, TagEntry>& TagTable() {
+  static const std::unordered_map<std::string_view, TagEntry> table = [] {
+    std::unordered_map<std::string_view, TagEntry> t;
+    const auto add = [&t](const MaterialField& field) {
+      if (field.tag) t.emplace(field.tag, TagEntry{field.kind});
+    };
+    for (const MaterialField& field : {VolumeBegin, BitmapBegin, BlockEnd}) add(field);
+    for (const MaterialField& field : CommonFields) add(field);
+    for (const MaterialField& field : VolumeFields) add(field);
+    for (const MaterialField& field : BitmapFields) add(field);
+    for (const MaterialField& field : OlderFields) add(field);
+    for (const LayerField& field : LandscapeLayerFields) t.emplace(field.tag, TagEntry{field.kind});
+    for (int c = 0; c < MaterialBitmapChannelCount; ++c) {
+      const ChannelTags& tags = BitmapChannelTags[c];
+      t[tags.On] = {Tag::ChannelOn, c};
+      t[tags.Sequence] = {Tag::ChannelSequence, c};
+      if (tags.Invert) t[tags.Invert] = {Tag::ChannelInvert, c};
+      t[tags.File] = {Tag::ChannelFile, c};
+    }
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace
 
+// ---- Writing a material ----------------------------------------------------------
+
 void WriteMaterialBlock(int material) {
   if (!ValidMaterial(material)) return;
   const std::size_t m = std::size_t(material);
-  const MaterialRecord& r = MaterialRecords[m];
-  WriteTextLine(r.Kind != 0 ? ">MATBMP" : ">MATVOL");
-  WriteTextTag(">MAT_NAME", MaterialName[m]);
-  if (r.HasThumbnail) {
-    // Raw pictures go straight after their count lines, uncharged like the
-    // project thumbnail.
-    WriteTextLine(">MAT_THUMB");
-    WriteBlock(BlockType::Byte, MaterialThumbnail[m].data(), MaterialThumbnailBytes);
-    WriteTextLine(">MAT_ICON");
-    WriteBlock(BlockType::Byte, MaterialIcon[m].data(), MaterialIconBytes);
-  }
-  WriteColourTag(">SPECULAR_COL", r.SpecularColour);
-  WriteFlagTag(">REFLECTION_ON", r.ReflectionOn != 0);
-  WriteRealTag(">REFLECTION", r.Reflection);
-  WriteRealTag(">SHININESS", r.Shininess);
-  WriteFlagTag(">TRANSPARENT_ON", r.TransparentOn != 0);
-  WriteRealTag(">TRANSPARENCY", r.Transparency);
-  WriteRealTag(">DENSITY", r.Density);
-  WriteFlagTag(">OB_GLEAM_ON", r.GleamOn != 0);
-  WriteRealTag(">GLEAMING", r.Gleaming);
-  if (r.Kind == 0)
-    WriteVolumeTags(m);
+  const bool bitmap = MaterialRecords[m].Kind != 0;
+  WriteTextLine(bitmap ? BitmapBegin.tag : VolumeBegin.tag);
+  WriteFields(CommonFields, m);
+  if (bitmap)
+    WriteFields(BitmapFields, m);
   else
-    WriteBitmapTags(m);
-  // Every block ends so; readers of files from 11.01 on pass it over.
-  WriteTextLine(">END_BMP");
+    WriteFields(VolumeFields, m);
+  WriteTextLine(BlockEnd.tag);
 }
 
 // ---- The list ----------------------------------------------------------------------
+
+namespace {
+constexpr const char* ListEnd = ">ENDMATLST";
+}  // namespace
 
 void WriteMaterialListBlock(int mode) {
   if (mode != 1 && mode != 2) return;
@@ -290,7 +476,7 @@ void WriteMaterialListBlock(int mode) {
     for (int i = 1; i <= SavedMaterialCount && std::size_t(i) < SavedMaterials.size(); ++i)
       WriteMaterialBlock(SavedMaterials[std::size_t(i)]);
   }
-  WriteTextLine(">ENDMATLST");
+  WriteTextLine(ListEnd);
 }
 
 void ReadMaterialListBlock() {
@@ -303,13 +489,13 @@ void ReadMaterialListBlock() {
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
-    if (tag == ">ENDMATLST") break;
+    if (tag == ListEnd) break;
     if (tag == ">EOF") {
       DataFileSeek(at);
       break;
     }
-    if (tag == ">MATVOL" || tag == ">MATBMP") {
-      open = AddMaterial(tag == ">MATBMP" ? 1 : 0);
+    if (tag == VolumeBegin.tag || tag == BitmapBegin.tag) {
+      open = AddMaterial(tag == BitmapBegin.tag ? 1 : 0);
       landscapeLayer = -1;
       continue;
     }
@@ -409,121 +595,6 @@ void ReadLegacyMappingAxes(int object) {
 // ---- Reading tags -----------------------------------------------------------------------
 
 namespace {
-
-enum class Tag {
-  MatVol, MatBmp, Name, Thumb, Icon, Specular, ReflectionOn, Reflection, Shininess, TransparentOn,
-  Transparency, Density, GleamOn, Gleaming, Colour1, Colour2, Roughness, TextureSmoothing,
-  BumpSmoothing, TextureOn, TextureIsColour, Pattern, ColourMapHeight, Direction, ColourMapRepeat,
-  ColourMap, LayersOn, Layer, LayerOn, LayerColour, LayerColour2, LayerSnow, LayerHeight,
-  LayerAngle, LayerHeightBlend, LayerAngleBlend, LayerRandomOn, LayerRandomScale, LayerMixOn,
-  LayerMixScale, LayerMixIterations, LayerPatchy, LayerPatchiness, LayerPatchBlend,
-  LayerDistortOn, LayerNoiseAdd, LayerDistortScale, LayerNoiseIterations, LayerDistort,
-  LayerDistortXyz, TextureScale, RandomOn, RandomSeed, RandomScale, RandomIterations, SineOn,
-  SineHScale, SineVScale, BumpOn, BumpColour, BumpDistance, BumpScale, BumpNoiseGsc, BumpIt,
-  BumpNoise, BumpNoiseScale, InterpolationOn, InterpolationDistance, WaveOn, WaveAnimOn,
-  WaveHScale, WaveVScale, WaveDs, WavePr, WaveIt, WaveFs, WaveVelocity, WaveDirection, HaloOn,
-  HaloRadius, HaloColour, HaloOverlay, TextureAxis,
-  // Bitmap tags of files from 11.01 on.
-  BeginBmp, ChannelOn, ChannelSequence, ChannelInvert, ChannelFile, SequenceStart, SequenceLoop,
-  TileOn, TileXOn, TilesX, TileYOn, TilesY, MaskOn, MaskColour, MaskTolerance, Mip, BilinearOn,
-  Projection, ProjectionSub, ProjectionAngle, BmpScale, EndBmp,
-  // Files before 7.
-  BitmapOn, BitmapTileOn, BitmapWhiteTrans, BitmapTransOff, BitmapSequence, BitmapProjection,
-  BitmapScale, BitmapFile, BitmapAxis, BitmapGleamOn, BumpmapOn, BumpmapTileOn, BumpmapSequence,
-  BumpmapProjection, BumpmapScale, BumpmapFile, BumpmapAxis,
-  // Files from 7 up to 11.01.
-  OldBmpOn, OldMapping, OldFile, OldAlphaOn, OldAlphaFile, OldSequence, OldTileOn, OldTileXOn,
-  OldTileYOn, OldTilesX, OldTilesY, OldMaskOn, OldMaskColour, OldMaskTolerance, OldTransOff,
-  OldGleamOn, OldGleaming, OldBilinear, OldProjection, OldProjectionAngle, OldAxis,
-};
-
-struct TagEntry {
-  Tag tag;
-  int channel = -1;  // bitmap channel of the short channel tags
-};
-
-const std::unordered_map<std::string_view, TagEntry>& TagTable() {
-  static const std::unordered_map<std::string_view, TagEntry> table = [] {
-    std::unordered_map<std::string_view, TagEntry> t = {
-        {">MATVOL", {Tag::MatVol}}, {">MATBMP", {Tag::MatBmp}}, {">MAT_NAME", {Tag::Name}},
-        {">MAT_THUMB", {Tag::Thumb}}, {">MAT_ICON", {Tag::Icon}},
-        {">SPECULAR_COL", {Tag::Specular}}, {">REFLECTION_ON", {Tag::ReflectionOn}},
-        {">REFLECTION", {Tag::Reflection}}, {">SHININESS", {Tag::Shininess}},
-        {">TRANSPARENT_ON", {Tag::TransparentOn}}, {">TRANSPARENCY", {Tag::Transparency}},
-        {">DENSITY", {Tag::Density}}, {">OB_GLEAM_ON", {Tag::GleamOn}},
-        {">GLEAMING", {Tag::Gleaming}}, {">COLOR_1", {Tag::Colour1}}, {">COLOR_2", {Tag::Colour2}},
-        {">ROUGHNESS", {Tag::Roughness}}, {">TXT_SM", {Tag::TextureSmoothing}},
-        {">TXT_SMB", {Tag::BumpSmoothing}}, {">TEXTURE_ON", {Tag::TextureOn}},
-        {">TEXTURE_ISMATCOL", {Tag::TextureIsColour}}, {">TEXTURE_PATTERN", {Tag::Pattern}},
-        {">TEXTURE_COLMAPH", {Tag::ColourMapHeight}}, {">TEXTURE_DIRECTION", {Tag::Direction}},
-        {">TEXTURE_COLMAPREP", {Tag::ColourMapRepeat}}, {">TEXTURE_COLORMAP", {Tag::ColourMap}},
-        {">TEXTURE_LSLAYERSON", {Tag::LayersOn}}, {">TEXTURE_LSLAYER", {Tag::Layer}},
-        {">TXTLSC_ISON", {Tag::LayerOn}}, {">TXTLSC_COL", {Tag::LayerColour}},
-        {">TXTLSC_COL2", {Tag::LayerColour2}}, {">TXTLSC_SNOW", {Tag::LayerSnow}},
-        {">TXTLSC_H", {Tag::LayerHeight}}, {">TXTLSC_ANG", {Tag::LayerAngle}},
-        {">TXTLSC_HBLEND", {Tag::LayerHeightBlend}}, {">TXTLSC_ABLEND", {Tag::LayerAngleBlend}},
-        {">TXTLSC_RNDISON", {Tag::LayerRandomOn}}, {">TXTLSC_RNDSCALE", {Tag::LayerRandomScale}},
-        {">TXTLSC_CMIXON", {Tag::LayerMixOn}}, {">TXTLSC_CMIXSCALE", {Tag::LayerMixScale}},
-        {">TXTLSC_CMIXITERAT", {Tag::LayerMixIterations}}, {">TXTLSC_ISPATCHY", {Tag::LayerPatchy}},
-        {">TXTLSC_PATCHINESS", {Tag::LayerPatchiness}}, {">TXTLSC_PATCHBLEND", {Tag::LayerPatchBlend}},
-        {">TXTLSC_NDISTORT_ISON", {Tag::LayerDistortOn}}, {">TXTLSC_NADD", {Tag::LayerNoiseAdd}},
-        {">TXTLSC_NDISTORTSC", {Tag::LayerDistortScale}}, {">TXTLSC_NIT", {Tag::LayerNoiseIterations}},
-        {">TXTLSC_NDISTORT", {Tag::LayerDistort}}, {">TXTLSC_NDXYZ", {Tag::LayerDistortXyz}},
-        {">TEXTURE_SCALE", {Tag::TextureScale}}, {">TEXTURE_RND_ON", {Tag::RandomOn}},
-        {">TEXTURE_RND_SEED", {Tag::RandomSeed}}, {">TEXTURE_RND_SCALE", {Tag::RandomScale}},
-        {">TEXTURE_RND_NOISEIT", {Tag::RandomIterations}}, {">TEXTURE_SINE_ON", {Tag::SineOn}},
-        {">TEXTURE_SINE_HSCALE", {Tag::SineHScale}}, {">TEXTURE_SINE_VSCALE", {Tag::SineVScale}},
-        {">BUMP_ON", {Tag::BumpOn}}, {">BUMP_COLOR", {Tag::BumpColour}},
-        {">BUMP_DISTANCE", {Tag::BumpDistance}}, {">BUMP_SCALE", {Tag::BumpScale}},
-        {">BUMP_NOISE_GSC", {Tag::BumpNoiseGsc}}, {">BUMP_IT", {Tag::BumpIt}},
-        {">BUMP_NOISE", {Tag::BumpNoise}}, {">BUMP_NOISESCALE", {Tag::BumpNoiseScale}},
-        {">COLORINTERPOL_ON", {Tag::InterpolationOn}},
-        {">COLORINTERPOL_DISTANCE", {Tag::InterpolationDistance}}, {">WAVE_ON", {Tag::WaveOn}},
-        {">WAVE_ANIM_ON", {Tag::WaveAnimOn}}, {">WAVE_HSCALE", {Tag::WaveHScale}},
-        {">WAVE_VSCALE", {Tag::WaveVScale}}, {">WAVE_DS", {Tag::WaveDs}}, {">WAVE_PR", {Tag::WavePr}},
-        {">WAVE_IT", {Tag::WaveIt}}, {">WAVE_FS", {Tag::WaveFs}},
-        {">WAVE_VELOCITY", {Tag::WaveVelocity}}, {">WAVE_DIRECTION", {Tag::WaveDirection}},
-        {">OB_HALO_ON", {Tag::HaloOn}}, {">OB_HALO_RADIUS", {Tag::HaloRadius}},
-        {">OB_HALO_COLOR", {Tag::HaloColour}}, {">OB_HALO_OVERLAY_ON", {Tag::HaloOverlay}},
-        {">TEXTURE_AXIS", {Tag::TextureAxis}},
-        {">BEGIN_BMP", {Tag::BeginBmp}}, {">SQS", {Tag::SequenceStart}}, {">SQLP", {Tag::SequenceLoop}},
-        {">BMP_TL_ON", {Tag::TileOn}}, {">BMP_TLX_ON", {Tag::TileXOn}}, {">BMP_TLSX", {Tag::TilesX}},
-        {">BMP_TLY_ON", {Tag::TileYOn}}, {">BMP_TLSY", {Tag::TilesY}}, {">BMP_MK_ON", {Tag::MaskOn}},
-        {">BMP_MK_C", {Tag::MaskColour}}, {">BMP_MK_T", {Tag::MaskTolerance}}, {">BMP_MIP", {Tag::Mip}},
-        {">BMP_BIL_ON", {Tag::BilinearOn}}, {">BMP_PRO", {Tag::Projection}},
-        {">BMP_PS", {Tag::ProjectionSub}}, {">BMP_PROA", {Tag::ProjectionAngle}},
-        {">BMP_SCALE", {Tag::BmpScale}}, {">END_BMP", {Tag::EndBmp}},
-        {">BITMAP_ON", {Tag::BitmapOn}}, {">BITMAP_TILE_ON", {Tag::BitmapTileOn}},
-        {">BITMAP_WHITETRANS_ON", {Tag::BitmapWhiteTrans}}, {">BITMAP_TRANSOFF_ON", {Tag::BitmapTransOff}},
-        {">BITMAP_SEQUENZ_ON", {Tag::BitmapSequence}}, {">BITMAP_PROJECTION", {Tag::BitmapProjection}},
-        {">BITMAP_SCALE", {Tag::BitmapScale}}, {">BITMAP_FILE", {Tag::BitmapFile}},
-        {">BITMAP_AXIS", {Tag::BitmapAxis}}, {">BITMAP_GLEAM_ON", {Tag::BitmapGleamOn}},
-        {">BUMPMAP_ON", {Tag::BumpmapOn}}, {">BUMPMAP_TILE_ON", {Tag::BumpmapTileOn}},
-        {">BUMPMAP_SEQUENZ_ON", {Tag::BumpmapSequence}}, {">BUMPMAP_PROJECTION", {Tag::BumpmapProjection}},
-        {">BUMPMAP_SCALE", {Tag::BumpmapScale}}, {">BUMPMAP_FILE", {Tag::BumpmapFile}},
-        {">BUMPMAP_AXIS", {Tag::BumpmapAxis}},
-        {">BMP_ON", {Tag::OldBmpOn}}, {">BMP_MAPPING", {Tag::OldMapping}}, {">BMP_FILE", {Tag::OldFile}},
-        {">BMP_ALPHA_ON", {Tag::OldAlphaOn}}, {">BMP_ALPHA_FILE", {Tag::OldAlphaFile}},
-        {">BMP_SEQUENZ_ON", {Tag::OldSequence}}, {">BMP_TILE_ON", {Tag::OldTileOn}},
-        {">BMP_TILEX_ON", {Tag::OldTileXOn}}, {">BMP_TILEY_ON", {Tag::OldTileYOn}},
-        {">BMP_TILESX", {Tag::OldTilesX}}, {">BMP_TILESY", {Tag::OldTilesY}},
-        {">BMP_MASK_ON", {Tag::OldMaskOn}}, {">BMP_MASK_COLOR", {Tag::OldMaskColour}},
-        {">BMP_MASK_TOL", {Tag::OldMaskTolerance}}, {">BMP_TRANSOFF_ON", {Tag::OldTransOff}},
-        {">BMP_GLEAM_ON", {Tag::OldGleamOn}}, {">BMP_GLEAMING", {Tag::OldGleaming}},
-        {">BMP_BILINEAR_ON", {Tag::OldBilinear}}, {">BMP_PROJECTION", {Tag::OldProjection}},
-        {">BMP_PROANGLE", {Tag::OldProjectionAngle}}, {">BMP_AXIS", {Tag::OldAxis}},
-    };
-    for (int c = 0; c < MaterialBitmapChannelCount; ++c) {
-      const ChannelTags& tags = BitmapChannelTags[c];
-      t[tags.On] = {Tag::ChannelOn, c};
-      t[tags.Sequence] = {Tag::ChannelSequence, c};
-      if (tags.Invert) t[tags.Invert] = {Tag::ChannelInvert, c};
-      t[tags.File] = {Tag::ChannelFile, c};
-    }
-    return t;
-  }();
-  return table;
-}
 
 // Which tag family a tag belongs to, by the versions that wrote it.
 bool TagFitsVersion(Tag tag) {

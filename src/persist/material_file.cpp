@@ -153,16 +153,11 @@ bool WriteMaterialFile(const std::string& path, int material) {
   WriteTextLine(DateText());
   WriteMaterialBlock(material);
   WriteTextLine(">EOF");
-  const bool committed = CommitDataFile();
+  // On failure the temporary file is gone and the old file, if any, is as
+  // it was.
+  const bool committed = CommitDataFileOrReport();
   CloseDataFile(1);
-  if (committed) return true;
-  // The temporary file is gone and the old file, if any, is as it was.
-  if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull)
-    ReportDiskSpaceExhausted();
-  else
-    ReportFileError();
-  LastErrorCode = 0;
-  return false;
+  return committed;
 }
 
 bool LoadMaterialFile(const std::string& path, int material, const std::string& name) {

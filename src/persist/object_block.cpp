@@ -1,4 +1,7 @@
-// Object blocks of the project file (object_block.h).
+// Object blocks of the project file (object_block.h). A mesh object's
+// plain values are one table (GeometryFields) that the writer walks and the
+// reader looks up; its counted lists and blocks (points, groups, facets,
+// texture coordinates, material layers) keep their own code.
 //
 // Contents: number maps / frame writing / geometry writing / frame reading /
 // mesh reading state / point and facet blocks / other geometry tags /
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "animation/bones.h"
@@ -23,7 +27,9 @@
 #include "materials/layers.h"
 #include "materials/material_merge.h"
 #include "mesh/mesh_cleanup.h"
+#include "persist/block_fields.h"
 #include "persist/camera_block.h"
+#include "persist/key_block.h"
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
@@ -37,6 +43,44 @@
 namespace hv {
 
 namespace {
+
+// ---- Mesh tags ---------------------------------------------------------------------
+
+// The tags of a mesh object's counted lists and blocks, which the writer
+// and the reader handle in their own code; its plain values are the fields
+// of GeometryFields. Where a tag has two names, the first is written and
+// the second is that of older files.
+enum class Tag {
+  BeginObject, EndObject, Points, PointStart, GroupList, GroupsCollapsed1, GroupsCollapsed2,
+  PickState, SubSelection, PointFlags, Facets, FacetStart, FacetSmooth, FacetEdges, FacetFlags,
+  UvSingle, UvWord, LayerSlot, LayerMaterial, LayerAlpha, LayerScale, LayerBumpScale, LayerAxes,
+};
+
+struct MeshTag {
+  const char* tag;
+  Tag kind;
+};
+
+constexpr MeshTag MeshTags[] = {
+    {">BEGIN_OBJECT", Tag::BeginObject}, {">END_OBJECT", Tag::EndObject},
+    {">POINTS", Tag::Points}, {">POINTSTART", Tag::PointStart}, {">OSELS", Tag::GroupList},
+    {">FSELCL1", Tag::GroupsCollapsed1}, {">FSELCL2", Tag::GroupsCollapsed2},
+    {">UOSELS", Tag::PickState}, {">ISOSEL0", Tag::SubSelection}, {">OPSEL", Tag::PointFlags},
+    {">FACETS", Tag::Facets}, {">FACETSTART", Tag::FacetStart},
+    {">FACIP", Tag::FacetSmooth}, {">FACETINTERPOLATION", Tag::FacetSmooth},
+    {">FLNF", Tag::FacetEdges}, {">FACETLINEFLAG", Tag::FacetEdges}, {">OFSEL", Tag::FacetFlags},
+    {">UVSEL_S", Tag::UvSingle}, {">UVSEL", Tag::UvWord},
+    // Written with the material layers (material_block.cpp).
+    {">OMDEF", Tag::LayerSlot}, {">OMREF", Tag::LayerMaterial}, {">OMALPHA", Tag::LayerAlpha},
+    {">OMSC", Tag::LayerScale}, {">OMBSC", Tag::LayerBumpScale}, {">OMAXIS", Tag::LayerAxes},
+};
+
+// The written name of a tag.
+constexpr const char* TagOf(Tag kind) {
+  for (const MeshTag& entry : MeshTags)
+    if (entry.kind == kind) return entry.tag;
+  return "";
+}
 
 // ---- Number maps -----------------------------------------------------------------
 
@@ -109,17 +153,19 @@ void ResetSavedTreeNumbering() {
   g_relativeDepth = 0;
 }
 
-void WriteObjectTreeBlock(int mode, int object) {
-  const int p = g_mapsReady && g_mapsMode == 1 ? g_savedNumber[object] : ListPositionOfObject(object);
-  WriteTextLine(">OTP");
+namespace {
+
+// The object's row in the hierarchy list as the writer numbers it.
+int TreePositionOf(int object) {
+  return g_mapsReady && g_mapsMode == 1 ? g_savedNumber[object] : ListPositionOfObject(object);
+}
+
+// The depth and sequence pair: the object's own in a whole scene; in mode
+// 2 the saved objects are renumbered into a tree of their own.
+void WriteTreePosition(int mode, int object) {
+  const int p = TreePositionOf(object);
   if (mode != 2) {
     WriteIntPairLine(ObjectTreeDepth[0][p], ObjectTreeDepth[1][p]);
-    WriteTextLine(">OBTREE_FOLDERSTATE");
-    WriteIntLine(ObjectTreeExpand[p][1]);
-    WriteTextLine(">OTREEFS_A");
-    WriteIntLine(ObjectTreeExpand[p][3]);
-    WriteTextLine(">OTREEFS_D");
-    WriteIntLine(ObjectTreeExpand[p][2]);
     return;
   }
   if (g_previousPosition == -1 || g_previousPosition != p - 1 || p < 2) {
@@ -134,8 +180,16 @@ void WriteObjectTreeBlock(int mode, int object) {
   g_previousPosition = p;
 }
 
-void WriteObjectGroupBlock(int object) {
-  WriteTextLine(">OS");
+void ReadTreePosition(const BlockFieldContext& c) {
+  std::int16_t depth = 0, sequence = 0;
+  ReadWordPairLine(depth, sequence);
+  StoreObjectTreeEntry(c.record, depth, sequence);
+  TreeEntryRead[c.record] = 1;
+}
+
+// The group lines: per group 1 shown, 2 the group's active object, 4
+// selected in it.
+void WriteGroupLines(int object) {
   for (int group = 1; group <= ObjectGroupCount; ++group) {
     int bits = 0;
     if (ObjectShownInGroup[object][group] == 1) bits |= 1;
@@ -145,10 +199,58 @@ void WriteObjectGroupBlock(int object) {
   }
 }
 
+// The folder state of the object's row in hierarchy box 1, 2 or 3; a
+// selection keeps none.
+BlockField FolderState(const char* tag, int box) {
+  return WrittenWhen(
+      {tag,
+       [box](const BlockFieldContext& c) { WriteIntLine(ObjectTreeExpand[TreePositionOf(c.record)][std::size_t(box)]); },
+       [box](const BlockFieldContext& c) {
+         ObjectTreeExpand[c.record][std::size_t(box)] = std::uint8_t(std::clamp(ReadIntLine(), 0, 2));
+         if (box == 1) FolderStatesRead = 255;
+       },
+       nullptr, nullptr},
+      [](const BlockFieldContext& c) { return c.mode != 2; });
+}
+
+std::vector<BlockField> MakeFrameFields() {
+  using C = BlockFieldContext;
+  std::vector<BlockField> f;
+  f.push_back({">NAME", [](const C& c) { WriteTextLine(ObjectName[c.record]); },
+               [](const C& c) { ObjectName[c.record] = ReadTextLine(); }, nullptr, nullptr});
+  f.push_back({TreePositionTag, [](const C& c) { WriteTreePosition(c.mode, c.record); }, ReadTreePosition, nullptr,
+               nullptr});
+  f.push_back(FolderState(">OBTREE_FOLDERSTATE", 1));
+  f.push_back(FolderState(">OTREEFS_A", 3));
+  f.push_back(FolderState(">OTREEFS_D", 2));
+  f.push_back({">OS", [](const C& c) { WriteGroupLines(c.record); },
+               [](const C& c) { ReadObjectGroupBlock(c.record); }, nullptr, nullptr});
+  // The animation block, written after the kind's block (key_block.cpp).
+  const auto keys = [](const C& c) {
+    InitObjectKeys(c.record);
+    ReadAnimationBlock(c.record);
+    AnimationRead[c.record] = 1;
+  };
+  f.push_back(ReadOnlyField(AnimationBlockTag, keys));
+  // The names of older files.
+  f.push_back(ReadOnlyField(OlderTreePositionTag, ReadTreePosition));
+  f.push_back(ReadOnlyField(">OBJECT_SELECTION", [](const C& c) { ReadObjectGroupBlock(c.record); }));
+  f.push_back(ReadOnlyField(">BEGIN_ANIMATION_DATA", keys));
+  return f;
+}
+
+// The frame every object block shares, after its begin tag.
+const BlockFieldTable& FrameFields() {
+  static const BlockFieldTable table(MakeFrameFields());
+  return table;
+}
+
+}  // namespace
+
 void WriteObjectBlock(int mode, int object) {
   const int kind = ObjectKind[object];
-  const char* begin = ">BEGIN_OBJECT";
-  const char* end = ">END_OBJECT";
+  const char* begin = TagOf(Tag::BeginObject);
+  const char* end = TagOf(Tag::EndObject);
   if (kind == KindLight) {
     begin = ">BEGIN_OBJECT_LIGHT";
     end = ">END_OBJECT_LIGHT";
@@ -160,10 +262,7 @@ void WriteObjectBlock(int mode, int object) {
     end = ">END_OBJECT_BACKGROUND";
   }
   WriteTextLine(begin);
-  WriteTextLine(">NAME");
-  WriteTextLine(ObjectName[object]);
-  WriteObjectTreeBlock(mode, object);
-  WriteObjectGroupBlock(object);
+  FrameFields().Write({mode, object});
   if (kind == KindLight)
     WriteLightBlock(mode, object);
   else if (kind == KindCamera)
@@ -181,12 +280,16 @@ void WriteObjectBlock(int mode, int object) {
 
 namespace {
 
+// The plain values of a mesh object after its points, facets and texture
+// coordinates (defined with the reader below).
+const BlockFieldTable& GeometryFields();
+
 void WritePoints(int object) {
   const int n = ObjectPointCount[object];
   const std::size_t first = std::size_t(ObjectFirstPoint[object]);
-  WriteTextLine(">POINTS");
+  WriteTextLine(TagOf(Tag::Points));
   WriteIntLine(n);
-  WriteTextLine(">POINTSTART");
+  WriteTextLine(TagOf(Tag::PointStart));
   if (!ChargeWriteBudget(24 * std::int64_t(n))) return;
   std::vector<double> values(std::size_t(n) * 3);
   if (UndoMode) {
@@ -208,9 +311,9 @@ void WriteFacets(int object) {
   const std::size_t first = std::size_t(ObjectFirstFacet[object]);
   // Corners are counted from 1 within the object.
   const std::int32_t offset = ObjectFirstPoint[object] - 1;
-  WriteTextLine(">FACETS");
+  WriteTextLine(TagOf(Tag::Facets));
   WriteIntLine(m);
-  WriteTextLine(">FACETSTART");
+  WriteTextLine(TagOf(Tag::FacetStart));
   if (!ChargeWriteBudget(14 * std::int64_t(m))) return;
   if (UndoMode) {
     std::vector<std::uint8_t> bytes(14 * std::size_t(m) + 4);
@@ -241,7 +344,7 @@ void WriteUvSets(int object) {
   const int m = ObjectFacetCount[object];
   const int first = ObjectFirstFacet[object];
   if (ObjectUvFlags[object] & 1u) {
-    WriteTextLine(">UVSEL_S");
+    WriteTextLine(TagOf(Tag::UvSingle));
     WriteIntLine(0);
     std::vector<float> values(6 * std::size_t(m));
     for (int i = 0; i < m; ++i)
@@ -263,104 +366,32 @@ void WriteUvSets(int object) {
       if (!(FacetFlags[f] & (1u << g))) continue;
       for (int k = 0; k < 6; ++k) values.push_back(FacetUvB[std::size_t(k)][f]);
     }
-    WriteTextLine(">UVSEL_S");
+    WriteTextLine(TagOf(Tag::UvSingle));
     WriteIntLine(g);
     WriteBlock(BlockType::Single, values.data(), std::int64_t(values.size()));
   }
-}
-
-void WriteBone(int mode, int object) {
-  const ObjectRecord& record = ObjectRecords[object];
-  if (record.BoneKind == 0) return;
-  WriteIntTag(">BONE", record.BoneKind);
-  WriteRealTag(">BONE_R1", record.BoneInnerRadius);
-  WriteRealTag(">BONE_R2", record.BoneOuterRadius);
-  WriteIntTag(">BONE_F", record.BoneFalloff);
-  const int skin = MapObjectToSavedNumber(mode, record.BoneSkin);
-  if (record.BoneSkin == 0 || skin == 0) return;
-  WriteIntTag(">BONE_SKIN", skin);
-  const int c = record.BonePointCount;
-  const auto* block = static_cast<const std::uint8_t*>(BonePointBlock(record.BonePointList));
-  if (block == nullptr || c <= 0 || BonePointBlockSize(record.BonePointList) < 8 * std::size_t(c))
-    return;
-  WriteIntTag(">BONE_SP", c);
-  if (ObjectKind[record.BoneSkin] == KindNurbsPatch)
-    WriteBlockHeader(BlockType::Word, 2 * std::int64_t(c));
-  else
-    WriteBlockHeader(BlockType::Integer, c);
-  WriteBlockBytes(block, 4 * std::size_t(c));
-  WriteTextLine(">BONE_SPW");
-  WriteBlockHeader(BlockType::Word, 2 * std::int64_t(c));
-  WriteBlockBytes(block + 4 * std::size_t(c), 4 * std::size_t(c));
-}
-
-void WriteFireValues(int object) {
-  const ObjectRecord& record = ObjectRecords[object];
-  if (!record.FireObject) return;
-  WriteTextLine(">ISFIRE");
-  WriteTextLine(">FIREMAP");
-  const auto& map = ObjectColourMap[object];
-  const int stops = std::min<int>(map[0], 30);
-  WriteIntLine(stops);
-  WriteInt3Line(map[1], map[2], map[3]);
-  for (int k = 2; k <= stops; ++k) {
-    const std::size_t at = 4 * std::size_t(k - 1);
-    WriteRealLine(map[at] * 0.01);
-    WriteInt3Line(map[at + 1], map[at + 2], map[at + 3]);
-  }
-  WriteRealTag(">FIRE_SC", record.FireScale);
-  WriteRealTag(">FIRE_CLUST", record.FireCluster);
-  WriteIntTag(">FIRE_IT", record.FireIterations);
-  WriteRealTag(">FIRE_RND", record.FireRandom);
-  WriteRealTag(">FIRE_Q", record.FireQ);
-  WriteRealTag(">FIRE_TURB", record.FireTurbulence);
-  WriteRealTag(">FIRE_FLICKER", record.FireFlicker);
-  WriteRealTag(">FIRE_V", record.FireV);
-  WriteIntTag(">FIRE_SHAPE", record.FireShape);
-}
-
-void WriteAreaLight(int object) {
-  const ObjectRecord& record = ObjectRecords[object];
-  if (!record.AreaLightOn) return;
-  const LightRecord& light = LightRecords[object];
-  WriteTextLine(">AREALIGHT_ON");
-  WriteIntTag(">AREALIGHT_TWOSIDED", record.AreaLightTwoSided);
-  WriteTextLine(">ALIGHT_COLOR");
-  WriteReal3Line(RoundToInt32(light.LightColour[0] * 255.0), RoundToInt32(light.LightColour[1] * 255.0),
-                 RoundToInt32(light.LightColour[2] * 255.0));
-  WriteIntTag(">ALGT_MAXDIST", light.LightMaxDistance);
-  WriteRealTag(">ALGT_CT", light.LightContrast);
-  WriteIntTag(">ALGT_NOSHADOW", light.LightNoShadow);
-  WriteIntTag(">ALGT_SHF", light.ShadowFeelers);
-  WriteIntTag(">ALGT_NOPHMAP", light.LightNoPhotonMap);
-  WriteIntTag(">ALGT_PHMAPCAUST", light.PhotonCaustics);
-  WriteIntTag(">ALGT_GLPHNO", light.PhotonNumber);
-  WriteIntTag(">ALGT_CAUSTPHFACTOR", light.CausticPhotonFactor);
-  WriteRealTag(">ALGT_PHENERGYCOR", light.PhotonEnergyCorrection);
-  WriteRealTag(">ALGT_CPHENERGYCOR", light.CausticEnergyCorrection);
 }
 
 }  // namespace
 
 void WriteGeometryBlock(int mode, int object) {
   const int kind = ObjectKind[object];
-  const ObjectRecord& record = ObjectRecords[object];
   const int n = ObjectPointCount[object];
   const int m = ObjectFacetCount[object];
-  const int groups = record.NamedGroupCount;
+  const int groups = ObjectRecords[object].NamedGroupCount;
 
   WritePoints(object);
   if (groups > 0) {
-    WriteIntTag(">OSELS", groups);
+    WriteIntTag(TagOf(Tag::GroupList), groups);
     for (int g = 1; g <= groups; ++g) {
       WriteIntLine((ObjectGroupBits[object] >> g) & 1u);
       WriteTextLine(ObjectGroupNames[object][std::size_t(g - 1)]);
     }
-    WriteFlagTag(">FSELCL1", ObjectFlagBits[object] & 2);
-    WriteFlagTag(">FSELCL2", ObjectFlagBits[object] & 4);
+    WriteFlagTag(TagOf(Tag::GroupsCollapsed1), ObjectFlagBits[object] & 2);
+    WriteFlagTag(TagOf(Tag::GroupsCollapsed2), ObjectFlagBits[object] & 4);
   }
   if (UndoMode) {
-    WriteTextLine(">UOSELS");
+    WriteTextLine(TagOf(Tag::PickState));
     WriteIntPairLine(PickedGroup, PickedGroupObject);
     WriteIntPairLine(PickedLayerWords[1], PickedLayerWords[0]);
     WriteIntPairLine(PickedLayerWords[3], PickedLayerWords[2]);
@@ -368,10 +399,10 @@ void WriteGeometryBlock(int mode, int object) {
   }
   const bool subSelection = ObjectHasSubSelection[object] == 1 && AnySubSelection != 0 &&
                             (UndoMode || groups > 0);
-  WriteFlagTag(">ISOSEL0", subSelection);
+  WriteFlagTag(TagOf(Tag::SubSelection), subSelection);
   const bool flagsWritten = groups > 0 || (UndoMode && subSelection);
   if (flagsWritten) {
-    WriteTextLine(">OPSEL");
+    WriteTextLine(TagOf(Tag::PointFlags));
     if (ChargeWriteBudget(4 * std::int64_t(n)))
       WriteBlock(BlockType::Integer, PointFlags.data() + ObjectFirstPoint[object], n);
   }
@@ -379,88 +410,18 @@ void WriteGeometryBlock(int mode, int object) {
   const std::size_t firstFacet = std::size_t(ObjectFirstFacet[object]);
   if (!UndoMode) {
     for (int i = 0; i < m; ++i) FacetSmoothOff[firstFacet + std::size_t(i)] &= std::uint8_t(~2u);
-    WriteTextLine(">FACIP");
+    WriteTextLine(TagOf(Tag::FacetSmooth));
     WriteBlock(BlockType::Byte, FacetSmoothOff.data() + firstFacet, m);
-    WriteTextLine(">FLNF");
+    WriteTextLine(TagOf(Tag::FacetEdges));
     WriteBlock(BlockType::Byte, FacetEdgeLines.data() + firstFacet, m);
   }
   if (flagsWritten) {
-    WriteTextLine(">OFSEL");
+    WriteTextLine(TagOf(Tag::FacetFlags));
     if (ChargeWriteBudget(4 * std::int64_t(m)))
       WriteBlock(BlockType::Integer, FacetFlags.data() + firstFacet, m);
   }
   if (kind != KindNurbsPatch) WriteUvSets(object);
-  if (kind != 0) WriteIntTag(">AOB", kind);
-  WriteBone(mode, object);
-  if (kind != KindMesh && kind != KindNurbsPatch && kind < KindLight) {
-    WriteTextLine(">BBX");
-    for (const Coords3& corner : ObjectBoxFrame0[object]) WriteReal3Line(corner[0], corner[1], corner[2]);
-  }
-  WriteTextLine(">OBC");
-  const Coords3& centre = ObjectCentre0[object];
-  WriteReal3Line(centre[0], centre[1], centre[2]);
-  WriteTextLine(">OAX");
-  WriteAxisFrameLines(ObjectAxisFrame0[object]);
-  WriteTextLine(">OSAX");
-  WriteAxisFrameLines(ObjectOwnAxis0[object]);
-  WriteTextLine(">KINA");
-  const auto& angles = ObjectJointAngles[object];
-  WriteReal3Line(angles[0], angles[1], angles[2]);
-  WriteTextLine(">KINDF");
-  const auto& limits = ObjectJointLimits[object];
-  for (int k = 0; k < 6; k += 2) WriteRealPairLine(limits[std::size_t(k)], limits[std::size_t(k + 1)]);
-  WriteIntTag(">KINL", ObjectKinLock[object]);
-  WriteObjectMaterialLayers(object, mode);
-  WriteFlagTag(">NILLOB", record.IsNullObject == 1);
-  WriteFlagTag(">SDO", record.SubdivisionOn != 0);
-  WriteIntTag(">SDHE", record.SubdivisionHardEdges);
-  WriteIntTag(">SDOL", record.SubdivisionEditLevel);
-  WriteIntTag(">SDOLV", record.SubdivisionRenderLevel);
-  WriteFlagTag(">CUL", ObjectOpen[object] == 0);
-  WriteFlagTag(">IPON", record.SmoothShading != 0);
-  WriteRealTag(">IPA", record.SmoothAngle);
-  WriteFlagTag(">SHADOW_OFF", record.ShadowOff != 0);
-  WriteFlagTag(">POINT2SPHERE_ON", record.PointSpheresOn != 0);
-  WriteFlagTag(">PARTICLE_REFLECTOR_ON", record.ParticleReflector != 0);
-  WriteFlagTag(">PARTICLE_GROUND_ON", record.ParticleGround != 0);
-  if (kind == KindMesh || kind == KindNurbsPatch) WriteRealTag(">P2SR", record.PointSphereRadius);
-  WriteFlagTag(">CINVIS_ON", record.InvisibleToCamera != 0);
-  WriteFlagTag(">HV_ON", record.HiddenInViewportRender != 0);
-  WriteFlagTag(">HR_ON", record.HiddenInFinalRender != 0);
-  WriteFlagTag(">FO_ON", record.AimOn != 0);
-  WriteIntTag(">FO", MapObjectToSavedNumber(mode, record.AimTarget));
-  WriteFlagTag(">FOY_ON", record.AimVerticalAxisOnly != 0);
-  WriteFlagTag(">CMPMAT_ON", record.CmpMatOn != 0);
-  WriteIntTag(">PHM_CAUSTFOC", record.CausticFocus);
-  WriteIntTag(">PHM_NOPHMAP", record.NoPhotonMap);
-  WriteFireValues(object);
-  WriteAreaLight(object);
-  if (kind == KindMesh || kind == KindNurbsPatch) {
-    const ObjectDeformRecord& deform = ObjectDeform[object];
-    WriteIntTag(">DFA", deform.Axis);
-    WriteIntTag(">DFBM", deform.BendOptions);
-    WriteRealTag(">DFBS", deform.BendScale);
-    WriteIntTag(">DFTM", deform.TwistMode);
-    WriteRealTag(">DFTA", deform.TwistAngle);
-    WriteIntTag(">DFCM", deform.CurveMode);
-    WriteRealTag(">DFCS", deform.CurveScale);
-  }
-  if (kind == KindNurbsPatch) {
-    const ObjectNurbsRecord& nurbs = ObjectNurbs[object];
-    WriteIntTag(">NURBS_COLUMNS", nurbs.Columns);
-    WriteIntTag(">NURBS_ROWS", nurbs.Rows);
-    WriteIntTag(">NURBS_RESOLUTION", nurbs.Resolution);
-    WriteIntTag(">NURBS_TYPE", nurbs.Type);
-  }
-  const int reference = MapObjectToSavedNumber(mode, record.TextureReferenceObject);
-  if (record.TextureReferenceObject != 0 && reference != 0) WriteIntTag(">TEXTURE_REFERENCE", reference);
-  static const char* const anchorTags[3] = {">VRML_ANURL", ">VRML_ANDESCRIPTION", ">VRML_ANPARAMETER"};
-  for (int k = 0; k < 3; ++k) {
-    const std::string& text = ObjectAnchorTexts[object][std::size_t(k)];
-    if (text.empty()) continue;
-    WriteTextLine(anchorTags[k]);
-    WriteTextLine(text);
-  }
+  GeometryFields().Write({mode, object});
 }
 
 // ---- Frame reading ----------------------------------------------------------------------
@@ -478,27 +439,7 @@ void ReadObjectGroupBlock(int object) {
 
 bool ReadObjectFrameTag(int object, const std::string& tag) {
   if (object < 1 || object > ObjectCount) return false;
-  if (tag == ">NAME") {
-    ObjectName[object] = ReadTextLine();
-  } else if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
-    std::int16_t depth = 0, sequence = 0;
-    ReadWordPairLine(depth, sequence);
-    StoreObjectTreeEntry(object, depth, sequence);
-    TreeEntryRead[object] = 1;
-  } else if (tag == ">OBTREE_FOLDERSTATE" || tag == ">OTREEFS_A" || tag == ">OTREEFS_D") {
-    const int box = tag == ">OBTREE_FOLDERSTATE" ? 1 : tag == ">OTREEFS_A" ? 3 : 2;
-    ObjectTreeExpand[object][std::size_t(box)] = std::uint8_t(std::clamp(ReadIntLine(), 0, 2));
-    if (box == 1) FolderStatesRead = 255;
-  } else if (tag == ">OS" || tag == ">OBJECT_SELECTION") {
-    ReadObjectGroupBlock(object);
-  } else if (tag == ">BEGIN_ANIMATION_DATA" || tag == ">A_BEGIN_ANIM") {
-    InitObjectKeys(object);
-    ReadAnimationBlock(object);
-    AnimationRead[object] = 1;
-  } else {
-    return false;
-  }
-  return true;
+  return FrameFields().Read(tag, {0, object});
 }
 
 void FinishObjectBlock(int object) {
@@ -524,7 +465,7 @@ void SkipObjectBlock(const std::string& endTag, std::array<std::int16_t, 2>& tre
     const std::string tag = ReadNextTag();
     if (tag == endTag) return;
     if (tag == ">EOF") FailFileRead();
-    if (tag == ">OTP" || tag == ">OBTREE_POSITION") {
+    if (tag == TreePositionTag || tag == OlderTreePositionTag) {
       ReadWordPairLine(tree[0], tree[1]);
       continue;
     }
@@ -558,81 +499,12 @@ struct LayerValues {
 };
 LayerValues g_layer;
 
-enum class Tag {
-  BeginObject, EndObject, Points, PointStart, GroupList, GroupsCollapsed1, GroupsCollapsed2,
-  PickState, SubSelection, PointFlags, Facets, FacetStart, FacetSmooth, FacetEdges, FacetFlags,
-  UvSingle, UvWord, Kind, Bone, BoneInner, BoneOuter, BoneFalloff, BoneSkin, BonePoints,
-  BoneWeights, Box, Centre, Axes, AxesSeven, OwnAxes, OwnAxesSeven, JointAngles, JointLimits,
-  JointLock, LayerSlot, LayerMaterial, LayerAlpha, LayerScale, LayerBumpScale, LayerAxes,
-  NullObject, Subdivision, SubdivisionHardEdges, SubdivisionLevel, SubdivisionViewLevel, Closed,
-  Smooth, SmoothAngle, ShadowOff, PointSpheres, ParticleReflector, ParticleGround,
-  PointSphereRadius, CameraInvisible, ViewportHidden, RenderHidden, AimOn, AimTarget,
-  AimVertical, CmpMat, CausticFocus, NoPhotonMap, Fire, FireMap, FireScale, FireCluster,
-  FireIterations, FireRandom, FireQuality, FireTurbulence, FireFlicker, FireVelocity, FireShape,
-  AreaLight, AreaTwoSided, AreaColour, AreaMaxDistance, AreaContrast, AreaNoShadow, AreaFeelers,
-  AreaNoPhotonMap, AreaCaustics, AreaPhotons, AreaCausticFactor, AreaEnergy, AreaCausticEnergy,
-  DeformAxis, DeformBendMode, DeformBendScale, DeformTwistMode, DeformTwistAngle,
-  DeformCurveMode, DeformCurveScale, NurbsColumns, NurbsRows, NurbsResolution, NurbsType,
-  TextureReference, AnchorUrl, AnchorDescription, AnchorParameter,
-};
-
 const std::unordered_map<std::string_view, Tag>& GeometryTags() {
-  static const std::unordered_map<std::string_view, Tag> tags = {
-      {">BEGIN_OBJECT", Tag::BeginObject}, {">END_OBJECT", Tag::EndObject},
-      {">POINTS", Tag::Points}, {">POINTSTART", Tag::PointStart}, {">OSELS", Tag::GroupList},
-      {">FSELCL1", Tag::GroupsCollapsed1}, {">FSELCL2", Tag::GroupsCollapsed2},
-      {">UOSELS", Tag::PickState}, {">ISOSEL0", Tag::SubSelection}, {">OPSEL", Tag::PointFlags},
-      {">FACETS", Tag::Facets}, {">FACETSTART", Tag::FacetStart},
-      {">FACIP", Tag::FacetSmooth}, {">FACETINTERPOLATION", Tag::FacetSmooth},
-      {">FLNF", Tag::FacetEdges}, {">FACETLINEFLAG", Tag::FacetEdges}, {">OFSEL", Tag::FacetFlags},
-      {">UVSEL_S", Tag::UvSingle}, {">UVSEL", Tag::UvWord},
-      {">AOB", Tag::Kind}, {">ANALYTICAL_OBJECT", Tag::Kind},
-      {">BONE", Tag::Bone}, {">BONE_R1", Tag::BoneInner}, {">BONE_R2", Tag::BoneOuter},
-      {">BONE_F", Tag::BoneFalloff}, {">BONE_SKIN", Tag::BoneSkin}, {">BONE_SP", Tag::BonePoints},
-      {">BONE_SPW", Tag::BoneWeights}, {">BBX", Tag::Box}, {">BOUNDINGBOX", Tag::Box},
-      {">OBC", Tag::Centre}, {">OB_CENTER", Tag::Centre}, {">OAX", Tag::Axes},
-      {">OB_AXIS", Tag::AxesSeven}, {">OSAX", Tag::OwnAxes}, {">OB_SUPAXES", Tag::OwnAxesSeven},
-      {">KINA", Tag::JointAngles}, {">KINEMATIC_ANGLES", Tag::JointAngles},
-      {">KINDF", Tag::JointLimits}, {">KINEMATIC_DF", Tag::JointLimits},
-      {">KINL", Tag::JointLock}, {">KINEMATIC_LOCK", Tag::JointLock},
-      {">OMDEF", Tag::LayerSlot}, {">OMREF", Tag::LayerMaterial}, {">OMALPHA", Tag::LayerAlpha},
-      {">OMSC", Tag::LayerScale}, {">OMBSC", Tag::LayerBumpScale}, {">OMAXIS", Tag::LayerAxes},
-      {">NILLOB", Tag::NullObject}, {">SDO", Tag::Subdivision},
-      {">SDHE", Tag::SubdivisionHardEdges}, {">SDOL", Tag::SubdivisionLevel},
-      {">SDOLV", Tag::SubdivisionViewLevel}, {">CUL", Tag::Closed}, {">OB_CLOSE_OFF", Tag::Closed},
-      {">IPON", Tag::Smooth}, {">INTERPOLATION_ON", Tag::Smooth},
-      {">IPA", Tag::SmoothAngle}, {">AUTOSMOOTH_ANGLE", Tag::SmoothAngle},
-      {">SHADOW_OFF", Tag::ShadowOff}, {">POINT2SPHERE_ON", Tag::PointSpheres},
-      {">PARTICLE_REFLECTOR_ON", Tag::ParticleReflector},
-      {">PARTICLE_GROUND_ON", Tag::ParticleGround}, {">P2SR", Tag::PointSphereRadius},
-      {">POINT2SPHERE_RADIUS", Tag::PointSphereRadius}, {">CINVIS_ON", Tag::CameraInvisible},
-      {">HV_ON", Tag::ViewportHidden}, {">HR_ON", Tag::RenderHidden}, {">FO_ON", Tag::AimOn},
-      {">FO", Tag::AimTarget}, {">FOY_ON", Tag::AimVertical}, {">CMPMAT_ON", Tag::CmpMat},
-      {">PHM_CAUSTFOC", Tag::CausticFocus}, {">PHM_NOPHMAP", Tag::NoPhotonMap},
-      {">ISFIRE", Tag::Fire}, {">FIREMAP", Tag::FireMap}, {">FIRE_SC", Tag::FireScale},
-      {">FIRE_CLUST", Tag::FireCluster}, {">FIRE_IT", Tag::FireIterations},
-      {">FIRE_RND", Tag::FireRandom}, {">FIRE_Q", Tag::FireQuality},
-      {">FIRE_TURB", Tag::FireTurbulence}, {">FIRE_FLICKER", Tag::FireFlicker},
-      {">FIRE_V", Tag::FireVelocity}, {">FIRE_SHAPE", Tag::FireShape},
-      {">AREALIGHT_ON", Tag::AreaLight}, {">AREALIGHT_TWOSIDED", Tag::AreaTwoSided},
-      {">ALIGHT_COLOR", Tag::AreaColour}, {">ALGT_MAXDIST", Tag::AreaMaxDistance},
-      {">ALGT_CT", Tag::AreaContrast}, {">ALGT_NOSHADOW", Tag::AreaNoShadow},
-      {">ALGT_SHF", Tag::AreaFeelers}, {">ALGT_NOPHMAP", Tag::AreaNoPhotonMap},
-      {">ALGT_PHMAPCAUST", Tag::AreaCaustics}, {">ALGT_GLPHNO", Tag::AreaPhotons},
-      {">ALGT_CAUSTPHFACTOR", Tag::AreaCausticFactor}, {">ALGT_PHENERGYCOR", Tag::AreaEnergy},
-      {">ALGT_CPHENERGYCOR", Tag::AreaCausticEnergy}, {">DFA", Tag::DeformAxis},
-      {">DEFORM_AXIS", Tag::DeformAxis}, {">DFBM", Tag::DeformBendMode},
-      {">DEFORM_BENDMODE", Tag::DeformBendMode}, {">DFBS", Tag::DeformBendScale},
-      {">DEFORM_BENDSCALE", Tag::DeformBendScale}, {">DFTM", Tag::DeformTwistMode},
-      {">DEFORM_TWISTMODE", Tag::DeformTwistMode}, {">DFTA", Tag::DeformTwistAngle},
-      {">DEFORM_TWISTANGLE", Tag::DeformTwistAngle}, {">DFCM", Tag::DeformCurveMode},
-      {">DEFORM_CURVEMODE", Tag::DeformCurveMode}, {">DFCS", Tag::DeformCurveScale},
-      {">DEFORM_CURVESCALE", Tag::DeformCurveScale}, {">NURBS_COLUMNS", Tag::NurbsColumns},
-      {">NURBS_ROWS", Tag::NurbsRows}, {">NURBS_RESOLUTION", Tag::NurbsResolution},
-      {">NURBS_TYPE", Tag::NurbsType}, {">TEXTURE_REFERENCE", Tag::TextureReference},
-      {">VRML_ANURL", Tag::AnchorUrl}, {">VRML_ANDESCRIPTION", Tag::AnchorDescription},
-      {">VRML_ANPARAMETER", Tag::AnchorParameter},
-  };
+  static const std::unordered_map<std::string_view, Tag> tags = [] {
+    std::unordered_map<std::string_view, Tag> map;
+    for (const MeshTag& entry : MeshTags) map.emplace(entry.tag, entry.kind);
+    return map;
+  }();
   return tags;
 }
 
@@ -998,6 +870,327 @@ void EndMeshObject() {
 
 }  // namespace
 
+namespace {
+
+// ---- Geometry fields ---------------------------------------------------------------------------
+
+using Context = BlockFieldContext;
+
+ObjectRecord& R(const Context& c) { return ObjectRecords[c.record]; }
+LightRecord& L(const Context& c) { return LightRecords[c.record]; }
+int KindOf(const Context& c) { return ObjectKind[c.record]; }
+bool MeshOrPatch(const Context& c) { return KindOf(c) == KindMesh || KindOf(c) == KindNurbsPatch; }
+
+BlockField Value(const char* tag, BlockField::Lines write, BlockField::Lines read) {
+  return {tag, std::move(write), std::move(read), nullptr, nullptr};
+}
+
+// A switch byte of the object record, on when not 0 (or, with exact, when
+// 1).
+BlockField Switch(const char* tag, std::uint8_t ObjectRecord::*flag, bool exact = false) {
+  return {tag, nullptr, [flag](const Context& c) { R(c).*flag = 1; },
+          [flag, exact](const Context& c) { return exact ? R(c).*flag == 1 : R(c).*flag != 0; }, nullptr};
+}
+
+// Bytes written as integers and held to 0..255 when read.
+template <class Record>
+BlockField Byte(const char* tag, Record& (*of)(const Context&), std::uint8_t Record::*field) {
+  return Value(
+      tag, [of, field](const Context& c) { WriteIntLine(of(c).*field); },
+      [of, field](const Context& c) { of(c).*field = ByteOf(ReadIntLine()); });
+}
+
+// Single-precision values, widened for writing.
+template <class Record>
+BlockField Single(const char* tag, Record& (*of)(const Context&), float Record::*field) {
+  return Value(
+      tag, [of, field](const Context& c) { WriteRealLine(of(c).*field); },
+      [of, field](const Context& c) { of(c).*field = float(ReadRealLine()); });
+}
+
+ObjectDeformRecord& Deform(const Context& c) { return ObjectDeform[c.record]; }
+ObjectNurbsRecord& Nurbs(const Context& c) { return ObjectNurbs[c.record]; }
+
+bool HasBone(const Context& c) { return R(c).BoneKind != 0; }
+// The saved number of the bone's skin; 0 when it has none or it is not
+// saved, and then the skin and its points are not written.
+int SavedSkin(const Context& c) {
+  if (!HasBone(c) || R(c).BoneSkin == 0) return 0;
+  return MapObjectToSavedNumber(c.mode, R(c).BoneSkin);
+}
+// The bone's point list: the skin's point numbers (words for a patch),
+// then a pair of weights a point.
+const std::uint8_t* BonePoints(const Context& c) {
+  if (SavedSkin(c) == 0) return nullptr;
+  const ObjectRecord& record = R(c);
+  const auto* block = static_cast<const std::uint8_t*>(BonePointBlock(record.BonePointList));
+  const int count = record.BonePointCount;
+  if (block == nullptr || count <= 0 || BonePointBlockSize(record.BonePointList) < 8 * std::size_t(count))
+    return nullptr;
+  return block;
+}
+
+bool FireObject(const Context& c) { return R(c).FireObject != 0; }
+bool AreaLight(const Context& c) { return R(c).AreaLightOn != 0; }
+
+int SavedTextureReference(const Context& c) {
+  if (R(c).TextureReferenceObject == 0) return 0;
+  return MapObjectToSavedNumber(c.mode, R(c).TextureReferenceObject);
+}
+
+BlockField Anchor(const char* tag, int k) {
+  return WrittenWhen(Value(
+                         tag, [k](const Context& c) { WriteTextLine(ObjectAnchorTexts[c.record][std::size_t(k)]); },
+                         [k](const Context& c) { ObjectAnchorTexts[c.record][std::size_t(k)] = ReadTextLine(); }),
+                     [k](const Context& c) { return !ObjectAnchorTexts[c.record][std::size_t(k)].empty(); });
+}
+
+void ReadBox(const Context& c) {
+  BoxFrame box{};
+  for (Coords3& corner : box) ReadReal3Line(corner[0], corner[1], corner[2]);
+  if (!MeshOrPatch(c)) ObjectBoxFrame[c.record] = box;
+}
+void ReadCentre(const Context& c) {
+  Coords3 centre{};
+  ReadReal3Line(centre[0], centre[1], centre[2]);
+  ObjectCentre[c.record] = centre;
+  ObjectCentre0[c.record] = centre;
+}
+void ReadJointAngles(const Context& c) {
+  auto& angles = ObjectJointAngles[c.record];
+  ReadReal3Line(angles[0], angles[1], angles[2]);
+}
+void ReadJointLimits(const Context& c) {
+  auto& limits = ObjectJointLimits[c.record];
+  for (int k = 0; k < 6; k += 2) ReadRealPairLine(limits[std::size_t(k)], limits[std::size_t(k + 1)]);
+}
+void ReadJointLock(const Context& c) { ObjectKinLock[c.record] = ReadWordLine(); }
+void ReadKind(const Context& c) {
+  const std::int32_t value = ReadIntLine();
+  if (value < 0 || value >= KindLight) FailFileRead();
+  ObjectKind[c.record] = std::int16_t(value);
+  if (value == 1 || value == 3 || value == 6) ObjectOpen[c.record] = 0;
+  if (value == KindGridPlane) R(c).NoPhotonMap = 1;
+}
+
+std::vector<BlockField> MakeGeometryFields() {
+  using O = ObjectRecord;
+  using Lt = LightRecord;
+  using D = ObjectDeformRecord;
+  std::vector<BlockField> f;
+  const auto when = [&f](BlockField::Test test, std::initializer_list<BlockField> fields) {
+    for (const BlockField& field : fields) f.push_back(WrittenWhen(field, test));
+  };
+  when([](const Context& c) { return KindOf(c) != 0; },
+       {Value(">AOB", [](const Context& c) { WriteIntLine(KindOf(c)); }, ReadKind)});
+  when(HasBone, {
+      Value(">BONE", [](const Context& c) { WriteIntLine(R(c).BoneKind); },
+            [](const Context& c) {
+              const std::int32_t value = ReadIntLine();
+              R(c).BoneKind = std::uint8_t(value == 1 || value == 2 ? value : 0);
+            }),
+      Single<O>(">BONE_R1", R, &O::BoneInnerRadius),
+      Single<O>(">BONE_R2", R, &O::BoneOuterRadius),
+      Value(">BONE_F", [](const Context& c) { WriteIntLine(R(c).BoneFalloff); },
+            [](const Context& c) { R(c).BoneFalloff = std::uint8_t(std::clamp(ReadIntLine(), 0, 3)); }),
+  });
+  when([](const Context& c) { return SavedSkin(c) != 0; },
+       {Value(">BONE_SKIN", [](const Context& c) { WriteIntLine(SavedSkin(c)); },
+              [](const Context& c) { R(c).BoneSkin = MapLoadedObjectNumber(ReadIntLine()); })});
+  when([](const Context& c) { return BonePoints(c) != nullptr; }, {
+      Value(">BONE_SP",
+            [](const Context& c) {
+              const int count = R(c).BonePointCount;
+              WriteIntLine(count);
+              if (ObjectKind[R(c).BoneSkin] == KindNurbsPatch)
+                WriteBlockHeader(BlockType::Word, 2 * std::int64_t(count));
+              else
+                WriteBlockHeader(BlockType::Integer, count);
+              WriteBlockBytes(BonePoints(c), 4 * std::size_t(count));
+            },
+            [](const Context& c) { ReadBonePoints(c.record); }),
+      Value(">BONE_SPW",
+            [](const Context& c) {
+              const int count = R(c).BonePointCount;
+              WriteBlockHeader(BlockType::Word, 2 * std::int64_t(count));
+              WriteBlockBytes(BonePoints(c) + 4 * std::size_t(count), 4 * std::size_t(count));
+            },
+            [](const Context& c) { ReadBoneWeights(c.record); }),
+  });
+  when([](const Context& c) { return !MeshOrPatch(c) && KindOf(c) < KindLight; },
+       {Value(">BBX",
+              [](const Context& c) {
+                for (const Coords3& corner : ObjectBoxFrame0[c.record]) WriteReal3Line(corner[0], corner[1], corner[2]);
+              },
+              ReadBox)});
+  f.push_back(Value(">OBC",
+                    [](const Context& c) {
+                      const Coords3& centre = ObjectCentre0[c.record];
+                      WriteReal3Line(centre[0], centre[1], centre[2]);
+                    },
+                    ReadCentre));
+  f.push_back(Value(">OAX", [](const Context& c) { WriteAxisFrameLines(ObjectAxisFrame0[c.record]); },
+                    [](const Context& c) { ReadAxisFrameLines(ObjectAxisFrame[c.record]); }));
+  f.push_back(Value(">OSAX", [](const Context& c) { WriteAxisFrameLines(ObjectOwnAxis0[c.record]); },
+                    [](const Context& c) { ReadAxisFrameLines(ObjectOwnAxis[c.record]); }));
+  f.push_back(Value(">KINA",
+                    [](const Context& c) {
+                      const auto& angles = ObjectJointAngles[c.record];
+                      WriteReal3Line(angles[0], angles[1], angles[2]);
+                    },
+                    ReadJointAngles));
+  f.push_back(Value(">KINDF",
+                    [](const Context& c) {
+                      const auto& limits = ObjectJointLimits[c.record];
+                      for (int k = 0; k < 6; k += 2)
+                        WriteRealPairLine(limits[std::size_t(k)], limits[std::size_t(k + 1)]);
+                    },
+                    ReadJointLimits));
+  f.push_back(Value(">KINL", [](const Context& c) { WriteIntLine(ObjectKinLock[c.record]); }, ReadJointLock));
+  // The material layers: ">OMDEF" and the tags of each layer, a counted
+  // list read by the tag loop.
+  f.push_back({nullptr, [](const Context& c) { WriteObjectMaterialLayers(c.record, c.mode); }, nullptr, nullptr,
+               nullptr});
+  f.push_back(Switch(">NILLOB", &O::IsNullObject, true));
+  f.push_back(Switch(">SDO", &O::SubdivisionOn));
+  f.push_back(Byte<O>(">SDHE", R, &O::SubdivisionHardEdges));
+  // Level counts name cached levels 1..5: a count of 0 would render the
+  // editable mesh in place of a subdivided one.
+  f.push_back(Value(">SDOL", [](const Context& c) { WriteIntLine(R(c).SubdivisionEditLevel); },
+                    [](const Context& c) { R(c).SubdivisionEditLevel = std::uint8_t(std::clamp(ReadIntLine(), 1, 5)); }));
+  f.push_back(Value(">SDOLV", [](const Context& c) { WriteIntLine(R(c).SubdivisionRenderLevel); },
+                    [](const Context& c) {
+                      R(c).SubdivisionRenderLevel = std::uint8_t(std::clamp(ReadIntLine(), 1, 5));
+                    }));
+  f.push_back({">CUL", nullptr, [](const Context& c) { ObjectOpen[c.record] = 0; },
+               [](const Context& c) { return ObjectOpen[c.record] == 0; }, nullptr});
+  f.push_back(Switch(">IPON", &O::SmoothShading));
+  f.push_back(Single<O>(">IPA", R, &O::SmoothAngle));
+  f.push_back(Switch(">SHADOW_OFF", &O::ShadowOff));
+  f.push_back(Switch(">POINT2SPHERE_ON", &O::PointSpheresOn));
+  f.push_back(Switch(">PARTICLE_REFLECTOR_ON", &O::ParticleReflector));
+  f.push_back(Switch(">PARTICLE_GROUND_ON", &O::ParticleGround));
+  when(MeshOrPatch, {Single<O>(">P2SR", R, &O::PointSphereRadius)});
+  f.push_back(Switch(">CINVIS_ON", &O::InvisibleToCamera));
+  f.push_back(Switch(">HV_ON", &O::HiddenInViewportRender));
+  f.push_back(Switch(">HR_ON", &O::HiddenInFinalRender));
+  f.push_back(Switch(">FO_ON", &O::AimOn));
+  f.push_back(Value(">FO", [](const Context& c) { WriteIntLine(MapObjectToSavedNumber(c.mode, R(c).AimTarget)); },
+                    [](const Context& c) { R(c).AimTarget = MapLoadedObjectNumber(ReadIntLine()); }));
+  f.push_back(Switch(">FOY_ON", &O::AimVerticalAxisOnly));
+  f.push_back(Switch(">CMPMAT_ON", &O::CmpMatOn));
+  f.push_back(Byte<O>(">PHM_CAUSTFOC", R, &O::CausticFocus));
+  f.push_back(Byte<O>(">PHM_NOPHMAP", R, &O::NoPhotonMap));
+  f.push_back(Switch(">ISFIRE", &O::FireObject));
+  when(FireObject, {
+      Value(">FIREMAP",
+            [](const Context& c) {
+              const auto& map = ObjectColourMap[c.record];
+              const int stops = std::min<int>(map[0], 30);
+              WriteIntLine(stops);
+              WriteInt3Line(map[1], map[2], map[3]);
+              for (int k = 2; k <= stops; ++k) {
+                const std::size_t at = 4 * std::size_t(k - 1);
+                WriteRealLine(map[at] * 0.01);
+                WriteInt3Line(map[at + 1], map[at + 2], map[at + 3]);
+              }
+            },
+            [](const Context& c) { ReadFireMap(c.record); }),
+      Single<O>(">FIRE_SC", R, &O::FireScale),
+      Single<O>(">FIRE_CLUST", R, &O::FireCluster),
+      Byte<O>(">FIRE_IT", R, &O::FireIterations),
+      Single<O>(">FIRE_RND", R, &O::FireRandom),
+      Single<O>(">FIRE_Q", R, &O::FireQ),
+      Single<O>(">FIRE_TURB", R, &O::FireTurbulence),
+      Single<O>(">FIRE_FLICKER", R, &O::FireFlicker),
+      Single<O>(">FIRE_V", R, &O::FireV),
+      Byte<O>(">FIRE_SHAPE", R, &O::FireShape),
+  });
+  f.push_back({">AREALIGHT_ON", nullptr,
+               [](const Context& c) {
+                 R(c).AreaLightOn = 1;
+                 LightMode[c.record] = LightLamp;
+               },
+               AreaLight, nullptr});
+  when(AreaLight, {
+      Byte<O>(">AREALIGHT_TWOSIDED", R, &O::AreaLightTwoSided),
+      Value(">ALIGHT_COLOR",
+            [](const Context& c) {
+              const auto& colour = L(c).LightColour;
+              WriteReal3Line(RoundToInt32(colour[0] * 255.0), RoundToInt32(colour[1] * 255.0),
+                             RoundToInt32(colour[2] * 255.0));
+            },
+            [](const Context& c) {
+              double r = 0, g = 0, b = 0;
+              ReadReal3Line(r, g, b);
+              L(c).LightColour = {float(r / 255), float(g / 255), float(b / 255)};
+            }),
+      Value(">ALGT_MAXDIST", [](const Context& c) { WriteIntLine(L(c).LightMaxDistance); },
+            [](const Context& c) { L(c).LightMaxDistance = ReadIntLine(); }),
+      Single<Lt>(">ALGT_CT", L, &Lt::LightContrast),
+      Byte<Lt>(">ALGT_NOSHADOW", L, &Lt::LightNoShadow),
+      Value(">ALGT_SHF", [](const Context& c) { WriteIntLine(L(c).ShadowFeelers); },
+            [](const Context& c) { L(c).ShadowFeelers = ReadWordLine(); }),
+      Byte<Lt>(">ALGT_NOPHMAP", L, &Lt::LightNoPhotonMap),
+      Byte<Lt>(">ALGT_PHMAPCAUST", L, &Lt::PhotonCaustics),
+      Value(">ALGT_GLPHNO", [](const Context& c) { WriteIntLine(L(c).PhotonNumber); },
+            [](const Context& c) { L(c).PhotonNumber = ReadIntLine(); }),
+      Byte<Lt>(">ALGT_CAUSTPHFACTOR", L, &Lt::CausticPhotonFactor),
+      Single<Lt>(">ALGT_PHENERGYCOR", L, &Lt::PhotonEnergyCorrection),
+      Single<Lt>(">ALGT_CPHENERGYCOR", L, &Lt::CausticEnergyCorrection),
+  });
+  // The deformers, and the names older files gave their tags.
+  std::vector<BlockField> older;
+  for (auto& [field, olderTag] : {std::pair{Byte<D>(">DFA", Deform, &D::Axis), ">DEFORM_AXIS"},
+                                  std::pair{Byte<D>(">DFBM", Deform, &D::BendOptions), ">DEFORM_BENDMODE"},
+                                  std::pair{Single<D>(">DFBS", Deform, &D::BendScale), ">DEFORM_BENDSCALE"},
+                                  std::pair{Byte<D>(">DFTM", Deform, &D::TwistMode), ">DEFORM_TWISTMODE"},
+                                  std::pair{Single<D>(">DFTA", Deform, &D::TwistAngle), ">DEFORM_TWISTANGLE"},
+                                  std::pair{Byte<D>(">DFCM", Deform, &D::CurveMode), ">DEFORM_CURVEMODE"},
+                                  std::pair{Single<D>(">DFCS", Deform, &D::CurveScale), ">DEFORM_CURVESCALE"}}) {
+    f.push_back(WrittenWhen(field, MeshOrPatch));
+    older.push_back(ReadOnlyField(olderTag, field.read));
+  }
+  when([](const Context& c) { return KindOf(c) == KindNurbsPatch; }, {
+      Value(">NURBS_COLUMNS", [](const Context& c) { WriteIntLine(Nurbs(c).Columns); },
+            [](const Context& c) { Nurbs(c).Columns = ReadWordLine(); }),
+      Value(">NURBS_ROWS", [](const Context& c) { WriteIntLine(Nurbs(c).Rows); },
+            [](const Context& c) { Nurbs(c).Rows = ReadWordLine(); }),
+      Byte<ObjectNurbsRecord>(">NURBS_RESOLUTION", Nurbs, &ObjectNurbsRecord::Resolution),
+      Byte<ObjectNurbsRecord>(">NURBS_TYPE", Nurbs, &ObjectNurbsRecord::Type),
+  });
+  when([](const Context& c) { return SavedTextureReference(c) != 0; },
+       {Value(">TEXTURE_REFERENCE", [](const Context& c) { WriteIntLine(SavedTextureReference(c)); },
+              [](const Context& c) { R(c).TextureReferenceObject = MapLoadedObjectNumber(ReadIntLine()); })});
+  f.push_back(Anchor(">VRML_ANURL", 0));
+  f.push_back(Anchor(">VRML_ANDESCRIPTION", 1));
+  f.push_back(Anchor(">VRML_ANPARAMETER", 2));
+
+  // The names of older files, read only.
+  f.push_back(ReadOnlyField(">ANALYTICAL_OBJECT", ReadKind));
+  f.push_back(ReadOnlyField(">BOUNDINGBOX", ReadBox));
+  f.push_back(ReadOnlyField(">OB_CENTER", ReadCentre));
+  f.push_back(ReadOnlyField(">OB_AXIS", [](const Context& c) { ReadAxisFramePoints(ObjectAxisFrame[c.record]); }));
+  f.push_back(ReadOnlyField(">OB_SUPAXES", [](const Context& c) { ReadAxisFramePoints(ObjectOwnAxis[c.record]); }));
+  f.push_back(ReadOnlyField(">KINEMATIC_ANGLES", ReadJointAngles));
+  f.push_back(ReadOnlyField(">KINEMATIC_DF", ReadJointLimits));
+  f.push_back(ReadOnlyField(">KINEMATIC_LOCK", ReadJointLock));
+  f.push_back(ReadOnlyField(">OB_CLOSE_OFF", [](const Context& c) { ObjectOpen[c.record] = 0; }));
+  f.push_back(ReadOnlyField(">INTERPOLATION_ON", [](const Context& c) { R(c).SmoothShading = 1; }));
+  f.push_back(ReadOnlyField(">AUTOSMOOTH_ANGLE", [](const Context& c) { R(c).SmoothAngle = float(ReadRealLine()); }));
+  f.push_back(ReadOnlyField(">POINT2SPHERE_RADIUS",
+                            [](const Context& c) { R(c).PointSphereRadius = float(ReadRealLine()); }));
+  f.insert(f.end(), older.begin(), older.end());
+  return f;
+}
+
+const BlockFieldTable& GeometryFields() {
+  static const BlockFieldTable table(MakeGeometryFields());
+  return table;
+}
+
+}  // namespace
+
 // ---- Mesh reading ------------------------------------------------------------------------------
 
 void BeginMeshReading() {
@@ -1013,8 +1206,9 @@ bool ReadMeshObjectTag(const std::string& tag) {
   const auto& tags = GeometryTags();
   const auto found = tags.find(tag);
   if (found == tags.end()) {
-    // The frame tags of a mesh object.
     if (g_mesh.object == 0) return false;
+    if (GeometryFields().Read(tag, {0, g_mesh.object})) return true;
+    // The frame tags of a mesh object.
     return ReadObjectFrameTag(g_mesh.object, tag);
   }
   if (found->second == Tag::BeginObject) {
@@ -1028,8 +1222,6 @@ bool ReadMeshObjectTag(const std::string& tag) {
   const int object = g_mesh.object;
   if (object == 0) return false;
   ObjectRecord& record = ObjectRecords[object];
-  LightRecord& light = LightRecords[object];
-  const int kind = ObjectKind[object];
   switch (found->second) {
     case Tag::BeginObject:
     case Tag::EndObject:
@@ -1081,53 +1273,6 @@ bool ReadMeshObjectTag(const std::string& tag) {
       break;
     case Tag::UvSingle: ReadUvSet(object, false); break;
     case Tag::UvWord: ReadUvSet(object, true); break;
-    case Tag::Kind: {
-      const std::int32_t value = ReadIntLine();
-      if (value < 0 || value >= KindLight) FailFileRead();
-      ObjectKind[object] = std::int16_t(value);
-      if (value == 1 || value == 3 || value == 6) ObjectOpen[object] = 0;
-      if (value == KindGridPlane) record.NoPhotonMap = 1;
-      break;
-    }
-    case Tag::Bone: {
-      const std::int32_t value = ReadIntLine();
-      record.BoneKind = std::uint8_t(value == 1 || value == 2 ? value : 0);
-      break;
-    }
-    case Tag::BoneInner: record.BoneInnerRadius = float(ReadRealLine()); break;
-    case Tag::BoneOuter: record.BoneOuterRadius = float(ReadRealLine()); break;
-    case Tag::BoneFalloff: record.BoneFalloff = std::uint8_t(std::clamp(ReadIntLine(), 0, 3)); break;
-    case Tag::BoneSkin: record.BoneSkin = MapLoadedObjectNumber(ReadIntLine()); break;
-    case Tag::BonePoints: ReadBonePoints(object); break;
-    case Tag::BoneWeights: ReadBoneWeights(object); break;
-    case Tag::Box: {
-      BoxFrame box{};
-      for (Coords3& corner : box) ReadReal3Line(corner[0], corner[1], corner[2]);
-      if (kind != KindMesh && kind != KindNurbsPatch) ObjectBoxFrame[object] = box;
-      break;
-    }
-    case Tag::Centre: {
-      Coords3 centre{};
-      ReadReal3Line(centre[0], centre[1], centre[2]);
-      ObjectCentre[object] = centre;
-      ObjectCentre0[object] = centre;
-      break;
-    }
-    case Tag::Axes: ReadAxisFrameLines(ObjectAxisFrame[object]); break;
-    case Tag::AxesSeven: ReadAxisFramePoints(ObjectAxisFrame[object]); break;
-    case Tag::OwnAxes: ReadAxisFrameLines(ObjectOwnAxis[object]); break;
-    case Tag::OwnAxesSeven: ReadAxisFramePoints(ObjectOwnAxis[object]); break;
-    case Tag::JointAngles: {
-      auto& angles = ObjectJointAngles[object];
-      ReadReal3Line(angles[0], angles[1], angles[2]);
-      break;
-    }
-    case Tag::JointLimits: {
-      auto& limits = ObjectJointLimits[object];
-      for (int k = 0; k < 6; k += 2) ReadRealPairLine(limits[std::size_t(k)], limits[std::size_t(k + 1)]);
-      break;
-    }
-    case Tag::JointLock: ObjectKinLock[object] = ReadWordLine(); break;
     case Tag::LayerSlot: {
       const std::int32_t slot = ReadIntLine();
       if (slot < 0 || slot >= MaterialSlotCount) FailFileRead();
@@ -1146,81 +1291,6 @@ bool ReadMeshObjectTag(const std::string& tag) {
       ReadMaterialLayerEntry(object, g_layer.slot, g_layer.material, g_layer.alpha, g_layer.scale,
                              g_layer.bump1, g_layer.bump2);
       break;
-    case Tag::NullObject: record.IsNullObject = 1; break;
-    case Tag::Subdivision: record.SubdivisionOn = 1; break;
-    case Tag::SubdivisionHardEdges: record.SubdivisionHardEdges = ByteOf(ReadIntLine()); break;
-    // Level counts name cached levels 1..5: a count of 0 would render the
-    // editable mesh in place of a subdivided one.
-    case Tag::SubdivisionLevel: record.SubdivisionEditLevel = std::uint8_t(std::clamp(ReadIntLine(), 1, 5)); break;
-    case Tag::SubdivisionViewLevel:
-      record.SubdivisionRenderLevel = std::uint8_t(std::clamp(ReadIntLine(), 1, 5));
-      break;
-    case Tag::Closed: ObjectOpen[object] = 0; break;
-    case Tag::Smooth: record.SmoothShading = 1; break;
-    case Tag::SmoothAngle: record.SmoothAngle = float(ReadRealLine()); break;
-    case Tag::ShadowOff: record.ShadowOff = 1; break;
-    case Tag::PointSpheres: record.PointSpheresOn = 1; break;
-    case Tag::ParticleReflector: record.ParticleReflector = 1; break;
-    case Tag::ParticleGround: record.ParticleGround = 1; break;
-    case Tag::PointSphereRadius: record.PointSphereRadius = float(ReadRealLine()); break;
-    case Tag::CameraInvisible: record.InvisibleToCamera = 1; break;
-    case Tag::ViewportHidden: record.HiddenInViewportRender = 1; break;
-    case Tag::RenderHidden: record.HiddenInFinalRender = 1; break;
-    case Tag::AimOn: record.AimOn = 1; break;
-    case Tag::AimTarget: record.AimTarget = MapLoadedObjectNumber(ReadIntLine()); break;
-    case Tag::AimVertical: record.AimVerticalAxisOnly = 1; break;
-    case Tag::CmpMat: record.CmpMatOn = 1; break;
-    case Tag::CausticFocus: record.CausticFocus = ByteOf(ReadIntLine()); break;
-    case Tag::NoPhotonMap: record.NoPhotonMap = ByteOf(ReadIntLine()); break;
-    case Tag::Fire: record.FireObject = 1; break;
-    case Tag::FireMap: ReadFireMap(object); break;
-    case Tag::FireScale: record.FireScale = float(ReadRealLine()); break;
-    case Tag::FireCluster: record.FireCluster = float(ReadRealLine()); break;
-    case Tag::FireIterations: record.FireIterations = ByteOf(ReadIntLine()); break;
-    case Tag::FireRandom: record.FireRandom = float(ReadRealLine()); break;
-    case Tag::FireQuality: record.FireQ = float(ReadRealLine()); break;
-    case Tag::FireTurbulence: record.FireTurbulence = float(ReadRealLine()); break;
-    case Tag::FireFlicker: record.FireFlicker = float(ReadRealLine()); break;
-    case Tag::FireVelocity: record.FireV = float(ReadRealLine()); break;
-    case Tag::FireShape: record.FireShape = ByteOf(ReadIntLine()); break;
-    case Tag::AreaLight:
-      record.AreaLightOn = 1;
-      LightMode[object] = LightLamp;
-      break;
-    case Tag::AreaTwoSided: record.AreaLightTwoSided = ByteOf(ReadIntLine()); break;
-    case Tag::AreaColour: {
-      double r = 0, g = 0, b = 0;
-      ReadReal3Line(r, g, b);
-      light.LightColour = {float(r / 255), float(g / 255), float(b / 255)};
-      break;
-    }
-    case Tag::AreaMaxDistance: light.LightMaxDistance = ReadIntLine(); break;
-    case Tag::AreaContrast: light.LightContrast = float(ReadRealLine()); break;
-    case Tag::AreaNoShadow: light.LightNoShadow = ByteOf(ReadIntLine()); break;
-    case Tag::AreaFeelers: light.ShadowFeelers = ReadWordLine(); break;
-    case Tag::AreaNoPhotonMap: light.LightNoPhotonMap = ByteOf(ReadIntLine()); break;
-    case Tag::AreaCaustics: light.PhotonCaustics = ByteOf(ReadIntLine()); break;
-    case Tag::AreaPhotons: light.PhotonNumber = ReadIntLine(); break;
-    case Tag::AreaCausticFactor: light.CausticPhotonFactor = ByteOf(ReadIntLine()); break;
-    case Tag::AreaEnergy: light.PhotonEnergyCorrection = float(ReadRealLine()); break;
-    case Tag::AreaCausticEnergy: light.CausticEnergyCorrection = float(ReadRealLine()); break;
-    case Tag::DeformAxis: ObjectDeform[object].Axis = ByteOf(ReadIntLine()); break;
-    case Tag::DeformBendMode: ObjectDeform[object].BendOptions = ByteOf(ReadIntLine()); break;
-    case Tag::DeformBendScale: ObjectDeform[object].BendScale = float(ReadRealLine()); break;
-    case Tag::DeformTwistMode: ObjectDeform[object].TwistMode = ByteOf(ReadIntLine()); break;
-    case Tag::DeformTwistAngle: ObjectDeform[object].TwistAngle = float(ReadRealLine()); break;
-    case Tag::DeformCurveMode: ObjectDeform[object].CurveMode = ByteOf(ReadIntLine()); break;
-    case Tag::DeformCurveScale: ObjectDeform[object].CurveScale = float(ReadRealLine()); break;
-    case Tag::NurbsColumns: ObjectNurbs[object].Columns = ReadWordLine(); break;
-    case Tag::NurbsRows: ObjectNurbs[object].Rows = ReadWordLine(); break;
-    case Tag::NurbsResolution: ObjectNurbs[object].Resolution = ByteOf(ReadIntLine()); break;
-    case Tag::NurbsType: ObjectNurbs[object].Type = ByteOf(ReadIntLine()); break;
-    case Tag::TextureReference:
-      record.TextureReferenceObject = MapLoadedObjectNumber(ReadIntLine());
-      break;
-    case Tag::AnchorUrl: ObjectAnchorTexts[object][0] = ReadTextLine(); break;
-    case Tag::AnchorDescription: ObjectAnchorTexts[object][1] = ReadTextLine(); break;
-    case Tag::AnchorParameter: ObjectAnchorTexts[object][2] = ReadTextLine(); break;
   }
   return true;
 }

@@ -22,15 +22,18 @@ namespace hv {
 
 // ---- Writing -----------------------------------------------------------------
 
+// The tree position of an object block (a depth;sequence pair), which the
+// readers that pass over a block still look for; older files name it so.
+constexpr const char* TreePositionTag = ">OTP";
+constexpr const char* OlderTreePositionTag = ">OBTREE_POSITION";
+
 // The whole block of one object; mode 1 whole scene, 2 selection or preset.
+// Its frame: the name, the tree position (mode 1 also the folder states;
+// mode 2 renumbers the saved objects into a tree of their own) and the
+// group lines, one table with their reader (ReadObjectFrameTag).
 void WriteObjectBlock(int mode, int object);
-// ">OTP" and the pair (mode 1 also the folder states); mode 2 renumbers the
-// saved objects into a tree of their own.
-void WriteObjectTreeBlock(int mode, int object);
 // Before the first object of a file: the mode-2 renumbering starts afresh.
 void ResetSavedTreeNumbering();
-// ">OS" and the eight group lines.
-void WriteObjectGroupBlock(int object);
 // The geometry block of a mesh or analytic object.
 void WriteGeometryBlock(int mode, int object);
 

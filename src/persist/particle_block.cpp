@@ -1,16 +1,15 @@
-// The particle-system block (particle_block.h). One table gives every tag
-// in its written order with its line form; the writer walks it, the reader
-// looks tags up in it.
+// The particle-system block (particle_block.h). One table (block_fields.h)
+// gives every tag in its written order with its line form; the writer walks
+// it, the reader looks tags up in it.
 #include "persist/particle_block.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/numbers.h"
+#include "persist/block_fields.h"
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
 #include "render/particles.h"
@@ -19,12 +18,10 @@ namespace hv {
 
 namespace {
 
-struct Field {
-  const char* tag;
-  std::function<void(int mode, std::size_t n)> write;  // value line(s); none for a flag
-  std::function<void(std::size_t n)> read;
-  std::function<bool(std::size_t n)> flagOn;           // set for flag tags only
-};
+using Field = BlockField;
+using Context = BlockFieldContext;
+
+std::size_t N(const Context& c) { return std::size_t(c.record); }
 
 ParticleSystemRecord& Record(std::size_t n) { return ParticleSystemRecords[n]; }
 ParticleSystemArrayTable& A() { return ParticleSystemArrays; }
@@ -37,71 +34,71 @@ T FromInt(std::int32_t value) {
 // Integer values of a per-system array.
 template <class T>
 Field Int(const char* tag, PerSystem<T> ParticleSystemArrayTable::*array) {
-  return {tag, [array](int, std::size_t n) { WriteIntLine((A().*array)[n]); },
-          [array](std::size_t n) { (A().*array)[n] = FromInt<T>(ReadIntLine()); }, nullptr};
+  return {tag, [array](const Context& c) { WriteIntLine((A().*array)[N(c)]); },
+          [array](const Context& c) { (A().*array)[N(c)] = FromInt<T>(ReadIntLine()); }, nullptr, nullptr};
 }
 
 // Integer values of the record.
 template <class T>
 Field RecordInt(const char* tag, T ParticleSystemRecord::*field) {
-  return {tag, [field](int, std::size_t n) { WriteIntLine(Record(n).*field); },
-          [field](std::size_t n) { Record(n).*field = FromInt<T>(ReadIntLine()); }, nullptr};
+  return {tag, [field](const Context& c) { WriteIntLine(Record(N(c)).*field); },
+          [field](const Context& c) { Record(N(c)).*field = FromInt<T>(ReadIntLine()); }, nullptr, nullptr};
 }
 
 Field Real(const char* tag, PerSystem<double> ParticleSystemArrayTable::*array) {
-  return {tag, [array](int, std::size_t n) { WriteRealLine((A().*array)[n]); },
-          [array](std::size_t n) { (A().*array)[n] = ReadRealLine(); }, nullptr};
+  return {tag, [array](const Context& c) { WriteRealLine((A().*array)[N(c)]); },
+          [array](const Context& c) { (A().*array)[N(c)] = ReadRealLine(); }, nullptr, nullptr};
 }
 
 // Single-precision values of the record, widened for writing.
 Field RecordReal(const char* tag, float ParticleSystemRecord::*field) {
-  return {tag, [field](int, std::size_t n) { WriteRealLine(double(Record(n).*field)); },
-          [field](std::size_t n) { Record(n).*field = float(ReadRealLine()); }, nullptr};
+  return {tag, [field](const Context& c) { WriteRealLine(double(Record(N(c)).*field)); },
+          [field](const Context& c) { Record(N(c)).*field = float(ReadRealLine()); }, nullptr, nullptr};
 }
 
 Field Pair(const char* tag, PerSystem<Real2> ParticleSystemArrayTable::*array) {
   return {tag,
-          [array](int, std::size_t n) {
-            const Real2& v = (A().*array)[n];
+          [array](const Context& c) {
+            const Real2& v = (A().*array)[N(c)];
             WriteRealPairLine(v[0], v[1]);
           },
-          [array](std::size_t n) {
-            Real2& v = (A().*array)[n];
+          [array](const Context& c) {
+            Real2& v = (A().*array)[N(c)];
             ReadRealPairLine(v[0], v[1]);
           },
-          nullptr};
+          nullptr, nullptr};
 }
 
 Field Triple(const char* tag, PerSystem<Real3> ParticleSystemArrayTable::*array) {
   return {tag,
-          [array](int, std::size_t n) {
-            const Real3& v = (A().*array)[n];
+          [array](const Context& c) {
+            const Real3& v = (A().*array)[N(c)];
             WriteReal3Line(v[0], v[1], v[2]);
           },
-          [array](std::size_t n) {
-            Real3& v = (A().*array)[n];
+          [array](const Context& c) {
+            Real3& v = (A().*array)[N(c)];
             ReadReal3Line(v[0], v[1], v[2]);
           },
-          nullptr};
+          nullptr, nullptr};
 }
 
 Field Flag(const char* tag, PerSystem<std::uint8_t> ParticleSystemArrayTable::*array) {
-  return {tag, nullptr, [array](std::size_t n) { (A().*array)[n] = 1; },
-          [array](std::size_t n) { return (A().*array)[n] != 0; }};
+  return {tag, nullptr, [array](const Context& c) { (A().*array)[N(c)] = 1; },
+          [array](const Context& c) { return (A().*array)[N(c)] != 0; }, nullptr};
 }
 
 Field Text(const char* tag, PerSystem<std::string> ParticleSystemArrayTable::*array) {
-  return {tag, [array](int, std::size_t n) { WriteTextLine((A().*array)[n]); },
-          [array](std::size_t n) { (A().*array)[n] = ReadTextLine(); }, nullptr};
+  return {tag, [array](const Context& c) { WriteTextLine((A().*array)[N(c)]); },
+          [array](const Context& c) { (A().*array)[N(c)] = ReadTextLine(); }, nullptr, nullptr};
 }
 
 // A read value held to lo..hi afterwards.
 template <class T>
 Field Clamped(Field field, PerSystem<T> ParticleSystemArrayTable::*array, T lo, T hi) {
   auto read = field.read;
-  field.read = [read, array, lo, hi](std::size_t n) {
-    read(n);
-    (A().*array)[n] = std::clamp((A().*array)[n], lo, hi);
+  field.read = [read, array, lo, hi](const Context& c) {
+    read(c);
+    (A().*array)[N(c)] = std::clamp((A().*array)[N(c)], lo, hi);
   };
   return field;
 }
@@ -115,35 +112,35 @@ std::vector<Field> MakeFields() {
   f.push_back(Text(">PARTICLESYSTEM_NAME", &T::Name));
   f.push_back(Text(">PARTICLESYSTEM_TEXT", &T::Description));
   f.push_back({">PARTICLE_REFOBJECT",
-               [](int mode, std::size_t n) { WriteIntLine(MapObjectToSavedNumber(mode, A().ReferenceObject[n])); },
-               [](std::size_t n) {
+               [](const Context& c) { WriteIntLine(MapObjectToSavedNumber(c.mode, A().ReferenceObject[N(c)])); },
+               [](const Context& c) {
                  const std::int32_t number = ReadIntLine();
-                 A().ReferenceObject[n] = std::int16_t(number == 0 ? 0 : MapLoadedObjectNumber(number));
+                 A().ReferenceObject[N(c)] = std::int16_t(number == 0 ? 0 : MapLoadedObjectNumber(number));
                },
-               nullptr});
+               nullptr, nullptr});
   f.push_back(RecordInt(">PTLAON", &R::On));
   f.push_back(RecordInt(">PTL2D", &R::TwoD));
   f.push_back({">PTLC",
-               [](int, std::size_t n) {
-                 const R& r = Record(n);
+               [](const Context& c) {
+                 const R& r = Record(N(c));
                  WriteInt3Line(RoundToInt32(r.Red * 255.0), RoundToInt32(r.Green * 255.0),
                                RoundToInt32(r.Blue * 255.0));
                },
-               [](std::size_t n) {
+               [](const Context& c) {
                  std::int32_t red = 0, green = 0, blue = 0;
                  ReadInt3Line(red, green, blue);
-                 Record(n).Red = ColourFrom255(red);
-                 Record(n).Green = ColourFrom255(green);
-                 Record(n).Blue = ColourFrom255(blue);
+                 Record(N(c)).Red = ColourFrom255(red);
+                 Record(N(c)).Green = ColourFrom255(green);
+                 Record(N(c)).Blue = ColourFrom255(blue);
                },
-               nullptr});
+               nullptr, nullptr});
   f.push_back(RecordReal(">PTLT", &R::Transparency));
   {
     Field size = RecordInt(">PTLR", &R::SpriteSize);
     auto read = size.read;
-    size.read = [read](std::size_t n) {
-      read(n);
-      Record(n).SpriteSize = std::clamp(Record(n).SpriteSize, 1, 5);
+    size.read = [read](const Context& c) {
+      read(c);
+      Record(N(c)).SpriteSize = std::clamp(Record(N(c)).SpriteSize, 1, 5);
     };
     f.push_back(size);
   }
@@ -169,10 +166,10 @@ std::vector<Field> MakeFields() {
     // largest extent.
     Field extent = Triple(">PARTICLE_GENPOSITION", &T::EmissionExtent);
     auto read = extent.read;
-    extent.read = [read](std::size_t n) {
-      read(n);
-      const Real3& e = A().EmissionExtent[n];
-      if (FileVersion < 11.04) A().VectorDistance[n] = std::max({e[0], e[1], e[2]});
+    extent.read = [read](const Context& c) {
+      read(c);
+      const Real3& e = A().EmissionExtent[N(c)];
+      if (FileVersion < 11.04) A().VectorDistance[N(c)] = std::max({e[0], e[1], e[2]});
     };
     f.push_back(extent);
   }
@@ -183,8 +180,8 @@ std::vector<Field> MakeFields() {
   f.push_back(Triple(">PARTICLE_GENROTATE", &T::StartRotation));
   f.push_back(Real(">PARTICLE_GENSCALE", &T::StartScale));
   f.push_back(Real(">PARTICLE_GENSCALE_V", &T::StartScaleVariance));
-  f.push_back({">PTLG", nullptr, [](std::size_t n) { Record(n).GrowthOn = 1; },
-               [](std::size_t n) { return Record(n).GrowthOn != 0; }});
+  f.push_back({">PTLG", nullptr, [](const Context& c) { Record(N(c)).GrowthOn = 1; },
+               [](const Context& c) { return Record(N(c)).GrowthOn != 0; }, nullptr});
   f.push_back(RecordReal(">PTL_GRW", &R::Growth));
   f.push_back(RecordReal(">PTL_GRWV", &R::GrowthVariance));
   f.push_back(RecordInt(">PTL_GRT", &R::GrowthTime));
@@ -220,18 +217,9 @@ std::vector<Field> MakeFields() {
   return f;
 }
 
-const std::vector<Field>& Fields() {
-  static const std::vector<Field> fields = MakeFields();
-  return fields;
-}
-
-const std::unordered_map<std::string, const Field*>& FieldsByTag() {
-  static const std::unordered_map<std::string, const Field*> byTag = [] {
-    std::unordered_map<std::string, const Field*> map;
-    for (const Field& field : Fields()) map.emplace(field.tag, &field);
-    return map;
-  }();
-  return byTag;
+const BlockFieldTable& Fields() {
+  static const BlockFieldTable table(MakeFields());
+  return table;
 }
 
 constexpr const char* EndTag = ">END_OBJECT_PARTICLESYSTEM";
@@ -250,16 +238,8 @@ bool EndOfBlock(const std::string& tag, std::int64_t at) {
 
 void WriteParticleSystemBlock(int mode, int system) {
   if (system < 1 || system > ParticleSystemCapacity) return;
-  const std::size_t n = std::size_t(system);
   WriteTextLine(">BEGIN_OBJECT_PARTICLESYSTEM");
-  for (const Field& field : Fields()) {
-    if (field.flagOn) {
-      if (field.flagOn(n)) WriteTextLine(field.tag);
-      continue;
-    }
-    WriteTextLine(field.tag);
-    field.write(mode, n);
-  }
+  Fields().Write({mode, system});
   WriteTextLine(EndTag);
   WriteTextLine(ParticleBlockSeparator);
 }
@@ -272,18 +252,13 @@ void ReadParticleSystemBlock() {
     n = std::size_t(ParticleSystemCount);
     InitParticleSystem(ParticleSystemCount);
   }
-  const auto& byTag = FieldsByTag();
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
     if (EndOfBlock(tag, at)) return;
     if (dropped) continue;
-    const auto found = byTag.find(tag);
-    if (found != byTag.end()) {
-      found->second->read(n);
-    } else if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) {
-      SkipTypedBlock(type);
-    }
+    if (Fields().Read(tag, {0, int(n)})) continue;
+    if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) SkipTypedBlock(type);
   }
 }
 

@@ -15,12 +15,6 @@
 
 namespace hv {
 
-// ---- Writing -------------------------------------------------------------------
-
-// Reports the write that CommitDataFile refused (a full disk, or any other
-// error as WriteFailure tells) and sets UndoStepFailed.
-void ReportFailedWrite();
-
 // ---- Neighbour operations ----------------------------------------------------
 
 // Appends object ObjectCount + 1 of the kind with the name: a reset slot,

@@ -173,16 +173,6 @@ void WriteProjectContent(int mode, const std::vector<int>& objects) {
 
 }  // namespace
 
-void ReportFailedWrite() {
-  if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
-    ReportDiskSpaceExhausted();
-    LastErrorCode = 0;
-  } else {
-    ReportFileError();
-  }
-  UndoStepFailed = 255;
-}
-
 void WriteProjectFile(int mode) {
   LastUndoFileSize = 0;
   WriteErrorFlag = 0;
@@ -204,7 +194,7 @@ void WriteProjectFile(int mode) {
     return;
   }
   WriteProjectContent(mode, objects);
-  if (CommitDataFile(UndoMode == 0)) {
+  if (CommitDataFileOrReport(UndoMode == 0)) {
     LastUndoFileSize = std::int32_t(std::min<std::int64_t>(DataBytesWritten(), 2147483647));
     if (mode == 1 && !UndoMode) {
       SceneModified = 0;
@@ -214,7 +204,7 @@ void WriteProjectFile(int mode) {
     // The old file is as it was; the scene still has changes to save.
     SceneModified = 255;
     SaveNeedsFileName = 255;
-    ReportFailedWrite();
+    UndoStepFailed = 255;
   }
   SavedMaterials.assign(1, 0);
   SavedMaterialCount = 0;
@@ -252,8 +242,8 @@ bool WritePresetFile(const std::string& path, const std::vector<int>& objects, i
   ReleaseObjectNumberMaps();
   WritingBackgroundPreset = writing;
   WriteTextLine(">EOF");
-  const bool written = CommitDataFile();
-  if (!written) ReportFailedWrite();
+  const bool written = CommitDataFileOrReport();
+  if (!written) UndoStepFailed = 255;
   SavedMaterials.assign(1, 0);
   SavedMaterialCount = 0;
   CloseDataFile(1);

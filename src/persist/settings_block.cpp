@@ -1,15 +1,19 @@
-// The render-settings block (settings_block.h).
+// The render-settings block (settings_block.h): one table of its tags in
+// their written order, walked by the writer and looked up by the reader.
 #include "persist/settings_block.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "animation/evaluation.h"
 #include "core/numbers.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "environment/background.h"
+#include "persist/block_fields.h"
 #include "persist/project_blocks.h"
 #include "persist/tagged_text.h"
 #include "persist/view_combos.h"
@@ -40,40 +44,19 @@ void SnapViewScale(double stored) {
   ViewScale = entries[chosen] / 100.0;
 }
 
-// The switches that a tag without a value line turns on.
-std::int16_t* FlagOfTag(const std::string& tag) {
-  static const std::pair<const char*, std::int16_t*> flags[] = {
-      {">SHADOW_ON", &ShadowsOn},
-      {">SOFTSHADOW_ON", &SoftShadowsOn},
-      {">REFLECTION_ON", &ReflectionOn},
-      {">TRANSPARENT_ON", &TransparencyOn},
-      {">ANTIALIAS_ON", &AntiAliasOn},
-      {">VOLUMETRICSPOTLIGHT_ON", &VolumetricLightOn},
-      {">DEPTH_OF_FOCUS_ON", &DepthOfFieldOn},
-      {">DEPTH_OF_FOCUS_ANIM_ON", &DepthOfFieldAnim},
-      {">SPARKLE_ON", &SparkleOn},
-      {">LENSREFLECTION_ON", &LensFlaresOn},
-      {">PARTICLESYSTEM_ON", &ParticleSystemOn},
-      {">OBINTERPOL_ON", &SmoothShadingOn},
-      {">OBSHINE_ON", &HighlightsOn},
-      {">OBTEXTURE_ON", &TexturesOn},
-      {">OBJECT_HALO_ON", &ObjectHaloOn},
-      {">RENDERBONE_ON", &RenderBonesOn},
-      {">STARFIELD_ON", &BackgroundSettings.StarsOn},
-      {">ANM_MOTIONBLUR_ON", &MotionBlurOn},
-  };
-  for (const auto& [name, flag] : flags)
-    if (tag == name) return flag;
-  return nullptr;
-}
+constexpr const char* EndTag = ">END_SETTING";
+
+// Older files have no end tag: the first object or the end of the file
+// closes the block and is left for the project's tag loop.
+bool ClosesBlockUnread(const std::string& tag) { return tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0; }
 
 // A merge takes no setting: the block is passed over.
 void SkipSettingsBlock() {
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
-    if (tag == ">END_SETTING") return;
-    if (tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0) {
+    if (tag == EndTag) return;
+    if (ClosesBlockUnread(tag)) {
       DataFileSeek(at);
       return;
     }
@@ -110,81 +93,180 @@ void ResetSettingsForRead() {
   MotionBlurFrames = 2;
 }
 
+using Context = BlockFieldContext;
+
+bool OutsideSnapshots(const Context&) { return !UndoMode; }
+
+// The saved number of the object the focus follows; 0 when the focus
+// follows none or its object is not saved, and then neither focus tag is
+// written.
+int SavedFocusObject(const Context& c) {
+  if (DepthOfFieldAnim == 0 || DepthOfFieldObject == 0) return 0;
+  return MapObjectToSavedNumber(c.mode, DepthOfFieldObject);
+}
+
+BlockField Value(const char* tag, BlockField::Lines write, BlockField::Lines read) {
+  return {tag, std::move(write), std::move(read), nullptr, nullptr};
+}
+
+template <class T>
+BlockField Int(const char* tag, T* value, std::function<T()> read) {
+  return Value(tag, [value](const Context&) { WriteIntLine(*value); },
+               [value, read](const Context&) { *value = read(); });
+}
+
+BlockField Real(const char* tag, double* value) {
+  return Value(tag, [value](const Context&) { WriteRealLine(*value); },
+               [value](const Context&) { *value = ReadRealLine(); });
+}
+
+template <class T>
+BlockField WordValue(const char* tag, T* value) {
+  return Int<T>(tag, value, [] { return T(ReadWordLine()); });
+}
+
+// An integer read as 16 bits and held to lo..hi.
+BlockField Clamped(const char* tag, std::int16_t* value, std::int32_t lo, std::int32_t hi) {
+  return Int<std::int16_t>(tag, value, [lo, hi] { return Word(ReadIntLine(), lo, hi); });
+}
+
+BlockField ClampedInt(const char* tag, std::int32_t* value, std::int32_t lo, std::int32_t hi) {
+  return Int<std::int32_t>(tag, value, [lo, hi] { return std::clamp(ReadIntLine(), lo, hi); });
+}
+
+// The render settings, written outside undo snapshots only; their reads
+// apply to snapshots too, as they always did.
+void AddRenderSettings(std::vector<BlockField>& f) {
+  const auto add = [&f](BlockField field) { f.push_back(WrittenWhen(std::move(field), OutsideSnapshots)); };
+  add(WordValue(">PROSCAN", &RenderScanMode));
+  add(SwitchField(">SHADOW_ON", &ShadowsOn));
+  add(SwitchField(">SOFTSHADOW_ON", &SoftShadowsOn));
+  add(SwitchField(">REFLECTION_ON", &ReflectionOn));
+  add(Clamped(">REFLECTION_DEPTH", &ReflectionDepth, 1, MaxTraceDepth));
+  add(SwitchField(">TRANSPARENT_ON", &TransparencyOn));
+  add(Clamped(">TRANSPARENT_DEPTH", &TransparencyDepth, 1, MaxTraceDepth));
+  add(SwitchField(">ANTIALIAS_ON", &AntiAliasOn));
+  add(Int<std::int16_t>(">ANTIALIAS_DEPTH", &AntiAliasDepth, [] {
+    const std::int32_t depth = ReadIntLine();
+    return depth < 0 ? std::int16_t(-1) : Word(depth, 1, MaxAntiAliasDepth);
+  }));
+  add(Real(">ANTIALIAS_THRESHOLD", &AntiAliasThreshold));
+  add(WordValue(">RFIELDF", &FieldsInRenderWindowOn));
+  add(WordValue(">RFIELDSC", &FieldsInViewportOn));
+  // The field order picks rows 0 or 1 first.
+  add(Clamped(">FIELDDOM", &FieldDominance, 0, 1));
+  add(Int<std::int32_t>(">RALPHACH", &AlphaChannelOn, ReadIntLine));
+  add(Int<std::int32_t>(">RDEPTHCH", &DepthChannelOn, ReadIntLine));
+  add(Int<std::int32_t>(">RANMCH", &AnimationChannelsOn, ReadIntLine));
+  add(WordValue(">ISPHOTONMAP", &PhotonMapOn));
+  add(WordValue(">ISPHMAPSTAT", &PhotonMapStatic));
+  add(WordValue(">PHMAPILLUM", &PhotonIlluminationOn));
+  add(WordValue(">ISPHMAPCAUSTIC", &CausticMapOn));
+  add(ClampedInt(">PHMAPPOOLNO", &PhotonGatherCount, MinGatherCount, MaxGatherCount));
+  add(ClampedInt(">CPHMAPPOOLNO", &CausticGatherCount, MinGatherCount, MaxGatherCount));
+  add(SwitchField(">VOLUMETRICSPOTLIGHT_ON", &VolumetricLightOn));
+  add(WordValue(">VSS", &VolumetricShadowsOn));
+  add(Clamped(">VSQ", &VolumetricQuality, 1, 32767));
+  add(SwitchField(">DEPTH_OF_FOCUS_ON", &DepthOfFieldOn));
+  add(Value(">DEPTH_OF_FOCUS", [](const Context&) { WriteIntLine(RoundToInt32(DepthOfField)); },
+            [](const Context&) { DepthOfField = ReadIntLine(); }));
+  add(Real(">DEPTH_OF_FOCUS_RANGE", &DepthOfFieldRange));
+  add({">DEPTH_OF_FOCUS_ANIM_ON", nullptr, [](const Context&) { DepthOfFieldAnim = 1; },
+       [](const Context& c) { return SavedFocusObject(c) != 0; }, nullptr});
+  // The saved number: the reader numbers loaded objects by their saved
+  // position, and the post-load check drops one that does not exist.
+  add(WrittenWhen(Value(">DEPTH_OF_FOCUS_OBJECT", [](const Context& c) { WriteIntLine(SavedFocusObject(c)); },
+                        [](const Context&) { DepthOfFieldObject = ReadWordLine(); }),
+                  [](const Context& c) { return SavedFocusObject(c) != 0; }));
+  add(SwitchField(">SPARKLE_ON", &SparkleOn));
+  add(WordValue(">SPARKLE_HEIGHT", &SparkleSize));
+  add(Real(">SPARKLE_THRESHOLD", &SparkleThreshold));
+  add(SwitchField(">LENSREFLECTION_ON", &LensFlaresOn));
+  add(SwitchField(">PARTICLESYSTEM_ON", &ParticleSystemOn));
+  add(SwitchField(">OBINTERPOL_ON", &SmoothShadingOn));
+  add(SwitchField(">OBSHINE_ON", &HighlightsOn));
+  add(SwitchField(">OBTEXTURE_ON", &TexturesOn));
+  add(SwitchField(">OBJECT_HALO_ON", &ObjectHaloOn));
+  add(SwitchField(">RENDERBONE_ON", &RenderBonesOn));
+  add(Value(">EXTRUDE_BITMAP", [](const Context&) { WriteTextLine(ExtrudeBitmap); },
+            [](const Context&) {
+              // The name is joined to the image folders: a file must not
+              // steer it to another folder, so only the bare name is taken.
+              const std::string name = FileNameOf(ReadTextLine());
+              if (!name.empty() && name != "." && name != "..") ExtrudeBitmap = name;
+            }));
+}
+
+std::vector<BlockField> MakeFields() {
+  std::vector<BlockField> f;
+  f.push_back(WrittenWhen(Value(">UOSELM", [](const Context&) { WriteIntLine(SelectionMode); },
+                                [](const Context&) { FileSelectionMode = ReadWordLine(); }),
+                          [](const Context&) { return UndoMode != 0; }));
+  f.push_back(Value(">OBJECT_GROUP", [](const Context&) { WriteIntLine(CurrentObjectGroup); },
+                    [](const Context&) {
+                      CurrentObjectGroup = Word(ReadIntLine(), 1, ObjectGroupCount);
+                      SetComboSelection = CurrentObjectGroup - 1;
+                    }));
+  f.push_back(WrittenWhen(Value(">WINDOW_SCALE", [](const Context&) { WriteRealLine(ViewScale); },
+                                [](const Context&) { SnapViewScale(ReadRealLine()); }),
+                          OutsideSnapshots));
+  f.push_back(Value(">WINDOW_POSITION",
+                    [](const Context&) { WriteReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]); },
+                    [](const Context&) {
+                      ReadReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]);
+                      PendingOffset = {0, 0, 0};
+                      if (RunningEditorMode() == 2) ViewCentreFieldsRequest = 3;
+                    }));
+  f.push_back(WrittenWhen(Value(">RESOLUTION", [](const Context&) { WriteIntPairLine(RenderWidth, RenderHeight); },
+                                [](const Context&) {
+                                  std::int32_t width = 0, height = 0;
+                                  ReadIntPairLine(width, height);
+                                  RenderWidth = Word(width, MinImageSide, MaxImageWidth);
+                                  RenderHeight = Word(height, MinImageSide, MaxImageHeight);
+                                }),
+                          OutsideSnapshots));
+  f.push_back(Value(">COORDMAPPING", [](const Context&) { WriteRealLine(CoordMapping); },
+                    [](const Context&) {
+                      CoordMapping = std::clamp(ReadRealLine(), MinCoordMapping, MaxCoordMapping);
+                    }));
+  f.push_back(ClampedInt(">PTLFMAX", &MaxParticles3D, MinParticleLimit, MaxParticleLimit));
+  f.push_back(ClampedInt(">PTL2DMAX", &MaxParticles2D, MinParticleLimit, MaxParticleLimit));
+  AddRenderSettings(f);
+  f.push_back(Clamped(">ANM_FRAME_NO", &LastFrame, 1, 9999));
+  f.push_back(Value(">ANM_FRAME_POINTER", [](const Context&) { WriteIntLine(CurrentFrame); },
+                    [](const Context&) { FileCurrentFrame = ReadIntLine(); }));
+  f.push_back(WrittenWhen(Value(">ANM_FRAME_ANMP", [](const Context&) { WriteIntLine(ReturnFrame); },
+                                [](const Context&) { ReturnFrame = ReadIntLine(); }),
+                          [](const Context&) { return CurrentFrame == 0; }));
+  f.push_back(Int<std::int32_t>(">ANM_START_FRAME", &RenderStartFrame, [] { return std::max(ReadIntLine(), 1); }));
+  f.push_back(Int<std::int32_t>(">ANM_END_FRAME", &RenderEndFrame, [] { return std::max(ReadIntLine(), 1); }));
+  f.push_back(Clamped(">ANM_FRAMESPERSECOND", &FramesPerSecond, 1, 50));
+  f.push_back(SwitchField(">ANM_MOTIONBLUR_ON", &MotionBlurOn));
+  f.push_back(Clamped(">ANM_MOTIONBLUR_FRAMES", &MotionBlurFrames, 1, MaxMotionBlurFrames));
+  f.push_back(Clamped(">ANM_MOTIONBLUR_INBETWEENS", &MotionBlurSteps, 0, MaxMotionBlurSteps));
+
+  // Tags of older files, read only: the background's star-field switch
+  // and the volumetric light's settings of before 11.08.
+  f.push_back(ReadOnlyField(">STARFIELD_ON", [](const Context&) { BackgroundSettings.StarsOn = 1; }));
+  f.push_back(ReadOnlyField(">VOLUMETRICSPOTLIGHT_REFLECTION",
+                            [](const Context&) { VolumetricReflection = ReadRealLine(); }));
+  f.push_back(ReadOnlyField(">VOLUMETRICSPOTLIGHT_ITERATION", [](const Context&) {
+    VolumetricQuality = Word(std::max(ReadIntLine(), 80), 1, 32767);
+  }));
+  return f;
+}
+
+const BlockFieldTable& Fields() {
+  static const BlockFieldTable table(MakeFields());
+  return table;
+}
+
 }  // namespace
 
 void WriteSettingsBlock(int mode) {
   WriteTextLine(">SETTING");
-  if (UndoMode) WriteIntTag(">UOSELM", SelectionMode);
-  WriteIntTag(">OBJECT_GROUP", CurrentObjectGroup);
-  if (!UndoMode) WriteRealTag(">WINDOW_SCALE", ViewScale);
-  WriteTextLine(">WINDOW_POSITION");
-  WriteReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]);
-  if (!UndoMode) {
-    WriteTextLine(">RESOLUTION");
-    WriteIntPairLine(RenderWidth, RenderHeight);
-  }
-  WriteRealTag(">COORDMAPPING", CoordMapping);
-  WriteIntTag(">PTLFMAX", MaxParticles3D);
-  WriteIntTag(">PTL2DMAX", MaxParticles2D);
-  if (!UndoMode) {
-    WriteIntTag(">PROSCAN", RenderScanMode);
-    WriteFlagTag(">SHADOW_ON", ShadowsOn);
-    WriteFlagTag(">SOFTSHADOW_ON", SoftShadowsOn);
-    WriteFlagTag(">REFLECTION_ON", ReflectionOn);
-    WriteIntTag(">REFLECTION_DEPTH", ReflectionDepth);
-    WriteFlagTag(">TRANSPARENT_ON", TransparencyOn);
-    WriteIntTag(">TRANSPARENT_DEPTH", TransparencyDepth);
-    WriteFlagTag(">ANTIALIAS_ON", AntiAliasOn);
-    WriteIntTag(">ANTIALIAS_DEPTH", AntiAliasDepth);
-    WriteRealTag(">ANTIALIAS_THRESHOLD", AntiAliasThreshold);
-    WriteIntTag(">RFIELDF", FieldsInRenderWindowOn);
-    WriteIntTag(">RFIELDSC", FieldsInViewportOn);
-    WriteIntTag(">FIELDDOM", FieldDominance);
-    WriteIntTag(">RALPHACH", AlphaChannelOn);
-    WriteIntTag(">RDEPTHCH", DepthChannelOn);
-    WriteIntTag(">RANMCH", AnimationChannelsOn);
-    WriteIntTag(">ISPHOTONMAP", PhotonMapOn);
-    WriteIntTag(">ISPHMAPSTAT", PhotonMapStatic);
-    WriteIntTag(">PHMAPILLUM", PhotonIlluminationOn);
-    WriteIntTag(">ISPHMAPCAUSTIC", CausticMapOn);
-    WriteIntTag(">PHMAPPOOLNO", PhotonGatherCount);
-    WriteIntTag(">CPHMAPPOOLNO", CausticGatherCount);
-    WriteFlagTag(">VOLUMETRICSPOTLIGHT_ON", VolumetricLightOn);
-    WriteIntTag(">VSS", VolumetricShadowsOn);
-    WriteIntTag(">VSQ", VolumetricQuality);
-    WriteFlagTag(">DEPTH_OF_FOCUS_ON", DepthOfFieldOn);
-    WriteIntTag(">DEPTH_OF_FOCUS", RoundToInt32(DepthOfField));
-    WriteRealTag(">DEPTH_OF_FOCUS_RANGE", DepthOfFieldRange);
-    if (DepthOfFieldAnim != 0 && DepthOfFieldObject != 0) {
-      const int saved = MapObjectToSavedNumber(mode, DepthOfFieldObject);
-      if (saved != 0) {
-        WriteTextLine(">DEPTH_OF_FOCUS_ANIM_ON");
-        WriteIntTag(">DEPTH_OF_FOCUS_OBJECT", saved);
-      }
-    }
-    WriteFlagTag(">SPARKLE_ON", SparkleOn);
-    WriteIntTag(">SPARKLE_HEIGHT", SparkleSize);
-    WriteRealTag(">SPARKLE_THRESHOLD", SparkleThreshold);
-    WriteFlagTag(">LENSREFLECTION_ON", LensFlaresOn);
-    WriteFlagTag(">PARTICLESYSTEM_ON", ParticleSystemOn);
-    WriteFlagTag(">OBINTERPOL_ON", SmoothShadingOn);
-    WriteFlagTag(">OBSHINE_ON", HighlightsOn);
-    WriteFlagTag(">OBTEXTURE_ON", TexturesOn);
-    WriteFlagTag(">OBJECT_HALO_ON", ObjectHaloOn);
-    WriteFlagTag(">RENDERBONE_ON", RenderBonesOn);
-    WriteTextLine(">EXTRUDE_BITMAP");
-    WriteTextLine(ExtrudeBitmap);
-  }
-  WriteIntTag(">ANM_FRAME_NO", LastFrame);
-  WriteIntTag(">ANM_FRAME_POINTER", CurrentFrame);
-  if (CurrentFrame == 0) WriteIntTag(">ANM_FRAME_ANMP", ReturnFrame);
-  WriteIntTag(">ANM_START_FRAME", RenderStartFrame);
-  WriteIntTag(">ANM_END_FRAME", RenderEndFrame);
-  WriteIntTag(">ANM_FRAMESPERSECOND", FramesPerSecond);
-  WriteFlagTag(">ANM_MOTIONBLUR_ON", MotionBlurOn);
-  WriteIntTag(">ANM_MOTIONBLUR_FRAMES", MotionBlurFrames);
-  WriteIntTag(">ANM_MOTIONBLUR_INBETWEENS", MotionBlurSteps);
-  WriteTextLine(">END_SETTING");
+  Fields().Write({mode, 0});
+  WriteTextLine(EndTag);
 }
 
 void ReadSettingsBlock() {
@@ -196,117 +278,13 @@ void ReadSettingsBlock() {
   for (;;) {
     const std::int64_t at = DataFileTell();
     const std::string tag = ReadNextTag();
-    if (tag == ">END_SETTING") return;
-    // Older files have no end tag: the first object or the end of the
-    // file closes the block and is left for the project's tag loop.
-    if (tag == ">EOF" || tag.rfind(">BEGIN_OBJECT", 0) == 0) {
+    if (tag == EndTag) return;
+    if (ClosesBlockUnread(tag)) {
       DataFileSeek(at);
       return;
     }
-    if (std::int16_t* flag = FlagOfTag(tag)) {
-      *flag = 1;
-    } else if (tag == ">UOSELM") {
-      FileSelectionMode = ReadWordLine();
-    } else if (tag == ">OBJECT_GROUP") {
-      CurrentObjectGroup = Word(ReadIntLine(), 1, ObjectGroupCount);
-      SetComboSelection = CurrentObjectGroup - 1;
-    } else if (tag == ">WINDOW_SCALE") {
-      SnapViewScale(ReadRealLine());
-    } else if (tag == ">WINDOW_POSITION") {
-      ReadReal3Line(ViewCentre[0], ViewCentre[1], ViewCentre[2]);
-      PendingOffset = {0, 0, 0};
-      if (RunningEditorMode() == 2) ViewCentreFieldsRequest = 3;
-    } else if (tag == ">RESOLUTION") {
-      std::int32_t width = 0, height = 0;
-      ReadIntPairLine(width, height);
-      RenderWidth = Word(width, MinImageSide, MaxImageWidth);
-      RenderHeight = Word(height, MinImageSide, MaxImageHeight);
-    } else if (tag == ">COORDMAPPING") {
-      CoordMapping = std::clamp(ReadRealLine(), MinCoordMapping, MaxCoordMapping);
-    } else if (tag == ">PTLFMAX") {
-      MaxParticles3D = std::clamp(ReadIntLine(), MinParticleLimit, MaxParticleLimit);
-    } else if (tag == ">PTL2DMAX") {
-      MaxParticles2D = std::clamp(ReadIntLine(), MinParticleLimit, MaxParticleLimit);
-    } else if (tag == ">PROSCAN") {
-      RenderScanMode = ReadWordLine();
-    } else if (tag == ">REFLECTION_DEPTH") {
-      ReflectionDepth = Word(ReadIntLine(), 1, MaxTraceDepth);
-    } else if (tag == ">TRANSPARENT_DEPTH") {
-      TransparencyDepth = Word(ReadIntLine(), 1, MaxTraceDepth);
-    } else if (tag == ">ANTIALIAS_DEPTH") {
-      const std::int32_t depth = ReadIntLine();
-      AntiAliasDepth = depth < 0 ? std::int16_t(-1) : Word(depth, 1, MaxAntiAliasDepth);
-    } else if (tag == ">ANTIALIAS_THRESHOLD") {
-      AntiAliasThreshold = ReadRealLine();
-    } else if (tag == ">RFIELDF") {
-      FieldsInRenderWindowOn = ReadWordLine();
-    } else if (tag == ">RFIELDSC") {
-      FieldsInViewportOn = ReadWordLine();
-    } else if (tag == ">FIELDDOM") {
-      // The field order picks rows 0 or 1 first.
-      FieldDominance = Word(ReadIntLine(), 0, 1);
-    } else if (tag == ">RALPHACH") {
-      AlphaChannelOn = ReadIntLine();
-    } else if (tag == ">RDEPTHCH") {
-      DepthChannelOn = ReadIntLine();
-    } else if (tag == ">RANMCH") {
-      AnimationChannelsOn = ReadIntLine();
-    } else if (tag == ">ISPHOTONMAP") {
-      PhotonMapOn = ReadWordLine();
-    } else if (tag == ">ISPHMAPSTAT") {
-      PhotonMapStatic = ReadWordLine();
-    } else if (tag == ">PHMAPILLUM") {
-      PhotonIlluminationOn = ReadWordLine();
-    } else if (tag == ">ISPHMAPCAUSTIC") {
-      CausticMapOn = ReadWordLine();
-    } else if (tag == ">PHMAPPOOLNO") {
-      PhotonGatherCount = std::clamp(ReadIntLine(), MinGatherCount, MaxGatherCount);
-    } else if (tag == ">CPHMAPPOOLNO") {
-      CausticGatherCount = std::clamp(ReadIntLine(), MinGatherCount, MaxGatherCount);
-    } else if (tag == ">VSS") {
-      VolumetricShadowsOn = ReadWordLine();
-    } else if (tag == ">VSQ") {
-      VolumetricQuality = Word(ReadIntLine(), 1, 32767);
-    } else if (tag == ">VOLUMETRICSPOTLIGHT_REFLECTION") {
-      VolumetricReflection = ReadRealLine();
-    } else if (tag == ">VOLUMETRICSPOTLIGHT_ITERATION") {
-      VolumetricQuality = Word(std::max(ReadIntLine(), 80), 1, 32767);
-    } else if (tag == ">DEPTH_OF_FOCUS") {
-      DepthOfField = ReadIntLine();
-    } else if (tag == ">DEPTH_OF_FOCUS_RANGE") {
-      DepthOfFieldRange = ReadRealLine();
-    } else if (tag == ">DEPTH_OF_FOCUS_OBJECT") {
-      // The saved number: the reader numbers loaded objects by their saved
-      // position, and the post-load check drops one that does not exist.
-      DepthOfFieldObject = ReadWordLine();
-    } else if (tag == ">SPARKLE_HEIGHT") {
-      SparkleSize = ReadWordLine();
-    } else if (tag == ">SPARKLE_THRESHOLD") {
-      SparkleThreshold = ReadRealLine();
-    } else if (tag == ">EXTRUDE_BITMAP") {
-      // The name is joined to the image folders: a file must not steer it
-      // to another folder, so only the bare name is taken.
-      const std::string name = FileNameOf(ReadTextLine());
-      if (!name.empty() && name != "." && name != "..") ExtrudeBitmap = name;
-    } else if (tag == ">ANM_FRAME_NO") {
-      LastFrame = Word(ReadIntLine(), 1, 9999);
-    } else if (tag == ">ANM_FRAME_POINTER") {
-      FileCurrentFrame = ReadIntLine();
-    } else if (tag == ">ANM_FRAME_ANMP") {
-      ReturnFrame = ReadIntLine();
-    } else if (tag == ">ANM_START_FRAME") {
-      RenderStartFrame = std::max(ReadIntLine(), 1);
-    } else if (tag == ">ANM_END_FRAME") {
-      RenderEndFrame = std::max(ReadIntLine(), 1);
-    } else if (tag == ">ANM_FRAMESPERSECOND") {
-      FramesPerSecond = Word(ReadIntLine(), 1, 50);
-    } else if (tag == ">ANM_MOTIONBLUR_FRAMES") {
-      MotionBlurFrames = Word(ReadIntLine(), 1, MaxMotionBlurFrames);
-    } else if (tag == ">ANM_MOTIONBLUR_INBETWEENS") {
-      MotionBlurSteps = Word(ReadIntLine(), 0, MaxMotionBlurSteps);
-    } else if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) {
-      SkipTypedBlock(type);
-    }
+    if (Fields().Read(tag, {})) continue;
+    if (const BlockType type = BlockTypeOfLine(tag); type != BlockType::None) SkipTypedBlock(type);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "animation/keys.h"
+#include "persist/file_checks.h"
 #include "persist/project_library.h"
 #include "persist/project_paths.h"
 #include "persist/tagged_text.h"
@@ -169,14 +170,7 @@ void SaveSettingsFile(int mode) {
   // every line is written: a full disk keeps the previous settings.
   if (OpenDataFileForWriting(SettingsFile)) {
     WriteSettingsLines(mode);
-    if (!CommitDataFile()) {
-      if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
-        ReportDiskSpaceExhausted();
-        LastErrorCode = 0;
-      } else {
-        ReportFileError();
-      }
-    }
+    CommitDataFileOrReport();
   }
   CloseDataFile(1);
   UndoMode = undoMode;

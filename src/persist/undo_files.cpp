@@ -89,10 +89,14 @@ void WriteUndoSideFile(const char* magic, Content content) {
   content();
   WriteTextLine(">EOF");
   const std::int64_t written = DataBytesWritten();
-  if (CommitDataFile(false) && written > 0) {
+  if (!CommitDataFileOrReport(false)) {
+    UndoStepFailed = 255;
+  } else if (written > 0) {
     LastUndoFileSize = std::int32_t(std::min<std::int64_t>(written, 2147483647));
   } else {
-    ReportFailedWrite();
+    // Nothing reached the step's file: it is no state to return to.
+    ReportRefusedWrite();
+    UndoStepFailed = 255;
   }
   CloseDataFile(1);
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 #include <unistd.h>
 
@@ -107,6 +109,65 @@ TEST_F(FileChecks, ATightDiskIsMeasuredAgainAfterTheWait) {
     });
     EXPECT_EQ(GetWriteBudget(path), c.budget) << c.figures[0];
     EXPECT_EQ(looks, c.looks) << c.figures[0];
+  }
+}
+
+// A write that does not reach the disk keeps the old file and says why:
+// a full disk by its message, any other failure (here the target is a
+// folder, so the finished file cannot take its place) by the file-error
+// message. The save is over, so no stop code is left behind.
+TEST_F(FileChecks, ACommitThatFailsKeepsTheOldFileAndSaysWhy) {
+  const std::string diskFull = "There is not enough free disk space to write the file!|";
+  const std::string fileError = "|A file error occurred: the file could not be opened.|||";
+  struct Case {
+    const char* name;
+    std::int64_t faultAfter;  // bytes before the disk is full; -1 never
+    bool targetIsFolder;
+    bool committed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"written", -1, false, true, ""},
+      {"disk full", 0, false, false, diskFull},
+      {"no room to replace", -1, true, false, fileError},
+  };
+  int targets = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_ + c.name;
+    if (c.targetIsFolder) {
+      std::filesystem::create_directory(path);
+    } else {
+      std::ofstream(path, std::ios::binary) << "old";
+      ++targets;
+    }
+    AlertQueueCount = 0;
+    LastErrorCode = 7;
+    WriteErrorFlag = 0;
+    WriteBudget = std::int64_t(1) << 30;
+    SetWriteFaultForTests(c.faultAfter);
+    ASSERT_TRUE(OpenDataFileForWriting(path));
+    WriteTextLine("new");
+    EXPECT_EQ(CommitDataFileOrReport(), c.committed);
+    CloseDataFile(1);
+    SetWriteFaultForTests(-1);
+    if (c.message.empty()) {
+      EXPECT_EQ(AlertQueueCount, 0);
+      EXPECT_EQ(LastErrorCode, 7u);
+    } else {
+      ASSERT_EQ(AlertQueueCount, 1);
+      EXPECT_EQ(AlertQueue[1], c.message);
+      EXPECT_EQ(LastErrorCode, 0u);
+    }
+    if (!c.targetIsFolder) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(bytes, c.committed ? std::string("new\n\r") : std::string("old"));
+    }
+    // No temporary file is left beside the target.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) files += entry.is_regular_file();
+    EXPECT_EQ(files, targets);
   }
 }
 

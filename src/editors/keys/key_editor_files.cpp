@@ -59,15 +59,6 @@ void DeleteEditorFile(const std::string& path, std::string_view prefix) {
   if (IsEditorFile(path, prefix)) DeleteFile(path);
 }
 
-void ReportWriteFailure() {
-  if (WriteFailure == WriteFailureBudget || WriteFailure == WriteFailureDiskFull) {
-    ReportDiskSpaceExhausted();
-    LastErrorCode = 0;
-  } else {
-    ReportFileError();
-  }
-}
-
 // Writes the file through the content writer; false (file deleted) when
 // the path is refused or any line could not be written.
 template <typename Content>
@@ -87,8 +78,7 @@ bool WriteEditorFile(const std::string& path, std::string_view prefix, const cha
   WriteTextLine(DateText());
   content();
   WriteTextLine(">EOF");
-  const bool ok = CommitDataFile();
-  if (!ok) ReportWriteFailure();
+  const bool ok = CommitDataFileOrReport();
   CloseDataFile(1);
   if (!ok) DeleteEditorFile(path, prefix);
   return ok;
