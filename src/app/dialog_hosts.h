@@ -21,9 +21,10 @@
 // clears it: closing a nested dialog by its close box ends that dialog
 // alone, never the one below it.
 //
-// The globals are header-only, so the Qt-free dialogs of the other
-// subsystems read and set them without linking the application. Main thread
-// only.
+// app/ is the top layer, so only the application's own files include this
+// header. A dialog of any lower folder reaches the hosts through its
+// folder's hook table (open, run the loop, close), which the application's
+// start-up fills. Main thread only.
 //
 // Contents: hosts and ids / close requests / layout rectangles / event subs
 // / the protocol

@@ -20,7 +20,7 @@
 #include "persist/file_checks.h"
 #include "persist/file_commands.h"
 #include "persist/project_file.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/scene_reset.h"
 #include "persist/undo.h"
 #include "platform/dialogs.h"

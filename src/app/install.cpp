@@ -29,6 +29,7 @@
 #include "app/redraw.h"
 #include "app/viewport_events.h"
 #include "core/hooks.h"
+#include "core/install.h"
 #include "core/objects.h"
 #include "edit/edit_mode.h"
 #include "edit/hooks.h"
@@ -184,16 +185,16 @@ std::string AskImageSavePath(int owner, const std::string& title, int depth) {
 }  // namespace
 
 void InstallAppHooks() {
-  Hooks.SetAllViewportRedrawFlags = SetAllViewportRedrawFlags;
-  Hooks.SetAxisViewportRedrawFlags = SetAxisViewportRedrawFlags;
-  Hooks.RedrawAllViewports = RedrawAllViewports;
-  Hooks.PostPaintToShadedViewports = PostPaintToShadedViewports;
-  Hooks.RefreshRunningMode = RefreshRunningMode;
-  Hooks.BoneModeRunning = [] { return EditorMode == ModeBones; };
-  Hooks.KeepActiveObject = [] {
+  CoreHookTable.SetAllViewportRedrawFlags = SetAllViewportRedrawFlags;
+  CoreHookTable.SetAxisViewportRedrawFlags = SetAxisViewportRedrawFlags;
+  CoreHookTable.RedrawAllViewports = RedrawAllViewports;
+  CoreHookTable.PostPaintToShadedViewports = PostPaintToShadedViewports;
+  CoreHookTable.RefreshRunningMode = RefreshRunningMode;
+  CoreHookTable.BoneModeRunning = [] { return EditorMode == ModeBones; };
+  CoreHookTable.KeepActiveObject = [] {
     return EditorMode == ModeBones || (EditorMode == 1 && KinematicsMode == 2 && LayerEditing == 0);
   };
-  Hooks.GroupSelectionRule = GroupSelectionRule;
+  CoreHookTable.GroupSelectionRule = GroupSelectionRule;
   UiHookTable.editorMode = CurrentEditorMode;
   UiHookTable.focusedViewportWindow = CurrentViewportWindow;
   UiHookTable.runModeLoop = RunFrameModeLoop;
@@ -265,17 +266,17 @@ void InstallAppHooks() {
   };
   LandscapeHookTable.takeCloseRequest = [] { return TakeDialogCloseRequest(DialogHostWindow); };
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
-  GeneratorHooks.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
-  GeneratorHooks.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
-  GeneratorHooks.fitObjectsToWindow = FitObjectsToWindow;
-  GeneratorHooks.dialogPass = [](int host) {
+  GeneratorsHookTable.takeCloseRequest = [](int host) { return TakeDialogCloseRequest(host); };
+  GeneratorsHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  GeneratorsHookTable.fitObjectsToWindow = FitObjectsToWindow;
+  GeneratorsHookTable.dialogPass = [](int host) {
     if (DialogLoopPassHook) DialogLoopPassHook(host);
   };
-  GeneratorHooks.profileViewportArea = [](int* left, int* top, int* width, int* height) {
+  GeneratorsHookTable.profileViewportArea = [](int* left, int* top, int* width, int* height) {
     GetViewportArea(left, top, width, height);
     *width += SidePanelWidth;
   };
-  GeneratorHooks.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
+  GeneratorsHookTable.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
   EditHookTable.mainWindow = [] { return MainWindow; };
   EditHookTable.isNurbsControlPoint = [](int object, int point) { return IsNurbsControlPoint(object, point); };
   EditHookTable.tessellateNurbs = TessellateNurbsObject;
@@ -316,6 +317,7 @@ void InstallAppHooks() {
 }
 
 void InstallAllHooks() {
+  InstallCoreHooks();
   InstallUiHooks();
   InstallEnvironmentHooks();
   InstallMaterialsHooks();

@@ -21,7 +21,7 @@
 #include "edit/boolean_cut_pass.h"
 #include "edit/boolean_progress.h"
 #include "edit/move_selection.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "ui/reports.h"
 
 namespace hv {

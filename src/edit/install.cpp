@@ -37,7 +37,7 @@ void ResetForRead() {
 }  // namespace
 
 void InstallEditHooks() {
-  Hooks.RunDeleteCommand = RunDeleteCommand;
+  CoreHookTable.RunDeleteCommand = RunDeleteCommand;
   ViewportHookTable.drawEditOverlays = DrawEditOverlays;
   PersistHookTable.toolsOnMaterialLayer = [] { return LayerEditing != 0; };
   AnimationHookTable.refreshSubdivision = RefreshSubdivisionAfterChange;

@@ -34,9 +34,9 @@ void CloseGeneratorDialog(int dialogId) {
 }
 
 bool EditorLoopPassEnd(int host, int helpContext) {
-  if (GeneratorHooks.dialogPass) GeneratorHooks.dialogPass(host);
-  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(helpContext);
-  if (GeneratorHooks.takeCloseRequest && GeneratorHooks.takeCloseRequest(host)) return false;
+  if (GeneratorsHookTable.dialogPass) GeneratorsHookTable.dialogPass(host);
+  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorsHookTable.showHelp) GeneratorsHookTable.showHelp(helpContext);
+  if (GeneratorsHookTable.takeCloseRequest && GeneratorsHookTable.takeCloseRequest(host)) return false;
   return FormExists(host);
 }
 

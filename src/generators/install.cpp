@@ -14,7 +14,7 @@
 namespace hv {
 
 void InstallGeneratorsHooks() {
-  Hooks.NameSelectionGroup = NameSelectionGroup;
+  CoreHookTable.NameSelectionGroup = NameSelectionGroup;
   EditHookTable.buildBoneMesh = BuildBoneMesh;
   // Every keystroke in the text tool's text field redraws the preview.
   UiHookTable.textToolLiveText = [](const std::string& text) {

@@ -17,7 +17,7 @@
 #include "persist/project_file.h"
 #include "persist/project_library.h"
 #include "persist/project_paths.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/settings_file.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"

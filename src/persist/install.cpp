@@ -39,7 +39,7 @@ void ResetForProject() {
 }  // namespace
 
 void InstallPersistHooks() {
-  Hooks.PushUndoStep = PushUndoStep;
+  CoreHookTable.PushUndoStep = PushUndoStep;
   StateOwner owner;
   owner.Name = "persist";
   owner.ResetSlot = ClearReadFlags;

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "persist/project_blocks.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 
 namespace hv {
 

@@ -24,7 +24,7 @@
 #include "persist/persist_local.h"
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/tagged_text.h"
 #include "raytrace/texture_maps.h"
 #include "render/particles.h"

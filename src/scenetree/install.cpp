@@ -10,9 +10,9 @@
 namespace hv {
 
 void InstallSceneTreeHooks() {
-  Hooks.DrawHierarchyBox = DrawHierarchyBox;
-  Hooks.RefreshHierarchyBox = RefreshHierarchyBox;
-  Hooks.DropStaleLayerPick = [] { DropStaleLayerPick(); };
+  CoreHookTable.DrawHierarchyBox = DrawHierarchyBox;
+  CoreHookTable.RefreshHierarchyBox = RefreshHierarchyBox;
+  CoreHookTable.DropStaleLayerPick = [] { DropStaleLayerPick(); };
   StateOwner owner;
   owner.Name = "scenetree";
   // Rows go one by one while ObjectCount still counts the object, so that

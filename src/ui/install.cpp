@@ -28,10 +28,10 @@ void Report(CoreReport report) {
 }  // namespace
 
 void InstallUiHooks() {
-  Hooks.GeneralText = GeneralText;
-  Hooks.Report = Report;
-  Hooks.ClearLastError = [] { LastErrorCode = 0; };
-  Hooks.SetBusyPointer = [](bool busy) { SetMousePointer(busy ? PointerBusy : PointerNormal); };
+  CoreHookTable.GeneralText = GeneralText;
+  CoreHookTable.Report = Report;
+  CoreHookTable.ClearLastError = [] { LastErrorCode = 0; };
+  CoreHookTable.SetBusyPointer = [](bool busy) { SetMousePointer(busy ? PointerBusy : PointerNormal); };
 }
 
 }  // namespace hv

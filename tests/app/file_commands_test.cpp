@@ -22,7 +22,7 @@
 #include "persist/hooks.h"
 #include "persist/project_file.h"
 #include "persist/project_paths.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "platform/system.h"

@@ -19,7 +19,7 @@
 #include "app/install.h"
 #include "app/defaults.h"
 #include "app/startup.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/scene_reset.h"
 #include "persist/undo_history.h"
 #include "platform/dialogs.h"

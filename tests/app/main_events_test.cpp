@@ -17,7 +17,7 @@
 #include "frame_support.h"
 #include "persist/file_commands.h"
 #include "persist/project_file.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/scene_reset.h"
 #include "platform/system.h"
 #include "render/render_control.h"

@@ -13,7 +13,7 @@
 #include "frame_support.h"
 #include "generators/helper_object.h"
 #include "persist/project_file.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "persist/undo.h"

@@ -24,7 +24,7 @@
 #include "edit/subdivision_cache.h"
 #include "environment/lights.h"
 #include "materials/layers.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "persist/undo.h"

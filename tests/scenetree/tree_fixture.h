@@ -41,10 +41,10 @@ class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowing();
-    Hooks = CoreHooks{};
-    Hooks.PushUndoStep = [](const std::string& title) { UndoSteps.push_back(title); };
-    Hooks.GeneralText = [](int n) { return "text " + std::to_string(n); };
-    Hooks.IsAmbientOrParallelLight = [](int o) {
+    CoreHookTable = CoreHooks{};
+    CoreHookTable.PushUndoStep = [](const std::string& title) { UndoSteps.push_back(title); };
+    CoreHookTable.GeneralText = [](int n) { return "text " + std::to_string(n); };
+    CoreHookTable.IsAmbientOrParallelLight = [](int o) {
       return ObjectKind[std::size_t(o)] == KindLight &&
              (LightMode[std::size_t(o)] == LightAmbient || LightMode[std::size_t(o)] == LightParallel);
     };
@@ -71,7 +71,7 @@ class TreeTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearTree();
-    Hooks = CoreHooks{};
+    CoreHookTable = CoreHooks{};
     SceneTreeHookTable = SceneTreeHooks{};
     AusBoxFrame = 0;
     AusBoxVScroll = {};
