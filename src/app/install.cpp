@@ -30,6 +30,7 @@
 #include "app/viewport_events.h"
 #include "core/hooks.h"
 #include "core/install.h"
+#include "core/state_owners.h"
 #include "core/objects.h"
 #include "edit/edit_mode.h"
 #include "edit/hooks.h"
@@ -43,6 +44,7 @@
 #include "generators/nurbs.h"
 #include "generators/hooks.h"
 #include "landscape/hooks.h"
+#include "landscape/install.h"
 #include "materials/install.h"
 #include "persist/hooks.h"
 #include "persist/install.h"
@@ -67,6 +69,7 @@
 #include "ui/static_gadgets.h"
 #include "ui/install.h"
 #include "viewport/hooks.h"
+#include "viewport/install.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -180,6 +183,21 @@ void EnableMainMenuForRender(bool on) {
 std::string AskImageSavePath(int owner, const std::string& title, int depth) {
   ShowImageSaveDialog(owner, title, false, depth);
   return CurrentFilePath;
+}
+
+// A run starts in the edit mode with no mode change waiting, and with the
+// layouts' words at rest: nothing dragged, resized or suspended.
+void ResetForProgram() {
+  EditorMode = PreviousEditorMode = 1;
+  ModeChangeRequest = 0;
+  ViewportRelayoutFlag = UseStoredViewportSettings = PaintSuspended = 0;
+  PreviousViewportCount = 0;
+  ViewportSplitterDragging = SidePanelSplitterDragging = 0;
+  SplitterDragKind = 0;
+  SplitterDragDx = SplitterDragDy = 0;
+  ViewportsResized = 0;
+  MinCellWidth = 100;
+  MinCellHeight = 116;
 }
 
 }  // namespace
@@ -314,6 +332,10 @@ void InstallAppHooks() {
   };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
+  StateOwner owner;
+  owner.Name = "app";
+  owner.ResetForProgram = ResetForProgram;
+  RegisterStateOwner(owner);
 }
 
 void InstallAllHooks() {
@@ -324,12 +346,14 @@ void InstallAllHooks() {
   InstallSceneTreeHooks();
   InstallAnimationHooks();
   InstallRaytraceHooks();
+  InstallViewportHooks();
   // The texture maps look for their files in the image search folders.
   TextureSearchFolders = &BitmapPaths;
   InstallRenderHooks();
   InstallPersistHooks();
   InstallEditHooks();
   InstallGeneratorsHooks();
+  InstallLandscapeHooks();
   InstallAppHooks();
 }
 

@@ -6,6 +6,7 @@
 #include "core/state_owners.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
+#include "scenetree/side_panel_box.h"
 
 namespace hv {
 
@@ -19,6 +20,8 @@ void InstallSceneTreeHooks() {
   // the list renumbers exactly as the objects will.
   owner.ObjectLeaving = [](int object) { RemoveHierarchyRow(ListPositionOfObject(object)); };
   owner.ObjectPlaced = [](int) { AppendHierarchyRow(); };
+  // A run starts with the frame's smallest side panel.
+  owner.ResetForProgram = [] { SidePanelWidth = 0; };
   RegisterStateOwner(owner);
 }
 

@@ -1,7 +1,9 @@
-// The toolkit's entries of core's hook table (install.h).
+// The toolkit's state owner and its entries of core's hook table
+// (install.h).
 #include "ui/install.h"
 
 #include "core/hooks.h"
+#include "core/state_owners.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
 #include "ui/pointer.h"
@@ -25,6 +27,12 @@ void Report(CoreReport report) {
   }
 }
 
+// A run starts with no alert waiting and no error reported.
+void ResetForProgram() {
+  AlertQueueCount = 0;
+  LastErrorCode = 0;
+}
+
 }  // namespace
 
 void InstallUiHooks() {
@@ -32,6 +40,10 @@ void InstallUiHooks() {
   CoreHookTable.Report = Report;
   CoreHookTable.ClearLastError = [] { LastErrorCode = 0; };
   CoreHookTable.SetBusyPointer = [](bool busy) { SetMousePointer(busy ? PointerBusy : PointerNormal); };
+  StateOwner owner;
+  owner.Name = "ui";
+  owner.ResetForProgram = ResetForProgram;
+  RegisterStateOwner(owner);
 }
 
 }  // namespace hv

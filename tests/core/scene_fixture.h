@@ -65,13 +65,9 @@ class SceneTest : public ::testing::Test {
     GeometryKeepSpareRoom = 0;
     ::hv::ClearScene();
     ObjectCount = 0;
-    SelectionMode = 0;
-    EditorMode = 1;
     DuplicateMirrorMode = 0;
     ContextMenuObjectOnly = 0;
     ImportActive = PointEditActive = 0;
-    LastErrorCode = 0;
-    AlertQueueCount = 0;
     ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     SceneModified = 0;

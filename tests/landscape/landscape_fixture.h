@@ -17,6 +17,7 @@
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "platform/system.h"
+#include "core/state_owners.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
 
@@ -33,10 +34,8 @@ class LandscapeTest : public ::testing::Test {
     }
     char pattern[] = "/tmp/hv-landscape-XXXXXX";
     folder_ = std::string(mkdtemp(pattern)) + "/";
-    AlertQueueCount = 0;
+    ResetOwnersForProgram();
     ClearScene();
-    InitialiseLandscapeState();
-    ClearLandscapeUndoRing();
   }
   void TearDown() override {
     ClearLandscapeUndoRing();
