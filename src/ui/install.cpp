@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/state_owners.h"
 #include "ui/alerts.h"
+#include "ui/gadget_host.h"
 #include "ui/language.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"
@@ -27,10 +28,13 @@ void Report(CoreReport report) {
   }
 }
 
-// A run starts with no alert waiting and no error reported.
+// A run starts with no alert waiting, no error reported and no command
+// waiting for the mode loop.
 void ResetForProgram() {
   AlertQueueCount = 0;
   LastErrorCode = 0;
+  MenuCommandPending = MenuCommandFromMenuBar = 0;
+  PendingMenuCommandId = 0;
 }
 
 }  // namespace

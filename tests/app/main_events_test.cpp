@@ -42,16 +42,12 @@ class MainEventsTest : public test::FrameTest {
     ProjectName = "current.qzo";
     ProjectHasName = 255;
     RecentProjects = {};
-    EditorMode = ModeEditObjects;
     RenderBusy = 0;
     EditBoxActive = 0;
     SceneModified = 0;
-    MenuCommandPending = MenuCommandFromMenuBar = 0;
-    PendingMenuCommandId = 0;
     ClearRenderStop();
     DropRefreshRequest = 0;
     MainWindowReady = 0;
-    ViewportsResized = 0;
   }
   void TearDown() override {
     SetScreenColourBits(32);
