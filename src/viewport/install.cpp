@@ -26,6 +26,7 @@ void ResetForProgram() {
   CurrentViewport = 0;
   FocusedViewportWindow = 0;
   StoredViewportBlocks = 0;
+  ViewScale = 1.0;
   ViewportRedrawBits = ViewportReducedBits = ViewportWireframeBits = 0;
   ViewportReducedPending = 0;
   OpenGlOn = 0;
