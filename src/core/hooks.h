@@ -119,7 +119,9 @@ inline void CallRefreshRunningMode() {
   if (CoreHookTable.RefreshRunningMode) CoreHookTable.RefreshRunningMode();
 }
 inline bool CallBoneModeRunning() { return CoreHookTable.BoneModeRunning && CoreHookTable.BoneModeRunning(); }
-inline int CallGroupSelectionRule() { return CoreHookTable.GroupSelectionRule ? CoreHookTable.GroupSelectionRule() : 1; }
+inline int CallGroupSelectionRule() {
+  return CoreHookTable.GroupSelectionRule ? CoreHookTable.GroupSelectionRule() : 1;
+}
 inline void CallDrawHierarchyBox(int box) {
   if (CoreHookTable.DrawHierarchyBox) CoreHookTable.DrawHierarchyBox(box);
 }
@@ -150,11 +152,15 @@ inline void CallRunDeleteCommand() {
 inline void CallNameSelectionGroup(int object, int group, int points, int facets, bool made) {
   if (CoreHookTable.NameSelectionGroup) CoreHookTable.NameSelectionGroup(object, group, points, facets, made);
 }
-inline bool CallIsAmbientLight(int object) { return CoreHookTable.IsAmbientLight && CoreHookTable.IsAmbientLight(object); }
+inline bool CallIsAmbientLight(int object) {
+  return CoreHookTable.IsAmbientLight && CoreHookTable.IsAmbientLight(object);
+}
 inline bool CallIsAmbientOrParallelLight(int object) {
   return CoreHookTable.IsAmbientOrParallelLight && CoreHookTable.IsAmbientOrParallelLight(object);
 }
-inline std::string CallGeneralText(int n) { return CoreHookTable.GeneralText ? CoreHookTable.GeneralText(n) : std::string(); }
+inline std::string CallGeneralText(int n) {
+  return CoreHookTable.GeneralText ? CoreHookTable.GeneralText(n) : std::string();
+}
 inline void CallReport(CoreReport report) {
   if (CoreHookTable.Report) CoreHookTable.Report(report);
 }

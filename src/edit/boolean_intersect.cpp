@@ -15,13 +15,13 @@
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/geometry_shift.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "edit/boolean_classify.h"
 #include "edit/boolean_cut_pass.h"
 #include "edit/boolean_progress.h"
 #include "edit/move_selection.h"
-#include "core/requests.h"
 #include "ui/reports.h"
 
 namespace hv {

@@ -35,7 +35,8 @@ void CloseGeneratorDialog(int dialogId) {
 
 bool EditorLoopPassEnd(int host, int helpContext) {
   if (GeneratorsHookTable.dialogPass) GeneratorsHookTable.dialogPass(host);
-  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorsHookTable.showHelp) GeneratorsHookTable.showHelp(helpContext);
+  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorsHookTable.showHelp)
+    GeneratorsHookTable.showHelp(helpContext);
   if (GeneratorsHookTable.takeCloseRequest && GeneratorsHookTable.takeCloseRequest(host)) return false;
   return FormExists(host);
 }

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "persist/project_blocks.h"
 #include "core/requests.h"
+#include "persist/project_blocks.h"
 
 namespace hv {
 

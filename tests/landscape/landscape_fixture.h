@@ -12,12 +12,12 @@
 #include <string>
 
 #include "app/install.h"
+#include "core/state_owners.h"
 #include "landscape/landscape_file.h"
 #include "landscape/landscape_state.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "platform/system.h"
-#include "core/state_owners.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
 
