@@ -143,9 +143,11 @@ constexpr std::size_t SaveFileNameLimit = 160;
 std::string SaveFilePathFor(std::string_view target, std::uint64_t unique);
 // Removes the temporary files that killed saves left in `folder`: regular
 // files of this user only (never a link), with names exactly of the form
-// SaveFilePathFor gives, whose writer no longer runs on this host or that
-// were last modified more than `minimumAge` seconds ago (a writer on
-// another host, whose process cannot be asked). Returns how many went.
+// SaveFilePathFor gives. One written on this host goes at once when its
+// writer no longer runs (no process has its id, or the process of that id
+// started after the file was last written, so it only took the id over);
+// one of another host, whose process cannot be asked, goes once it was
+// last modified more than `minimumAge` seconds ago. Returns how many went.
 int RemoveOrphanSaveFiles(std::string_view folder, std::int64_t minimumAge = 3600);
 // Removes what killed saves left in the folder of `target`: the orphans of
 // RemoveOrphanSaveFiles, and the temporary files of `target` named as

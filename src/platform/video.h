@@ -38,7 +38,8 @@ struct AviCodecInfo {
 };
 
 // The compressors that this system's libraries have, uncompressed first
-// (it is always there).
+// (it is always there while FFmpeg's libraries load; without them the list
+// is empty and no writer opens). The first call loads the libraries.
 std::vector<AviCodecInfo> AviCodecs();
 // The record of a codec, or nullptr when this system lacks it.
 const AviCodecInfo* FindAviCodec(int codec);

@@ -1,10 +1,8 @@
 // The viewports' OpenGL calls (gl_draw.h).
 #include "viewport/gl_draw.h"
 
-#include <GL/gl.h>
-
-
 #include "core/scene.h"
+#include "platform/gl_calls.h"
 #include "platform/gl_context.h"
 #include "viewport/raster.h"
 #include "viewport/view_state.h"
@@ -20,22 +18,22 @@ std::uint8_t ReverseBits(std::uint8_t b) {
 }
 
 void SetScreenProjection(int width, int height, double nearValue, double farValue) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-0.5, width - 0.5, 0.5 - height, 0.5, nearValue, farValue);
-  glViewport(0, 0, width, height);
+  GlApi->glMatrixMode(GL_PROJECTION);
+  GlApi->glLoadIdentity();
+  GlApi->glOrtho(-0.5, width - 0.5, 0.5 - height, 0.5, nearValue, farValue);
+  GlApi->glViewport(0, 0, width, height);
 }
 
 }  // namespace
 
 void GlInitialiseState() {
-  glLineStipple(1, 0xCCCC);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  GlApi->glLineStipple(1, 0xCCCC);
+  GlApi->glMatrixMode(GL_MODELVIEW);
+  GlApi->glLoadIdentity();
 }
 
 void GlSetAxisProjection(int width, int height) {
-  glShadeModel(GL_FLAT);
+  GlApi->glShadeModel(GL_FLAT);
   // Vertex depths are world coordinates times DepthScale, so the range must
   // be scaled alike or GL would cut what the software path draws.
   const double range = double(WorldLimit) * DepthScale;
@@ -43,30 +41,30 @@ void GlSetAxisProjection(int width, int height) {
 }
 
 void GlSetCameraProjection(int width, int height) {
-  glShadeModel(GL_FLAT);
+  GlApi->glShadeModel(GL_FLAT);
   SetScreenProjection(width, height, 0, double(WorldLimit));
 }
 
 // Only the depth buffer: the colour GL shows comes from the bitmap when it
 // first draws.
-void GlClearDepth() { glClear(GL_DEPTH_BUFFER_BIT); }
+void GlClearDepth() { GlApi->glClear(GL_DEPTH_BUFFER_BIT); }
 
 void GlFillsBehindLines(bool on) {
   if (on) {
-    glPolygonOffset(1.0f, 4.0f);
-    glEnable(GL_POLYGON_OFFSET_FILL);
+    GlApi->glPolygonOffset(1.0f, 4.0f);
+    GlApi->glEnable(GL_POLYGON_OFFSET_FILL);
   } else {
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    GlApi->glDisable(GL_POLYGON_OFFSET_FILL);
   }
 }
 
-void GlDepthTest(bool on) { on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); }
+void GlDepthTest(bool on) { on ? GlApi->glEnable(GL_DEPTH_TEST) : GlApi->glDisable(GL_DEPTH_TEST); }
 
-void GlSmoothShading(bool on) { glShadeModel(on ? GL_SMOOTH : GL_FLAT); }
+void GlSmoothShading(bool on) { GlApi->glShadeModel(on ? GL_SMOOTH : GL_FLAT); }
 
 void GlPolygonStipple(int level) {
   if (level < 1 || level > 6) {
-    glDisable(GL_POLYGON_STIPPLE);
+    GlApi->glDisable(GL_POLYGON_STIPPLE);
     return;
   }
   // GL takes the rows from the bottom and each byte's bits from the most
@@ -76,68 +74,68 @@ void GlPolygonStipple(int level) {
   for (int k = 0; k < 32; ++k)
     for (int j = 0; j < 4; ++j)
       mask[4 * k + j] = ReverseBits(std::uint8_t(rows[31 - k] >> (8 * j)));
-  glPolygonStipple(mask);
-  glEnable(GL_POLYGON_STIPPLE);
+  GlApi->glPolygonStipple(mask);
+  GlApi->glEnable(GL_POLYGON_STIPPLE);
 }
 
-void GlLineStipple(bool on) { on ? glEnable(GL_LINE_STIPPLE) : glDisable(GL_LINE_STIPPLE); }
+void GlLineStipple(bool on) { on ? GlApi->glEnable(GL_LINE_STIPPLE) : GlApi->glDisable(GL_LINE_STIPPLE); }
 
-void GlPointSize(double size) { glPointSize(GLfloat(size)); }
+void GlPointSize(double size) { GlApi->glPointSize(GLfloat(size)); }
 
-void GlColour(double r, double g, double b) { glColor3d(r, g, b); }
+void GlColour(double r, double g, double b) { GlApi->glColor3d(r, g, b); }
 
 void GlBegin(GlPrimitive primitive) {
   PrepareGlDrawing();
   switch (primitive) {
-    case GlPrimitive::Lines: glBegin(GL_LINES); break;
-    case GlPrimitive::LineLoop: glBegin(GL_LINE_LOOP); break;
-    case GlPrimitive::Triangles: glBegin(GL_TRIANGLES); break;
-    case GlPrimitive::Polygon: glBegin(GL_POLYGON); break;
-    case GlPrimitive::Points: glBegin(GL_POINTS); break;
+    case GlPrimitive::Lines: GlApi->glBegin(GL_LINES); break;
+    case GlPrimitive::LineLoop: GlApi->glBegin(GL_LINE_LOOP); break;
+    case GlPrimitive::Triangles: GlApi->glBegin(GL_TRIANGLES); break;
+    case GlPrimitive::Polygon: GlApi->glBegin(GL_POLYGON); break;
+    case GlPrimitive::Points: GlApi->glBegin(GL_POINTS); break;
   }
 }
 
-void GlEnd() { glEnd(); }
+void GlEnd() { GlApi->glEnd(); }
 
-void GlVertex(std::int32_t x, std::int32_t y) { glVertex2i(x, y); }
+void GlVertex(std::int32_t x, std::int32_t y) { GlApi->glVertex2i(x, y); }
 
-void GlVertex(std::int32_t x, std::int32_t y, std::int32_t z) { glVertex3i(x, y, z); }
+void GlVertex(std::int32_t x, std::int32_t y, std::int32_t z) { GlApi->glVertex3i(x, y, z); }
 
 unsigned GlCreateTexture(const std::uint8_t* rgba, int width, int height) {
   if (rgba == nullptr || width <= 0 || height <= 0) return 0;
   GLuint name = 0;
-  glGenTextures(1, &name);
+  GlApi->glGenTextures(1, &name);
   if (name == 0) return 0;
-  glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GlApi->glBindTexture(GL_TEXTURE_2D, name);
+  GlApi->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  GlApi->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  GlApi->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  GlApi->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  GlApi->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  GlApi->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  GlApi->glBindTexture(GL_TEXTURE_2D, 0);
   return name;
 }
 
 void GlDeleteTexture(unsigned texture) {
   const GLuint name = texture;
-  if (name != 0) glDeleteTextures(1, &name);
+  if (name != 0) GlApi->glDeleteTextures(1, &name);
 }
 
 void GlTexturing(unsigned texture) {
   if (texture == 0) {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
+    GlApi->glDisable(GL_TEXTURE_2D);
+    GlApi->glDisable(GL_ALPHA_TEST);
     return;
   }
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_TEXTURE_2D);
-  glAlphaFunc(GL_GREATER, 0.5f);
-  glEnable(GL_ALPHA_TEST);
+  GlApi->glBindTexture(GL_TEXTURE_2D, texture);
+  GlApi->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  GlApi->glEnable(GL_TEXTURE_2D);
+  GlApi->glAlphaFunc(GL_GREATER, 0.5f);
+  GlApi->glEnable(GL_ALPHA_TEST);
 }
 
-void GlTexCoord(double s, double t, double q) { glTexCoord4d(s * q, t * q, 0, q); }
+void GlTexCoord(double s, double t, double q) { GlApi->glTexCoord4d(s * q, t * q, 0, q); }
 
 void GlSquare(std::int32_t x, std::int32_t y, std::int32_t half, std::int32_t z) {
   GlBegin(GlPrimitive::LineLoop);
@@ -150,6 +148,6 @@ void GlSquare(std::int32_t x, std::int32_t y, std::int32_t half, std::int32_t z)
 
 void GlFinishView() { FinishGlDrawing(); }
 
-int GlReadError() { return int(glGetError()); }
+int GlReadError() { return int(GlApi->glGetError()); }
 
 }  // namespace hv

@@ -15,14 +15,8 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/video/ffmpeg_calls.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
 
 namespace hv {
 
@@ -47,8 +41,9 @@ constexpr CodecRow CodecRows[] = {
 };
 
 const AVCodec* EncoderOf(const CodecRow& row) {
-  const AVCodec* codec = row.encoderName ? avcodec_find_encoder_by_name(row.encoderName) : nullptr;
-  return codec ? codec : avcodec_find_encoder(row.id);
+  if (Ffmpeg() == nullptr) return nullptr;
+  const AVCodec* codec = row.encoderName ? Ffmpeg()->avcodec_find_encoder_by_name(row.encoderName) : nullptr;
+  return codec ? codec : Ffmpeg()->avcodec_find_encoder(row.id);
 }
 
 const CodecRow* RowOf(int codec) {
@@ -161,16 +156,16 @@ std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
 }
 
 void Release(Writer* w, bool removeTemp) {
-  if (w->encoder) avcodec_free_context(&w->encoder);
-  if (w->frame) av_frame_free(&w->frame);
-  if (w->packet) av_packet_free(&w->packet);
-  if (w->scaler) sws_freeContext(w->scaler);
+  if (w->encoder) Ffmpeg()->avcodec_free_context(&w->encoder);
+  if (w->frame) Ffmpeg()->av_frame_free(&w->frame);
+  if (w->packet) Ffmpeg()->av_packet_free(&w->packet);
+  if (w->scaler) Ffmpeg()->sws_freeContext(w->scaler);
   w->scaler = nullptr;
-  if (w->format) avformat_free_context(w->format);
+  if (w->format) Ffmpeg()->avformat_free_context(w->format);
   w->format = nullptr;
   if (w->io) {
-    av_freep(&w->io->buffer);
-    avio_context_free(&w->io);
+    Ffmpeg()->av_freep(&w->io->buffer);
+    Ffmpeg()->avio_context_free(&w->io);
   }
   if (w->fd >= 0) close(w->fd);
   w->fd = -1;
@@ -203,13 +198,13 @@ int QualityScale(int quality) {
 
 bool Drain(Writer* w) {
   for (;;) {
-    const int r = avcodec_receive_packet(w->encoder, w->packet);
+    const int r = Ffmpeg()->avcodec_receive_packet(w->encoder, w->packet);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
     if (r < 0) return false;
-    av_packet_rescale_ts(w->packet, w->encoder->time_base, w->stream->time_base);
+    Ffmpeg()->av_packet_rescale_ts(w->packet, w->encoder->time_base, w->stream->time_base);
     w->packet->stream_index = w->stream->index;
-    const int written = av_interleaved_write_frame(w->format, w->packet);
-    av_packet_unref(w->packet);
+    const int written = Ffmpeg()->av_interleaved_write_frame(w->format, w->packet);
+    Ffmpeg()->av_packet_unref(w->packet);
     if (written < 0) return false;
   }
 }
@@ -254,7 +249,7 @@ void FillScaledFrame(Writer* w, const std::uint8_t* pixels) {
   }
   const std::uint8_t* planes[1] = {source};
   const int strides[1] = {ew * bpp};
-  sws_scale(w->scaler, planes, strides, 0, eh, w->frame->data, w->frame->linesize);
+  Ffmpeg()->sws_scale(w->scaler, planes, strides, 0, eh, w->frame->data, w->frame->linesize);
 }
 
 }  // namespace
@@ -268,8 +263,9 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
     return AviWriter(0);
   };
   if (error) *error = AviOk;
+  if (Ffmpeg() == nullptr) return fail(AviFormatRefused);
   // The encoders' statistics are no business of the program's output.
-  av_log_set_level(AV_LOG_ERROR);
+  Ffmpeg()->av_log_set_level(AV_LOG_ERROR);
   if (path.empty() || width <= 0 || height <= 0 || width > 32768 || height > 32768 ||
       (bitsPerPixel != 24 && bitsPerPixel != 8) || framesPerSecond <= 0 || framesPerSecond > 1000)
     return fail(AviBadParameters);
@@ -289,16 +285,16 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
   w->fd = CreateTempBeside(w->target, &w->temp);
   if (w->fd < 0) return fail(AviCannotOpen);
 
-  const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
-  if (avi == nullptr || avformat_alloc_output_context2(&w->format, avi, nullptr, nullptr) < 0) {
+  const AVOutputFormat* avi = Ffmpeg()->av_guess_format("avi", nullptr, nullptr);
+  if (avi == nullptr || Ffmpeg()->avformat_alloc_output_context2(&w->format, avi, nullptr, nullptr) < 0) {
     Release(w.get(), true);
     return fail(AviCannotOpen);
   }
   constexpr int IoBufferSize = 1 << 16;
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(IoBufferSize));
-  w->io = buffer ? avio_alloc_context(buffer, IoBufferSize, 1, w.get(), nullptr, WritePacket, SeekPacket) : nullptr;
+  auto* buffer = static_cast<std::uint8_t*>(Ffmpeg()->av_malloc(IoBufferSize));
+  w->io = buffer ? Ffmpeg()->avio_alloc_context(buffer, IoBufferSize, 1, w.get(), nullptr, WritePacket, SeekPacket) : nullptr;
   if (w->io == nullptr) {
-    av_free(buffer);
+    Ffmpeg()->av_free(buffer);
     Release(w.get(), true);
     return fail(AviCannotOpen);
   }
@@ -308,10 +304,10 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
 
   const AVPixelFormat pixelFormat = EncoderPixelFormat(options.codec, bitsPerPixel);
   const bool even = NeedsEvenSize(pixelFormat);
-  w->encoder = avcodec_alloc_context3(codec);
-  w->stream = avformat_new_stream(w->format, nullptr);
-  w->frame = av_frame_alloc();
-  w->packet = av_packet_alloc();
+  w->encoder = Ffmpeg()->avcodec_alloc_context3(codec);
+  w->stream = Ffmpeg()->avformat_new_stream(w->format, nullptr);
+  w->frame = Ffmpeg()->av_frame_alloc();
+  w->packet = Ffmpeg()->av_packet_alloc();
   if (!w->encoder || !w->stream || !w->frame || !w->packet) {
     Release(w.get(), true);
     return fail(AviCannotOpen);
@@ -329,7 +325,7 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
     e->bit_rate = std::int64_t(options.kbitsPerSecond) * 1000;
   } else if (row->quality) {
     if (options.codec == AviH264) {
-      av_opt_set_int(e->priv_data, "crf", 51 - (options.quality < 1 ? 1 : options.quality) * 41 / 100, 0);
+      Ffmpeg()->av_opt_set_int(e->priv_data, "crf", 51 - (options.quality < 1 ? 1 : options.quality) * 41 / 100, 0);
     } else {
       e->flags |= AV_CODEC_FLAG_QSCALE;
       e->global_quality = FF_QP2LAMBDA * QualityScale(options.quality);
@@ -337,7 +333,7 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
   }
   if (options.codec == AviMotionJpeg) e->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
   if (w->format->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(e, codec, nullptr) < 0 || avcodec_parameters_from_context(w->stream->codecpar, e) < 0) {
+  if (Ffmpeg()->avcodec_open2(e, codec, nullptr) < 0 || Ffmpeg()->avcodec_parameters_from_context(w->stream->codecpar, e) < 0) {
     Release(w.get(), true);
     return fail(AviFormatRefused);
   }
@@ -348,13 +344,13 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
   w->frame->format = pixelFormat;
   w->frame->width = e->width;
   w->frame->height = e->height;
-  if (av_frame_get_buffer(w->frame, 0) < 0) {
+  if (Ffmpeg()->av_frame_get_buffer(w->frame, 0) < 0) {
     Release(w.get(), true);
     return fail(AviCannotOpen);
   }
   if (options.codec != AviUncompressed) {
     const AVPixelFormat from = bitsPerPixel == 8 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
-    w->scaler = sws_getContext(e->width, e->height, from, e->width, e->height, pixelFormat, SWS_POINT, nullptr,
+    w->scaler = Ffmpeg()->sws_getContext(e->width, e->height, from, e->width, e->height, pixelFormat, SWS_POINT, nullptr,
                                nullptr, nullptr);
     if (w->scaler == nullptr) {
       Release(w.get(), true);
@@ -365,9 +361,9 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
   }
   // Classic bitmaps are stored bottom-up, as every player expects them.
   AVDictionary* muxerOptions = nullptr;
-  av_dict_set(&muxerOptions, "flipped_raw_rgb", "1", 0);
-  const int header = avformat_write_header(w->format, &muxerOptions);
-  av_dict_free(&muxerOptions);
+  Ffmpeg()->av_dict_set(&muxerOptions, "flipped_raw_rgb", "1", 0);
+  const int header = Ffmpeg()->avformat_write_header(w->format, &muxerOptions);
+  Ffmpeg()->av_dict_free(&muxerOptions);
   if (header < 0) {
     const int code = w->ioError != AviOk ? w->ioError : AviFormatRefused;
     Release(w.get(), true);
@@ -381,7 +377,7 @@ AviWriter OpenAviWriter(std::string_view path, int width, int height, int bitsPe
 bool WriteAviFrame(AviWriter handle, const std::uint8_t* pixels) {
   Writer* w = Find(handle);
   if (w == nullptr || w->failed || pixels == nullptr) return false;
-  if (av_frame_make_writable(w->frame) < 0) {
+  if (Ffmpeg()->av_frame_make_writable(w->frame) < 0) {
     w->failed = true;
     return false;
   }
@@ -390,7 +386,7 @@ bool WriteAviFrame(AviWriter handle, const std::uint8_t* pixels) {
   w->frame->pts = w->frames;
   w->frame->key_frame = 0;
   w->frame->pict_type = AV_PICTURE_TYPE_NONE;
-  if (avcodec_send_frame(w->encoder, w->frame) < 0 || !Drain(w) || w->ioError != AviOk) {
+  if (Ffmpeg()->avcodec_send_frame(w->encoder, w->frame) < 0 || !Drain(w) || w->ioError != AviOk) {
     w->failed = true;
     return false;
   }
@@ -413,9 +409,9 @@ bool FinishAviWriter(AviWriter handle, int* error) {
     return false;
   };
   if (w->failed) return fail(AviWriteFailed);
-  if (avcodec_send_frame(w->encoder, nullptr) < 0 || !Drain(w.get())) return fail(AviWriteFailed);
-  if (av_write_trailer(w->format) < 0) return fail(AviWriteFailed);
-  avio_flush(w->io);
+  if (Ffmpeg()->avcodec_send_frame(w->encoder, nullptr) < 0 || !Drain(w.get())) return fail(AviWriteFailed);
+  if (Ffmpeg()->av_write_trailer(w->format) < 0) return fail(AviWriteFailed);
+  Ffmpeg()->avio_flush(w->io);
   if (w->ioError != AviOk || w->io->error < 0) return fail(AviWriteFailed);
   if (fsync(w->fd) != 0 && errno != EINVAL) return fail(ErrorOfErrno(errno));
   struct stat old {};
