@@ -20,6 +20,7 @@
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "persist/hooks.h"
 #include "persist/object_block.h"
 #include "persist/persist_local.h"
@@ -41,6 +42,7 @@ class ProjectTest : public ::testing::Test {
  public:
   void SetUp() override {
     InstallAllHooks();
+    ResetOwnersForProgram();
     // A merge asks its options: closed at once, as a user who takes none
     // of the file's camera, background, grid planes or lights.
     PersistHookTable.runDialogHostLoop = [](int, int, bool (*)(int, int)) {};
@@ -54,7 +56,6 @@ class ProjectTest : public ::testing::Test {
     UndoMode = 0;
     ReplaceScene = 255;
     ReadingBackgroundPreset = 0;
-    AlertQueueCount = 0;
     UndoStepFailed = 0;
     ClearScene();
     CreateDefaultSceneObjects();

@@ -11,9 +11,11 @@
 
 #include "core/capacity.h"
 #include "core/hooks.h"
+#include "core/install.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "core/state_owners.h"
 #include "core/tree_rows.h"
 #include "environment/lights.h"
 #include "platform/controls.h"
@@ -26,6 +28,7 @@
 #include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/alerts.h"
+#include "ui/install.h"
 #include "ui/interface_scheme.h"
 
 namespace hv::testing {
@@ -41,6 +44,11 @@ class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowing();
+    // The owners below the tree reset the selection level and the alert
+    // queue; the hook entries are the fixture's own.
+    InstallCoreHooks();
+    InstallUiHooks();
+    ResetOwnersForProgram();
     CoreHookTable = CoreHooks{};
     CoreHookTable.PushUndoStep = [](const std::string& title) { UndoSteps.push_back(title); };
     CoreHookTable.GeneralText = [](int n) { return "text " + std::to_string(n); };
@@ -51,9 +59,6 @@ class TreeTest : public ::testing::Test {
     SceneTreeHookTable = SceneTreeHooks{};
     UndoSteps.clear();
     SceneModified = 0;
-    AlertQueueCount = 0;
-    SelectionMode = 0;
-    AnySubSelection = 0;
     CurrentObjectGroup = 1;
     GroupActiveObject = {};
     PickedGroupObject = PickedGroup = 0;
