@@ -1,5 +1,6 @@
-// What the scene model owns beyond its object slots: the mode words of the
-// selection and the camera's view turn, which a run starts with.
+// What the scene model owns beyond its object slots for a run: the mode
+// words of the selection and of duplicating, the camera's view turn and
+// the geometry tables' import and point-edit words.
 #pragma once
 
 namespace hv {

@@ -9,6 +9,7 @@
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
 #include "persist/undo.h"
 
 namespace hv {
@@ -47,6 +48,7 @@ void InstallPersistHooks() {
   owner.ResetForRead = ResetForRead;
   owner.ResetForProject = ResetForProject;
   owner.ResetForProgram = [] {
+    UndoMode = 0;
     ResetForRead();
     ResetForProject();
   };

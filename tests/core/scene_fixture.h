@@ -61,13 +61,8 @@ class SceneTest : public ::testing::Test {
   static void ClearScene() {
     InstallAllHooks();
     ResetOwnersForProgram();
-    UndoMode = 0;
-    GeometryKeepSpareRoom = 0;
     ::hv::ClearScene();
     ObjectCount = 0;
-    DuplicateMirrorMode = 0;
-    ContextMenuObjectOnly = 0;
-    ImportActive = PointEditActive = 0;
     ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     SceneModified = 0;
