@@ -81,10 +81,10 @@ void ResetForRead() {
 }  // namespace
 
 void InstallAnimationHooks() {
-  Hooks.EvaluateCurrentFrame = [] { StepCurrentFrame(0); };
-  Hooks.EvaluateLayerMaskTrack = EvaluateLayerMaskTrack;
-  Hooks.UpdateBoneSkinFlags = UpdateBoneSkinFlags;
-  Hooks.ComputeEffectiveWeights = ComputeEffectiveWeights;
+  CoreHookTable.EvaluateCurrentFrame = [] { StepCurrentFrame(0); };
+  CoreHookTable.EvaluateLayerMaskTrack = EvaluateLayerMaskTrack;
+  CoreHookTable.UpdateBoneSkinFlags = UpdateBoneSkinFlags;
+  CoreHookTable.ComputeEffectiveWeights = ComputeEffectiveWeights;
   StateOwner owner;
   owner.Name = "animation";
   owner.ReleaseSlot = ReleaseSlot;

@@ -23,9 +23,9 @@ namespace {
 constexpr int FrameUndoTitleLine = 59;
 
 void RefreshModeAndViewports() {
-  if (Hooks.SetAllViewportRedrawFlags) Hooks.SetAllViewportRedrawFlags(true);
+  if (CoreHookTable.SetAllViewportRedrawFlags) CoreHookTable.SetAllViewportRedrawFlags(true);
   CallRefreshRunningMode();
-  if (Hooks.RedrawAllViewports) Hooks.RedrawAllViewports();
+  if (CoreHookTable.RedrawAllViewports) CoreHookTable.RedrawAllViewports();
 }
 
 void ReleaseButton(int command) {

@@ -30,7 +30,9 @@
 #include "app/redraw.h"
 #include "app/viewport_events.h"
 #include "core/hooks.h"
+#include "core/install.h"
 #include "core/objects.h"
+#include "core/state_owners.h"
 #include "edit/edit_mode.h"
 #include "edit/hooks.h"
 #include "edit/install.h"
@@ -42,6 +44,7 @@
 #include "generators/new_object.h"
 #include "generators/hooks.h"
 #include "landscape/hooks.h"
+#include "landscape/install.h"
 #include "materials/install.h"
 #include "persist/hooks.h"
 #include "persist/install.h"
@@ -65,6 +68,7 @@
 #include "ui/static_gadgets.h"
 #include "ui/install.h"
 #include "viewport/hooks.h"
+#include "viewport/install.h"
 #include "viewport/viewport_records.h"
 #include "viewport/viewport_redraw.h"
 
@@ -180,19 +184,34 @@ std::string AskImageSavePath(int owner, const std::string& title, int depth) {
   return CurrentFilePath;
 }
 
+// A run starts in the edit mode with no mode change waiting, and with the
+// layouts' words at rest: nothing dragged, resized or suspended.
+void ResetForProgram() {
+  EditorMode = PreviousEditorMode = 1;
+  ModeChangeRequest = 0;
+  ViewportRelayoutFlag = UseStoredViewportSettings = PaintSuspended = 0;
+  PreviousViewportCount = 0;
+  ViewportSplitterDragging = SidePanelSplitterDragging = 0;
+  SplitterDragKind = 0;
+  SplitterDragDx = SplitterDragDy = 0;
+  ViewportsResized = 0;
+  MinCellWidth = 100;
+  MinCellHeight = 116;
+}
+
 }  // namespace
 
 void InstallAppHooks() {
-  Hooks.SetAllViewportRedrawFlags = SetAllViewportRedrawFlags;
-  Hooks.SetAxisViewportRedrawFlags = SetAxisViewportRedrawFlags;
-  Hooks.RedrawAllViewports = RedrawAllViewports;
-  Hooks.PostPaintToShadedViewports = PostPaintToShadedViewports;
-  Hooks.RefreshRunningMode = RefreshRunningMode;
-  Hooks.BoneModeRunning = [] { return EditorMode == ModeBones; };
-  Hooks.KeepActiveObject = [] {
+  CoreHookTable.SetAllViewportRedrawFlags = SetAllViewportRedrawFlags;
+  CoreHookTable.SetAxisViewportRedrawFlags = SetAxisViewportRedrawFlags;
+  CoreHookTable.RedrawAllViewports = RedrawAllViewports;
+  CoreHookTable.PostPaintToShadedViewports = PostPaintToShadedViewports;
+  CoreHookTable.RefreshRunningMode = RefreshRunningMode;
+  CoreHookTable.BoneModeRunning = [] { return EditorMode == ModeBones; };
+  CoreHookTable.KeepActiveObject = [] {
     return EditorMode == ModeBones || (EditorMode == 1 && KinematicsMode == 2 && LayerEditing == 0);
   };
-  Hooks.GroupSelectionRule = GroupSelectionRule;
+  CoreHookTable.GroupSelectionRule = GroupSelectionRule;
   UiHookTable.editorMode = CurrentEditorMode;
   UiHookTable.focusedViewportWindow = CurrentViewportWindow;
   UiHookTable.runModeLoop = RunFrameModeLoop;
@@ -238,13 +257,13 @@ void InstallAppHooks() {
     RenderImageHeight = height;
   };
   LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
-  GeneratorHooks.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
-  GeneratorHooks.fitObjectsToWindow = FitObjectsToWindow;
-  GeneratorHooks.profileViewportArea = [](int* left, int* top, int* width, int* height) {
+  GeneratorsHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
+  GeneratorsHookTable.fitObjectsToWindow = FitObjectsToWindow;
+  GeneratorsHookTable.profileViewportArea = [](int* left, int* top, int* width, int* height) {
     GetViewportArea(left, top, width, height);
     *width += SidePanelWidth;
   };
-  GeneratorHooks.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
+  GeneratorsHookTable.attachProfileViewportEvents = [](int control) { AttachProfileViewportEvents(control); };
   EditHookTable.mainWindow = [] { return MainWindow; };
   EditHookTable.toolColumnTop = [] { return int(ToolbarBandHeight); };
   EditHookTable.toolColumnWidth = [] { return int(ToolPanelWidth); };
@@ -273,9 +292,14 @@ void InstallAppHooks() {
   };
   InstallAnimationTreeHooks();
   InstallExchangeFileHooks();
+  StateOwner owner;
+  owner.Name = "app";
+  owner.ResetForProgram = ResetForProgram;
+  RegisterStateOwner(owner);
 }
 
 void InstallAllHooks() {
+  InstallCoreHooks();
   InstallUiHooks();
   InstallEnvironmentHooks();
   InstallMaterialsHooks();
@@ -283,12 +307,14 @@ void InstallAllHooks() {
   InstallSceneTreeHooks();
   InstallAnimationHooks();
   InstallRaytraceHooks();
+  InstallViewportHooks();
   // The texture maps look for their files in the image search folders.
   TextureSearchFolders = &BitmapPaths;
   InstallRenderHooks();
   InstallPersistHooks();
   InstallEditHooks();
   InstallGeneratorsHooks();
+  InstallLandscapeHooks();
   InstallAppHooks();
 }
 

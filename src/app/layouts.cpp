@@ -358,25 +358,6 @@ void AllocateViewportSurfaces(int n) {
   }
 }
 
-void FreeViewportSurfaces(int n) {
-  ViewportRecord& r = ViewportRecords[n];
-  if (r.Bitmap != 0) DeleteObject(r.Bitmap);
-  r.Bitmap = 0;
-  HeapFree(r.ColourBuffer);
-  HeapFree(r.DepthBuffer);
-  r.ColourBuffer = nullptr;
-  r.DepthBuffer = nullptr;
-}
-
-void FreeViewportPicture(int n) {
-  ViewportRecord& r = ViewportRecords[n];
-  if (r.PictureBitmap != 0) DeleteObject(r.PictureBitmap);
-  HeapFree(r.PictureRgb);
-  r.PictureBitmap = 0;
-  r.PictureRgb = nullptr;
-  r.PictureWidth = r.PictureHeight = 0;
-}
-
 bool LoadViewportPicture(int n) {
   ViewportRecord& r = ViewportRecords[n];
   FreeViewportPicture(n);

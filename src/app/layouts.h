@@ -107,14 +107,14 @@ void MoveViewport(int n, int x, int y, int width, int height);
 void DestroyViewport(int n);
 
 // Viewport n's drawing surfaces for its client size (a bitmap with OpenGL,
-// else colour and depth buffers), and their release.
+// else colour and depth buffers); FreeViewportSurfaces releases them
+// (viewport/viewport_records.h).
 void AllocateViewportSurfaces(int n);
-void FreeViewportSurfaces(int n);
 // Loads entry n of ViewportBitmapFile as the viewport's picture (a bitmap
 // with OpenGL, else an RGB block); a picture that cannot be loaded switches
 // the picture off (false).
+// FreeViewportPicture releases it (viewport/viewport_records.h).
 bool LoadViewportPicture(int n);
-void FreeViewportPicture(int n);
 
 // Re-places the existing viewports after a size change.
 void RelayoutViewports();

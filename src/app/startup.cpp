@@ -52,6 +52,7 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "raytrace/lattice_noise.h"
+#include "raytrace/ray_context.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
 #include "ui/alerts.h"
@@ -161,7 +162,9 @@ void CreateCriticalSections() {
   PhotonProjectionLock = std::make_unique<std::mutex>();
   PhotonStoreLock = std::make_unique<std::mutex>();
   PointVisibilityLock = std::make_unique<std::mutex>();
-  MultiThreadOn = RenderWorkerCount > 1 ? 255 : 0;
+  // The renderer's own switch: off with one worker, and cleared by the
+  // renderer for the rest of the run when a worker cannot be made.
+  Trace.MultiThreadOn = RenderWorkerCount > 1 ? 1 : 0;
   const int n = RenderWorkerCount;
   for (WorkerPool& pool : WorkerPools) {
     pool.Threads.assign(n + 1, 0);

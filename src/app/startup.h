@@ -35,9 +35,6 @@ namespace hv {
 inline std::string ProgramVersion = "12.01";
 // Processors of the machine (the platform's ProcessorCount() at start-up).
 inline std::int32_t SystemProcessorCount = 1;
-// 255 when more than one render thread runs; the renderer clears it for the
-// rest of the run when a thread cannot be made.
-inline std::uint8_t MultiThreadOn = 0;
 // 255 until the first pass of the edit mode has offered to restore the
 // activity log of a run that did not end normally.
 inline std::uint8_t StartupRestorePending = 0;

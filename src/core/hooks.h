@@ -96,73 +96,79 @@ struct CoreHooks {
   void (*SetBusyPointer)(bool busy) = nullptr;
 };
 
-inline CoreHooks Hooks;
+inline CoreHooks CoreHookTable;
 
 // ---- Calls -------------------------------------------------------------------
 
 inline void CallPushUndoStep(const std::string& title) {
-  if (Hooks.PushUndoStep) Hooks.PushUndoStep(title);
+  if (CoreHookTable.PushUndoStep) CoreHookTable.PushUndoStep(title);
 }
 inline void CallSetAllViewportRedrawFlags(bool on) {
-  if (Hooks.SetAllViewportRedrawFlags) Hooks.SetAllViewportRedrawFlags(on);
+  if (CoreHookTable.SetAllViewportRedrawFlags) CoreHookTable.SetAllViewportRedrawFlags(on);
 }
 inline void CallSetAxisViewportRedrawFlags(bool on) {
-  if (Hooks.SetAxisViewportRedrawFlags) Hooks.SetAxisViewportRedrawFlags(on);
+  if (CoreHookTable.SetAxisViewportRedrawFlags) CoreHookTable.SetAxisViewportRedrawFlags(on);
 }
 inline void CallRedrawAllViewports() {
-  if (Hooks.RedrawAllViewports) Hooks.RedrawAllViewports();
+  if (CoreHookTable.RedrawAllViewports) CoreHookTable.RedrawAllViewports();
 }
 inline void CallPostPaintToShadedViewports() {
-  if (Hooks.PostPaintToShadedViewports) Hooks.PostPaintToShadedViewports();
+  if (CoreHookTable.PostPaintToShadedViewports) CoreHookTable.PostPaintToShadedViewports();
 }
 inline void CallRefreshRunningMode() {
-  if (Hooks.RefreshRunningMode) Hooks.RefreshRunningMode();
+  if (CoreHookTable.RefreshRunningMode) CoreHookTable.RefreshRunningMode();
 }
-inline bool CallBoneModeRunning() { return Hooks.BoneModeRunning && Hooks.BoneModeRunning(); }
-inline int CallGroupSelectionRule() { return Hooks.GroupSelectionRule ? Hooks.GroupSelectionRule() : 1; }
+inline bool CallBoneModeRunning() { return CoreHookTable.BoneModeRunning && CoreHookTable.BoneModeRunning(); }
+inline int CallGroupSelectionRule() {
+  return CoreHookTable.GroupSelectionRule ? CoreHookTable.GroupSelectionRule() : 1;
+}
 inline void CallDrawHierarchyBox(int box) {
-  if (Hooks.DrawHierarchyBox) Hooks.DrawHierarchyBox(box);
+  if (CoreHookTable.DrawHierarchyBox) CoreHookTable.DrawHierarchyBox(box);
 }
 inline void CallRefreshHierarchyBox() {
-  if (Hooks.RefreshHierarchyBox) Hooks.RefreshHierarchyBox();
+  if (CoreHookTable.RefreshHierarchyBox) CoreHookTable.RefreshHierarchyBox();
 }
 inline void CallDropStaleLayerPick() {
-  if (Hooks.DropStaleLayerPick) Hooks.DropStaleLayerPick();
+  if (CoreHookTable.DropStaleLayerPick) CoreHookTable.DropStaleLayerPick();
 }
 inline void CallEvaluateCurrentFrame() {
-  if (Hooks.EvaluateCurrentFrame) Hooks.EvaluateCurrentFrame();
+  if (CoreHookTable.EvaluateCurrentFrame) CoreHookTable.EvaluateCurrentFrame();
 }
 inline void CallEvaluateLayerMaskTrack(int object) {
-  if (Hooks.EvaluateLayerMaskTrack) Hooks.EvaluateLayerMaskTrack(object);
+  if (CoreHookTable.EvaluateLayerMaskTrack) CoreHookTable.EvaluateLayerMaskTrack(object);
 }
 inline void CallUpdateBoneSkinFlags() {
-  if (Hooks.UpdateBoneSkinFlags) Hooks.UpdateBoneSkinFlags();
+  if (CoreHookTable.UpdateBoneSkinFlags) CoreHookTable.UpdateBoneSkinFlags();
 }
 inline void CallComputeEffectiveWeights(int skin) {
-  if (Hooks.ComputeEffectiveWeights) Hooks.ComputeEffectiveWeights(skin);
+  if (CoreHookTable.ComputeEffectiveWeights) CoreHookTable.ComputeEffectiveWeights(skin);
 }
 inline void CallLoadSceneTextureMaps() {
-  if (Hooks.LoadSceneTextureMaps) Hooks.LoadSceneTextureMaps();
+  if (CoreHookTable.LoadSceneTextureMaps) CoreHookTable.LoadSceneTextureMaps();
 }
 inline void CallRunDeleteCommand() {
-  if (Hooks.RunDeleteCommand) Hooks.RunDeleteCommand();
+  if (CoreHookTable.RunDeleteCommand) CoreHookTable.RunDeleteCommand();
 }
 inline void CallNameSelectionGroup(int object, int group, int points, int facets, bool made) {
-  if (Hooks.NameSelectionGroup) Hooks.NameSelectionGroup(object, group, points, facets, made);
+  if (CoreHookTable.NameSelectionGroup) CoreHookTable.NameSelectionGroup(object, group, points, facets, made);
 }
-inline bool CallIsAmbientLight(int object) { return Hooks.IsAmbientLight && Hooks.IsAmbientLight(object); }
+inline bool CallIsAmbientLight(int object) {
+  return CoreHookTable.IsAmbientLight && CoreHookTable.IsAmbientLight(object);
+}
 inline bool CallIsAmbientOrParallelLight(int object) {
-  return Hooks.IsAmbientOrParallelLight && Hooks.IsAmbientOrParallelLight(object);
+  return CoreHookTable.IsAmbientOrParallelLight && CoreHookTable.IsAmbientOrParallelLight(object);
 }
-inline std::string CallGeneralText(int n) { return Hooks.GeneralText ? Hooks.GeneralText(n) : std::string(); }
+inline std::string CallGeneralText(int n) {
+  return CoreHookTable.GeneralText ? CoreHookTable.GeneralText(n) : std::string();
+}
 inline void CallReport(CoreReport report) {
-  if (Hooks.Report) Hooks.Report(report);
+  if (CoreHookTable.Report) CoreHookTable.Report(report);
 }
 inline void CallClearLastError() {
-  if (Hooks.ClearLastError) Hooks.ClearLastError();
+  if (CoreHookTable.ClearLastError) CoreHookTable.ClearLastError();
 }
 inline void CallSetBusyPointer(bool busy) {
-  if (Hooks.SetBusyPointer) Hooks.SetBusyPointer(busy);
+  if (CoreHookTable.SetBusyPointer) CoreHookTable.SetBusyPointer(busy);
 }
 
 }  // namespace hv

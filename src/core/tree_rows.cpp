@@ -117,7 +117,7 @@ bool EnsureActiveObject(int near) {
     }
     changed = active != 0;
   }
-  const bool kept = Hooks.KeepActiveObject && Hooks.KeepActiveObject();
+  const bool kept = CoreHookTable.KeepActiveObject && CoreHookTable.KeepActiveObject();
   if (active != 0 && !kept) {
     const int top = TopSelectedAncestor(active);
     if (top != 0 && top != active) {

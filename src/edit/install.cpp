@@ -23,7 +23,7 @@ void ResetForRead() { ViewCentre = {0, 0, 0}; }
 }  // namespace
 
 void InstallEditHooks() {
-  Hooks.RunDeleteCommand = RunDeleteCommand;
+  CoreHookTable.RunDeleteCommand = RunDeleteCommand;
   ViewportHookTable.drawEditOverlays = DrawEditOverlays;
   PersistHookTable.toolsOnMaterialLayer = [] { return LayerEditing != 0; };
   MeshHookTable.showBooleanStep = SetBooleanStep;

@@ -86,8 +86,8 @@ void ResetForRead() {
 }  // namespace
 
 void InstallEnvironmentHooks() {
-  Hooks.IsAmbientLight = [](int object) { return IsLightOfMode(object, LightAmbient); };
-  Hooks.IsAmbientOrParallelLight = IsAmbientOrParallelLight;
+  CoreHookTable.IsAmbientLight = [](int object) { return IsLightOfMode(object, LightAmbient); };
+  CoreHookTable.IsAmbientOrParallelLight = IsAmbientOrParallelLight;
   StateOwner owner;
   owner.Name = "environment";
   owner.ResetSlot = ResetSlot;

@@ -33,7 +33,8 @@ void CloseGeneratorDialog(int dialogId) {
 
 bool EditorLoopPassEnd(int host, int helpContext) {
   RunDialogLoopPassHook(host);
-  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp) GeneratorHooks.showHelp(helpContext);
+  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorsHookTable.showHelp)
+    GeneratorsHookTable.showHelp(helpContext);
   if (TakeDialogCloseRequest(host)) return false;
   return FormExists(host);
 }

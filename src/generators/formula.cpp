@@ -415,8 +415,8 @@ void BuildFormulaSurface() {
   ObjectBoundsMinX = bounds[0] * scale, ObjectBoundsMaxX = bounds[1] * scale;
   ObjectBoundsMinY = bounds[2] * scale, ObjectBoundsMaxY = bounds[3] * scale;
   ObjectBoundsMinZ = bounds[4] * scale, ObjectBoundsMaxZ = bounds[5] * scale;
-  if (FormulaFitToWindow && GeneratorHooks.fitObjectsToWindow) {
-    GeneratorHooks.fitObjectsToWindow(n, n);
+  if (FormulaFitToWindow && GeneratorsHookTable.fitObjectsToWindow) {
+    GeneratorsHookTable.fitObjectsToWindow(n, n);
     // The fit moves the modelling points only: the frame-0 and shown copies
     // follow, or the views would draw the surface at its unfitted size.
     for (std::int32_t q = ObjectFirstPoint[n]; q <= ObjectLastPoint[n]; ++q) {

@@ -4,7 +4,7 @@
 
 namespace hv {
 
-struct GeneratorHookTable {
+struct GeneratorsHooks {
   // Zooms the viewports so that objects first..last fill them (the
   // exchange formats' fit). Unset: the views stay.
   void (*fitObjectsToWindow)(int first, int last) = nullptr;
@@ -18,6 +18,6 @@ struct GeneratorHookTable {
   void (*attachProfileViewportEvents)(int control) = nullptr;
 };
 
-inline GeneratorHookTable GeneratorHooks;
+inline GeneratorsHooks GeneratorsHookTable;
 
 }  // namespace hv

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/requests.h"
 #include "core/scene.h"
 #include "persist/file_checks.h"
 #include "persist/file_dialogs.h"
@@ -16,7 +17,6 @@
 #include "persist/project_file.h"
 #include "persist/project_library.h"
 #include "persist/project_paths.h"
-#include "persist/project_state.h"
 #include "persist/settings_file.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"

@@ -9,6 +9,7 @@
 #include "persist/project_blocks.h"
 #include "persist/project_file.h"
 #include "persist/scene_reset.h"
+#include "persist/tagged_text.h"
 #include "persist/undo.h"
 
 namespace hv {
@@ -39,7 +40,7 @@ void ResetForProject() {
 }  // namespace
 
 void InstallPersistHooks() {
-  Hooks.PushUndoStep = PushUndoStep;
+  CoreHookTable.PushUndoStep = PushUndoStep;
   StateOwner owner;
   owner.Name = "persist";
   owner.ResetSlot = ClearReadFlags;
@@ -47,6 +48,7 @@ void InstallPersistHooks() {
   owner.ResetForRead = ResetForRead;
   owner.ResetForProject = ResetForProject;
   owner.ResetForProgram = [] {
+    UndoMode = 0;
     ResetForRead();
     ResetForProject();
   };

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "core/requests.h"
 #include "persist/project_blocks.h"
-#include "persist/project_state.h"
 
 namespace hv {
 

@@ -32,7 +32,7 @@
 namespace hv {
 
 void InstallRaytraceHooks() {
-  Hooks.LoadSceneTextureMaps = LoadSceneTextureMaps;
+  CoreHookTable.LoadSceneTextureMaps = LoadSceneTextureMaps;
   RenderImageCall = RenderImage;
   IsHitFullyTransparent = IsHitFullyTransparentAtHit;
   IsShadowHitTransparent = IsShadowHitTransparentAtHit;

@@ -6,19 +6,22 @@
 #include "core/state_owners.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
+#include "scenetree/side_panel_box.h"
 
 namespace hv {
 
 void InstallSceneTreeHooks() {
-  Hooks.DrawHierarchyBox = DrawHierarchyBox;
-  Hooks.RefreshHierarchyBox = RefreshHierarchyBox;
-  Hooks.DropStaleLayerPick = [] { DropStaleLayerPick(); };
+  CoreHookTable.DrawHierarchyBox = DrawHierarchyBox;
+  CoreHookTable.RefreshHierarchyBox = RefreshHierarchyBox;
+  CoreHookTable.DropStaleLayerPick = [] { DropStaleLayerPick(); };
   StateOwner owner;
   owner.Name = "scenetree";
   // Rows go one by one while ObjectCount still counts the object, so that
   // the list renumbers exactly as the objects will.
   owner.ObjectLeaving = [](int object) { RemoveHierarchyRow(ListPositionOfObject(object)); };
   owner.ObjectPlaced = [](int) { AppendHierarchyRow(); };
+  // A run starts with the frame's smallest side panel.
+  owner.ResetForProgram = [] { SidePanelWidth = 0; };
   RegisterStateOwner(owner);
 }
 

@@ -1,8 +1,11 @@
-// The toolkit's entries of core's hook table (install.h).
+// The toolkit's state owner and its entries of core's hook table
+// (install.h).
 #include "ui/install.h"
 
 #include "core/hooks.h"
+#include "core/state_owners.h"
 #include "ui/alerts.h"
+#include "ui/gadget_host.h"
 #include "ui/language.h"
 #include "ui/pointer.h"
 #include "ui/reports.h"
@@ -25,13 +28,26 @@ void Report(CoreReport report) {
   }
 }
 
+// A run starts with no alert waiting, no error reported and no command
+// waiting for the mode loop.
+void ResetForProgram() {
+  AlertQueueCount = 0;
+  LastErrorCode = 0;
+  MenuCommandPending = MenuCommandFromMenuBar = 0;
+  PendingMenuCommandId = 0;
+}
+
 }  // namespace
 
 void InstallUiHooks() {
-  Hooks.GeneralText = GeneralText;
-  Hooks.Report = Report;
-  Hooks.ClearLastError = [] { LastErrorCode = 0; };
-  Hooks.SetBusyPointer = [](bool busy) { SetMousePointer(busy ? PointerBusy : PointerNormal); };
+  CoreHookTable.GeneralText = GeneralText;
+  CoreHookTable.Report = Report;
+  CoreHookTable.ClearLastError = [] { LastErrorCode = 0; };
+  CoreHookTable.SetBusyPointer = [](bool busy) { SetMousePointer(busy ? PointerBusy : PointerNormal); };
+  StateOwner owner;
+  owner.Name = "ui";
+  owner.ResetForProgram = ResetForProgram;
+  RegisterStateOwner(owner);
 }
 
 }  // namespace hv

@@ -88,6 +88,11 @@ inline std::int32_t StoredViewportBlocks = 0;
 // Names of the view kinds 0..6 (0 the camera view), section 281 lines 1..7.
 inline std::array<std::string, 7> ViewKindNames;
 
+// Releases what record n holds of its drawing surfaces (the bitmap, or the
+// colour and depth buffers), and of its background picture.
+void FreeViewportSurfaces(int n);
+void FreeViewportPicture(int n);
+
 // ---- View of the axis views ----------------------------------------------------------
 
 // The centre the axis views show, and the point new objects are placed at.

@@ -34,9 +34,6 @@ class DispatcherTest : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     test::ResetUndoAndScene();
-    EditorMode = 1;
-    PreviousEditorMode = 1;
-    ModeChangeRequest = 0;
     RenderCommandPending = UndoCommandPending = RedoCommandPending = 0;
     RenderRequest = 0;
     MenuCommandFromMenuBar = 0;

@@ -62,18 +62,13 @@ class EditDragTest : public testing::FrameTest {
     CreateDefaultSceneObjects();
     ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
-    EditorMode = ModeEditObjects;
     EditModeVariant = 2;
-    SelectionMode = 0;
     LayerEditing = KinematicsMode = AxisEditing = 0;
     AxisSystem = 0;
     AxisLock = 0;
     ShowAsBox = 0;
     SnapOn = 0;
     RenderBusy = 0;
-    AlertQueueCount = 0;
-    ViewCentre = {0, 0, 0};
-    ViewScale = 1;
     PendingOffset = {0, 0, 0};
     ResetViewportDragState();
     const SizeI c = ClientSize(Window());

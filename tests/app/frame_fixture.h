@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/redraw.h"
 #include "app/toolbars_local.h"
+#include "core/state_owners.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 #include "ui/interface_scheme.h"
@@ -27,28 +28,11 @@ void InitInterfaceTables();  // ui/gadgets.h
 
 namespace hv::testing {
 
-// Every word of the layouts back at its start value.
+// Every word of the layouts back at its start value: the owners' program
+// resets (the viewports release what their records hold), and the default
+// viewport events.
 inline void ResetLayoutState() {
-  for (int n = 1; n <= LayoutViewportMax; ++n) FreeViewportSurfaces(n), FreeViewportPicture(n);
-  ViewportRecords = {};
-  for (auto& file : ViewportBitmapFile) file = "test.tga";
-  ViewportCount = 0;
-  ViewportLayout = 11;
-  MaximisedViewport = 0;
-  FocusedViewportWindow = 0;
-  StoredViewportBlocks = 0;
-  ViewportRelayoutFlag = UseStoredViewportSettings = PaintSuspended = 0;
-  PreviousViewportCount = 0;
-  ViewportSplitterDragging = SidePanelSplitterDragging = 0;
-  SplitterDragKind = 0;
-  SplitterDragDx = SplitterDragDy = 0;
-  ViewportsResized = 0;
-  SidePanelWidth = 0;
-  MinCellWidth = 100;
-  MinCellHeight = 116;
-  ViewportRedrawBits = ViewportReducedBits = ViewportWireframeBits = 0;
-  ViewportReducedPending = 0;
-  OpenGlOn = 0;
+  ResetOwnersForProgram();
   AttachViewportEvents = nullptr;
 }
 
@@ -57,8 +41,8 @@ class FrameTest : public ::testing::Test {
   void SetUp() override {
     ResetWindowing();
     InitInterfaceTables();
-    ResetLayoutState();
     InstallAllHooks();
+    ResetLayoutState();
     LanguageCode = "GB";
     LanguageFilePath = ":gb";
     ReadLanguageIndex();

@@ -19,7 +19,8 @@
 #include "app/install.h"
 #include "app/defaults.h"
 #include "app/startup.h"
-#include "persist/project_state.h"
+#include "core/requests.h"
+#include "core/state_owners.h"
 #include "persist/scene_reset.h"
 #include "persist/undo_history.h"
 #include "platform/dialogs.h"
@@ -98,6 +99,12 @@ struct DialogScript {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The tests of one program share its globals: every owner's state goes
+    // back to a new process's first, before this test makes any window (a
+    // record still naming the last test's surfaces frees nothing of this
+    // one's).
+    InstallAllHooks();
+    ResetOwnersForProgram();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
       const char* old = getenv(name);
       saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});

@@ -45,7 +45,7 @@ class GeneratorHooksTest : public test::FrameTest {
 };
 
 TEST_F(GeneratorHooksTest, FitToTheViewsScalesTheNewSurfaceAndKeepsItsShape) {
-  ASSERT_NE(GeneratorHooks.fitObjectsToWindow, nullptr);
+  ASSERT_NE(GeneratorsHookTable.fitObjectsToWindow, nullptr);
   double extents[2] = {0, 0};
   for (const int fit : {0, 1}) {
     test::ResetUndoAndScene();

@@ -13,11 +13,11 @@
 #include "app/menu_bar.h"
 #include "app/modes.h"
 #include "app/startup.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "frame_support.h"
 #include "persist/file_commands.h"
 #include "persist/project_file.h"
-#include "persist/project_state.h"
 #include "persist/scene_reset.h"
 #include "platform/system.h"
 #include "render/render_control.h"
@@ -42,16 +42,12 @@ class MainEventsTest : public test::FrameTest {
     ProjectName = "current.qzo";
     ProjectHasName = 255;
     RecentProjects = {};
-    EditorMode = ModeEditObjects;
     RenderBusy = 0;
     EditBoxActive = 0;
     SceneModified = 0;
-    MenuCommandPending = MenuCommandFromMenuBar = 0;
-    PendingMenuCommandId = 0;
     ClearRenderStop();
     DropRefreshRequest = 0;
     MainWindowReady = 0;
-    ViewportsResized = 0;
   }
   void TearDown() override {
     SetScreenColourBits(32);

@@ -45,10 +45,6 @@ class MainLoopTest : public FrameTest {
       running->menuAtStart.push_back(FormMenu(MainFormNumber));
       RunFrameModeLoop(hooks);
     };
-    EditorMode = 1;
-    PreviousEditorMode = 1;
-    MenuCommandPending = 0;
-    ModeChangeRequest = 0;
   }
   void TearDown() override {
     UiHookTable.runModeLoop = nullptr;

@@ -25,6 +25,7 @@
 #include "persist/settings_file.h"
 #include "platform/testing.h"
 #include "platform/window.h"
+#include "raytrace/ray_context.h"
 #include "ui/gadget_host.h"
 
 namespace hv {
@@ -294,13 +295,13 @@ TEST_F(StartupTest, RenderThreadsFollowTheProcessorsUpToEight) {
     int processors, workers;
     std::uint8_t multiThread;
   };
-  for (const Case& c : {Case{1, 1, 0}, Case{2, 2, 255}, Case{12, 8, 255}}) {
+  for (const Case& c : {Case{1, 1, 0}, Case{2, 2, 1}, Case{12, 8, 1}}) {
     SCOPED_TRACE(c.processors);
     SystemProcessorCount = c.processors;
     InitThreadTables();
     CreateCriticalSections();
     EXPECT_EQ(RenderWorkerCount, c.workers);
-    EXPECT_EQ(MultiThreadOn, c.multiThread);
+    EXPECT_EQ(Trace.MultiThreadOn, c.multiThread);
     for (const WorkerPool& pool : WorkerPools) EXPECT_EQ(pool.Threads.size(), std::size_t(c.workers + 1));
     EXPECT_EQ(RenderSetupThreads.size(), std::size_t(c.workers + 1));
     EXPECT_NE(PhotonStoreLock, nullptr);

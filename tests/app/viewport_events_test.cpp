@@ -48,8 +48,6 @@ class ViewportEventsTest : public testing::FrameTest {
     CreateDefaultSceneObjects();
     ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
-    EditorMode = ModeEditObjects;
-    SelectionMode = 0;
     SelectionPresent = 0;
     LayerEditing = 0;
     KinematicsMode = 0;
@@ -57,7 +55,6 @@ class ViewportEventsTest : public testing::FrameTest {
     ShowAsBox = 0;
     RenderBusy = 0;
     ViewportPlaybackActive = 0;
-    AlertQueueCount = 0;
     PendingUndo = 0;
     BothButtonsPressed = 0;
     MouseCaptured = false;

@@ -16,6 +16,7 @@
 #include "core/bounds.h"
 #include "core/capacity.h"
 #include "core/objects.h"
+#include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
 #include "core/state_owners.h"
@@ -24,7 +25,6 @@
 #include "environment/lights.h"
 #include "materials/layers.h"
 #include "mesh/subdivision_cache.h"
-#include "persist/project_state.h"
 #include "persist/scene_reset.h"
 #include "persist/tagged_text.h"
 #include "persist/undo.h"
@@ -61,17 +61,8 @@ class SceneTest : public ::testing::Test {
   static void ClearScene() {
     InstallAllHooks();
     ResetOwnersForProgram();
-    UndoMode = 0;
-    GeometryKeepSpareRoom = 0;
     ::hv::ClearScene();
     ObjectCount = 0;
-    SelectionMode = 0;
-    EditorMode = 1;
-    DuplicateMirrorMode = 0;
-    ContextMenuObjectOnly = 0;
-    ImportActive = PointEditActive = 0;
-    LastErrorCode = 0;
-    AlertQueueCount = 0;
     ClearUndoHistory();
     UndoCount = UndoCurrent = 0;
     SceneModified = 0;

@@ -7,6 +7,7 @@
 #include "app/install.h"
 #include "core/capacity.h"
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "environment/background.h"
 #include "environment/lights.h"
 #include "persist/project_blocks.h"
@@ -21,6 +22,7 @@ class EnvironmentTest : public ::testing::Test {
  public:
   void SetUp() override {
     InstallAllHooks();
+    ResetOwnersForProgram();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");
@@ -30,7 +32,6 @@ class EnvironmentTest : public ::testing::Test {
     CreateForFileRead = 0;
     CreatingFireLight = 0;
     StarfieldBlockRead = 0;
-    AlertQueueCount = 0;
   }
   void TearDown() override {
     ClearScene();

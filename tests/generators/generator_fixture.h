@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "../core/scene_fixture.h"
@@ -22,34 +23,21 @@ using Polygon = std::vector<std::array<double, 2>>;
 
 class GeneratorTest : public SceneTest {
  public:
+  // The scene fixture's program reset (every owner's, the generators'
+  // builder parameters and profile store among them) runs around each
+  // test; the generators build quietly.
   void SetUp() override {
     SceneTest::SetUp();
     QuietObjectCreation = 255;
-    ResetBuilderParameters();
-  }
-  void TearDown() override {
-    QuietObjectCreation = 0;
-    ResetBuilderParameters();
-    SceneTest::TearDown();
   }
 
+  // The generators' own program reset alone, for a test that builds again
+  // from the start values; the quiet building stays.
   static void ResetBuilderParameters() {
-    ClearProfileStore();
-    ProfileOpen = 0;
-    ProfileEditorVariant = 0;
-    ExtrusionSegments = 1;
-    ExtrusionDepth = 10;
-    ExtrusionScale = 1;
-    ExtrusionTwist = 0;
-    ExtrusionBevelDepth = 5;
-    ExtrusionFrontBevel = ExtrusionBackBevel = 0;
-    ProfileFrontCap = ProfileBackCap = 1;
-    LatheSegments = 10;
-    LatheAngle = 360;
-    ExtrusionSweepMode = 0;
-    ProfileCreatorKind = 0;
-    ProfileBuildFromEditor = 0;
-    NewObjectName.clear();
+    const std::uint8_t quiet = QuietObjectCreation;
+    for (const StateOwner& owner : StateOwners())
+      if (std::string_view(owner.Name) == "generators") owner.ResetForProgram();
+    QuietObjectCreation = quiet;
   }
 
   // Polygon 0 is the outline, later ones its holes; the last is current.

@@ -10,9 +10,7 @@
 
 #include "platform/controls.h"
 #include "platform/imaging.h"
-#include "core/camera_angles.h"
 #include "edit/view_mapping.h"
-#include "environment/lights.h"
 #include "ui/gadgets.h"
 #include "viewport/raster.h"
 
@@ -54,15 +52,11 @@ void Journey::SetUp() {
 #ifdef HV_ICON_DIR
   std::filesystem::create_directory_symlink(HV_ICON_DIR, ProgramFolderOverride + "ICONS");
 #endif
-  // The journeys of one test program share its globals: the camera's view
-  // turn starts unset and the render's light list empty, as in a new
-  // process, so that a start-up cannot lean on what an earlier journey's
-  // undo or load left there (the default sun is slanted only when it is
-  // the first light after the ambient one).
-  CameraRotationDisplay = {};
-  CameraAngleDisplay = {};
-  RenderLightList.fill(0);
-  RenderLightCount = 0;
+  // FrameTest::SetUp put every owner's state back to a new process's, so
+  // that a start-up cannot lean on what an earlier journey left (the
+  // camera's view turn, the render's light list, whose default sun is
+  // slanted only when it is the first light after the ambient one, or the
+  // points level of the edit mode).
   InstanceKey = "HalvestraJourney" + std::to_string(getpid());
   SetCommandLineWords({"halvestra"});
   // The program's own Exit ends the journey: leave its loops from where

@@ -31,15 +31,18 @@
 #include "edit/transform_tools.h"
 #include "edit/viewport_mouse.h"
 #include "editors/object/object_properties.h"
+#include "environment/lights.h"
 #include "journey.h"
 #include "mesh/subdivision_cache.h"
 #include "persist/undo.h"
+#include "platform/controls.h"
 #include "platform/menus.h"
 #include "platform/testing.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/gadgets.h"
+#include "ui/gadget_host.h"
 #include "ui/interface_scheme.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
@@ -813,6 +816,65 @@ TEST_F(ViewingJourney, ABoxWithSubdivisionSwitchedOnCountsItsSubdividedSurfaceIn
     ASSERT_GT(levelPoints, ObjectPointCount[box]);
     EXPECT_EQ(shownCount(1), std::to_string(points + levelPoints - ObjectPointCount[box]));
     EXPECT_EQ(shownCount(2), std::to_string(facets + levelFacets - ObjectFacetCount[box]));
+  });
+}
+
+// The lit camera view lights as a render does: with the scene's sun
+// switched off, a lamp moved out in front of the box lights it, and the
+// lamp's reach cut short darkens it again. The views show the light
+// editor's changes once it is closed.
+TEST_F(ViewingJourney, ALampsReachShowsInTheLitCameraView) {
+  constexpr int VisibleCommand = 0, ReachCommand = 52;  // the light editor's
+  constexpr int ZField = 31;                            // the side panel's
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemNewProject));
+    ASSERT_TRUE(Menu(MenuItemBox));
+    ASSERT_TRUE(ClickGadget("Create"));
+    const int box = ObjectCount;
+    const int camera = ViewOfKind(0);
+    ASSERT_NE(camera, 0);
+    ShowInMode(camera, 3);
+    // The brightness of what the camera view shows: the box, the window
+    // behind it and the symbols of the lights, which do not change.
+    const auto brightness = [&] {
+      const SizeI size = ViewSize(camera);
+      long sum = 0;
+      for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+          const Rgb c = RgbOf(Pixel(View(camera), x, y));
+          sum += c.r + c.g + c.b;
+        }
+      return sum;
+    };
+    ASSERT_TRUE(Menu(MenuItemLightEditor));
+    const WindowId list = FindControl(DialogHostWindow, "d9listbox");
+    ASSERT_NE(list, 0);
+    // The second row is the scene's sun.
+    Act([&] { InjectSelect(list, 1); });
+    ASSERT_EQ(LightMode[CurrentLight], LightParallel);
+    ASSERT_TRUE(ClickGadgetOfCommand(VisibleCommand)) << "no visibility box in the light editor";
+    ASSERT_EQ(ObjectShownInGroup[CurrentLight][CurrentObjectGroup], 0) << "the sun is still shown";
+    ASSERT_TRUE(ClickGadget("Lamp")) << "no lamp button in the light editor";
+    const int lamp = CurrentLight;
+    ASSERT_EQ(LightMode[lamp], LightLamp);
+    ASSERT_TRUE(ClickGadget("Close"));
+    const long unlit = brightness();
+    // The new lamp stands in the box; out in front of it, towards the
+    // camera, it lights the faces the camera sees.
+    const double front = ObjectBox[box][4];
+    ASSERT_TRUE(EnterInField(ZField, std::to_string(int(front) - 300))) << "no z field for the lamp";
+    ASSERT_LT(ObjectCentre[lamp][2], front) << "the lamp did not move";
+    const long lit = brightness();
+    SavePicture(MainWindow, "lamp-in-front-of-the-box");
+    EXPECT_GT(lit, unlit + unlit / 50) << "the lamp does not light the box";
+    ASSERT_TRUE(Menu(MenuItemLightEditor));
+    ASSERT_EQ(CurrentLight, lamp);
+    ASSERT_TRUE(EnterInField(ReachCommand, "50")) << "no reach field for the lamp";
+    ASSERT_EQ(LightRecords[lamp].LightMaxDistance, 50);
+    ASSERT_TRUE(ClickGadget("Close"));
+    const long shortReach = brightness();
+    SavePicture(MainWindow, "lamp-of-short-reach");
+    EXPECT_LT(shortReach, lit - (lit - unlit) / 2) << "the lamp lights the box beyond its reach";
   });
 }
 

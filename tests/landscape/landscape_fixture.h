@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/install.h"
+#include "core/state_owners.h"
 #include "landscape/landscape_file.h"
 #include "landscape/landscape_state.h"
 #include "persist/scene_reset.h"
@@ -33,10 +34,8 @@ class LandscapeTest : public ::testing::Test {
     }
     char pattern[] = "/tmp/hv-landscape-XXXXXX";
     folder_ = std::string(mkdtemp(pattern)) + "/";
-    AlertQueueCount = 0;
+    ResetOwnersForProgram();
     ClearScene();
-    InitialiseLandscapeState();
-    ClearLandscapeUndoRing();
   }
   void TearDown() override {
     ClearLandscapeUndoRing();

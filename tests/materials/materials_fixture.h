@@ -11,6 +11,7 @@
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "materials/layers.h"
 #include "materials/material_table.h"
 #include "persist/scene_reset.h"
@@ -24,6 +25,7 @@ class MaterialsTest : public ::testing::Test {
  public:
   void SetUp() override {
     InstallAllHooks();
+    ResetOwnersForProgram();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");
@@ -31,7 +33,6 @@ class MaterialsTest : public ::testing::Test {
     }
     ClearScene();
     InitMaterialTables();
-    AlertQueueCount = 0;
   }
   void TearDown() override {
     ClearScene();

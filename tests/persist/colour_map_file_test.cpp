@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/install.h"
+#include "core/state_owners.h"
 #include "persist/colour_map_file.h"
 #include "persist/tagged_text.h"
 #include "ui/alerts.h"
@@ -33,13 +34,13 @@ class ColourMapFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallAllHooks();
+    ResetOwnersForProgram();
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");
       ReadLanguageIndex();
     }
     char pattern[] = "/tmp/hv-colourmaps-XXXXXX";
     folder_ = std::string(mkdtemp(pattern)) + "/";
-    AlertQueueCount = 0;
   }
   void TearDown() override {
     SetWriteFaultForTests(-1);

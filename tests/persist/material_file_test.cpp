@@ -14,6 +14,7 @@
 
 #include "app/install.h"
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "materials/material_table.h"
 #include "persist/material_file.h"
 #include "persist/scene_reset.h"
@@ -42,6 +43,7 @@ class MaterialFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallAllHooks();
+    ResetOwnersForProgram();
     SetAvailableMemoryOverride(std::int64_t{1} << 31);
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");
@@ -56,7 +58,6 @@ class MaterialFileTest : public ::testing::Test {
     MaterialBrowser = ThumbnailBrowserRecord{0, 0, 5, 3, 0, 1, {}, 80, 60, 0, 0};
     MaterialLibraryMode = 1;
     UiShadowRgb = Rgb(90, 91, 92);
-    AlertQueueCount = 0;
   }
   void TearDown() override {
     std::error_code ec;

@@ -20,6 +20,7 @@
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "core/state_owners.h"
 #include "persist/hooks.h"
 #include "persist/object_block.h"
 #include "persist/persist_local.h"
@@ -42,6 +43,7 @@ class ProjectTest : public ::testing::Test {
  public:
   void SetUp() override {
     InstallAllHooks();
+    ResetOwnersForProgram();
     // A merge asks its options: closed at once, as a user who takes none
     // of the file's camera, background, grid planes or lights.
     DialogLoopPassHook = [](int host) {
@@ -57,7 +59,6 @@ class ProjectTest : public ::testing::Test {
     UndoMode = 0;
     ReplaceScene = 255;
     ReadingBackgroundPreset = 0;
-    AlertQueueCount = 0;
     UndoStepFailed = 0;
     ClearScene();
     CreateDefaultSceneObjects();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/install.h"
+#include "core/state_owners.h"
 #include "persist/project_library.h"
 #include "persist/tagged_text.h"
 #include "platform/dialogs.h"
@@ -45,6 +46,7 @@ class ProjectLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallAllHooks();
+    ResetOwnersForProgram();
     if (LanguageFilePath.empty()) {
       LanguageFilePath = LanguageFileOf("GB");
       ReadLanguageIndex();
@@ -55,7 +57,6 @@ class ProjectLibraryTest : public ::testing::Test {
     ProjectLibrarySubfolder.clear();
     ProjectBrowser = ThumbnailBrowserRecord{};
     UiShadowRgb = Rgb(90, 91, 92);
-    AlertQueueCount = 0;
     ProjectLibraryFolderChanged = nullptr;
   }
   void TearDown() override {

@@ -89,7 +89,7 @@ TEST_F(ObjectPickTest, EnsureActiveObjectTakesTheNearestSelectedAndThenItsTopSel
     GroupActiveObject[1] = 2;
     static bool kept;
     kept = c.kept;
-    Hooks.KeepActiveObject = [] { return kept; };
+    CoreHookTable.KeepActiveObject = [] { return kept; };
     EXPECT_EQ(EnsureActiveObject(0), c.changed);
     EXPECT_EQ(GroupActiveObject[1], c.active);
   }

@@ -11,9 +11,11 @@
 
 #include "core/capacity.h"
 #include "core/hooks.h"
+#include "core/install.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "core/selection.h"
+#include "core/state_owners.h"
 #include "core/tree_rows.h"
 #include "environment/lights.h"
 #include "platform/controls.h"
@@ -26,6 +28,7 @@
 #include "scenetree/row_decorations.h"
 #include "scenetree/side_panel_box.h"
 #include "ui/alerts.h"
+#include "ui/install.h"
 #include "ui/interface_scheme.h"
 
 namespace hv::testing {
@@ -41,19 +44,21 @@ class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowing();
-    Hooks = CoreHooks{};
-    Hooks.PushUndoStep = [](const std::string& title) { UndoSteps.push_back(title); };
-    Hooks.GeneralText = [](int n) { return "text " + std::to_string(n); };
-    Hooks.IsAmbientOrParallelLight = [](int o) {
+    // The owners below the tree reset the selection level and the alert
+    // queue; the hook entries are the fixture's own.
+    InstallCoreHooks();
+    InstallUiHooks();
+    ResetOwnersForProgram();
+    CoreHookTable = CoreHooks{};
+    CoreHookTable.PushUndoStep = [](const std::string& title) { UndoSteps.push_back(title); };
+    CoreHookTable.GeneralText = [](int n) { return "text " + std::to_string(n); };
+    CoreHookTable.IsAmbientOrParallelLight = [](int o) {
       return ObjectKind[std::size_t(o)] == KindLight &&
              (LightMode[std::size_t(o)] == LightAmbient || LightMode[std::size_t(o)] == LightParallel);
     };
     SceneTreeHookTable = SceneTreeHooks{};
     UndoSteps.clear();
     SceneModified = 0;
-    AlertQueueCount = 0;
-    SelectionMode = 0;
-    AnySubSelection = 0;
     CurrentObjectGroup = 1;
     GroupActiveObject = {};
     PickedGroupObject = PickedGroup = 0;
@@ -71,7 +76,7 @@ class TreeTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearTree();
-    Hooks = CoreHooks{};
+    CoreHookTable = CoreHooks{};
     SceneTreeHookTable = SceneTreeHooks{};
     AusBoxFrame = 0;
     AusBoxVScroll = {};

@@ -28,6 +28,17 @@ class MotionPathTest : public testing::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    Borrow();
+  }
+  // Viewport 1 draws into the test's buffer. The scene reset (the owners'
+  // program reset) frees what the records hold, so the record lets go of
+  // the buffer first and borrows it again after.
+  void ClearSceneKeepingView() {
+    ViewportRecords[1] = ViewportRecord{};
+    ClearScene();
+    Borrow();
+  }
+  void Borrow() {
     SetDefaultInterfaceColours();
     colour_.assign(std::size_t(Width) * Height * 3, 0);
     ViewportRecord& r = ViewportRecords[1];
@@ -113,8 +124,7 @@ TEST_F(MotionPathTest, KeysMakeAPathWithFrameDotsSpacedByTheirFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ClearScene();
-    std::fill(colour_.begin(), colour_.end(), 0);
+    ClearSceneKeepingView();
     const int o = AddThing("mover");
     for (const auto& k : c.keys) SetKey(o, k[0], k[1], k[2]);
     int firstKey = -1;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/state_owners.h"
+#include "viewport/install.h"
 #include "viewport/raster.h"
 #include "viewport/viewport_records.h"
 
@@ -28,19 +30,19 @@ class RasterViewport : public ::testing::Test {
     CurrentViewport = 1;
     DrawRegion[1] = {0, width - 1, 0, height - 1, width / 2, height / 2};
   }
+  // The viewports' own program reset around each test; record 1 borrows
+  // the fixture's buffers, so it lets go of them before the reset, which
+  // would free them.
   void SetUp() override {
+    InstallViewportHooks();
+    ResetOwnersForProgram();
     Resize(16, 12);
     for (int row = 0; row < 32; ++row) StipplePatterns[1][row] = row % 2 ? 0xAAAAAAAAu : 0x55555555u;
     SetRasterColour(200, 100, 40);
-    ShadedOverlayOn = 0;
-    LineStyle = 1;
-    PolygonStippleIndex = 0;
   }
   void TearDown() override {
     ViewportRecords[1] = ViewportRecord{};
-    CurrentViewport = 0;
-    ShadedOverlayOn = 0;
-    LineStyle = 1;
+    ResetOwnersForProgram();
   }
   const std::uint8_t* Pixel(int x, int y) const { return &colour_[3 * (std::size_t(y) * width_ + x)]; }
   bool Lit(int x, int y) const {

@@ -388,8 +388,8 @@ void LeaveEditorPass() {
     ClearKeyRecord();
     ClearProfile();
   }
-  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorHooks.showHelp)
-    GeneratorHooks.showHelp(Lathe() ? LatheHelpContext : ExtrusionHelpContext);
+  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorsHookTable.showHelp)
+    GeneratorsHookTable.showHelp(Lathe() ? LatheHelpContext : ExtrusionHelpContext);
 }
 
 }  // namespace
@@ -600,12 +600,14 @@ void CreateProfileViewport() {
   const WindowId main = EditMainWindow();
   if (main == 0) return;
   int left = 0, top = 0, width = 0, height = 0;
-  if (GeneratorHooks.profileViewportArea) GeneratorHooks.profileViewportArea(&left, &top, &width, &height);
+  if (GeneratorsHookTable.profileViewportArea)
+    GeneratorsHookTable.profileViewportArea(&left, &top, &width, &height);
   if (width <= 0 || height <= 0) return;
   const WindowId control = CreateControl(main, ControlSurface, "ExViewport", 0, left, top, width, height, 0);
   if (control == 0) return;
   ProfileViewportWindow = control;
-  if (GeneratorHooks.attachProfileViewportEvents) GeneratorHooks.attachProfileViewportEvents(control);
+  if (GeneratorsHookTable.attachProfileViewportEvents)
+    GeneratorsHookTable.attachProfileViewportEvents(control);
   const SizeI client = ClientSize(control);
   ProfileBackBuffer = CreateCompatibleBitmap(WindowDc(control), std::max(1, client.width), std::max(1, client.height));
   UpdateProfileOrigin();
