@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "render/render_control.h"
+#include "ui/dialog_ids.h"
 #include "ui/gadget_host.h"
 #include "ui/language.h"
 #include "ui/reports.h"

@@ -62,10 +62,6 @@ inline std::uint8_t* ProjectBrowserThumbnail = nullptr;
 
 // ---- Browser record ------------------------------------------------------------
 
-// The project browser's dialog id (editors/library/project_browser.h): the
-// save and merge commands place their windows over it while it is open.
-constexpr int ProjectBrowserDialogId = 56;
-
 // One thumbnail browser's state. The sheet holds item i (1-based) at sheet
 // column (i - 1) mod 10 and row (i - 1) div 10, rows without gaps.
 struct ThumbnailBrowserRecord {
