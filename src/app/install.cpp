@@ -36,6 +36,7 @@
 #include "edit/edit_mode.h"
 #include "edit/hooks.h"
 #include "edit/install.h"
+#include "editors/install.h"
 #include "edit/mode_refresh.h"
 #include "environment/install.h"
 #include "exchange/exchange_frame.h"
@@ -315,6 +316,7 @@ void InstallAllHooks() {
   InstallEditHooks();
   InstallGeneratorsHooks();
   InstallLandscapeHooks();
+  InstallEditorsHooks();
   InstallAppHooks();
 }
 

@@ -2,22 +2,18 @@
 #include "landscape/install.h"
 
 #include "core/state_owners.h"
-#include "landscape/landscape_brush.h"
 #include "landscape/landscape_file.h"
-#include "landscape/landscape_preview.h"
 #include "landscape/landscape_state.h"
 
 namespace hv {
 
 namespace {
 
-// A run starts with the tool's start values, an empty undo ring (its
-// snapshot files removed) and nothing waiting to be redrawn.
+// A run starts with the tool's start values and an empty undo ring (its
+// snapshot files removed); the tool window's own words are the editors'.
 void ResetForProgram() {
   InitialiseLandscapeState();
   ClearLandscapeUndoRing();
-  BrushPainting = 0;
-  LandscapePreviewPending = LandscapeSnapshotPending = LandscapeHeightPending = 0;
   LandscapeFileFlags = 0;
 }
 

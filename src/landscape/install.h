@@ -1,5 +1,5 @@
-// What the landscape tool owns for a run: its parameters, brush, grid and
-// undo ring.
+// What the landscape tool owns for a run: its parameters, grid and undo
+// ring (the tool window's brush and pending redraws are the editors').
 #pragma once
 
 namespace hv {
