@@ -29,7 +29,6 @@
 #include "environment/lights.h"
 #include "editors/colour_map/colour_map_editor.h"
 #include "generators/environment_objects.h"
-#include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
 #include "landscape/hooks.h"
@@ -39,7 +38,7 @@
 #include "landscape/landscape_state.h"
 #include "landscape/terrain.h"
 #include "persist/file_checks.h"
-#include "persist/project_library.h"
+#include "persist/library_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
@@ -85,9 +84,9 @@ enum Command : int {
 
 std::array<std::string, 25> g_tool;            // section 255
 std::array<std::string, 27> g_pageTexts;       // the current page's section
-WindowId g_frame = 0, g_thumbFrame = 0, g_thumbScroll = 0, g_subFolderCombo = 0, g_divisionCombo = 0;
+WindowId g_frame = 0, g_divisionCombo = 0;
 int g_undo = 0, g_redo = 0, g_marker = 0, g_shading = 0, g_ramp = 0, g_lowText = 0, g_highText = 0;
-int g_heightText = 0, g_folderText = 0, g_gridText = 0, g_save = 0, g_load = 0, g_delete = 0;
+int g_heightText = 0, g_gridText = 0, g_save = 0, g_load = 0, g_delete = 0;
 std::array<int, 3> g_tabs{};
 int g_pageLeft = 0, g_pageTop = 0, g_pageWidth = 0;
 int g_frameLeft = 0, g_frameTop = 0;
@@ -106,16 +105,19 @@ ThumbnailBrowserRecord g_browser;
 std::vector<std::string> g_fileNames;  // as on disk, without ".qzf"
 std::string g_subFolder;
 std::string g_lastName = "landscape";
+void ScanLandscapeFolder();
+void UpdateLibraryButtons();
+LibraryBrowserWiring g_library{.kind = LibraryLandscapes,
+                               .browser = &g_browser,
+                               .subFolder = &g_subFolder,
+                               .scan = ScanLandscapeFolder,
+                               .scanned = UpdateLibraryButtons};
 
 int Cw() { return UiCharWidth; }
 int Lh() { return UiLineHeight; }
 
-std::string LibraryFolder() {
-  std::string folder = LibraryBrowsers[LibraryLandscapes].Folder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-std::string BrowserFolder() { return LibraryFolder() + g_subFolder; }
+std::string LibraryFolder() { return LibraryFolderOf(g_library); }
+std::string BrowserFolder() { return LibraryShownFolder(g_library); }
 
 std::string Fixed(double v, int decimals) {
   char buffer[64];
@@ -717,42 +719,28 @@ void HandlePageRadio(int command) {
 
 // ---- Library browser ------------------------------------------------------------------------------
 
-void RepaintBrowser() {
-  if (g_thumbFrame != 0) Invalidate(g_thumbFrame);
-}
+void RepaintBrowser() { RepaintThumbnailSheet(g_browser); }
 
-void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser, g_thumbScroll, 5); }
+void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser); }
+
+void UpdateLibraryButtons() {
+  if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
+  if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
+}
 
 // Lists the folder's landscape files once, with their names as on disk,
 // sorted without regard to case, and reads each thumbnail.
 void ScanLandscapeFolder() {
-  SetMousePointer(PointerBusy);
-  const std::vector<std::string> names = ListLandscapeFiles(BrowserFolder());
-  g_fileNames = names;
-  g_browser.Count = static_cast<int>(names.size());
+  g_fileNames = ListLandscapeFiles(BrowserFolder());
+  g_browser.Count = static_cast<int>(g_fileNames.size());
   ResetBrowserSheet(g_browser);
   std::vector<std::uint8_t> cell(LandscapeThumbnailSize * LandscapeThumbnailSize * 3);
-  for (int n = 1; n <= g_browser.Count; ++n) {
-    if (!ReadLandscapeThumbnail(BrowserFolder() + names[std::size_t(n - 1)] + ".qzf", cell.data())) continue;
-    std::uint8_t* target = BrowserCellPixels(g_browser, n);
-    if (target == nullptr) continue;
-    for (int y = 0; y < LandscapeThumbnailSize; ++y)
-      std::copy_n(cell.data() + std::size_t(y) * LandscapeThumbnailSize * 3, LandscapeThumbnailSize * 3,
-                  target + std::size_t(y) * std::size_t(g_browser.SheetWidth) * 3);
-  }
-  if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
-  if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
-  if (g_browser.Selected > g_browser.Count || g_browser.Selected < 1) g_browser.Selected = 1;
-  SetMousePointer(PointerNormal);
+  for (int n = 1; n <= g_browser.Count; ++n)
+    if (ReadLandscapeThumbnail(BrowserFolder() + g_fileNames[std::size_t(n - 1)] + ".qzf", cell.data()))
+      CopyPictureToBrowserCell(g_browser, n, cell.data(), LandscapeThumbnailSize, LandscapeThumbnailSize);
 }
 
-void Rescan() {
-  ScanLandscapeFolder();
-  UpdateBrowserScroll();
-  RepaintBrowser();
-}
-
-void PaintBrowser() { PaintThumbnailSheet(g_browser, g_fileNames); }
+void Rescan() { RescanLibraryBrowser(g_library); }
 
 std::string SelectedPath() {
   if (g_browser.Selected < 1 || g_browser.Selected > g_browser.Count) return "";
@@ -790,7 +778,7 @@ void SaveLandscapeAs() {
   if (name.empty()) return;
   g_lastName = name;
   if (!WriteLandscapeFile(chosen, false)) return;
-  ScanLandscapeFolder();
+  Rescan();
   SelectBrowserItemNamed(g_browser, g_fileNames, name);
   UpdateBrowserScroll();
   RepaintBrowser();
@@ -802,42 +790,9 @@ void DeleteSelectedLandscape() {
     Rescan();
 }
 
-void FillSubFolderCombo() { FillLibrarySubFolderCombo(g_subFolderCombo, LibraryFolder(), g_subFolder); }
-
-void FolderChanged() {
-  if (g_folderText) SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
-  FillSubFolderCombo();
-  g_browser.Selected = 1;
-  g_browser.FirstRow = 0;
-  Rescan();
-}
-
-void SetLandscapeFolder(const std::string& folder) {
-  if (SetLibraryFolder(LibraryLandscapes, folder)) FolderChanged();
-}
-
-void ChooseLandscapeFolder() {
-  std::string chosen = FolderDialog(DialogHostWindow, g_tool[23], LibraryFolder());
-  if (chosen.empty() || !FolderExists(chosen)) return;
-  if (chosen.back() != '/') chosen += '/';
-  SetLandscapeFolder(chosen);
-}
-
-void ShowRecentFolders() {
-  const PointI screen = ClientToScreen(DialogHostWindow, PointI{GadgetLeft[g_load], GadgetTop[g_load]});
-  const int chosen = ChooseRecentLibraryFolder(LibraryLandscapes, DialogHostWindow, screen);
-  if (chosen >= 0) SelectRecentLandscapeFolder(chosen);
-}
-
 }  // namespace
 
-void SelectRecentLandscapeFolder(int item) {
-  const int kind = LibraryLandscapes;
-  if (item < 0 || item >= RecentLibraryFolderCount[kind]) return;
-  const std::string folder = RecentLibraryFolders[kind][std::size_t(item)];
-  if (folder.empty() || folder == LibraryBrowsers[kind].Folder) return;
-  SetLandscapeFolder(folder);
-}
+void SelectRecentLandscapeFolder(int item) { SelectLibraryBrowserRecentFolder(g_library, item); }
 
 namespace {
 
@@ -970,8 +925,8 @@ bool HandleLandscapeCommand(int message, int command) {
       RenderLandscapePreview(1);
       return true;
     case CmdColourMap: EditLandscapeColours(); return true;
-    case CmdFolder: ChooseLandscapeFolder(); return true;
-    case CmdRecent: ShowRecentFolders(); return true;
+    case CmdFolder: ChooseLibraryBrowserFolder(g_library, DialogHostWindow, g_tool[23]); return true;
+    case CmdRecent: ShowLibraryBrowserRecentFolders(g_library, DialogHostWindow); return true;
     case CmdSave: SaveLandscapeAs(); return true;
     case CmdLoad: LoadSelectedLandscape(); return true;
     case CmdDelete: DeleteSelectedLandscape(); return true;
@@ -1161,53 +1116,14 @@ void BuildLandscapeWindow(int pageHeight) {
   layout.recentTip = g_tool[14];
   layout.subFolderLabel = g_tool[15];
   layout.comboName = "ComboLandscapeVBpath";
-  layout.folder = LibraryFolder();
-  layout.subFolderChosen = [](const std::string& subFolder) {
-    g_subFolder = subFolder;
-    g_browser.Selected = 1;
-    g_browser.FirstRow = 0;
-    Rescan();
-  };
-  const LibraryFolderRows rows = CreateLibraryFolderRows(window, layout, y);
-  g_folderText = rows.folderText;
-  g_subFolderCombo = rows.subFolderCombo;
-  FillSubFolderCombo();
-  ControlEvents thumbs;
-  thumbs.paint = [](const RectI&) { PaintBrowser(); };
-  thumbs.mouseDown = [](int button, int, float x, float yy) {
-    if (button != 1) return;
-    const int item = BrowserItemAt(g_browser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    g_browser.Selected = item;
-    RepaintBrowser();
-  };
-  thumbs.doubleClick = [](int, int, float x, float yy) {
-    const int item = BrowserItemAt(g_browser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    g_browser.Selected = item;
-    RepaintBrowser();
-    LoadSelectedLandscape();
-  };
-  thumbs.mouseWheel = [](int, int delta, float, float) {
-    if (!ScrollBrowserByWheel(g_browser, delta)) return;
-    RepaintBrowser();
-    if (g_thumbScroll) SetScrollValue(g_thumbScroll, g_browser.FirstRow);
-  };
-  g_thumbFrame = CreateControl(window, ControlSurface, "dFracThumbFrame", 0, browserLeft, y, frameWidth, frameHeight, ControlBorder);
-  SetControlEvents(g_thumbFrame, thumbs);
-  SetSurfaceBackground(g_thumbFrame, UiFaceRgb);
-  g_browser.Window = g_thumbFrame;
+  CreateLibraryBrowserFolderRows(g_library, window, layout, y);
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
-  g_thumbScroll = CreateControl(window, ControlVScroll, "dFracThumbScroll", 0, browserLeft + frameWidth, y, scrollWidth,
-                                frameHeight, 0);
-  ControlEvents scroll;
-  scroll.scrolling = [](int value) {
-    if (value == g_browser.FirstRow) return;
-    g_browser.FirstRow = value;
-    RepaintBrowser();
-  };
-  scroll.scroll = scroll.scrolling;
-  SetControlEvents(g_thumbScroll, scroll);
+  ThumbnailSheetEvents events;
+  events.captions = &g_fileNames;
+  events.activate = [](int) { LoadSelectedLandscape(); };
+  CreateThumbnailSheet(g_browser, window, "dFracThumbFrame", "dFracThumbScroll",
+                       {browserLeft, y, frameWidth, frameHeight, browserLeft + frameWidth, y, scrollWidth, frameHeight},
+                       events);
   y += frameHeight + 8;
   const int third = (frameWidth + scrollWidth - 8) / 3;
   g_save = CreateButtonGadget(window, CmdSave, browserLeft, y, third, lh + 8, g_tool[16], ButtonStylePush, 0, "", "");
@@ -1254,6 +1170,7 @@ void ShowLandscapeGenerator() {
     return;
   CurrentDialogId = LandscapeDialogId;
   g_open = true;
+  g_library.open = true;
   g_objectsCreated = false;
   g_newObjectNames.clear();
   LandscapeUndoButtonsHook = UpdateUndoButtons;
@@ -1270,14 +1187,11 @@ void ShowLandscapeGenerator() {
   LandscapeLoadedHook = nullptr;
   LandscapeGridChangedHook = nullptr;
   BuildLandscapePage(0);
-  for (WindowId* control : {&g_frame, &g_thumbFrame, &g_thumbScroll, &g_subFolderCombo})
-    if (*control != 0) {
-      DestroyControl(*control);
-      *control = 0;
-    }
+  if (g_frame != 0) DestroyControl(g_frame);
+  g_frame = 0;
+  CloseLibraryBrowser(g_library);
   g_display.clear();
-  g_browser.Sheet.clear();
-  g_undo = g_redo = g_marker = g_shading = g_ramp = g_lowText = g_highText = g_heightText = g_folderText = 0;
+  g_undo = g_redo = g_marker = g_shading = g_ramp = g_lowText = g_highText = g_heightText = 0;
   g_save = g_load = g_delete = 0;
   g_tabs.fill(0);
   CloseDialogHost(DialogHostWindow, LandscapeDialogId, MainWindowNumber);
