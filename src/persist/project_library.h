@@ -1,6 +1,6 @@
 // The project library: the library folders and their recent lists, and the
-// browser record with its scan, thumbnails and cell geometry that the
-// project browser (project_browser.h) shows. The dialog host calls
+// project browser's record with its scan and thumbnails that the project
+// browser (editors/library/project_browser.h) shows. The dialog host calls
 // SelectRecentProjectFolder for the recent-folder pop-up's choice.
 //
 // Names on disk keep their case: BrowserItemFiles holds them for every path
