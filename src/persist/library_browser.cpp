@@ -1,6 +1,8 @@
 // A library window's browser wired to its library (library_browser.h).
 #include "persist/library_browser.h"
 
+#include <utility>
+
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -9,6 +11,19 @@
 #include "ui/static_gadgets.h"
 
 namespace hv {
+
+LibraryBrowserWiring WireLibraryBrowser(int kind, ThumbnailBrowserRecord& browser, std::string& subFolder,
+                                        std::function<void()> scan, std::function<void()> scanned,
+                                        std::string defaultFolder) {
+  LibraryBrowserWiring wiring;
+  wiring.kind = kind;
+  wiring.browser = &browser;
+  wiring.subFolder = &subFolder;
+  wiring.defaultFolder = std::move(defaultFolder);
+  wiring.scan = std::move(scan);
+  wiring.scanned = std::move(scanned);
+  return wiring;
+}
 
 std::string LibraryFolderOf(const LibraryBrowserWiring& wiring) {
   std::string folder = LibraryBrowsers[std::size_t(wiring.kind)].Folder;

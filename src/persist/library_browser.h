@@ -33,6 +33,12 @@ struct LibraryBrowserWiring {
   LibraryFolderRows rows;
 };
 
+// A wiring of library `kind` to its sheet, sub-folder and scan (and the
+// buttons that follow each scan); closed until its window opens.
+LibraryBrowserWiring WireLibraryBrowser(int kind, ThumbnailBrowserRecord& browser, std::string& subFolder,
+                                        std::function<void()> scan, std::function<void()> scanned,
+                                        std::string defaultFolder = "");
+
 // The library folder, ending in "/" (the default while none is set), and
 // the folder the browser shows (with the sub-folder).
 std::string LibraryFolderOf(const LibraryBrowserWiring& wiring);

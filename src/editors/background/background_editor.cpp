@@ -111,12 +111,8 @@ int g_loadPreset = 0, g_deletePreset = 0;
 bool HandlePresetCommand(int command);
 void RescanPresets();
 void UpdatePresetButtons();
-LibraryBrowserWiring g_presets{.kind = LibraryBackgrounds,
-                               .browser = &BackgroundBrowser,
-                               .subFolder = &BackgroundSubFolder,
-                               .defaultFolder = "BACKGROUND/",
-                               .scan = ScanBackgroundPresets,
-                               .scanned = UpdatePresetButtons};
+LibraryBrowserWiring g_presets = WireLibraryBrowser(LibraryBackgrounds, BackgroundBrowser, BackgroundSubFolder,
+                                                    ScanBackgroundPresets, UpdatePresetButtons, "BACKGROUND/");
 
 int Cw() { return UiCharWidth; }
 int Lh() { return UiLineHeight; }

@@ -76,12 +76,8 @@ std::vector<std::string> g_names;  // as on disk, without ".qzc"
 std::string g_subFolder;
 void ScanLibrary();
 void UpdateLibraryButtons();
-LibraryBrowserWiring g_library{.kind = LibraryColourMaps,
-                               .browser = &g_browser,
-                               .subFolder = &g_subFolder,
-                               .defaultFolder = "COLORMAPS/",
-                               .scan = ScanLibrary,
-                               .scanned = UpdateLibraryButtons};
+LibraryBrowserWiring g_library =
+    WireLibraryBrowser(LibraryColourMaps, g_browser, g_subFolder, ScanLibrary, UpdateLibraryButtons, "COLORMAPS/");
 std::string g_fileName = "colours";
 
 int Cw() { return UiCharWidth; }

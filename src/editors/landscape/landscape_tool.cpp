@@ -107,11 +107,8 @@ std::string g_subFolder;
 std::string g_lastName = "landscape";
 void ScanLandscapeFolder();
 void UpdateLibraryButtons();
-LibraryBrowserWiring g_library{.kind = LibraryLandscapes,
-                               .browser = &g_browser,
-                               .subFolder = &g_subFolder,
-                               .scan = ScanLandscapeFolder,
-                               .scanned = UpdateLibraryButtons};
+LibraryBrowserWiring g_library =
+    WireLibraryBrowser(LibraryLandscapes, g_browser, g_subFolder, ScanLandscapeFolder, UpdateLibraryButtons);
 
 int Cw() { return UiCharWidth; }
 int Lh() { return UiLineHeight; }

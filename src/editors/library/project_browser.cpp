@@ -44,11 +44,8 @@ constexpr int BrowserSection = 269;
 std::array<std::string, 10> g_texts;
 std::array<int, 5> g_actions{};  // Open, Merge, Save, Save selection, Delete
 void UpdateActionButtons();
-LibraryBrowserWiring g_library{.kind = LibraryProjects,
-                               .browser = &ProjectBrowser,
-                               .subFolder = &ProjectLibrarySubfolder,
-                               .scan = ScanProjectLibrary,
-                               .scanned = UpdateActionButtons};
+LibraryBrowserWiring g_library = WireLibraryBrowser(LibraryProjects, ProjectBrowser, ProjectLibrarySubfolder,
+                                                    ScanProjectLibrary, UpdateActionButtons);
 
 // ---- Controls -------------------------------------------------------------------
 

@@ -429,11 +429,8 @@ void BrowserListed() {
 
 // The browser shows the project's materials or the library folder's files
 // (by MaterialLibraryMode); its folder rows are the library's.
-LibraryBrowserWiring g_library{.kind = LibraryMaterials,
-                               .browser = &MaterialBrowser,
-                               .subFolder = &MaterialSubFolder,
-                               .scan = ListMaterialBrowser,
-                               .scanned = BrowserListed};
+LibraryBrowserWiring g_library =
+    WireLibraryBrowser(LibraryMaterials, MaterialBrowser, MaterialSubFolder, ListMaterialBrowser, BrowserListed);
 
 void RefreshBrowser() { RescanLibraryBrowser(g_library); }
 
