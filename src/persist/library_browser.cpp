@@ -108,8 +108,17 @@ void ChooseLibraryBrowserSubFolder(LibraryBrowserWiring& wiring, const std::stri
   RescanLibraryBrowser(wiring);
 }
 
-void CreateLibraryBrowserFolderRows(LibraryBrowserWiring& wiring, WindowId window, LibraryFolderRowsLayout layout,
-                                    int& y) {
+void CreateLibraryBrowserFolderRows(LibraryBrowserWiring& wiring, WindowId window, const LibraryFolderRowsPlace& place,
+                                    const std::array<std::string, 3>& texts, const std::string& comboName, int& y) {
+  LibraryFolderRowsLayout layout;
+  layout.left = place.left;
+  layout.width = place.width;
+  layout.folderCommand = place.folderCommand;
+  layout.recentCommand = place.recentCommand;
+  layout.folderTip = texts[0];
+  layout.recentTip = texts[1];
+  layout.subFolderLabel = texts[2];
+  layout.comboName = comboName;
   layout.folder = LibraryFolderOf(wiring);
   LibraryBrowserWiring* wired = &wiring;
   layout.subFolderChosen = [wired](const std::string& subFolder) { ChooseLibraryBrowserSubFolder(*wired, subFolder); };

@@ -8,6 +8,7 @@
 // that follows each of them to the functions here.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -61,11 +62,17 @@ void ShowLibraryBrowserRecentFolders(LibraryBrowserWiring& wiring, WindowId wind
 // Row `row` of the library's recent list becomes its folder; nothing for
 // a row outside the list, an empty one or a folder that no longer exists.
 void SelectLibraryBrowserRecentFolder(LibraryBrowserWiring& wiring, int row);
-// Makes the folder rows (layout's folder, combo callback and commands as
-// given; the combo chooses a sub-folder and rescans) from y on, fills the
-// sub-folder choice and keeps the controls in wiring.rows.
-void CreateLibraryBrowserFolderRows(LibraryBrowserWiring& wiring, WindowId window, LibraryFolderRowsLayout layout,
-                                    int& y);
+// Where a library's folder rows go and the commands of their two buttons.
+struct LibraryFolderRowsPlace {
+  int left, width;
+  int folderCommand, recentCommand;
+};
+// Makes the folder rows from y on (texts: the folder button's tip, the
+// recent button's tip, the sub-folder label; comboName the sub-folder
+// combo's control name), whose combo chooses a sub-folder and rescans;
+// fills the sub-folder choice and keeps the controls in wiring.rows.
+void CreateLibraryBrowserFolderRows(LibraryBrowserWiring& wiring, WindowId window, const LibraryFolderRowsPlace& place,
+                                    const std::array<std::string, 3>& texts, const std::string& comboName, int& y);
 // Takes the sub-folder chosen in a combo ("" the folder itself, else
 // "name/"): the first item selected at the top, a rescan (choosing the
 // shown one again is how the user refreshes the list).

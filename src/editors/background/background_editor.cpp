@@ -972,16 +972,8 @@ void BuildPresetPanel(int left, int top, int width, int bottom) {
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
   const int frameWidth = width - scrollWidth;
   int y = top;
-  LibraryFolderRowsLayout layout;
-  layout.left = left;
-  layout.width = width;
-  layout.folderCommand = CmdPresetFolder;
-  layout.recentCommand = CmdPresetRecent;
-  layout.folderTip = g_main[2];
-  layout.recentTip = g_main[3];
-  layout.subFolderLabel = g_main[4];
-  layout.comboName = "ComboBkgVBpath";
-  CreateLibraryBrowserFolderRows(g_presets, w, layout, y);
+  CreateLibraryBrowserFolderRows(g_presets, w, {left, width, CmdPresetFolder, CmdPresetRecent},
+                                 {g_main[2], g_main[3], g_main[4]}, "ComboBkgVBpath", y);
   g_presetRows = PresetRowsThatFit(y, bottom, lh);
   BackgroundBrowser.Rows = g_presetRows;
   BackgroundBrowser.ScrollPage = g_presetRows;

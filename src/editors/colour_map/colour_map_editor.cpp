@@ -420,16 +420,8 @@ void BuildControls() {
                        {browserLeft, y, frameWidth, frameHeight, browserLeft + frameWidth, y, scrollWidth, frameHeight},
                        events);
   y += frameHeight + 6;
-  LibraryFolderRowsLayout layout;
-  layout.left = browserLeft;
-  layout.width = frameWidth + scrollWidth;
-  layout.folderCommand = CmdFolder;
-  layout.recentCommand = CmdRecent;
-  layout.folderTip = g_text[7];
-  layout.recentTip = g_text[8];
-  layout.subFolderLabel = g_text[9];
-  layout.comboName = "ComboColRangeVBpath";
-  CreateLibraryBrowserFolderRows(g_library, w, layout, y);
+  CreateLibraryBrowserFolderRows(g_library, w, {browserLeft, frameWidth + scrollWidth, CmdFolder, CmdRecent},
+                                 {g_text[7], g_text[8], g_text[9]}, "ComboColRangeVBpath", y);
   const int third = (frameWidth + scrollWidth - 8) / 3;
   CreateButtonGadget(w, CmdSave, browserLeft, y, third, h + 4, g_text[10], ButtonStylePush, 0, "", "");
   g_load = CreateButtonGadget(w, CmdLoad, browserLeft + third + 4, y, third, h + 4, g_text[11], ButtonStylePush, 0, "", "");

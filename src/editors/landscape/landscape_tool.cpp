@@ -1103,17 +1103,8 @@ void BuildLandscapeWindow(int pageHeight) {
   const int frameWidth = BrowserColumns * (80 + 10) + 10;
   const int frameHeight = BrowserRows * (80 + lh + 7) + 10;
   y = 4;
-  LibraryFolderRowsLayout layout;
-  layout.left = browserLeft;
-  layout.width = frameWidth;
-  layout.buttonHeight = 28;
-  layout.folderCommand = CmdFolder;
-  layout.recentCommand = CmdRecent;
-  layout.folderTip = g_tool[13];
-  layout.recentTip = g_tool[14];
-  layout.subFolderLabel = g_tool[15];
-  layout.comboName = "ComboLandscapeVBpath";
-  CreateLibraryBrowserFolderRows(g_library, window, layout, y);
+  CreateLibraryBrowserFolderRows(g_library, window, {browserLeft, frameWidth, CmdFolder, CmdRecent},
+                                 {g_tool[13], g_tool[14], g_tool[15]}, "ComboLandscapeVBpath", y);
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
   ThumbnailSheetEvents events;
   events.captions = &g_fileNames;

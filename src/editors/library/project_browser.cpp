@@ -70,16 +70,8 @@ void BuildProjectBrowserControls(int width, int frameWidth, int frameHeight) {
                        {4, 4, frameWidth, frameHeight, 4 + frameWidth, 4, scrollWidth, frameHeight}, events);
 
   int y = frameHeight + 10;
-  LibraryFolderRowsLayout layout;
-  layout.left = 4;
-  layout.width = width - 8;
-  layout.folderCommand = BrowserChooseFolder;
-  layout.recentCommand = BrowserRecentFolders;
-  layout.folderTip = g_texts[2];
-  layout.recentTip = g_texts[3];
-  layout.subFolderLabel = g_texts[4];
-  layout.comboName = "ComboProjectVBpath";
-  CreateLibraryBrowserFolderRows(g_library, window, layout, y);
+  CreateLibraryBrowserFolderRows(g_library, window, {4, width - 8, BrowserChooseFolder, BrowserRecentFolders},
+                                 {g_texts[2], g_texts[3], g_texts[4]}, "ComboProjectVBpath", y);
 
   y += 2;
   const int half = (width - 12) / 2;
