@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/numbers.h"
 #include "ui/dials_sliders.h"
@@ -10,18 +11,33 @@
 
 namespace hv {
 
-std::string ValueRowText(const ValueRow& row, double value) { return FormatFixed(value, std::max(row.decimals, 0)); }
+double ValueRowLow(const ValueRow& row) { return row.lowNow ? row.lowNow() : row.low; }
+double ValueRowHigh(const ValueRow& row) { return row.highNow ? row.highNow() : row.high; }
+
+std::string ValueRowText(const ValueRow& row, double value) {
+  if (row.decimals < 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+  }
+  return FormatFixed(value, row.decimals);
+}
 
 void ShowValueRow(const ValueRow& row, double value, int sliderGadget, int fieldGadget) {
   if (sliderGadget != 0) SetSliderGadgetValue(sliderGadget, value);
   if (fieldGadget != 0) SetFieldGadgetText(fieldGadget, ValueRowText(row, value));
 }
 
+double ValueRowHeld(const ValueRow& row, double entered, double low, double high, double old) {
+  if (!std::isfinite(entered)) return old;
+  const double value = row.decimals <= 0 ? std::nearbyint(entered) : entered;
+  return std::clamp(value, low, std::max(low, high));
+}
+
 double ValueRowEntry(const ValueRow& row, int command, double entered, double old) {
   if (!std::isfinite(entered)) return old;
-  if (command == row.slider) return entered;
-  const double value = row.decimals <= 0 ? std::nearbyint(entered) : entered;
-  return std::clamp(value, row.low, std::max(row.low, row.high));
+  if (command == row.slider && !row.holdSlider) return entered;
+  return ValueRowHeld(row, entered, ValueRowLow(row), ValueRowHigh(row), old);
 }
 
 }  // namespace hv

@@ -16,8 +16,21 @@ struct ValueRow {
   int slider = 0;             // the slider's command (0: none)
   int field = 0;              // the value field's command (0: none)
   double low = 0, high = 1;   // the range; a high below low counts as low
-  int decimals = 2;           // the field's decimals (0: whole numbers)
+  int decimals = 2;           // the field's decimals (0: whole numbers; below
+                              // 0: whole numbers shown as the shortest decimal)
+  double step = 0.01;         // the slider's step
+  // A range that follows other values: the bounds at the time of an edit
+  // (null: low and high).
+  double (*lowNow)() = nullptr;
+  double (*highNow)() = nullptr;
+  // The slider's number is rounded (a whole row) and held to the range as
+  // a field's is, where the slider's own range may differ from the row's.
+  bool holdSlider = false;
 };
+
+// The row's range now.
+double ValueRowLow(const ValueRow& row);
+double ValueRowHigh(const ValueRow& row);
 
 // The row of the table (of ValueRow or rows derived from it) whose slider
 // or field has the command; null for none.
@@ -31,16 +44,21 @@ auto FindValueRow(Table& rows, int command) -> decltype(&*std::begin(rows)) {
 }
 
 // The field's text of a number: its decimals fixed (FormatFixed, so no
-// "-0.00"), the nearest whole number for a whole row.
+// "-0.00"), the nearest whole number for a whole row, the shortest decimal
+// (up to 15 digits) for decimals below 0.
 std::string ValueRowText(const ValueRow& row, double value);
 
 // Shows the number in the row's slider and field gadgets (0: not built).
 void ShowValueRow(const ValueRow& row, double value, int sliderGadget, int fieldGadget);
 
 // The number an edit of the row gives: what the slider reports as it is
-// (its own range bounds it), what the field reports (for a whole row
-// rounded first) held to the range. An entry that is not a number keeps
-// `old`.
+// (its own range bounds it) unless the row holds its slider, what the
+// field reports (for a whole row rounded first) held to the range as it is
+// now. An entry that is not a number keeps `old`.
 double ValueRowEntry(const ValueRow& row, int command, double entered, double old);
+
+// The number held to a range given at the edit (for a whole row rounded
+// first): the rule of ValueRowEntry where the bounds come from elsewhere.
+double ValueRowHeld(const ValueRow& row, double entered, double low, double high, double old);
 
 }  // namespace hv
