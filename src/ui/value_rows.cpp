@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/numbers.h"
 #include "ui/dials_sliders.h"
@@ -14,14 +13,7 @@ namespace hv {
 double ValueRowLow(const ValueRow& row) { return row.lowNow ? row.lowNow() : row.low; }
 double ValueRowHigh(const ValueRow& row) { return row.highNow ? row.highNow() : row.high; }
 
-std::string ValueRowText(const ValueRow& row, double value) {
-  if (row.decimals < 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
-  }
-  return FormatFixed(value, row.decimals);
-}
+std::string ValueRowText(const ValueRow& row, double value) { return FormatFixed(value, std::max(row.decimals, 0)); }
 
 void ShowValueRow(const ValueRow& row, double value, int sliderGadget, int fieldGadget) {
   if (sliderGadget != 0) SetSliderGadgetValue(sliderGadget, value);

@@ -16,8 +16,7 @@ struct ValueRow {
   int slider = 0;             // the slider's command (0: none)
   int field = 0;              // the value field's command (0: none)
   double low = 0, high = 1;   // the range; a high below low counts as low
-  int decimals = 2;           // the field's decimals (0: whole numbers; below
-                              // 0: whole numbers shown as the shortest decimal)
+  int decimals = 2;           // the field's decimals (0: whole numbers)
   double step = 0.01;         // the slider's step
   // A range that follows other values: the bounds at the time of an edit
   // (null: low and high).
@@ -44,8 +43,7 @@ auto FindValueRow(Table& rows, int command) -> decltype(&*std::begin(rows)) {
 }
 
 // The field's text of a number: its decimals fixed (FormatFixed, so no
-// "-0.00"), the nearest whole number for a whole row, the shortest decimal
-// (up to 15 digits) for decimals below 0.
+// "-0.00"), the nearest whole number for a whole row.
 std::string ValueRowText(const ValueRow& row, double value);
 
 // Shows the number in the row's slider and field gadgets (0: not built).

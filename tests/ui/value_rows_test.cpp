@@ -88,12 +88,5 @@ TEST(ValueRowsTest, ARangeFollowsItsBoundsAtTheEditAndAHeldSliderIsRoundedAndHel
   EXPECT_DOUBLE_EQ(ValueRowHeld(whole, std::nan(""), 0, 2, 1), 1);
 }
 
-TEST(ValueRowsTest, BelowZeroDecimalsAWholeRowShowsItsShortestDecimal) {
-  const ValueRow plain{0, 1, 0, 1e6, -1};
-  EXPECT_EQ(ValueRowText(plain, 40), "40");
-  EXPECT_EQ(ValueRowText(plain, 40.5), "40.5");
-  EXPECT_DOUBLE_EQ(ValueRowEntry(plain, 1, 40.4, 0), 40) << "it is a whole row";
-}
-
 }  // namespace
 }  // namespace hv
