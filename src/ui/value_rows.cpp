@@ -10,8 +10,8 @@
 
 namespace hv {
 
-double ValueRowLow(const ValueRow& row) { return row.lowNow ? row.lowNow() : row.low; }
-double ValueRowHigh(const ValueRow& row) { return row.highNow ? row.highNow() : row.high; }
+double ValueRowLow(const ValueRow& row) { return row.lowNow ? std::max(row.low, row.lowNow()) : row.low; }
+double ValueRowHigh(const ValueRow& row) { return row.highNow ? std::min(row.high, row.highNow()) : row.high; }
 
 std::string ValueRowText(const ValueRow& row, double value) { return FormatFixed(value, std::max(row.decimals, 0)); }
 

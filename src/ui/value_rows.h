@@ -18,8 +18,9 @@ struct ValueRow {
   double low = 0, high = 1;   // the range; a high below low counts as low
   int decimals = 2;           // the field's decimals (0: whole numbers)
   double step = 0.01;         // the slider's step
-  // A range that follows other values: the bounds at the time of an edit
-  // (null: low and high).
+  // A range narrowed by other values: at the time of an edit the low is
+  // at least lowNow() and the high at most highNow() (null: low and high
+  // as they are).
   double (*lowNow)() = nullptr;
   double (*highNow)() = nullptr;
   // The slider's number is rounded (a whole row) and held to the range as
@@ -27,7 +28,7 @@ struct ValueRow {
   bool holdSlider = false;
 };
 
-// The row's range now.
+// The row's range now: its own, narrowed by lowNow and highNow.
 double ValueRowLow(const ValueRow& row);
 double ValueRowHigh(const ValueRow& row);
 

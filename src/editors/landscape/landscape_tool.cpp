@@ -442,8 +442,8 @@ Row WholeSlider(int slider, int field, int line, std::int32_t* value, double low
   r.Int = value;
   return r;
 }
-// A number row: one decimal, its bounds given now or by the values they
-// follow.
+// A number row: one decimal, its range narrowed at each edit by the values
+// lowNow and highNow give (null: none).
 Row Number(int command, int line, double* value, double low, double high, double (*lowNow)(), double (*highNow)(),
            Effect does = Effect::Regenerate) {
   Row r;
@@ -502,13 +502,13 @@ void BuildTerrainPage() {
   // The heights keep their order: the ground level at or above 0 and at
   // most the height, the plateau between them, the clip level below the
   // height.
-  AddNumberRow(Number(15, 14, &p.HEIGHT, 0, huge, [] { return std::max(0.0, LandscapeParameters.GROUNDLEVEL); }, nullptr),
+  AddNumberRow(Number(15, 14, &p.HEIGHT, 0, huge, [] { return LandscapeParameters.GROUNDLEVEL; }, nullptr),
                y);
-  AddNumberRow(Number(21, 15, &p.GROUNDLEVEL, -huge, 0, nullptr, [] { return LandscapeParameters.HEIGHT; }), y);
+  AddNumberRow(Number(21, 15, &p.GROUNDLEVEL, -huge, huge, nullptr, [] { return LandscapeParameters.HEIGHT; }), y);
   {
     const int id = AddCheck(33, 17, &p.PLATEAU, 0, y);
     (void)id;
-    Row plateau = Number(34, 16, &p.PLATEAUHEIGHT, 0, 0, [] { return LandscapeParameters.GROUNDLEVEL; },
+    Row plateau = Number(34, 16, &p.PLATEAUHEIGHT, -huge, huge, [] { return LandscapeParameters.GROUNDLEVEL; },
                          [] { return LandscapeParameters.HEIGHT; });
     plateau.Gate = &p.PLATEAU;
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
@@ -520,7 +520,7 @@ void BuildTerrainPage() {
   }
   {
     AddCheck(23, 19, &p.CLIP, 0, y, Effect::Preview);
-    Row clip = Number(22, 18, &p.CLIPHEIGHT, -huge, 0, nullptr, [] { return LandscapeParameters.HEIGHT - 1; },
+    Row clip = Number(22, 18, &p.CLIPHEIGHT, -huge, huge, nullptr, [] { return LandscapeParameters.HEIGHT - 1; },
                       Effect::Preview);
     clip.Gate = &p.CLIP;
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
@@ -627,13 +627,13 @@ void BuildEditPage() {
     AddCheck(64, 12, &p.EDITLIMITYMAX, 0, y, Effect::Store);
     g_pageLeft += Cw() * 9;
     g_pageWidth -= Cw() * 9;
-    AddNumberRow(Number(63, 11, &p.EDITYMAX, 0, huge, [] { return LandscapeParameters.EDITYMIN; }, nullptr, Effect::Store), y);
+    AddNumberRow(Number(63, 11, &p.EDITYMAX, -huge, huge, [] { return LandscapeParameters.EDITYMIN; }, nullptr, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
     AddCheck(66, 14, &p.EDITLIMITYMIN, 0, y, Effect::Store);
     g_pageLeft += Cw() * 9;
     g_pageWidth -= Cw() * 9;
-    AddNumberRow(Number(65, 13, &p.EDITYMIN, -huge, 0, nullptr, [] { return LandscapeParameters.EDITYMAX; }, Effect::Store), y);
+    AddNumberRow(Number(65, 13, &p.EDITYMIN, -huge, huge, nullptr, [] { return LandscapeParameters.EDITYMAX; }, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
   }
