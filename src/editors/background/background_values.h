@@ -4,9 +4,10 @@
 // background object), and when a change re-renders the preview. The pages
 // are built from the same rows, so what a page shows is what it edits.
 //
-// The edit rules of every row: a slider's number is used as it comes (or
-// rounded where the row says so), a field's is first brought into the
-// row's range; an unchanged value changes nothing but the field's text; an
+// The edit rules of every row (those of ui/value_rows.h first): a slider's
+// number is used as it comes (or rounded where the row says so), a
+// field's is first brought into the row's range (the lower fog heights'
+// range ends 1 below their upper heights); an unchanged value changes nothing but the field's text; an
 // animated value first needs room for a key (no room: the edit is
 // dropped), is stored, and then keyed at the current frame; a change marks
 // the scene modified and requests the preview when the row's condition
