@@ -199,7 +199,7 @@ void RefreshIds(const std::vector<int>& ids) {
   for (const Shown& s : g_shown) {
     const BackgroundValueRow& row = RowAt(s.Row);
     for (int id : ids)
-      if (id == row.Field || id == row.Slider || id == row.Dial) RefreshShown(s);
+      if (id == row.field || id == row.slider || id == row.Dial) RefreshShown(s);
   }
 }
 
@@ -223,7 +223,7 @@ void AddRow(std::vector<int>& list, int index, int& y) {
   s.Row = index;
   switch (row.Kind) {
     case BackgroundControl::Check:
-      s.FieldGadget = CreateButtonGadget(w, row.Field, left, y, 0, lh + 4, PageText(row.Caption),
+      s.FieldGadget = CreateButtonGadget(w, row.field, left, y, 0, lh + 4, PageText(row.Caption),
                                          ButtonStyleCheckBox | (ShownBackgroundValue(row) != 0 ? ButtonStyleChecked : 0),
                                          0, "", "");
       y += lh + 6;
@@ -235,7 +235,7 @@ void AddRow(std::vector<int>& list, int index, int& y) {
         Track(list, CreateTextGadget(w, left, y + 4, caption));
         x = left + std::max(GetGadgetTextWidth(w, caption), 9 * cw);
       }
-      s.FieldGadget = CreateButtonGadget(w, row.Field, x, y, 8 * cw, lh + 8, "", ButtonStyleTintedFrame, 0, "", "");
+      s.FieldGadget = CreateButtonGadget(w, row.field, x, y, 8 * cw, lh + 8, "", ButtonStyleTintedFrame, 0, "", "");
       SetGadgetColours(s.FieldGadget, std::int32_t(ColourOf(row)), DefaultGadgetColour, 0);
       GadgetTooltip[s.FieldGadget] = g_chooseColour;
       y += lh + 12;
@@ -243,9 +243,9 @@ void AddRow(std::vector<int>& list, int index, int& y) {
     }
     case BackgroundControl::Number: {
       const int width = (row.Dial ? right - left - 6 * cw : right - left) - g_numberRowInset;
-      s.FieldGadget = CreateNumberFieldGadget(w, row.Field, 0, row.Decimals ? 8 : 9, left, y, width,
+      s.FieldGadget = CreateNumberFieldGadget(w, row.field, 0, row.decimals ? 8 : 9, left, y, width,
                                               PageText(row.Page == -1 ? -2 : row.Caption),
-                                              BackgroundValueText(row), row.Step);
+                                              BackgroundValueText(row), row.step);
       if (row.Dial) {
         s.DialGadget = CreateDialGadget(w, row.Dial, right - 5 * cw, y - 2 * lh, 5 * cw, 3 * lh, "",
                                         BackgroundValueText(row), row.Dial == 9 ? 270 : 0, DialArrow, AlignCentre);
@@ -259,11 +259,11 @@ void AddRow(std::vector<int>& list, int index, int& y) {
       Track(list, CreateTextGadget(w, left, y + 3, PageText(row.Caption)));
       const int sliderLeft = left + 10 * cw;
       const int sliderRight = right - fieldWidth - cw;
-      const double low = row.DensityScale ? 0.01 : row.Low, high = row.DensityScale ? 1.0 : row.High;
-      s.SliderGadget = CreateSliderGadget(w, row.Slider, sliderLeft, y, sliderRight - sliderLeft, lh + 4, low, high,
-                                          ShownBackgroundValue(row), row.Step, row.Decimals == 0 ? 0 : 1);
+      const double low = row.DensityScale ? 0.01 : row.low, high = row.DensityScale ? 1.0 : row.high;
+      s.SliderGadget = CreateSliderGadget(w, row.slider, sliderLeft, y, sliderRight - sliderLeft, lh + 4, low, high,
+                                          ShownBackgroundValue(row), row.step, row.decimals == 0 ? 0 : 1);
       Track(list, s.SliderGadget);
-      s.FieldGadget = CreateTextFieldGadget(w, row.Field, 1, 0, 4, 4, right - fieldWidth, fieldWidth, y, "",
+      s.FieldGadget = CreateTextFieldGadget(w, row.field, 1, 0, 4, 4, right - fieldWidth, fieldWidth, y, "",
                                             BackgroundValueText(row), GadgetKindValueField, CharSetNumber);
       y += lh + 7;
       break;
@@ -278,9 +278,9 @@ void AddRowsOfPage(std::vector<int>& list, int page, int& y, int firstId = 0, in
   bool inRange = firstId == 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].Page != page) continue;
-    if (rows[i].Field == firstId) inRange = true;
+    if (rows[i].field == firstId) inRange = true;
     if (inRange) AddRow(list, int(i), y);
-    if (rows[i].Field == lastId) break;
+    if (rows[i].field == lastId) break;
   }
 }
 
@@ -828,7 +828,7 @@ bool HandleBackgroundEditorCommand(int command) {
     if (row->Kind == BackgroundControl::Check) {
       number = ShownBackgroundValue(*row) != 0 ? 0 : 1;
       for (const Shown& s : g_shown)
-        if (RowAt(s.Row).Field == command) number = GadgetChecked[std::size_t(s.FieldGadget)] == 1 ? 1 : 0;
+        if (RowAt(s.Row).field == command) number = GadgetChecked[std::size_t(s.FieldGadget)] == 1 ? 1 : 0;
     }
     if (row->Kind == BackgroundControl::Colour && !ChooseRowColour(command, number)) return true;
     ApplyEdit(ApplyBackgroundValue(command, number));

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +64,7 @@
 #include "ui/pointer.h"
 #include "ui/reports.h"
 #include "ui/static_gadgets.h"
+#include "ui/value_rows.h"
 
 namespace hv {
 
@@ -221,29 +221,23 @@ namespace {
 enum class Effect { Regenerate, RegenerateResize, Preview, Store };
 
 // A row of a slider and its value field, a check box, or a number field.
+// The number of a slider or number row is a value row (ui/value_rows.h):
+// its commands (a number row's field is its number field), range (the
+// heights' ranges follow each other), decimals and slider step.
 struct Row {
-  int Slider = 0, Field = 0, Check = 0, Number = 0;  // command ids
+  ValueRow value{.holdSlider = true};
+  int Check = 0;                      // a check box's command
   int TextLine = 0;
   double* Real = nullptr;
   std::int32_t* Int = nullptr;        // the value (whole when set)
   std::int32_t* Flag = nullptr;       // a check box's value
-  std::function<double()> Low, High;
-  double Step = 0.01;
   Effect Does = Effect::Regenerate;
   std::int32_t* Gate = nullptr;       // regenerates only while this is on
-  int SliderId = 0, FieldId = 0, CheckId = 0, NumberId = 0;
+  int SliderId = 0, FieldId = 0, CheckId = 0;
 };
 std::vector<Row> g_rows;
 
 double Value(const Row& r) { return r.Int ? double(*r.Int) : *r.Real; }
-std::string ValueText(const Row& r) {
-  if (r.Int) return std::to_string(*r.Int);
-  return Fixed(Value(r), r.Number ? 1 : 2);
-}
-
-std::function<double()> Constant(double v) {
-  return [v] { return v; };
-}
 
 void RequestRegeneration(bool resize) {
   g_previewPending = true;
@@ -258,9 +252,7 @@ void ShowGridInfo(int w, int h) {
 }
 
 void RefreshRow(const Row& r) {
-  if (r.SliderId) SetSliderGadgetValue(r.SliderId, Value(r));
-  if (r.FieldId) SetFieldGadgetText(r.FieldId, ValueText(r));
-  if (r.NumberId) SetFieldGadgetText(r.NumberId, ValueText(r));
+  if (r.Real || r.Int) ShowValueRow(r.value, Value(r), r.SliderId, r.FieldId);
   if (r.CheckId && r.Flag) SetGadgetChecked(r.CheckId, *r.Flag ? 1 : 0, 1);
 }
 
@@ -295,10 +287,10 @@ void AfterHeightChange(const Row& r) {
     if (Row* other = RowOf(v)) RefreshRow(*other);
 }
 
-// Stores a new value for the row; true when it changed.
-bool Store(Row& r, double v) {
-  v = std::clamp(v, r.Low(), std::max(r.Low(), r.High()));
-  if (r.Int) v = std::nearbyint(v);
+// Stores the number an edit of the row's slider or field gives; true when
+// the value changed.
+bool Store(Row& r, int command, double entered) {
+  const double v = ValueRowEntry(r.value, command, entered, Value(r));
   const bool changed = v != Value(r);
   if (changed) {
     if (r.Int)
@@ -334,10 +326,10 @@ bool HandleRowCommand(int command) {
       if (r.Does == Effect::Regenerate || r.Does == Effect::RegenerateResize) RequestRegeneration(false);
       return true;
     }
-    if (command == r.Slider && r.SliderId) {
+    if (command == r.value.slider && r.SliderId) {
       double v = GadgetResultNumber;
       if (r.Real == &p.NOISEINIT) v = std::nearbyint(v * 100) / 100;
-      if (Store(r, v)) {
+      if (Store(r, command, v)) {
         if (r.Int == &p.RESOLUTION) {
           const auto [w, h] = ComputeLandscapeGrid(p.RESOLUTION);
           ShowGridInfo(w, h);
@@ -346,8 +338,8 @@ bool HandleRowCommand(int command) {
       }
       return true;
     }
-    if ((command == r.Field && r.FieldId) || (command == r.Number && r.NumberId)) {
-      if (Store(r, GadgetResultNumber)) {
+    if (command == r.value.field && r.FieldId) {
+      if (Store(r, command, GadgetResultNumber)) {
         AfterHeightChange(r);
         Act(r);
       }
@@ -384,11 +376,11 @@ void AddSliderRow(Row r, int& y, int x = 0, bool captionFromCheck = false) {
   if (!captionFromCheck) Track(CreateTextGadget(DialogHostWindow, left, y + 4, g_pageTexts[std::size_t(r.TextLine)]));
   const int sliderLeft = captionFromCheck ? left : left + captionWidth;
   const int sliderRight = g_pageLeft + g_pageWidth - fieldWidth - 4;
-  r.SliderId = CreateSliderGadget(DialogHostWindow, r.Slider, sliderLeft, y, sliderRight - sliderLeft, Lh() + 4, r.Low(),
-                                  r.High(), Value(r), r.Step, r.Int ? 0 : 1);
+  r.SliderId = CreateSliderGadget(DialogHostWindow, r.value.slider, sliderLeft, y, sliderRight - sliderLeft, Lh() + 4,
+                                  ValueRowLow(r.value), ValueRowHigh(r.value), Value(r), r.value.step, r.Int ? 0 : 1);
   Track(r.SliderId);
-  r.FieldId = CreateTextFieldGadget(DialogHostWindow, r.Field, 0, 0, 4, 4, g_pageLeft + g_pageWidth - fieldWidth, fieldWidth,
-                                    y, "", ValueText(r), GadgetKindValueField, CharSetNumber);
+  r.FieldId = CreateTextFieldGadget(DialogHostWindow, r.value.field, 0, 0, 4, 4, g_pageLeft + g_pageWidth - fieldWidth,
+                                    fieldWidth, y, "", ValueRowText(r.value, Value(r)), GadgetKindValueField, CharSetNumber);
   Track(r.FieldId);
   g_rows.push_back(r);
   y += RowPitch();
@@ -404,7 +396,6 @@ int AddCheck(int command, int line, std::int32_t* flag, int x, int y, Effect doe
   r.CheckId = id;
   r.Flag = flag;
   r.Does = does;
-  r.Low = r.High = Constant(0);
   g_rows.push_back(r);
   return id;
 }
@@ -424,37 +415,44 @@ void AddFeatureRow(int check, int line, std::int32_t* flag, Row r, int& y) {
 }
 
 void AddNumberRow(Row r, int& y) {
-  r.NumberId = CreateNumberFieldGadget(DialogHostWindow, r.Number, 0, 10, g_pageLeft, y, g_pageWidth,
-                                       g_pageTexts[std::size_t(r.TextLine)], ValueText(r), 1.0);
-  Track(r.NumberId);
+  r.FieldId = CreateNumberFieldGadget(DialogHostWindow, r.value.field, 0, 10, g_pageLeft, y, g_pageWidth,
+                                      g_pageTexts[std::size_t(r.TextLine)], ValueRowText(r.value, Value(r)), 1.0);
+  Track(r.FieldId);
   g_rows.push_back(r);
   y += RowPitch();
 }
 
+// A slider row, and one of a whole value (its field shows no decimals).
 Row Slider(int slider, int field, int line, double* real, double low, double high, double step = 0.01) {
   Row r;
-  r.Slider = slider;
-  r.Field = field;
+  r.value.slider = slider;
+  r.value.field = field;
+  r.value.low = low;
+  r.value.high = high;
+  r.value.step = step;
   r.TextLine = line;
   r.Real = real;
-  r.Low = Constant(low);
-  r.High = Constant(high);
-  r.Step = step;
   return r;
 }
 Row WholeSlider(int slider, int field, int line, std::int32_t* value, double low, double high, double step) {
   Row r = Slider(slider, field, line, nullptr, low, high, step);
+  r.value.decimals = 0;
   r.Int = value;
   return r;
 }
-Row Number(int command, int line, double* value, std::function<double()> low, std::function<double()> high,
+// A number row: one decimal, its range narrowed at each edit by the values
+// lowNow and highNow give (null: none).
+Row Number(int command, int line, double* value, double low, double high, double (*lowNow)(), double (*highNow)(),
            Effect does = Effect::Regenerate) {
   Row r;
-  r.Number = command;
+  r.value.field = command;
+  r.value.low = low;
+  r.value.high = high;
+  r.value.lowNow = lowNow;
+  r.value.highNow = highNow;
+  r.value.decimals = 1;
   r.TextLine = line;
   r.Real = value;
-  r.Low = std::move(low);
-  r.High = std::move(high);
   r.Does = does;
   return r;
 }
@@ -496,15 +494,20 @@ void BuildTerrainPage() {
     AddFeatureRow(44, 11, &p.NOISE, seed, y);
     g_rows.back().Gate = nullptr;  // a new seed regenerates with the noise off too
   }
-  Row width = Number(10, 12, &p.WIDTH, Constant(5), Constant(huge), Effect::RegenerateResize);
+  Row width = Number(10, 12, &p.WIDTH, 5, huge, nullptr, nullptr, Effect::RegenerateResize);
   AddNumberRow(width, y);
-  AddNumberRow(Number(12, 13, &p.DEPTH, Constant(5), Constant(huge), Effect::RegenerateResize), y);
-  AddNumberRow(Number(15, 14, &p.HEIGHT, [&p] { return std::max(0.0, p.GROUNDLEVEL); }, Constant(huge)), y);
-  AddNumberRow(Number(21, 15, &p.GROUNDLEVEL, Constant(-huge), [&p] { return p.HEIGHT; }), y);
+  AddNumberRow(Number(12, 13, &p.DEPTH, 5, huge, nullptr, nullptr, Effect::RegenerateResize), y);
+  // The heights keep their order: the ground level at or above 0 and at
+  // most the height, the plateau between them, the clip level below the
+  // height.
+  AddNumberRow(Number(15, 14, &p.HEIGHT, 0, huge, [] { return LandscapeParameters.GROUNDLEVEL; }, nullptr),
+               y);
+  AddNumberRow(Number(21, 15, &p.GROUNDLEVEL, -huge, huge, nullptr, [] { return LandscapeParameters.HEIGHT; }), y);
   {
     const int id = AddCheck(33, 17, &p.PLATEAU, 0, y);
     (void)id;
-    Row plateau = Number(34, 16, &p.PLATEAUHEIGHT, [&p] { return p.GROUNDLEVEL; }, [&p] { return p.HEIGHT; });
+    Row plateau = Number(34, 16, &p.PLATEAUHEIGHT, -huge, huge, [] { return LandscapeParameters.GROUNDLEVEL; },
+                         [] { return LandscapeParameters.HEIGHT; });
     plateau.Gate = &p.PLATEAU;
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
     g_pageLeft += Cw() * 9;
@@ -515,7 +518,8 @@ void BuildTerrainPage() {
   }
   {
     AddCheck(23, 19, &p.CLIP, 0, y, Effect::Preview);
-    Row clip = Number(22, 18, &p.CLIPHEIGHT, Constant(-huge), [&p] { return p.HEIGHT - 1; }, Effect::Preview);
+    Row clip = Number(22, 18, &p.CLIPHEIGHT, -huge, huge, nullptr, [] { return LandscapeParameters.HEIGHT - 1; },
+                      Effect::Preview);
     clip.Gate = &p.CLIP;
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
     g_pageLeft += Cw() * 9;
@@ -621,13 +625,13 @@ void BuildEditPage() {
     AddCheck(64, 12, &p.EDITLIMITYMAX, 0, y, Effect::Store);
     g_pageLeft += Cw() * 9;
     g_pageWidth -= Cw() * 9;
-    AddNumberRow(Number(63, 11, &p.EDITYMAX, [&p] { return p.EDITYMIN; }, Constant(huge), Effect::Store), y);
+    AddNumberRow(Number(63, 11, &p.EDITYMAX, -huge, huge, [] { return LandscapeParameters.EDITYMIN; }, nullptr, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
     AddCheck(66, 14, &p.EDITLIMITYMIN, 0, y, Effect::Store);
     g_pageLeft += Cw() * 9;
     g_pageWidth -= Cw() * 9;
-    AddNumberRow(Number(65, 13, &p.EDITYMIN, Constant(-huge), [&p] { return p.EDITYMAX; }, Effect::Store), y);
+    AddNumberRow(Number(65, 13, &p.EDITYMIN, -huge, huge, nullptr, [] { return LandscapeParameters.EDITYMAX; }, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
   }
@@ -646,7 +650,7 @@ void BuildEditPage() {
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
     g_pageLeft += Cw() * 13;
     g_pageWidth -= Cw() * 13;
-    AddNumberRow(Number(67, 17, &BrushTargetHeight, Constant(-huge), Constant(huge), Effect::Store), y);
+    AddNumberRow(Number(67, 17, &BrushTargetHeight, -huge, huge, nullptr, nullptr, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
   }
