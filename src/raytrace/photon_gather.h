@@ -101,7 +101,9 @@ void FreePhotonGatherArrays();
 // illumination on it returns their sum times SurfaceColour, else black.
 Coords3 GatherPhotons(int thread, int hitObject, const Coords3& p, const Coords3& n);
 // The photon-map light of one light at the current hit; visible is the
-// share of its unblocked shadow samples.
+// light's factor (attenuation, cosine, cone) averaged over its shadow
+// samples, blocked ones counting 0. The global half fills in what the
+// direct light leaves: weight min((1 - visible) / density, 1).
 Coords3 PhotonLightContribution(int thread, int light, double visible);
 
 // ---- Search pieces -------------------------------------------------------------------

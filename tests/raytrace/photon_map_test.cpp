@@ -384,5 +384,50 @@ TEST(PhotonCausticTest, GlassSphereCausticAgreesOnOneAndEightThreads) {
   EXPECT_GT(PixelOf(one.image, W, x, y).Sum(), 60);
 }
 
+// Every photon shot towards the glass reaches the caustic map: the maps
+// hold as many as the ball's share of the lamp's directions, the passes'
+// budgets and the glass's transparency give, on one thread and on eight
+// (nothing is lost between the threads, the budget or the store). The
+// floor is black so that no photon bounces and takes a budget unit, and
+// photon illumination is off so that no direct photon is stored: the
+// global map then holds the normal pass's caustic photons alone.
+TEST(PhotonCausticTest, TheCausticMapHoldsEveryPhotonThatCrossesTheGlass) {
+  constexpr double Ball = 80, Height = 500, Transparency = 0.95;
+  constexpr std::int32_t Photons = 20000, Factor = 4;
+  for (const int threads : {1, 8}) {
+    ResetRenderScene(threads);
+    ErasePhotonMaps();
+    RenderEffects.BuildPhotonMaps = BuildPhotonMaps;
+    GatherPhotonsCall = GatherPhotons;
+    PhotonLightContributionCall = PhotonLightContribution;
+    Trace.PhotonMapOn = Trace.CausticMapOn = Trace.ShadowsOn = 1;
+    Trace.PhotonIlluminationOn = 0;
+    GiveMaterial(AddObject(KindMesh, FloorQuad(-100, -3000, 3000, -2000, 3400)), {0, 0, 0});
+    const int ball = AddAnalytic(KindSphere, CubeAround({0, 0, 700}, Ball));
+    ObjectRecords[ball].CausticFocus = 1;
+    GiveMaterial(ball, {1, 1, 1}, [&](MaterialRecord& r) {
+      r.TransparentOn = 1;
+      r.Transparency = float(Transparency);
+      r.Density = 1.5f;
+    });
+    const int lamp = AddLight(LightLamp, {0, Height, 700}, {}, {1, 1, 1});
+    MakeCausticPhotonLamp(LightRecords[lamp], Photons, Factor, 1000);
+    PhotonGatherCountSetting = 100;
+    CausticGatherCountSetting = 60;
+    RenderFrame(16, 12, 15);
+    // Lamp directions are uniform over the sphere: the ball takes the cap
+    // (1 - cos a) / 2 of them, a its angular radius. Its outer surface lets
+    // a photon in with the chance Transparency; inside, the photon is
+    // stored either on the floor (passing out) or on the glass itself (a
+    // diffuse event there, after a refraction).
+    const double share = (1 - std::sqrt(1 - (Ball / Height) * (Ball / Height))) / 2;
+    const double expected = double(Photons) * Factor * share * Transparency;
+    EXPECT_NEAR(CausticPhotonMap.Count / expected, 1.0, 0.05) << threads << " threads, " << CausticPhotonMap.Count;
+    // The global map takes the normal pass's caustic photons alone.
+    EXPECT_NEAR(PhotonMap.Count / (expected / Factor), 1.0, 0.1) << threads << " threads, " << PhotonMap.Count;
+    ClearGlassBallCausticScene();
+  }
+}
+
 }  // namespace
 }  // namespace hv
