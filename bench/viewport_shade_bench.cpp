@@ -105,6 +105,24 @@ double FrameChecksum() {
   return double(hash);
 }
 
+// A 32-bit FNV-1a hash of what the view's preparation writes: every
+// facet's plane, corner normals and smooth mark. The same figure before and
+// after a change of the preparation says its results are the same to the
+// bit.
+double PreparationChecksum() {
+  std::uint32_t hash = 2166136261u;
+  auto add = [&](const void* value, std::size_t n) {
+    const auto* bytes = static_cast<const std::uint8_t*>(value);
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  };
+  for (std::int32_t f = 1; f <= FacetTotal(); ++f) {
+    for (const auto* plane : {&FacetNormalX, &FacetNormalY, &FacetNormalZ, &FacetPlaneOffset}) add(&(*plane)[f], sizeof(double));
+    for (int k = 0; k < 9; ++k) add(&FacetCornerNormals[k][f], sizeof(float));
+    add(&FacetSmoothOff[f], 1);
+  }
+  return double(hash);
+}
+
 // The frames of a software shading run, with the processor time per frame.
 void RunShadeFrames(benchmark::State& state) {
   RenderWorkerCount = int(state.range(1));
@@ -368,6 +386,7 @@ void ViewPreparation(benchmark::State& state) {
   const double used = ProcessSeconds() - start;
   Trace.SmoothShadingOn = smoothing;
   state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+  state.counters["checksum"] = PreparationChecksum();
 }
 BENCHMARK(ViewPreparation)
     ->ArgsProduct({{3, 4}, {1, 8}})
@@ -471,7 +490,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (const int threads : {1, 8}) {
         const std::string name = "ViewPreparation/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) +
                                  "/real_time";
-        std::printf("  %d thr %7.1f ms (processor %7.1f ms)", threads, Lookup(name) * 1000, Counter(name, "cpu_ms"));
+        std::printf("  %d thr %7.1f ms (processor %7.1f ms, checksum %08x)", threads, Lookup(name) * 1000,
+                    Counter(name, "cpu_ms"), std::uint32_t(Counter(name, "checksum")));
       }
       std::printf("\n");
     }

@@ -152,6 +152,21 @@ double CornerAngle(int f, int point) {
   return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), ux * vx + uy * vy + uz * vz);
 }
 
+// False when the corner of facet f at `point` is certainly not wider than
+// a right angle (its edges' dot product is positive), so that CornerAngle,
+// an atan2 of a non-negative sine and that positive cosine, is at most a
+// quarter turn.
+bool CornerMayBeWide(int f, int point) {
+  int a = FacetV2[f], b = FacetV3[f];
+  if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
+  else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
+  const double ux = PointDisplayX[a] - PointDisplayX[point], uy = PointDisplayY[a] - PointDisplayY[point],
+               uz = PointDisplayZ[a] - PointDisplayZ[point];
+  const double vx = PointDisplayX[b] - PointDisplayX[point], vy = PointDisplayY[b] - PointDisplayY[point],
+               vz = PointDisplayZ[b] - PointDisplayZ[point];
+  return !(ux * vx + uy * vy + uz * vz > 0);
+}
+
 bool Coplanar(int f, int g) {
   return WorkRealX[f] * WorkRealX[g] + WorkRealY[f] * WorkRealY[g] + WorkRealZ[f] * WorkRealZ[g] > 0.99999999;
 }
@@ -187,8 +202,9 @@ void MarkFlatFacesAtPoint(int point, const std::int32_t* facets, std::size_t cou
 // that point (a corner on a flat face takes only the face's). A corner is
 // only written while its own point is joined, so points may be joined at
 // once on several threads; the flat marks they clear are only ever set to
-// 0.
-void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+// 0. This is the plain form, for points of very many facets; the joins of
+// JoinPointFacets below come to the same bits.
+void JoinPointFacetsDirect(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
   if (joinAll) FlatAtPoint.assign(count, 0);
   else MarkFlatFacesAtPoint(point, facets, count);
   for (std::size_t j = 0; j + 1 < count; ++j) {
@@ -211,6 +227,95 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
       if (coplanar || !FlatAtPoint[i]) AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
     }
   }
+}
+
+// The join of the few facets at an ordinary point, its inputs gathered
+// once: the unit normals copied out, each pair's dot product taken once
+// (the flat-face test and the join read the same figure), a corner's
+// angle only taken where it can decide the flat mark (an acute or right
+// corner with no coplanar facet beside it cannot reach a third of a turn),
+// and each corner summed in a float of its own and stored at the end.
+// The same products, sums and float additions in the same order as
+// JoinPointFacetsDirect, so the corners come out the same to the bit.
+constexpr std::size_t JoinGatherLimit = 32;
+
+void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+  if (count > JoinGatherLimit) {
+    JoinPointFacetsDirect(point, facets, count, c, joinAll);
+    return;
+  }
+  double nx[JoinGatherLimit], ny[JoinGatherLimit], nz[JoinGatherLimit];
+  // The corner of each listed facet at the point, and the listing whose
+  // sum it adds into: a facet listed twice (two of its corners on the
+  // point) sums both listings into its first corner there, as AddToCorner
+  // does.
+  int corner[JoinGatherLimit];
+  std::size_t slot[JoinGatherLimit];
+  float sum[JoinGatherLimit][3];
+  for (std::size_t j = 0; j < count; ++j) {
+    const int f = facets[j];
+    nx[j] = WorkRealX[f];
+    ny[j] = WorkRealY[f];
+    nz[j] = WorkRealZ[f];
+    corner[j] = FacetV1[f] == point ? 0 : FacetV2[f] == point ? 1 : 2;
+    slot[j] = j;
+    for (std::size_t i = 0; i < j; ++i)
+      if (facets[i] == f) {
+        slot[j] = slot[i];
+        break;
+      }
+    if (slot[j] == j)
+      for (int k = 0; k < 3; ++k) sum[j][k] = FacetCornerNormals[3 * corner[j] + k][f];
+  }
+  double dot[JoinGatherLimit][JoinGatherLimit];
+  bool flat[JoinGatherLimit] = {};
+  if (!joinAll) {
+    for (std::size_t j = 0; j < count; ++j)
+      for (std::size_t i = j + 1; i < count; ++i) dot[j][i] = dot[i][j] = nx[j] * nx[i] + ny[j] * ny[i] + nz[j] * nz[i];
+    if (count >= 3) {
+      double angle[JoinGatherLimit];
+      bool known[JoinGatherLimit] = {};
+      auto angleOf = [&](std::size_t j) {
+        if (!known[j]) angle[j] = CornerAngle(facets[j], point), known[j] = true;
+        return angle[j];
+      };
+      for (std::size_t j = 0; j < count; ++j) {
+        bool beside = false;
+        for (std::size_t i = 0; i < count && !beside; ++i) beside = i != j && dot[j][i] > 0.99999999;
+        if (!beside && !CornerMayBeWide(facets[j], point)) continue;
+        double spread = angleOf(j);
+        for (std::size_t i = 0; i < count; ++i)
+          if (i != j && dot[j][i] > 0.99999999) spread += angleOf(i);
+        flat[j] = spread >= FlatFaceCornerAngle;
+      }
+    }
+  }
+  for (std::size_t j = 0; j + 1 < count; ++j) {
+    const int first = facets[j];
+    for (std::size_t i = j + 1; i < count; ++i) {
+      const int second = facets[i];
+      bool coplanar = false;
+      if (!joinAll) {
+        if (!(dot[j][i] >= c)) continue;
+        coplanar = dot[j][i] > 0.99999999;
+      }
+      if (!coplanar) {
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
+      }
+      if (coplanar || !flat[j]) {
+        float* s = sum[slot[j]];
+        s[0] += static_cast<float>(nx[i]), s[1] += static_cast<float>(ny[i]), s[2] += static_cast<float>(nz[i]);
+      }
+      if (coplanar || !flat[i]) {
+        float* s = sum[slot[i]];
+        s[0] += static_cast<float>(nx[j]), s[1] += static_cast<float>(ny[j]), s[2] += static_cast<float>(nz[j]);
+      }
+    }
+  }
+  for (std::size_t j = 0; j < count; ++j)
+    if (slot[j] == j)
+      for (int k = 0; k < 3; ++k) FacetCornerNormals[3 * corner[j] + k][facets[j]] = sum[j][k];
 }
 
 // Joins the facets of the sorted corner entries, point by point.
