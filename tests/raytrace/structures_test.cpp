@@ -716,9 +716,13 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
       };
       record();
       // The views prepare what faces their viewer: a side view, then the
-      // camera view, whose facets facing away keep the side view's marks.
+      // camera view, whose facets facing away keep their marks (here every
+      // one left as an earlier view that joined nothing would leave it).
       for (int o = 1; o <= ObjectCount; ++o) ObjectRenderFlag[o] = 16;
       for (const int kind : {3, 0}) {
+        if (kind == 0)
+          for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f)
+            if (FacetSmoothOff[f] == 0) FacetSmoothOff[f] = 2;
         ViewportPrepView view;
         view.ViewKind = kind;
         EXPECT_FALSE(PrepareObjectsForViewport(view));
@@ -750,8 +754,9 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
 // The gathered join of a point's few facets and the plain one, from the
 // same start at every point of a mesh with the hard cases: a sphere's
 // coplanar quad halves, a jittered flat grid (fans of coplanar facets with
-// narrow, right and wide corners), a sliver, and a facet with two corners
-// on one point. Corner normals and smooth marks must agree to the bit.
+// narrow, right and wide corners), a sliver, a facet with two corners on
+// one point, and pairs of coplanar corners over and under the flat-face
+// angle. Corner normals and smooth marks must agree to the bit.
 TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
   testing::ResetTraceScene(1);
   MeshData mesh = testing::SphereMesh({0, 0, 800}, 100, 12, 16);
@@ -771,6 +776,18 @@ TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
   mesh.points.push_back({310, 0.001, 900});
   mesh.facets.push_back({base, sliver, sliver + 1});
   mesh.facets.push_back({base + 1, base + 1, sliver + 1});
+  // Two coplanar corners of 70 degrees beside a tilted facet (together a
+  // flat face's 140), and two of 55 (110, not flat).
+  for (const double corner : {70.0, 55.0}) {
+    const int hub = static_cast<int>(mesh.points.size());
+    const double x = corner == 70 ? 600 : 700, step = corner * 3.141592653589793 / 180;
+    mesh.points.push_back({x, 0, 900});
+    for (int k = 0; k < 3; ++k) mesh.points.push_back({x + 5 * std::cos(k * step), 5 * std::sin(k * step), 900});
+    mesh.points.push_back({x, -2, 904});
+    mesh.facets.push_back({hub, hub + 1, hub + 2});
+    mesh.facets.push_back({hub, hub + 2, hub + 3});
+    mesh.facets.push_back({hub, hub + 3, hub + 4});
+  }
   const int o = AddObject(KindMesh, mesh);
   PrepareObjectForRender(o);
   std::vector<std::vector<std::int32_t>> at(static_cast<std::size_t>(ObjectLastPoint[o] + 1));
