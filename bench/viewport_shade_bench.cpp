@@ -105,6 +105,24 @@ double FrameChecksum() {
   return double(hash);
 }
 
+// A 32-bit FNV-1a hash of what the view's preparation writes: every
+// facet's plane, corner normals and smooth mark. The same figure before and
+// after a change of the preparation says its results are the same to the
+// bit.
+double PreparationChecksum() {
+  std::uint32_t hash = 2166136261u;
+  auto add = [&](const void* value, std::size_t n) {
+    const auto* bytes = static_cast<const std::uint8_t*>(value);
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  };
+  for (std::int32_t f = 1; f <= FacetTotal(); ++f) {
+    for (const auto* plane : {&FacetNormalX, &FacetNormalY, &FacetNormalZ, &FacetPlaneOffset}) add(&(*plane)[f], sizeof(double));
+    for (int k = 0; k < 9; ++k) add(&FacetCornerNormals[k][f], sizeof(float));
+    add(&FacetSmoothOff[f], 1);
+  }
+  return double(hash);
+}
+
 // The frames of a software shading run, with the processor time per frame.
 void RunShadeFrames(benchmark::State& state) {
   RenderWorkerCount = int(state.range(1));
@@ -354,8 +372,8 @@ BENCHMARK(OsMesaShade)->Arg(2)->Arg(3)->Arg(4)->Arg(1)->ArgName("mode")->Unit(be
 // flat modes hold smoothing off, as the frame does), on the shading
 // threads. Runs after the peer, whose arrays hold the scene's own corner
 // normals; one preparation before the timing makes the work lists.
-void ViewPreparation(benchmark::State& state) {
-  EnsureScene();
+void ViewPreparation(benchmark::State& state, int scene) {
+  EnsureScene(scene);
   RenderWorkerCount = int(state.range(1));
   Trace.MultiThreadOn = 1;
   ViewportPrepView view;
@@ -368,7 +386,9 @@ void ViewPreparation(benchmark::State& state) {
   const double used = ProcessSeconds() - start;
   Trace.SmoothShadingOn = smoothing;
   state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+  state.counters["checksum"] = PreparationChecksum();
 }
+void ViewPreparation(benchmark::State& state) { ViewPreparation(state, 1); }
 BENCHMARK(ViewPreparation)
     ->ArgsProduct({{3, 4}, {1, 8}})
     ->ArgNames({"mode", "threads"})
@@ -383,6 +403,15 @@ void SoftwareShadeLargeObjects(benchmark::State& state) {
 }
 BENCHMARK(SoftwareShadeLargeObjects)
     ->ArgsProduct({{2, 3, 4}, {1, 2, 4, 8}})
+    ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The view's preparation of the same facets in 9 objects, each of them
+// prepared by all the threads at once.
+void ViewPreparationLargeObjects(benchmark::State& state) { ViewPreparation(state, 2); }
+BENCHMARK(ViewPreparationLargeObjects)
+    ->ArgsProduct({{3, 4}, {1, 8}})
     ->ArgNames({"mode", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -465,15 +494,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("\n");
       }
-    std::printf("the view's preparation before each draw (planes; corner normals in mode 4):\n");
-    for (const int mode : {3, 4}) {
-      std::printf("%-10s", modes[mode]);
-      for (const int threads : {1, 8}) {
-        const std::string name = "ViewPreparation/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) +
-                                 "/real_time";
-        std::printf("  %d thr %7.1f ms (processor %7.1f ms)", threads, Lookup(name) * 1000, Counter(name, "cpu_ms"));
+    std::printf("the view's preparation before each draw (planes; corner normals in mode 4), 100 objects / 9:\n");
+    for (const char* bench : {"ViewPreparation", "ViewPreparationLargeObjects"}) {
+      for (const int mode : {3, 4}) {
+        std::printf("%-10s", modes[mode]);
+        for (const int threads : {1, 8}) {
+          const std::string name = std::string(bench) + "/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) +
+                                   "/real_time";
+          std::printf("  %d thr %7.1f ms (processor %7.1f ms, checksum %08x)", threads, Lookup(name) * 1000,
+                      Counter(name, "cpu_ms"), std::uint32_t(Counter(name, "checksum")));
+        }
+        std::printf("\n");
       }
-      std::printf("\n");
     }
     std::printf("the same facets as 9 objects (software only):\n");
     for (const int mode : {2, 3, 4}) {

@@ -20,7 +20,11 @@ per frame:
   tools/viewport_profile.py BENCH [--modes 2,3,4] [--threads 1,8] [--seconds 4]
 
 BENCH is build/release/bench/bench_viewport_shade_bench (HV_BENCH=ON). The
-samples of building the scene are left out of the shares.
+samples of building the scene are left out of the shares. The benchmark's
+frames draw what is already prepared; the view's preparation before each
+draw (planes, and the corner normals in mode 4) is timed apart, by its own
+benchmark row, and shown as `prepare`, with the whole frame (`frame`,
+preparation and draw) beside it.
 """
 import argparse
 import json
@@ -68,6 +72,18 @@ def shares(data):
     return {k: v / total for k, v in counts.items()} if total > 0 else {}
 
 
+def preparation(bench, mode, threads, seconds, tmp):
+    """Processor time per frame of the view's preparation for a display mode
+    (the flat modes prepare alike, as mode 3)."""
+    result = os.path.join(tmp, 'prepare.json')
+    name = f'^ViewPreparation/mode:{max(int(mode), 3)}/threads:{threads}/'
+    subprocess.run([bench, f'--benchmark_filter={name}', f'--benchmark_min_time={seconds}', f'--benchmark_out={result}',
+                    '--benchmark_out_format=json'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(result) as f:
+        runs = [b for b in json.load(f)['benchmarks'] if b.get('run_type') == 'iteration']
+    return runs[0]['cpu_ms'] if runs else 0.0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('bench')
@@ -75,7 +91,7 @@ def main():
     parser.add_argument('--threads', default='1,8')
     parser.add_argument('--seconds', default='4')
     args = parser.parse_args()
-    print(f"{'mode':>4s} {'thr':>3s} {'cpu/frame':>9s}  " + ' '.join(f'{s:>9s}' for s in ORDER))
+    print(f"{'mode':>4s} {'thr':>3s} {'cpu/frame':>9s}  " + ' '.join(f'{s:>9s}' for s in ORDER + ['prepare', 'frame']))
     for mode in args.modes.split(','):
         for threads in args.threads.split(','):
             with tempfile.TemporaryDirectory() as tmp:
@@ -93,8 +109,10 @@ def main():
                     continue
                 cpu = runs[0]['cpu_ms']
                 part = shares(data)
+                prepare = preparation(args.bench, mode, threads, args.seconds, tmp)
                 print(f'{mode:>4s} {threads:>3s} {cpu:7.1f}ms  ' +
-                      ' '.join(f'{cpu * part.get(s, 0):7.1f}ms' for s in ORDER))
+                      ' '.join(f'{cpu * part.get(s, 0):7.1f}ms' for s in ORDER) +
+                      f' {prepare:7.1f}ms {cpu + prepare:7.1f}ms')
 
 
 if __name__ == '__main__':

@@ -1,5 +1,6 @@
 // Parallel object preparation (object_prep.h).
 #include "raytrace/object_prep.h"
+#include "raytrace/object_prep_local.h"
 
 #include <algorithm>
 #include <array>
@@ -139,8 +140,10 @@ bool SplitsForRender(int o) {
   return ObjectFacetCount[o] >= SplitFacetCount && Trace.MultiThreadOn && RenderWorkerCount > 1;
 }
 
-// The corner angle of facet f at its corner `point` (radians).
-double CornerAngle(int f, int point) {
+// The corner of facet f at its corner `point`: the length of its edges'
+// cross product and their dot product (the sine and cosine of its angle
+// times the edges' lengths).
+void CornerSineCosine(int f, int point, double& sine, double& cosine) {
   int a = FacetV2[f], b = FacetV3[f];
   if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
   else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
@@ -149,7 +152,38 @@ double CornerAngle(int f, int point) {
   const double vx = PointDisplayX[b] - PointDisplayX[point], vy = PointDisplayY[b] - PointDisplayY[point],
                vz = PointDisplayZ[b] - PointDisplayZ[point];
   const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), ux * vx + uy * vy + uz * vz);
+  sine = std::sqrt(cx * cx + cy * cy + cz * cz);
+  cosine = ux * vx + uy * vy + uz * vz;
+}
+
+// The cosine alone of CornerSineCosine, to the same bits.
+double CornerCosine(int f, int point) {
+  int a = FacetV2[f], b = FacetV3[f];
+  if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
+  else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
+  const double ux = PointDisplayX[a] - PointDisplayX[point], uy = PointDisplayY[a] - PointDisplayY[point],
+               uz = PointDisplayZ[a] - PointDisplayZ[point];
+  const double vx = PointDisplayX[b] - PointDisplayX[point], vy = PointDisplayY[b] - PointDisplayY[point],
+               vz = PointDisplayZ[b] - PointDisplayZ[point];
+  return ux * vx + uy * vy + uz * vz;
+}
+
+// The corner angle of facet f at its corner `point` (radians).
+double CornerAngle(int f, int point) {
+  double sine = 0, cosine = 0;
+  CornerSineCosine(f, point, sine, cosine);
+  return std::atan2(sine, cosine);
+}
+
+// True when two corners, each at most a right angle (positive cosines),
+// certainly add up to less than the flat-face angle: the cosine of their
+// sum, cos a cos b - sin a sin b over the edges' lengths, is above that of
+// a third of a turn by a margin far beyond the rounding of this test and of
+// the atan2s it stands in for.
+bool TwoCornersUnderFlatAngle(double sa, double ca, double sb, double cb) {
+  if (!(ca > 0 && cb > 0) || !std::isfinite(sa + ca + sb + cb)) return false;
+  const double la = std::sqrt(ca * ca + sa * sa), lb = std::sqrt(cb * cb + sb * sb);
+  return ca * cb - sa * sb > (-0.5 + 1e-6) * la * lb;
 }
 
 bool Coplanar(int f, int g) {
@@ -182,13 +216,16 @@ void MarkFlatFacesAtPoint(int point, const std::int32_t* facets, std::size_t cou
   }
 }
 
+}  // namespace
+
 // Joins the facets listed at one point, in the order listed: every pair
 // within the smoothing angle adds its normals into the other's corner at
 // that point (a corner on a flat face takes only the face's). A corner is
 // only written while its own point is joined, so points may be joined at
 // once on several threads; the flat marks they clear are only ever set to
-// 0.
-void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+// 0. This is the plain form, for points of very many facets; the joins of
+// JoinPointFacets below come to the same bits.
+void JoinPointFacetsDirect(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
   if (joinAll) FlatAtPoint.assign(count, 0);
   else MarkFlatFacesAtPoint(point, facets, count);
   for (std::size_t j = 0; j + 1 < count; ++j) {
@@ -213,6 +250,109 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
   }
 }
 
+// The join of the few facets at an ordinary point, its inputs gathered
+// once: the unit normals copied out, each pair's dot product taken once
+// (the flat-face test and the join read the same figure), a corner's
+// angle only taken where it can decide the flat mark (corners that clearly
+// stay under a third of a turn are known from their cosines),
+// and each corner summed in a float of its own and stored at the end.
+// The same products, sums and float additions in the same order as
+// JoinPointFacetsDirect, so the corners come out the same to the bit.
+constexpr std::size_t JoinGatherLimit = 32;
+
+void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+  if (count > JoinGatherLimit) {
+    JoinPointFacetsDirect(point, facets, count, c, joinAll);
+    return;
+  }
+  double nx[JoinGatherLimit], ny[JoinGatherLimit], nz[JoinGatherLimit];
+  // The corner of each listed facet at the point, and the listing whose
+  // sum it adds into: a facet listed twice (two of its corners on the
+  // point) sums both listings into its first corner there, as AddToCorner
+  // does.
+  int corner[JoinGatherLimit];
+  std::size_t slot[JoinGatherLimit];
+  float sum[JoinGatherLimit][3];
+  for (std::size_t j = 0; j < count; ++j) {
+    const int f = facets[j];
+    nx[j] = WorkRealX[f];
+    ny[j] = WorkRealY[f];
+    nz[j] = WorkRealZ[f];
+    corner[j] = FacetV1[f] == point ? 0 : FacetV2[f] == point ? 1 : 2;
+    slot[j] = j;
+    for (std::size_t i = 0; i < j; ++i)
+      if (facets[i] == f) {
+        slot[j] = slot[i];
+        break;
+      }
+    if (slot[j] == j)
+      for (int k = 0; k < 3; ++k) sum[j][k] = FacetCornerNormals[3 * corner[j] + k][f];
+  }
+  double dot[JoinGatherLimit][JoinGatherLimit];
+  bool flat[JoinGatherLimit] = {};
+  if (!joinAll) {
+    for (std::size_t j = 0; j < count; ++j)
+      for (std::size_t i = j + 1; i < count; ++i) dot[j][i] = dot[i][j] = nx[j] * nx[i] + ny[j] * ny[i] + nz[j] * nz[i];
+    if (count >= 3) {
+      double sine[JoinGatherLimit], cosine[JoinGatherLimit], angle[JoinGatherLimit];
+      bool measured[JoinGatherLimit] = {}, known[JoinGatherLimit] = {};
+      auto measure = [&](std::size_t j) {
+        if (!measured[j]) CornerSineCosine(facets[j], point, sine[j], cosine[j]), measured[j] = true;
+      };
+      auto angleOf = [&](std::size_t j) {
+        if (!known[j]) measure(j), angle[j] = std::atan2(sine[j], cosine[j]), known[j] = true;
+        return angle[j];
+      };
+      for (std::size_t j = 0; j < count; ++j) {
+        std::size_t beside = 0, partner = 0;
+        for (std::size_t i = 0; i < count; ++i)
+          if (i != j && dot[j][i] > 0.99999999) ++beside, partner = i;
+        // A lone corner of at most a right angle, or one beside a single
+        // coplanar facet's where the two clearly stay under the flat-face
+        // angle, is not flat: no atan2 is needed to know it.
+        if (beside == 0 && CornerCosine(facets[j], point) > 0) continue;
+        if (beside == 1) {
+          measure(j);
+          measure(partner);
+          if (TwoCornersUnderFlatAngle(sine[j], cosine[j], sine[partner], cosine[partner])) continue;
+        }
+        double spread = angleOf(j);
+        for (std::size_t i = 0; i < count; ++i)
+          if (i != j && dot[j][i] > 0.99999999) spread += angleOf(i);
+        flat[j] = spread >= FlatFaceCornerAngle;
+      }
+    }
+  }
+  for (std::size_t j = 0; j + 1 < count; ++j) {
+    const int first = facets[j];
+    for (std::size_t i = j + 1; i < count; ++i) {
+      const int second = facets[i];
+      bool coplanar = false;
+      if (!joinAll) {
+        if (!(dot[j][i] >= c)) continue;
+        coplanar = dot[j][i] > 0.99999999;
+      }
+      if (!coplanar) {
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
+      }
+      if (coplanar || !flat[j]) {
+        float* s = sum[slot[j]];
+        s[0] += static_cast<float>(nx[i]), s[1] += static_cast<float>(ny[i]), s[2] += static_cast<float>(nz[i]);
+      }
+      if (coplanar || !flat[i]) {
+        float* s = sum[slot[i]];
+        s[0] += static_cast<float>(nx[j]), s[1] += static_cast<float>(ny[j]), s[2] += static_cast<float>(nz[j]);
+      }
+    }
+  }
+  for (std::size_t j = 0; j < count; ++j)
+    if (slot[j] == j)
+      for (int k = 0; k < 3; ++k) FacetCornerNormals[3 * corner[j] + k][facets[j]] = sum[j][k];
+}
+
+namespace {
+
 // Joins the facets of the sorted corner entries, point by point.
 void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corners, double c, bool joinAll) {
   thread_local std::vector<std::int32_t> facets;
@@ -226,19 +366,20 @@ void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corne
 
 // The smooth facets at each point of a range of an object's points,
 // bucketed by point in facet order (the order of the sorted corner list of
-// PrepareFacets): counted first, then placed.
+// PrepareFacets): counted first, then placed. A facet takes part when its
+// entry in `joins` (from the object's first facet) is set.
 struct PointRange {
   int First = 0, End = 0;
   std::vector<std::int32_t> Starts, Facets;
 };
 
-void ListPointRange(PointRange& r, int firstFacet, int facetCount) {
+void ListPointRange(PointRange& r, int firstFacet, int facetCount, const std::uint8_t* joins) {
   const int p0 = r.First, p1 = r.End;
   if (p1 <= p0) return;
   r.Starts.assign(static_cast<std::size_t>(p1 - p0) + 1, 0);
   auto corners = [&](auto&& visit) {
     for (int f = firstFacet; f < firstFacet + facetCount; ++f) {
-      if (FacetSmoothOff[f] != 2) continue;
+      if (joins[f - firstFacet] == 0) continue;
       const int corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
       for (int p : corner)
         if (p >= p0 && p < p1) visit(p, f);
@@ -251,58 +392,118 @@ void ListPointRange(PointRange& r, int firstFacet, int facetCount) {
   corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
 }
 
-// The render's preparation of object o on every render thread: planes by
-// facet ranges, then each thread lists the smooth facets at the points of
-// its own range of points, and once every range is listed (the joins clear
-// flat marks that the lists read) joins them. The same sums in the same
-// order as PrepareFacets, so the result is the same to the bit; a corner is
-// only written by the thread of its point.
-void PrepareLargeObjectForRender(int o) {
-  const ObjectRecord& record = ObjectRecords[o];
-  const bool smooths = ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
-  const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
-  RunFacetRanges(count, [&](int lo, int hi) {
-    for (int f = first + lo; f < first + hi; ++f) PrepareFacet(o, f, smooths, -1);
+// A large object to prepare, with what its steps share: where its facets'
+// joins marks start in LargeObjectJoins, and its ranges of points.
+struct LargeObjectJob {
+  int Object = 0;
+  bool Smooths = false;
+  std::size_t JoinsAt = 0;
+  std::vector<PointRange> Ranges;
+};
+
+// Which facets of the large objects being prepared take part in their
+// smoothing this time (PrepareFacet's answer; a facet's smooth mark may
+// still hold a 2 from a view in which it faced the viewer). Large objects
+// are prepared from one calling thread at a time.
+std::vector<std::uint8_t> LargeObjectJoins;
+
+// Runs body(piece) for every piece on this thread and the pool's workers,
+// each piece once, taken in order.
+void RunPieces(std::size_t pieces, const std::function<void(std::size_t)>& body) {
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  ParallelFor(static_cast<std::int64_t>(pieces), 1, [&body](std::int64_t first, std::int64_t last, int) {
+    for (std::int64_t piece = first; piece < last; ++piece) body(static_cast<std::size_t>(piece));
+  }, threads);
+}
+
+// The preparation of the large objects together, as PrepareFacets would
+// do each for the view kind, in three steps over all the threads, each
+// step over every object at once (a step's start and end cost the waits
+// for the threads, once per step and not per object): planes by facet
+// ranges; then the smooth facets at the points of each range of points
+// listed; then, once every range is listed (the joins clear flat marks),
+// the ranges joined. The same sums in the same order as PrepareFacets, so
+// the result is the same to the bit; a corner is only written by the
+// thread of its point. Returns the objects whose lists could not be had
+// (their planes are made, not their corners); std::bad_alloc when not
+// even the shared lists could be.
+std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smooths)(int), int viewKind) {
+  std::vector<LargeObjectJob> jobs(objects.size());
+  std::size_t facets = 0;
+  for (std::size_t j = 0; j < objects.size(); ++j) {
+    jobs[j].Object = objects[j];
+    jobs[j].Smooths = smooths(objects[j]);
+    jobs[j].JoinsAt = facets;
+    facets += static_cast<std::size_t>(std::max(ObjectFacetCount[objects[j]], 0));
+  }
+  LargeObjectJoins.resize(facets);
+  std::uint8_t* joins = LargeObjectJoins.data();
+  // Facet ranges of at most 16384 facets.
+  constexpr int FacetPiece = 1 << 14;
+  std::vector<std::pair<std::size_t, int>> facetPieces;  // (job, first facet of the piece)
+  for (std::size_t j = 0; j < jobs.size(); ++j)
+    for (int f = ObjectFirstFacet[jobs[j].Object]; f <= ObjectLastFacet[jobs[j].Object]; f += FacetPiece)
+      facetPieces.emplace_back(j, f);
+  RunPieces(facetPieces.size(), [&](std::size_t piece) {
+    const LargeObjectJob& job = jobs[facetPieces[piece].first];
+    const int o = job.Object, first = ObjectFirstFacet[o];
+    const int from = facetPieces[piece].second, to = std::min(from + FacetPiece - 1, ObjectLastFacet[o]);
+    std::uint8_t* marks = joins + job.JoinsAt;
+    for (int f = from; f <= to; ++f) marks[f - first] = PrepareFacet(o, f, job.Smooths, viewKind) ? 1 : 0;
   });
-  if (!smooths) return;
-  const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
-  const bool joinAll = record.SmoothAngle > 179.9;
-  const int firstPoint = ObjectFirstPoint[o];
-  const int points = std::max(ObjectPointCount[o], 0);
-  const int parts = Trace.MultiThreadOn && points >= 8192 ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
-  // Lists that cannot be had stop the render with the out-of-memory
-  // message.
-  std::vector<PointRange> ranges;
-  std::atomic<bool> failed{false};
-  try {
-    ranges.resize(static_cast<std::size_t>(parts));
-  } catch (const std::bad_alloc&) {
-    failed.store(true);
+  // Ranges of points: enough in all for two to a thread, each a scan of
+  // its object's facets.
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  std::size_t smoothJobs = 0;
+  for (const LargeObjectJob& job : jobs) smoothJobs += job.Smooths ? 1 : 0;
+  std::vector<std::pair<std::size_t, int>> pointPieces;  // (job, range)
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    LargeObjectJob& job = jobs[j];
+    const int points = std::max(ObjectPointCount[job.Object], 0);
+    if (!job.Smooths) continue;
+    const int wanted = static_cast<int>((2 * static_cast<std::size_t>(threads) + smoothJobs - 1) / smoothJobs);
+    const int parts = points >= 8192 ? std::clamp(wanted, 1, threads) : 1;
+    job.Ranges.resize(static_cast<std::size_t>(parts));
+    for (int part = 0; part < parts; ++part) {
+      PointRange& r = job.Ranges[static_cast<std::size_t>(part)];
+      r.First = ObjectFirstPoint[job.Object] + static_cast<int>(std::int64_t{points} * part / parts);
+      r.End = ObjectFirstPoint[job.Object] + static_cast<int>(std::int64_t{points} * (part + 1) / parts);
+      pointPieces.emplace_back(j, part);
+    }
   }
-  if (!failed.load())
-    RunOnRenderThreads(parts, [&](int part) {
-      PointRange& r = ranges[static_cast<std::size_t>(part)];
-      r.First = firstPoint + static_cast<int>(std::int64_t{points} * part / parts);
-      r.End = firstPoint + static_cast<int>(std::int64_t{points} * (part + 1) / parts);
-      try {
-        ListPointRange(r, first, count);
-      } catch (const std::bad_alloc&) {
-        failed.store(true);
-      }
-    });
-  if (failed.load()) {
-    ReportOutOfMemory();
-    TraceStopRequested.store(true);
-    return;
-  }
-  RunOnRenderThreads(parts, [&](int part) {
-    const PointRange& r = ranges[static_cast<std::size_t>(part)];
+  std::vector<std::uint8_t> failed(jobs.size(), 0);
+  RunPieces(pointPieces.size(), [&](std::size_t piece) {
+    LargeObjectJob& job = jobs[pointPieces[piece].first];
+    const int first = ObjectFirstFacet[job.Object];
+    try {
+      ListPointRange(job.Ranges[static_cast<std::size_t>(pointPieces[piece].second)], first,
+                     ObjectLastFacet[job.Object] - first + 1, joins + job.JoinsAt);
+    } catch (const std::bad_alloc&) {
+      std::atomic_ref<std::uint8_t>(failed[pointPieces[piece].first]).store(1, std::memory_order_relaxed);
+    }
+  });
+  RunPieces(pointPieces.size(), [&](std::size_t piece) {
+    if (failed[pointPieces[piece].first] != 0) return;
+    const LargeObjectJob& job = jobs[pointPieces[piece].first];
+    const ObjectRecord& record = ObjectRecords[job.Object];
+    const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
+    const bool joinAll = record.SmoothAngle > 179.9;
+    const PointRange& r = job.Ranges[static_cast<std::size_t>(pointPieces[piece].second)];
     for (int p = r.First; p < r.End; ++p) {
       const std::size_t at = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First)]);
       const std::size_t n = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First) + 1]) - at;
       if (n > 1) JoinPointFacets(p, r.Facets.data() + at, n, c, joinAll);
     }
   });
+  std::vector<int> unjoined;
+  for (std::size_t j = 0; j < jobs.size(); ++j)
+    if (failed[j] != 0) unjoined.push_back(jobs[j].Object);
+  return unjoined;
+}
+
+bool SmoothsInRender(int o) {
+  const ObjectRecord& record = ObjectRecords[o];
+  return ObjectKind[o] < KindLight && record.SmoothShading && Trace.SmoothShadingOn;
 }
 
 // ---- The viewport loop ------------------------------------------------------------------
@@ -324,17 +525,28 @@ bool SmoothsInViewport(int o) {
          r.SubdivisionOn == 0;
 }
 
+// Adds object o's smooth facets to a thread's total during a drag in
+// display mode 4; true (and the view marked too complex) once the total
+// passes the budget.
+bool PassesSmoothBudget(int o, std::int64_t& smoothFacets) {
+  const bool budget = PreparedView.Interactive && PreparedView.DisplayMode == 4;
+  if (budget && ObjectRecords[o].SmoothShading && Trace.SmoothShadingOn) {
+    smoothFacets += ObjectFacetCount[o];
+    if (smoothFacets > ViewportSmoothFacetBudget) ViewportTooComplex.store(true);
+  }
+  return ViewportTooComplex.load(std::memory_order_relaxed);
+}
+
+// Objects of many facets are prepared before the object loop, each by all
+// the threads of core/parallel.h at once; the loop then passes them by.
+bool SplitsForViewport(int o) { return SplitsForRender(o) && !ViewportSkips(o); }
+
 void TakeViewportObjects() {
   std::int64_t smoothFacets = 0;  // this thread's own total
-  const bool budget = PreparedView.Interactive && PreparedView.DisplayMode == 4;
   while (WorkCounter.load() <= WorkCounterEnd && !ViewportTooComplex.load(std::memory_order_relaxed)) {
     const std::int32_t k = WorkCounter.fetch_add(1);
-    if (k > WorkCounterEnd || ViewportSkips(k)) continue;
-    if (budget && ObjectRecords[k].SmoothShading && Trace.SmoothShadingOn) {
-      smoothFacets += ObjectFacetCount[k];
-      if (smoothFacets > ViewportSmoothFacetBudget) ViewportTooComplex.store(true);
-    }
-    if (ViewportTooComplex.load(std::memory_order_relaxed)) break;
+    if (k > WorkCounterEnd || ViewportSkips(k) || SplitsForViewport(k)) continue;
+    if (PassesSmoothBudget(k, smoothFacets)) break;
     PrepareObjectForViewport(k, PreparedView.ViewKind);
   }
 }
@@ -366,13 +578,45 @@ void PrepareObjectForViewport(int o, int viewKind) { PrepareFacets(o, SmoothsInV
 bool PrepareObjectsForViewport(const ViewportPrepView& view, ThreadPoolRunner pool) {
   PreparedView = view;
   ViewportTooComplex.store(false);
+  // The large objects count against a drag's budget as the object loop
+  // would deal them out, each whole to the thread with the fewest smooth
+  // facets so far.
+  std::array<std::int64_t, MaxRenderThreads> smoothFacets{};
+  const int threads = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
+  std::vector<int> large;
+  for (int o = 1; o <= ObjectCount; ++o) {
+    if (!SplitsForViewport(o)) continue;
+    if (PassesSmoothBudget(o, *std::min_element(smoothFacets.begin(), smoothFacets.begin() + threads))) return true;
+    large.push_back(o);
+  }
+  // Without its lists a large object is prepared whole, as a small one is.
+  if (!large.empty()) {
+    try {
+      large = PrepareLargeObjects(large, SmoothsInViewport, view.ViewKind);
+    } catch (const std::bad_alloc&) {
+    }
+    for (const int o : large) PrepareObjectForViewport(o, view.ViewKind);
+  }
   RunObjectLoop(TakeViewportObjects, pool);
   return ViewportTooComplex.load();
 }
 
 void PrepareObjectsParallel() {
+  // Lists that cannot be had stop the render with the out-of-memory
+  // message.
+  std::vector<int> large;
   for (int o = 1; o <= ObjectCount; ++o)
-    if (NeedsPreparation(o) && SplitsForRender(o)) PrepareLargeObjectForRender(o);
+    if (NeedsPreparation(o) && SplitsForRender(o)) large.push_back(o);
+  bool complete = true;
+  if (!large.empty()) try {
+      complete = PrepareLargeObjects(large, SmoothsInRender, -1).empty();
+    } catch (const std::bad_alloc&) {
+      complete = false;
+    }
+  if (!complete) {
+    ReportOutOfMemory();
+    TraceStopRequested.store(true);
+  }
   RunObjectLoop(TakeObjects);
 }
 

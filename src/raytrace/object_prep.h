@@ -53,9 +53,10 @@ using ThreadPoolRunner = void (*)(void (*task)());
 // Prepares the objects the view marked in ObjectRenderFlag: planes, and for
 // smooth objects the corner normals of the facets that face the viewer.
 // True when a drag's budget was passed; the preparation then stops early.
-// With `pool` the objects are shared out over its threads (the viewports
-// pass the shading workers they keep), else over the pool of
-// core/parallel.h.
+// Objects of many facets are prepared first, each by all the threads of
+// core/parallel.h at once, as the render's are; the others are shared out
+// over the threads of `pool` (the viewports pass the shading workers they
+// keep), else over the pool of core/parallel.h.
 bool PrepareObjectsForViewport(const ViewportPrepView& view, ThreadPoolRunner pool = nullptr);
 // The per-object step of that loop.
 void PrepareObjectForViewport(int object, int viewKind);

@@ -17,6 +17,7 @@
 #include "materials/material_table.h"
 #include "raytrace/cast_walks.h"
 #include "raytrace/object_prep.h"
+#include "raytrace/object_prep_local.h"
 #include "raytrace/primitives.h"
 #include "raytrace/random_tables.h"
 #include "raytrace/scene_cast.h"
@@ -706,10 +707,26 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
       }
       PrepareObjectsParallel();
       std::vector<double> values;
-      for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
-        for (int k = 0; k < 9; ++k) values.push_back(FacetCornerNormals[k][f]);
-        values.insert(values.end(), {FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f], FacetPlaneOffset[f],
-                                     double(FacetSmoothOff[f])});
+      auto record = [&] {
+        for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
+          for (int k = 0; k < 9; ++k) values.push_back(FacetCornerNormals[k][f]);
+          values.insert(values.end(), {FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f], FacetPlaneOffset[f],
+                                       double(FacetSmoothOff[f])});
+        }
+      };
+      record();
+      // The views prepare what faces their viewer: a side view, then the
+      // camera view, whose facets facing away keep their marks (here every
+      // one left as an earlier view that joined nothing would leave it).
+      for (int o = 1; o <= ObjectCount; ++o) ObjectRenderFlag[o] = 16;
+      for (const int kind : {3, 0}) {
+        if (kind == 0)
+          for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f)
+            if (FacetSmoothOff[f] == 0) FacetSmoothOff[f] = 2;
+        ViewportPrepView view;
+        view.ViewKind = kind;
+        EXPECT_FALSE(PrepareObjectsForViewport(view));
+        record();
       }
       if (reference.empty())
         reference = values;
@@ -732,6 +749,77 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
   FacetSmoothOff[ObjectFirstFacet[n] + 2] = 0;
   PrepareObjectForRender(n);
   for (int f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) EXPECT_EQ(FacetSmoothOff[f], 0);
+}
+
+// The gathered join of a point's few facets and the plain one, from the
+// same start at every point of a mesh with the hard cases: a sphere's
+// coplanar quad halves, a jittered flat grid (fans of coplanar facets with
+// narrow, right and wide corners), a sliver, a facet with two corners on
+// one point, and pairs of coplanar corners over and under the flat-face
+// angle. Corner normals and smooth marks must agree to the bit.
+TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
+  testing::ResetTraceScene(1);
+  MeshData mesh = testing::SphereMesh({0, 0, 800}, 100, 12, 16);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> jitter(-0.35, 0.35);
+  const int base = static_cast<int>(mesh.points.size());
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) mesh.points.push_back({300 + x + jitter(random), y + jitter(random), 900});
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const int a = base + y * 6 + x;
+      mesh.facets.push_back({a, a + 1, a + 7});
+      mesh.facets.push_back({a, a + 7, a + 6});
+    }
+  const int sliver = static_cast<int>(mesh.points.size());
+  mesh.points.push_back({300, 0, 900.001});
+  mesh.points.push_back({310, 0.001, 900});
+  mesh.facets.push_back({base, sliver, sliver + 1});
+  mesh.facets.push_back({base + 1, base + 1, sliver + 1});
+  // Two coplanar corners of 70 degrees beside a tilted facet (together a
+  // flat face's 140), and two of 55 (110, not flat).
+  for (const double corner : {70.0, 55.0}) {
+    const int hub = static_cast<int>(mesh.points.size());
+    const double x = corner == 70 ? 600 : 700, step = corner * 3.141592653589793 / 180;
+    mesh.points.push_back({x, 0, 900});
+    for (int k = 0; k < 3; ++k) mesh.points.push_back({x + 5 * std::cos(k * step), 5 * std::sin(k * step), 900});
+    mesh.points.push_back({x, -2, 904});
+    mesh.facets.push_back({hub, hub + 1, hub + 2});
+    mesh.facets.push_back({hub, hub + 2, hub + 3});
+    mesh.facets.push_back({hub, hub + 3, hub + 4});
+  }
+  const int o = AddObject(KindMesh, mesh);
+  PrepareObjectForRender(o);
+  std::vector<std::vector<std::int32_t>> at(static_cast<std::size_t>(ObjectLastPoint[o] + 1));
+  for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
+    for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) at[static_cast<std::size_t>(p)].push_back(f);
+  int points = 0, marked = 0, cleared = 0;
+  for (const auto& [c, joinAll] : std::vector<std::pair<double, bool>>{{std::cos(0.6), false}, {0.2, false}, {-1, true}})
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+      const std::vector<std::int32_t>& facets = at[static_cast<std::size_t>(p)];
+      if (facets.size() < 2) continue;
+      auto join = [&](auto method) {
+        for (const int f : facets) {
+          FacetSmoothOff[f] = 2;
+          for (int k = 0; k < 9; ++k)
+            FacetCornerNormals[k][f] = static_cast<float>(k % 3 == 0 ? WorkRealX[f] : k % 3 == 1 ? WorkRealY[f] : WorkRealZ[f]);
+        }
+        method(p, facets.data(), facets.size(), c, joinAll);
+        std::vector<std::uint32_t> bits;
+        for (const int f : facets) {
+          bits.push_back(FacetSmoothOff[f]);
+          for (int k = 0; k < 9; ++k) bits.push_back(std::bit_cast<std::uint32_t>(FacetCornerNormals[k][f]));
+        }
+        return bits;
+      };
+      const std::vector<std::uint32_t> plain = join(JoinPointFacetsDirect);
+      EXPECT_EQ(join(JoinPointFacets), plain) << "point " << p << ", cosine " << c;
+      ++points;
+      for (std::size_t k = 0; k < plain.size(); k += 10) (plain[k] == 2 ? marked : cleared) += 1;
+    }
+  EXPECT_GT(points, 200);
+  EXPECT_GT(marked, 20) << "coplanar facets left marked flat";
+  EXPECT_GT(cleared, 200);
 }
 
 TEST(ObjectPreparation, AViewPreparesWhatItMarkedAndStopsADragOverTheBudget) {
