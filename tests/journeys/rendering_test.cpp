@@ -23,7 +23,7 @@
 #include "platform/dialogs.h"
 #include "raytrace/render_buffers.h"
 #include "render/render_settings.h"
-#include "render/render_window.h"
+#include "editors/render/render_window.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/gadget_host.h"
 
