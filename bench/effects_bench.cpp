@@ -33,7 +33,7 @@
 #include "render/image_output.h"
 #include "render/render_control.h"
 #include "render/render_settings.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "ui/alerts.h"
 #include "ui/language.h"
 #include "viewport/camera_projection.h"

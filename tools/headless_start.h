@@ -6,7 +6,7 @@
 #include "app/install.h"
 #include "persist/scene_reset.h"
 #include "platform/threads.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "ui/language.h"
 
 namespace hv {

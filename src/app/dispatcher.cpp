@@ -54,6 +54,7 @@
 #include "platform/menus.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "editors/render/render_window.h"
 #include "render/render_control.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"

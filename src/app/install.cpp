@@ -247,9 +247,7 @@ void InstallAppHooks() {
     ShowImageSaveDialog(owner, title, true, 24);
     return CurrentFilePath;
   };
-  RenderHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   RenderHookTable.enableMainMenu = EnableMainMenuForRender;
-  RenderHookTable.projectName = [] { return ProjectName; };
   RenderHookTable.writeActivityLog = WriteActivityLog;
   RenderHookTable.imageReady = [](const std::uint8_t* rgb, int width, int height) {
     SceneRenderDone = 1;

@@ -29,6 +29,7 @@
 #include "platform/menus.h"
 #include "platform/window.h"
 #include "render/render_control.h"
+#include "viewport/viewport_redraw.h"
 #include "scenetree/hierarchy_box.h"
 #include "scenetree/object_dialogs.h"
 #include "ui/gadget_host.h"
@@ -274,6 +275,7 @@ bool ServiceModeLoopCommands(bool renderAfterUndo) {
     if (!RenderCommandPending) return;
     RenderCommandPending = 0;
     DispatchRenderRequest();
+    RedrawDeferredViewports();
   };
   auto history = [] {
     if (UndoCommandPending) {

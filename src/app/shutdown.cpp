@@ -24,6 +24,8 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "raytrace/texture_maps.h"
+#include "editors/render/render_window.h"
+#include "render/frame_files.h"
 #include "render/render_control.h"
 #include "scenetree/object_dialogs.h"
 #include "ui/gadget_host.h"

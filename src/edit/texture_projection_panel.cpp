@@ -18,7 +18,7 @@
 #include "raytrace/render_buffers.h"
 #include "render/render_control.h"
 #include "render/render_settings.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "scenetree/hierarchy_box.h"
 #include "ui/buttons.h"
 #include "ui/fields.h"

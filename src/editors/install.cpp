@@ -4,6 +4,10 @@
 #include "core/state_owners.h"
 #include "editors/landscape/landscape_brush.h"
 #include "editors/landscape/landscape_tool.h"
+#include "editors/render/frame_player.h"
+#include "editors/render/render_window.h"
+#include "render/hooks.h"
+#include "ui/hooks.h"
 
 namespace hv {
 
@@ -23,6 +27,13 @@ void InstallEditorsHooks() {
   owner.Name = "editors";
   owner.ResetForProgram = ResetForProgram;
   RegisterStateOwner(owner);
+  // The render window draws what the render loop reports (render_display.h),
+  // and its frame player steps once per pass of every event loop.
+  RenderHookTable.openDisplay = OpenRenderDisplay;
+  RenderHookTable.showRows = DrawRenderRows;
+  RenderHookTable.refreshDisplay = RefreshRenderWindow;
+  RenderHookTable.showStoredAnimation = ShowRenderedAnimation;
+  UiHookTable.animationPlayerStep = ServiceFramePlayer;
 }
 
 }  // namespace hv

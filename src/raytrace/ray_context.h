@@ -211,8 +211,14 @@ struct alignas(64) RayContext {
   ClipLists Clip;
 };
 
-// Threads 1..MaxRenderThreads; entry 0 is unused.
-inline std::array<RayContext, MaxRenderThreads + 1> RayContexts;
+// The shading threads of a viewport draw (viewport/raster.h's
+// RasterThreadMax): they light with contexts of their own, after the
+// render's, so that a draw never writes a context a render worker uses.
+constexpr int MaxViewportShadingThreads = 8;
+// Threads 1..MaxRenderThreads of the render, then viewport shading thread
+// t (1-based) at ViewportShadingContext(t); entry 0 is unused.
+inline std::array<RayContext, MaxRenderThreads + 1 + MaxViewportShadingThreads> RayContexts;
+constexpr int ViewportShadingContext(int thread) { return MaxRenderThreads + thread; }
 
 // The facet mailboxes, one array per thread so that threads testing the
 // same facets never write the same cache line; sized with the facet arrays

@@ -17,11 +17,10 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "render/frame_files.h"
-#include "render/frame_player.h"
 #include "render/hooks.h"
 #include "render/image_output.h"
 #include "render/render_control.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "ui/alerts.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_primitives.h"
@@ -206,36 +205,6 @@ bool ChooseAviCompression(AviOptions* options) {
   return true;
 }
 
-void ShowAviProgress(std::int32_t i) {
-  if (!WindowUsable() || FormIsMinimised(RenderWindowNumber) || AVI_FrameSlider == 0 ||
-      AnimationFramesStored < 1)
-    return;
-  const Handle dc = WindowDc(RenderWindowNumber);
-  if (dc == 0) return;
-  const RectI box = ControlRect(AVI_FrameSlider);
-  const Handle face = CreateSolidBrush(GetSystemColour(ColourButtonFace));
-  FillRect(dc, box, face);
-  DeleteObject(face);
-  DrawSunkenFrame(dc, box.left, box.top, box.right, box.bottom);
-  const int cw = UiCharWidth;
-  if (cw + 6 < box.Width()) {
-    int top = box.top + 1, bottom = box.bottom - 1;
-    if (cw < UiLineHeight) {
-      top = box.top + (box.Height() - cw) / 2;
-      bottom = top + cw;
-    }
-    const int cells = (box.Width() - 2) / (cw + 2);
-    const int due = std::clamp(int(std::lround(double(i) / AnimationFramesStored * cells)), 0, cells);
-    const Handle brush = CreateSolidBrush(GetSystemColour(ColourActiveCaption));
-    for (int c = 0; c < due; ++c) {
-      const int x = box.left + 3 + c * (cw + 2);
-      FillRect(dc, {x, top, x + cw, bottom}, brush);
-    }
-    DeleteObject(brush);
-  }
-  Invalidate(RenderWindowNumber, &box, false);
-}
-
 bool WriteAviFile(int channel, const std::string& target, const AviOptions& options) {
   FrameReader frames;
   if (AnimationFramesStored < 1 || !frames.Open(channel)) {
@@ -252,20 +221,17 @@ bool WriteAviFile(int channel, const std::string& target, const AviOptions& opti
     return false;
   }
   SetMousePointer(PointerBusy);
-  const bool slider = AVI_FrameSlider != 0 && WindowExists(AVI_FrameSlider);
-  if (slider) ShowControl(AVI_FrameSlider, false);
   bool ok = true;
   for (std::int32_t i = 0; i < AnimationFramesStored && ok; ++i) {
     PumpEvents();
-    ShowAviProgress(i + 1);
+    // The window draws the progress over the player's slider.
+    AviExportFrame = i + 1;
+    RefreshRenderDisplay(DisplayExport);
     ok = frames.Next() && WriteAviFrame(writer, frames.frame.data());
   }
   if (ok) ok = FinishAviWriter(writer, &error);
   else AbandonAviWriter(writer);
-  if (slider && WindowExists(AVI_FrameSlider)) {
-    ShowControl(AVI_FrameSlider, true);
-    ShowPlayerStrip();
-  }
+  AviExportFrame = 0;
   SetMousePointer(PointerNormal);
   if (!ok) ReportAviWriteFailed();
   return ok;
@@ -274,8 +240,10 @@ bool WriteAviFile(int channel, const std::string& target, const AviOptions& opti
 bool ExportAviVideo(bool rgb, bool alpha, bool depth) {
   const bool wasPlaying = FramePlaybackRunning != 0;
   if (wasPlaying) StopFramePlayback();
+  // The player plays on from the same frame; its play button stayed
+  // selected.
   auto resume = [wasPlaying](bool result) {
-    if (wasPlaying) RunPlayerCommand(PlayerPlay);
+    if (wasPlaying && OpenPlayerFile()) FramePlaybackRunning = 1;
     return result;
   };
   const int channel = rgb ? FrameChannelRgb : alpha ? FrameChannelAlpha : depth ? FrameChannelDepth : -1;
@@ -295,7 +263,8 @@ bool ExportAviVideo(bool rgb, bool alpha, bool depth) {
   UpdateRenderMenuState();
   const bool written = WriteAviFile(channel, path, options);
   RenderBusy = AviExportRunning = 0;
-  UpdateRenderMenuState();
+  // The slider and the player's strip come back.
+  RefreshRenderDisplay(DisplayStrip | DisplayMenu);
   EnableMainMenu(true);
   if (written) AnimationUnsaved = 0;
   return resume(written);

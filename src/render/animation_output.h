@@ -71,8 +71,5 @@ bool ConfirmReplaceStoredAnimation();
 // The question's answer for tests (AnswerYes, AnswerNo, AnswerCancel;
 // nullptr: the message box).
 inline int (*ReplaceQuestionAnswer)() = nullptr;
-// Fills the first i / AnimationFramesStored of the progress cells in the
-// slider's place.
-void ShowAviProgress(std::int32_t i);
 
 }  // namespace hv

@@ -33,7 +33,7 @@
 #include "render/render_control.h"
 #include "render/render_local.h"
 #include "render/render_settings.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "ui/alerts.h"
 #include "ui/reports.h"
 #include "viewport/camera_view.h"
@@ -152,7 +152,6 @@ void StopShownAnimation() {
   StopFramePlayback();
   StoredAnimationShown = 0;
   FramePlayerGadgetsOn = 0;
-  if (RenderHookTable.hideFramePlayer) RenderHookTable.hideFramePlayer();
 }
 
 // ---- Pre-roll ----------------------------------------------------------------------
@@ -410,12 +409,10 @@ void RenderAnimation() {
       RenderBusy = 0;
       ShowRenderProgress();
       if (!single && AnimationFramesStored > 1) {
-        const std::string project = RenderHookTable.projectName ? RenderHookTable.projectName() : std::string();
-        AnimationWindowTitle = StoredAnimationTitle(project);
+        // The window names the animation after the project and shows it.
         StoredAnimationShown = 255;
         PlayerShownFrame = 1;
         if (RenderHookTable.showStoredAnimation) RenderHookTable.showStoredAnimation();
-        else if (FormExists(RenderWindowNumber)) SetFormTitle(RenderWindowNumber, AnimationWindowTitle);
         if (traced) AnimationUnsaved = 255;
       }
     }

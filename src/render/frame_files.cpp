@@ -12,6 +12,7 @@
 #include "render/render_control.h"
 #include "render/render_settings.h"
 #include "ui/alerts.h"
+#include "ui/gadget_host.h"
 
 namespace hv {
 
@@ -215,6 +216,30 @@ bool ReadStoredChannelFrame(std::uint8_t* buffer, int width, int height, bool al
   if (!ReadStoredFrame(alphaFile ? FrameChannelAlpha : FrameChannelDepth, PlayerShownFrame, frame)) return false;
   std::copy(frame.begin(), frame.end(), buffer);
   return true;
+}
+
+// ---- The player's file ----------------------------------------------------------
+
+void StopFramePlayback() {
+  FramePlaybackRunning = 0;
+  PlayerLoadedFrame = PlayerShownFrame;
+  ClosePlayerFile();
+}
+
+bool OpenPlayerFile() {
+  if (PlayerFileChannel != 0) return true;
+  const std::string& file = AnimationFrameFiles[FrameChannelRgb];
+  if (file.empty() || !FileExists(file)) return false;
+  PlayerFileChannel = OpenFile(file, FileMode::Read);
+  if (PlayerFileChannel == 0) return false;
+  // The next read decides whether it must seek.
+  if (PlayerFilePosition != 0 && !FileSeek(PlayerFileChannel, PlayerFilePosition)) PlayerFilePosition = 0;
+  return true;
+}
+
+void ClosePlayerFile() {
+  if (PlayerFileChannel != 0) CloseFile(PlayerFileChannel);
+  PlayerFileChannel = 0;
 }
 
 }  // namespace hv

@@ -46,6 +46,14 @@ inline std::uint8_t AnimationUnsaved = 0;
 inline std::uint8_t StoredAnimationShown = 0;
 // The frame (1-based) the player shows.
 inline std::int32_t PlayerShownFrame = 1;
+// What the player (editors/render/frame_player.h) has read of the colour
+// frame file, kept here so that a render can stop it: the file's channel
+// (0 while it is closed), the frame whose pixels are in RenderBuffer (one
+// ahead of PlayerShownFrame between two frame times) and the byte
+// position of the next read.
+inline int PlayerFileChannel = 0;
+inline std::int32_t PlayerLoadedFrame = 0;
+inline std::int64_t PlayerFilePosition = 0;
 // A render of fields (two interlaced half-frames per frame) is the
 // tracer's FieldRenderActive (raytrace/render_buffers.h). Failures go to
 // LastErrorCode (ui/alerts.h): 11 no room on the drive, 43 an unusable
@@ -97,5 +105,15 @@ bool ReadStoredFrame(int channel, std::int32_t frame, std::vector<std::uint8_t>&
 // than one frame, a render buffer, the wanted channel's file and w x h the
 // stored size. False otherwise or on a read error.
 bool ReadStoredChannelFrame(std::uint8_t* buffer, int width, int height, bool alpha, bool depth);
+
+// ---- The player's file ----------------------------------------------------------
+
+// Stops the frame player and closes the frame file it reads (a render, an
+// export or a closed window stops it; the player's window part redraws
+// itself from FramePlaybackRunning and StoredAnimationShown).
+void StopFramePlayback();
+// Opens the colour frame file for the player; false when it is gone.
+bool OpenPlayerFile();
+void ClosePlayerFile();
 
 }  // namespace hv

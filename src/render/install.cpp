@@ -15,7 +15,6 @@
 #include "render/render_control.h"
 #include "render/hooks.h"
 #include "render/image_output.h"
-#include "render/frame_player.h"
 #include "ui/gadget_host.h"
 #include "ui/hooks.h"
 #include "raytrace/camera_space.h"
@@ -27,7 +26,7 @@
 #include "viewport/hooks.h"
 #include "render/particles.h"
 #include "render/photon_progress.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "render/render_settings.h"
 
 namespace hv {
@@ -73,7 +72,7 @@ void InstallRenderHooks() {
     ParticleSimulationActive = 0;
   };
   RegisterStateOwner(owner);
-  ShowRenderBufferCall = [](int y, bool show, int block) { ShowRenderBuffer(y, show, block); };
+  ShowRenderBufferCall = ShowRenderBuffer;
   CheckRenderAbortCall = CheckRenderAbort;
   SmoothChannelBufferCall = SmoothChannelBuffer;
   CollectRenderLightsCall = CollectLightsForRender;
@@ -97,11 +96,6 @@ void InstallRenderHooks() {
   };
   ViewportHookTable.shownBeforeSave = [](int object) { return ObjectShownSaved[std::size_t(object)] != 0; };
   InstallPhotonProgressWindow();
-  UiHookTable.animationPlayerStep = ServiceFramePlayer;
-  RenderHookTable.showStoredAnimation = ShowStoredAnimation;
-  RenderHookTable.hideFramePlayer = [] {
-    if (RenderWindowOpen && FormExists(RenderWindowNumber)) DeletePlayerGadgets();
-  };
 }
 
 }  // namespace hv

@@ -12,7 +12,7 @@
 #include "render/animation_time.h"
 #include "render/frame_files.h"
 #include "render/render_control.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "ui/alerts.h"
 
 namespace hv {

@@ -8,7 +8,7 @@
 #include "platform/window.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/photon_shooting.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "ui/gadget_host.h"
 #include "ui/interface_scheme.h"
 #include "ui/language.h"

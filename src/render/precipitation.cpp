@@ -22,7 +22,7 @@
 #include "render/animation_time.h"
 #include "render/render_buffers_control.h"
 #include "render/render_settings.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "ui/reports.h"
 #include "viewport/raster.h"
 #include "viewport/viewport_records.h"

@@ -49,8 +49,7 @@
 #include "render/render_settings.h"
 #include "render/animation_output.h"
 #include "render/frame_files.h"
-#include "render/frame_player.h"
-#include "render/render_window.h"
+#include "render/render_display.h"
 #include "animation/display_geometry.h"
 #include "animation/evaluation.h"
 #include "ui/alerts.h"
@@ -589,18 +588,6 @@ void RenderSingleImage() {
   if (traced && TraceStopRequested.load(std::memory_order_relaxed) && !RenderStoppedByUser() &&
       AlertQueueCount == alertsBefore)
     ReportOutOfMemory();
-}
-
-void CloseRenderWindow() {
-  FramePlayerGadgetsOn = 0;
-  StopFramePlayback();
-  if (StoredAnimationShown && FormExists(RenderWindowNumber)) DeletePlayerGadgets();
-  if (FormExists(RenderWindowNumber)) {
-    RenderWindowLastRect = GetWindowRect(RenderWindowNumber);
-    CloseForm(RenderWindowNumber);
-  }
-  RenderWindowOpen = 0;
-  RenderWindowActive = 0;
 }
 
 }  // namespace hv

@@ -125,11 +125,7 @@ inline std::uint8_t RenderSetupPhase = 0;
 inline std::uint8_t RenderTracePhase = 0;
 // A finished render is in RenderBuffer.
 inline std::uint8_t RenderImageReady = 0;
-// Restores, raises or opens the render window.
-void ShowRenderWindow();
-// Stops the frame player and closes the frame file it reads.
-void StopFramePlayback();
-// Closes the render window (and deletes its frame player's gadgets).
-void CloseRenderWindow();
+// StopFramePlayback is frame_files.h's; the render window's own calls
+// (ShowRenderWindow, CloseRenderWindow) are editors/render/render_window.h's.
 
 }  // namespace hv

@@ -13,9 +13,12 @@
 #include "viewport/display_options.h"
 #include "viewport/facet_shading.h"
 #include "viewport/object_colours.h"
+#include "viewport/raster.h"
 #include "viewport/view_state.h"
 
 namespace hv {
+
+static_assert(RasterThreadMax <= MaxViewportShadingThreads, "a shading thread without a context of its own");
 
 void CollectPreviewLights(bool toCamera) {
   RenderEmitterCount = 0;
@@ -46,14 +49,16 @@ void CollectPreviewLights(bool toCamera) {
 
 Coords3 PreviewLitColour(int thread, int object, const Coords3& position, const Coords3& view,
                          const Coords3& normal, const Coords3& base, const ShadedFacetLook& look) {
-  RayContext& context = RayContexts[std::size_t(thread)];
+  // The view's own context: a render's workers use RayContexts[1..].
+  const int own = ViewportShadingContext(thread);
+  RayContext& context = RayContexts[std::size_t(own)];
   context.HighlightColour = look.HighlightColour;
   context.HighlightExponent = look.HighlightExponent;
   context.ReflectionAmount = look.HighlightAmount;
   context.Gleam = look.Gleam;
   Coords3 result{};
-  if (object > 0) ComputePreviewLighting(thread, object, position, view, normal, base, result);
-  else ComputePreviewLightingAlt(thread, position, view, normal, base, result);
+  if (object > 0) ComputePreviewLighting(own, object, position, view, normal, base, result);
+  else ComputePreviewLightingAlt(own, position, view, normal, base, result);
   return result;
 }
 

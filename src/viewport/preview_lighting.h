@@ -25,8 +25,9 @@ void CollectPreviewLights(bool toCamera);
 // unit direction `view` from the eye. The OpenGL views pass the object they
 // draw; the software shaders pass 0 and light for PreviewLightingObject,
 // which the draw sets to the object it draws. Reads only the lights placed
-// and writes only the thread's RayContext, so the shading threads may call
-// it at once.
+// and writes only the thread's own viewport context
+// (ViewportShadingContext, raytrace/ray_context.h), never a render
+// worker's, so the shading threads may call it at once.
 Coords3 PreviewLitColour(int thread, int object, const Coords3& position, const Coords3& view,
                          const Coords3& normal, const Coords3& base, const ShadedFacetLook& look);
 

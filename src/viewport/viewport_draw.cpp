@@ -10,6 +10,7 @@
 
 #include "animation/evaluation.h"
 #include "core/hooks.h"
+#include "core/parallel.h"
 #include "core/requests.h"
 #include "core/scene.h"
 #include "materials/layers.h"
@@ -448,6 +449,16 @@ void DrawViewport(WindowId window) {
   const bool redraw = ViewportMarked(v) || (OpenGlOn != 0 && r.Bitmap == 0);
   if (redraw && ProgramBusy != 0) {
     DrawBusyView(r, window, client.width, client.height);
+    return;
+  }
+  // A render's progress check pumps the events on the loop's calling
+  // thread while the other workers trace: the scene is then in the camera's
+  // space and the lights are placed for the render, which a shading of the
+  // view would move. The view keeps its mark and its last picture, and is
+  // drawn once the render is over (ViewportDrawDeferred).
+  if (redraw && InsideParallelLoop()) {
+    ViewportDrawDeferred = 255;
+    CopyKeptImage(r, WindowDc(window));
     return;
   }
   if (redraw) {

@@ -22,6 +22,13 @@ void RedrawViewportWindow(WindowId window) {
   DrawViewport(window);
 }
 
+void RedrawDeferredViewports() {
+  if (!ViewportDrawDeferred) return;
+  ViewportDrawDeferred = 0;
+  for (int v = 1; v <= ViewportCount; ++v)
+    if (ViewportMarked(v)) RedrawViewportNumber(v);
+}
+
 void RedrawViewportNumber(int v) { RedrawViewportWindow(ViewportRecords[v].Window); }
 
 void PostPaintToViewport(int v) {

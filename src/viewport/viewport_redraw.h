@@ -42,6 +42,13 @@ inline bool IsShadedMode(int displayMode) { return displayMode >= 2 && displayMo
 
 // While set, nothing is drawn.
 inline std::uint8_t ViewportRedrawSuppressed = 0;
+// Set when a view asked to be drawn from inside a render's parallel loop
+// (a paint handled while the render's progress check pumps the events):
+// it kept its mark and its last picture, and the main loop draws the
+// marked views once the render is over (RedrawDeferredViewports).
+inline std::uint8_t ViewportDrawDeferred = 0;
+// Draws the views a render deferred, and clears the request.
+void RedrawDeferredViewports();
 
 // Draws the viewport window through the viewport display unless redrawing
 // is suppressed.

@@ -12,6 +12,7 @@
 #include "animation/evaluation.h"
 #include "app/menu_bar.h"
 #include "app/toolbars.h"
+#include "core/parallel.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "editors/object/object_picker.h"
@@ -22,9 +23,12 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "raytrace/render_buffers.h"
+#include "render/hooks.h"
 #include "render/render_settings.h"
-#include "render/render_window.h"
+#include "editors/render/render_window.h"
 #include "scenetree/hierarchy_box.h"
+#include "viewport/viewport_records.h"
+#include "viewport/viewport_redraw.h"
 #include "ui/gadget_host.h"
 
 namespace hv::test {
@@ -91,6 +95,60 @@ TEST_F(RenderingJourney, ASphereOnAGroundPlaneRendersWithTheGroundAndItsShadowFr
       for (int x = 0; x < w; ++x) darkest = std::min(darkest, at(x, y));
     const int lit = at(w / 2, h - 1);
     EXPECT_LT(darkest * 10, lit * 7) << "no shadow darker than the lit ground";
+  });
+}
+
+// What a view asked to draw while the render traced: the render's progress
+// check pumps the events on the loop's calling thread while the other
+// workers trace with the lights placed for the render, so a view that must
+// be drawn then keeps its picture and is drawn once the render is over,
+// and the image is the one a render without that paint makes.
+struct PaintDuringTrace {
+  bool Inside = false;
+  bool KeptMark = false;
+  bool Deferred = false;
+};
+PaintDuringTrace PaintSeen;
+
+TEST_F(RenderingJourney, AViewRepaintedWhileTheRenderTracesIsDrawnAfterItAndLeavesTheImageAlone) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemNewProject));
+    ASSERT_TRUE(Menu(MenuItemSphere));
+    ASSERT_TRUE(ClickGadget("Create"));
+    ASSERT_TRUE(Menu(MenuItemLightEditor));
+    ASSERT_TRUE(ClickGadget("Lamp"));
+    ASSERT_TRUE(ClickGadget("Close"));
+    ASSERT_TRUE(Menu(MenuItemRenderImage));
+    const std::vector<std::uint8_t> alone = RenderBuffer;
+    ASSERT_FALSE(alone.empty());
+    // The render window is closed by its menu, so that the next render
+    // command reaches the main window's loop.
+    Act([] { InjectMenuChoice(RenderWindowNumber, RenderItemClose); });
+    ASSERT_FALSE(FormExists(RenderWindowNumber));
+    PaintSeen = {};
+    // The first rows the pass shows come with a paint of every view, as a
+    // paint event handled by the progress check there would.
+    static void (*shownRows)(int, bool, int) = nullptr;
+    shownRows = RenderHookTable.showRows;
+    RenderHookTable.showRows = [](int row, bool drawLine, int count) {
+      if (InsideParallelLoop() && !PaintSeen.Inside) {
+        PaintSeen.Inside = true;
+        for (int v = 1; v <= ViewportCount; ++v) MarkViewport(v, true);
+        for (int v = 1; v <= ViewportCount; ++v) RedrawViewportNumber(v);
+        PaintSeen.KeptMark = ViewportCount > 0 && ViewportMarked(1);
+        PaintSeen.Deferred = ViewportDrawDeferred != 0;
+      }
+      shownRows(row, drawLine, count);
+    };
+    const bool rendered = Menu(MenuItemRenderImage);
+    RenderHookTable.showRows = shownRows;
+    ASSERT_TRUE(rendered);
+    ASSERT_TRUE(PaintSeen.Inside) << "the render showed no rows inside its pass";
+    EXPECT_TRUE(PaintSeen.KeptMark) << "a view was shaded while the render traced";
+    EXPECT_TRUE(PaintSeen.Deferred);
+    EXPECT_EQ(ViewportDrawDeferred, 0);
+    for (int v = 1; v <= ViewportCount; ++v) EXPECT_FALSE(ViewportMarked(v)) << "view " << v << " was not drawn after the render";
+    EXPECT_TRUE(RenderBuffer == alone) << "the paint changed the rendered image";
   });
 }
 

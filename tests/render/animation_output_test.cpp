@@ -1,7 +1,8 @@
-// Saving and playing the stored animation: the numbered names, sequences in
-// every image format and depth, AVI videos read back by FFmpeg's own
-// demuxer, the failure paths that must leave nothing behind and keep the
-// animation unsaved, and the player's read-ahead and controls.
+// Saving the stored animation: the numbered names, sequences in every
+// image format and depth, AVI videos read back by FFmpeg's own demuxer,
+// and the failure paths that must leave nothing behind and keep the
+// animation unsaved. The player's own tests are in
+// tests/editors/render/frame_player_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,19 +17,15 @@
 #include "platform/imaging.h"
 #include "render/animation_output.h"
 #include "render/frame_files.h"
-#include "render/frame_player.h"
 #include "render/hooks.h"
 #include "render/image_output.h"
+#include "animation_output_fixture.h"
 #include "render_fixture.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
 
 namespace hv::testing {
 namespace {
-
-// Pixel value of frame f (1-based) at pixel p in channel c (0..2 colour,
-// 3 alpha, 4 depth): every frame, pixel and channel differs.
-std::uint8_t Value(int f, int p, int c) { return std::uint8_t(f * 37 + p * 5 + c * 51); }
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
@@ -54,74 +51,6 @@ struct FileSizeLimit {
   }
 };
 
-double g_clock = 0;
-
-class AnimationOutputTest : public RenderTest {
- protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    char pattern[] = "/tmp/hv-anim-out-XXXXXX";
-    folder_ = std::string(mkdtemp(pattern)) + "/";
-    std::filesystem::create_directory(folder_ + "frames");
-    g_clock = 0;
-    PlayerClock = [] { return g_clock; };
-    RenderHeadless = 1;
-    g_videoPath.clear();
-    RenderHookTable.askVideoSavePath = [](int, const std::string&) { return g_videoPath; };
-    g_codec = AviUncompressed;
-    g_choose = true;
-    AviCompressionAnswer = [](AviOptions* options) {
-      options->codec = g_codec;
-      return g_choose;
-    };
-  }
-  void TearDown() override {
-    StopFramePlayback();
-    EndFramePlayer();
-    PlayerClock = nullptr;
-    AviCompressionAnswer = nullptr;
-    RenderHeadless = 0;
-    for (std::string& f : AnimationFrameFiles) f.clear();
-    AnimationFramesStored = 0;
-    AnimationUnsaved = 0;
-    PlayerShownFrame = 1;
-    std::filesystem::remove_all(folder_);
-    RenderTest::TearDown();
-  }
-  // Frame files of n frames of w x h at fps, with the channels asked for.
-  void StoreFrames(int n, int w, int h, int fps, bool alpha = true, bool depth = true) {
-    const char* names[3] = {"rgb", "alpha", "depth"};
-    for (int c = 0; c < 3; ++c) {
-      AnimationFrameFiles[std::size_t(c)].clear();
-      if ((c == 1 && !alpha) || (c == 2 && !depth)) continue;
-      const std::string path = folder_ + "frames/" + names[c];
-      std::ofstream out(path, std::ios::binary);
-      for (int f = 1; f <= n; ++f)
-        for (int p = 0; p < w * h; ++p)
-          for (int k = 0; k < (c == 0 ? 3 : 1); ++k) out.put(char(Value(f, p, c == 0 ? k : c + 2)));
-      AnimationFrameFiles[std::size_t(c)] = path;
-    }
-    AnimationFrameWidth = std::int16_t(w);
-    AnimationFrameHeight = std::int16_t(h);
-    AnimationFramesStored = n;
-    AnimationFrameRate = fps;
-    AnimationFrameSeconds = 1.0 / fps;
-    AnimationUnsaved = 1;
-  }
-  // The render window of a render of the frames' size, which the player
-  // needs.
-  void OpenWindow() {
-    RenderHeadless = 0;
-    RenderWidth = AnimationFrameWidth;
-    RenderHeight = AnimationFrameHeight;
-    OpenRenderWindow();
-    ASSERT_TRUE(FormExists(RenderWindowNumber));
-  }
-  std::string folder_;
-  static inline std::string g_videoPath;
-  static inline int g_codec = AviUncompressed;
-  static inline bool g_choose = true;
-};
 
 TEST(NumberedFileName, FollowsTheFrameCountsDigitsAndKeepsThePath) {
   struct Case {
@@ -356,182 +285,6 @@ TEST_F(AnimationOutputTest, TheReplacementQuestionRendersOnlyAfterASafeExport) {
   answer = AnswerCancel;
   EXPECT_TRUE(ConfirmReplaceStoredAnimation());
   ReplaceQuestionAnswer = nullptr;
-}
-
-// ---- The player --------------------------------------------------------------------
-
-TEST_F(AnimationOutputTest, FiveFramesOpenStoppedSixStartPlaying) {
-  StoreFrames(5, 4, 2, 25, false, false);
-  OpenWindow();
-  ShowStoredAnimation();
-  EXPECT_EQ(StoredAnimationShown, 1);
-  EXPECT_EQ(FramePlaybackRunning, 0);
-  EXPECT_EQ(PlayerShownFrame, 1);
-  EXPECT_FALSE(PlayerFileOpen());
-  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
-  StoreFrames(6, 4, 2, 25, false, false);
-  ShowStoredAnimation();
-  EXPECT_EQ(FramePlaybackRunning, 1);
-  EXPECT_TRUE(PlayerFileOpen());
-  EXPECT_EQ(RenderBufferWidth, 4);
-  EXPECT_EQ(RenderBufferHeight, 2);
-}
-
-TEST_F(AnimationOutputTest, ThePlayerReadsOneFrameAheadAndWrapsWithOneSeek) {
-  StoreFrames(8, 4, 2, 25, false, false);
-  OpenWindow();
-  ShowStoredAnimation();
-  ASSERT_EQ(FramePlaybackRunning, 1);
-  const std::int64_t reads = PlayerFramesRead, seeks = PlayerSeeks;
-  // Between two frame times the next frame is read, once, and the screen
-  // keeps the shown one.
-  g_clock = 0.01;
-  AdvanceAnimationPlayer();
-  EXPECT_EQ(PlayerLoadedFrame, 2);
-  EXPECT_EQ(PlayerShownFrame, 1);
-  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
-  g_clock = 0.02;
-  AdvanceAnimationPlayer();
-  EXPECT_EQ(PlayerFramesRead, reads + 1);
-  // At the frame time it is shown without another read.
-  g_clock = 0.041;
-  AdvanceAnimationPlayer();
-  EXPECT_EQ(PlayerShownFrame, 2);
-  EXPECT_EQ(RenderBuffer[0], Value(2, 0, 0));
-  EXPECT_EQ(PlayerFramesRead, reads + 1);
-  // Every 0.04 s the next frame; after frame 8 comes frame 1.
-  std::vector<int> shown;
-  for (int step = 0; step < 8; ++step) {
-    g_clock += 0.01;
-    AdvanceAnimationPlayer();
-    g_clock += 0.031;
-    AdvanceAnimationPlayer();
-    shown.push_back(PlayerShownFrame);
-    EXPECT_EQ(RenderBuffer[0], Value(PlayerShownFrame, 0, 0));
-  }
-  EXPECT_EQ(shown, (std::vector<int>{3, 4, 5, 6, 7, 8, 1, 2}));
-  EXPECT_EQ(PlayerFramesRead, reads + 1 + 8);
-  EXPECT_EQ(PlayerSeeks, seeks + 1);
-}
-
-TEST_F(AnimationOutputTest, PauseShowsTheFrameReadAheadAndStopGoesBackToFrameOne) {
-  StoreFrames(10, 4, 2, 25, false, false);
-  OpenWindow();
-  ShowStoredAnimation();
-  for (int f = 2; f <= 7; ++f) {
-    g_clock += 0.041;
-    AdvanceAnimationPlayer();
-  }
-  ASSERT_EQ(PlayerShownFrame, 7);
-  g_clock += 0.01;
-  AdvanceAnimationPlayer();
-  ASSERT_EQ(PlayerLoadedFrame, 8);
-  RunPlayerCommand(PlayerPause);
-  EXPECT_EQ(FramePlaybackRunning, 0);
-  EXPECT_EQ(PlayerShownFrame, 8);
-  EXPECT_EQ(RenderBuffer[0], Value(8, 0, 0));
-  EXPECT_FALSE(PlayerFileOpen());
-  RunPlayerCommand(PlayerStop);
-  EXPECT_EQ(PlayerShownFrame, 0);
-  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
-  // Play again starts from frame 1.
-  RunPlayerCommand(PlayerPlay);
-  EXPECT_EQ(FramePlaybackRunning, 1);
-  g_clock += 0.041;
-  AdvanceAnimationPlayer();
-  EXPECT_EQ(PlayerShownFrame, 1);
-  // A frame file deleted behind the player's back ends it at the next
-  // command; the image stays.
-  RunPlayerCommand(PlayerPause);
-  std::filesystem::remove(AnimationFrameFiles[FrameChannelRgb]);
-  RunPlayerCommand(PlayerPlay);
-  EXPECT_EQ(StoredAnimationShown, 0);
-  EXPECT_TRUE(AnimationFrameFiles[FrameChannelRgb].empty());
-  EXPECT_EQ(RenderBuffer[0], Value(1, 0, 0));
-}
-
-TEST_F(AnimationOutputTest, AnExportPlaysOnFromTheSamePlace) {
-  StoreFrames(9, 4, 2, 25, false, false);
-  OpenWindow();
-  ShowStoredAnimation();
-  for (int f = 2; f <= 4; ++f) {
-    g_clock += 0.041;
-    AdvanceAnimationPlayer();
-  }
-  g_videoPath = folder_ + "v.avi";
-  ASSERT_TRUE(ExportAviVideo(true, false, false));
-  EXPECT_EQ(FramePlaybackRunning, 1);
-  EXPECT_EQ(PlayerShownFrame, 4);
-  g_clock += 0.041;
-  AdvanceAnimationPlayer();
-  EXPECT_EQ(PlayerShownFrame, 5);
-  EXPECT_EQ(RenderBuffer[0], Value(5, 0, 0));
-}
-
-TEST_F(AnimationOutputTest, InTheWindowTheSliderPausesAndMinimisingStops) {
-  // Frames wide enough for the window to hold the slider beside the buttons.
-  StoreFrames(12, 480, 8, 25, false, false);
-  OpenWindow();
-  ShowStoredAnimation();
-  ASSERT_NE(AVI_FrameSlider, 0);
-  ASSERT_NE(PlayButtonId, 0);
-  EXPECT_EQ(GadgetChecked[std::size_t(PlayButtonId)], 1);
-  EXPECT_EQ(GetScrollSettings(AVI_FrameSlider).maximum, 12);
-  EXPECT_EQ(GetScrollSettings(AVI_FrameSlider).largeStep, 5);
-  SetScrollValue(AVI_FrameSlider, 10);
-  AVI_FrameSlider_Scroll();
-  EXPECT_EQ(FramePlaybackRunning, 0);
-  EXPECT_EQ(PlayerShownFrame, 10);
-  EXPECT_EQ(RenderBuffer[0], Value(10, 0, 0));
-  EXPECT_EQ(GadgetChecked[std::size_t(PauseButtonId)], 1);
-  RunPlayerCommand(PlayerPlay);
-  ShowForm(RenderWindowNumber, ShowMinimised);
-  AdvanceAnimationPlayer();
-  EXPECT_EQ(FramePlaybackRunning, 0);
-  EXPECT_FALSE(PlayerFileOpen());
-  // A new render replaces the player by its image.
-  ShowForm(RenderWindowNumber, ShowRestore);
-  OpenRenderWindow();
-  EXPECT_EQ(StoredAnimationShown, 0);
-  EXPECT_EQ(AVI_FrameSlider, 0);
-  EXPECT_EQ(PlayButtonId, 0);
-}
-
-TEST_F(AnimationOutputTest, ItemSixGivesUpTheImageOnlyOnceItIsSavedOrNotWanted) {
-  StoreFrames(6, 8, 4, 25, false, false);
-  OpenWindow();
-  RenderBuffer.assign(8 * 4 * 3, 77);
-  static int answer = AnswerYes;
-  static std::string imagePath;
-  SetDialogResponder([](const DialogRequest& request) {
-    DialogResult result;
-    if (request.kind == DialogKind::Question) result.button = answer;
-    return result;
-  });
-  RenderHookTable.askImageSavePath = [](int, const std::string&, int) { return imagePath; };
-  struct Case {
-    int answer;
-    std::string path;
-    bool shown;
-  };
-  const Case cases[] = {{AnswerCancel, "", false}, {AnswerYes, "", false}, {AnswerYes, "image.png", true},
-                        {AnswerNo, "", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.answer) + " " + c.path);
-    StopFramePlayback();
-    EndFramePlayer();
-    StoreFrames(6, 8, 4, 25, false, false);
-    RenderBuffer.assign(8 * 4 * 3, 77);
-    answer = c.answer;
-    imagePath = c.path.empty() ? "" : folder_ + c.path;
-    ShowStoredAnimationAsked();
-    EXPECT_EQ(StoredAnimationShown != 0, c.shown);
-    EXPECT_EQ(RenderBuffer[0], c.shown ? Value(1, 0, 0) : 77);
-    if (!c.path.empty()) {
-      EXPECT_TRUE(std::filesystem::exists(imagePath));
-    }
-  }
-  SetDialogResponder(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "viewport/facet_shading.h"
 #include "viewport/object_colours.h"
 #include "viewport/opengl.h"
+#include "viewport/preview_lighting.h"
 #include "viewport/scan_camera.h"
 #include "viewport/shaded_view.h"
 
@@ -185,6 +186,30 @@ std::array<double, 3> RecordingLighting(int, const std::array<double, 3>& positi
     }
   if (IsScenePoint(position)) ++LitCalls.AtCorners;
   return colour;
+}
+
+// The preview lighting on the view's threads writes contexts of its own:
+// a view drawn while a render runs leaves every render worker's context
+// as the worker left it.
+std::array<double, 3> PreviewLighting(int thread, const std::array<double, 3>& position,
+                                      const std::array<double, 3>& view, const std::array<double, 3>& normal,
+                                      const std::array<double, 3>& colour, const ShadedFacetLook& look) {
+  return PreviewLitColour(thread, 0, position, view, normal, colour, look);
+}
+
+TEST_F(ShadedView, TheViewsLightingLeavesTheRenderWorkersContextsAlone) {
+  constexpr double Mark = 0.123;
+  for (RayContext& c : RayContexts) c.Gleam = c.HighlightExponent = Mark;
+  ShadedLighting = PreviewLighting;
+  Draw(4, 4);
+  ShadedLighting = nullptr;
+  ASSERT_GT(Covered(), 0);
+  for (int t = 1; t <= MaxRenderThreads; ++t) {
+    EXPECT_EQ(RayContexts[std::size_t(t)].Gleam, Mark) << "render context " << t;
+    EXPECT_EQ(RayContexts[std::size_t(t)].HighlightExponent, Mark) << "render context " << t;
+  }
+  EXPECT_NE(RayContexts[std::size_t(ViewportShadingContext(1))].HighlightExponent, Mark)
+      << "the main thread's shading used no context of its own";
 }
 
 TEST_F(ShadedView, EachLitPointIsSeenAlongItsOwnLineFromTheEye) {

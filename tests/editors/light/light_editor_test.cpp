@@ -25,7 +25,7 @@
 #include "core/capacity.h"
 #include "render/preview_render.h"
 #include "environment/background.h"
-#include "render/render_window.h"
+#include "editors/render/render_window.h"
 #include "render/render_settings.h"
 #include "platform/controls.h"
 #include "ui/dialog_hosts.h"

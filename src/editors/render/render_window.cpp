@@ -1,15 +1,17 @@
-// The render window, its menu and the render's progress and stop
+// The render window, its menu and the drawing of the render's progress
 // (render_window.h).
 //
 // Contents: helpers / window / layout and scrolling / menu / events /
-// progress strip / progress and abort
-#include "render/render_window.h"
+// progress strip / image
+#include "editors/render/render_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "animation/evaluation.h"
+#include "editors/render/frame_player.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/imaging.h"
@@ -18,16 +20,17 @@
 #include "platform/window.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_driver.h"
+#include "persist/project_paths.h"
 #include "raytrace/render_buffers.h"
 #include "render/animation_output.h"
 #include "render/animation_render.h"
 #include "render/animation_time.h"
 #include "render/frame_files.h"
-#include "render/frame_player.h"
 #include "render/hooks.h"
 #include "render/image_output.h"
 #include "render/render_buffers_control.h"
 #include "render/render_control.h"
+#include "render/render_display.h"
 #include "render/render_settings.h"
 #include "ui/alerts.h"
 #include "ui/gadget_loop.h"
@@ -52,8 +55,6 @@ bool WindowUsable() { return RenderWindowOpen != 0 && FormExists(RenderWindowNum
 bool ViewportSingleImage() { return Trace.RenderIntoViewportFlag != 0 && AnimationRenderRunning == 0; }
 int Metric(int m) { return GetSystemMetric(m); }
 bool BarShown(WindowId bar) { return bar != 0 && WindowExists(bar) && ControlVisible(bar); }
-
-std::int64_t NowMs() { return RenderClockMs != nullptr ? RenderClockMs() : std::int64_t(TickMs()); }
 
 // The client size less the strip and the scroll bars shown.
 void ImageArea(int* cw, int* ch) {
@@ -104,33 +105,19 @@ void ComputeRenderWindowSize(int w, int h, bool fit, int* outerWidth, int* outer
   *outerHeight = oh;
 }
 
-void OpenRenderWindow() {
-  // A new render replaces the shown animation by its image; the frame
-  // files stay, and the menu's item returns to them.
-  if (StoredAnimationShown) {
-    StopFramePlayback();
-    if (WindowUsable()) DeletePlayerGadgets();
-    StoredAnimationShown = 0;
-  }
-  const bool sized = RenderBufferWidth == RenderWidth && RenderBufferHeight == RenderHeight &&
-                     RenderBuffer.size() == std::size_t(RenderWidth) * RenderHeight * 3;
-  if (sized) {
-    ClearRgbBuffer(RenderBuffer, RenderWidth, RenderHeight);
-  } else {
-    try {
-      std::vector<std::uint8_t>(std::size_t(RenderWidth) * std::size_t(RenderHeight) * 3, 0).swap(RenderBuffer);
-    } catch (const std::bad_alloc&) {
-      std::vector<std::uint8_t>().swap(RenderBuffer);
-    }
-  }
-  RenderBufferWidth = RenderBuffer.empty() ? 0 : RenderWidth;
-  RenderBufferHeight = RenderBuffer.empty() ? 0 : RenderHeight;
-  if (RenderHeadless) return;
+std::string ProjectWindowTitle() { return "Render - " + ProjectName; }
+
+void OpenRenderDisplay() {
+  // A render that replaced the shown animation left its gadgets behind.
+  if (!StoredAnimationShown && WindowUsable()) DeletePlayerGadgets();
   if (RenderBuffer.empty()) {
     if (WindowUsable()) CloseRenderWindow();
     return;
   }
-  RenderWindowTitle = "Render - " + (RenderHookTable.projectName ? RenderHookTable.projectName() : std::string());
+  // The window keeps its size and place for an image of the size it was
+  // last fitted to.
+  const bool sized = RenderShownWidth == RenderBufferWidth && RenderShownHeight == RenderBufferHeight;
+  RenderWindowTitle = ProjectWindowTitle();
   RenderWindowOpening = 255;
   if (WindowUsable()) {
     if (FormIsMinimised(RenderWindowNumber)) ShowForm(RenderWindowNumber, ShowRestore);
@@ -144,10 +131,12 @@ void OpenRenderWindow() {
     CreateRenderWindow(!sized, RenderWindowTitle);
   }
   RenderWindowOpening = 0;
-  if (!ViewportSingleImage()) EnableMainMenu(false);
+  SetRenderMenuState();
 }
 
 void CreateRenderWindow(bool resized, const std::string& title) {
+  RenderShownWidth = RenderBufferWidth;
+  RenderShownHeight = RenderBufferHeight;
   int w = 0, h = 0;
   ComputeRenderWindowSize(RenderBufferWidth, RenderBufferHeight, true, &w, &h);
   int x = (Metric(MetricScreenWidth) - w) / 2, y = (Metric(MetricScreenHeight) - h) / 2;
@@ -198,6 +187,8 @@ void CreateRenderWindow(bool resized, const std::string& title) {
 
 void FitRenderWindowToImage() {
   if (!WindowUsable()) return;
+  RenderShownWidth = RenderBufferWidth;
+  RenderShownHeight = RenderBufferHeight;
   int w = 0, h = 0;
   ComputeRenderWindowSize(RenderBufferWidth, RenderBufferHeight, false, &w, &h);
   RectI rect = GetWindowRect(RenderWindowNumber);
@@ -214,19 +205,6 @@ void FitRenderWindowToImage() {
   MoveForm(RenderWindowNumber, left, top, w, h);
   LayoutRenderWindow();
   Invalidate(RenderWindowNumber, nullptr, true);
-}
-
-void FinishRenderDisplay() {
-  if (Trace.RenderIntoViewportFlag != 0 && AnimationRenderRunning == 0) {
-    ShowRenderBuffer(-1, false, 0);
-    RenderElapsedMs = std::int32_t(NowMs() - RenderStartTick);
-  } else {
-    RenderElapsedMs = std::int32_t(NowMs() - RenderStartTick);
-  }
-  RenderImageReady = 255;
-  if (RenderHookTable.imageReady && !RenderBuffer.empty())
-    RenderHookTable.imageReady(RenderBuffer.data(), RenderBufferWidth, RenderBufferHeight);
-  if (!ViewportSingleImage()) EnableMainMenu(true);
 }
 
 bool CloseRenderWindowChecked() {
@@ -246,6 +224,23 @@ bool CloseRenderWindowChecked() {
   return true;
 }
 
+void CloseRenderWindow() {
+  FramePlayerGadgetsOn = 0;
+  StopFramePlayback();
+  if (StoredAnimationShown && FormExists(RenderWindowNumber)) DeletePlayerGadgets();
+  if (FormExists(RenderWindowNumber)) {
+    RenderWindowLastRect = GetWindowRect(RenderWindowNumber);
+    CloseForm(RenderWindowNumber);
+  }
+  RenderWindowOpen = 0;
+  RenderWindowActive = 0;
+}
+
+void ShowRenderedAnimation() {
+  AnimationWindowTitle = StoredAnimationTitle(ProjectName);
+  ShowStoredAnimation();
+}
+
 void ShowRenderWindow() {
   if (WindowUsable()) {
     if (FormIsMinimised(RenderWindowNumber)) ShowForm(RenderWindowNumber, ShowRestore);
@@ -258,10 +253,10 @@ void ShowRenderWindow() {
     ShowStoredAnimation();
   } else if (!RenderBuffer.empty()) {
     if (RenderWindowTitle.empty())
-      RenderWindowTitle = "Render - " + (RenderHookTable.projectName ? RenderHookTable.projectName() : std::string());
+      RenderWindowTitle = ProjectWindowTitle();
     CreateRenderWindow(false, RenderWindowTitle);
   }
-  UpdateRenderMenuState();
+  SetRenderMenuState();
 }
 
 // ---- Layout and scrolling -------------------------------------------------------
@@ -307,11 +302,11 @@ void LayoutRenderWindow() {
 
 void Win_6_Scroll(bool, bool done) {
   if (!done) {
-    ShowRenderBuffer(-1, false, 0);
+    DrawRenderRows(-1, false, 0);
     ScrollDrawn = 255;
     return;
   }
-  if (!ScrollDrawn) ShowRenderBuffer(-1, false, 0);
+  if (!ScrollDrawn) DrawRenderRows(-1, false, 0);
   ScrollDrawn = 0;
 }
 
@@ -321,7 +316,7 @@ void Win_6_MouseWheel(int delta) {
   const int value = std::clamp(s.value + (delta > 0 ? -5 : 5), 0, s.maximum);
   if (value == s.value) return;
   SetScrollValue(g_vScroll, value);
-  ShowRenderBuffer(-1, false, 0);
+  DrawRenderRows(-1, false, 0);
   ScrollDrawn = 255;
 }
 
@@ -333,7 +328,7 @@ void Win_6_KeyDown(int key) {
     const int value = std::clamp(s.value + (key == VkLeft ? -5 : 5), 0, s.maximum);
     if (value == s.value) return;
     SetScrollValue(g_hScroll, value);
-    ShowRenderBuffer(-1, false, 0);
+    DrawRenderRows(-1, false, 0);
   }
 }
 
@@ -360,10 +355,10 @@ void BuildRenderWindowMenu() {
   AppendMenu(g_menuBar, MenuPopup, image, t[1]);
   AppendMenu(g_menuBar, MenuPopup, view, t[19]);
   SetFormMenu(RenderWindowNumber, g_menuBar);
-  UpdateRenderMenuState();
+  SetRenderMenuState();
 }
 
-void UpdateRenderMenuState() {
+void SetRenderMenuState() {
   if (!WindowUsable() || g_menuBar == 0) return;
   const bool running = RenderBusy != 0;
   const bool save = !running && !RenderBuffer.empty() && FramePlaybackRunning == 0;
@@ -389,10 +384,6 @@ void UpdateRenderMenuState() {
   set(RenderItemStop, running);
   set(RenderItemClose, true);
   set(RenderItemFit, true);
-}
-
-void EnableMainMenu(bool on) {
-  if (RenderHookTable.enableMainMenu) RenderHookTable.enableMainMenu(on);
 }
 
 // ---- Events ----------------------------------------------------------------------------
@@ -435,15 +426,15 @@ void ShowStoredAnimationAsked() {
   if (answer == AnswerYes && !SaveRenderedImage(24, false, false)) return;
   ReleaseDepthAndAlphaBuffers();
   ShowStoredAnimation();
-  UpdateRenderMenuState();
+  SetRenderMenuState();
 }
 
 void Win_6_Paint() {
   if (!WindowUsable()) return;
   const std::uint8_t preview = PreviewRenderFlag;
   PreviewRenderFlag = 0;
-  ShowRenderProgress();
-  ShowRenderBuffer(-1, false, 0);
+  DrawRenderStrip();
+  DrawRenderRows(-1, false, 0);
   PreviewRenderFlag = preview;
 }
 
@@ -514,7 +505,7 @@ void DrawStatusStripFace(Handle dc) {
   DeleteObject(pen);
 }
 
-void ShowRenderProgress() {
+void DrawRenderStrip() {
   if (!WindowUsable()) return;
   if (StoredAnimationShown && !RenderBusy) {
     ShowPlayerStrip();
@@ -528,10 +519,10 @@ void ShowRenderProgress() {
                                    std::pair{b.hasFrame, b.frame}, std::pair{b.hasProgress, b.progress}})
     if (shown) DrawSunkenFrame(dc, box.left, box.top, box.right, box.bottom);
   ProgressCellsDrawn = 0;
-  UpdateRenderStatus();
+  DrawRenderStatus();
 }
 
-void UpdateRenderStatus() {
+void DrawRenderStatus() {
   if (!WindowUsable() || FormIsMinimised(RenderWindowNumber)) return;
   if (StoredAnimationShown && !RenderBusy) return;
   const Handle dc = WindowDc(RenderWindowNumber);
@@ -576,79 +567,9 @@ void UpdateRenderStatus() {
   RestoreDc(dc, savedDc);
 }
 
-// ---- Progress and abort --------------------------------------------------------------
+// ---- Image ---------------------------------------------------------------------------
 
-void ResetRenderTimers() {
-  RenderShownRow = RenderElapsedMs = RenderRemainingMs = RenderStatusTick = ProgressCellsDrawn = 0;
-  RenderStartTick = NowMs();
-}
-
-std::int32_t EstimateRenderRemainingMs(std::int32_t elapsedMs, int row) {
-  const std::int64_t h = RenderHeight, r = row;
-  std::int64_t done = r, left = h - r - 1;
-  if (AnimationRenderRunning) {
-    const bool display = Trace.RenderIntoViewportFlag != 0;
-    done = std::int64_t(CurrentFrame - RenderStartFrame) * h + (display ? h : r);
-    left = std::int64_t(RenderEndFrame - CurrentFrame) * h + (display ? 0 : h - r - 1);
-  }
-  if (done <= 0 || PreRollRunning) return 0;
-  constexpr std::int64_t HundredHours = 100LL * 3600 * 1000;
-  return std::int32_t(std::min<std::int64_t>(std::max<std::int64_t>(left, 0) * elapsedMs / done, HundredHours));
-}
-
-bool AskRenderStopQuestion() {
-  int answer = 0;
-  if (StopQuestionAnswer != nullptr) {
-    answer = StopQuestionAnswer();
-  } else {
-    LoadLanguageSection(247, 1, 3);
-    answer = AlertBox(LanguageTexts[1], {LanguageTexts[2], LanguageTexts[3]}, 2, ProgramTitleText);
-  }
-  if (answer != 2) return false;
-  RequestRenderStop();
-  return true;
-}
-
-void CheckRenderAbortAndShowLine(int row) {
-  ClearKeyRecord();
-  PumpEvents();
-  if (KeyMessage == MessageChar && KeyCode == VkEscape) {
-    // Let the key's own messages pass before the question, so that its
-    // release cannot ask a second time.
-    for (int k = 0; k < 100; ++k) {
-      ClearKeyRecord();
-      if (!PumpEvents() || KeyMessage == MessageKeyDown || KeyMessage == 0) break;
-    }
-    ClearKeyRecord();
-    AskRenderStopQuestion();
-  }
-  if (PreviewRenderFlag) return;
-  const int r = std::clamp(row, 0, std::max(RenderHeight - 1, 0));
-  const bool viewport = Trace.RenderIntoViewportFlag != 0;
-  if (!viewport && r == RenderShownRow) return;
-  RenderElapsedMs = std::int32_t(NowMs() - RenderStartTick);
-  const int sinceStatus = RenderElapsedMs - RenderStatusTick;
-  if (!viewport && sinceStatus <= 999 && std::abs(r - RenderShownRow) <= 5) return;
-  RenderShownRow = r;
-  if (sinceStatus >= 999 && !PostEffectsRunning) {
-    RenderStatusTick = RenderElapsedMs;
-    RenderRemainingMs = EstimateRenderRemainingMs(RenderElapsedMs, r);
-  }
-  UpdateRenderStatus();
-}
-
-void CheckRenderAbort() {
-  // The tracer reports every few pixels; pumping the events that often
-  // would cost more than the tracing. A person notices nothing under
-  // 15 ms.
-  static double lastPump = -1;
-  const double now = TimerSeconds();
-  if (lastPump >= 0 && now >= lastPump && now - lastPump < 0.015) return;
-  lastPump = now;
-  CheckRenderAbortAndShowLine(RenderProgressRow);
-}
-
-void ShowRenderBuffer(int row, bool drawLine, int count) {
+void DrawRenderRows(int row, bool drawLine, int count) {
   if (PreviewRenderFlag) return;
   if (!WindowUsable() || FormIsMinimised(RenderWindowNumber) || RenderBuffer.empty()) return;
   int cw = 0, ch = 0;
@@ -690,6 +611,51 @@ void ShowRenderBuffer(int row, bool drawLine, int count) {
       DeleteObject(pen);
     }
   }
+}
+
+void RefreshRenderWindow(int parts) {
+  if (parts & DisplayExport) ShowAviProgress(AviExportFrame);
+  if (parts & DisplayStrip) {
+    // An export hid the slider to draw its progress in that place.
+    if (!AviExportRunning && StoredAnimationShown && AVI_FrameSlider != 0 && WindowExists(AVI_FrameSlider) &&
+        !ControlVisible(AVI_FrameSlider))
+      ShowControl(AVI_FrameSlider, true);
+    DrawRenderStrip();
+  } else if (parts & DisplayStatus) {
+    DrawRenderStatus();
+  }
+  if (parts & DisplayMenu) SetRenderMenuState();
+}
+
+void ShowAviProgress(std::int32_t i) {
+  if (!WindowUsable() || FormIsMinimised(RenderWindowNumber) || AVI_FrameSlider == 0 ||
+      AnimationFramesStored < 1)
+    return;
+  if (WindowExists(AVI_FrameSlider) && ControlVisible(AVI_FrameSlider)) ShowControl(AVI_FrameSlider, false);
+  const Handle dc = WindowDc(RenderWindowNumber);
+  if (dc == 0) return;
+  const RectI box = ControlRect(AVI_FrameSlider);
+  const Handle face = CreateSolidBrush(GetSystemColour(ColourButtonFace));
+  FillRect(dc, box, face);
+  DeleteObject(face);
+  DrawSunkenFrame(dc, box.left, box.top, box.right, box.bottom);
+  const int cw = UiCharWidth;
+  if (cw + 6 < box.Width()) {
+    int top = box.top + 1, bottom = box.bottom - 1;
+    if (cw < UiLineHeight) {
+      top = box.top + (box.Height() - cw) / 2;
+      bottom = top + cw;
+    }
+    const int cells = (box.Width() - 2) / (cw + 2);
+    const int due = std::clamp(int(std::lround(double(i) / AnimationFramesStored * cells)), 0, cells);
+    const Handle brush = CreateSolidBrush(GetSystemColour(ColourActiveCaption));
+    for (int c = 0; c < due; ++c) {
+      const int x = box.left + 3 + c * (cw + 2);
+      FillRect(dc, {x, top, x + cw, bottom}, brush);
+    }
+    DeleteObject(brush);
+  }
+  Invalidate(RenderWindowNumber, &box, false);
 }
 
 }  // namespace hv

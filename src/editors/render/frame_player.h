@@ -1,5 +1,5 @@
 // The render window's frame player: after an animation render its frames
-// play from the colour frame file (frame_files.h) at the animation's rate,
+// play from the colour frame file (render/frame_files.h) at the animation's rate,
 // with play, pause and stop buttons and the frame slider in the status
 // strip. The player has no thread or timer of its own: every event loop
 // calls ServiceAnimationPlayer once per pass (the animationPlayerStep hook
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "render/frame_files.h"
 
 namespace hv {
 
@@ -20,11 +21,9 @@ namespace hv {
 
 // FramePlaybackRunning (ui/gadget_host.h) is set while the frames play;
 // the colour frame file is then open on the player's channel.
-// The frame whose pixels are in RenderBuffer: one ahead of the shown frame
-// (PlayerShownFrame, frame_files.h) between two frame times.
-inline std::int32_t PlayerLoadedFrame = 0;
-// Byte position of the next read in the colour frame file.
-inline std::int64_t PlayerFilePosition = 0;
+// The player's file, the frame in RenderBuffer and the read position are
+// render/frame_files.h's (PlayerFileChannel, PlayerLoadedFrame,
+// PlayerFilePosition), so that a render can stop the player.
 // When the last frame was shown (seconds of PlayerClock).
 inline double PlayerLastTick = 0;
 // The gadget ids of the three buttons (commands 1, 2, 3) and the slider.
@@ -73,13 +72,11 @@ void AdvanceAnimationPlayer();
 void RunPlayerCommand(int command);
 // The slider was moved to a frame: the player pauses there.
 void AVI_FrameSlider_Scroll();
-// StopFramePlayback (render_control.h) stops playing and closes the file.
+// StopFramePlayback, OpenPlayerFile and ClosePlayerFile
+// (render/frame_files.h) stop playing, open and close the file.
 // The player goes away: gadgets and slider removed, the colour frame file
 // forgotten (it was deleted behind the player's back).
 void EndFramePlayer();
-// Opens the colour frame file for the player; false when it is gone.
-bool OpenPlayerFile();
-void ClosePlayerFile();
 bool PlayerFileOpen();
 // Reads frame k (1-based) into RenderBuffer, seeking only when the read
 // does not follow the last one.

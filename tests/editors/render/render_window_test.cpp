@@ -8,9 +8,10 @@
 #include "animation/evaluation.h"
 #include "render/animation_render.h"
 #include "render/frame_files.h"
-#include "render/frame_player.h"
+#include "editors/render/frame_player.h"
+#include "editors/render/render_window.h"
 #include "ui/interface_scheme.h"
-#include "render_fixture.h"
+#include "../../render/render_fixture.h"
 #include "ui/key_record.h"
 
 namespace hv::testing {

@@ -2,7 +2,7 @@
 //
 // Contents: the frame file / gadgets and strip / showing / stepping /
 // commands / the window's own loop
-#include "render/frame_player.h"
+#include "editors/render/frame_player.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,15 +15,15 @@
 #include "platform/window.h"
 #include "raytrace/render_buffers.h"
 #include "render/frame_files.h"
-#include "render/hooks.h"
+#include "editors/render/render_window.h"
 #include "render/render_control.h"
-#include "render/render_window.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadget_primitives.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/hover.h"
 #include "ui/interface_scheme.h"
 #include "ui/key_record.h"
@@ -35,7 +35,6 @@ namespace hv {
 
 namespace {
 
-Channel g_channel = 0;
 // The frame read ahead of its time; RenderBuffer keeps the frame on screen,
 // so a repaint between two frame times shows the right one.
 std::vector<std::uint8_t> g_ahead;
@@ -47,14 +46,14 @@ bool WindowUsable() { return RenderWindowOpen != 0 && FormExists(RenderWindowNum
 bool Playing() { return FramePlaybackRunning != 0; }
 
 bool ReadFrameInto(std::int32_t frame, std::uint8_t* out) {
-  if (g_channel == 0 || frame < 1 || frame > AnimationFramesStored) return false;
+  if (PlayerFileChannel == 0 || frame < 1 || frame > AnimationFramesStored) return false;
   const std::int64_t bytes = FrameBytes();
   const std::int64_t at = std::int64_t(frame - 1) * bytes;
-  if (at != PlayerFilePosition || FileTell(g_channel) != at) {
-    if (!FileSeek(g_channel, at)) return false;
+  if (at != PlayerFilePosition || FileTell(PlayerFileChannel) != at) {
+    if (!FileSeek(PlayerFileChannel, at)) return false;
     ++PlayerSeeks;
   }
-  const bool whole = ReadBytes(g_channel, out, std::size_t(bytes)) == std::size_t(bytes);
+  const bool whole = ReadBytes(PlayerFileChannel, out, std::size_t(bytes)) == std::size_t(bytes);
   PlayerFilePosition = at + (whole ? bytes : 0);
   ++PlayerFramesRead;
   return whole;
@@ -85,7 +84,7 @@ void SelectButton(int command, bool redraw) {
 }
 
 void ShowShownFrame() {
-  ShowRenderBuffer(-1, false, 0);
+  DrawRenderRows(-1, false, 0);
   ShowPlayerFrameNumber();
   if (AVI_FrameSlider != 0 && WindowExists(AVI_FrameSlider))
     SetScrollValue(AVI_FrameSlider, std::max(PlayerShownFrame, 1));
@@ -93,23 +92,7 @@ void ShowShownFrame() {
 
 }  // namespace
 
-bool PlayerFileOpen() { return g_channel != 0; }
-
-bool OpenPlayerFile() {
-  if (g_channel != 0) return true;
-  const std::string& file = AnimationFrameFiles[FrameChannelRgb];
-  if (file.empty() || !FileExists(file)) return false;
-  g_channel = OpenFile(file, FileMode::Read);
-  if (g_channel == 0) return false;
-  // The next read decides whether it must seek.
-  if (PlayerFilePosition != 0 && !FileSeek(g_channel, PlayerFilePosition)) PlayerFilePosition = 0;
-  return true;
-}
-
-void ClosePlayerFile() {
-  if (g_channel != 0) CloseFile(g_channel);
-  g_channel = 0;
-}
+bool PlayerFileOpen() { return PlayerFileChannel != 0; }
 
 bool ReadPlayerFrame(std::int32_t frame) {
   if (RenderBuffer.size() < std::size_t(FrameBytes())) return false;
@@ -251,9 +234,9 @@ void ShowStoredAnimation() {
       ClosePlayerFile();
       CreatePlayerGadgets(PlayerStop);
     }
-    ShowRenderBuffer(-1, false, 0);
+    DrawRenderRows(-1, false, 0);
     ShowPlayerStrip();
-    UpdateRenderMenuState();
+    SetRenderMenuState();
   }
   StoredAnimationShown = 1;
 }
@@ -269,7 +252,7 @@ void AdvanceAnimationPlayer() {
       // What is on screen stays: the frame read ahead is dropped.
       PlayerLoadedFrame = PlayerShownFrame;
       ClosePlayerFile();
-      UpdateRenderMenuState();
+      SetRenderMenuState();
     }
     return;
   }
@@ -301,12 +284,6 @@ void AdvanceAnimationPlayer() {
 
 // ---- Commands --------------------------------------------------------------------------------
 
-void StopFramePlayback() {
-  FramePlaybackRunning = 0;
-  PlayerLoadedFrame = PlayerShownFrame;
-  ClosePlayerFile();
-}
-
 void EndFramePlayer() {
   FramePlaybackRunning = 0;
   ClosePlayerFile();
@@ -314,7 +291,7 @@ void EndFramePlayer() {
   AnimationFrameFiles[FrameChannelRgb].clear();
   if (WindowUsable()) DeletePlayerGadgets();
   else PlayButtonId = PauseButtonId = StopButtonId = 0, AVI_FrameSlider = 0;
-  UpdateRenderMenuState();
+  SetRenderMenuState();
 }
 
 void RunPlayerCommand(int command) {
@@ -364,7 +341,7 @@ void RunPlayerCommand(int command) {
       break;
     default: return;
   }
-  UpdateRenderMenuState();
+  SetRenderMenuState();
 }
 
 void AVI_FrameSlider_Scroll() {
@@ -373,7 +350,7 @@ void AVI_FrameSlider_Scroll() {
   if (Playing()) {
     FramePlaybackRunning = 0;
     SelectButton(PlayerPause, true);
-    UpdateRenderMenuState();
+    SetRenderMenuState();
   } else {
     if (g_selected == PlayerStop) SelectButton(PlayerPause, true);
     if (!OpenPlayerFile()) {
@@ -388,13 +365,15 @@ void AVI_FrameSlider_Scroll() {
     return;
   }
   PlayerShownFrame = PlayerLoadedFrame = k;
-  ShowRenderBuffer(-1, false, 0);
+  DrawRenderRows(-1, false, 0);
   ShowPlayerFrameNumber();
 }
 
 // ---- The window's own loop ----------------------------------------------------------------
 
 void ServiceFramePlayer() {
+  // A render that took the animation away left the gadgets to the window.
+  if (!StoredAnimationShown && (PlayButtonId != 0 || AVI_FrameSlider != 0) && WindowUsable()) DeletePlayerGadgets();
   if (Playing()) AdvanceAnimationPlayer();
   while (RenderWindowActive && WindowUsable() && !RenderBusy) {
     ClearKeyRecord();
@@ -413,7 +392,7 @@ void ServiceFramePlayer() {
       RenderWindowActive = 0;
       break;
     }
-    if (KeyMessage == MessageKeyDown && KeyCode == 112 && RenderHookTable.showHelp) RenderHookTable.showHelp(72);
+    if (KeyMessage == MessageKeyDown && KeyCode == 112) ShowHelpContext(72);
     int command = 0;
     if (StoredAnimationShown && character) {
       if ((KeyCode == 27 || KeyCode == '.') && g_selected != PlayerStop) command = PlayerStop;
