@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/scene.h"
+#include "platform/large_blocks.h"
 
 namespace hv {
 
@@ -218,10 +219,18 @@ inline std::array<RayContext, MaxRenderThreads + 1> RayContexts;
 // same facets never write the same cache line; sized with the facet arrays
 // before a frame is traced (SizeRenderFacetArrays).
 // Stamps of 16 bits keep them small beside the facets: when a thread's
-// stamp wraps, its mailboxes are cleared before the next ray.
-inline std::array<std::vector<std::uint16_t>, MaxRenderThreads + 1> ThreadFacetStamps;
+// stamp wraps, its mailboxes are cleared before the next ray. The arrays
+// are zeroed by handing their pages back (ClearFacetStamps), so a thread's
+// array is resident only where its rays met facets.
+inline std::array<GeometryArray<std::uint16_t>, MaxRenderThreads + 1> ThreadFacetStamps;
 inline std::uint16_t& FaceRayStamp(int facet, int thread) {
   return ThreadFacetStamps[static_cast<std::size_t>(thread)][static_cast<std::size_t>(facet)];
+}
+// Every mailbox of the thread empty and its stamp back to 0.
+inline void ClearFacetStamps(int thread) {
+  auto& stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)];
+  ZeroLargeBlock(stamps.data(), stamps.size() * sizeof(std::uint16_t));
+  RayContexts[static_cast<std::size_t>(thread)].RayStamp = 0;
 }
 inline void NextRayStamp(int thread) {
   RayContext& c = RayContexts[static_cast<std::size_t>(thread)];
