@@ -386,8 +386,13 @@ void BuildSpaceFaceTree() {
   }
   double lo[3] = {1.0 * WorldLimit, 1.0 * WorldLimit, 1.0 * WorldLimit};
   double hi[3] = {-1.0 * WorldLimit, -1.0 * WorldLimit, -1.0 * WorldLimit};
-  // The stamps start again at 0 for every facet.
-  for (int t = 1; t <= RenderWorkerCount; ++t) ClearFacetStamps(t);
+  // The stamps start again at 0 for every facet, each thread's array
+  // cleared on a render thread of its own.
+  const int stampArrays = std::clamp(RenderWorkerCount, 0, MaxRenderThreads);
+  if (Trace.MultiThreadOn && stampArrays > 1)
+    RunOnRenderThreads(stampArrays, [](int part) { ClearFacetStamps(part + 1); });
+  else
+    for (int t = 1; t <= stampArrays; ++t) ClearFacetStamps(t);
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   // The big meshes' bounds and root entries by ranges on the render
   // threads (minima and maxima are the same over any split).

@@ -220,8 +220,9 @@ inline std::array<RayContext, MaxRenderThreads + 1> RayContexts;
 // before a frame is traced (SizeRenderFacetArrays).
 // Stamps of 16 bits keep them small beside the facets: when a thread's
 // stamp wraps, its mailboxes are cleared before the next ray. The arrays
-// are zeroed by handing their pages back (ClearFacetStamps), so a thread's
-// array is resident only where its rays met facets.
+// are cleared by writing them, before the trace: pages handed back instead
+// would fault in one by one under the walks of every thread at once, which
+// costs the trace more than the writes cost the set-up.
 inline std::array<GeometryArray<std::uint16_t>, MaxRenderThreads + 1> ThreadFacetStamps;
 inline std::uint16_t& FaceRayStamp(int facet, int thread) {
   return ThreadFacetStamps[static_cast<std::size_t>(thread)][static_cast<std::size_t>(facet)];
@@ -229,7 +230,7 @@ inline std::uint16_t& FaceRayStamp(int facet, int thread) {
 // Every mailbox of the thread empty and its stamp back to 0.
 inline void ClearFacetStamps(int thread) {
   auto& stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)];
-  ZeroLargeBlock(stamps.data(), stamps.size() * sizeof(std::uint16_t));
+  std::fill(stamps.begin(), stamps.end(), std::uint16_t{0});
   RayContexts[static_cast<std::size_t>(thread)].RayStamp = 0;
 }
 inline void NextRayStamp(int thread) {
