@@ -24,6 +24,7 @@
 #include "core/capacity.h"
 #include "core/objects.h"
 #include "core/scene.h"
+#include "generators/generator_dialogs.h"
 #include "generators/lathe.h"
 #include "generators/new_object.h"
 #include "generators/profile_store.h"

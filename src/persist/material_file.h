@@ -34,7 +34,11 @@ inline std::string MaterialFileName;
 // 0: the browser lists the project's materials; 1: the library's files.
 inline std::int16_t MaterialLibraryMode = 0;
 // 80 x 60 thumbnails, 3 columns, 5 visible rows.
-inline ThumbnailBrowserRecord MaterialBrowser{0, 0, 5, 3, 0, 1, {}, 80, 60, 0, 0};
+inline ThumbnailBrowserRecord MaterialBrowser = [] {
+  ThumbnailBrowserRecord browser;
+  browser.Rows = 5;
+  return browser;
+}();
 // Per listed item (index item - 1): 1 selected (library mode).
 inline std::vector<std::int16_t> MaterialLibrarySelection;
 // Captions of the listed items and, in library mode, the names on disk.

@@ -1,13 +1,16 @@
 // The project library: the library folders and their recent lists, and the
-// browser record with its scan, thumbnails and cell geometry that the
-// project browser (project_browser.h) shows. The dialog host calls
+// project browser's record with its scan and thumbnails that the project
+// browser (editors/library/project_browser.h) shows. The dialog host calls
 // SelectRecentProjectFolder for the recent-folder pop-up's choice.
 //
 // Names on disk keep their case: BrowserItemFiles holds them for every path
 // that is opened, merged or deleted; the lower-case BrowserItemNames are
 // for display (and the sort) only.
 //
-// Contents: recent lists / browser record / scan / geometry / folders
+// The sheet itself, its cells, geometry and painting are the shared
+// thumbnail browser (ui/thumbnail_browser.h).
+//
+// Contents: recent lists / browser record / scan / folders
 #pragma once
 
 #include <array>
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "ui/library_folder_rows.h"
+#include "ui/thumbnail_browser.h"
 
 namespace hv {
 
@@ -62,20 +67,6 @@ inline std::uint8_t* ProjectBrowserThumbnail = nullptr;
 
 // ---- Browser record ------------------------------------------------------------
 
-// One thumbnail browser's state. The sheet holds item i (1-based) at sheet
-// column (i - 1) mod 10 and row (i - 1) div 10, rows without gaps.
-struct ThumbnailBrowserRecord {
-  WindowId Window = 0;  // the frame the sheet is painted on
-  std::int32_t FirstRow = 0;
-  std::int32_t Rows = 6;
-  std::int32_t Columns = 3;
-  std::int32_t Count = 0;
-  std::int32_t Selected = 1;
-  std::vector<std::uint8_t> Sheet;
-  std::int32_t CellWidth = 80, CellHeight = 60;
-  std::int32_t SheetWidth = 0, SheetHeight = 0;
-};
-constexpr int SheetCellsPerRow = 10;
 inline ThumbnailBrowserRecord ProjectBrowser;
 // The items of the last scan, sorted by their display name: lower-case
 // names without the extension, and the file names as they are on disk.
@@ -104,35 +95,6 @@ bool ReadBrowserThumbnail(ThumbnailBrowserRecord& browser, const std::string& pa
 // The path of item (1-based) with its name as on disk; "" outside 1..Count.
 std::string ProjectItemPath(int item);
 
-// Fills item's cell of the sheet with one colour (nothing outside the sheet).
-void FillBrowserCell(ThumbnailBrowserRecord& browser, int item, Colour colour);
-// Sizes the sheet for browser.Count items, all black (none when empty).
-void ResetBrowserSheet(ThumbnailBrowserRecord& browser);
-// The top-left pixel of item's cell (1-based), the sheet's rows
-// SheetWidth * 3 bytes apart; nullptr outside the sheet.
-std::uint8_t* BrowserCellPixels(ThumbnailBrowserRecord& browser, int item);
-// Selects the item called name (items are names in order, 1-based) and
-// scrolls the least that shows its row; nothing changes when no item has
-// that name.
-void SelectBrowserItemNamed(ThumbnailBrowserRecord& browser, const std::vector<std::string>& items,
-                            const std::string& name);
-
-// ---- Geometry ---------------------------------------------------------------------
-
-// The item under frame point (x, y), 0 for a gap or no item; lineHeight is
-// UiLineHeight.
-int BrowserItemAt(const ThumbnailBrowserRecord& browser, float x, float y, int lineHeight);
-// The highest first row: ceil(count / columns) - rows (0 or less: all fit).
-int LastBrowserFirstRow(const ThumbnailBrowserRecord& browser);
-// One wheel event: up when delta > 0, else down; clamped. True when moved.
-bool ScrollBrowserByWheel(ThumbnailBrowserRecord& browser, int delta);
-// The painter and the scroll bar that every thumbnail browser shares: the
-// visible cells of the sheet with the selection and each item's caption,
-// and a vertical scroll bar that follows the first row (hidden when every
-// row fits; page is its large step).
-void PaintThumbnailSheet(const ThumbnailBrowserRecord& browser, const std::vector<std::string>& captions);
-void UpdateThumbnailBrowserScroll(ThumbnailBrowserRecord& browser, WindowId scroll, int page);
-
 // ---- Folders ------------------------------------------------------------------------
 
 // Puts folder at row 0 of the recent list of kind (0..4): moved up when it
@@ -159,9 +121,6 @@ bool DeleteProjectItem(int item);
 // a regular file (not a link) whose own folder is `folder`: a read-only file
 // is kept and reported, access denied is reported. True when it went.
 bool DeleteLibraryFile(const std::string& folder, const std::string& file);
-// Fills a dialog's sub-folder combo with "/" and the sub-folders of
-// `folder`, choosing `subFolder` ("name/"), which is cleared when the
-// folder no longer holds it.
 // The Delete button of a library dialog: asks before + file + after (Yes or
 // No, No the default) for the selected item's file, items[Selected - 1] +
 // extension in folder, and deletes it as DeleteLibraryFile does; the
@@ -174,7 +133,6 @@ bool DeleteBrowserItemAfterQuestion(ThumbnailBrowserRecord& browser, const std::
                                     const std::string& folder, const std::string& extension,
                                     const std::string& before, const std::string& after,
                                     const std::vector<std::string>* files = nullptr);
-void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder);
 // Makes `folder` the folder of library `kind`, heading its recent list,
 // and saves the settings; false when it already was.
 bool SetLibraryFolder(int kind, const std::string& folder);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "editors/object/object_properties.h"
 #include "environment/lights.h"
 #include "journey.h"
+#include "landscape/landscape_state.h"
 #include "mesh/subdivision_cache.h"
 #include "persist/undo.h"
 #include "platform/controls.h"
@@ -875,6 +877,66 @@ TEST_F(ViewingJourney, ALampsReachShowsInTheLitCameraView) {
     const long shortReach = brightness();
     SavePicture(MainWindow, "lamp-of-short-reach");
     EXPECT_LT(shortReach, lit - (lit - unlit) / 2) << "the lamp lights the box beyond its reach";
+  });
+}
+
+// The landscape window's value rows: a typed value is held to its row's
+// range (heights to the range the other heights leave them), a whole row
+// rounds, and a slider dragged past its end stops at the top of the range
+// with the field showing it.
+TEST_F(ModellingJourney, TheLandscapeWindowsFieldsAndSlidersHoldTheirValuesToTheirRanges) {
+  Run([&] {
+    ASSERT_TRUE(Menu(MenuItemLandscape));
+    auto& p = LandscapeParameters;
+    const auto shown = [](int command) {
+      for (int row = GadgetCount; row >= 1; --row)
+        if (GadgetRegistry[std::size_t(row)][RegistryCommand] == command &&
+            GadgetRegistry[std::size_t(row)][RegistryWindow] == DialogHostWindow)
+          return GadgetValueText[std::size_t(GadgetRegistry[std::size_t(row)][RegistryId])];
+      return std::string("(none)");
+    };
+    struct Case {
+      int field;
+      const char* typed;
+      std::function<double()> stored;
+      double expected;
+      const char* text;
+    };
+    const Case cases[] = {
+        {99, "5", [&] { return p.SCALE; }, 1, "1.00"},                     // above the range
+        {99, "0", [&] { return p.SCALE; }, 0.01, "0.01"},                  // below
+        {99, ".456", [&] { return p.SCALE; }, 0.456, "0.46"},              // shown at two decimals
+        {99, "0.456", [&] { return p.SCALE; }, 0.45, "0.45"},              // the field takes four characters
+        {101, "33.6", [&] { return double(p.RESOLUTION); }, 34, "34"},     // a whole row rounds
+        {101, "5000", [&] { return double(p.RESOLUTION); }, 1024, "1024"},
+        {101, "3", [&] { return double(p.RESOLUTION); }, 25, "25"},
+        {21, "100", [&] { return p.GROUNDLEVEL; }, 100, "100.0"},          // number rows: one decimal
+        {15, "50", [&] { return p.HEIGHT; }, 100, "100.0"},                // not below the ground level
+        {15, "800", [&] { return p.HEIGHT; }, 800, "800.0"},
+        {21, "900", [&] { return p.GROUNDLEVEL; }, 800, "800.0"},          // not above the height
+        {21, "-20.25", [&] { return p.GROUNDLEVEL; }, -20.25, "-20.2"},
+        {15, "-5", [&] { return p.HEIGHT; }, 0, "0.0"},                    // never below 0
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.field << " typed " << c.typed);
+      ASSERT_TRUE(EnterInField(c.field, c.typed)) << "no such field";
+      EXPECT_DOUBLE_EQ(c.stored(), c.expected);
+      EXPECT_EQ(shown(c.field), c.text);
+    }
+    // The resolution's slider dragged past its right end.
+    int slider = 0;
+    for (int row = GadgetCount; row >= 1 && slider == 0; --row)
+      if (GadgetRegistry[std::size_t(row)][RegistryCommand] == 100) slider = GadgetRegistry[std::size_t(row)][RegistryId];
+    ASSERT_NE(slider, 0);
+    const auto g = std::size_t(slider);
+    const int y = (GadgetTop[g] + GadgetBottom[g]) / 2;
+    Drag(DialogHostWindow, {GadgetLeft[g] + 2, y}, {GadgetRight[g] + 200, y}, 0, 1, 10);
+    EXPECT_EQ(p.RESOLUTION, 1024);
+    EXPECT_EQ(shown(101), "1024");
+    Drag(DialogHostWindow, {GadgetRight[g] - 2, y}, {(GadgetLeft[g] + GadgetRight[g]) / 2, y}, 0, 1, 10);
+    EXPECT_LT(p.RESOLUTION, 1024);
+    EXPECT_GT(p.RESOLUTION, 25);
+    EXPECT_EQ(shown(101), std::to_string(p.RESOLUTION));
   });
 }
 

@@ -1,7 +1,8 @@
 // The project library: the scan keeps the names on disk for paths and
 // shows them in lower case, the thumbnails are read or get the plain field,
-// the cell geometry's hit tests and scroll limits, the recent folders and
-// deleting an item by its real name.
+// the recent folders and deleting an item by its real name. The cell
+// geometry's hit tests and scroll limits are the shared thumbnail
+// browser's (tests/ui/thumbnail_browser_test.cpp).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -134,56 +135,6 @@ TEST_F(ProjectLibraryTest, AnEmptyFolderAndAVanishedSelection) {
   EXPECT_EQ(ProjectBrowser.Selected, 1);
   EXPECT_EQ(BrowserItemAt(ProjectBrowser, 50, 50, 15), 0);
   EXPECT_FALSE(DeleteProjectItem(1));
-}
-
-TEST_F(ProjectLibraryTest, HitTestsFollowTheCellGeometry) {
-  ThumbnailBrowserRecord b;
-  b.Count = 19;
-  b.Rows = 6;
-  const int lh = 15;
-  const int pitchX = 90, pitchY = 60 + lh + 7;
-  struct Case {
-    const char* name;
-    float x, y;
-    int first, item;
-  };
-  const Case cases[] = {
-      {"first cell", 15, 10, 0, 1},
-      {"5 pixels into the gap left of a cell", pitchX + 5, 10, 0, 0},
-      {"the caption selects its cell", 2 * pitchX + 20, 5 + 60 + 5, 0, 3},
-      {"the gap below a caption", 20, 5 + 60 + lh + 4, 0, 0},
-      {"the caption of the third row", pitchX + 20, 5 + 2 * pitchY + 62, 0, 8},
-      {"the top edge", 20, 5, 0, 0},
-      {"scrolled by a row", 15, 10, 1, 4},
-      {"past the count", pitchX + 20, 5 + 6 * pitchY + 10, 0, 0},
-      {"right of the third column", 3 * pitchX + 20, 10, 0, 0},
-  };
-  for (const Case& c : cases) {
-    b.FirstRow = c.first;
-    EXPECT_EQ(BrowserItemAt(b, c.x, c.y, lh), c.item) << c.name;
-  }
-}
-
-TEST_F(ProjectLibraryTest, TheLastFirstRowAndTheWheel) {
-  ThumbnailBrowserRecord b;
-  const struct {
-    int count, rows, last;
-  } cases[] = {{11, 6, -2}, {11, 5, -1}, {19, 6, 1}, {19, 5, 2}, {0, 6, -6}};
-  for (const auto& c : cases) {
-    b.Count = c.count;
-    b.Rows = c.rows;
-    EXPECT_EQ(LastBrowserFirstRow(b), c.last) << c.count << " in " << c.rows;
-  }
-  b.Count = 19;
-  b.Rows = 5;
-  b.FirstRow = 0;
-  EXPECT_FALSE(ScrollBrowserByWheel(b, 120));
-  EXPECT_TRUE(ScrollBrowserByWheel(b, -120));
-  EXPECT_TRUE(ScrollBrowserByWheel(b, 0));
-  EXPECT_FALSE(ScrollBrowserByWheel(b, -120));
-  EXPECT_EQ(b.FirstRow, 2);
-  EXPECT_TRUE(ScrollBrowserByWheel(b, 1));
-  EXPECT_EQ(b.FirstRow, 1);
 }
 
 TEST_F(ProjectLibraryTest, RecentFoldersMoveUpWithoutDoublesAndDropTheOldest) {

@@ -1,7 +1,8 @@
 // The editors' value rows: a row is found by its slider or its field, the
 // field's text follows the row's decimals, and an edit of the field is
 // held to the range (a whole row's rounded first) while the slider's own
-// number is taken as it is.
+// number is taken as it is unless the row holds it too; a range may follow
+// other values at the edit.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -60,6 +61,38 @@ TEST(ValueRowsTest, AnEditIsHeldToTheRangeFromTheFieldAndTakenAsItIsFromTheSlide
   // A range whose high lies below its low holds every entry at the low.
   const ValueRow empty{1, 2, 3, 1, 2};
   EXPECT_DOUBLE_EQ(ValueRowEntry(empty, 2, 7, 0), 3);
+}
+
+double g_top = 5;
+
+TEST(ValueRowsTest, ARangeIsNarrowedByTheValuesItFollowsAtTheEditAndAHeldSliderIsRoundedAndHeldAsAFieldIs) {
+  ValueRow row{7, 8, 0, 100, 2};
+  row.highNow = [] { return g_top; };
+  g_top = 5;
+  EXPECT_DOUBLE_EQ(ValueRowEntry(row, 8, 9, 1), 5);
+  g_top = 20;
+  EXPECT_DOUBLE_EQ(ValueRowEntry(row, 8, 9, 1), 9);
+  EXPECT_DOUBLE_EQ(ValueRowHigh(row), 20);
+  EXPECT_DOUBLE_EQ(ValueRowLow(row), 0);
+  row.lowNow = [] { return g_top - 30; };
+  EXPECT_DOUBLE_EQ(ValueRowLow(row), 0) << "not below the row's own low";
+  EXPECT_DOUBLE_EQ(ValueRowEntry(row, 8, -4, 1), 0);
+  g_top = 40;
+  EXPECT_DOUBLE_EQ(ValueRowEntry(row, 8, 4, 1), 10) << "the low follows the other value";
+  row.lowNow = nullptr;
+  // The row's own bound still holds where the other value lies beyond it.
+  g_top = 200;
+  EXPECT_DOUBLE_EQ(ValueRowEntry(row, 8, 150, 1), 100);
+  EXPECT_DOUBLE_EQ(ValueRowHigh(row), 100);
+  // A held slider: a whole row's slider rounds and stays in the range.
+  ValueRow whole{7, 8, 1, 10, 0};
+  EXPECT_DOUBLE_EQ(ValueRowEntry(whole, 7, 4.6, 1), 4.6) << "a slider not held is taken as it is";
+  whole.holdSlider = true;
+  EXPECT_DOUBLE_EQ(ValueRowEntry(whole, 7, 4.6, 1), 5);
+  EXPECT_DOUBLE_EQ(ValueRowEntry(whole, 7, 14, 1), 10);
+  // A range given at the edit.
+  EXPECT_DOUBLE_EQ(ValueRowHeld(whole, 3.4, 0, 2, 1), 2);
+  EXPECT_DOUBLE_EQ(ValueRowHeld(whole, std::nan(""), 0, 2, 1), 1);
 }
 
 }  // namespace

@@ -27,12 +27,12 @@
 #include "generators/environment_objects.h"
 #include "generators/dialog_frame.h"
 #include "generators/hooks.h"
-#include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "editors/background/preset_browser.h"
 #include "persist/background_presets.h"
 #include "persist/file_dialogs.h"
 #include "persist/hooks.h"
+#include "persist/library_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
@@ -107,10 +107,12 @@ int g_rangeButton = 0, g_addLayer = 0, g_duplicateLayer = 0, g_deleteLayer = 0;
 int g_pageLeft = 0, g_pageTop = 0, g_pageWidth = 0;
 Colour g_customColours[16]{};
 // The preset library panel.
-WindowId g_thumbFrame = 0, g_thumbScroll = 0, g_subFolderCombo = 0;
-int g_loadPreset = 0, g_deletePreset = 0, g_presetFolderText = 0, g_presetRecentButton = 0;
+int g_loadPreset = 0, g_deletePreset = 0;
 bool HandlePresetCommand(int command);
 void RescanPresets();
+void UpdatePresetButtons();
+LibraryBrowserWiring g_presets = WireLibraryBrowser(LibraryBackgrounds, BackgroundBrowser, BackgroundSubFolder,
+                                                    ScanBackgroundPresets, UpdatePresetButtons, "BACKGROUND/");
 
 int Cw() { return UiCharWidth; }
 int Lh() { return UiLineHeight; }
@@ -197,7 +199,7 @@ void RefreshIds(const std::vector<int>& ids) {
   for (const Shown& s : g_shown) {
     const BackgroundValueRow& row = RowAt(s.Row);
     for (int id : ids)
-      if (id == row.Field || id == row.Slider || id == row.Dial) RefreshShown(s);
+      if (id == row.field || id == row.slider || id == row.Dial) RefreshShown(s);
   }
 }
 
@@ -221,7 +223,7 @@ void AddRow(std::vector<int>& list, int index, int& y) {
   s.Row = index;
   switch (row.Kind) {
     case BackgroundControl::Check:
-      s.FieldGadget = CreateButtonGadget(w, row.Field, left, y, 0, lh + 4, PageText(row.Caption),
+      s.FieldGadget = CreateButtonGadget(w, row.field, left, y, 0, lh + 4, PageText(row.Caption),
                                          ButtonStyleCheckBox | (ShownBackgroundValue(row) != 0 ? ButtonStyleChecked : 0),
                                          0, "", "");
       y += lh + 6;
@@ -233,7 +235,7 @@ void AddRow(std::vector<int>& list, int index, int& y) {
         Track(list, CreateTextGadget(w, left, y + 4, caption));
         x = left + std::max(GetGadgetTextWidth(w, caption), 9 * cw);
       }
-      s.FieldGadget = CreateButtonGadget(w, row.Field, x, y, 8 * cw, lh + 8, "", ButtonStyleTintedFrame, 0, "", "");
+      s.FieldGadget = CreateButtonGadget(w, row.field, x, y, 8 * cw, lh + 8, "", ButtonStyleTintedFrame, 0, "", "");
       SetGadgetColours(s.FieldGadget, std::int32_t(ColourOf(row)), DefaultGadgetColour, 0);
       GadgetTooltip[s.FieldGadget] = g_chooseColour;
       y += lh + 12;
@@ -241,9 +243,9 @@ void AddRow(std::vector<int>& list, int index, int& y) {
     }
     case BackgroundControl::Number: {
       const int width = (row.Dial ? right - left - 6 * cw : right - left) - g_numberRowInset;
-      s.FieldGadget = CreateNumberFieldGadget(w, row.Field, 0, row.Decimals ? 8 : 9, left, y, width,
+      s.FieldGadget = CreateNumberFieldGadget(w, row.field, 0, row.decimals ? 8 : 9, left, y, width,
                                               PageText(row.Page == -1 ? -2 : row.Caption),
-                                              BackgroundValueText(row), row.Step);
+                                              BackgroundValueText(row), row.step);
       if (row.Dial) {
         s.DialGadget = CreateDialGadget(w, row.Dial, right - 5 * cw, y - 2 * lh, 5 * cw, 3 * lh, "",
                                         BackgroundValueText(row), row.Dial == 9 ? 270 : 0, DialArrow, AlignCentre);
@@ -257,11 +259,11 @@ void AddRow(std::vector<int>& list, int index, int& y) {
       Track(list, CreateTextGadget(w, left, y + 3, PageText(row.Caption)));
       const int sliderLeft = left + 10 * cw;
       const int sliderRight = right - fieldWidth - cw;
-      const double low = row.DensityScale ? 0.01 : row.Low, high = row.DensityScale ? 1.0 : row.High;
-      s.SliderGadget = CreateSliderGadget(w, row.Slider, sliderLeft, y, sliderRight - sliderLeft, lh + 4, low, high,
-                                          ShownBackgroundValue(row), row.Step, row.Decimals == 0 ? 0 : 1);
+      const double low = row.DensityScale ? 0.01 : row.low, high = row.DensityScale ? 1.0 : row.high;
+      s.SliderGadget = CreateSliderGadget(w, row.slider, sliderLeft, y, sliderRight - sliderLeft, lh + 4, low, high,
+                                          ShownBackgroundValue(row), row.step, row.decimals == 0 ? 0 : 1);
       Track(list, s.SliderGadget);
-      s.FieldGadget = CreateTextFieldGadget(w, row.Field, 1, 0, 4, 4, right - fieldWidth, fieldWidth, y, "",
+      s.FieldGadget = CreateTextFieldGadget(w, row.field, 1, 0, 4, 4, right - fieldWidth, fieldWidth, y, "",
                                             BackgroundValueText(row), GadgetKindValueField, CharSetNumber);
       y += lh + 7;
       break;
@@ -276,9 +278,9 @@ void AddRowsOfPage(std::vector<int>& list, int page, int& y, int firstId = 0, in
   bool inRange = firstId == 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].Page != page) continue;
-    if (rows[i].Field == firstId) inRange = true;
+    if (rows[i].field == firstId) inRange = true;
     if (inRange) AddRow(list, int(i), y);
-    if (rows[i].Field == lastId) break;
+    if (rows[i].field == lastId) break;
   }
 }
 
@@ -826,7 +828,7 @@ bool HandleBackgroundEditorCommand(int command) {
     if (row->Kind == BackgroundControl::Check) {
       number = ShownBackgroundValue(*row) != 0 ? 0 : 1;
       for (const Shown& s : g_shown)
-        if (RowAt(s.Row).Field == command) number = GadgetChecked[std::size_t(s.FieldGadget)] == 1 ? 1 : 0;
+        if (RowAt(s.Row).field == command) number = GadgetChecked[std::size_t(s.FieldGadget)] == 1 ? 1 : 0;
     }
     if (row->Kind == BackgroundControl::Colour && !ChooseRowColour(command, number)) return true;
     ApplyEdit(ApplyBackgroundValue(command, number));
@@ -895,29 +897,14 @@ bool AnyGridPlane() {
 
 int PresetPanelWidth() { return PresetColumns * (80 + 10) + 10 + GetSystemMetric(MetricVScrollWidth) + 2; }
 
-void RepaintPresets() {
-  if (g_thumbFrame != 0) Invalidate(g_thumbFrame);
-}
+void RepaintPresets() { RepaintThumbnailSheet(BackgroundBrowser); }
 
-void RescanPresets() {
-  ScanBackgroundPresets();
+void UpdatePresetButtons() {
   for (int id : {g_loadPreset, g_deletePreset})
     if (id) SetGadgetEnabled(id, BackgroundBrowser.Count > 0 ? 1 : 0);
-  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, g_presetRows);
-  RepaintPresets();
 }
 
-void PresetFolderChanged() {
-  if (g_presetFolderText) SetTextGadgetTextFitted(g_presetFolderText, BackgroundLibraryFolder(), 1);
-  FillLibrarySubFolderCombo(g_subFolderCombo, BackgroundLibraryFolder(), BackgroundSubFolder);
-  BackgroundBrowser.Selected = 1;
-  BackgroundBrowser.FirstRow = 0;
-  RescanPresets();
-}
-
-void SetPresetFolder(const std::string& folder) {
-  if (SetLibraryFolder(LibraryBackgrounds, folder) && g_open) PresetFolderChanged();
-}
+void RescanPresets() { RescanLibraryBrowser(g_presets); }
 
 // The selected preset into the scene; the mode part follows the loaded
 // mode. `now`: render the preview at once (the load button) rather than
@@ -957,7 +944,7 @@ void SavePresetAs() {
   std::string lower = file;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   SelectBrowserItemNamed(BackgroundBrowser, BackgroundPresetNames, lower);
-  UpdateThumbnailBrowserScroll(BackgroundBrowser, g_thumbScroll, g_presetRows);
+  UpdateThumbnailBrowserScroll(BackgroundBrowser);
   RepaintPresets();
 }
 
@@ -985,65 +972,18 @@ void BuildPresetPanel(int left, int top, int width, int bottom) {
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
   const int frameWidth = width - scrollWidth;
   int y = top;
-  LibraryFolderRowsLayout layout;
-  layout.left = left;
-  layout.width = width;
-  layout.folderCommand = CmdPresetFolder;
-  layout.recentCommand = CmdPresetRecent;
-  layout.folderTip = g_main[2];
-  layout.recentTip = g_main[3];
-  layout.subFolderLabel = g_main[4];
-  layout.comboName = "ComboBkgVBpath";
-  layout.folder = BackgroundLibraryFolder();
-  layout.subFolderChosen = [](const std::string& subFolder) {
-    BackgroundSubFolder = subFolder;
-    BackgroundBrowser.Selected = 1;
-    BackgroundBrowser.FirstRow = 0;
-    RescanPresets();
-  };
-  const LibraryFolderRows rows = CreateLibraryFolderRows(w, layout, y);
-  g_presetRecentButton = rows.recentButton;
-  g_presetFolderText = rows.folderText;
-  g_subFolderCombo = rows.subFolderCombo;
-  FillLibrarySubFolderCombo(g_subFolderCombo, BackgroundLibraryFolder(), BackgroundSubFolder);
+  CreateLibraryBrowserFolderRows(g_presets, w, {left, width, CmdPresetFolder, CmdPresetRecent},
+                                 {g_main[2], g_main[3], g_main[4]}, "ComboBkgVBpath", y);
   g_presetRows = PresetRowsThatFit(y, bottom, lh);
   BackgroundBrowser.Rows = g_presetRows;
+  BackgroundBrowser.ScrollPage = g_presetRows;
   const int frameHeight = g_presetRows * (60 + lh + 7) + 10;
-  ControlEvents thumbs;
-  thumbs.paint = [](const RectI&) { PaintThumbnailSheet(BackgroundBrowser, BackgroundPresetNames); };
-  thumbs.mouseDown = [](int button, int, float x, float yy) {
-    if (button != 1 || PreviewRenderFlag) return;
-    const int item = BrowserItemAt(BackgroundBrowser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    BackgroundBrowser.Selected = item;
-    RepaintPresets();
-  };
-  thumbs.doubleClick = [](int button, int, float x, float yy) {
-    if (button != 1 || PreviewRenderFlag) return;
-    const int item = BrowserItemAt(BackgroundBrowser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    BackgroundBrowser.Selected = item;
-    RepaintPresets();
-    LoadSelectedPreset(false);
-  };
-  thumbs.mouseWheel = [](int, int delta, float, float) {
-    if (PreviewRenderFlag || !ScrollBrowserByWheel(BackgroundBrowser, delta)) return;
-    RepaintPresets();
-    if (g_thumbScroll) SetScrollValue(g_thumbScroll, BackgroundBrowser.FirstRow);
-  };
-  g_thumbFrame = CreateControl(w, ControlSurface, "ThumbFrame", 0, left, y, frameWidth, frameHeight, ControlBorder);
-  SetControlEvents(g_thumbFrame, thumbs);
-  SetSurfaceBackground(g_thumbFrame, UiFaceRgb);
-  BackgroundBrowser.Window = g_thumbFrame;
-  g_thumbScroll = CreateControl(w, ControlVScroll, "dThumbScroll", 0, left + frameWidth, y, scrollWidth, frameHeight, 0);
-  ControlEvents scroll;
-  scroll.scrolling = [](int value) {
-    if (PreviewRenderFlag || value == BackgroundBrowser.FirstRow) return;
-    BackgroundBrowser.FirstRow = value;
-    RepaintPresets();
-  };
-  scroll.scroll = scroll.scrolling;
-  SetControlEvents(g_thumbScroll, scroll);
+  ThumbnailSheetEvents events;
+  events.captions = &BackgroundPresetNames;
+  events.activate = [](int) { LoadSelectedPreset(false); };
+  events.busy = [] { return PreviewRenderFlag != 0; };
+  CreateThumbnailSheet(BackgroundBrowser, w, "ThumbFrame", "dThumbScroll",
+                       {left, y, frameWidth, frameHeight, left + frameWidth, y, scrollWidth, frameHeight}, events);
   y += frameHeight + 6;
   const int third = (width - 8) / 3;
   CreateButtonGadget(w, CmdSavePreset, left, y, third, lh + 6, g_main[5], ButtonStylePush, 0, "", "");
@@ -1064,20 +1004,8 @@ bool HandlePresetCommand(int command) {
     case CmdSavePreset: SavePresetAs(); return true;
     case CmdLoadPreset: LoadSelectedPreset(true); return true;
     case CmdDeletePreset: DeleteSelectedPreset(); return true;
-    case CmdPresetFolder: {
-      std::string chosen = FolderDialog(Host(), g_main[2], BackgroundLibraryFolder());
-      if (chosen.empty() || !FolderExists(chosen)) return true;
-      if (chosen.back() != '/') chosen += '/';
-      SetPresetFolder(chosen);
-      return true;
-    }
-    case CmdPresetRecent: {
-      const int under = g_presetRecentButton;
-      const PointI screen = ClientToScreen(Host(), PointI{GadgetLeft[std::size_t(under)], GadgetBottom[std::size_t(under)]});
-      const int chosen = ChooseRecentLibraryFolder(LibraryBackgrounds, Host(), screen);
-      if (chosen >= 0) SelectRecentBackgroundFolder(chosen);
-      return true;
-    }
+    case CmdPresetFolder: ChooseLibraryBrowserFolder(g_presets, Host(), g_main[2]); return true;
+    case CmdPresetRecent: ShowLibraryBrowserRecentFolders(g_presets, Host()); return true;
     case CmdTakeSuns:
     case CmdPresetKeys: {
       std::int16_t& option = command == CmdTakeSuns ? PresetTakesSunLights : PresetWithKeys;
@@ -1192,20 +1120,20 @@ void ShowBackgroundEditor() {
   }
   CurrentDialogId = DialogId;
   g_open = true;
+  g_presets.open = true;
   ViewRefreshOnClose = false;
   PreviewRefreshPending = 0;
   BuildControls(contentHeight);
   RunLoop();
   g_open = false;
   DeleteModeControls();
-  for (WindowId* control : {&g_preview, &g_modeCombo, &g_previewCombo, &g_thumbFrame, &g_thumbScroll, &g_subFolderCombo})
+  CloseLibraryBrowser(g_presets);
+  for (WindowId* control : {&g_preview, &g_modeCombo, &g_previewCombo})
     if (*control != 0) {
       DestroyControl(*control);
       *control = 0;
     }
-  g_loadPreset = g_deletePreset = g_presetFolderText = g_presetRecentButton = 0;
-  BackgroundBrowser.Sheet.clear();
-  BackgroundBrowser.Sheet.shrink_to_fit();
+  g_loadPreset = g_deletePreset = 0;
   g_image.clear();
   g_groundButton = g_cameraButton = g_previewButton = g_resolutionButton = 0;
   CloseDialogHost(Host(), DialogId, MainWindowNumber);
@@ -1224,12 +1152,6 @@ void ShowBackgroundEditor() {
   }
 }
 
-void SelectRecentBackgroundFolder(int item) {
-  const int kind = LibraryBackgrounds;
-  if (item < 0 || item >= RecentLibraryFolderCount[kind]) return;
-  const std::string folder = RecentLibraryFolders[kind][std::size_t(item)];
-  if (folder.empty() || folder == LibraryBrowsers[kind].Folder) return;
-  SetPresetFolder(folder);
-}
+void SelectRecentBackgroundFolder(int item) { SelectLibraryBrowserRecentFolder(g_presets, item); }
 
 }  // namespace hv

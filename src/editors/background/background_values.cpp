@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "animation/keys.h"
 #include "core/maths.h"
@@ -35,14 +34,15 @@ Row Pair(int page, int slider, int field, int caption, StoredType type, void* (*
          bool keyed, bool (*when)() = nullptr) {
   Row r;
   r.Page = page;
-  r.Slider = slider;
-  r.Field = field;
+  r.slider = slider;
+  r.field = field;
+  r.holdSlider = true;
   r.Kind = C::Field;
   r.Caption = caption;
   r.Type = type;
   r.Where = where;
-  r.Low = low;
-  r.High = high;
+  r.low = low;
+  r.high = high;
   r.Keyed = keyed;
   r.PreviewWhen = when;
   return r;
@@ -50,14 +50,14 @@ Row Pair(int page, int slider, int field, int caption, StoredType type, void* (*
 Row Check(int page, int id, int caption, StoredType type, void* (*where)(), bool (*when)() = nullptr) {
   Row r;
   r.Page = page;
-  r.Field = id;
+  r.field = id;
   r.Kind = C::Check;
   r.Caption = caption;
   r.Type = type;
   r.Where = where;
-  r.Low = 0;
-  r.High = 1;
-  r.Decimals = 0;
+  r.low = 0;
+  r.high = 1;
+  r.decimals = 0;
   r.PreviewWhen = when;
   return r;
 }
@@ -71,13 +71,12 @@ Row NumberRow(int page, int id, int caption, StoredType type, void* (*where)(), 
               double step, bool keyed, bool (*when)() = nullptr) {
   Row r = Pair(page, 0, id, caption, type, where, low, high, keyed, when);
   r.Kind = C::Number;
-  r.Decimals = decimals;
-  r.Step = step;
+  r.decimals = decimals;
+  r.step = step;
   return r;
 }
 Row Whole(Row r) {
-  r.WholeRound = true;
-  r.Decimals = 0;
+  r.decimals = 0;
   return r;
 }
 
@@ -110,8 +109,8 @@ std::vector<Row> MakeRows() {
     add(r);
     r = Pair(0, 288, 289, 13, StoredType::I32, AT(B().ColourRangeTextureIterations), 2, 5, false, crt);
     r.WholeFloor = true;
-    r.Decimals = 0;
-    r.Step = 1;
+    r.decimals = 0;
+    r.step = 1;
     add(r);
     r = Pair(0, 291, 292, 14, StoredType::F32, AT(B().ColourRangeTextureSt), 0.01, 1, false, crt);
     r.SliderRounds2 = true;
@@ -148,7 +147,7 @@ std::vector<Row> MakeRows() {
     r.Wrap = true;
     add(r);
     r = Pair(1, 85, 86, 19, StoredType::F64, AT(Layer().CloudVelocity), 0, 1, true, moving);
-    r.Decimals = 3;
+    r.decimals = 3;
     add(r);
     add(Check(1, 199, 20, StoredType::I16, AT(Layer().CloudStripesOn), Clouds));
     add(Whole(NumberRow(1, 201, 21, StoredType::F64, AT(Layer().StripeWidth), 1, h, 0, 10, false, stripes)));
@@ -173,13 +172,18 @@ std::vector<Row> MakeRows() {
     add(Swatch(3, 73, 37, AT(B().HazeColour[0]), true, AnyFog));
     add(Check(3, 152, 38, StoredType::I16, AT(B().FogShadeOn), AnyFog));
     add(Pair(3, 89, 90, 39, StoredType::F64, AT(B().AerialFogDensity), 0.01, 1, true, Haze));
-    add(NumberRow(3, 134, 40, StoredType::F64, AT(B().AerialFogGroundHeight), -h, h, 1, 10, true, Haze));
+    // Each lower height stays at least 1 below its upper one.
+    Row ground = NumberRow(3, 134, 40, StoredType::F64, AT(B().AerialFogGroundHeight), -h, h, 1, 10, true, Haze);
+    ground.highNow = [] { return B().AerialFogHeight - 1; };
+    add(ground);
     add(NumberRow(3, 135, 42, StoredType::F64, AT(B().AerialFogHeight), -h, h, 1, 10, true, Haze));
     add(Check(3, 137, 43, StoredType::I16, AT(B().GroundFogOn)));
     add(Pair(3, 154, 155, 44, StoredType::F64, AT(B().GroundFogDensity), 0.01, 1, true, GroundFog));
     const auto lower = [] { return GroundFog() && B().GroundFogGroundHeightOn != 0; };
     add(Check(3, 139, 45, StoredType::I16, AT(B().GroundFogGroundHeightOn), GroundFog));
-    add(NumberRow(3, 138, 46, StoredType::F64, AT(B().GroundFogGroundHeight), -h, h, 1, 10, true, lower));
+    ground = NumberRow(3, 138, 46, StoredType::F64, AT(B().GroundFogGroundHeight), -h, h, 1, 10, true, lower);
+    ground.highNow = [] { return B().GroundFogHeight - 1; };
+    add(ground);
     add(NumberRow(3, 136, 48, StoredType::F64, AT(B().GroundFogHeight), -h, h, 1, 10, true, GroundFog));
     add(Check(3, 120, 49, StoredType::I16, AT(B().GroundFogVolumeOn), GroundFog));
     add(Pair(3, 166, 167, 50, StoredType::F64, AT(B().GroundFogRandom), 0.01, 1, false, Volume));
@@ -187,8 +191,8 @@ std::vector<Row> MakeRows() {
     add(Pair(3, 144, 145, 52, StoredType::F64, AT(B().VolumeScale), 0.01, 1, false, Volume));
     Row r = Pair(3, 147, 148, 53, StoredType::I16, AT(B().VolumeIterations), 2, 5, false, Volume);
     r.WholeFloor = true;
-    r.Decimals = 0;
-    r.Step = 1;
+    r.decimals = 0;
+    r.step = 1;
     add(r);
     add(Pair(3, 150, 151, 54, StoredType::F64, AT(B().VolumeThinOut), 0.01, 1, false, Volume));
     add(Pair(3, 164, 165, 55, StoredType::F64, AT(B().VolumeTurbulence), 0.01, 1, true, Volume));
@@ -204,8 +208,8 @@ std::vector<Row> MakeRows() {
     add(Pair(4, 184, 185, 61, StoredType::F64, AT(B().RainbowIntensity), 0, 1, true, on));
     add(Pair(4, 187, 188, 62, StoredType::F64, AT(B().RainbowCaustic), 0.01, 1, true, on));
     Row r = Pair(4, 196, 197, 63, StoredType::F64, AT(B().RainbowHeight), 0.1, 90, true, on);
-    r.Decimals = 1;
-    r.Step = 0.1;
+    r.decimals = 1;
+    r.step = 0.1;
     add(r);
     add(Check(4, 190, 64, StoredType::I16, AT(B().SecondRainbowOn), on));
     add(Pair(4, 192, 193, 65, StoredType::F64, AT(B().SecondRainbowIntensity), 0.01, 1, true,
@@ -313,12 +317,6 @@ void KeepHeightPairs(int id, BackgroundEditResult& result) {
   }
 }
 
-double UpperBound(int id, const Row& r) {
-  if (id == 134) return std::min(r.High, B().AerialFogHeight - 1);
-  if (id == 138) return std::min(r.High, B().GroundFogHeight - 1);
-  return r.High;
-}
-
 }  // namespace
 
 const std::vector<BackgroundValueRow>& BackgroundValueRows() {
@@ -329,7 +327,7 @@ const std::vector<BackgroundValueRow>& BackgroundValueRows() {
 const BackgroundValueRow* BackgroundRowOf(int id) {
   if (id <= 0) return nullptr;
   for (const Row& r : BackgroundValueRows())
-    if (r.Slider == id || r.Field == id || r.Dial == id) return &r;
+    if (r.slider == id || r.field == id || r.Dial == id) return &r;
   return nullptr;
 }
 
@@ -338,13 +336,7 @@ double ShownBackgroundValue(const BackgroundValueRow& row) {
   return row.DensityScale ? DensityShown(v) : v;
 }
 
-std::string BackgroundValueText(const BackgroundValueRow& row) {
-  const double v = ShownBackgroundValue(row);
-  if (row.Decimals == 0) return std::to_string(static_cast<long long>(std::nearbyint(v)));
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", row.Decimals, v);
-  return text;
-}
+std::string BackgroundValueText(const BackgroundValueRow& row) { return ValueRowText(row, ShownBackgroundValue(row)); }
 
 BackgroundEditResult ApplyBackgroundValue(int id, double number) {
   BackgroundEditResult result;
@@ -352,7 +344,7 @@ BackgroundEditResult ApplyBackgroundValue(int id, double number) {
   if (!row) return result;
   const Row& r = *row;
   result.Handled = true;
-  result.Refresh.push_back(r.Field);
+  result.Refresh.push_back(r.field);
   if (!std::isfinite(number)) return result;
   if (r.Kind == C::Check) {
     const double v = number != 0 ? 1 : 0;
@@ -374,21 +366,19 @@ BackgroundEditResult ApplyBackgroundValue(int id, double number) {
     Finish(r, result);
     return result;
   }
-  const bool slider = id == r.Slider;
+  const bool slider = id == r.slider;
   double v = number;
   if (r.Wrap) {
     v = WrapAngle180(v);
-  } else if (slider) {
-    if (r.SliderRounds2) v = std::nearbyint(v * 100) / 100;
-    if (r.WholeFloor || r.WholeRound) v = std::nearbyint(v);
   } else {
-    if (r.WholeFloor) v = std::floor(v);
-    if (r.WholeRound) v = std::nearbyint(v);
-    v = std::clamp(v, r.Low, std::max(r.Low, UpperBound(id, r)));
+    if (slider && r.SliderRounds2) v = std::nearbyint(v * 100) / 100;
+    if (!slider && r.WholeFloor) v = std::floor(v);
+    v = ValueRowEntry(r, id, v, v);
   }
   if (r.DensityScale) v = DensityStored(std::clamp(v, 0.01, 1.0));
-  // The lower heights also keep below their upper heights when typed.
-  if (id == 134 || id == 138) v = std::min(v, UpperBound(id, r));
+  // The lower heights keep below their upper heights even where that lies
+  // below the row's own range.
+  if (r.highNow) v = std::min(v, ValueRowHigh(r));
   v = AsStored(r, v);
   if (v == Read(r)) return result;
   if (r.Keyed && !RoomForKeys()) return result;

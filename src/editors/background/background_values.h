@@ -4,9 +4,10 @@
 // background object), and when a change re-renders the preview. The pages
 // are built from the same rows, so what a page shows is what it edits.
 //
-// The edit rules of every row: a slider's number is used as it comes (or
-// rounded where the row says so), a field's is first brought into the
-// row's range; an unchanged value changes nothing but the field's text; an
+// The edit rules of every row (those of ui/value_rows.h first): a slider's
+// number is used as it comes (or rounded where the row says so), a
+// field's is first brought into the row's range (the lower fog heights'
+// range ends 1 below their upper heights); an unchanged value changes nothing but the field's text; an
 // animated value first needs room for a key (no room: the edit is
 // dropped), is stored, and then keyed at the current frame; a change marks
 // the scene modified and requests the preview when the row's condition
@@ -20,30 +21,30 @@
 #include <string>
 #include <vector>
 
+#include "ui/value_rows.h"
+
 namespace hv {
 
 enum class BackgroundControl { Check, Slider, Field, Number, Dial, Colour, Radio };
 enum class StoredType { F64, F32, I16, I32, U8 };
 
-struct BackgroundValueRow {
+// A row is a value row (ui/value_rows.h): its slider and field commands
+// (the field's command is also the check box's, swatch's or radio's), its
+// range, decimals (0: a whole number) and step, with the sliders held to
+// the range; the rest is the background's own.
+struct BackgroundValueRow : ValueRow {
   int Page = 0;     // 0..6 the sky pages, -1 the colour-range angle of mode 0
-  int Slider = 0;   // command ids (0: none)
-  int Field = 0;    // field, number field, check box, swatch or radio id
-  int Dial = 0;
-  BackgroundControl Kind = BackgroundControl::Field;  // of Field
+  int Dial = 0;     // the dial's command (0: none)
+  BackgroundControl Kind = BackgroundControl::Field;  // of field
   int Caption = 0;  // the line of the page's language section
   StoredType Type = StoredType::F64;
   void* (*Where)() = nullptr;   // the value (the first of three for colours)
-  double Low = 0, High = 1;
-  int Decimals = 2;
   bool Keyed = false;
   bool Noise = false;           // seeds the noise tables
   bool SliderRounds2 = false;   // the slider's number rounded to 2 decimals
-  bool WholeFloor = false;      // a field takes the whole part, rounded down
-  bool WholeRound = false;      // rounded to a whole number
+  bool WholeFloor = false;      // a whole row whose field takes the whole part, rounded down
   bool Wrap = false;            // an angle wrapped into (-180, 180]
   bool DensityScale = false;    // shown on 0.01..1, stored on 0.5..5
-  double Step = 0.01;
   bool (*PreviewWhen)() = nullptr;  // null: always
 };
 

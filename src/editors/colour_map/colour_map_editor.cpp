@@ -17,10 +17,10 @@
 #include "core/numbers.h"
 #include "generators/dialog_frame.h"
 #include "generators/hooks.h"
-#include "generators/library_folder_rows.h"
 #include "persist/colour_map_file.h"
 #include "persist/file_checks.h"
 #include "persist/hooks.h"
+#include "persist/library_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "platform/controls.h"
@@ -65,8 +65,6 @@ ColorMap g_original{};
 int g_maxStops = ColorMapMaxStops;
 bool g_open = false;
 int g_ramp = 0, g_position = 0, g_label = 0, g_colourButton = 0, g_remove = 0, g_load = 0, g_delete = 0;
-int g_folderText = 0;
-WindowId g_thumbFrame = 0, g_thumbScroll = 0, g_subFolderCombo = 0;
 int g_left = 0, g_right = 0, g_top = 0, g_bottom = 0;  // the ramp's rectangle, inclusive
 std::int16_t g_draggedStop = 0;
 bool g_dragStarted = false, g_cursorDrag = false, g_stopDrag = false;
@@ -76,6 +74,10 @@ Colour g_customColours[16]{};
 ThumbnailBrowserRecord g_browser;
 std::vector<std::string> g_names;  // as on disk, without ".qzc"
 std::string g_subFolder;
+void ScanLibrary();
+void UpdateLibraryButtons();
+LibraryBrowserWiring g_library =
+    WireLibraryBrowser(LibraryColourMaps, g_browser, g_subFolder, ScanLibrary, UpdateLibraryButtons, "COLORMAPS/");
 std::string g_fileName = "colours";
 
 int Cw() { return UiCharWidth; }
@@ -86,13 +88,8 @@ int XOf(double t) { return g_left + int(std::nearbyint(t * BarSpan())) + 1; }
 double TAt(int x) { return std::clamp(std::nearbyint(double(x - g_left - 1) / BarSpan() * 100) / 100, 0.0, 1.0); }
 int MarkerX(int stop) { return stop <= 1 ? g_left + 1 : XOf(ColorStopPosition(EditedColorMap, stop) * 0.01); }
 
-std::string LibraryFolder() {
-  std::string folder = LibraryBrowsers[LibraryColourMaps].Folder;
-  if (folder.empty()) folder = UserFolder() + "COLORMAPS/";
-  if (folder.back() != '/') folder += '/';
-  return folder;
-}
-std::string BrowserFolder() { return LibraryFolder() + g_subFolder; }
+std::string LibraryFolder() { return LibraryFolderOf(g_library); }
+std::string BrowserFolder() { return LibraryShownFolder(g_library); }
 
 // ---- Drawing the bar ---------------------------------------------------------------------
 
@@ -226,13 +223,15 @@ void DragStop(int x) {
 
 // ---- Library ----------------------------------------------------------------------------------
 
-void RepaintBrowser() {
-  if (g_thumbFrame != 0) Invalidate(g_thumbFrame);
+void RepaintBrowser() { RepaintThumbnailSheet(g_browser); }
+void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser); }
+
+void UpdateLibraryButtons() {
+  if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
+  if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
 }
-void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser, g_thumbScroll, 5); }
 
 void ScanLibrary() {
-  SetMousePointer(PointerBusy);
   g_names = ListColorMapFiles(BrowserFolder());
   g_browser.Count = int(g_names.size());
   ResetBrowserSheet(g_browser);
@@ -245,17 +244,9 @@ void ScanLibrary() {
     if (std::uint8_t* cell = BrowserCellPixels(g_browser, i))
       PaintColorMapThumbnail(map, cell, g_browser.SheetWidth * 3);
   }
-  if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
-  if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
-  if (g_browser.Selected > g_browser.Count || g_browser.Selected < 1) g_browser.Selected = 1;
-  SetMousePointer(PointerNormal);
 }
 
-void Rescan() {
-  ScanLibrary();
-  UpdateBrowserScroll();
-  RepaintBrowser();
-}
+void Rescan() { RescanLibraryBrowser(g_library); }
 
 std::string SelectedPath() {
   if (g_browser.Selected < 1 || g_browser.Selected > g_browser.Count) return "";
@@ -288,7 +279,7 @@ void SaveAs() {
   if (file.empty()) return;
   g_fileName = file;
   if (!WriteColorMapFile(chosen, EditedColorMap)) return;
-  ScanLibrary();
+  RescanLibraryBrowser(g_library);
   SelectBrowserItemNamed(g_browser, g_names, file);
   UpdateBrowserScroll();
   RepaintBrowser();
@@ -300,44 +291,9 @@ void DeleteSelected() {
   if (DeleteBrowserItemAfterQuestion(g_browser, g_names, BrowserFolder(), ".qzc", g_text[13], g_text[14])) Rescan();
 }
 
-void FillSubFolderCombo() { FillLibrarySubFolderCombo(g_subFolderCombo, LibraryFolder(), g_subFolder); }
-
-void FolderChanged() {
-  if (g_folderText) SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
-  FillSubFolderCombo();
-  g_browser.Selected = 1;
-  g_browser.FirstRow = 0;
-  Rescan();
-}
-
-void SetFolder(const std::string& folder) {
-  if (SetLibraryFolder(LibraryColourMaps, folder) && g_open) FolderChanged();
-}
-
-void ChooseFolder() {
-  std::string chosen = FolderDialog(Host(), g_text[7], LibraryFolder());
-  if (chosen.empty() || !FolderExists(chosen)) return;
-  if (chosen.back() != '/') chosen += '/';
-  SetFolder(chosen);
-}
-
-void ShowRecentFolders(int under) {
-  const PointI screen = ClientToScreen(Host(), PointI{GadgetLeft[under], GadgetBottom[under]});
-  const int chosen = ChooseRecentLibraryFolder(LibraryColourMaps, Host(), screen);
-  if (chosen >= 0) SelectRecentColorMapFolder(chosen);
-}
-
-int g_folderButton = 0;
-
 }  // namespace
 
-void SelectRecentColorMapFolder(int item) {
-  const int kind = LibraryColourMaps;
-  if (item < 0 || item >= RecentLibraryFolderCount[kind]) return;
-  const std::string folder = RecentLibraryFolders[kind][std::size_t(item)];
-  if (folder.empty() || folder == LibraryBrowsers[kind].Folder) return;
-  SetFolder(folder);
-}
+void SelectRecentColorMapFolder(int item) { SelectLibraryBrowserRecentFolder(g_library, item); }
 
 // ---- Mouse ------------------------------------------------------------------------------------------
 
@@ -392,8 +348,8 @@ bool HandleColourMapEditorCommand(int command) {
     case CmdSave: SaveAs(); return true;
     case CmdLoad: LoadSelected(); return true;
     case CmdDelete: DeleteSelected(); return true;
-    case CmdFolder: ChooseFolder(); return true;
-    case CmdRecent: ShowRecentFolders(g_folderButton); return true;
+    case CmdFolder: ChooseLibraryBrowserFolder(g_library, Host(), g_text[7]); return true;
+    case CmdRecent: ShowLibraryBrowserRecentFolders(g_library, Host()); return true;
     default: return true;
   }
 }
@@ -456,65 +412,16 @@ void BuildControls() {
   const int frameWidth = BrowserColumns * (ColorMapThumbnailWidth + 10) + 10;
   const int frameHeight = BrowserRows * (ColorMapThumbnailHeight + h + 7) + 10;
   int y = h / 2;
-  ControlEvents thumbs;
-  thumbs.paint = [](const RectI&) { PaintThumbnailSheet(g_browser, g_names); };
-  thumbs.mouseDown = [](int button, int, float x, float yy) {
-    if (button != 1) return;
-    const int item = BrowserItemAt(g_browser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    g_browser.Selected = item;
-    RepaintBrowser();
-  };
-  thumbs.doubleClick = [](int, int, float x, float yy) {
-    const int item = BrowserItemAt(g_browser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    g_browser.Selected = item;
-    RepaintBrowser();
-    LoadSelected();
-  };
-  thumbs.mouseWheel = [](int, int delta, float, float) {
-    if (!ScrollBrowserByWheel(g_browser, delta)) return;
-    RepaintBrowser();
-    if (g_thumbScroll) SetScrollValue(g_thumbScroll, g_browser.FirstRow);
-  };
-  g_thumbFrame = CreateControl(w, ControlSurface, "ColRangeThumbFrame", 0, browserLeft, y, frameWidth, frameHeight,
-                               ControlBorder);
-  SetControlEvents(g_thumbFrame, thumbs);
-  SetSurfaceBackground(g_thumbFrame, UiFaceRgb);
-  g_browser.Window = g_thumbFrame;
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
-  g_thumbScroll = CreateControl(w, ControlVScroll, "dColRangeThumbScroll", 0, browserLeft + frameWidth, y, scrollWidth,
-                                frameHeight, 0);
-  ControlEvents scroll;
-  scroll.scrolling = [](int value) {
-    if (value == g_browser.FirstRow) return;
-    g_browser.FirstRow = value;
-    RepaintBrowser();
-  };
-  scroll.scroll = scroll.scrolling;
-  SetControlEvents(g_thumbScroll, scroll);
+  ThumbnailSheetEvents events;
+  events.captions = &g_names;
+  events.activate = [](int) { LoadSelected(); };
+  CreateThumbnailSheet(g_browser, w, "ColRangeThumbFrame", "dColRangeThumbScroll",
+                       {browserLeft, y, frameWidth, frameHeight, browserLeft + frameWidth, y, scrollWidth, frameHeight},
+                       events);
   y += frameHeight + 6;
-  LibraryFolderRowsLayout layout;
-  layout.left = browserLeft;
-  layout.width = frameWidth + scrollWidth;
-  layout.folderCommand = CmdFolder;
-  layout.recentCommand = CmdRecent;
-  layout.folderTip = g_text[7];
-  layout.recentTip = g_text[8];
-  layout.subFolderLabel = g_text[9];
-  layout.comboName = "ComboColRangeVBpath";
-  layout.folder = LibraryFolder();
-  layout.subFolderChosen = [](const std::string& subFolder) {
-    g_subFolder = subFolder;
-    g_browser.Selected = 1;
-    g_browser.FirstRow = 0;
-    Rescan();
-  };
-  const LibraryFolderRows rows = CreateLibraryFolderRows(w, layout, y);
-  g_folderButton = rows.folderButton;
-  g_folderText = rows.folderText;
-  g_subFolderCombo = rows.subFolderCombo;
-  FillSubFolderCombo();
+  CreateLibraryBrowserFolderRows(g_library, w, {browserLeft, frameWidth + scrollWidth, CmdFolder, CmdRecent},
+                                 {g_text[7], g_text[8], g_text[9]}, "ComboColRangeVBpath", y);
   const int third = (frameWidth + scrollWidth - 8) / 3;
   CreateButtonGadget(w, CmdSave, browserLeft, y, third, h + 4, g_text[10], ButtonStylePush, 0, "", "");
   g_load = CreateButtonGadget(w, CmdLoad, browserLeft + third + 4, y, third, h + 4, g_text[11], ButtonStylePush, 0, "", "");
@@ -561,18 +468,13 @@ bool EditColorMap(int ownerWindow, ColorMap& map, int maxStops) {
     if (OpenDialogHost(Host(), ColourMapEditorDialogId, g_text[1], WindowWidth(), WindowHeight() + frame,
                              ownerWindow) != 0) {
       g_open = true;
+      g_library.open = true;
       BuildControls();
       UpdateCursorControls();
       RunLoop();
       g_open = false;
-      for (WindowId* control : {&g_thumbFrame, &g_thumbScroll, &g_subFolderCombo})
-        if (*control != 0) {
-          DestroyControl(*control);
-          *control = 0;
-        }
-      g_browser.Sheet.clear();
-      g_ramp = g_position = g_label = g_colourButton = g_remove = g_load = g_delete = g_folderText = 0;
-      g_folderButton = 0;
+      CloseLibraryBrowser(g_library);
+      g_ramp = g_position = g_label = g_colourButton = g_remove = g_load = g_delete = 0;
       CloseDialogHost(Host(), ColourMapEditorDialogId, ownerWindow);
     }
   }

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,6 @@
 #include "environment/lights.h"
 #include "editors/colour_map/colour_map_editor.h"
 #include "generators/environment_objects.h"
-#include "generators/library_folder_rows.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
 #include "landscape/hooks.h"
@@ -39,7 +37,7 @@
 #include "landscape/landscape_state.h"
 #include "landscape/terrain.h"
 #include "persist/file_checks.h"
-#include "persist/project_library.h"
+#include "persist/library_browser.h"
 #include "persist/project_library.h"
 #include "persist/settings_file.h"
 #include "persist/undo.h"
@@ -66,6 +64,7 @@
 #include "ui/pointer.h"
 #include "ui/reports.h"
 #include "ui/static_gadgets.h"
+#include "ui/value_rows.h"
 
 namespace hv {
 
@@ -85,9 +84,9 @@ enum Command : int {
 
 std::array<std::string, 25> g_tool;            // section 255
 std::array<std::string, 27> g_pageTexts;       // the current page's section
-WindowId g_frame = 0, g_thumbFrame = 0, g_thumbScroll = 0, g_subFolderCombo = 0, g_divisionCombo = 0;
+WindowId g_frame = 0, g_divisionCombo = 0;
 int g_undo = 0, g_redo = 0, g_marker = 0, g_shading = 0, g_ramp = 0, g_lowText = 0, g_highText = 0;
-int g_heightText = 0, g_folderText = 0, g_gridText = 0, g_save = 0, g_load = 0, g_delete = 0;
+int g_heightText = 0, g_gridText = 0, g_save = 0, g_load = 0, g_delete = 0;
 std::array<int, 3> g_tabs{};
 int g_pageLeft = 0, g_pageTop = 0, g_pageWidth = 0;
 int g_frameLeft = 0, g_frameTop = 0;
@@ -106,16 +105,16 @@ ThumbnailBrowserRecord g_browser;
 std::vector<std::string> g_fileNames;  // as on disk, without ".qzf"
 std::string g_subFolder;
 std::string g_lastName = "landscape";
+void ScanLandscapeFolder();
+void UpdateLibraryButtons();
+LibraryBrowserWiring g_library =
+    WireLibraryBrowser(LibraryLandscapes, g_browser, g_subFolder, ScanLandscapeFolder, UpdateLibraryButtons);
 
 int Cw() { return UiCharWidth; }
 int Lh() { return UiLineHeight; }
 
-std::string LibraryFolder() {
-  std::string folder = LibraryBrowsers[LibraryLandscapes].Folder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-std::string BrowserFolder() { return LibraryFolder() + g_subFolder; }
+std::string LibraryFolder() { return LibraryFolderOf(g_library); }
+std::string BrowserFolder() { return LibraryShownFolder(g_library); }
 
 std::string Fixed(double v, int decimals) {
   char buffer[64];
@@ -222,29 +221,23 @@ namespace {
 enum class Effect { Regenerate, RegenerateResize, Preview, Store };
 
 // A row of a slider and its value field, a check box, or a number field.
+// The number of a slider or number row is a value row (ui/value_rows.h):
+// its commands (a number row's field is its number field), range (the
+// heights' ranges follow each other), decimals and slider step.
 struct Row {
-  int Slider = 0, Field = 0, Check = 0, Number = 0;  // command ids
+  ValueRow value{.holdSlider = true};
+  int Check = 0;                      // a check box's command
   int TextLine = 0;
   double* Real = nullptr;
   std::int32_t* Int = nullptr;        // the value (whole when set)
   std::int32_t* Flag = nullptr;       // a check box's value
-  std::function<double()> Low, High;
-  double Step = 0.01;
   Effect Does = Effect::Regenerate;
   std::int32_t* Gate = nullptr;       // regenerates only while this is on
-  int SliderId = 0, FieldId = 0, CheckId = 0, NumberId = 0;
+  int SliderId = 0, FieldId = 0, CheckId = 0;
 };
 std::vector<Row> g_rows;
 
 double Value(const Row& r) { return r.Int ? double(*r.Int) : *r.Real; }
-std::string ValueText(const Row& r) {
-  if (r.Int) return std::to_string(*r.Int);
-  return Fixed(Value(r), r.Number ? 1 : 2);
-}
-
-std::function<double()> Constant(double v) {
-  return [v] { return v; };
-}
 
 void RequestRegeneration(bool resize) {
   g_previewPending = true;
@@ -259,9 +252,7 @@ void ShowGridInfo(int w, int h) {
 }
 
 void RefreshRow(const Row& r) {
-  if (r.SliderId) SetSliderGadgetValue(r.SliderId, Value(r));
-  if (r.FieldId) SetFieldGadgetText(r.FieldId, ValueText(r));
-  if (r.NumberId) SetFieldGadgetText(r.NumberId, ValueText(r));
+  if (r.Real || r.Int) ShowValueRow(r.value, Value(r), r.SliderId, r.FieldId);
   if (r.CheckId && r.Flag) SetGadgetChecked(r.CheckId, *r.Flag ? 1 : 0, 1);
 }
 
@@ -296,10 +287,10 @@ void AfterHeightChange(const Row& r) {
     if (Row* other = RowOf(v)) RefreshRow(*other);
 }
 
-// Stores a new value for the row; true when it changed.
-bool Store(Row& r, double v) {
-  v = std::clamp(v, r.Low(), std::max(r.Low(), r.High()));
-  if (r.Int) v = std::nearbyint(v);
+// Stores the number an edit of the row's slider or field gives; true when
+// the value changed.
+bool Store(Row& r, int command, double entered) {
+  const double v = ValueRowEntry(r.value, command, entered, Value(r));
   const bool changed = v != Value(r);
   if (changed) {
     if (r.Int)
@@ -335,10 +326,10 @@ bool HandleRowCommand(int command) {
       if (r.Does == Effect::Regenerate || r.Does == Effect::RegenerateResize) RequestRegeneration(false);
       return true;
     }
-    if (command == r.Slider && r.SliderId) {
+    if (command == r.value.slider && r.SliderId) {
       double v = GadgetResultNumber;
       if (r.Real == &p.NOISEINIT) v = std::nearbyint(v * 100) / 100;
-      if (Store(r, v)) {
+      if (Store(r, command, v)) {
         if (r.Int == &p.RESOLUTION) {
           const auto [w, h] = ComputeLandscapeGrid(p.RESOLUTION);
           ShowGridInfo(w, h);
@@ -347,8 +338,8 @@ bool HandleRowCommand(int command) {
       }
       return true;
     }
-    if ((command == r.Field && r.FieldId) || (command == r.Number && r.NumberId)) {
-      if (Store(r, GadgetResultNumber)) {
+    if (command == r.value.field && r.FieldId) {
+      if (Store(r, command, GadgetResultNumber)) {
         AfterHeightChange(r);
         Act(r);
       }
@@ -385,11 +376,11 @@ void AddSliderRow(Row r, int& y, int x = 0, bool captionFromCheck = false) {
   if (!captionFromCheck) Track(CreateTextGadget(DialogHostWindow, left, y + 4, g_pageTexts[std::size_t(r.TextLine)]));
   const int sliderLeft = captionFromCheck ? left : left + captionWidth;
   const int sliderRight = g_pageLeft + g_pageWidth - fieldWidth - 4;
-  r.SliderId = CreateSliderGadget(DialogHostWindow, r.Slider, sliderLeft, y, sliderRight - sliderLeft, Lh() + 4, r.Low(),
-                                  r.High(), Value(r), r.Step, r.Int ? 0 : 1);
+  r.SliderId = CreateSliderGadget(DialogHostWindow, r.value.slider, sliderLeft, y, sliderRight - sliderLeft, Lh() + 4,
+                                  ValueRowLow(r.value), ValueRowHigh(r.value), Value(r), r.value.step, r.Int ? 0 : 1);
   Track(r.SliderId);
-  r.FieldId = CreateTextFieldGadget(DialogHostWindow, r.Field, 0, 0, 4, 4, g_pageLeft + g_pageWidth - fieldWidth, fieldWidth,
-                                    y, "", ValueText(r), GadgetKindValueField, CharSetNumber);
+  r.FieldId = CreateTextFieldGadget(DialogHostWindow, r.value.field, 0, 0, 4, 4, g_pageLeft + g_pageWidth - fieldWidth,
+                                    fieldWidth, y, "", ValueRowText(r.value, Value(r)), GadgetKindValueField, CharSetNumber);
   Track(r.FieldId);
   g_rows.push_back(r);
   y += RowPitch();
@@ -405,7 +396,6 @@ int AddCheck(int command, int line, std::int32_t* flag, int x, int y, Effect doe
   r.CheckId = id;
   r.Flag = flag;
   r.Does = does;
-  r.Low = r.High = Constant(0);
   g_rows.push_back(r);
   return id;
 }
@@ -425,37 +415,44 @@ void AddFeatureRow(int check, int line, std::int32_t* flag, Row r, int& y) {
 }
 
 void AddNumberRow(Row r, int& y) {
-  r.NumberId = CreateNumberFieldGadget(DialogHostWindow, r.Number, 0, 10, g_pageLeft, y, g_pageWidth,
-                                       g_pageTexts[std::size_t(r.TextLine)], ValueText(r), 1.0);
-  Track(r.NumberId);
+  r.FieldId = CreateNumberFieldGadget(DialogHostWindow, r.value.field, 0, 10, g_pageLeft, y, g_pageWidth,
+                                      g_pageTexts[std::size_t(r.TextLine)], ValueRowText(r.value, Value(r)), 1.0);
+  Track(r.FieldId);
   g_rows.push_back(r);
   y += RowPitch();
 }
 
+// A slider row, and one of a whole value (its field shows no decimals).
 Row Slider(int slider, int field, int line, double* real, double low, double high, double step = 0.01) {
   Row r;
-  r.Slider = slider;
-  r.Field = field;
+  r.value.slider = slider;
+  r.value.field = field;
+  r.value.low = low;
+  r.value.high = high;
+  r.value.step = step;
   r.TextLine = line;
   r.Real = real;
-  r.Low = Constant(low);
-  r.High = Constant(high);
-  r.Step = step;
   return r;
 }
 Row WholeSlider(int slider, int field, int line, std::int32_t* value, double low, double high, double step) {
   Row r = Slider(slider, field, line, nullptr, low, high, step);
+  r.value.decimals = 0;
   r.Int = value;
   return r;
 }
-Row Number(int command, int line, double* value, std::function<double()> low, std::function<double()> high,
+// A number row: one decimal, its range narrowed at each edit by the values
+// lowNow and highNow give (null: none).
+Row Number(int command, int line, double* value, double low, double high, double (*lowNow)(), double (*highNow)(),
            Effect does = Effect::Regenerate) {
   Row r;
-  r.Number = command;
+  r.value.field = command;
+  r.value.low = low;
+  r.value.high = high;
+  r.value.lowNow = lowNow;
+  r.value.highNow = highNow;
+  r.value.decimals = 1;
   r.TextLine = line;
   r.Real = value;
-  r.Low = std::move(low);
-  r.High = std::move(high);
   r.Does = does;
   return r;
 }
@@ -497,15 +494,20 @@ void BuildTerrainPage() {
     AddFeatureRow(44, 11, &p.NOISE, seed, y);
     g_rows.back().Gate = nullptr;  // a new seed regenerates with the noise off too
   }
-  Row width = Number(10, 12, &p.WIDTH, Constant(5), Constant(huge), Effect::RegenerateResize);
+  Row width = Number(10, 12, &p.WIDTH, 5, huge, nullptr, nullptr, Effect::RegenerateResize);
   AddNumberRow(width, y);
-  AddNumberRow(Number(12, 13, &p.DEPTH, Constant(5), Constant(huge), Effect::RegenerateResize), y);
-  AddNumberRow(Number(15, 14, &p.HEIGHT, [&p] { return std::max(0.0, p.GROUNDLEVEL); }, Constant(huge)), y);
-  AddNumberRow(Number(21, 15, &p.GROUNDLEVEL, Constant(-huge), [&p] { return p.HEIGHT; }), y);
+  AddNumberRow(Number(12, 13, &p.DEPTH, 5, huge, nullptr, nullptr, Effect::RegenerateResize), y);
+  // The heights keep their order: the ground level at or above 0 and at
+  // most the height, the plateau between them, the clip level below the
+  // height.
+  AddNumberRow(Number(15, 14, &p.HEIGHT, 0, huge, [] { return LandscapeParameters.GROUNDLEVEL; }, nullptr),
+               y);
+  AddNumberRow(Number(21, 15, &p.GROUNDLEVEL, -huge, huge, nullptr, [] { return LandscapeParameters.HEIGHT; }), y);
   {
     const int id = AddCheck(33, 17, &p.PLATEAU, 0, y);
     (void)id;
-    Row plateau = Number(34, 16, &p.PLATEAUHEIGHT, [&p] { return p.GROUNDLEVEL; }, [&p] { return p.HEIGHT; });
+    Row plateau = Number(34, 16, &p.PLATEAUHEIGHT, -huge, huge, [] { return LandscapeParameters.GROUNDLEVEL; },
+                         [] { return LandscapeParameters.HEIGHT; });
     plateau.Gate = &p.PLATEAU;
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
     g_pageLeft += Cw() * 9;
@@ -516,7 +518,8 @@ void BuildTerrainPage() {
   }
   {
     AddCheck(23, 19, &p.CLIP, 0, y, Effect::Preview);
-    Row clip = Number(22, 18, &p.CLIPHEIGHT, Constant(-huge), [&p] { return p.HEIGHT - 1; }, Effect::Preview);
+    Row clip = Number(22, 18, &p.CLIPHEIGHT, -huge, huge, nullptr, [] { return LandscapeParameters.HEIGHT - 1; },
+                      Effect::Preview);
     clip.Gate = &p.CLIP;
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
     g_pageLeft += Cw() * 9;
@@ -622,13 +625,13 @@ void BuildEditPage() {
     AddCheck(64, 12, &p.EDITLIMITYMAX, 0, y, Effect::Store);
     g_pageLeft += Cw() * 9;
     g_pageWidth -= Cw() * 9;
-    AddNumberRow(Number(63, 11, &p.EDITYMAX, [&p] { return p.EDITYMIN; }, Constant(huge), Effect::Store), y);
+    AddNumberRow(Number(63, 11, &p.EDITYMAX, -huge, huge, [] { return LandscapeParameters.EDITYMIN; }, nullptr, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
     AddCheck(66, 14, &p.EDITLIMITYMIN, 0, y, Effect::Store);
     g_pageLeft += Cw() * 9;
     g_pageWidth -= Cw() * 9;
-    AddNumberRow(Number(65, 13, &p.EDITYMIN, Constant(-huge), [&p] { return p.EDITYMAX; }, Effect::Store), y);
+    AddNumberRow(Number(65, 13, &p.EDITYMIN, -huge, huge, nullptr, [] { return LandscapeParameters.EDITYMAX; }, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
   }
@@ -647,7 +650,7 @@ void BuildEditPage() {
     const int saved = g_pageLeft, savedWidth = g_pageWidth;
     g_pageLeft += Cw() * 13;
     g_pageWidth -= Cw() * 13;
-    AddNumberRow(Number(67, 17, &BrushTargetHeight, Constant(-huge), Constant(huge), Effect::Store), y);
+    AddNumberRow(Number(67, 17, &BrushTargetHeight, -huge, huge, nullptr, nullptr, Effect::Store), y);
     g_pageLeft = saved;
     g_pageWidth = savedWidth;
   }
@@ -717,42 +720,28 @@ void HandlePageRadio(int command) {
 
 // ---- Library browser ------------------------------------------------------------------------------
 
-void RepaintBrowser() {
-  if (g_thumbFrame != 0) Invalidate(g_thumbFrame);
-}
+void RepaintBrowser() { RepaintThumbnailSheet(g_browser); }
 
-void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser, g_thumbScroll, 5); }
+void UpdateBrowserScroll() { UpdateThumbnailBrowserScroll(g_browser); }
+
+void UpdateLibraryButtons() {
+  if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
+  if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
+}
 
 // Lists the folder's landscape files once, with their names as on disk,
 // sorted without regard to case, and reads each thumbnail.
 void ScanLandscapeFolder() {
-  SetMousePointer(PointerBusy);
-  const std::vector<std::string> names = ListLandscapeFiles(BrowserFolder());
-  g_fileNames = names;
-  g_browser.Count = static_cast<int>(names.size());
+  g_fileNames = ListLandscapeFiles(BrowserFolder());
+  g_browser.Count = static_cast<int>(g_fileNames.size());
   ResetBrowserSheet(g_browser);
   std::vector<std::uint8_t> cell(LandscapeThumbnailSize * LandscapeThumbnailSize * 3);
-  for (int n = 1; n <= g_browser.Count; ++n) {
-    if (!ReadLandscapeThumbnail(BrowserFolder() + names[std::size_t(n - 1)] + ".qzf", cell.data())) continue;
-    std::uint8_t* target = BrowserCellPixels(g_browser, n);
-    if (target == nullptr) continue;
-    for (int y = 0; y < LandscapeThumbnailSize; ++y)
-      std::copy_n(cell.data() + std::size_t(y) * LandscapeThumbnailSize * 3, LandscapeThumbnailSize * 3,
-                  target + std::size_t(y) * std::size_t(g_browser.SheetWidth) * 3);
-  }
-  if (g_load) SetGadgetEnabled(g_load, g_browser.Count > 0);
-  if (g_delete) SetGadgetEnabled(g_delete, g_browser.Count > 0);
-  if (g_browser.Selected > g_browser.Count || g_browser.Selected < 1) g_browser.Selected = 1;
-  SetMousePointer(PointerNormal);
+  for (int n = 1; n <= g_browser.Count; ++n)
+    if (ReadLandscapeThumbnail(BrowserFolder() + g_fileNames[std::size_t(n - 1)] + ".qzf", cell.data()))
+      CopyPictureToBrowserCell(g_browser, n, cell.data(), LandscapeThumbnailSize, LandscapeThumbnailSize);
 }
 
-void Rescan() {
-  ScanLandscapeFolder();
-  UpdateBrowserScroll();
-  RepaintBrowser();
-}
-
-void PaintBrowser() { PaintThumbnailSheet(g_browser, g_fileNames); }
+void Rescan() { RescanLibraryBrowser(g_library); }
 
 std::string SelectedPath() {
   if (g_browser.Selected < 1 || g_browser.Selected > g_browser.Count) return "";
@@ -790,7 +779,7 @@ void SaveLandscapeAs() {
   if (name.empty()) return;
   g_lastName = name;
   if (!WriteLandscapeFile(chosen, false)) return;
-  ScanLandscapeFolder();
+  Rescan();
   SelectBrowserItemNamed(g_browser, g_fileNames, name);
   UpdateBrowserScroll();
   RepaintBrowser();
@@ -802,42 +791,9 @@ void DeleteSelectedLandscape() {
     Rescan();
 }
 
-void FillSubFolderCombo() { FillLibrarySubFolderCombo(g_subFolderCombo, LibraryFolder(), g_subFolder); }
-
-void FolderChanged() {
-  if (g_folderText) SetTextGadgetTextFitted(g_folderText, LibraryFolder(), 1);
-  FillSubFolderCombo();
-  g_browser.Selected = 1;
-  g_browser.FirstRow = 0;
-  Rescan();
-}
-
-void SetLandscapeFolder(const std::string& folder) {
-  if (SetLibraryFolder(LibraryLandscapes, folder)) FolderChanged();
-}
-
-void ChooseLandscapeFolder() {
-  std::string chosen = FolderDialog(DialogHostWindow, g_tool[23], LibraryFolder());
-  if (chosen.empty() || !FolderExists(chosen)) return;
-  if (chosen.back() != '/') chosen += '/';
-  SetLandscapeFolder(chosen);
-}
-
-void ShowRecentFolders() {
-  const PointI screen = ClientToScreen(DialogHostWindow, PointI{GadgetLeft[g_load], GadgetTop[g_load]});
-  const int chosen = ChooseRecentLibraryFolder(LibraryLandscapes, DialogHostWindow, screen);
-  if (chosen >= 0) SelectRecentLandscapeFolder(chosen);
-}
-
 }  // namespace
 
-void SelectRecentLandscapeFolder(int item) {
-  const int kind = LibraryLandscapes;
-  if (item < 0 || item >= RecentLibraryFolderCount[kind]) return;
-  const std::string folder = RecentLibraryFolders[kind][std::size_t(item)];
-  if (folder.empty() || folder == LibraryBrowsers[kind].Folder) return;
-  SetLandscapeFolder(folder);
-}
+void SelectRecentLandscapeFolder(int item) { SelectLibraryBrowserRecentFolder(g_library, item); }
 
 namespace {
 
@@ -970,8 +926,8 @@ bool HandleLandscapeCommand(int message, int command) {
       RenderLandscapePreview(1);
       return true;
     case CmdColourMap: EditLandscapeColours(); return true;
-    case CmdFolder: ChooseLandscapeFolder(); return true;
-    case CmdRecent: ShowRecentFolders(); return true;
+    case CmdFolder: ChooseLibraryBrowserFolder(g_library, DialogHostWindow, g_tool[23]); return true;
+    case CmdRecent: ShowLibraryBrowserRecentFolders(g_library, DialogHostWindow); return true;
     case CmdSave: SaveLandscapeAs(); return true;
     case CmdLoad: LoadSelectedLandscape(); return true;
     case CmdDelete: DeleteSelectedLandscape(); return true;
@@ -1151,63 +1107,15 @@ void BuildLandscapeWindow(int pageHeight) {
   const int frameWidth = BrowserColumns * (80 + 10) + 10;
   const int frameHeight = BrowserRows * (80 + lh + 7) + 10;
   y = 4;
-  LibraryFolderRowsLayout layout;
-  layout.left = browserLeft;
-  layout.width = frameWidth;
-  layout.buttonHeight = 28;
-  layout.folderCommand = CmdFolder;
-  layout.recentCommand = CmdRecent;
-  layout.folderTip = g_tool[13];
-  layout.recentTip = g_tool[14];
-  layout.subFolderLabel = g_tool[15];
-  layout.comboName = "ComboLandscapeVBpath";
-  layout.folder = LibraryFolder();
-  layout.subFolderChosen = [](const std::string& subFolder) {
-    g_subFolder = subFolder;
-    g_browser.Selected = 1;
-    g_browser.FirstRow = 0;
-    Rescan();
-  };
-  const LibraryFolderRows rows = CreateLibraryFolderRows(window, layout, y);
-  g_folderText = rows.folderText;
-  g_subFolderCombo = rows.subFolderCombo;
-  FillSubFolderCombo();
-  ControlEvents thumbs;
-  thumbs.paint = [](const RectI&) { PaintBrowser(); };
-  thumbs.mouseDown = [](int button, int, float x, float yy) {
-    if (button != 1) return;
-    const int item = BrowserItemAt(g_browser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    g_browser.Selected = item;
-    RepaintBrowser();
-  };
-  thumbs.doubleClick = [](int, int, float x, float yy) {
-    const int item = BrowserItemAt(g_browser, x, yy, UiLineHeight);
-    if (item == 0) return;
-    g_browser.Selected = item;
-    RepaintBrowser();
-    LoadSelectedLandscape();
-  };
-  thumbs.mouseWheel = [](int, int delta, float, float) {
-    if (!ScrollBrowserByWheel(g_browser, delta)) return;
-    RepaintBrowser();
-    if (g_thumbScroll) SetScrollValue(g_thumbScroll, g_browser.FirstRow);
-  };
-  g_thumbFrame = CreateControl(window, ControlSurface, "dFracThumbFrame", 0, browserLeft, y, frameWidth, frameHeight, ControlBorder);
-  SetControlEvents(g_thumbFrame, thumbs);
-  SetSurfaceBackground(g_thumbFrame, UiFaceRgb);
-  g_browser.Window = g_thumbFrame;
+  CreateLibraryBrowserFolderRows(g_library, window, {browserLeft, frameWidth, CmdFolder, CmdRecent},
+                                 {g_tool[13], g_tool[14], g_tool[15]}, "ComboLandscapeVBpath", y);
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
-  g_thumbScroll = CreateControl(window, ControlVScroll, "dFracThumbScroll", 0, browserLeft + frameWidth, y, scrollWidth,
-                                frameHeight, 0);
-  ControlEvents scroll;
-  scroll.scrolling = [](int value) {
-    if (value == g_browser.FirstRow) return;
-    g_browser.FirstRow = value;
-    RepaintBrowser();
-  };
-  scroll.scroll = scroll.scrolling;
-  SetControlEvents(g_thumbScroll, scroll);
+  ThumbnailSheetEvents events;
+  events.captions = &g_fileNames;
+  events.activate = [](int) { LoadSelectedLandscape(); };
+  CreateThumbnailSheet(g_browser, window, "dFracThumbFrame", "dFracThumbScroll",
+                       {browserLeft, y, frameWidth, frameHeight, browserLeft + frameWidth, y, scrollWidth, frameHeight},
+                       events);
   y += frameHeight + 8;
   const int third = (frameWidth + scrollWidth - 8) / 3;
   g_save = CreateButtonGadget(window, CmdSave, browserLeft, y, third, lh + 8, g_tool[16], ButtonStylePush, 0, "", "");
@@ -1254,6 +1162,7 @@ void ShowLandscapeGenerator() {
     return;
   CurrentDialogId = LandscapeDialogId;
   g_open = true;
+  g_library.open = true;
   g_objectsCreated = false;
   g_newObjectNames.clear();
   LandscapeUndoButtonsHook = UpdateUndoButtons;
@@ -1270,14 +1179,11 @@ void ShowLandscapeGenerator() {
   LandscapeLoadedHook = nullptr;
   LandscapeGridChangedHook = nullptr;
   BuildLandscapePage(0);
-  for (WindowId* control : {&g_frame, &g_thumbFrame, &g_thumbScroll, &g_subFolderCombo})
-    if (*control != 0) {
-      DestroyControl(*control);
-      *control = 0;
-    }
+  if (g_frame != 0) DestroyControl(g_frame);
+  g_frame = 0;
+  CloseLibraryBrowser(g_library);
   g_display.clear();
-  g_browser.Sheet.clear();
-  g_undo = g_redo = g_marker = g_shading = g_ramp = g_lowText = g_highText = g_heightText = g_folderText = 0;
+  g_undo = g_redo = g_marker = g_shading = g_ramp = g_lowText = g_highText = g_heightText = 0;
   g_save = g_load = g_delete = 0;
   g_tabs.fill(0);
   CloseDialogHost(DialogHostWindow, LandscapeDialogId, MainWindowNumber);

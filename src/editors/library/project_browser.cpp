@@ -1,6 +1,6 @@
 // The project library browser (project_browser.h).
 //
-// Contents: controls / painting / events / commands / the dialog
+// Contents: controls / events / commands / the dialog
 #include "editors/library/project_browser.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "persist/file_checks.h"
 #include "persist/file_commands.h"
 #include "persist/file_dialogs.h"
+#include "persist/library_browser.h"
 #include "persist/project_file.h"
 #include "persist/project_library.h"
 #include "persist/project_paths.h"
@@ -37,15 +38,14 @@ namespace hv {
 namespace {
 
 constexpr int BrowserSection = 269;
-constexpr int ScrollPage = 5;
 
 // Texts 1..9 of the section, kept while the browser is open: other texts
 // are read in between (the file commands, the questions).
 std::array<std::string, 10> g_texts;
-WindowId g_scroll = 0, g_combo = 0;
-int g_pathText = 0, g_recentButton = 0;
 std::array<int, 5> g_actions{};  // Open, Merge, Save, Save selection, Delete
-int g_recentX = 0, g_recentBottom = 0, g_pathWidth = 0;
+void UpdateActionButtons();
+LibraryBrowserWiring g_library = WireLibraryBrowser(LibraryProjects, ProjectBrowser, ProjectLibrarySubfolder,
+                                                    ScanProjectLibrary, UpdateActionButtons);
 
 // ---- Controls -------------------------------------------------------------------
 
@@ -54,98 +54,26 @@ void UpdateActionButtons() {
     if (id != 0) SetGadgetEnabled(id, ProjectBrowser.Count > 0 ? 1 : 0);
 }
 
-void UpdatePathText() {
-  if (g_pathText != 0) SetTextGadgetTextFitted(g_pathText, LibraryBrowsers[LibraryProjects].Folder, 1);
-}
+void Repaint() { RepaintThumbnailSheet(ProjectBrowser); }
 
-void FillProjectFolderCombo() {
-  if (g_combo == 0) return;
-  ClearItems(g_combo);
-  AddItem(g_combo, "/");
-  int selected = 0;
-  const std::string root = ProjectBrowserFolder().substr(0, ProjectBrowserFolder().size() -
-                                                            ProjectLibrarySubfolder.size());
-  int index = 0;
-  for (const std::string& folder : ListFolder(root, "*", true)) {
-    AddItem(g_combo, folder);
-    ++index;
-    if (folder + "/" == ProjectLibrarySubfolder) selected = index;
-  }
-  if (selected == 0) ProjectLibrarySubfolder.clear();
-  SetSelectedIndex(g_combo, selected);
-}
-
-void Repaint() {
-  if (ProjectBrowser.Window != 0) Invalidate(ProjectBrowser.Window);
-}
-
-void Rescan() {
-  SetMousePointer(PointerBusy);
-  ScanProjectLibrary();
-  SetMousePointer(PointerNormal);
-  UpdateActionButtons();
-  UpdateProjectBrowserScroll();
-  Repaint();
-}
-
-// ---- Painting ----------------------------------------------------------------------
-
-void PaintSheet() { PaintThumbnailSheet(ProjectBrowser, BrowserItemNames); }
+void Rescan() { RescanLibraryBrowser(g_library); }
 
 void BuildProjectBrowserControls(int width, int frameWidth, int frameHeight) {
   const WindowId window = DialogHostWindow;
   const int lh = UiLineHeight;
-  ControlEvents frame;
-  frame.paint = [](const RectI&) { PaintSheet(); };
-  frame.mouseDown = dProjectThumbFrame_MouseDown;
-  frame.doubleClick = dProjectThumbFrame_MouseDblClick;
-  frame.mouseWheel = [](int, int delta, float, float) { dProjectThumbFrame_MouseWheel(delta); };
-  ProjectBrowser.Window =
-      CreateControl(window, ControlSurface, "dProjectThumbFrame", 0, 4, 4, frameWidth, frameHeight, ControlBorder);
-  SetControlEvents(ProjectBrowser.Window, frame);
-  SetSurfaceBackground(ProjectBrowser.Window, UiFaceRgb);
   const int scrollWidth = GetSystemMetric(MetricVScrollWidth) + 2;
-  g_scroll = CreateControl(window, ControlVScroll, "dProjectThumbScroll", 0, 4 + frameWidth, 4, scrollWidth,
-                           frameHeight, 0);
-  ControlEvents scroll;
-  auto follow = [](int value) {
-    if (value == ProjectBrowser.FirstRow) return;
-    ProjectBrowser.FirstRow = value;
-    Repaint();
-  };
-  scroll.scrolling = follow;
-  scroll.scroll = [follow](int value) {
-    follow(value);
-    SetFocus(ProjectBrowser.Window);
-  };
-  SetControlEvents(g_scroll, scroll);
+  ThumbnailSheetEvents events;
+  events.captions = &BrowserItemNames;
+  events.activate = [](int) { OpenBrowserProject(MenuItemOpen); };
+  events.takesFocus = true;
+  CreateThumbnailSheet(ProjectBrowser, window, "dProjectThumbFrame", "dProjectThumbScroll",
+                       {4, 4, frameWidth, frameHeight, 4 + frameWidth, 4, scrollWidth, frameHeight}, events);
 
   int y = frameHeight + 10;
-  const int button = CreateButtonGadget(window, BrowserChooseFolder, 4, y, 28, 28, "", ButtonStyleImage, 0,
-                                        "b35.bmp", "db35.bmp");
-  if (button != 0) GadgetTooltip[button] = g_texts[2];
-  g_recentButton = CreateButtonGadget(window, BrowserRecentFolders, 34, y, 13, 28, "", ButtonStyleImage, 0,
-                                      "b41.bmp", "db41.bmp");
-  if (g_recentButton != 0) GadgetTooltip[g_recentButton] = g_texts[3];
-  g_recentX = 34;
-  g_recentBottom = y + 28;
-  g_pathWidth = width - 56;
-  g_pathText = CreateTextGadget(window, 52, y + 14 - lh / 2, "");
-  // The path is shortened in the middle to the room right of the buttons.
-  if (g_pathText != 0) GadgetRight[g_pathText] = std::int16_t(52 + g_pathWidth);
-  UpdatePathText();
+  CreateLibraryBrowserFolderRows(g_library, window, {4, width - 8, BrowserChooseFolder, BrowserRecentFolders},
+                                 {g_texts[2], g_texts[3], g_texts[4]}, "ComboProjectVBpath", y);
 
-  y += 36;
-  CreateTextGadget(window, 4, y + 3, g_texts[4]);
-  const int labelWidth = GetGadgetTextWidth(window, g_texts[4]);
-  g_combo = CreateControl(window, ControlCombo, "ComboProjectVBpath", 0, 4 + labelWidth, y,
-                          width - 8 - labelWidth, lh + 8, 0);
-  SetComboListHeight(g_combo, 6);
-  ControlEvents combo;
-  combo.click = ComboProjectVBpath_Click;
-  SetControlEvents(g_combo, combo);
-
-  y += lh + 16;
+  y += 2;
   const int half = (width - 12) / 2;
   const int bh = lh + 8;
   const std::array<std::array<int, 3>, 5> places = {{
@@ -169,77 +97,39 @@ bool HandleMessage(int message, int command) {
   return HandleProjectBrowserCommand(command);
 }
 
-void ShowRecentPathsMenu(int kind) {
-  const MenuHandle menu = CreatePopupMenu();
-  for (int row = 0; row < RecentLibraryFolderCount[std::size_t(kind)] && row < RecentLibraryFolderSlots; ++row)
-    AppendMenu(menu, MenuString, Handle(row), RecentLibraryFolders[std::size_t(kind)][std::size_t(row)]);
-  const PointI at = ClientToScreen(DialogHostWindow, PointI{g_recentX, g_recentBottom});
-  // The choice comes back here (0 for none, which is also row 0, the folder
-  // shown already).
-  const int chosen = TrackPopupMenu(menu, TrackLeftButton | TrackReturnCommand | TrackNoNotify, at.x, at.y,
-                                    DialogHostWindow);
-  DestroyMenu(menu);
-  if (chosen > 0) SelectRecentProjectFolder(chosen);
-}
-
 void ChooseProjectLibraryFolder() {
+  // The folder chooser starts in the library folder; the last path of the
+  // file dialogs is left as it was.
   const std::string previous = LastDialogPath;
   LastDialogPath = LibraryBrowsers[LibraryProjects].Folder;
   LoadLanguageSection(270, 1, 1);
-  const std::string chosen = FolderDialog(DialogHostWindow, LanguageTexts[1], LastDialogPath);
+  ChooseLibraryBrowserFolder(g_library, DialogHostWindow, LanguageTexts[1]);
   LastDialogPath = previous;
-  if (chosen.empty() || !FolderExists(chosen)) return;
-  std::string folder = chosen;
-  if (folder.back() != '/') folder += '/';
-  SetProjectLibraryFolder(folder);
 }
 
-void FolderChanged() {
-  ProjectBrowser.FirstRow = 0;
-  ProjectBrowser.Selected = 1;
-  UpdatePathText();
-  FillProjectFolderCombo();
-  Rescan();
-}
+void FolderChanged() { LibraryBrowserFolderChanged(g_library); }
 
 }  // namespace
 
 // ---- Events --------------------------------------------------------------------------
 
-void UpdateProjectBrowserScroll() { UpdateThumbnailBrowserScroll(ProjectBrowser, g_scroll, ScrollPage); }
+void UpdateProjectBrowserScroll() { UpdateThumbnailBrowserScroll(ProjectBrowser); }
 
-void dProjectThumbFrame_MouseDown(int button, int, float x, float y) {
-  if (ProjectBrowser.Window != 0) SetFocus(ProjectBrowser.Window);
-  if (button != 1) return;
-  const int item = BrowserItemAt(ProjectBrowser, x, y, UiLineHeight);
-  if (item == 0) return;
-  ProjectBrowser.Selected = item;
-  Repaint();
+void dProjectThumbFrame_MouseDown(int button, int shift, float x, float y) {
+  ThumbnailSheetMouseDown(ProjectBrowser, button, shift, x, y);
 }
 
-void dProjectThumbFrame_MouseDblClick(int, int, float x, float y) {
-  const int item = BrowserItemAt(ProjectBrowser, x, y, UiLineHeight);
-  if (item != 0) {
-    ProjectBrowser.Selected = item;
-    Repaint();
-    OpenBrowserProject(MenuItemOpen);
-  }
-  if (ProjectBrowser.Window != 0) SetFocus(ProjectBrowser.Window);
+void dProjectThumbFrame_MouseDblClick(int button, int, float x, float y) {
+  ThumbnailSheetDoubleClick(ProjectBrowser, button, x, y);
 }
 
-void dProjectThumbFrame_MouseWheel(int delta) {
-  if (!ScrollBrowserByWheel(ProjectBrowser, delta)) return;
-  Repaint();
-  if (g_scroll != 0) SetScrollValue(g_scroll, ProjectBrowser.FirstRow);
-}
+void dProjectThumbFrame_MouseWheel(int delta) { ThumbnailSheetWheel(ProjectBrowser, delta); }
 
 void ComboProjectVBpath_Click() {
-  if (g_combo == 0) return;
-  const std::string text = ItemText(g_combo, SelectedIndex(g_combo));
-  ProjectLibrarySubfolder = text == "/" || text.empty() ? "" : text + "/";
-  ProjectBrowser.Selected = 1;
-  ProjectBrowser.FirstRow = 0;
-  Rescan();
+  const WindowId combo = g_library.rows.subFolderCombo;
+  if (combo == 0) return;
+  const std::string text = ItemText(combo, SelectedIndex(combo));
+  ChooseLibraryBrowserSubFolder(g_library, text == "/" || text.empty() ? "" : text + "/");
 }
 
 // ---- Commands ---------------------------------------------------------------------------
@@ -262,7 +152,7 @@ bool HandleProjectBrowserCommand(int command) {
   ThumbnailBrowserRecord& browser = ProjectBrowser;
   switch (command) {
     case BrowserChooseFolder: ChooseProjectLibraryFolder(); break;
-    case BrowserRecentFolders: ShowRecentPathsMenu(LibraryProjects); break;
+    case BrowserRecentFolders: ShowLibraryBrowserRecentFolders(g_library, DialogHostWindow); break;
     case BrowserOpen: OpenBrowserProject(MenuItemOpen); break;
     case BrowserMerge: OpenBrowserProject(MenuItemMerge); break;
     case BrowserSave:
@@ -314,29 +204,23 @@ void ShowProjectBrowser() {
   const int frameHeight = browser.Rows * (browser.CellHeight + lh + 7) + 10;
   const int width = frameWidth + GetSystemMetric(MetricVScrollWidth) + 2 + 8;
   const int bh = lh + 8;
-  const int content = frameHeight + 10 + 36 + lh + 16 + 3 * (bh + 4) + 6 + bh + 6;
+  // The folder rows: 28 + 4, then the sub-folder row of lh + 14.
+  const int content = frameHeight + 10 + 32 + lh + 14 + 2 + 3 * (bh + 4) + 6 + bh + 6;
   const int caption = DialogCaptionAndFrameHeight();
   RegisterDialogHandlers(ProjectBrowserDialogId, {.menu = SelectRecentProjectFolder});
   if (OpenDialogHost(DialogHostWindow, ProjectBrowserDialogId, g_texts[1], width + 6,
                                       content + caption, MainWindowNumber) == 0)
     return;
   ToolOverlaysOff = 0;
+  g_library.open = true;
   BuildProjectBrowserControls(width, frameWidth, frameHeight);
-  FillProjectFolderCombo();
   ProjectLibraryFolderChanged = FolderChanged;
   Rescan();
   SetFocus(browser.Window);
   RunDialogHostLoop(DialogHostWindow, ProjectBrowserHelpContext, HandleMessage);
   ProjectLibraryFolderChanged = nullptr;
-  if (g_scroll != 0) DestroyControl(g_scroll);
-  if (g_combo != 0) DestroyControl(g_combo);
-  if (browser.Window != 0) DestroyControl(browser.Window);
-  g_scroll = g_combo = 0;
-  browser.Window = 0;
-  g_pathText = g_recentButton = 0;
+  CloseLibraryBrowser(g_library);
   g_actions.fill(0);
-  browser.Sheet.clear();
-  browser.Sheet.shrink_to_fit();
   CloseDialogHost(DialogHostWindow, ProjectBrowserDialogId, MainWindowNumber);
   if (ToolOverlaysOff != 0) {
     // The running mode refreshes itself for the scene opened or merged here.

@@ -1,8 +1,11 @@
 // The project library browser (dialog 56 in host window 4): the projects of
 // the library folder as a sheet of thumbnails, a sub-folder list, the
 // library folder and recent-folder buttons, and Open, Merge, Save, Save
-// selection and Delete. The scan, the sheet, the cell geometry, the shared
-// sheet painter and the dialog's id are in persist/project_library.h.
+// selection and Delete. The scan is persist/project_library.h; the sheet,
+// its geometry and painter are the shared thumbnail browser
+// (ui/thumbnail_browser.h) and the folder rows with what they do are
+// persist/library_browser.h, as in every library window; the dialog's id
+// is in ui/dialog_ids.h.
 #pragma once
 
 #include <string>

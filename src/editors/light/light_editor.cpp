@@ -113,6 +113,21 @@ constexpr std::array<FireValue, 7> FireValues{{
     {{98, 99, 0.01, 1, 2}, 41, &ObjectRecord::FireFlicker},
 }};
 
+// The other value fields of the pages (ui/value_rows.h): the reals with
+// their ranges and decimals, the whole numbers, and the values kept in
+// hundredths, which are edited on their shown scale 0.01..1.
+constexpr ValueRow Hundredths{.low = 0.01, .high = 1, .decimals = 2};
+constexpr ValueRow ContrastRow{.field = CmdContrast, .low = 0.01, .high = 1, .decimals = 2};
+constexpr ValueRow SpotInterpolationRow{.field = CmdSpotInterpolation, .low = 0, .high = 1, .decimals = 2};
+constexpr ValueRow VolumetricIntensityRow{.field = CmdVolumetricIntensity, .low = 0.01, .high = 1, .decimals = 2};
+constexpr ValueRow GlobalScaleRow{.field = CmdGlobalScale, .low = 0.01, .high = 99.99, .decimals = 2};
+constexpr ValueRow ConeRow{.field = CmdCone, .low = 1, .high = 180, .decimals = 1};
+constexpr ValueRow EnergyRow{.low = 0.1, .high = 9.99, .decimals = 2};  // photon and caustic energy
+constexpr ValueRow PhotonCountRow{.field = CmdPhotonCount, .low = 1000, .high = 20000000, .decimals = 0};
+constexpr ValueRow CausticFactorRow{.field = CmdCausticFactor, .low = 2, .high = 100, .decimals = 0};
+constexpr ValueRow FireIterationsRow{.slider = CmdFireIterationsSlider, .field = CmdFireIterations, .low = 1,
+                                     .high = 4, .decimals = 0, .step = 1, .holdSlider = true};
+
 std::array<std::string, 28> g_frame;    // section 31
 std::array<std::string, 72> g_page;     // section 32
 std::array<std::string, 25> g_effects;  // section 33
@@ -413,7 +428,7 @@ void BuildAmbientPage(Column& c, int light) {
   const LightRecord& r = LightRecords[light];
   c.Frame(g_page[1], g_pageBottom);
   c.Check(CmdSkyDome, g_page[2], SkyDomeOn != 0);
-  c.Number(CmdContrast, g_page[3], FormatFixed(r.LightContrast, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[3], ValueRowText(ContrastRow, r.LightContrast), 0.01, false);
   c.Number(CmdShadowFeeler, g_page[4], std::to_string(r.ShadowFeelers), 1, false);
   c.Number(CmdMaxDistance, g_page[5], std::to_string(r.LightMaxDistance), 1, true);
   c.Check(CmdNoShadow, g_page[6], r.LightNoShadow != 0);
@@ -430,7 +445,7 @@ void BuildParallelPage(Column& c, int light) {
   const LightRecord& r = LightRecords[light];
   BuildDials(c, light, false);
   c.Frame(g_page[16], c.y + 5 * (UiLineHeight + 5) + 3 * (UiLineHeight + 1) + 16);
-  c.Number(CmdContrast, g_page[17], FormatFixed(r.LightContrast, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[17], ValueRowText(ContrastRow, r.LightContrast), 0.01, false);
   c.Number(CmdLightRadius, g_page[18], std::to_string(r.LightRadius), 1, true);
   c.Number(CmdShadowFeeler, g_page[19], std::to_string(r.ShadowFeelers), 1, false);
   c.Check(CmdNoShadow, g_page[20], r.LightNoShadow != 0);
@@ -466,8 +481,8 @@ void BuildFirePart(Column& c, int fire) {
   };
   for (std::size_t k = 0; k < FireValues.size(); ++k) {
     if (k == 2)  // the iterations come third
-      row(CmdFireIterationsSlider, CmdFireIterations, 36, 1, 4, f.FireIterations, 1, false,
-          std::to_string(int(f.FireIterations)));
+      row(FireIterationsRow.slider, FireIterationsRow.field, 36, FireIterationsRow.low, FireIterationsRow.high,
+          f.FireIterations, FireIterationsRow.step, false, ValueRowText(FireIterationsRow, f.FireIterations));
     const FireValue& v = FireValues[k];
     row(v.slider, v.field, v.line, v.low, v.high, f.*v.value, 0.01, true, ValueRowText(v, f.*v.value));
   }
@@ -484,7 +499,7 @@ void BuildLampPage(Column& c, int light) {
   const bool area = IsAreaLight(light), fire = IsFireLamp(light);
   c.Frame(g_page[area ? 27 : fire ? 26 : 25], g_pageBottom);
   c.Number(CmdMaxDistance, g_page[28], std::to_string(r.LightMaxDistance), 10, true);
-  c.Number(CmdContrast, g_page[29], FormatFixed(r.LightContrast, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[29], ValueRowText(ContrastRow, r.LightContrast), 0.01, false);
   if (!area) c.Number(CmdLightRadius, g_page[30], std::to_string(r.LightRadius), 1, true);
   c.Number(CmdShadowFeeler, g_page[31], std::to_string(r.ShadowFeelers), 1, false);
   c.Check(CmdNoShadow, g_page[32], r.LightNoShadow != 0);
@@ -496,15 +511,15 @@ void BuildSpotPage(Column& c, int light) {
   BuildDials(c, light, true);
   c.Frame(g_page[46], c.y + 7 * (UiLineHeight + 5) + 2 * (UiLineHeight + 4) + 10);
   c.Number(CmdMaxDistance, g_page[47], std::to_string(r.LightMaxDistance), 10, true);
-  c.Number(CmdContrast, g_page[48], FormatFixed(r.LightContrast, 2), 0.01, false);
-  c.Number(CmdSpotInterpolation, g_page[49], FormatFixed(r.SpotInterpolation, 2), 0.01, false);
+  c.Number(CmdContrast, g_page[48], ValueRowText(ContrastRow, r.LightContrast), 0.01, false);
+  c.Number(CmdSpotInterpolation, g_page[49], ValueRowText(SpotInterpolationRow, r.SpotInterpolation), 0.01, false);
   c.Number(CmdLightRadius, g_page[50], std::to_string(r.LightRadius), 1, true);
   c.Number(CmdShadowFeeler, g_page[51], std::to_string(r.ShadowFeelers), 1, false);
   const int rowY = c.y;
   c.Check(CmdVolumetric, g_page[53], r.VolumetricOn != 0, 0, false);
   const int half = c.width / 2;
   c.Add(CmdVolumetricIntensity, CreateNumberFieldGadget(DialogHostWindow, CmdVolumetricIntensity, 0, 4, c.x + half, rowY,
-                                                        c.width - half, " ", FormatFixed(r.VolumetricIntensity, 2), 0.01));
+                                                        c.width - half, " ", ValueRowText(VolumetricIntensityRow, r.VolumetricIntensity), 0.01));
   c.y = rowY + UiLineHeight + 5;
   c.Check(CmdNoShadow, g_page[52], r.LightNoShadow != 0, 0, false);
   c.Check(CmdVolumetricShadows, g_page[54], r.VolumetricShadows != 0, half);
@@ -542,13 +557,13 @@ void BuildPhotonGroup(int light) {
   Column c{g_middleX + UiCharWidth, g_middleW - 2 * UiCharWidth, g_photonTop + UiLineHeight + 6};
   if (IsAreaLight(light))
     c.Check(CmdTwoSided, g_page[63], ObjectRecords[std::size_t(light)].AreaLightTwoSided != 0);
-  c.Number(CmdPhotonCount, g_page[64], std::to_string(r.PhotonNumber), 5000, false, 8);
-  c.Number(CmdPhotonEnergy, g_page[65], FormatFixed(r.PhotonEnergyCorrection, 2), 0.01, false, 8);
+  c.Number(CmdPhotonCount, g_page[64], ValueRowText(PhotonCountRow, r.PhotonNumber), 5000, false, 8);
+  c.Number(CmdPhotonEnergy, g_page[65], ValueRowText(EnergyRow, r.PhotonEnergyCorrection), 0.01, false, 8);
   c.Separator();
   c.Check(CmdCaustics, g_page[66], r.PhotonCaustics != 0);
   c.Text("    " + g_page[67]);
-  c.Number(CmdCausticFactor, g_page[68], std::to_string(int(r.CausticPhotonFactor)), 1, false, 8);
-  c.Number(CmdCausticEnergy, g_page[69], FormatFixed(r.CausticEnergyCorrection, 2), 0.01, false, 8);
+  c.Number(CmdCausticFactor, g_page[68], ValueRowText(CausticFactorRow, r.CausticPhotonFactor), 1, false, 8);
+  c.Number(CmdCausticEnergy, g_page[69], ValueRowText(EnergyRow, r.CausticEnergyCorrection), 0.01, false, 8);
   c.Separator();
   c.Check(CmdNoPhotonMap, g_page[70], r.LightNoPhotonMap != 0);
   c.Text("    " + g_page[71]);
@@ -570,7 +585,7 @@ void BuildLightEffectsPage(int light) {
   toggle(CmdHaloRainbow, r.HaloColourType != 0);
   c.Check(CmdGlow, g_effects[1], r.LightVisible != 0);
   c.Number(CmdHaloRadius, g_effects[2], std::to_string(r.HaloRadius), 1, true, 4);
-  c.Number(CmdFlareIntensity, g_effects[3], FormatFixed(r.LensFlareIntensity / 100.0, 2), 0.01, true, 4);
+  c.Number(CmdFlareIntensity, g_effects[3], ValueRowText(Hundredths, r.LensFlareIntensity / 100.0), 0.01, true, 4);
   c.Check(CmdBehindObjects, g_effects[4], r.VisibleBehindObjects != 0);
   c.Separator();
   toggle(CmdRingRainbow, r.RingColourType != 0);
@@ -582,13 +597,13 @@ void BuildLightEffectsPage(int light) {
   c.Number(CmdStarCount, g_effects[9], std::to_string(int(r.StarCount)), 1, false, 4);
   c.Number(CmdStarIterations, g_effects[10], std::to_string(int(r.StarIterations)), 1, false, 4);
   c.Number(CmdStarSize, g_effects[11], std::to_string(r.StarSize), 1, true, 4);
-  c.Number(CmdStarWidth, g_effects[12], FormatFixed(r.StarWidth / 100.0, 2), 0.01, true, 4);
+  c.Number(CmdStarWidth, g_effects[12], ValueRowText(Hundredths, r.StarWidth / 100.0), 0.01, true, 4);
   c.Number(CmdStarAngle, g_effects[14], std::to_string(r.StarAngle), 1, true, 4);
   const int rowY = c.y;
   c.Check(CmdStarRandom, g_effects[13], r.StarRandomOn != 0, 0, false);
   const int half = c.width / 2;
   c.Add(CmdStarSeed, CreateNumberFieldGadget(DialogHostWindow, CmdStarSeed, 0, 4, c.x + half, rowY, c.width - half, " ",
-                                             FormatFixed(r.StarSeed / 100.0, 2), 0.01));
+                                             ValueRowText(Hundredths, r.StarSeed / 100.0), 0.01));
   c.y = rowY + lh + 5;
   c.Separator();
   c.Check(CmdSpotsOn, g_effects[15], spots[FlareSpotsOn] != 0);
@@ -599,10 +614,10 @@ void BuildLightEffectsPage(int light) {
   c.y += 28;
   c.Number(CmdSpotCount, g_effects[16], std::to_string(int(spots[FlareSpotCount])), 1, false, 4);
   c.Number(CmdSpotSize, g_effects[17], std::to_string(r.FlareSpotSize), 1, true, 4);
-  c.Number(CmdSpotIntensity, g_effects[18], FormatFixed(spots[FlareSpotIntensity] / 100.0, 2), 0.01, true, 4);
-  c.Number(CmdSpotSeed, g_effects[19], FormatFixed(spots[FlareSpotSeed] / 100.0, 2), 0.01, false, 4);
+  c.Number(CmdSpotIntensity, g_effects[18], ValueRowText(Hundredths, spots[FlareSpotIntensity] / 100.0), 0.01, true, 4);
+  c.Number(CmdSpotSeed, g_effects[19], ValueRowText(Hundredths, spots[FlareSpotSeed] / 100.0), 0.01, false, 4);
   c.Separator();
-  c.Number(CmdGlobalScale, g_effects[20], FormatFixed(r.GlobalScale, 2), 0.1, true, 5);
+  c.Number(CmdGlobalScale, g_effects[20], ValueRowText(GlobalScaleRow, r.GlobalScale), 0.1, true, 5);
 }
 
 void DeleteLightPage() {
@@ -643,10 +658,6 @@ bool Typed(double& value) {
   value = GadgetResultNumber;
   return std::isfinite(value);
 }
-int RoundedIn(double value, int lo, int hi) { return int(std::clamp(std::nearbyint(value), double(lo), double(hi))); }
-std::uint8_t HundredthsIn(double value, int lo, int hi) {
-  return std::uint8_t(std::clamp(std::nearbyint(value * 100), double(lo), double(hi)));
-}
 // A keyed value has room for its key first; without room it stays.
 bool KeyRoom(int object) {
   EnsureKeyRoomForObject(object, 8);
@@ -662,37 +673,38 @@ void Pending(bool when) {
 // stored value.
 template <typename T>
 void WholeValue(int light, int command, T& field, int lo, int hi, bool keyed, bool pending) {
+  const ValueRow row{.field = command, .low = double(lo), .high = double(hi), .decimals = 0};
   double v = 0;
   if (Typed(v) && (!keyed || KeyRoom(light))) {
-    field = T(RoundedIn(v, lo, hi));
+    field = T(ValueRowEntry(row, command, v, double(field)));
     if (keyed) Key(light);
     SceneModified = 255;
     Pending(pending);
   }
-  Show(command, std::to_string(int(field)));
+  Show(command, ValueRowText(row, double(field)));
 }
 
 // A value stored in hundredths.
 void HundredthsValue(int light, int command, std::uint8_t& field, bool keyed, bool pending) {
   double v = 0;
   if (Typed(v) && (!keyed || KeyRoom(light))) {
-    field = HundredthsIn(v, 1, 100);
+    field = std::uint8_t(std::nearbyint(ValueRowEntry(Hundredths, command, v, field / 100.0) * 100));
     if (keyed) Key(light);
     SceneModified = 255;
     Pending(pending);
   }
-  Show(command, FormatFixed(field / 100.0, 2));
+  Show(command, ValueRowText(Hundredths, field / 100.0));
 }
 
-// A real clamped to lo..hi, not keyed.
-void RealValue(int command, float& field, double lo, double hi, bool pending) {
+// A real of the row's range, not keyed.
+void RealValue(const ValueRow& row, float& field, bool pending) {
   double v = 0;
   if (Typed(v)) {
-    field = float(std::clamp(v, lo, hi));
+    field = float(ValueRowEntry(row, row.field, v, field));
     SceneModified = 255;
     Pending(pending);
   }
-  Show(command, FormatFixed(field, 2));
+  Show(row.field, ValueRowText(row, field));
 }
 
 template <typename T>
@@ -745,7 +757,7 @@ void ConeAngle(int light, bool typed) {
   double& cone = LightObjectReals[light][LightSpotRange];
   double v = 0;
   if (Typed(v) && v != cone && KeyRoom(light)) {
-    cone = std::clamp(v, 1.0, 180.0);
+    cone = ValueRowEntry(ConeRow, CmdCone, v, cone);
     Key(light);
     SceneModified = 255;
     if (Shown(light)) {
@@ -753,10 +765,10 @@ void ConeAngle(int light, bool typed) {
       g_shadedViewsNeedRepaint = true;
       Pending(LightPreviewMode != 0);
     }
-    if (const int dial = Gadget(CmdDialCone)) SetDialGadgetValue(dial, FormatFixed(cone, 1));
-    Show(CmdCone, FormatFixed(cone, 1));
+    if (const int dial = Gadget(CmdDialCone)) SetDialGadgetValue(dial, ValueRowText(ConeRow, cone));
+    Show(CmdCone, ValueRowText(ConeRow, cone));
   } else if (typed) {
-    Show(CmdCone, FormatFixed(cone, 1));
+    Show(CmdCone, ValueRowText(ConeRow, cone));
   }
 }
 
@@ -840,12 +852,12 @@ bool EffectsCommand(int light, int command) {
     case CmdGlobalScale: {
       double v = 0;
       if (Typed(v) && KeyRoom(light)) {
-        r.GlobalScale = std::clamp(v, 0.01, 99.99);
+        r.GlobalScale = ValueRowEntry(GlobalScaleRow, command, v, r.GlobalScale);
         Key(light);
         SceneModified = 255;
         Pending(shown && (LightPreviewMode != 0 || IsFireLamp(light)));
       }
-      Show(command, FormatFixed(r.GlobalScale, 2));
+      Show(command, ValueRowText(GlobalScaleRow, r.GlobalScale));
       return true;
     }
     default:
@@ -934,7 +946,7 @@ bool ModeValueCommand(int light, int command) {
     case CmdContrast: {
       double v = 0;
       if (Typed(v)) {
-        const float stored = float(std::clamp(v, 0.01, 1.0));
+        const float stored = float(ValueRowEntry(ContrastRow, command, v, r.LightContrast));
         if (stored != r.LightContrast) {
           r.LightContrast = stored;
           SceneModified = 255;
@@ -944,7 +956,7 @@ bool ModeValueCommand(int light, int command) {
           }
         }
       }
-      Show(command, FormatFixed(r.LightContrast, 2));
+      Show(command, ValueRowText(ContrastRow, r.LightContrast));
       return true;
     }
     case CmdShadowFeeler: {
@@ -977,12 +989,12 @@ bool ModeValueCommand(int light, int command) {
       }
       return true;
     case CmdSpotInterpolation:
-      RealValue(command, r.SpotInterpolation, 0, 1, shown && LightPreviewMode != 0);
+      RealValue(SpotInterpolationRow, r.SpotInterpolation, shown && LightPreviewMode != 0);
       if (shown) g_shadedViewsNeedRepaint = true;
       return true;
     case CmdVolumetric: CheckValue(command, r.VolumetricOn, LightPreviewMode != 0 && PreviewQuality >= 1 && shown); return true;
     case CmdVolumetricIntensity:
-      RealValue(command, r.VolumetricIntensity, 0.01, 1,
+      RealValue(VolumetricIntensityRow, r.VolumetricIntensity,
                 r.VolumetricOn && LightPreviewMode != 0 && PreviewQuality > 0 && shown);
       return true;
     case CmdVolumetricShadows:
@@ -1037,16 +1049,16 @@ bool FireValueCommand(int light, int command) {
     Show(value->field, ValueRowText(*value, field));
     return true;
   }
-  if (command == CmdFireIterationsSlider || command == CmdFireIterations) {
+  if (command == FireIterationsRow.slider || command == FireIterationsRow.field) {
     if (Typed(v)) {
-      const int stored = RoundedIn(v, 1, 4);
+      const int stored = int(ValueRowEntry(FireIterationsRow, command, v, f.FireIterations));
       if (stored != f.FireIterations) {
         f.FireIterations = std::uint8_t(stored);
-        if (const int slider = Gadget(CmdFireIterationsSlider)) SetSliderGadgetValue(slider, stored);
+        if (const int slider = Gadget(FireIterationsRow.slider)) SetSliderGadgetValue(slider, stored);
         changed();
       }
     }
-    Show(CmdFireIterations, std::to_string(int(f.FireIterations)));
+    Show(FireIterationsRow.field, ValueRowText(FireIterationsRow, f.FireIterations));
     return true;
   }
   return false;
@@ -1057,23 +1069,23 @@ bool PhotonValueCommand(int light, int command) {
   LightRecord& r = LightRecords[light];
   double v = 0;
   const auto real = [&](float& field) {
-    if (Typed(v)) field = float(std::clamp(v, 0.1, 9.99));
+    if (Typed(v)) field = float(ValueRowEntry(EnergyRow, command, v, field));
     SceneModified = 255;
-    Show(command, FormatFixed(field, 2));
+    Show(command, ValueRowText(EnergyRow, field));
   };
   switch (command) {
     case CmdPhotonCount:
-      if (Typed(v)) r.PhotonNumber = std::int32_t(std::clamp(std::nearbyint(v), 1000.0, 20000000.0));
+      if (Typed(v)) r.PhotonNumber = std::int32_t(ValueRowEntry(PhotonCountRow, command, v, r.PhotonNumber));
       SceneModified = 255;
-      Show(command, std::to_string(r.PhotonNumber));
+      Show(command, ValueRowText(PhotonCountRow, r.PhotonNumber));
       return true;
     case CmdPhotonEnergy: real(r.PhotonEnergyCorrection); return true;
     case CmdCausticEnergy: real(r.CausticEnergyCorrection); return true;
     case CmdCaustics: CheckValue(command, r.PhotonCaustics, false); return true;
     case CmdCausticFactor:
-      if (Typed(v)) r.CausticPhotonFactor = std::uint8_t(RoundedIn(v, 2, 100));
+      if (Typed(v)) r.CausticPhotonFactor = std::uint8_t(ValueRowEntry(CausticFactorRow, command, v, r.CausticPhotonFactor));
       SceneModified = 255;
-      Show(command, std::to_string(int(r.CausticPhotonFactor)));
+      Show(command, ValueRowText(CausticFactorRow, r.CausticPhotonFactor));
       return true;
     case CmdNoPhotonMap: CheckValue(command, r.LightNoPhotonMap, false); return true;
     case CmdTwoSided: CheckValue(command, ObjectRecords[std::size_t(light)].AreaLightTwoSided, false); return true;

@@ -27,6 +27,7 @@
 #include "materials/material_table.h"
 #include "persist/file_checks.h"
 #include "persist/file_dialogs.h"
+#include "persist/library_browser.h"
 #include "persist/material_file.h"
 #include "persist/settings_file.h"
 #include "persist/project_file.h"
@@ -107,7 +108,7 @@ const std::array<CheckRow, 3> CheckRows = {{
 // Gadget ids by command while the dialog is open.
 std::array<int, 400> g_gadget{};
 std::array<std::string, 30> g_frameTexts, g_basicTexts, g_browserTexts;
-WindowId g_previewFrame = 0, g_combo = 0, g_scroll = 0, g_subFolderCombo = 0;
+WindowId g_previewFrame = 0, g_combo = 0;
 // The preview's box (the frame fills it, or stands reduced inside it),
 // the caption of the layer alpha row and the reference source's name.
 int g_previewLeft = 0, g_previewTop = 0, g_alphaCaption = 0, g_referenceLabel = 0;
@@ -416,16 +417,22 @@ void SetPreviewQuality(int quality) {
 
 // ---- Browser --------------------------------------------------------------------------------
 
-void RefreshBrowser() {
-  ListMaterialBrowser();
+// After each listing: the project's materials select the current one, and
+// the buttons follow the tab and the count.
+void BrowserListed() {
   if (MaterialLibraryMode == 0) MaterialBrowser.Selected = std::max(1, int(CurrentMaterial));
-  UpdateThumbnailBrowserScroll(MaterialBrowser, g_scroll, 5);
   for (int command : {MeLoad, MeAddFromLibrary, MeDeleteFiles})
     if (const int id = Gadget(command)) SetGadgetEnabled(id, MaterialLibraryMode == 1 && MaterialBrowser.Count > 0);
   for (int command : {MeNewVolume, MeNewBitmap, MeDelete, MeDuplicate, MeMerge, MePurge})
     if (const int id = Gadget(command)) SetGadgetEnabled(id, MaterialLibraryMode == 0);
-  if (MaterialBrowser.Window != 0) Invalidate(MaterialBrowser.Window);
 }
+
+// The browser shows the project's materials or the library folder's files
+// (by MaterialLibraryMode); its folder rows are the library's.
+LibraryBrowserWiring g_library =
+    WireLibraryBrowser(LibraryMaterials, MaterialBrowser, MaterialSubFolder, ListMaterialBrowser, BrowserListed);
+
+void RefreshBrowser() { RescanLibraryBrowser(g_library); }
 
 void RebuildPage();
 void ClearPickedLayer();
@@ -445,11 +452,9 @@ void SwitchToMaterial(int material) {
   UpdatePreview(false, false, false);
 }
 
-void BrowserMouseDown(int button, int shift, float x, float y) {
-  if (MaterialBrowser.Window != 0) SetFocus(MaterialBrowser.Window);
-  if (button != 1) return;
-  const int item = BrowserItemAt(MaterialBrowser, x, y, UiLineHeight);
-  if (item == 0) return;
+// A press on an item: the project's material becomes the current one; a
+// library file is selected (shift and control add to the selection).
+void BrowserItemPressed(int item, int shift) {
   if (MaterialLibraryMode == 0) {
     if (item != CurrentMaterial) SwitchToMaterial(item);
     return;
@@ -729,27 +734,6 @@ void AfterTableChange() {
   UpdatePreview(false, true, false);
 }
 
-void FillSubFolderCombo() {
-  if (g_subFolderCombo != 0)
-    FillLibrarySubFolderCombo(int(g_subFolderCombo), LibraryBrowsers[LibraryMaterials].Folder, MaterialSubFolder);
-}
-
-void LibraryFolderChanged() {
-  MaterialSubFolder.clear();
-  FillSubFolderCombo();
-  MaterialBrowser.Selected = 1;
-  MaterialBrowser.FirstRow = 0;
-  RefreshBrowser();
-}
-
-void ChooseMaterialFolder() {
-  LoadLanguageSection(BrowserSection, 1, 1);
-  std::string chosen = FolderDialog(4, LanguageTexts[1], LibraryBrowsers[LibraryMaterials].Folder);
-  if (chosen.empty() || !FolderExists(chosen)) return;
-  if (chosen.back() != '/') chosen += '/';
-  if (SetLibraryFolder(LibraryMaterials, chosen)) LibraryFolderChanged();
-}
-
 bool HandleCommand(int message, int command) {
   if (message != GadgetCommandMessage) return true;
   for (std::size_t page = 0; page < PageTabs.size(); ++page)
@@ -775,14 +759,14 @@ bool HandleCommand(int message, int command) {
     case MeDeleteFiles:
       if (MaterialLibraryMode == 1 && DeleteLibraryMaterialsCommand() > 0) RefreshBrowser();
       break;
-    case MeFolder: ChooseMaterialFolder(); break;
-    case MeRecentFolders: {
-      const int id = Gadget(MeRecentFolders);
-      const PointI screen = ClientToScreen(DialogHostWindow, PointI{GadgetLeft[id], GadgetBottom[id]});
-      const int chosen = ChooseRecentLibraryFolder(LibraryMaterials, DialogHostWindow, screen);
-      if (chosen >= 0) SelectRecentMaterialFolder(chosen);
+    case MeFolder:
+      LoadLanguageSection(BrowserSection, 1, 1);
+      ChooseLibraryBrowserFolder(g_library, DialogHostWindow, LanguageTexts[1]);
       break;
-    }
+    case MeRecentFolders:
+      g_library.rows.recentButton = Gadget(MeRecentFolders);
+      ShowLibraryBrowserRecentFolders(g_library, DialogHostWindow);
+      break;
     case MeReloadBitmaps:
       FreeSceneTextureMaps();
       TextureMapsStale = 255;
@@ -1187,36 +1171,20 @@ SizeI BuildControls() {
          ButtonStyleTab | ButtonStyleRadio | (MaterialLibraryMode == 1 ? ButtonStyleChecked : 0), 7);
   const int frameTop = lh / 2 + lh + 7;
   const int frameHeight = MaterialBrowser.Rows * (MaterialBrowser.CellHeight + lh + 7) + 10;
-  MaterialBrowser.Window = CreateControl(window, ControlSurface, "dMatThumbFrame", 0, x1 + 2, frameTop,
-                                         bw - sx - 4, frameHeight, ControlBorder);
-  SetSurfaceBackground(MaterialBrowser.Window, UiFaceRgb);
-  ControlEvents browser;
-  browser.paint = [](const RectI&) { PaintThumbnailSheet(MaterialBrowser, MaterialLibraryNames); };
-  browser.mouseDown = BrowserMouseDown;
-  browser.doubleClick = [](int button, int, float x, float y) {
-    if (button != 1 || MaterialLibraryMode != 1) return;
-    const int item = BrowserItemAt(MaterialBrowser, x, y, UiLineHeight);
-    if (item == 0) return;
+  ThumbnailSheetEvents events;
+  events.captions = &MaterialLibraryNames;
+  events.click = BrowserItemPressed;
+  events.activate = [](int item) {
+    if (MaterialLibraryMode != 1) return;
     SelectLibraryItem(item, false, false);
     LoadSelectedLibraryFile(CurrentMaterial);
     ShowMaterialBasicValues();
     UpdatePreview(false, false, true);
   };
-  browser.mouseWheel = [](int, int delta, float, float) {
-    if (!ScrollBrowserByWheel(MaterialBrowser, delta)) return;
-    Invalidate(MaterialBrowser.Window);
-    if (g_scroll != 0) SetScrollValue(g_scroll, MaterialBrowser.FirstRow);
-  };
-  SetControlEvents(MaterialBrowser.Window, browser);
-  g_scroll = CreateControl(window, ControlVScroll, "dMatThumbScroll", 0, x1 + bw - sx - 2, frameTop + 1, sx,
-                           frameHeight - 2, 0);
-  ControlEvents scroll;
-  scroll.scrolling = scroll.scroll = [](int value) {
-    if (value == MaterialBrowser.FirstRow) return;
-    MaterialBrowser.FirstRow = value;
-    Invalidate(MaterialBrowser.Window);
-  };
-  SetControlEvents(g_scroll, scroll);
+  events.takesFocus = true;
+  CreateThumbnailSheet(MaterialBrowser, window, "dMatThumbFrame", "dMatThumbScroll",
+                       {x1 + 2, frameTop, bw - sx - 4, frameHeight, x1 + bw - sx - 2, frameTop + 1, sx, frameHeight - 2},
+                       events);
   y = frameTop + frameHeight + 6;
   const int w = (bw - 3 * cw) / 2;
   const std::array<std::array<int, 2>, 6> rows = {{{MeNewVolume, MeDelete},
@@ -1235,21 +1203,18 @@ SizeI BuildControls() {
   // The library's sub-folders.
   CreateTextGadget(window, x1 + cw, y + 4, g_browserTexts[3]);
   const int labelWidth = GetGadgetTextWidth(window, g_browserTexts[3]) + cw;
-  g_subFolderCombo = CreateControl(window, ControlCombo, "ComboMaterialSubFolder", 0, x1 + cw + labelWidth, y,
-                                   bw - 2 * cw - labelWidth, lh + 8, 0);
-  SetComboListHeight(g_subFolderCombo, 6);
+  const WindowId folders = CreateControl(window, ControlCombo, "ComboMaterialSubFolder", 0, x1 + cw + labelWidth, y,
+                                         bw - 2 * cw - labelWidth, lh + 8, 0);
+  SetComboListHeight(folders, 6);
   ControlEvents subFolder;
-  subFolder.click = [] {
-    const std::string text = ItemText(g_subFolderCombo, SelectedIndex(g_subFolderCombo));
-    const std::string chosen = text == "/" || text.empty() ? "" : text + "/";
-    if (chosen == MaterialSubFolder) return;
-    MaterialSubFolder = chosen;
-    MaterialBrowser.Selected = 1;
-    MaterialBrowser.FirstRow = 0;
-    RefreshBrowser();
+  subFolder.click = [folders] {
+    const std::string text = ItemText(folders, SelectedIndex(folders));
+    ChooseLibraryBrowserSubFolder(g_library, text == "/" || text.empty() ? "" : text + "/");
   };
-  SetControlEvents(g_subFolderCombo, subFolder);
-  FillSubFolderCombo();
+  SetControlEvents(folders, subFolder);
+  g_library.rows.subFolderCombo = folders;
+  g_library.rows.recentButton = Gadget(MeRecentFolders);
+  FillLibraryBrowserSubFolders(g_library);
   y += lh + 12;
   const int bottom = std::max({leftBottom, middleBottom, y}) + 4;
   LoadLanguageSection(130, 1, 1);
@@ -1295,12 +1260,7 @@ int DeleteLibraryMaterialsCommand(bool ask) {
   return deleted;
 }
 
-void SelectRecentMaterialFolder(int item) {
-  if (item < 0 || item >= RecentLibraryFolderSlots) return;
-  const std::string folder = RecentLibraryFolders[LibraryMaterials][std::size_t(item)];
-  if (folder.empty() || !FolderExists(folder)) return;
-  if (SetLibraryFolder(LibraryMaterials, folder) && g_open) LibraryFolderChanged();
-}
+void SelectRecentMaterialFolder(int item) { SelectLibraryBrowserRecentFolder(g_library, item); }
 
 void ShowMaterialEditor() {
   if (g_open) return;
@@ -1334,6 +1294,7 @@ void ShowMaterialEditor() {
     return;
   }
   g_open = true;
+  g_library.open = true;
   const SizeI size = BuildControls();
   const RectI placed = GetWindowRect(window);
   MoveForm(4, placed.left, placed.top, size.width + 6, size.height + caption);
@@ -1354,12 +1315,12 @@ void ShowMaterialEditor() {
   g_pageGadgets.clear();
   ForgetMaterialPageControls();
   g_gadget.fill(0);
-  for (WindowId* control : {&g_previewFrame, &g_combo, &g_scroll, &g_subFolderCombo, &MaterialBrowser.Window})
+  CloseLibraryBrowser(g_library);
+  for (WindowId* control : {&g_previewFrame, &g_combo})
     if (*control != 0) {
       DestroyControl(*control);
       *control = 0;
     }
-  MaterialBrowser.Sheet.clear();
   PreviewImage.clear();
   CloseDialogHost(4, MaterialEditorDialogId, MainWindowNumber);
   LastMaterialEditorObject = DialogObject;

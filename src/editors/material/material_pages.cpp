@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <type_traits>
 
@@ -37,6 +36,7 @@
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
 #include "ui/static_gadgets.h"
+#include "ui/value_rows.h"
 
 namespace hv {
 
@@ -89,8 +89,10 @@ struct Row {
   int command = 0;
   int slider = 0;
   int caption = 0;  // section x 100 + entry
-  double low = 0, high = 1, step = 0.01;
-  int decimals = 2;  // 0: whole numbers
+  // A slider or number row's number (ui/value_rows.h): its slider and field
+  // (also `slider` and `command`), range, decimals (0: whole numbers) and
+  // step.
+  ValueRow value{.holdSlider = true};
   Getter get = nullptr;
   Setter set = nullptr;
   Condition shown = nullptr;  // nullptr: always there
@@ -133,14 +135,17 @@ Row Check(int page, int command, int caption, Getter get, Setter set, Condition 
 }
 Row Slider(int page, int slider, int field, int caption, double low, double high, int decimals, Getter get,
            Setter set, Condition live, Condition shown = nullptr) {
-  return Row{.page = page, .kind = Kind::Slider, .command = field, .slider = slider, .caption = caption, .low = low,
-             .high = high, .step = decimals == 0 ? 1 : 0.01, .decimals = decimals, .get = get, .set = set,
+  return Row{.page = page, .kind = Kind::Slider, .command = field, .slider = slider, .caption = caption,
+             .value = {.slider = slider, .field = field, .low = low, .high = high, .decimals = decimals,
+                       .step = decimals == 0 ? 1 : 0.01, .holdSlider = true},
+             .get = get, .set = set,
              .shown = shown, .live = live};
 }
 Row Number(int page, int field, int caption, double low, double high, double step, int decimals, Getter get,
            Setter set, Condition live, Condition shown = nullptr, int across = 1) {
-  return Row{.page = page, .kind = Kind::Number, .command = field, .caption = caption, .low = low, .high = high,
-             .step = step, .decimals = decimals, .get = get, .set = set, .shown = shown, .live = live,
+  return Row{.page = page, .kind = Kind::Number, .command = field, .caption = caption,
+             .value = {.field = field, .low = low, .high = high, .decimals = decimals, .step = step, .holdSlider = true},
+             .get = get, .set = set, .shown = shown, .live = live,
              .across = across};
 }
 Row Radio(int page, int command, int caption, int value, Getter get, Setter set, Condition live, int across,
@@ -407,11 +412,7 @@ int Keep(int command, int id) {
 
 bool Shown(const Row& row, std::size_t m) { return row.shown == nullptr || row.shown(m); }
 
-std::string FieldText(const Row& row, std::size_t m) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", row.decimals, row.get(m));
-  return text;
-}
+std::string FieldText(const Row& row, std::size_t m) { return ValueRowText(row.value, row.get(m)); }
 
 WindowId MakeCombo(const Row& row, int x, int y, int width) {
   const WindowId combo =
@@ -570,8 +571,9 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
       case Kind::Slider:
         if (!namedNext) Keep(0, CreateTextBoxGadget(w, L, y, 10 * cw, Caption(row.caption)));
         namedNext = false;
-        Keep(row.slider, CreateSliderGadget(w, row.slider, L + 11 * cw, y, 13 * cw, lh + 4, row.low, row.high,
-                                            row.low, row.step, row.decimals == 0 ? 0 : 1));
+        Keep(row.slider, CreateSliderGadget(w, row.slider, L + 11 * cw, y, 13 * cw, lh + 4, row.value.low,
+                                            row.value.high, row.value.low, row.value.step,
+                                            row.value.decimals == 0 ? 0 : 1));
         Keep(row.command, CreateTextFieldGadget(w, row.command, 0, 0, 5, 4, L + 25 * cw, 0, y, "", FieldText(row, m),
                                                 GadgetKindValueField, 1));
         y += lh + 4;
@@ -587,9 +589,9 @@ int BuildMaterialValuePage(int page, const MaterialPageFrame& frame) {
         // A dial stands over the field's value part, three lines high.
         if (row.dial != 0) y += 3 * lh;
         const int field = Keep(row.command, CreateNumberFieldGadget(w, row.command, 0,
-                                                                    row.dial != 0 ? 6 : row.decimals == 0 ? 5 : 7,
+                                                                    row.dial != 0 ? 6 : row.value.decimals == 0 ? 5 : 7,
                                                                     fieldX, y, limited, Caption(row.caption),
-                                                                    FieldText(row, m), row.step));
+                                                                    FieldText(row, m), row.value.step));
         if (row.dial != 0 && field != 0) {
           const int left = GadgetCaptionRight[std::size_t(field)];
           Keep(row.dial, CreateDialGadget(w, row.dial, left, y - 3 * lh, GadgetRight[std::size_t(field)] - left,
@@ -993,10 +995,10 @@ bool HandleMaterialPageCommand(int page, int command) {
       case Kind::Slider:
       case Kind::Number: {
         const double stored = row.get(m);
-        double value = std::isfinite(GadgetResultNumber) ? GadgetResultNumber : stored;
         // An angle goes round; the stored angle is a float.
-        value = row.dial != 0 ? double(float(WrapAngle180(value))) : std::clamp(value, row.low, row.high);
-        if (row.decimals == 0) value = std::nearbyint(value);
+        const double value = row.dial == 0                         ? ValueRowEntry(row.value, command, GadgetResultNumber, stored)
+                             : std::isfinite(GadgetResultNumber) ? double(float(WrapAngle180(GadgetResultNumber)))
+                                                                 : stored;
         if (value != stored) {
           row.set(m, value);
           Changed(row, m);

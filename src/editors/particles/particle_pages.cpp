@@ -28,6 +28,7 @@
 #include "ui/interface_scheme.h"
 #include "ui/language.h"
 #include "ui/static_gadgets.h"
+#include "ui/value_rows.h"
 
 namespace hv {
 
@@ -89,10 +90,9 @@ struct PageItem {
   double x = 0;                // column in C (0: the page's left edge)
   bool sameRow = false;        // on the row of the item before
   Value value{};
-  double low = 0, high = 0;
-  bool whole = false;
-  int decimals = 1;            // shown format; -1 the plain decimal
-  double step = 1;
+  // A number's range, decimals (0: whole numbers) and step
+  // (ui/value_rows.h); the slider or field is the item's command.
+  ValueRow row{.low = 0, .high = 0, .decimals = 1, .step = 1, .holdSlider = true};
   const char* entries[6] = {}; // built-in entries of a combo
   int entryTexts[3] = {};      // entries of a combo from the section
 };
@@ -116,11 +116,11 @@ PageItem Number(int command, int text, const char* caption, double length, doubl
   i.x = x;
   i.sameRow = same;
   i.value = value;
-  i.low = low;
-  i.high = high;
-  i.decimals = decimals;
-  i.step = step;
-  i.whole = whole;
+  i.row.field = command;
+  i.row.low = low;
+  i.row.high = high;
+  i.row.decimals = whole ? 0 : decimals;
+  i.row.step = step;
   return i;
 }
 
@@ -161,10 +161,11 @@ void SliderRow(std::vector<PageItem>& items, int boxText, int slider, double sli
   s.length = sliderWidth;
   s.sameRow = true;
   s.value = value;
-  s.low = low;
-  s.high = high;
-  s.step = step;
-  s.whole = whole;
+  s.row.slider = slider;
+  s.row.low = low;
+  s.row.high = high;
+  s.row.step = step;
+  if (whole) s.row.decimals = 0;
   items.push_back(s);
   PageItem field = Number(slider + 1, 0, "", whole ? 1 : 4, 61, true, value, low, high, decimals, 0, whole);
   field.kind = PageValueItem;
@@ -242,9 +243,10 @@ std::vector<PageItem> MotionPage() {
   strength.length = 13;
   strength.sameRow = true;
   strength.value = Array<&T::TurbulenceStrength>();
-  strength.low = 0.01;
-  strength.high = 1;
-  strength.step = 0.01;
+  strength.row.slider = 118;
+  strength.row.low = 0.01;
+  strength.row.high = 1;
+  strength.row.step = 0.01;
   p.push_back(strength);
   PageItem strengthField = Number(119, 0, "", 4, 61, true, strength.value, 0.01, 1, 2, 0);
   strengthField.kind = PageValueItem;
@@ -346,10 +348,7 @@ bool VarianceNeedsCorrection(const VariancePair& pair, double value, double vari
   return false;
 }
 
-std::string Shown(const PageItem& item, double value) {
-  if (item.whole && item.decimals <= 0) return std::to_string(std::lround(value));
-  return ParticleNumberText(value, item.decimals);
-}
+std::string Shown(const PageItem& item, double value) { return ValueRowText(item.row, value); }
 
 // ---- Building ----------------------------------------------------------------------------
 
@@ -418,7 +417,7 @@ void BuildParticlePage() {
         // the page frame.
         const int width = GetGadgetTextWidth(window, text) + int((item.length + 2) * c);
         id = item.kind == PageNumberItem
-                 ? CreateNumberFieldGadget(window, item.command, 0, int(item.length), x, y, width, text, "0", item.step)
+                 ? CreateNumberFieldGadget(window, item.command, 0, int(item.length), x, y, width, text, "0", item.row.step)
                  : CreateTextFieldGadget(window, item.command, 0, 0, int(item.length) + 2, item.length, x,
                                          int((item.length + 1) * c), y, "", "0", GadgetKindValueField, CharSetNumber);
         break;
@@ -428,8 +427,8 @@ void BuildParticlePage() {
                                 text, ButtonStyleCheckBox, 0, "", "");
         break;
       case PageSliderItem:
-        id = CreateSliderGadget(window, item.command, x, y, int(item.length * c), l + 4, item.low, item.high,
-                                item.low, item.step, item.whole ? 0 : 1);
+        id = CreateSliderGadget(window, item.command, x, y, int(item.length * c), l + 4, item.row.low, item.row.high,
+                                item.row.low, item.row.step, item.row.decimals <= 0 ? 0 : 1);
         break;
       case PageColourItem:
         id = CreateButtonGadget(window, item.command, x, y - 2, int(item.length * c), l + 8, "",
@@ -537,16 +536,15 @@ namespace {
 
 void Changed() { SceneModified = 0xFF; }
 
-double Clamped(const PageItem& item, double entered, double low, double high) {
-  if (!std::isfinite(entered)) entered = low;
-  if (item.whole) entered = std::round(entered);
-  return std::clamp(entered, low, std::max(low, high));
+// A whole number's halves round away from zero here.
+double WholeHalvesAway(const PageItem& item, double entered) {
+  return item.row.decimals <= 0 ? std::round(entered) : entered;
 }
 
 // A value of the page's number fields, with its variance and drop-range
 // partner rules.
 void StoreNumber(int page, const PageItem& item, std::size_t s, double entered) {
-  double low = item.low, high = item.high;
+  double low = ValueRowLow(item.row), high = ValueRowHigh(item.row);
   const VariancePair* asVariance = nullptr;
   const VariancePair* asValue = nullptr;
   for (const VariancePair& pair : VariancePairs) {
@@ -559,7 +557,7 @@ void StoreNumber(int page, const PageItem& item, std::size_t s, double entered) 
     low = 0;
     high = value ? VarianceBound(*asVariance, value->value.get(s)) : 0;
   }
-  item.value.set(s, Clamped(item, entered, low, high));
+  item.value.set(s, ValueRowHeld(item.row, WholeHalvesAway(item, entered), low, high, item.value.get(s)));
   ShowParticleField(item.command, Shown(item, item.value.get(s)));
   if (asValue != nullptr) {
     if (const PageItem* variance = FindItem(page, asValue->variance, PageNumberItem)) {
@@ -587,7 +585,7 @@ void StoreNumber(int page, const PageItem& item, std::size_t s, double entered) 
 
 void MoveSlider(const PageItem& item, std::size_t s, double moved) {
   const double before = item.value.get(s);
-  item.value.set(s, Clamped(item, moved, item.low, item.high));
+  item.value.set(s, ValueRowEntry(item.row, item.command, WholeHalvesAway(item, moved), before));
   const double stored = item.value.get(s);
   if (stored == before) return;
   if (const int id = ParticleGadgetOf(item.command); id != 0) SetSliderGadgetValue(id, stored);
@@ -599,7 +597,7 @@ void MoveSlider(const PageItem& item, std::size_t s, double moved) {
 void EnterSliderValue(const PageItem& item, std::size_t s, double entered) {
   const double before = item.value.get(s);
   if (std::isfinite(entered) && entered != before) {
-    item.value.set(s, Clamped(item, entered, item.low, item.high));
+    item.value.set(s, ValueRowEntry(item.row, item.command, WholeHalvesAway(item, entered), before));
     if (const int id = ParticleGadgetOf(item.command - 1); id != 0) SetSliderGadgetValue(id, item.value.get(s));
     if (item.value.get(s) != before) Changed();
   }

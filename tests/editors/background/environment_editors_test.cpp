@@ -97,6 +97,26 @@ TEST_F(EnvironmentEditorTest, FieldsAreHeldToTheirRangesAndShownCorrected) {
   EXPECT_EQ(StarClasses[0].Count, 99999);
 }
 
+TEST_F(EnvironmentEditorTest, SlidersAreTakenAsTheyComeRoundedWhereTheRowSays) {
+  CloudsOn = 1;
+  CloudLayerCurrent = 0;
+  auto& b = BackgroundSettings;
+  Apply(60, 0.333);  // the cloud height's slider: as it comes
+  EXPECT_DOUBLE_EQ(CloudLayers[0].CloudHeight, 0.333);
+  EXPECT_EQ(BackgroundValueText(*BackgroundRowOf(60)), "0.33");
+  Apply(282, 0.456);  // the texture's randomness: to two decimals
+  EXPECT_FLOAT_EQ(b.ColourRangeTextureRandom, 0.46f);
+  Apply(288, 3.6);  // the iterations' slider rounds, its field takes the whole part
+  EXPECT_EQ(b.ColourRangeTextureIterations, 4);
+  Apply(289, 3.6);
+  EXPECT_EQ(b.ColourRangeTextureIterations, 3);
+  EXPECT_EQ(BackgroundValueText(*BackgroundRowOf(289)), "3");
+  Apply(201, 2.5);  // a whole field rounds to the even neighbour
+  EXPECT_DOUBLE_EQ(CloudLayers[0].StripeWidth, 2);
+  Apply(86, 0.12345);  // three decimals
+  EXPECT_EQ(BackgroundValueText(*BackgroundRowOf(86)), "0.123");
+}
+
 TEST_F(EnvironmentEditorTest, DensityIsShownOnItsOwnScaleAndAnglesWrap) {
   CloudsOn = 1;
   CloudLayerCurrent = 0;

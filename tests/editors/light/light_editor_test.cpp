@@ -158,6 +158,41 @@ TEST_F(LightEditorTest, TypedValuesAreHeldToTheirRangesInTheirUnits) {
   });
 }
 
+TEST_F(LightEditorTest, TypedValuesShowInTheirFieldsInTheirUnitsAndDecimals) {
+  const int spot = CreateLightObject(LightSpot);
+  ASSERT_GT(spot, 0);
+  struct Case {
+    int command;
+    double typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {56, 0.456, "0.46"},       // hundredths
+      {56, 5, "1.00"},
+      {12, 7.5, "8"},            // whole, to the even neighbour
+      {87, 500, "99.99"},
+      {87, 1.234, "1.23"},
+      {119, 123456789, "20000000"},
+      {120, 3.14159, "3.14"},
+      {122, 1, "2"},
+      {65, 45.67, "45.7"},       // the cone, one decimal
+      {145, 0.5, "0.50"},
+      {67, 0.333, "0.33"},
+      {34, 12.4, "12"},          // the image distance shows its whole part
+  };
+  Edit(spot, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "command " << c.command << " typed " << c.typed);
+      Type(c.command, c.typed);
+      const int id = LightEditorGadget(c.command);
+      ASSERT_NE(id, 0);
+      EXPECT_EQ(GadgetValueText[std::size_t(id)], c.shown);
+    }
+  });
+  EXPECT_DOUBLE_EQ(LightRecords[spot].ImageDistance, 12.4) << "kept as typed";
+  EXPECT_EQ(LightRecords[spot].StarCount, 8);
+}
+
 TEST_F(LightEditorTest, ShadowSamplesDependOnTheKindOfLight) {
   const int ambient = FindLight(LightAmbient);
   ASSERT_GT(ambient, 0);

@@ -237,6 +237,42 @@ TEST_F(ParticleDialogTest, PageFieldsClampAndKeepEachVarianceBelowItsValue) {
   EXPECT_EQ(a.DropHeightRange[1][0], 300) << "the lowest height raised the highest";
 }
 
+TEST_F(ParticleDialogTest, PageFieldsShowTheirDecimalsAndWholeNumbersRoundTheirHalvesUp) {
+  OpenWith(1);
+  struct Case {
+    int page, command;
+    double entered;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, 152, 12.34, "12.3"},   // one decimal
+      {0, 122, 0.456, "0.46"},   // two
+      {1, 111, 0.12345, "0.1235"},
+      {0, 103, 40.4, "40"},      // a whole extent
+      {0, 145, 12.5, "13"},      // a half rounds up
+      {3, 126, 2.5, "3"},        // the sprite size's field, a slider's partner
+      {3, 126, 7, "5"},          // held to its range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "page " << c.page << " command " << c.command << " entered " << c.entered);
+    ParticleDialogPage = std::int16_t(c.page);
+    BuildParticlePage();
+    Enter(c.command, c.entered);
+    const int id = ParticleGadgetOf(c.command);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(GadgetValueText[std::size_t(id)], c.shown);
+    DeleteParticlePageGadgets();
+  }
+  EXPECT_EQ(ParticleSystemRecords[1].SpriteSize, 5);
+  // The sprite size's slider, moved half way between two sizes.
+  ParticleDialogPage = 3;
+  BuildParticlePage();
+  Enter(125, 1.5);
+  EXPECT_EQ(ParticleSystemRecords[1].SpriteSize, 2);
+  EXPECT_EQ(GadgetValueText[std::size_t(ParticleGadgetOf(126))], "2");
+  DeleteParticlePageGadgets();
+}
+
 TEST_F(ParticleDialogTest, PagesActOnlyOnTheirOwnCommandsAndSlidersOnlyOnAChange) {
   OpenWith(1);
   auto& a = ParticleSystemArrays;

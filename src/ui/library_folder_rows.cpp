@@ -1,9 +1,10 @@
 // The folder rows of the library browsers (library_folder_rows.h).
-#include "generators/library_folder_rows.h"
+#include "ui/library_folder_rows.h"
 
 #include <cstdint>
 
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "ui/buttons.h"
 #include "ui/gadgets.h"
 #include "ui/interface_scheme.h"
@@ -41,6 +42,20 @@ LibraryFolderRows CreateLibraryFolderRows(WindowId window, const LibraryFolderRo
   SetControlEvents(combo, events);
   y += lh + 14;
   return rows;
+}
+
+void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder) {
+  if (combo == 0) return;
+  ClearItems(combo);
+  AddItem(combo, "/");
+  int selected = 0, index = 0;
+  for (const std::string& name : ListFolder(folder, "*", true)) {
+    AddItem(combo, name);
+    ++index;
+    if (name + "/" == subFolder) selected = index;
+  }
+  if (selected == 0) subFolder.clear();
+  SetSelectedIndex(combo, selected);
 }
 
 }  // namespace hv

@@ -1,9 +1,11 @@
-// The two rows above or below a library browser: the folder button with
-// the recent-folder button and the folder's name, then the sub-folder
-// choice. Shared by the library dialogs (colour maps, background presets,
-// landscapes).
+// The library-folder row set above or below a thumbnail browser
+// (thumbnail_browser.h): the folder button with the recent-folder button
+// and the folder's name, then the sub-folder choice. Shared by every
+// library window; what a choice does to the library's folder and its
+// recent list is persist/library_browser.h.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/window.h"
@@ -18,7 +20,7 @@ struct LibraryFolderRowsLayout {
   std::string comboName;  // the sub-folder combo's control name
   std::string folder;     // the library folder shown
   // Called with the chosen sub-folder ("" the library itself, else "name/").
-  void (*subFolderChosen)(const std::string& subFolder) = nullptr;
+  std::function<void(const std::string& subFolder)> subFolderChosen;
 };
 
 struct LibraryFolderRows {
@@ -29,5 +31,9 @@ struct LibraryFolderRows {
 // Creates both rows from y on and moves y below them. The caller fills the
 // combo (FillLibrarySubFolderCombo) and destroys it with its other controls.
 LibraryFolderRows CreateLibraryFolderRows(WindowId window, const LibraryFolderRowsLayout& layout, int& y);
+// Fills a sub-folder combo with "/" and the sub-folders of `folder`,
+// choosing `subFolder` ("name/"), which is cleared when the folder no
+// longer holds it.
+void FillLibrarySubFolderCombo(int combo, const std::string& folder, std::string& subFolder);
 
 }  // namespace hv
