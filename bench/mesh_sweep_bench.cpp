@@ -146,8 +146,9 @@ int RenderChild(int facets, int threads, int w, int h, const std::string& image)
   RenderHeadless = 1;
   SetupOnly = std::getenv("HV_SWEEP_SETUP_ONLY") != nullptr;
   SetAvailableMemoryOverride(std::int64_t{1} << 40);
-  const MeshData mesh = DisplacedMesh(facets);
-  BuildScene(threads, mesh);
+  // The generated mesh is the scene's input, as a file read would be: it is
+  // gone once the scene holds it.
+  BuildScene(threads, DisplacedMesh(facets));
   RenderImageCall = TimedRenderImage;
   if (std::getenv("HV_SWEEP_DIAG_NO_GLASS"))
     for (int m = 1; m <= MaterialCount; ++m) MaterialRecords[std::size_t(m)].TransparentOn = 0;

@@ -6,7 +6,9 @@
 // the new block at once. This array grows with realloc instead, which for
 // large blocks moves the pages rather than their contents, and leaves new
 // elements uninitialised: pages that nothing writes are never faulted.
-// Arrays whose new elements must read 0 ask for it (resize_zeroed).
+// Arrays whose new elements must read 0 ask for it (resize_zeroed), which
+// hands the new whole pages back to the system instead of writing them, so
+// that they too stay out of memory until something writes them.
 //
 // Only trivially copyable element types; the interface is the part of
 // std::vector that the scene code uses.
@@ -20,6 +22,8 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "platform/large_blocks.h"
 
 namespace hv {
 
@@ -89,7 +93,7 @@ class GeometryArray {
   // New elements read 0.
   void resize_zeroed(size_type n) {
     reserve(n);
-    if (n > size_) std::memset(static_cast<void*>(data_ + size_), 0, (n - size_) * sizeof(T));
+    if (n > size_) ZeroLargeBlock(static_cast<void*>(data_ + size_), (n - size_) * sizeof(T));
     size_ = n;
   }
   void assign(size_type n, const T& value) {

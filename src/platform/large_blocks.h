@@ -17,6 +17,13 @@ namespace hv {
 // they are; the contents are never changed.
 void AdviseLargePages(void* block, std::size_t bytes);
 
+// Sets the bytes to zero. The whole pages inside the range are handed back
+// to the system rather than written: they read 0 and become resident again
+// only where something writes them, so a large zeroed array costs memory
+// only for the elements in use. For blocks of the C heap (private,
+// anonymous memory); a short range is simply cleared.
+void ZeroLargeBlock(void* block, std::size_t bytes);
+
 // An uninitialised array of n elements, advised as above.
 template <class T>
 std::unique_ptr<T[]> MakeLargeArray(std::size_t n) {

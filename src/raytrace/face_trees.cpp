@@ -92,6 +92,9 @@ bool EnsureSplitMarks(std::vector<std::uint8_t>& marks, std::int64_t count) {
   return true;
 }
 bool EnsureSplitMarks(std::int64_t count) { return EnsureSplitMarks(SplitMarks, count); }
+// The marks are needed only while a tree is split: a byte per facet of the
+// root, given back once the tree is made.
+void ReleaseSplitMarks() { std::vector<std::uint8_t>().swap(SplitMarks); }
 
 // A pass over this many entries or more runs on all the render threads,
 // each on its own range.
@@ -383,7 +386,13 @@ void BuildSpaceFaceTree() {
   }
   double lo[3] = {1.0 * WorldLimit, 1.0 * WorldLimit, 1.0 * WorldLimit};
   double hi[3] = {-1.0 * WorldLimit, -1.0 * WorldLimit, -1.0 * WorldLimit};
-  for (int t = 1; t <= RenderWorkerCount; ++t) RayContexts[t].RayStamp = 0;
+  // The stamps start again at 0 for every facet, each thread's array
+  // cleared on a render thread of its own.
+  const int stampArrays = std::clamp(RenderWorkerCount, 0, MaxRenderThreads);
+  if (Trace.MultiThreadOn && stampArrays > 1)
+    RunOnRenderThreads(stampArrays, [](int part) { ClearFacetStamps(part + 1); });
+  else
+    for (int t = 1; t <= stampArrays; ++t) ClearFacetStamps(t);
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   // The big meshes' bounds and root entries by ranges on the render
   // threads (minima and maxima are the same over any split).
@@ -420,7 +429,6 @@ void BuildSpaceFaceTree() {
                  [&](int, std::int64_t from, std::int64_t to) {
                    for (std::int64_t k = from; k < to; ++k) {
                      const int f = firstFacet + static_cast<int>(k);
-                     for (int t = 1; t <= RenderWorkerCount; ++t) FaceRayStamp(f, t) = 0;
                      FaceStraddles[f] = 0;
                      root.FaceList[base + k] = SpaceFaceRecord{f, 0};
                    }
@@ -447,6 +455,7 @@ void BuildSpaceFaceTree() {
   if (total >= ParallelTreeFacets) PlanSubtrees(main, 0, threads, pending);
   SplitSpaceNode(main, 0, 0);
   if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
+  ReleaseSplitMarks();
   TreeDepthReached = main.DepthReached;
   SpaceTreeFaceRefs += main.Refs;
   TreeBuildFailed = main.Failed ? 1 : 0;
@@ -458,9 +467,9 @@ void SplitSpaceTreeNode(std::int32_t index, int depth) {
   b.Pool = &SpaceTreeNodes;
   b.Count = &SpaceTreeNodeCount;
   b.Marks = &SplitMarks;
-  b.Failed = TreeBuildFailed != 0;
+  b.Failed = TreeBuildFailed != 0 || !EnsureSplitMarks(SpaceTreeNodes[static_cast<std::size_t>(index)].FaceCount);
   b.DepthReached = TreeDepthReached;
-  SplitSpaceNode(b, index, depth);
+  if (!b.Failed) SplitSpaceNode(b, index, depth);
   TreeDepthReached = b.DepthReached;
   SpaceTreeFaceRefs += b.Refs;
   TreeBuildFailed = b.Failed ? 1 : 0;
@@ -725,6 +734,7 @@ void BuildScreenFaceTree(std::int32_t count) {
   if (count >= ParallelTreeFacets) PlanSubtrees(main, 0, threads, pending);
   SplitScreenNode(main, 0, 0);
   if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
+  ReleaseSplitMarks();
   TreeDepthReached = main.DepthReached;
   ScreenTreeFaceRefs += main.Refs;
   TreeBuildFailed = main.Failed ? 1 : 0;
@@ -781,9 +791,9 @@ void SplitScreenTreeNode(std::int32_t index, int depth) {
   b.Pool = &ScreenTreeNodes;
   b.Count = &ScreenTreeNodeCount;
   b.Marks = &SplitMarks;
-  b.Failed = TreeBuildFailed != 0;
+  b.Failed = TreeBuildFailed != 0 || !EnsureSplitMarks(ScreenTreeNodes[static_cast<std::size_t>(index)].FaceCount);
   b.DepthReached = TreeDepthReached;
-  SplitScreenNode(b, index, depth);
+  if (!b.Failed) SplitScreenNode(b, index, depth);
   TreeDepthReached = b.DepthReached;
   ScreenTreeFaceRefs += b.Refs;
   TreeBuildFailed = b.Failed ? 1 : 0;

@@ -85,8 +85,8 @@ inline std::int64_t SpaceTreeParallelSplit = 1 << 20;
 inline int TreeDepthReached = 0;
 
 // Per facet: 0 until the facet is first sent to both sides of a split
-// (shared by both trees).
-inline GeometryArray<std::int32_t> FaceStraddles;
+// (shared by both trees); 1 after.
+inline GeometryArray<std::uint8_t> FaceStraddles;
 
 // Leaf size of the world tree by the root's facet count.
 int SpaceTreeLeafSizeFor(std::int64_t faceCount);

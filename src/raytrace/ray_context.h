@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/scene.h"
+#include "platform/large_blocks.h"
 
 namespace hv {
 
@@ -224,10 +225,19 @@ constexpr int ViewportShadingContext(int thread) { return MaxRenderThreads + thr
 // same facets never write the same cache line; sized with the facet arrays
 // before a frame is traced (SizeRenderFacetArrays).
 // Stamps of 16 bits keep them small beside the facets: when a thread's
-// stamp wraps, its mailboxes are cleared before the next ray.
-inline std::array<std::vector<std::uint16_t>, MaxRenderThreads + 1> ThreadFacetStamps;
+// stamp wraps, its mailboxes are cleared before the next ray. The arrays
+// are cleared by writing them, before the trace: pages handed back instead
+// would fault in one by one under the walks of every thread at once, which
+// costs the trace more than the writes cost the set-up.
+inline std::array<GeometryArray<std::uint16_t>, MaxRenderThreads + 1> ThreadFacetStamps;
 inline std::uint16_t& FaceRayStamp(int facet, int thread) {
   return ThreadFacetStamps[static_cast<std::size_t>(thread)][static_cast<std::size_t>(facet)];
+}
+// Every mailbox of the thread empty and its stamp back to 0.
+inline void ClearFacetStamps(int thread) {
+  auto& stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)];
+  std::fill(stamps.begin(), stamps.end(), std::uint16_t{0});
+  RayContexts[static_cast<std::size_t>(thread)].RayStamp = 0;
 }
 inline void NextRayStamp(int thread) {
   RayContext& c = RayContexts[static_cast<std::size_t>(thread)];

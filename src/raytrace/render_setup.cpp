@@ -14,6 +14,7 @@
 #include "core/scene.h"
 #include "environment/lights.h"
 #include "materials/transparency.h"
+#include "platform/large_blocks.h"
 #include "raytrace/camera_space.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
@@ -42,7 +43,7 @@ bool SizeRenderFacetArrays() {
   }
   for (int t = 1; t <= threads; ++t)
     if (ThreadFacetStamps[static_cast<std::size_t>(t)].size() < n)
-      grow.emplace_back([n, t] { ThreadFacetStamps[static_cast<std::size_t>(t)].resize(n, 0); });
+      grow.emplace_back([n, t] { ThreadFacetStamps[static_cast<std::size_t>(t)].resize_zeroed(n); });
   std::atomic<bool> failed{false};
   auto run = [&](std::size_t k) {
     try {
@@ -61,6 +62,17 @@ bool SizeRenderFacetArrays() {
   }
   return !failed.load();
 }
+
+namespace {
+
+// The work reals mean something only inside one operation; their pages go
+// back to the system (reading 0 again) so that a big mesh's preparation
+// does not hold them through the trace.
+void ReleaseWorkReals() {
+  for (auto* a : {&WorkRealX, &WorkRealY, &WorkRealZ}) ZeroLargeBlock(a->data(), a->size() * sizeof(double));
+}
+
+}  // namespace
 
 // ---- Small objects ---------------------------------------------------------
 
@@ -367,7 +379,6 @@ void PrepareSceneForRender() {
     if (IsTracedMesh(o) && TakesPart(o))
       for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
         FaceObject[f] = static_cast<std::int16_t>(o);
-  BuildSpaceFaceTree();
   // The balls of the big meshes serve the secondary rays, and those of every
   // mesh in view the primary rays' facet tests (the screen tree's facets).
   const bool secondaryRays = SecondaryRaysNeeded();
@@ -377,7 +388,12 @@ void PrepareSceneForRender() {
                            ObjectFacetCount[o] >= SpaceTreeFacetCount;
     if (secondary || SeenByCamera(o)) ComputeFaceCentroidsAndRadii(o);
   }
+  // The preparation comes before the trees, and the facet normals it kept
+  // in the work arrays are given back before the trees take their room:
+  // the two never hold memory at the same time.
   PrepareObjectsParallel();
+  ReleaseWorkReals();
+  BuildSpaceFaceTree();
   BuildSpaceTreeChunks();
   for (int o = 1; o <= ObjectCount; ++o) {
     if (ObjectRecords[o].PointSpheresOn != 1 || !TakesPart(o)) continue;

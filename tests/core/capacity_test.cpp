@@ -35,26 +35,34 @@ TEST_F(CapacityTest, FitWithoutFlagsGivesExactBounds) {
   EXPECT_EQ(PointY[350], 2);
 }
 
+// Small growths clear the new elements by writing them, large ones by
+// handing their pages back (large_blocks.h): both must read 0.
 TEST_F(CapacityTest, RegrownElementsReadZeroWhereCreatorsRelyOnIt) {
-  FillTo350And600();
-  ASSERT_TRUE(EnsureGeometryCapacity(1000, 1000));
-  // Values left beyond the bound by a shrink must not come back on growth.
-  PointFlags[1000] = 9;
-  FacetFlags[1000] = FacetEdgeLines[1000] = FacetSmoothOff[1000] = 7;
-  FacetUvA[3][1000] = FacetUvB[5][1000] = 2.5f;
-  FacetThreadMarks[1000 * FacetThreadColumns] = 3;
-  ASSERT_TRUE(EnsureGeometryCapacity(0, 0));
-  ASSERT_TRUE(EnsureGeometryCapacity(1000, 1000));
-  EXPECT_EQ(PointFlags[1000], 0u);
-  EXPECT_EQ(FacetFlags[1000], 0u);
-  EXPECT_EQ(FacetEdgeLines[1000], 0);
-  EXPECT_EQ(FacetSmoothOff[1000], 0);
-  EXPECT_EQ(FacetUvA[3][1000], 0.0f);
-  EXPECT_EQ(FacetUvB[5][1000], 0.0f);
-  EXPECT_EQ(FacetThreadMarks[1000 * FacetThreadColumns], 0);
-  // Growth keeps what lies below the old bound.
-  EXPECT_EQ(PointY[350], 2);
-  EXPECT_EQ(FacetV2[600], 2);
+  for (const int extra : {1000, 200000}) {
+    SCOPED_TRACE(extra);
+    FillTo350And600();
+    ASSERT_TRUE(EnsureGeometryCapacity(extra, extra));
+    const std::size_t p = 350 + extra / 2, f = 600 + extra / 2;
+    const std::size_t mark = f * static_cast<std::size_t>(FacetThreadColumns);
+    // Values left beyond the bound by a shrink must not come back on growth.
+    PointFlags[p] = 9;
+    FacetFlags[f] = FacetEdgeLines[f] = FacetSmoothOff[f] = 7;
+    FacetUvA[3][f] = FacetUvB[5][f] = 2.5f;
+    FacetThreadMarks[mark] = 3;
+    ASSERT_TRUE(EnsureGeometryCapacity(0, 0));
+    ASSERT_TRUE(EnsureGeometryCapacity(extra, extra));
+    EXPECT_EQ(PointFlags[p], 0u);
+    EXPECT_EQ(FacetFlags[f], 0u);
+    EXPECT_EQ(FacetEdgeLines[f], 0);
+    EXPECT_EQ(FacetSmoothOff[f], 0);
+    EXPECT_EQ(FacetUvA[3][f], 0.0f);
+    EXPECT_EQ(FacetUvB[5][f], 0.0f);
+    EXPECT_EQ(FacetThreadMarks[mark], 0);
+    // Growth keeps what lies below the old bound.
+    EXPECT_EQ(PointY[350], 2);
+    EXPECT_EQ(FacetV2[600], 2);
+    ClearScene();
+  }
 }
 
 TEST_F(CapacityTest, ResetGivesStartSizeAndDropsPointsBeyond) {

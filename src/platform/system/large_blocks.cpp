@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace hv {
 
@@ -17,6 +18,25 @@ void AdviseLargePages(void* block, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
+}
+
+void ZeroLargeBlock(void* block, std::size_t bytes) {
+  constexpr std::uintptr_t Page = 4096;
+  if (block == nullptr || bytes == 0) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t start = (first + Page - 1) & ~(Page - 1);
+  const std::uintptr_t end = (first + bytes) & ~(Page - 1);
+  // Below a few pages the system call costs more than the writes.
+  if (bytes < 16 * Page || end <= start) {
+    std::memset(block, 0, bytes);
+    return;
+  }
+  std::memset(block, 0, start - first);
+  std::memset(reinterpret_cast<void*>(end), 0, first + bytes - end);
+  // A private anonymous page given back reads as a fresh zero page; should
+  // the system refuse, the pages are written instead.
+  if (madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0)
+    std::memset(reinterpret_cast<void*>(start), 0, end - start);
 }
 
 }  // namespace hv

@@ -154,6 +154,35 @@ TEST(System, AdvisedLargeBlocksKeepTheirContents) {
   AdviseLargePages(nullptr, std::size_t(8) << 20);
 }
 
+// Zeroing hands whole pages back rather than writing them: every byte of
+// the range reads 0 however it lies against the pages, the bytes just
+// outside keep what they held, and pages zeroed before read 0 again once
+// written and zeroed once more.
+TEST(System, ZeroedLargeBlocksReadZeroAndLeaveTheirNeighbours) {
+  for (const std::size_t bytes : {std::size_t(0), std::size_t(100), std::size_t(16 * 4096 - 1), std::size_t(16 * 4096),
+                                  (std::size_t(3) << 20) + 123}) {
+    SCOPED_TRACE(bytes);
+    const std::size_t margin = 64;
+    std::vector<unsigned char> room(bytes + 2 * margin + 1);
+    auto fill = [&] {
+      for (std::size_t i = 0; i < room.size(); ++i) room[i] = static_cast<unsigned char>(i * 7 + 3) | 1;
+    };
+    auto check = [&] {
+      for (std::size_t i = 0; i < room.size(); ++i) {
+        const bool inside = i >= margin + 1 && i < margin + 1 + bytes;
+        const unsigned char want = inside ? 0 : static_cast<unsigned char>(i * 7 + 3) | 1;
+        if (room[i] != want) FAIL() << "byte " << i << " reads " << int(room[i]);
+      }
+    };
+    for (int round = 0; round < 2; ++round) {
+      fill();
+      ZeroLargeBlock(room.data() + margin + 1, bytes);  // an odd address
+      check();
+    }
+  }
+  ZeroLargeBlock(nullptr, std::size_t(8) << 20);
+}
+
 TEST(System, CommandLineIsTheArgumentsJoined) {
   char program[] = "halvestra", first[] = "/home/u/My", second[] = "Scene.qzo";
   char* argv[] = {program, first, second, nullptr};
