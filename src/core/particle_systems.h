@@ -186,7 +186,6 @@ bool IsPlainObjectIndex(int object);
 // ParticleSystemIndex, and ParticleInstancesOn is set while any exists.
 // The ray tracer, the views and the material code know them by these
 // names.
-inline PerObject<std::uint8_t>& ObjectIsParticleInstance = ObjectIsParticle;
 inline std::uint8_t ParticleInstancesOn = 0;
 constexpr int CopyStatePoints = 11;
 constexpr int ObjectStatePoints = 5;

@@ -253,7 +253,8 @@ inline PerObject<std::array<double, 3>> ObjectJointAngles{};   // ">KINA"
 // (">KINDF"); creators set -180 and 180.
 inline PerObject<std::array<double, 6>> ObjectJointLimits{};
 inline PerObject<std::int16_t> ObjectKinLock{};                // ">KINL"
-inline PerObject<std::uint8_t> ObjectIsParticle{};
+// 1 for a particle instance object (core/particle_systems.h).
+inline PerObject<std::uint8_t> ObjectIsParticleInstance{};
 // Scratch list of the duplicate, delete and save operations.
 inline PerObject<std::int16_t> ObjectWorkList{};
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -222,6 +223,13 @@ TEST(LoadBitmapFile, PackedAndPlainFiles) {
   static const unsigned char junk[] = "BM not really a bitmap";
   RegisterPackedResource("hv_test_junk_bmp", junk, sizeof junk);
 
+  // The system's temporary folder is shared with every other program (the
+  // other tests among them), so for the count it is one of this test's own.
+  std::string own = (std::filesystem::temp_directory_path() / "hv-draw-utils-XXXXXX").string();
+  ASSERT_NE(mkdtemp(own.data()), nullptr);
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
+  setenv("TMPDIR", own.c_str(), 1);
   const std::string folders[] = {PrivateTempFolder(), std::filesystem::temp_directory_path()};
   const std::size_t before[] = {EntriesIn(folders[0]), EntriesIn(folders[1])};
   ExpectSmallBmp(LoadBitmapFile(":hv_test_small_bmp"));
@@ -229,6 +237,10 @@ TEST(LoadBitmapFile, PackedAndPlainFiles) {
   EXPECT_EQ(LoadBitmapFile(":hv_test_junk_bmp"), 0);
   EXPECT_EQ(EntriesIn(folders[0]), before[0]);
   EXPECT_EQ(EntriesIn(folders[1]), before[1]);
+  if (oldTemp) setenv("TMPDIR", savedTemp.c_str(), 1);
+  else unsetenv("TMPDIR");
+  std::error_code ignored;
+  std::filesystem::remove_all(own, ignored);
 
   const std::string path = PrivateTempFolder() + "hv_draw_utils_small.bmp";
   std::FILE* file = std::fopen(path.c_str(), "wb");
