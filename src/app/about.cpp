@@ -5,6 +5,7 @@
 
 #include "app/about.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -121,7 +122,7 @@ void frm2_Paint() {
   if (SplashBitmapLoaded) DrawBitmapAt(dc, SplashBitmap, 1, 1);
 }
 
-void ShowSplashScreen() {
+void ShowSplashScreen(const std::function<void()>& whileShown) {
   SplashBitmapLoaded = 0;
   SplashBitmap = 0;
   if (FileExists(AboutFirstFrame)) {
@@ -133,16 +134,32 @@ void ShowSplashScreen() {
   OpenForm(SplashFormNumber, "", static_cast<int>(std::nearbyint((screenWidth - SplashWidth) / 2.0)),
            static_cast<int>(std::nearbyint((screenHeight - SplashHeight) / 2.0)), SplashWidth, SplashHeight,
            FormBorderless | FormTopmost | FormNoActivate, 0, UiWindowBack);
+  static bool painted;
+  painted = false;
   FormEvents events;
-  events.paint = [](const RectI&) { frm2_Paint(); };
+  events.paint = [](const RectI&) {
+    frm2_Paint();
+    painted = true;
+  };
   SetFormEvents(SplashFormNumber, events);
   ShowForm(SplashFormNumber, ShowNoActivate);
   Invalidate(SplashFormNumber);
   const std::uint32_t start = TickMs();
-  while (TickMs() - start < static_cast<std::uint32_t>(SplashShowMs)) {
+  if (whileShown) {
+    // The splash is on the screen before the work starts: painted, then one
+    // more pass for the desktop to show what was painted.
+    while (!painted && TickMs() - start < 100 && WindowBackendRunning())
+      if (!PumpEvents()) SleepMs(1);
+    PumpEvents();
+    whileShown();
+  }
+  // The wait ends on the tick it is due, not up to a nap later: the main
+  // window follows the splash at once.
+  for (std::uint32_t shown = TickMs() - start; shown < static_cast<std::uint32_t>(SplashShowMs);
+       shown = TickMs() - start) {
     if (!PumpEvents()) {
       if (!WindowBackendRunning()) break;  // nobody would see it
-      SleepMs(5);
+      SleepMs(int(std::min<std::uint32_t>(5, std::uint32_t(SplashShowMs) - shown)));
     }
   }
   CloseForm(SplashFormNumber);

@@ -30,8 +30,10 @@ inline std::uint8_t SplashBitmapLoaded = 0;
 inline Handle SplashBitmap = 0;
 
 // Shows the splash form centred on the screen for about 750 ms, pumping
-// events meanwhile, then closes it.
-void ShowSplashScreen();
+// events meanwhile, then closes it. `whileShown` runs once the splash has
+// been painted, inside those 750 ms: start-up work that no window needs
+// before then waits behind the splash instead of before it.
+void ShowSplashScreen(const std::function<void()>& whileShown = {});
 // The splash form's paint.
 void frm2_Paint();
 

@@ -151,9 +151,13 @@ Handle MainWindowMemoryDc(bool viewportDrawing) {
 }  // namespace
 
 void CreateMainWindow() {
-  LoadTooltipForm();
-  MeasureInterfaceFont();
-  ShowSplashScreen();
+  // The tooltip form and the interface font's units are needed from the
+  // main window on; loading the fonts behind the splash lets the splash
+  // come up without waiting for them.
+  ShowSplashScreen([] {
+    LoadTooltipForm();
+    MeasureInterfaceFont();
+  });
 
   const int screenWidth = ScreenWidth > 0 ? ScreenWidth : GetSystemMetric(MetricScreenWidth);
   const int screenHeight = ScreenHeight > 0 ? ScreenHeight : GetSystemMetric(MetricScreenHeight);

@@ -131,7 +131,7 @@ void ResetObjectSlot(int slot) {
   ObjectUvFlags[slot] = 0;
   ObjectOpen[slot] = 0;
   ObjectFlagBits[slot] = 0;
-  for (std::string& name : ObjectGroupNames[slot]) name.clear();
+  ObjectGroupNames[slot] = {};
   ObjectGroupBits[slot] = 0;
   ObjectHasSubSelection[slot] = 0;
   ObjectChanged[slot] = 0;

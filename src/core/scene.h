@@ -46,6 +46,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,8 +196,47 @@ inline PerObject<std::uint32_t> ObjectUvFlags{};
 inline PerObject<std::uint8_t> ObjectOpen{};
 // Bit k (1..4): hierarchy box k shows the object's group rows collapsed.
 inline PerObject<std::uint8_t> ObjectFlagBits{};
+// The names of one object's named groups, an array of 31 strings that is
+// made when a name is first written. Most objects have no named group, and
+// 5,001 arrays of strings built in place would be written page by page
+// (4.8 MB) before the program's entry; a list never written reads as 31
+// empty names. Reading through a const list never makes the array.
+class GroupNameList {
+ public:
+  using Names = std::array<std::string, NamedGroupMax>;
+  GroupNameList() = default;
+  GroupNameList(const GroupNameList& other) : names_(Copy(other)) {}
+  GroupNameList(GroupNameList&&) noexcept = default;
+  GroupNameList& operator=(const GroupNameList& other) {
+    if (this != &other) names_ = Copy(other);
+    return *this;
+  }
+  GroupNameList& operator=(GroupNameList&&) noexcept = default;
+
+  static constexpr std::size_t size() { return NamedGroupMax; }
+  std::string& operator[](std::size_t i) { return Made()[i]; }
+  const std::string& operator[](std::size_t i) const { return Read()[i]; }
+  std::string* begin() { return Made().data(); }
+  std::string* end() { return Made().data() + size(); }
+  const std::string* begin() const { return Read().data(); }
+  const std::string* end() const { return Read().data() + size(); }
+
+ private:
+  static std::unique_ptr<Names> Copy(const GroupNameList& other) {
+    return other.names_ ? std::make_unique<Names>(*other.names_) : nullptr;
+  }
+  Names& Made() {
+    if (!names_) names_ = std::make_unique<Names>();
+    return *names_;
+  }
+  const Names& Read() const {
+    static const Names none;
+    return names_ ? *names_ : none;
+  }
+  std::unique_ptr<Names> names_;
+};
 // Name of named group g (1..31) at index g - 1 (">OSELS").
-inline PerObject<std::array<std::string, NamedGroupMax>> ObjectGroupNames;
+inline PerObject<GroupNameList> ObjectGroupNames;
 // Bit g set: named group g is a facet group; clear: a point group.
 inline PerObject<std::uint32_t> ObjectGroupBits{};
 // 1 when the object has selected points or facets.

@@ -128,7 +128,7 @@ void ResetObjectSubSelection(int object) {
   ObjectHasSubSelection[object] = 0;
   ObjectRecords[object].NamedGroupCount = 0;
   ObjectFlagBits[object] &= static_cast<std::uint8_t>(~0x1Eu);
-  for (std::string& name : ObjectGroupNames[object]) name.clear();
+  ObjectGroupNames[object] = {};
 }
 
 void UpdateSubSelectionFlag() {

@@ -71,6 +71,12 @@ int GetSystemMetric(int metric);
 // full-screen client area, unless set itself, follows the screen: its width,
 // and its height less the caption and a 40-pixel task bar (1920 x 1017).
 void SetSystemMetric(int metric, int value);
+// A metric that is costly to measure (the menu bar's height needs the font
+// database) is measured on the main thread's first ask, not at start-up:
+// the source's value is kept as if set, a value of 0 or less keeps the
+// built-in one. Another thread asking first gets the built-in value. A new
+// source (or SetSystemMetric) replaces what was measured.
+void SetSystemMetricSource(int metric, int (*measure)());
 // Bits per pixel of the screen (32 unless the backend reports otherwise; 8
 // or less would turn OpenGL off).
 int ScreenColourBits();

@@ -429,6 +429,37 @@ TEST_F(ObjectsTest, DeletingTheLastObjectClearsItsSlot) {
   EXPECT_EQ(PointCapacity(), 8);
 }
 
+// A group name list holds its names apart: a copy is deep, a reset or a
+// move leaves empty names, and reading a list never written (through a
+// const view, as the file writers and painters may) sees 31 empty names.
+TEST(GroupNameListTest, CopiesAreDeepAndUnwrittenListsReadEmpty) {
+  GroupNameList a;
+  const GroupNameList& unwritten = a;
+  EXPECT_EQ(unwritten[30], "");
+  EXPECT_EQ(std::count(unwritten.begin(), unwritten.end(), std::string()), NamedGroupMax);
+
+  a[0] = "rim";
+  a[30] = "foot";
+  GroupNameList b = a;
+  b[0] = "top";
+  EXPECT_EQ(a[0], "rim");
+  EXPECT_EQ(b[0], "top");
+  EXPECT_EQ(b[30], "foot");
+
+  GroupNameList c;
+  c = b;
+  b = {};
+  EXPECT_EQ(c[0], "top");
+  EXPECT_EQ(b[0], "");
+  GroupNameList d = std::move(c);
+  EXPECT_EQ(d[30], "foot");
+  c = d;
+  GroupNameList& same = c;
+  c = same;
+  EXPECT_EQ(c[0], "top");
+  EXPECT_EQ(c[30], "foot");
+}
+
 }  // namespace
 }  // namespace hv::testing
 

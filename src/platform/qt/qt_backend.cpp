@@ -173,7 +173,6 @@ void QtBackend::FormCreated(int number) {
   widgets_[number] = window->canvas();
   windowsOfWidgets_[window] = number;
   windowsOfWidgets_[window->canvas()] = number;
-  window->menuBar()->hide();
   FormMenuChanged(number);
   window->ApplyGeometry();
 }
@@ -189,7 +188,8 @@ void QtBackend::FormDestroyed(int number) {
   for (auto it = menuForms_.begin(); it != menuForms_.end();)
     it = it->second == number ? menuForms_.erase(it) : std::next(it);
   // Owned windows are gone already; the menus are the model's and stay.
-  for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) menu->setParent(nullptr);
+  if (QMenuBar* bar = window->MadeMenuBar())
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setParent(nullptr);
   window->hide();
   delete window;
 }
@@ -645,10 +645,15 @@ void QtBackend::ReportScreen() {
     SetSystemMetric(MetricVScrollHeight, extent);
     SetSystemMetric(MetricHScrollWidth, extent);
   }
-  QMenuBar probe;
-  probe.addMenu(QStringLiteral("File"));
-  int bar = probe.sizeHint().height();
-  if (bar > 0) SetSystemMetric(MetricMenuHeight, bar);
+  // Making a menu bar loads the style's icons, with them every image
+  // format plugin and its libraries, and the font database: none of which
+  // the splash or the main window's first map needs. The first window
+  // with a menu asks.
+  SetSystemMetricSource(MetricMenuHeight, [] {
+    QMenuBar probe;
+    probe.addMenu(QStringLiteral("File"));
+    return probe.sizeHint().height();
+  });
 }
 
 void QtBackend::WatchInstanceSocket() {

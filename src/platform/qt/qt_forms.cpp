@@ -167,7 +167,7 @@ void FormWindow::ApplyStyle() {
   // Only the form's own contents: a disabled owner keeps its owned windows
   // (the dialog of a modal loop) working.
   canvas_->setEnabled(form->enabled);
-  menuBar()->setEnabled(form->enabled);
+  if (QMenuBar* bar = MadeMenuBar()) bar->setEnabled(form->enabled);
   if (form->style == appliedStyle_ && form->owner == appliedOwner_) return;
   appliedStyle_ = form->style;
   appliedOwner_ = form->owner;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -91,6 +92,11 @@ class FormWindow : public QMainWindow {
   void ReportPlace();
   // Makes the native window transient for the owner's (creating both).
   void TieToOwner();
+  // The menu bar when the form has had a menu, else null. A menu bar is
+  // made only for a form that gets a menu: making one loads the style's
+  // icons and with them every image format plugin, which the start-up
+  // would otherwise pay for at the splash.
+  QMenuBar* MadeMenuBar() const { return qobject_cast<QMenuBar*>(menuWidget()); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -175,13 +175,17 @@ void QtBackend::BuildBar(int number) {
   FormWindow* window = Form(number);
   win::FormRecord* form = win::FindForm(number);
   if (!window || !form) return;
-  QMenuBar* bar = window->menuBar();
-  bar->clear();
   const win::MenuRecord* record = win::FindMenu(form->menuBar);
   if (!record) {
-    bar->hide();
+    if (QMenuBar* bar = window->MadeMenuBar()) {
+      bar->clear();
+      bar->hide();
+    }
     return;
   }
+  QMenuBar* bar = window->menuBar();
+  bar->clear();
+  bar->setEnabled(form->enabled);
   for (const auto& item : record->items) {
     bool enabled = !(item.flags & (MenuGrayed | MenuDisabled));
     if (item.flags & MenuSeparator) continue;

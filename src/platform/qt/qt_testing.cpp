@@ -110,7 +110,8 @@ bool SendNativeClose(int form) {
 bool SendNativeResize(int form, int clientWidth, int clientHeight) {
   FormWindow* window = Backend() ? Backend()->Form(form) : nullptr;
   if (!window) return false;
-  int bar = window->menuBar()->isVisible() ? window->menuBar()->height() : 0;
+  QMenuBar* menuBar = window->MadeMenuBar();
+  int bar = menuBar && menuBar->isVisible() ? menuBar->height() : 0;
   window->resize(clientWidth, clientHeight + bar);
   return true;
 }
@@ -120,7 +121,8 @@ bool SendNativeMenuChoice(int form, int itemId) {
   if (!window) return false;
   Backend()->SyncMenus();
   Backend()->RefillMenus();  // as opening them would
-  QAction* action = FindAction(window->menuBar()->actions(), itemId, 0);
+  QMenuBar* bar = window->MadeMenuBar();
+  QAction* action = bar ? FindAction(bar->actions(), itemId, 0) : nullptr;
   if (!action || !action->isEnabled()) return false;
   action->trigger();
   return true;
@@ -149,7 +151,8 @@ std::vector<std::string> NativeMenuBarTitles(int form) {
   FormWindow* window = Backend() ? Backend()->Form(form) : nullptr;
   if (!window) return titles;
   Backend()->SyncMenus();
-  for (QAction* action : window->menuBar()->actions()) titles.push_back(ToCodePage(action->text()));
+  if (QMenuBar* bar = window->MadeMenuBar())
+    for (QAction* action : bar->actions()) titles.push_back(ToCodePage(action->text()));
   return titles;
 }
 

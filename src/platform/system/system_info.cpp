@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 
 namespace hv {
 
@@ -136,6 +137,7 @@ constexpr int kTaskBarHeight = 40;
 std::atomic<int> g_metricValue[kMetricSlots];
 std::atomic<bool> g_metricSet[kMetricSlots];
 std::atomic<int> g_colourBits{32};
+std::atomic<int (*)()> g_metricSource[kMetricSlots];
 
 int BuiltInMetric(int metric) {
   switch (metric) {
@@ -162,13 +164,30 @@ int BuiltInMetric(int metric) {
 }  // namespace
 
 int GetSystemMetric(int metric) {
-  if (metric >= 0 && metric < kMetricSlots && g_metricSet[metric].load(std::memory_order_acquire))
+  if (metric < 0 || metric >= kMetricSlots) return BuiltInMetric(metric);
+  if (g_metricSet[metric].load(std::memory_order_acquire))
     return g_metricValue[metric].load(std::memory_order_relaxed);
+  if (g_metricSource[metric].load(std::memory_order_acquire) && OnMainThread()) {
+    int (*measure)() = g_metricSource[metric].exchange(nullptr, std::memory_order_acq_rel);
+    const int value = measure ? measure() : 0;
+    if (value > 0) {
+      g_metricValue[metric].store(value, std::memory_order_relaxed);
+      g_metricSet[metric].store(true, std::memory_order_release);
+      return value;
+    }
+  }
   return BuiltInMetric(metric);
+}
+
+void SetSystemMetricSource(int metric, int (*measure)()) {
+  if (metric < 0 || metric >= kMetricSlots) return;
+  g_metricSet[metric].store(false, std::memory_order_release);
+  g_metricSource[metric].store(measure, std::memory_order_release);
 }
 
 void SetSystemMetric(int metric, int value) {
   if (metric < 0 || metric >= kMetricSlots) return;
+  g_metricSource[metric].store(nullptr, std::memory_order_relaxed);
   g_metricValue[metric].store(value, std::memory_order_relaxed);
   g_metricSet[metric].store(true, std::memory_order_release);
 }

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/large_blocks.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 #include "scratch_folder.h"
 
 namespace hv {
@@ -87,6 +89,48 @@ TEST(System, MetricsStartAsADesktopAndFollowTheScreen) {
   EXPECT_EQ(ScreenColourBits(), 32);
   SetScreenColourBits(8);
   EXPECT_EQ(ScreenColourBits(), 8);
+}
+
+// A costly metric is measured once, on the main thread's first ask; a
+// measurement that fails keeps the built-in value, and a set value or a new
+// source replaces the measured one.
+TEST(System, AMetricSourceMeasuresOnTheMainThreadsFirstAsk) {
+  RecordMainThread();
+  static int calls;
+  static int answer;
+  calls = 0;
+  answer = 27;
+  SetSystemMetricSource(MetricMenuHeight, [] {
+    ++calls;
+    return answer;
+  });
+  EXPECT_EQ(calls, 0);
+  int onWorker = -1;
+  std::thread([&] { onWorker = GetSystemMetric(MetricMenuHeight); }).join();
+  EXPECT_EQ(onWorker, 20);  // the built-in value: the source runs on the main thread only
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(GetSystemMetric(MetricMenuHeight), 27);
+  EXPECT_EQ(GetSystemMetric(MetricMenuHeight), 27);
+  EXPECT_EQ(calls, 1);
+
+  answer = 0;
+  SetSystemMetricSource(MetricMenuHeight, [] {
+    ++calls;
+    return answer;
+  });
+  EXPECT_EQ(GetSystemMetric(MetricMenuHeight), 20);
+  EXPECT_EQ(GetSystemMetric(MetricMenuHeight), 20);
+  EXPECT_EQ(calls, 2);  // a failed measurement is not retried
+
+  answer = 31;
+  SetSystemMetricSource(MetricMenuHeight, [] {
+    ++calls;
+    return answer;
+  });
+  SetSystemMetric(MetricMenuHeight, 22);
+  EXPECT_EQ(GetSystemMetric(MetricMenuHeight), 22);
+  EXPECT_EQ(calls, 2);
+  SetSystemMetric(MetricMenuHeight, 20);
 }
 
 int Brightness(Colour c) { return RedOf(c) + GreenOf(c) + BlueOf(c); }
