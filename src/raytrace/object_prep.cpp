@@ -140,32 +140,35 @@ bool SplitsForRender(int o) {
   return ObjectFacetCount[o] >= SplitFacetCount && Trace.MultiThreadOn && RenderWorkerCount > 1;
 }
 
+// The two edges of facet f that leave its corner `point`, in the facet's
+// turning order.
+struct CornerEdges {
+  double ux, uy, uz, vx, vy, vz;
+};
+
+CornerEdges EdgesAtCorner(int f, int point) {
+  int a = FacetV2[f], b = FacetV3[f];
+  if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
+  else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
+  return {PointDisplayX[a] - PointDisplayX[point], PointDisplayY[a] - PointDisplayY[point],
+          PointDisplayZ[a] - PointDisplayZ[point], PointDisplayX[b] - PointDisplayX[point],
+          PointDisplayY[b] - PointDisplayY[point], PointDisplayZ[b] - PointDisplayZ[point]};
+}
+
 // The corner of facet f at its corner `point`: the length of its edges'
 // cross product and their dot product (the sine and cosine of its angle
 // times the edges' lengths).
 void CornerSineCosine(int f, int point, double& sine, double& cosine) {
-  int a = FacetV2[f], b = FacetV3[f];
-  if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
-  else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
-  const double ux = PointDisplayX[a] - PointDisplayX[point], uy = PointDisplayY[a] - PointDisplayY[point],
-               uz = PointDisplayZ[a] - PointDisplayZ[point];
-  const double vx = PointDisplayX[b] - PointDisplayX[point], vy = PointDisplayY[b] - PointDisplayY[point],
-               vz = PointDisplayZ[b] - PointDisplayZ[point];
-  const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+  const CornerEdges e = EdgesAtCorner(f, point);
+  const double cx = e.uy * e.vz - e.uz * e.vy, cy = e.uz * e.vx - e.ux * e.vz, cz = e.ux * e.vy - e.uy * e.vx;
   sine = std::sqrt(cx * cx + cy * cy + cz * cz);
-  cosine = ux * vx + uy * vy + uz * vz;
+  cosine = e.ux * e.vx + e.uy * e.vy + e.uz * e.vz;
 }
 
 // The cosine alone of CornerSineCosine, to the same bits.
 double CornerCosine(int f, int point) {
-  int a = FacetV2[f], b = FacetV3[f];
-  if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
-  else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
-  const double ux = PointDisplayX[a] - PointDisplayX[point], uy = PointDisplayY[a] - PointDisplayY[point],
-               uz = PointDisplayZ[a] - PointDisplayZ[point];
-  const double vx = PointDisplayX[b] - PointDisplayX[point], vy = PointDisplayY[b] - PointDisplayY[point],
-               vz = PointDisplayZ[b] - PointDisplayZ[point];
-  return ux * vx + uy * vy + uz * vz;
+  const CornerEdges e = EdgesAtCorner(f, point);
+  return e.ux * e.vx + e.uy * e.vy + e.uz * e.vz;
 }
 
 // The corner angle of facet f at its corner `point` (radians).
