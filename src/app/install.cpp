@@ -44,7 +44,6 @@
 #include "generators/install.h"
 #include "generators/new_object.h"
 #include "generators/hooks.h"
-#include "landscape/hooks.h"
 #include "landscape/install.h"
 #include "materials/install.h"
 #include "persist/hooks.h"
@@ -255,8 +254,6 @@ void InstallAppHooks() {
     RenderImageWidth = width;
     RenderImageHeight = height;
   };
-  LandscapeHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
-  GeneratorsHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   GeneratorsHookTable.fitObjectsToWindow = FitObjectsToWindow;
   GeneratorsHookTable.profileViewportArea = [](int* left, int* top, int* width, int* height) {
     GetViewportArea(left, top, width, height);
@@ -271,7 +268,6 @@ void InstallAppHooks() {
     RenderRequest = request;
     RenderCommandPending = 255;
   };
-  EditHookTable.showHelp = [](int context) { ShowHelp(HelpContextCode, context); };
   MeshHookTable.finishNewObject = [] {
     const std::uint8_t keep = KeepObjectName, quiet = QuietObjectCreation;
     KeepObjectName = QuietObjectCreation = 1;

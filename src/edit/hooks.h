@@ -22,8 +22,6 @@ struct EditHooks {
   // Posts a render request that the mode loop carries out (802 draw the
   // animation into the viewport, 803 ray-trace it).
   void (*requestRender)(int request) = nullptr;
-  // Shows help page `context`.
-  void (*showHelp)(int context) = nullptr;
   // The generators' bone mesh of length h as object ObjectCount + 1 (false
   // when none was made).
   bool (*buildBoneMesh)(double h) = nullptr;

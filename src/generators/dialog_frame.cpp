@@ -2,10 +2,10 @@
 #include "generators/dialog_frame.h"
 
 #include "core/numbers.h"
-#include "generators/hooks.h"
 #include "generators/new_object.h"
 #include "platform/window.h"
 #include "ui/dialog_hosts.h"
+#include "ui/hooks.h"
 #include "ui/key_record.h"
 #include "ui/gadget_host.h"
 #include "ui/gadgets.h"
@@ -33,8 +33,7 @@ void CloseGeneratorDialog(int dialogId) {
 
 bool EditorLoopPassEnd(int host, int helpContext) {
   RunDialogLoopPassHook(host);
-  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorsHookTable.showHelp)
-    GeneratorsHookTable.showHelp(helpContext);
+  if (KeyMessage == MessageKeyDown && KeyCode == VkF1) ShowHelpContext(helpContext);
   if (TakeDialogCloseRequest(host)) return false;
   return FormExists(host);
 }

@@ -8,8 +8,6 @@ struct GeneratorsHooks {
   // Zooms the viewports so that objects first..last fill them (the
   // exchange formats' fit). Unset: the views stay.
   void (*fitObjectsToWindow)(int first, int last) = nullptr;
-  // Opens the help topic of the context number. Unset: nothing.
-  void (*showHelp)(int context) = nullptr;
   // The viewport area of the main window widened by the side panel's
   // width: where the profile editor's control goes. Unset: no control.
   void (*profileViewportArea)(int* left, int* top, int* width, int* height) = nullptr;

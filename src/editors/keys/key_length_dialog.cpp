@@ -9,7 +9,6 @@
 #include "animation/evaluation.h"
 #include "animation/key_editor.h"
 #include "animation/retiming.h"
-#include "edit/hooks.h"
 #include "platform/system.h"
 #include "ui/alerts.h"
 #include "ui/buttons.h"
@@ -19,6 +18,7 @@
 #include "ui/gadget_input.h"
 #include "ui/gadget_loop.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "ui/key_record.h"
 #include "ui/language.h"
@@ -142,7 +142,7 @@ void ShowAnimationLengthDialog(WindowId owner) {
       },
       [] {
         if (g_done) return false;
-        if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && EditHookTable.showHelp) EditHookTable.showHelp(LengthHelpContext);
+        if (KeyMessage == MessageKeyDown && KeyCode == VkF1) ShowHelpContext(LengthHelpContext);
         if (TakeDialogCloseRequest(NestedDialogHostWindow)) return false;
         return true;
       });

@@ -30,7 +30,6 @@
 #include "generators/environment_objects.h"
 #include "generators/new_object.h"
 #include "generators/primitives.h"
-#include "landscape/hooks.h"
 #include "landscape/landscape_file.h"
 #include "landscape/landscape_mesh.h"
 #include "landscape/landscape_preview.h"
@@ -58,6 +57,7 @@
 #include "ui/gadget_input.h"
 #include "ui/gadget_loop.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "ui/key_record.h"
 #include "ui/language.h"
@@ -1038,8 +1038,7 @@ void RunLandscapeLoop() {
     if (first) FirstPass();
     BetweenPasses();
     if (TakeDialogCloseRequest(DialogHostWindow)) return;
-    if (LandscapeHookTable.showHelp && KeyMessage == MessageKeyDown && KeyCode == VkF1)
-      LandscapeHookTable.showHelp(LandscapeHelpContext);
+    if (KeyMessage == MessageKeyDown && KeyCode == VkF1) ShowHelpContext(LandscapeHelpContext);
     if (!FormExists(DialogHostWindow)) return;
   }
 }

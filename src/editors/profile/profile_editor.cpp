@@ -32,6 +32,7 @@
 #include "ui/gadget_host.h"
 #include "ui/gadget_input.h"
 #include "ui/gadgets.h"
+#include "ui/hooks.h"
 #include "ui/interface_scheme.h"
 #include "ui/key_record.h"
 #include "ui/language.h"
@@ -388,8 +389,7 @@ void LeaveEditorPass() {
     ClearKeyRecord();
     ClearProfile();
   }
-  if (KeyMessage == MessageKeyDown && KeyCode == VkF1 && GeneratorsHookTable.showHelp)
-    GeneratorsHookTable.showHelp(Lathe() ? LatheHelpContext : ExtrusionHelpContext);
+  if (KeyMessage == MessageKeyDown && KeyCode == VkF1) ShowHelpContext(Lathe() ? LatheHelpContext : ExtrusionHelpContext);
 }
 
 }  // namespace
