@@ -2,6 +2,7 @@
 // resolution, a border line added or removed, the conversion to a mesh.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
