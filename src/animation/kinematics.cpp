@@ -2,7 +2,14 @@
 #include "animation/kinematics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "animation/evaluation.h"
 #include "animation/interpolation.h"
@@ -130,23 +137,102 @@ bool JointCarriesOn(int j) {
   return ValidObject(j) && (ObjectSelectedInGroup[j][g] == 1 || (ObjectShownInGroup[j][g] == 0 && IsAncestorSelected(j)));
 }
 
-// The sine and cosine of a step of `degrees` at index -6..6, from a table
-// while the step is the index's own (not clipped).
-void StepSineCosine(int index, double degrees, double& sine, double& cosine) {
-  static const auto table = [] {
-    std::array<std::array<double, 2>, 13> t{};
-    for (int i = -6; i <= 6; ++i) {
-      const double angle = KinStepValue(i) * DegreesToRadians;
-      t[std::size_t(i + 6)] = {std::sin(angle), std::cos(angle)};
+// The 13 steps of one axis, clipped to the joint's limits, with the sine
+// and cosine of each as std::sin and std::cos give them for its angle in
+// radians: from a table while the step is the index's own, so that a free
+// axis costs no sine at all.
+struct AxisSteps {
+  bool allowed[13];
+  double value[13];
+  double sine[13], cosine[13];
+};
+
+struct StepTable {
+  double value[13], sine[13], cosine[13];
+};
+
+const StepTable& UnclippedSteps() {
+  static const StepTable table = [] {
+    StepTable t{};
+    for (int i = 0; i < 13; ++i) {
+      t.value[i] = KinStepValue(i - 6);
+      const double angle = t.value[i] * DegreesToRadians;
+      t.cosine[i] = std::cos(angle), t.sine[i] = std::sin(angle);
     }
     return t;
   }();
-  if (degrees == KinStepValue(index)) {
-    sine = table[std::size_t(index + 6)][0], cosine = table[std::size_t(index + 6)][1];
+  return table;
+}
+
+void FillAxisSteps(int joint, int a, AxisSteps& s) {
+  const StepTable& t = UnclippedSteps();
+  const double lo = ObjectJointLimits[joint][2 * a], hi = ObjectJointLimits[joint][2 * a + 1];
+  if (lo <= -179.99 && hi >= 179.99) {
+    for (int i = 0; i < 13; ++i) {
+      s.allowed[i] = true;
+      s.value[i] = t.value[i], s.sine[i] = t.sine[i], s.cosine[i] = t.cosine[i];
+    }
     return;
   }
-  const double angle = degrees * DegreesToRadians;
-  sine = std::sin(angle), cosine = std::cos(angle);
+  for (int i = 0; i < 13; ++i) {
+    s.allowed[i] = ClipKinStep(joint, a, t.value[i], s.value[i]);
+    if (s.value[i] == t.value[i]) {
+      s.sine[i] = t.sine[i], s.cosine[i] = t.cosine[i];
+      continue;
+    }
+    const double angle = s.value[i] * DegreesToRadians;
+    s.cosine[i] = std::cos(angle), s.sine[i] = std::sin(angle);
+  }
+}
+
+// Storage for a value made on first need, left unwritten until then: a
+// table is 128 bytes, and most of the 39 step turns of a search are never
+// asked for.
+template <class T>
+struct MadeOnNeed {
+  union {
+    T value;
+  };
+  bool made = false;
+  MadeOnNeed() {}
+  T& Make() {
+    made = true;
+    return *::new (&value) T;
+  }
+};
+
+// Sets the bit of each of the 169 rows whose part along lies within
+// [lowest, highest] (a part that is no number lies within nothing); `along`
+// holds 170 values, the last a spare. Pairs of rows at once where the
+// processor has them: one or into memory a row would make each wait on the
+// store of the one before.
+void ListRowsWithin(const double* along, double lowest, double highest, std::uint64_t listed[3]) {
+#if defined(__SSE2__)
+  const __m128d lo = _mm_set1_pd(lowest), hi = _mm_set1_pd(highest);
+  for (int word = 0; word < 3; ++word) {
+    std::uint64_t bits = 0;
+    const int end = std::min(64 * word + 64, 170);
+    for (int r = 64 * word; r < end; r += 2) {
+      const __m128d a = _mm_load_pd(along + r);
+      const int in = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, lo), _mm_cmple_pd(a, hi)));
+      bits |= std::uint64_t(in) << (r & 63);
+    }
+    listed[word] = bits;
+  }
+#else
+  for (int word = 0; word < 3; ++word) {
+    std::uint64_t bits = 0;
+    for (int r = 64 * word; r < std::min(64 * word + 64, 169); ++r)
+      bits |= std::uint64_t((along[r] >= lowest) & (along[r] <= highest)) << (r & 63);
+    listed[word] = bits;
+  }
+#endif
+}
+
+double Dot(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Coords3 Cross(const Coords3& a, const Coords3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
 }  // namespace
@@ -192,91 +278,67 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   KinStep out;
   out.Joint = joint;
   out.Pivot = ObjectAxisFrame[joint][6];
-  // The 13 steps of each axis, clipped to the joint's limits. A candidate
-  // composes the turns of its three steps in the order JointTurn gives
-  // them (the earlier axes first).
-  // Filled whole below for every step: 39 of them are made for each joint
-  // of each event, so they are not cleared first.
-  struct AxisStep {
-    bool allowed;
-    double value;
-    int exact;           // its slot in `exactTurns` once made, else -1
-    double near[3][3];   // the turn from one sine and cosine; 0 when none
-  };
-  // The turns as SetArbitraryAxisRotation makes them, made only for the
-  // few steps of candidates measured exactly; past the last slot a turn
-  // is made again each time it is asked for.
-  constexpr int ExactSlots = 6;
-  MatrixTable exactTurns[ExactSlots];
-  MatrixTable spareTurn;
-  int exactUsed = 0;
   const AxisFrame& f = ObjectAxisFrame[joint];
-  AxisStep axis[3][13];
-  bool plainAxes = true;
-  Coords3 unitAxis[3];
-  for (int a = 0; a < 3; ++a) {
-    const double d[3] = {f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1], f[2 * a + 1][2] - f[2 * a][2]};
-    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (!(length > 1e-12 && length < 1e150)) plainAxes = false;
-    const double u[3] = {d[0] / length, d[1] / length, d[2] / length};
-    unitAxis[a] = {u[0], u[1], u[2]};
-    for (int i = -6; i <= 6; ++i) {
-      AxisStep& step = axis[a][i + 6];
-      step.exact = -1;
-      step.allowed = ClipKinStep(joint, a, KinStepValue(i), step.value);
-      if (!step.allowed || step.value == 0) {
-        for (auto& row : step.near) row[0] = row[1] = row[2] = 0;
-        continue;
-      }
-      // The turn about the unit axis u by the angle, as the row-vector
-      // tables have it; an unclipped step takes its sine and cosine from
-      // the table.
-      double c = 0, sn = 0;
-      StepSineCosine(i, step.value, sn, c);
-      for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) step.near[r][k] = (r == k ? c : 0) + (1 - c) * u[r] * u[k];
-      step.near[0][1] -= sn * u[2], step.near[0][2] += sn * u[1], step.near[1][0] += sn * u[2];
-      step.near[1][2] -= sn * u[0], step.near[2][0] -= sn * u[1], step.near[2][1] += sn * u[0];
+  AxisSteps axis[3];
+  for (int a = 0; a < 3; ++a) FillAxisSteps(joint, a, axis[a]);
+  // The turns as SetArbitraryAxisRotation makes them, for the few steps of
+  // the candidates measured exactly: an axis's own part once, then one
+  // step's turn from its table sine and cosine. Made on first need only.
+  MadeOnNeed<ArbitraryAxisParts> parts[3];
+  MadeOnNeed<MatrixTable> exactTurns[3][13];
+  auto exact = [&](int a, int n) -> const MatrixTable& {
+    MadeOnNeed<MatrixTable>& turn = exactTurns[a][n];
+    if (turn.made) return turn.value;
+    if (!parts[a].made) {
+      MakeArbitraryAxisParts(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
+                             f[2 * a + 1][2] - f[2 * a][2], parts[a].Make());
     }
-  }
-  auto exact = [&](AxisStep& step, int a) -> const MatrixTable& {
-    if (step.exact >= 0) return exactTurns[step.exact];
-    MatrixTable& turn = exactUsed < ExactSlots ? exactTurns[exactUsed] : spareTurn;
-    SetArbitraryAxisRotation(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
-                             f[2 * a + 1][2] - f[2 * a][2], step.value * DegreesToRadians, turn);
-    if (exactUsed < ExactSlots) step.exact = exactUsed++;
-    return turn;
+    ArbitraryAxisRotationFrom(parts[a].value, axis[a].cosine[n], axis[a].sine[n], turn.Make());
+    return turn.value;
   };
-  auto then = [&](AxisStep& step, int a, const MatrixTable& before) {
-    if (step.value == 0) return before;
+  // A candidate composes the turns of its three steps in the order
+  // JointTurn gives them (the earlier axes first).
+  auto then = [&](int a, int n, const MatrixTable& before) {
+    if (axis[a].value[n] == 0) return before;
     MatrixTable product;
-    MultiplyMatrices(exact(step, a), before, product);
+    MultiplyMatrices(exact(a, n), before, product);
     return product;
   };
   auto measure = [&](int i, int j, int k) {
     MatrixTable identity;
     SetIdentityMatrix(identity);
-    const MatrixTable turn = then(axis[2][k], 2, then(axis[1][j], 1, then(axis[0][i], 0, identity)));
+    const MatrixTable turn = then(2, k, then(1, j, then(0, i, identity)));
     const Coords3 moved = TurnAbout(effector, turn, out.Pivot);
     const double cost = Distance(moved, target);
     if (cost < best) {
       best = cost;
       out.Found = true;
-      out.Steps = {axis[0][i].value, axis[1][j].value, axis[2][k].value};
+      out.Steps = {axis[0].value[i], axis[1].value[j], axis[2].value[k]};
       out.Turn = turn;
       out.Effector = moved;
       out.Cost = cost;
     }
   };
   auto allowed = [&](int i, int j, int k) {
-    return axis[0][i].allowed && axis[1][j].allowed && axis[2][k].allowed && !(i == 6 && j == 6 && k == 6);
+    return axis[0].allowed[i] && axis[1].allowed[j] && axis[2].allowed[k] && !(i == 6 && j == 6 && k == 6);
   };
-  if (!plainAxes) {
-    // An axis of no usable length: every candidate measured as it stands.
+  auto measureAll = [&] {
     for (int i = 0; i < 13; ++i)
       for (int j = 0; j < 13; ++j)
         for (int k = 0; k < 13; ++k)
           if (allowed(i, j, k)) measure(i, j, k);
+  };
+  bool plainAxes = true;
+  Coords3 unitAxis[3];
+  for (int a = 0; a < 3; ++a) {
+    const double d[3] = {f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1], f[2 * a + 1][2] - f[2 * a][2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 1e-12 && length < 1e150)) plainAxes = false;
+    unitAxis[a] = {d[0] / length, d[1] / length, d[2] / length};
+  }
+  if (!plainAxes) {
+    // An axis of no usable length: every candidate measured as it stands.
+    measureAll();
     return out;
   }
   // A turn keeps lengths, so |vR - w|^2 = |v|^2 + |w|^2 - 2 (vR).w with v the
@@ -288,36 +350,48 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // again exactly as the composed turn moves it, in the search order, and
   // the first strictly nearest of those wins, as a walk over every
   // candidate would choose.
+  //
+  // The turns of the narrowing sums work on vectors, not tables: about the
+  // unit axis u by the angle of (c, s), p goes to c p + s (p x u) +
+  // (1 - c)(p.u) u, and back by the same with -s. The vectors are kept one
+  // coordinate to an array, so the sums over 13 steps run as vector code.
   const Coords3 v{effector[0] - out.Pivot[0], effector[1] - out.Pivot[1], effector[2] - out.Pivot[2]};
   const Coords3 w{target[0] - out.Pivot[0], target[1] - out.Pivot[1], target[2] - out.Pivot[2]};
-  auto dot = [](const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-  // Written straight into its place: a point built on the stack and copied
-  // whole stalls on every copy.
-  auto times = [](const Coords3& a, const AxisStep& step, Coords3& r) {
-    if (step.value == 0) {
-      r = a;
-      return;
+  const Coords3 &ux = unitAxis[0], &uy = unitAxis[1], &uz = unitAxis[2];
+  // v turned by each X step (a refused step leaves its rows out below).
+  double px[13], py[13], pz[13];
+  {
+    const Coords3 vu = Cross(v, ux);
+    const double vAlong = Dot(v, ux);
+    for (int i = 0; i < 13; ++i) {
+      const double c = axis[0].cosine[i], s = axis[0].sine[i], t = (1 - c) * vAlong;
+      px[i] = c * v[0] + s * vu[0] + t * ux[0];
+      py[i] = c * v[1] + s * vu[1] + t * ux[1];
+      pz[i] = c * v[2] + s * vu[2] + t * ux[2];
+      // A refused step's rows are never near: their part along is no number,
+      // which every test below fails.
+      if (!axis[0].allowed[i]) px[i] = py[i] = pz[i] = NAN;
     }
-    const double x = a[0], y = a[1], z = a[2];
-    for (int c = 0; c < 3; ++c) r[c] = x * step.near[0][c] + y * step.near[1][c] + z * step.near[2][c];
-  };
-  // w turned back by each Z step, one coordinate to an array.
-  double backX[13], backY[13], backZ[13];
-  for (int k = 0; k < 13; ++k) {
-    const AxisStep& z = axis[2][k];
-    Coords3 b = w;
-    if (z.allowed && z.value != 0)
-      for (int c = 0; c < 3; ++c) b[c] = z.near[c][0] * w[0] + z.near[c][1] * w[1] + z.near[c][2] * w[2];
-    backX[k] = b[0], backY[k] = b[1], backZ[k] = b[2];
   }
-  const double lengths = dot(v, v) + dot(w, w);
-  // A Z step the limits refuse, and the candidate of no step at all, are
-  // never near.
-  double refused[13];
-  for (int k = 0; k < 13; ++k) refused[k] = axis[2][k].allowed ? 0 : INFINITY;
+  // w turned back by each Z step; a Z step the limits refuse is never near.
+  double backX[13], backY[13], backZ[13], refused[13];
+  {
+    const Coords3 wu = Cross(w, uz);
+    const double wAlongZ = Dot(w, uz);
+    for (int k = 0; k < 13; ++k) {
+      const double c = axis[2].cosine[k], s = axis[2].sine[k], t = (1 - c) * wAlongZ;
+      backX[k] = c * w[0] - s * wu[0] + t * uz[0];
+      backY[k] = c * w[1] - s * wu[1] + t * uz[1];
+      backZ[k] = c * w[2] - s * wu[2] + t * uz[2];
+      refused[k] = axis[2].allowed[k] ? 0 : INFINITY;
+    }
+  }
+  const double vv = Dot(v, v), ww = Dot(w, w);
+  const double lengths = vv + ww;
   // The slack covers the narrowing sums' rounding (relative to the arm) and
   // the exact measure's own, which rounds at the scale of the coordinates.
-  const double arm = std::sqrt(dot(v, v)) + std::sqrt(dot(w, w));
+  const double vLength = std::sqrt(vv), wLength = std::sqrt(ww);
+  const double arm = vLength + wLength;
   double far = 0;
   for (int c = 0; c < 3; ++c)
     far = std::max({far, std::fabs(out.Pivot[c]), std::fabs(effector[c]), std::fabs(target[c])});
@@ -328,33 +402,29 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // bounds (vR)Z.w. A row of Z steps whose bound lies beyond the least
   // value found (and the slack, twice) holds no candidate to measure, and
   // is not summed.
-  const Coords3& uz = unitAxis[2];
-  const double wAlong = dot(w, uz), wAcross = std::sqrt(std::max(0.0, dot(w, w) - wAlong * wAlong));
+  const double wAlong = Dot(w, uz), wAcross = std::sqrt(std::max(0.0, ww - wAlong * wAlong));
   // The bound of a row needs only v's part along the Z axis after its X
   // and Y steps: (vXY).u = (vX).(Y u), one dot product a row with u turned
   // back by each Y step. Its part across follows from the length, which
   // the turns keep (their rounding lies far inside the slack). The rows'
   // vectors themselves are made only for the rows that are summed.
   double backUX[13], backUY[13], backUZ[13];
-  for (int j = 0; j < 13; ++j) {
-    const AxisStep& y = axis[1][j];
-    if (y.value == 0) {
-      backUX[j] = uz[0], backUY[j] = uz[1], backUZ[j] = uz[2];
-      continue;
+  {
+    const Coords3 zy = Cross(uz, uy);
+    const double zAlongY = Dot(uz, uy);
+    for (int j = 0; j < 13; ++j) {
+      const double c = axis[1].cosine[j], s = axis[1].sine[j], t = (1 - c) * zAlongY;
+      backUX[j] = c * uz[0] - s * zy[0] + t * uy[0];
+      backUY[j] = c * uz[1] - s * zy[1] + t * uy[1];
+      backUZ[j] = c * uz[2] - s * zy[2] + t * uy[2];
+      if (!axis[1].allowed[j]) backUX[j] = backUY[j] = backUZ[j] = NAN;
     }
-    backUX[j] = y.near[0][0] * uz[0] + y.near[0][1] * uz[1] + y.near[0][2] * uz[2];
-    backUY[j] = y.near[1][0] * uz[0] + y.near[1][1] * uz[1] + y.near[1][2] * uz[2];
-    backUZ[j] = y.near[2][0] * uz[0] + y.near[2][1] * uz[1] + y.near[2][2] * uz[2];
   }
-  Coords3 afterX[13];
+  // One spare at the end, so that the rows go in pairs below.
+  alignas(16) double along[170];
+  along[169] = NAN;
   for (int i = 0; i < 13; ++i) {
-    afterX[i] = v;
-    if (axis[0][i].allowed) times(v, axis[0][i], afterX[i]);
-  }
-  const double vv = dot(v, v);
-  double along[169];
-  for (int i = 0; i < 13; ++i) {
-    const double x = afterX[i][0], y = afterX[i][1], z = afterX[i][2];
+    const double x = px[i], y = py[i], z = pz[i];
     for (int j = 0; j < 13; ++j) along[13 * i + j] = x * backUX[j] + y * backUY[j] + z * backUZ[j];
   }
   // A row's bound is lengths - 2 g(along) with g(a) = a wAlong + sqrt(vv - a^2)
@@ -365,16 +435,23 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // falls, so that a row costs two comparisons. The interval is widened a
   // little beyond its rounding: a row too many is summed for nothing, none
   // that holds a near candidate is passed over.
-  const double vLength = std::sqrt(vv), wLength = std::sqrt(dot(w, w));
   double lowest = -INFINITY, highest = INFINITY;
   double nearness[13][13][13];
   double rowLeast[13][13];
   double least = INFINITY;
+  // No candidate beyond best^2 and the slack comes nearer than `best` when
+  // measured exactly, so the field is narrowed to that from the start: a
+  // joint that cannot improve sums few rows or none.
+  const double cap = std::isfinite(lengths) && std::isfinite(slack) && std::isfinite(best * best + slack)
+                         ? best * best + slack
+                         : INFINITY;
+  auto Level = [&] { return cap < least ? cap : least; };
   auto narrow = [&] {
     lowest = -INFINITY, highest = INFINITY;
     const double scale = vLength * wLength;
-    if (!(scale > 0) || !std::isfinite(least) || !std::isfinite(scale)) return;
-    const double c = (lengths - least - 2 * slack) / (2 * scale);
+    const double level = Level();
+    if (!(scale > 0) || !std::isfinite(level) || !std::isfinite(scale)) return;
+    const double c = (lengths - level - 2 * slack) / (2 * scale);
     if (!(c > -1)) return;
     const double cp = wAlong / wLength, sp = wAcross / wLength;
     const double sn = std::sqrt(std::max(0.0, 1 - c * c));
@@ -383,9 +460,12 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     if (c >= -cp) lowest = vLength * (cp * c - sp * sn) - margin;
   };
   auto sumRow = [&](int i, int j) {
-    Coords3 a;
-    times(afterX[i], axis[1][j], a);
-    const double x = a[0], y = a[1], z = a[2];
+    const double c = axis[1].cosine[j], s = axis[1].sine[j];
+    const double p0 = px[i], p1 = py[i], p2 = pz[i];
+    const double t = (1 - c) * (p0 * uy[0] + p1 * uy[1] + p2 * uy[2]);
+    const double x = c * p0 + s * (p1 * uy[2] - p2 * uy[1]) + t * uy[0];
+    const double y = c * p1 + s * (p2 * uy[0] - p0 * uy[2]) + t * uy[1];
+    const double z = c * p2 + s * (p0 * uy[1] - p1 * uy[0]) + t * uy[2];
     double* row = nearness[i][j];
     for (int k = 0; k < 13; ++k) row[k] = lengths - 2 * (x * backX[k] + y * backY[k] + z * backZ[k]) + refused[k];
     if (i == 6 && j == 6) row[6] = INFINITY;
@@ -397,57 +477,53 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       narrow();
     }
   };
-  // The row first summed is the one of the least bound as near as cheaply
-  // told: its part along the axis nearest the one that turns v onto w.
+  // The rows within the interval the cap leaves, as bits in the search
+  // order, set without a branch a row (which way the test goes cannot be
+  // foretold).
+  narrow();
+  std::uint64_t listed[3] = {0, 0, 0}, summed[3] = {0, 0, 0};
+  ListRowsWithin(along, lowest, highest, listed);
+  // The row first summed is the listed one of the least bound as near as
+  // cheaply told: its part along the axis nearest the one that turns v
+  // onto w. Any row would do; a near one narrows the field soonest. The
+  // others follow in the search order, each tested again against the
+  // interval as it narrows.
+  const double aim = wLength > 0 ? vLength * wAlong / wLength : 0;
   int first = -1;
   double nearest = INFINITY;
-  const double aim = wLength > 0 ? vLength * wAlong / wLength : 0;
-  for (int i = 0; i < 13; ++i) {
-    if (!axis[0][i].allowed) continue;
-    for (int j = 0; j < 13; ++j) {
-      const double off = std::fabs(along[13 * i + j] - aim);
-      if (axis[1][j].allowed && off < nearest) nearest = off, first = 13 * i + j;
+  for (int word = 0; word < 3; ++word)
+    for (std::uint64_t bits = listed[word]; bits != 0; bits &= bits - 1) {
+      const int r = 64 * word + std::countr_zero(bits);
+      const double gap = std::fabs(along[r] - aim);
+      if (gap < nearest || first < 0) nearest = gap, first = r;
     }
+  if (first >= 0) {
+    sumRow(first / 13, first % 13);
+    summed[first >> 6] |= std::uint64_t{1} << (first & 63);
+    listed[first >> 6] &= ~(std::uint64_t{1} << (first & 63));
   }
-  // The rows within the interval the first row leaves, listed in the
-  // search order without a branch a row (which way the test goes cannot
-  // be foretold); the list is tested again as the interval narrows.
-  bool rowAllowed[169];
-  for (int i = 0; i < 13; ++i)
-    for (int j = 0; j < 13; ++j) rowAllowed[13 * i + j] = axis[0][i].allowed && axis[1][j].allowed;
-  int rows[169];
-  int rowCount = 0;
-  if (first >= 0) sumRow(first / 13, first % 13);
-  for (int r = 0; r < 169; ++r) {
-    rows[rowCount] = r;
-    rowCount += int(rowAllowed[r] & (along[r] >= lowest) & (along[r] <= highest) & (r != first));
-  }
-  for (int n = 0; n < rowCount; ++n) {
-    const int r = rows[n];
-    if (along[r] >= lowest && along[r] <= highest) sumRow(r / 13, r % 13);
-    else rowLeast[r / 13][r % 13] = INFINITY;
-  }
-  const double within = least + slack;
+  for (int word = 0; word < 3; ++word)
+    for (std::uint64_t bits = listed[word]; bits != 0; bits &= bits - 1) {
+      const int r = 64 * word + std::countr_zero(bits);
+      if (along[r] >= lowest && along[r] <= highest) {
+        sumRow(r / 13, r % 13);
+        summed[word] |= std::uint64_t{1} << (r & 63);
+      }
+    }
+  const double within = Level() + slack;
   if (!std::isfinite(within)) {
-    for (int i = 0; i < 13; ++i)
-      for (int j = 0; j < 13; ++j)
-        for (int k = 0; k < 13; ++k)
-          if (allowed(i, j, k)) measure(i, j, k);
+    measureAll();
     return out;
   }
-  // In the search order: the first row in its place among the listed ones.
-  auto measureRow = [&](int r) {
-    const int i = r / 13, j = r % 13;
-    if (!(rowLeast[i][j] <= within)) return;
-    for (int k = 0; k < 13; ++k)
-      if (nearness[i][j][k] <= within) measure(i, j, k);
-  };
-  bool firstDone = first < 0;
-  for (int n = 0; n < rowCount; ++n) {
-    if (!firstDone && first < rows[n]) measureRow(first), firstDone = true;
-    measureRow(rows[n]);
-  }
-  if (!firstDone) measureRow(first);
+  // In the search order.
+  for (int word = 0; word < 3; ++word)
+    for (std::uint64_t bits = summed[word]; bits != 0; bits &= bits - 1) {
+      const int r = 64 * word + std::countr_zero(bits);
+      const int i = r / 13, j = r % 13;
+      if (!(rowLeast[i][j] <= within)) continue;
+      for (int k = 0; k < 13; ++k)
+        if (nearness[i][j][k] <= within) measure(i, j, k);
+    }
   return out;
 }
 

@@ -218,9 +218,28 @@ FrameToFrameResult FrameToFrame(const FrameAxes& from, const FrameAxes& to, std:
 // ---- Arbitrary axis ----------------------------------------------------------------
 
 void SetArbitraryAxisRotation(double ax, double ay, double az, double angle, MatrixTable& result) {
+  ArbitraryAxisParts parts;
+  MakeArbitraryAxisParts(ax, ay, az, parts);
+  ArbitraryAxisRotationFrom(parts, std::cos(angle), std::sin(angle), result);
+}
+
+// The chain Rz(e), Ry(f), Rz(angle), Ry(-f), Rz(-e) multiplied step by step
+// from the identity as Chain does, split after its second step.
+void MakeArbitraryAxisParts(double ax, double ay, double az, ArbitraryAxisParts& parts) {
   const double e = AngleOfVector(ax, ay);
   const double f = AngleOfVector(az, std::sqrt(ax * ax + ay * ay));
-  CopyMatrix(Chain({Rz(e), Ry(f), Rz(angle), Ry(-f), Rz(-e)}), result);
+  parts.Onto = Chain({Rz(e), Ry(f)});
+  SetAxisRotationMatrix(2, -f, parts.TiltBack);
+  SetAxisRotationMatrix(3, -e, parts.SpinBack);
+}
+
+void ArbitraryAxisRotationFrom(const ArbitraryAxisParts& parts, double cosine, double sine, MatrixTable& result) {
+  MatrixTable spin, spun, tilted, turned;
+  SetAxisRotationFromCosineSine(3, cosine, sine, spin);
+  MultiplyMatrices(spin, parts.Onto, spun);
+  MultiplyMatrices(parts.TiltBack, spun, tilted);
+  MultiplyMatrices(parts.SpinBack, tilted, turned);
+  CopyMatrix(turned, result);
 }
 
 void SetArbitraryAxisRotation3x3(double ax, double ay, double az, double angle, Matrix3x3& out) {

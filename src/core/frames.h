@@ -80,6 +80,18 @@ FrameToFrameResult FrameToFrame(const FrameAxes& from, const FrameAxes& to, std:
 // turns the axis onto +z. The axis need not be of unit length; the zero
 // axis gives Rz(angle).
 void SetArbitraryAxisRotation(double ax, double ay, double az, double angle, MatrixTable& result);
+// The same in two parts, for many angles about one axis: what depends on
+// the axis alone (its two arctangents and four sines and cosines), made
+// once, then the turn by an angle given as its cosine and sine as std::cos
+// and std::sin give them. The result is SetArbitraryAxisRotation's to the
+// bit.
+struct ArbitraryAxisParts {
+  MatrixTable Onto;      // Rz(e) then Ry(f), as the chain composes them
+  MatrixTable TiltBack;  // Ry(-f)
+  MatrixTable SpinBack;  // Rz(-e)
+};
+void MakeArbitraryAxisParts(double ax, double ay, double az, ArbitraryAxisParts& parts);
+void ArbitraryAxisRotationFrom(const ArbitraryAxisParts& parts, double cosine, double sine, MatrixTable& result);
 // The same in record form; touches nothing but its arguments (any thread).
 void SetArbitraryAxisRotation3x3(double ax, double ay, double az, double angle, Matrix3x3& out);
 

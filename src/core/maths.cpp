@@ -24,11 +24,14 @@ bool CyclicAxes(int axis, int& b, int& c) {
 // ---- Table form ------------------------------------------------------------
 
 void SetAxisRotationMatrix(int axis, double angle, MatrixTable& table) {
+  SetAxisRotationFromCosineSine(axis, std::cos(angle), std::sin(angle), table);
+}
+
+void SetAxisRotationFromCosineSine(int axis, double cosine, double sine, MatrixTable& table) {
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) table[i][j] = 0;
   int b, c;
   if (!CyclicAxes(axis, b, c)) return;
-  const double cosine = std::cos(angle), sine = std::sin(angle);
   table[axis][axis] = 1;
   table[b][b] = cosine;
   table[c][c] = cosine;

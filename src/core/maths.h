@@ -79,6 +79,9 @@ inline LoadedMatrix CurrentMatrix;
 // Clears [1..3][1..3] and writes the rotation about axis 1, 2 or 3 by the
 // angle in radians. Other axis values leave the zero matrix.
 void SetAxisRotationMatrix(int axis, double angle, MatrixTable& table);
+// The same from the angle's cosine and sine as std::cos and std::sin give
+// them, for a caller that holds them already: the same table to the bit.
+void SetAxisRotationFromCosineSine(int axis, double cosine, double sine, MatrixTable& table);
 // Diagonal (sx, sy, sz), all other elements 0.
 void SetScaleMatrix(double sx, double sy, double sz, MatrixTable& table);
 void SetIdentityMatrix(MatrixTable& table);
