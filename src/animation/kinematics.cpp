@@ -42,8 +42,40 @@ MatrixTable Inverted(const MatrixTable& m) {
   return t;
 }
 
-// Turns one object about the pivot: everything at frame 0 (and its base
-// state), only the joint's axes at an animation frame.
+// At frame 0 an object that several joints of one event turn has its box
+// rebuilt from its points and its base state stored once, after its last
+// turn: the turns in between read neither, and both follow from what the
+// last turn leaves. Scratch of one apply pass, empty between passes.
+struct PendingRebuilds {
+  std::vector<int> objects;
+  std::vector<std::uint8_t> marked;
+};
+PendingRebuilds& Pending() {
+  static PendingRebuilds pending;
+  return pending;
+}
+
+void MarkForRebuild(int o) {
+  PendingRebuilds& p = Pending();
+  if (p.marked.size() <= std::size_t(o)) p.marked.resize(std::size_t(o) + 1, 0);
+  if (p.marked[std::size_t(o)]) return;
+  p.marked[std::size_t(o)] = 1;
+  p.objects.push_back(o);
+}
+
+void RebuildMarkedObjects() {
+  PendingRebuilds& p = Pending();
+  for (int o : p.objects) {
+    RebuildObjectBoxFromPoints(o);
+    StoreObjectBaseState(o);
+    p.marked[std::size_t(o)] = 0;
+  }
+  p.objects.clear();
+}
+
+// Turns one object about the pivot: everything at frame 0 (and, once the
+// pass is done, its box and base state), only the joint's axes at an
+// animation frame.
 void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
   ObjectChanged[o] = 1;
   if (CurrentFrame > 0) {
@@ -61,8 +93,7 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
   BoxFrame& b = ObjectBoxFrame[o];
   b[0] = TurnAbout(b[0], m, pivot);
   for (int k = 1; k <= 3; ++k) b[k] = RowTimes(b[k], m);
-  RebuildObjectBoxFromPoints(o);
-  StoreObjectBaseState(o);
+  MarkForRebuild(o);
 }
 
 void TurnSubtree(int joint, const MatrixTable& m, const Coords3& pivot) {
@@ -112,14 +143,18 @@ void KeyAndEvaluate(const std::vector<int>& joints, int anyPosition) {
 // Applies the steps lowest joint first; refuses them all beyond the bound.
 int ApplySteps(const std::vector<KinStep>& steps) {
   if (steps.empty()) return 0;
-  std::vector<std::array<double, 3>> anglesBefore;
-  std::vector<int> joints;
+  // Kept from event to event (main thread only): a drag makes one a move.
+  static std::vector<std::array<double, 3>> anglesBefore;
+  static std::vector<int> joints;
+  anglesBefore.clear();
+  joints.clear();
   for (const KinStep& s : steps) {
     anglesBefore.push_back(ObjectJointAngles[s.Joint]);
     for (int a = 0; a < 3; ++a) ObjectJointAngles[s.Joint][a] += s.Steps[a];
     TurnSubtree(s.Joint, s.Turn, s.Pivot);
     joints.push_back(s.Joint);
   }
+  RebuildMarkedObjects();
   const int anchor = std::max(1, ListPositionOfObject(steps.front().Joint));
   KeyAndEvaluate(joints, anchor);
   if (!BeyondWorldBound()) return int(steps.size());
@@ -128,6 +163,7 @@ int ApplySteps(const std::vector<KinStep>& steps) {
     TurnSubtree(steps[i].Joint, Inverted(steps[i].Turn), steps[i].Pivot);
     ObjectJointAngles[steps[i].Joint] = anglesBefore[i];
   }
+  RebuildMarkedObjects();
   KeyAndEvaluate(joints, anchor);
   return 0;
 }
@@ -373,18 +409,15 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       if (!axis[0].allowed[i]) px[i] = py[i] = pz[i] = NAN;
     }
   }
-  // w turned back by each Z step; a Z step the limits refuse is never near.
-  double backX[13], backY[13], backZ[13], refused[13];
-  {
-    const Coords3 wu = Cross(w, uz);
-    const double wAlongZ = Dot(w, uz);
-    for (int k = 0; k < 13; ++k) {
-      const double c = axis[2].cosine[k], s = axis[2].sine[k], t = (1 - c) * wAlongZ;
-      backX[k] = c * w[0] - s * wu[0] + t * uz[0];
-      backY[k] = c * w[1] - s * wu[1] + t * uz[1];
-      backZ[k] = c * w[2] - s * wu[2] + t * uz[2];
-      refused[k] = axis[2].allowed[k] ? 0 : INFINITY;
-    }
+  // w turned back by a Z step, dotted with a: (a.u)(w.u) + c (a.w - (a.u)(w.u))
+  // - s a.(w x u); so a row needs only a.w and a.(w x u) beside its part
+  // along, and each step twice its cosine and sine. A Z step the limits
+  // refuse is never near.
+  const Coords3 wAcrossZ = Cross(w, uz);
+  double twiceCosine[13], twiceSine[13], refused[13];
+  for (int k = 0; k < 13; ++k) {
+    twiceCosine[k] = 2 * axis[2].cosine[k], twiceSine[k] = 2 * axis[2].sine[k];
+    refused[k] = axis[2].allowed[k] ? 0 : INFINITY;
   }
   const double vv = Dot(v, v), ww = Dot(w, w);
   const double lengths = vv + ww;
@@ -466,8 +499,12 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     const double x = c * p0 + s * (p1 * uy[2] - p2 * uy[1]) + t * uy[0];
     const double y = c * p1 + s * (p2 * uy[0] - p0 * uy[2]) + t * uy[1];
     const double z = c * p2 + s * (p0 * uy[1] - p1 * uy[0]) + t * uy[2];
+    const double a = along[13 * i + j];
+    const double beta = x * w[0] + y * w[1] + z * w[2] - wAlong * a;
+    const double gamma = x * wAcrossZ[0] + y * wAcrossZ[1] + z * wAcrossZ[2];
+    const double base = lengths - 2 * wAlong * a;
     double* row = nearness[i][j];
-    for (int k = 0; k < 13; ++k) row[k] = lengths - 2 * (x * backX[k] + y * backY[k] + z * backZ[k]) + refused[k];
+    for (int k = 0; k < 13; ++k) row[k] = base - twiceCosine[k] * beta + twiceSine[k] * gamma + refused[k];
     if (i == 6 && j == 6) row[6] = INFINITY;
     double m = INFINITY;
     for (int k = 0; k < 13; ++k) m = row[k] < m ? row[k] : m;
@@ -531,7 +568,8 @@ int RunInverseKinematics(int object, const Coords3& target) {
   if (!ValidObject(object)) return 0;
   EnsureKeyRoomForSelection(2, true);
   if (!KeyRoomAvailable) return 0;
-  std::vector<KinStep> steps;
+  static std::vector<KinStep> steps;  // kept from event to event (main thread only)
+  steps.clear();
   Coords3 effector = KinEffector;
   double best = Distance(effector, target);
   for (int j = object; ValidObject(j);) {
