@@ -2,11 +2,15 @@
 // keys at a frame and the refusal beyond the world bound.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "anim_fixture.h"
 #include "animation/interpolation.h"
 #include "animation/kinematics.h"
+#include "core/tree_rows.h"
 #include "ui/alerts.h"
 
 namespace hv::testing {
@@ -31,6 +35,38 @@ class Kinematics : public AnimTest {
   int upper_ = 0, lower_ = 0;
   static double Distance(const Coords3& a, const Coords3& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  }
+  // Every candidate tried in order with the turn JointTurn composes, the
+  // first strictly nearest kept: the choice the search must make.
+  static KinStep WalkEveryCandidate(int joint, const Coords3& effector, const Coords3& target, double best) {
+    KinStep out;
+    out.Joint = joint;
+    out.Pivot = ObjectAxisFrame[joint][6];
+    const Coords3 pivot = out.Pivot;
+    auto distance = [](const Coords3& a, const Coords3& b) {
+      return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    };
+    for (int i = -6; i <= 6; ++i)
+      for (int j = -6; j <= 6; ++j)
+        for (int k = -6; k <= 6; ++k) {
+          double s[3];
+          if ((i == 0 && j == 0 && k == 0) || !ClipKinStep(joint, 0, KinStepValue(i), s[0]) ||
+              !ClipKinStep(joint, 1, KinStepValue(j), s[1]) || !ClipKinStep(joint, 2, KinStepValue(k), s[2]))
+            continue;
+          const MatrixTable turn = JointTurn(joint, s[0], s[1], s[2]);
+          const Coords3 r = RowTimes({effector[0] - pivot[0], effector[1] - pivot[1], effector[2] - pivot[2]}, turn);
+          const Coords3 moved{r[0] + pivot[0], r[1] + pivot[1], r[2] + pivot[2]};
+          const double cost = distance(moved, target);
+          if (cost < best) {
+            best = cost;
+            out.Found = true;
+            out.Steps = {s[0], s[1], s[2]};
+            out.Turn = turn;
+            out.Effector = moved;
+            out.Cost = cost;
+          }
+        }
+    return out;
   }
 };
 
@@ -62,33 +98,6 @@ TEST_F(Kinematics, StepsAreClippedToTheLimits) {
 // what trying every candidate in order picks, to the bit, near the origin
 // and far from it, with and without limits.
 TEST_F(Kinematics, TheJointSearchPicksWhatTryingEveryCandidatePicks) {
-  auto walk = [](int joint, const Coords3& effector, const Coords3& target, double best) {
-    KinStep out;
-    const Coords3 pivot = ObjectAxisFrame[joint][6];
-    auto distance = [](const Coords3& a, const Coords3& b) {
-      return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-    };
-    for (int i = -6; i <= 6; ++i)
-      for (int j = -6; j <= 6; ++j)
-        for (int k = -6; k <= 6; ++k) {
-          double s[3];
-          if ((i == 0 && j == 0 && k == 0) || !ClipKinStep(joint, 0, KinStepValue(i), s[0]) ||
-              !ClipKinStep(joint, 1, KinStepValue(j), s[1]) || !ClipKinStep(joint, 2, KinStepValue(k), s[2]))
-            continue;
-          const MatrixTable turn = JointTurn(joint, s[0], s[1], s[2]);
-          const Coords3 r = RowTimes({effector[0] - pivot[0], effector[1] - pivot[1], effector[2] - pivot[2]}, turn);
-          const Coords3 moved{r[0] + pivot[0], r[1] + pivot[1], r[2] + pivot[2]};
-          const double cost = distance(moved, target);
-          if (cost < best) {
-            best = cost;
-            out.Found = true;
-            out.Steps = {s[0], s[1], s[2]};
-            out.Effector = moved;
-            out.Cost = cost;
-          }
-        }
-    return out;
-  };
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -115,14 +124,160 @@ TEST_F(Kinematics, TheJointSearchPicksWhatTryingEveryCandidatePicks) {
     const double start = std::sqrt((effector[0] - target[0]) * (effector[0] - target[0]) +
                                     (effector[1] - target[1]) * (effector[1] - target[1]) +
                                     (effector[2] - target[2]) * (effector[2] - target[2]));
-    const KinStep expected = walk(lower_, effector, target, start);
+    const KinStep expected = WalkEveryCandidate(lower_, effector, target, start);
     const KinStep found = SearchJointStep(lower_, effector, target, start);
     ASSERT_EQ(found.Found, expected.Found) << "round " << round;
     EXPECT_EQ(found.Steps, expected.Steps) << "round " << round;
     EXPECT_EQ(found.Cost, expected.Cost) << "round " << round;
     EXPECT_EQ(found.Effector, expected.Effector) << "round " << round;
+    if (expected.Found) {
+      // The cost to beat just above the winner's leaves it the only one to
+      // find; at the winner's own cost nothing beats it.
+      const KinStep barely = SearchJointStep(lower_, effector, target, std::nextafter(expected.Cost, INFINITY));
+      EXPECT_TRUE(barely.Found && barely.Steps == expected.Steps && barely.Cost == expected.Cost) << "round " << round;
+      EXPECT_FALSE(SearchJointStep(lower_, effector, target, expected.Cost).Found) << "round " << round;
+    }
     MoveFrame(lower_, {-shift[0], -shift[1], -shift[2]});
   }
+}
+
+// Everything an event at frame 0 leaves, as bit patterns: the points and
+// their base state, the frames, centres, boxes and joint angles.
+std::vector<std::uint64_t> SceneBits() {
+  std::vector<std::uint64_t> bits;
+  auto add = [&bits](double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); };
+  auto rows = [&add](const auto& table) {
+    for (const Coords3& row : table)
+      for (double v : row) add(v);
+  };
+  for (int o = 1; o <= ObjectCount; ++o) {
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p)
+      for (double v : {PointX[p], PointY[p], PointZ[p], PointFrame0X[p], PointFrame0Y[p], PointFrame0Z[p]}) add(v);
+    rows(ObjectAxisFrame[o]), rows(ObjectAxisFrame0[o]), rows(ObjectOwnAxis[o]), rows(ObjectOwnAxis0[o]);
+    rows(ObjectBoxFrame[o]), rows(ObjectBoxFrame0[o]);
+    for (double v : ObjectCentre[o]) add(v);
+    for (double v : ObjectCentre0[o]) add(v);
+    for (double v : ObjectBox[o]) add(v);
+    for (double v : ObjectJointAngles[o]) add(v);
+  }
+  return bits;
+}
+
+// A chain event must turn each joint, lowest first, by the step the walk
+// over every candidate picks for the effector as the joints below left it,
+// and carry its subtree by plain turns of every object: three joints, their
+// frames turned off the world axes, far from the origin and near it, with
+// and without limits, targets across the reach and next to the effector.
+TEST_F(Kinematics, AChainEventEndsAsTheFullWalkAndPlainTurnsLeaveIt) {
+  const int hand = Cube("hand", 0, 10);
+  MakeChildOfRowAbove(hand);
+  MoveFrame(hand, {40, 0, 0});
+  for (int p = ObjectFirstPoint[hand]; p <= ObjectLastPoint[hand]; ++p) PointX[p] += 40, PointFrame0X[p] += 40;
+  StoreObjectBaseState(hand);
+  ObjectJointLimits[hand] = {-180, 180, -180, 180, -180, 180};
+  Select(hand);
+  const int chain[3] = {hand, lower_, upper_};
+  auto turnAbout = [](const Coords3& p, const MatrixTable& m, const Coords3& pivot) {
+    const Coords3 v = RowTimes({p[0] - pivot[0], p[1] - pivot[1], p[2] - pivot[2]}, m);
+    return Coords3{v[0] + pivot[0], v[1] + pivot[1], v[2] + pivot[2]};
+  };
+  // The plain turn of one object at frame 0, box and base state after it.
+  auto plainTurn = [&](int o, const MatrixTable& m, const Coords3& pivot) {
+    for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
+      const Coords3 q = turnAbout({PointX[p], PointY[p], PointZ[p]}, m, pivot);
+      PointX[p] = q[0], PointY[p] = q[1], PointZ[p] = q[2];
+    }
+    for (Coords3& row : ObjectAxisFrame[o]) row = turnAbout(row, m, pivot);
+    for (Coords3& row : ObjectOwnAxis[o]) row = turnAbout(row, m, pivot);
+    ObjectCentre[o] = turnAbout(ObjectCentre[o], m, pivot);
+    ObjectBoxFrame[o][0] = turnAbout(ObjectBoxFrame[o][0], m, pivot);
+    for (int k = 1; k <= 3; ++k) ObjectBoxFrame[o][k] = RowTimes(ObjectBoxFrame[o][k], m);
+    RebuildObjectBoxFromPoints(o);
+    StoreObjectBaseState(o);
+  };
+  std::uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  int improved = 0;
+  for (int round = 0; round < 24; ++round) {
+    // A new pose: each joint's frame turned a little, some axes limited.
+    const double far = round % 3 == 2 ? 1e6 : 0;
+    for (int o : chain) {
+      const Coords3 pivot = ObjectAxisFrame[o][6];
+      MatrixTable tilt = JointTurn(o, 40 * next() - 20, 40 * next() - 20, 40 * next() - 20);
+      for (Coords3& row : ObjectAxisFrame[o]) row = turnAbout(row, tilt, pivot);
+      for (int a = 0; a < 3; ++a) {
+        const bool limited = (round + a + o) % 4 == 0;
+        ObjectJointLimits[o][2 * a] = limited ? -25 * next() : -180;
+        ObjectJointLimits[o][2 * a + 1] = limited ? 25 * next() : 180;
+        ObjectJointAngles[o][a] = limited ? 20 * (next() - 0.5) : 0;
+      }
+    }
+    for (int o : chain) MoveFrame(o, {far, -far, far / 2});
+    const int tip = ObjectLastPoint[hand];
+    const Coords3 effector = Point(tip);
+    const double reach = round % 4 == 1 ? 0.05 : 30;
+    const Coords3 target{effector[0] + far + reach * (next() - 0.5), effector[1] - far + reach * (next() - 0.5),
+                         effector[2] + far / 2 + reach * (next() - 0.5)};
+    const Coords3 moved{effector[0] + far, effector[1] - far, effector[2] + far / 2};
+    // The points follow their frames' move, so the scene is whole again.
+    for (int o : chain) {
+      for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) PointX[p] += far, PointY[p] -= far, PointZ[p] += far / 2;
+      RebuildObjectBoxFromPoints(o);
+      StoreObjectBaseState(o);
+    }
+    const std::vector<std::uint64_t> before = SceneBits();
+    const auto anglesBefore = ObjectJointAngles;
+    const auto framesBefore = ObjectAxisFrame;
+    const auto ownBefore = ObjectOwnAxis;
+    const auto centresBefore = ObjectCentre;
+    const auto boxFramesBefore = ObjectBoxFrame;
+    std::vector<double> pointsBefore;
+    for (int p = 1; p <= ObjectLastPoint[hand]; ++p) pointsBefore.insert(pointsBefore.end(), {PointX[p], PointY[p], PointZ[p]});
+    auto restore = [&] {
+      ObjectJointAngles = anglesBefore, ObjectAxisFrame = framesBefore, ObjectOwnAxis = ownBefore;
+      ObjectCentre = centresBefore, ObjectBoxFrame = boxFramesBefore;
+      for (int p = 1; p <= ObjectLastPoint[hand]; ++p)
+        PointX[p] = pointsBefore[std::size_t(3 * (p - 1))], PointY[p] = pointsBefore[std::size_t(3 * (p - 1) + 1)],
+        PointZ[p] = pointsBefore[std::size_t(3 * (p - 1) + 2)];
+      for (int o : chain) RebuildObjectBoxFromPoints(o), StoreObjectBaseState(o);
+    };
+    // The reference: every candidate walked, then plain turns.
+    Coords3 carried = moved;
+    double best = Distance(carried, target);
+    std::vector<KinStep> steps;
+    for (int j : chain) {
+      const KinStep step = WalkEveryCandidate(j, carried, target, best);
+      if (!step.Found) continue;
+      steps.push_back(step);
+      best = step.Cost, carried = step.Effector;
+    }
+    for (const KinStep& step : steps) {
+      for (int a = 0; a < 3; ++a) ObjectJointAngles[step.Joint][a] += step.Steps[a];
+      const int p = ListPositionOfObject(step.Joint);
+      for (int q = p; q <= SubtreeEndPosition(p); ++q) plainTurn(ObjectTreeOrder[q], step.Turn, step.Pivot);
+    }
+    const std::vector<std::uint64_t> expected = SceneBits();
+    restore();
+    ASSERT_EQ(SceneBits(), before) << "round " << round;
+    KinEffector = moved;
+    const int turned = RunInverseKinematics(hand, target);
+    EXPECT_EQ(turned, int(steps.size())) << "round " << round;
+    EXPECT_TRUE(SceneBits() == expected) << "round " << round;
+    EXPECT_EQ(KinEffector, target);
+    improved += turned > 0;
+    // Back near the origin for the next pose.
+    for (int o : chain) {
+      MoveFrame(o, {-far, far, -far / 2});
+      for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) PointX[p] -= far, PointY[p] += far, PointZ[p] -= far / 2;
+      RebuildObjectBoxFromPoints(o);
+      StoreObjectBaseState(o);
+    }
+  }
+  // Most poses let some joint come nearer; the others turned nothing.
+  EXPECT_GT(improved, 10);
 }
 
 TEST_F(Kinematics, AJointLimitedOnTwoAxesTurnsOnlyAboutTheThird) {
