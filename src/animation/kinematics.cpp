@@ -83,16 +83,31 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
     for (int k = 0; k < 6; ++k) ObjectAxisFrame[o][k] = TurnAbout(ObjectAxisFrame[o][k], m, pivot);
     return;
   }
-  for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p) {
-    const Coords3 q = TurnAbout({PointX[p], PointY[p], PointZ[p]}, m, pivot);
-    PointX[p] = q[0], PointY[p] = q[1], PointZ[p] = q[2];
+  // The table and pivot in locals, and the points through plain pointers:
+  // for all the compiler knows a store into a scene array could change the
+  // table, or move the arrays, so each turn would read them all again. The
+  // arithmetic is TurnAbout's and RowTimes', term for term.
+  const double m11 = m[1][1], m12 = m[1][2], m13 = m[1][3], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
+  const double m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
+  const double cx = pivot[0], cy = pivot[1], cz = pivot[2];
+  auto times = [&](double x, double y, double z) {
+    return Coords3{x * m11 + y * m21 + z * m31, x * m12 + y * m22 + z * m32, x * m13 + y * m23 + z * m33};
+  };
+  auto turn = [&](Coords3& q) {
+    const Coords3 r = times(q[0] - cx, q[1] - cy, q[2] - cz);
+    q = {r[0] + cx, r[1] + cy, r[2] + cz};
+  };
+  double *xs = PointX.data(), *ys = PointY.data(), *zs = PointZ.data();
+  for (int p = ObjectFirstPoint[o], last = ObjectLastPoint[o]; p <= last; ++p) {
+    const Coords3 r = times(xs[p] - cx, ys[p] - cy, zs[p] - cz);
+    xs[p] = r[0] + cx, ys[p] = r[1] + cy, zs[p] = r[2] + cz;
   }
-  for (Coords3& row : ObjectAxisFrame[o]) row = TurnAbout(row, m, pivot);
-  for (Coords3& row : ObjectOwnAxis[o]) row = TurnAbout(row, m, pivot);
-  ObjectCentre[o] = TurnAbout(ObjectCentre[o], m, pivot);
+  for (Coords3& row : ObjectAxisFrame[o]) turn(row);
+  for (Coords3& row : ObjectOwnAxis[o]) turn(row);
+  turn(ObjectCentre[o]);
   BoxFrame& b = ObjectBoxFrame[o];
-  b[0] = TurnAbout(b[0], m, pivot);
-  for (int k = 1; k <= 3; ++k) b[k] = RowTimes(b[k], m);
+  turn(b[0]);
+  for (int k = 1; k <= 3; ++k) b[k] = times(b[k][0], b[k][1], b[k][2]);
   MarkForRebuild(o);
 }
 
@@ -237,17 +252,22 @@ struct MadeOnNeed {
   }
 };
 
-// Sets the bit of each of the 169 rows whose part along lies within
-// [lowest, highest] (a part that is no number lies within nothing); `along`
-// holds 170 values, the last a spare. Pairs of rows at once where the
-// processor has them: one or into memory a row would make each wait on the
-// store of the one before.
+// The rows of a search by the steps of X and Y, 14 to a slab: the 13 steps
+// and a spare, so that they go in pairs. Row r is X step r / 14 and Y step
+// r % 14; a spare row's part along is no number.
+constexpr int RowStride = 14;
+constexpr int RowSlots = 13 * RowStride;
+
+// Sets the bit of each row whose part along lies within [lowest, highest]
+// (a part that is no number lies within nothing). Pairs of rows at once
+// where the processor has them: one or into memory a row would make each
+// wait on the store of the one before.
 void ListRowsWithin(const double* along, double lowest, double highest, std::uint64_t listed[3]) {
 #if defined(__SSE2__)
   const __m128d lo = _mm_set1_pd(lowest), hi = _mm_set1_pd(highest);
   for (int word = 0; word < 3; ++word) {
     std::uint64_t bits = 0;
-    const int end = std::min(64 * word + 64, 170);
+    const int end = std::min(64 * word + 64, RowSlots);
     for (int r = 64 * word; r < end; r += 2) {
       const __m128d a = _mm_load_pd(along + r);
       const int in = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, lo), _mm_cmple_pd(a, hi)));
@@ -258,7 +278,7 @@ void ListRowsWithin(const double* along, double lowest, double highest, std::uin
 #else
   for (int word = 0; word < 3; ++word) {
     std::uint64_t bits = 0;
-    for (int r = 64 * word; r < std::min(64 * word + 64, 169); ++r)
+    for (int r = 64 * word; r < std::min(64 * word + 64, RowSlots); ++r)
       bits |= std::uint64_t((along[r] >= lowest) & (along[r] <= highest)) << (r & 63);
     listed[word] = bits;
   }
@@ -414,11 +434,16 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // along, and each step twice its cosine and sine. A Z step the limits
   // refuse is never near.
   const Coords3 wAcrossZ = Cross(w, uz);
-  double twiceCosine[13], twiceSine[13], refused[13];
+  // One spare step at the end, never near; the row of no X and no Y step
+  // has its own list without the candidate of no step at all.
+  alignas(16) double twiceCosine[14], twiceSine[14], refused[14], refusedWithoutStep[14];
   for (int k = 0; k < 13; ++k) {
     twiceCosine[k] = 2 * axis[2].cosine[k], twiceSine[k] = 2 * axis[2].sine[k];
     refused[k] = axis[2].allowed[k] ? 0 : INFINITY;
+    refusedWithoutStep[k] = refused[k];
   }
+  twiceCosine[13] = twiceSine[13] = 0;
+  refused[13] = refusedWithoutStep[13] = refusedWithoutStep[6] = INFINITY;
   const double vv = Dot(v, v), ww = Dot(w, w);
   const double lengths = vv + ww;
   // The slack covers the narrowing sums' rounding (relative to the arm) and
@@ -441,7 +466,8 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // back by each Y step. Its part across follows from the length, which
   // the turns keep (their rounding lies far inside the slack). The rows'
   // vectors themselves are made only for the rows that are summed.
-  double backUX[13], backUY[13], backUZ[13];
+  alignas(16) double backUX[14], backUY[14], backUZ[14];
+  backUX[13] = backUY[13] = backUZ[13] = NAN;
   {
     const Coords3 zy = Cross(uz, uy);
     const double zAlongY = Dot(uz, uy);
@@ -453,12 +479,18 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       if (!axis[1].allowed[j]) backUX[j] = backUY[j] = backUZ[j] = NAN;
     }
   }
-  // One spare at the end, so that the rows go in pairs below.
-  alignas(16) double along[170];
-  along[169] = NAN;
+  alignas(16) double along[RowSlots];
   for (int i = 0; i < 13; ++i) {
-    const double x = px[i], y = py[i], z = pz[i];
-    for (int j = 0; j < 13; ++j) along[13 * i + j] = x * backUX[j] + y * backUY[j] + z * backUZ[j];
+    double* slab = along + RowStride * i;
+#if defined(__SSE2__)
+    const __m128d x = _mm_set1_pd(px[i]), y = _mm_set1_pd(py[i]), z = _mm_set1_pd(pz[i]);
+    for (int j = 0; j < RowStride; j += 2) {
+      const __m128d xy = _mm_add_pd(_mm_mul_pd(x, _mm_load_pd(backUX + j)), _mm_mul_pd(y, _mm_load_pd(backUY + j)));
+      _mm_store_pd(slab + j, _mm_add_pd(xy, _mm_mul_pd(z, _mm_load_pd(backUZ + j))));
+    }
+#else
+    for (int j = 0; j < RowStride; ++j) slab[j] = px[i] * backUX[j] + py[i] * backUY[j] + pz[i] * backUZ[j];
+#endif
   }
   // A row's bound is lengths - 2 g(along) with g(a) = a wAlong + sqrt(vv - a^2)
   // wAcross, and a row is summed while its bound lies within the least
@@ -469,7 +501,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // little beyond its rounding: a row too many is summed for nothing, none
   // that holds a near candidate is passed over.
   double lowest = -INFINITY, highest = INFINITY;
-  double nearness[13][13][13];
+  alignas(16) double nearness[13][13][14];
   double rowLeast[13][13];
   double least = INFINITY;
   // No candidate beyond best^2 and the slack comes nearer than `best` when
@@ -499,15 +531,31 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     const double x = c * p0 + s * (p1 * uy[2] - p2 * uy[1]) + t * uy[0];
     const double y = c * p1 + s * (p2 * uy[0] - p0 * uy[2]) + t * uy[1];
     const double z = c * p2 + s * (p0 * uy[1] - p1 * uy[0]) + t * uy[2];
-    const double a = along[13 * i + j];
+    const double a = along[RowStride * i + j];
     const double beta = x * w[0] + y * w[1] + z * w[2] - wAlong * a;
     const double gamma = x * wAcrossZ[0] + y * wAcrossZ[1] + z * wAcrossZ[2];
     const double base = lengths - 2 * wAlong * a;
     double* row = nearness[i][j];
-    for (int k = 0; k < 13; ++k) row[k] = base - twiceCosine[k] * beta + twiceSine[k] * gamma + refused[k];
-    if (i == 6 && j == 6) row[6] = INFINITY;
+    const double* off = i == 6 && j == 6 ? refusedWithoutStep : refused;
+#if defined(__SSE2__)
+    const __m128d b = _mm_set1_pd(base), be = _mm_set1_pd(beta), ga = _mm_set1_pd(gamma);
+    __m128d least2 = _mm_set1_pd(INFINITY);
+    for (int k = 0; k < 14; k += 2) {
+      const __m128d turned = _mm_add_pd(_mm_sub_pd(b, _mm_mul_pd(_mm_load_pd(twiceCosine + k), be)),
+                                        _mm_mul_pd(_mm_load_pd(twiceSine + k), ga));
+      const __m128d value = _mm_add_pd(turned, _mm_load_pd(off + k));
+      _mm_store_pd(row + k, value);
+      least2 = _mm_min_pd(value, least2);  // value < least ? value : least, as below
+    }
+    const double low = _mm_cvtsd_f64(least2), high = _mm_cvtsd_f64(_mm_unpackhi_pd(least2, least2));
+    const double m = high < low ? high : low;
+#else
     double m = INFINITY;
-    for (int k = 0; k < 13; ++k) m = row[k] < m ? row[k] : m;
+    for (int k = 0; k < 14; ++k) {
+      row[k] = base - twiceCosine[k] * beta + twiceSine[k] * gamma + off[k];
+      m = row[k] < m ? row[k] : m;
+    }
+#endif
     rowLeast[i][j] = m;
     if (m < least) {
       least = m;
@@ -535,7 +583,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       if (gap < nearest || first < 0) nearest = gap, first = r;
     }
   if (first >= 0) {
-    sumRow(first / 13, first % 13);
+    sumRow(first / RowStride, first % RowStride);
     summed[first >> 6] |= std::uint64_t{1} << (first & 63);
     listed[first >> 6] &= ~(std::uint64_t{1} << (first & 63));
   }
@@ -543,7 +591,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     for (std::uint64_t bits = listed[word]; bits != 0; bits &= bits - 1) {
       const int r = 64 * word + std::countr_zero(bits);
       if (along[r] >= lowest && along[r] <= highest) {
-        sumRow(r / 13, r % 13);
+        sumRow(r / RowStride, r % RowStride);
         summed[word] |= std::uint64_t{1} << (r & 63);
       }
     }
@@ -556,7 +604,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   for (int word = 0; word < 3; ++word)
     for (std::uint64_t bits = summed[word]; bits != 0; bits &= bits - 1) {
       const int r = 64 * word + std::countr_zero(bits);
-      const int i = r / 13, j = r % 13;
+      const int i = r / RowStride, j = r % RowStride;
       if (!(rowLeast[i][j] <= within)) continue;
       for (int k = 0; k < 13; ++k)
         if (nearness[i][j][k] <= within) measure(i, j, k);
