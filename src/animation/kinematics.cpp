@@ -195,7 +195,7 @@ bool JointCarriesOn(int j) {
 struct AxisSteps {
   bool allowed[13];
   double value[13];
-  double sine[13], cosine[13];
+  double sine[14], cosine[14];  // and a spare of no turn, for pairs
 };
 
 struct StepTable {
@@ -217,6 +217,7 @@ const StepTable& UnclippedSteps() {
 
 void FillAxisSteps(int joint, int a, AxisSteps& s) {
   const StepTable& t = UnclippedSteps();
+  s.sine[13] = 0, s.cosine[13] = 1;
   const double lo = ObjectJointLimits[joint][2 * a], hi = ObjectJointLimits[joint][2 * a + 1];
   if (lo <= -179.99 && hi >= 179.99) {
     for (int i = 0; i < 13; ++i) {
@@ -283,6 +284,37 @@ void ListRowsWithin(const double* along, double lowest, double highest, std::uin
     listed[word] = bits;
   }
 #endif
+}
+
+// For each step of one axis c a + s b + (1 - c) t u, one coordinate to a
+// list of 14: with b = a x u and t = a.u the turn of a about the unit axis
+// u, with b = -(a x u) the turn back. A refused step's entry, and the
+// spare, are no number, which every test of the search fails.
+void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, double t, const Coords3& u,
+                    double* x, double* y, double* z) {
+#if defined(__SSE2__)
+  const __m128d one = _mm_set1_pd(1), along = _mm_set1_pd(t);
+  const __m128d a0 = _mm_set1_pd(a[0]), a1 = _mm_set1_pd(a[1]), a2 = _mm_set1_pd(a[2]);
+  const __m128d b0 = _mm_set1_pd(b[0]), b1 = _mm_set1_pd(b[1]), b2 = _mm_set1_pd(b[2]);
+  const __m128d u0 = _mm_set1_pd(u[0]), u1 = _mm_set1_pd(u[1]), u2 = _mm_set1_pd(u[2]);
+  for (int k = 0; k < 14; k += 2) {
+    const __m128d c = _mm_loadu_pd(steps.cosine + k), s = _mm_loadu_pd(steps.sine + k);
+    const __m128d w = _mm_mul_pd(_mm_sub_pd(one, c), along);
+    _mm_store_pd(x + k, _mm_add_pd(_mm_add_pd(_mm_mul_pd(c, a0), _mm_mul_pd(s, b0)), _mm_mul_pd(w, u0)));
+    _mm_store_pd(y + k, _mm_add_pd(_mm_add_pd(_mm_mul_pd(c, a1), _mm_mul_pd(s, b1)), _mm_mul_pd(w, u1)));
+    _mm_store_pd(z + k, _mm_add_pd(_mm_add_pd(_mm_mul_pd(c, a2), _mm_mul_pd(s, b2)), _mm_mul_pd(w, u2)));
+  }
+#else
+  for (int k = 0; k < 13; ++k) {
+    const double c = steps.cosine[k], s = steps.sine[k], w = (1 - c) * t;
+    x[k] = c * a[0] + s * b[0] + w * u[0];
+    y[k] = c * a[1] + s * b[1] + w * u[1];
+    z[k] = c * a[2] + s * b[2] + w * u[2];
+  }
+#endif
+  for (int k = 0; k < 13; ++k)
+    if (!steps.allowed[k]) x[k] = y[k] = z[k] = NAN;
+  x[13] = y[13] = z[13] = NAN;
 }
 
 double Dot(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -414,21 +446,9 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   const Coords3 v{effector[0] - out.Pivot[0], effector[1] - out.Pivot[1], effector[2] - out.Pivot[2]};
   const Coords3 w{target[0] - out.Pivot[0], target[1] - out.Pivot[1], target[2] - out.Pivot[2]};
   const Coords3 &ux = unitAxis[0], &uy = unitAxis[1], &uz = unitAxis[2];
-  // v turned by each X step (a refused step leaves its rows out below).
-  double px[13], py[13], pz[13];
-  {
-    const Coords3 vu = Cross(v, ux);
-    const double vAlong = Dot(v, ux);
-    for (int i = 0; i < 13; ++i) {
-      const double c = axis[0].cosine[i], s = axis[0].sine[i], t = (1 - c) * vAlong;
-      px[i] = c * v[0] + s * vu[0] + t * ux[0];
-      py[i] = c * v[1] + s * vu[1] + t * ux[1];
-      pz[i] = c * v[2] + s * vu[2] + t * ux[2];
-      // A refused step's rows are never near: their part along is no number,
-      // which every test below fails.
-      if (!axis[0].allowed[i]) px[i] = py[i] = pz[i] = NAN;
-    }
-  }
+  // v turned by each X step (a refused step's rows are never near).
+  alignas(16) double px[14], py[14], pz[14];
+  TurnByEachStep(axis[0], v, Cross(v, ux), Dot(v, ux), ux, px, py, pz);
   // w turned back by a Z step, dotted with a: (a.u)(w.u) + c (a.w - (a.u)(w.u))
   // - s a.(w x u); so a row needs only a.w and a.(w x u) beside its part
   // along, and each step twice its cosine and sine. A Z step the limits
@@ -467,17 +487,9 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // the turns keep (their rounding lies far inside the slack). The rows'
   // vectors themselves are made only for the rows that are summed.
   alignas(16) double backUX[14], backUY[14], backUZ[14];
-  backUX[13] = backUY[13] = backUZ[13] = NAN;
   {
     const Coords3 zy = Cross(uz, uy);
-    const double zAlongY = Dot(uz, uy);
-    for (int j = 0; j < 13; ++j) {
-      const double c = axis[1].cosine[j], s = axis[1].sine[j], t = (1 - c) * zAlongY;
-      backUX[j] = c * uz[0] - s * zy[0] + t * uy[0];
-      backUY[j] = c * uz[1] - s * zy[1] + t * uy[1];
-      backUZ[j] = c * uz[2] - s * zy[2] + t * uy[2];
-      if (!axis[1].allowed[j]) backUX[j] = backUY[j] = backUZ[j] = NAN;
-    }
+    TurnByEachStep(axis[1], uz, {-zy[0], -zy[1], -zy[2]}, Dot(uz, uy), uy, backUX, backUY, backUZ);
   }
   alignas(16) double along[RowSlots];
   for (int i = 0; i < 13; ++i) {
