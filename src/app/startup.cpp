@@ -215,7 +215,9 @@ bool EnsureSingleInstance() {
 }
 
 void HandleInstanceMessage(const std::string& file) {
-  if (MainWindow && FormExists(MainFormNumber)) {
+  // The main window is made hidden behind the splash: it comes up by
+  // itself when the splash's time is up.
+  if (MainWindow && FormVisible(MainFormNumber)) {
     if (FormIsMinimised(MainFormNumber)) ShowForm(MainFormNumber, ShowRestore);
     ActivateForm(MainFormNumber);
   }
