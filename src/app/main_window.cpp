@@ -165,13 +165,14 @@ void OpenMainWindowForm() {
 
 }  // namespace
 
-void CreateMainWindow() {
+void CreateMainWindow(const std::function<void()>& behindSplash) {
   // Behind the splash: the tooltip form and the interface font's units,
   // needed from the main window on, and the main window's form, made but
   // hidden, so that the splash comes up without waiting for the fonts and
   // the main window is on the screen as soon as the splash's time is up.
   ShowSplashScreen(
-      [] {
+      [&behindSplash] {
+        if (behindSplash) behindSplash();
         LoadTooltipForm();
         MeasureInterfaceFont();
         OpenMainWindowForm();

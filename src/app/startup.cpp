@@ -215,9 +215,7 @@ bool EnsureSingleInstance() {
 }
 
 void HandleInstanceMessage(const std::string& file) {
-  // The main window is made hidden behind the splash: it comes up by
-  // itself when the splash's time is up.
-  if (MainWindow && FormVisible(MainFormNumber)) {
+  if (MainWindow && FormExists(MainFormNumber)) {
     if (FormIsMinimised(MainFormNumber)) ShowForm(MainFormNumber, ShowRestore);
     ActivateForm(MainFormNumber);
   }
@@ -318,13 +316,16 @@ bool InitialiseGlobals() {
   RecentProjects = {};
   OpenGlOn = 0;
   LoadSettingsFile();
-  RemoveOrphanSaveFilesOfRecentFolders();
   if (ScreenColourBits() <= 8) {
     ReportTooFewColours();
     OpenGlOn = 0;
   }
-  LoadMenuPictures();
-  CreateMainWindow();
+  // The folders' housekeeping and the menus' pictures wait behind the
+  // splash: the first window then comes up without them.
+  CreateMainWindow([] {
+    RemoveOrphanSaveFilesOfRecentFolders();
+    LoadMenuPictures();
+  });
   EnsureGeometryCapacity(-1, -1);
   for (auto& track : KeyCount) track.fill(0);
   EnsureKeyCapacity(50, -1, 29, false);
