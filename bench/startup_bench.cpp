@@ -8,9 +8,12 @@
 // splash. The program's home holds a settings file written beforehand, as
 // a user's does after the first start (without it the first start opens
 // the help). Prints the medians and the ratio ours / peer, and the same
-// less the splash's fixed show time.
+// less the splash's fixed show time. With --compare, a second build of the
+// program (an earlier commit's, say) is started in the same runs, between
+// the two, and its figures printed beside ours.
 //
 //   bench_startup_bench [--runs N] [--program path/to/halvestra]
+//                       [--compare path/to/other/halvestra]
 //
 // The peer is bench_bare_qt_window beside this program.
 #include <poll.h>
@@ -152,6 +155,7 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   int runs = 7;
+  std::string other;
   std::string program = (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" /
                          "halvestra")
                             .string();
@@ -159,9 +163,14 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--program") program = argv[i + 1];
+    else if (a == "--compare") other = argv[i + 1];
   }
   if (!std::filesystem::exists(program)) {
     std::fprintf(stderr, "The program %s is missing: build the halvestra target first.\n", program.c_str());
+    return 1;
+  }
+  if (!other.empty() && !std::filesystem::exists(other)) {
+    std::fprintf(stderr, "The program to compare, %s, is missing.\n", other.c_str());
     return 1;
   }
   pid_t server = 0;
@@ -188,10 +197,15 @@ int main(int argc, char** argv) {
   if (settings.empty()) std::fprintf(stderr, "No settings file could be written: each start is a first start.\n");
 
   const std::string bare = (std::filesystem::canonical("/proc/self/exe").parent_path() / "bench_bare_qt_window").string();
-  std::vector<double> ours, peer;
+  std::vector<double> ours, compared, peer;
   for (int run = 0; run < runs; ++run) {
     const std::string a = NewHome(settings), b = NewHome("");
     ours.push_back(TimeToMappedWindow(display, {program}, a));
+    if (!other.empty()) {
+      const std::string c = NewHome(settings);
+      compared.push_back(TimeToMappedWindow(display, {other}, c));
+      std::filesystem::remove_all(c);
+    }
     peer.push_back(TimeToMappedWindow(display, {bare}, b));
     std::filesystem::remove_all(a);
     std::filesystem::remove_all(b);
@@ -200,7 +214,8 @@ int main(int argc, char** argv) {
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   std::filesystem::remove_all(settingsFolder);
-  if (*std::min_element(ours.begin(), ours.end()) < 0 || *std::min_element(peer.begin(), peer.end()) < 0) {
+  if (*std::min_element(ours.begin(), ours.end()) < 0 || *std::min_element(peer.begin(), peer.end()) < 0 ||
+      (!compared.empty() && *std::min_element(compared.begin(), compared.end()) < 0)) {
     std::fprintf(stderr, "A window was not mapped within 30 s.\n");
     return 1;
   }
@@ -210,8 +225,17 @@ int main(int argc, char** argv) {
   std::printf("%-28s %9s %9s %9s\n", "", "Halvestra", "bare Qt", "ratio");
   std::printf("%-28s %8.3fs %8.3fs %9.2f\n", "whole start-up", o, p, o / p);
   std::printf("%-28s %8.3fs %8.3fs %9.2f\n", "less the splash's show time", o - splash, p, (o - splash) / p);
+  if (!compared.empty()) {
+    const double c = Median(compared);
+    std::printf("%-28s %8.3fs %8.3fs %9.2f  (%s)\n", "compared, whole", c, p, c / p, other.c_str());
+    std::printf("%-28s %8.3fs %8.3fs %9.2f\n", "compared, less the splash", c - splash, p, (c - splash) / p);
+  }
   std::printf("runs (ours):");
   for (double v : ours) std::printf(" %.3f", v);
+  if (!compared.empty()) {
+    std::printf("\nruns (compared):");
+    for (double v : compared) std::printf(" %.3f", v);
+  }
   std::printf("\nruns (peer):");
   for (double v : peer) std::printf(" %.3f", v);
   std::printf("\n");

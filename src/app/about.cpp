@@ -122,7 +122,7 @@ void frm2_Paint() {
   if (SplashBitmapLoaded) DrawBitmapAt(dc, SplashBitmap, 1, 1);
 }
 
-void ShowSplashScreen(const std::function<void()>& whileShown) {
+void ShowSplashScreen(const std::function<void()>& whileShown, const std::function<void()>& whenDone) {
   SplashBitmapLoaded = 0;
   SplashBitmap = 0;
   if (FileExists(AboutFirstFrame)) {
@@ -162,6 +162,7 @@ void ShowSplashScreen(const std::function<void()>& whileShown) {
       SleepMs(int(std::min<std::uint32_t>(5, std::uint32_t(SplashShowMs) - shown)));
     }
   }
+  if (whenDone) whenDone();
   CloseForm(SplashFormNumber);
   if (SplashBitmap) DeleteObject(SplashBitmap);
   SplashBitmap = 0;

@@ -32,8 +32,11 @@ inline Handle SplashBitmap = 0;
 // Shows the splash form centred on the screen for about 750 ms, pumping
 // events meanwhile, then closes it. `whileShown` runs once the splash has
 // been painted, inside those 750 ms: start-up work that no window needs
-// before then waits behind the splash instead of before it.
-void ShowSplashScreen(const std::function<void()>& whileShown = {});
+// before then waits behind the splash instead of before it. `whenDone`
+// runs as the 750 ms end, before the splash is taken down: the window that
+// follows the splash comes up without waiting for that.
+void ShowSplashScreen(const std::function<void()>& whileShown = {},
+                      const std::function<void()>& whenDone = {});
 // The splash form's paint.
 void frm2_Paint();
 

@@ -148,17 +148,8 @@ Handle MainWindowMemoryDc(bool viewportDrawing) {
   return dc;
 }
 
-}  // namespace
-
-void CreateMainWindow() {
-  // The tooltip form and the interface font's units are needed from the
-  // main window on; loading the fonts behind the splash lets the splash
-  // come up without waiting for them.
-  ShowSplashScreen([] {
-    LoadTooltipForm();
-    MeasureInterfaceFont();
-  });
-
+// The main window's form with its events, made but not shown.
+void OpenMainWindowForm() {
   const int screenWidth = ScreenWidth > 0 ? ScreenWidth : GetSystemMetric(MetricScreenWidth);
   const int screenHeight = ScreenHeight > 0 ? ScreenHeight : GetSystemMetric(MetricScreenHeight);
   MainWindow = OpenForm(MainFormNumber, MainWindowTitle(), screenWidth / 16, screenHeight / 16,
@@ -169,7 +160,27 @@ void CreateMainWindow() {
   else AttachDefaultMainWindowEvents();
   if (!AttachViewportEvents) AttachViewportEvents = AttachDefaultViewportEvents;
   RegisterSplitterHitTest();
-  ShowForm(MainWindow, ShowMaximised);
+  PrepareForm(MainWindow);
+}
+
+}  // namespace
+
+void CreateMainWindow(const std::function<void()>& behindSplash) {
+  // Behind the splash: the tooltip form and the interface font's units,
+  // needed from the main window on, and the main window's form, made but
+  // hidden, so that the splash comes up without waiting for the fonts and
+  // the main window is on the screen as soon as the splash's time is up.
+  ShowSplashScreen(
+      [&behindSplash] {
+        if (behindSplash) behindSplash();
+        LoadTooltipForm();
+        MeasureInterfaceFont();
+        OpenMainWindowForm();
+      },
+      [] {
+        if (MainWindow != 0) ShowForm(MainWindow, ShowMaximised);
+      });
+  if (MainWindow == 0) return;
   UpdateMainWindowTitle();
 
   const SizeI digit = GetTextExtent(WindowDc(MainWindow), "0");

@@ -37,8 +37,10 @@ void AttachDefaultMainWindowEvents();
 void AttachDefaultViewportEvents(WindowId control, int index);
 
 // Builds the main window with its menu bar, toolbars, viewports and side
-// panel; called once at start-up.
-void CreateMainWindow();
+// panel; called once at start-up. The splash is shown first; the main
+// window's form is made while it is on the screen, after `behindSplash`,
+// start-up work that no window needs before the main window's.
+void CreateMainWindow(const std::function<void()>& behindSplash = {});
 // " " + program title + "  -  " + the project's name (or the untitled text).
 void UpdateMainWindowTitle();
 std::string MainWindowTitle();

@@ -316,13 +316,16 @@ bool InitialiseGlobals() {
   RecentProjects = {};
   OpenGlOn = 0;
   LoadSettingsFile();
-  RemoveOrphanSaveFilesOfRecentFolders();
   if (ScreenColourBits() <= 8) {
     ReportTooFewColours();
     OpenGlOn = 0;
   }
-  LoadMenuPictures();
-  CreateMainWindow();
+  // The folders' housekeeping and the menus' pictures wait behind the
+  // splash: the first window then comes up without them.
+  CreateMainWindow([] {
+    RemoveOrphanSaveFilesOfRecentFolders();
+    LoadMenuPictures();
+  });
   EnsureGeometryCapacity(-1, -1);
   for (auto& track : KeyCount) track.fill(0);
   EnsureKeyCapacity(50, -1, 29, false);

@@ -135,5 +135,8 @@ PointI NativeClientOrigin(int form);
 int NativeTransientOwner(int form);
 // True when the form's native window is shown maximised.
 bool NativeMaximised(int form);
+// Whether the form's native window exists, and whether it is shown.
+bool NativeWindowMade(int form);
+bool NativeVisible(int form);
 
 }  // namespace hv

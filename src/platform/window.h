@@ -116,6 +116,10 @@ enum ShowMode : int {
   ShowRestore = 4,      // restored from minimised or maximised
 };
 void ShowForm(int number, int mode = ShowNormal);
+// Makes the desktop's window of a form not yet shown, so that its first
+// ShowForm only maps it: a window that must follow another at once is made
+// while the other is on the screen. Nothing changes in what the form holds.
+void PrepareForm(int number);
 void HideForm(int number);
 bool FormVisible(int number);
 bool FormIsMinimised(int number);

@@ -1,6 +1,7 @@
 // Creating the main window: the whole frame as start-up builds it, and the
 // window's title.
 
+#include "app/about.h"
 #include "app/defaults.h"
 #include "app/main_window.h"
 #include "app/menu_bar.h"
@@ -44,6 +45,23 @@ TEST_F(MainWindowTest, TitleNamesTheProjectOrTheUntitledText) {
   ProjectHasName = 255;
   ProjectName = "garden.qzo";
   EXPECT_EQ(MainWindowTitle(), " Halvestra  -  garden.qzo");
+}
+
+// The start-up's work that no window needs runs while the splash is up,
+// before the main window's form is made; the main window comes up as the
+// splash goes.
+TEST_F(MainWindowTest, WorkGivenToTheCreationRunsBehindTheSplash) {
+  bool splashShown = false, mainMade = true;
+  CreateMainWindow([&] {
+    splashShown = FormVisible(SplashFormNumber);
+    mainMade = FormExists(MainFormNumber);
+  });
+  EXPECT_TRUE(splashShown);
+  EXPECT_FALSE(mainMade);
+  EXPECT_FALSE(FormExists(SplashFormNumber));
+  EXPECT_TRUE(FormVisible(MainFormNumber));
+  EXPECT_TRUE(FormIsMaximised(MainFormNumber));
+  EXPECT_EQ(MainWindowReady, 255);
 }
 
 TEST_F(MainWindowTest, CreationBuildsTheWholeFrame) {

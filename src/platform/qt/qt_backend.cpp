@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QFont>
 #include <QCursor>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QStyleOptionSlider>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/dialogs.h"
 #include "platform/qt/qt_local.h"
@@ -42,6 +44,26 @@ QApplication* g_ownApplication = nullptr;
 int g_fallbackArgc = 1;
 char g_fallbackName[] = "halvestra";
 char* g_fallbackArgv[] = {g_fallbackName, nullptr};
+
+// The desktop's accessibility bridge opens the session bus as the first
+// window is shown, and the show waits for it: without a bus running, the
+// bus library even forks to start one, and a fork costs the more the larger
+// the process has grown. Opened on a thread of its own as the backend
+// starts, the process's one connection is made while the start-up goes on.
+std::thread g_sessionBusThread;
+
+void JoinSessionBusThread() {
+  if (g_sessionBusThread.joinable()) g_sessionBusThread.join();
+}
+
+void OpenSessionBusEarly() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || g_sessionBusThread.joinable()) return;
+  g_sessionBusThread = std::thread([] { QDBusConnection::sessionBus(); });
+  // An exit before the first show (a second instance hands over its file
+  // and ends) waits for the thread rather than ending under it.
+  static const bool joinAtExit = std::atexit(JoinSessionBusThread) == 0;
+  (void)joinAtExit;
+}
 
 // The program's fixed light theme, so the native controls look the same on
 // every desktop.
@@ -207,6 +229,8 @@ void QtBackend::FormShown(int number, int mode) {
   FormWindow* window = Form(number);
   if (!window) return;
   SyncMenus();
+  // Qt would wait for the bus here anyway; nothing is left running after.
+  JoinSessionBusThread();
   window->TieToOwner();
   const win::FormRecord* form = win::FindForm(number);
   switch (mode) {
@@ -231,6 +255,15 @@ void QtBackend::FormShown(int number, int mode) {
 
 void QtBackend::FormHidden(int number) {
   if (FormWindow* window = Form(number)) window->hide();
+}
+
+// The window is polished and its native window made, with its geometry and
+// flags as they are; the first show then only maps it.
+void QtBackend::FormPrepared(int number) {
+  FormWindow* window = Form(number);
+  if (!window || window->isVisible()) return;
+  window->ensurePolished();
+  window->winId();
 }
 
 void QtBackend::ActivateForm(int number) {
@@ -686,6 +719,7 @@ bool StartWindowBackend(int* argc, char** argv) {
     }
     g_ownApplication = new QApplication(*argc, argv);
   }
+  OpenSessionBusEarly();
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(ThemePalette());
@@ -710,6 +744,7 @@ bool StartWindowBackend(int* argc, char** argv) {
 void StopWindowBackend() {
   using namespace qt;
   if (!g_backend) return;
+  JoinSessionBusThread();
   while (!win::Forms().empty()) CloseForm(win::Forms().begin()->first);
   SetDialogBackend(nullptr);
   win::SetBackend(nullptr);

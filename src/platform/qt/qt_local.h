@@ -128,6 +128,7 @@ class QtBackend : public QObject, public win::Backend {
   void FormGeometryChanged(int number) override;
   void FormShown(int number, int mode) override;
   void FormHidden(int number) override;
+  void FormPrepared(int number) override;
   void ActivateForm(int number) override;
   bool FormIsForeground(int number) override;
   void FormMenuChanged(int number) override;

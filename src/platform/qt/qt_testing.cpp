@@ -197,4 +197,14 @@ bool NativeMaximised(int form) {
   return window && window->isMaximized();
 }
 
+bool NativeWindowMade(int form) {
+  FormWindow* window = Backend() ? Backend()->Form(form) : nullptr;
+  return window && window->windowHandle() && window->windowHandle()->handle();
+}
+
+bool NativeVisible(int form) {
+  FormWindow* window = Backend() ? Backend()->Form(form) : nullptr;
+  return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isVisible();
+}
+
 }  // namespace hv

@@ -351,6 +351,11 @@ void ShowForm(int number, int mode) {
   }
 }
 
+void PrepareForm(int number) {
+  FormRecord* form = FindForm(number);
+  if (form && !form->visible && g_backend) g_backend->FormPrepared(number);
+}
+
 void HideForm(int number) {
   FormRecord* form = FindForm(number);
   if (!form || !form->visible) return;

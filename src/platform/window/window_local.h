@@ -138,6 +138,7 @@ class Backend {
   virtual void FormGeometryChanged(int number) = 0;
   virtual void FormShown(int number, int mode) = 0;
   virtual void FormHidden(int number) = 0;
+  virtual void FormPrepared(int number) = 0;  // make the native window, unshown
   virtual void ActivateForm(int number) = 0;
   virtual bool FormIsForeground(int number) = 0;
   virtual void FormMenuChanged(int number) = 0;

@@ -106,6 +106,26 @@ TEST_F(QtBackendTest, WindowPositionReadBackIsWhereTheFrameWasPut) {
   EXPECT_EQ(ClientSize(4).width, 300);
 }
 
+// A form made ahead of its first show (the main window, behind the splash)
+// has its native window yet stays off the screen, and its first show maps
+// it as any other: maximised, with the model's pixels.
+TEST_F(QtBackendTest, APreparedFormStaysHiddenUntilItsFirstShow) {
+  OpenForm(6, "Later", 40, 40, 408, 331, FormMainStyle, 0, Rgb(0, 0, 255));
+  const SizeI client = ClientSize(6);
+  PrepareForm(6);
+  Drain();
+  EXPECT_TRUE(NativeWindowMade(6));
+  EXPECT_FALSE(NativeVisible(6));
+  EXPECT_FALSE(FormVisible(6));
+  EXPECT_EQ(ClientSize(6).width, client.width);
+  EXPECT_EQ(ClientSize(6).height, client.height);
+  ShowForm(6, ShowMaximised);
+  Drain();
+  EXPECT_TRUE(NativeVisible(6));
+  EXPECT_TRUE(NativeMaximised(6));
+  EXPECT_EQ(NativePixel(6, 5, 5), Rgb(0, 0, 255));
+}
+
 TEST_F(QtBackendTest, AnOwnedDialogStaysAboveItsOwnerAndADisabledOwnerCannotClose) {
   OpenForm(4, "Dialog", 100, 100, 308, 231, FormDialogStyle, 1, Rgb(200, 200, 200));
   OpenForm(5, "Alone", 120, 120, 308, 231, FormDialogStyle, 0, Rgb(200, 200, 200));
