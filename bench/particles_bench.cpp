@@ -30,6 +30,7 @@
 #include "render/particle_preview.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "platform/system.h"
 #include "scenetree/hierarchy.h"
 #include "processor_time.h"
 
@@ -295,6 +296,9 @@ int main() {
   FramesPerSecond = 25;
   RenderStartFrame = 1;
   MaxParticles2D = 1000000;
+  // The thread count the program starts with (the pool's size when a step
+  // is not told): without it the "machine's threads" rows ran on one.
+  RenderWorkerCount = std::clamp(ProcessorCount(), 1, 8);
   // HV_SPRITES_ONLY=<threads> (0: the machine's) runs the sprites' row
   // alone, for a profiler.
   if (const char* only = std::getenv("HV_SPRITES_ONLY")) {
