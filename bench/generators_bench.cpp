@@ -40,9 +40,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// A sum over the last object's points, facet corners and texture
-// coordinates, so that a change meant to leave the generated meshes alone
-// can be seen to (printed before each row).
+// A sum over the last object's points, facet corners, edge lines and (when
+// it has them) texture coordinates, so that a change meant to leave the
+// generated meshes alone can be seen to (printed before each row).
 double MeshChecksum() {
   const int n = ObjectCount;
   if (n < 1) return 0;
@@ -53,6 +53,8 @@ double MeshChecksum() {
     const std::int32_t k = f - ObjectFirstFacet[n];
     sum += double(FacetV1[f] - ObjectFirstPoint[n]) * (k % 5 + 1) + double(FacetV2[f] - ObjectFirstPoint[n]) * (k % 3 + 2) +
            double(FacetV3[f] - ObjectFirstPoint[n]) * (k % 11 + 3);
+    sum += double(FacetEdgeLines[f]) * (k % 13 + 1) * 1e-3;
+    if (ObjectUvFlags[n] == 0) continue;
     for (std::size_t u = 0; u < 6; ++u) sum += double(FacetUvA[u][f]) * double(u + 1) + double(FacetUvB[u][f]) * double(u + 7);
   }
   return sum + ObjectPointCount[n] * 1e-3 + ObjectFacetCount[n] * 1e-6;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,69 @@ bool RemoveCollinearPoints() {
   return removed;
 }
 
+namespace {
+
+// The winding tests of the last outlines: a text's contours are tested as
+// they are read and again as the parts' polygons. An entry holds the
+// outline before and after the test (which clips it away) and the answer.
+struct WindingTest {
+  std::uint64_t Hash = 0;
+  std::vector<double> Before, After;
+  bool Positive = false;
+};
+std::vector<WindingTest> WindingTests;
+std::size_t NextWindingTest = 0;
+constexpr std::size_t KeptWindingTests = 32;
+
+std::uint64_t OutlineHash(int n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(n);
+  for (int i = 1; i <= n; ++i)
+    for (const double v : {ProfileX[i], ProfileY[i]}) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 0x100000001B3ull;
+      h ^= h >> 29;
+    }
+  return h;
+}
+
+bool SameOutline(const std::vector<double>& points, int n) {
+  if (points.size() != 2 * std::size_t(n)) return false;
+  return std::memcmp(points.data(), &ProfileX[1], sizeof(double) * std::size_t(n)) == 0 &&
+         std::memcmp(points.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n)) == 0;
+}
+
+}  // namespace
+
 bool HasPositiveWinding(int n) {
+  if (n < 1 || n > ProfilePointBound) return WindingOfOutline(n);
+  const std::uint64_t hash = OutlineHash(n);
+  for (const WindingTest& t : WindingTests)
+    if (t.Hash == hash && SameOutline(t.Before, n)) {
+      std::memcpy(&ProfileX[1], t.After.data(), sizeof(double) * std::size_t(n));
+      std::memcpy(&ProfileY[1], t.After.data() + n, sizeof(double) * std::size_t(n));
+      return t.Positive;
+    }
+  WindingTest test;
+  test.Hash = hash;
+  test.Before.resize(2 * std::size_t(n));
+  std::memcpy(test.Before.data(), &ProfileX[1], sizeof(double) * std::size_t(n));
+  std::memcpy(test.Before.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n));
+  test.Positive = WindingOfOutline(n);
+  test.After.resize(2 * std::size_t(n));
+  std::memcpy(test.After.data(), &ProfileX[1], sizeof(double) * std::size_t(n));
+  std::memcpy(test.After.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n));
+  const bool positive = test.Positive;
+  if (WindingTests.size() < KeptWindingTests) {
+    WindingTests.push_back(std::move(test));
+  } else {
+    WindingTests[NextWindingTest] = std::move(test);
+    NextWindingTest = (NextWindingTest + 1) % KeptWindingTests;
+  }
+  return positive;
+}
+
+bool WindingOfOutline(int n) {
   const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [](int m, int count) {
     RemoveAtPlace(ProfileX, m, count);
     RemoveAtPlace(ProfileY, m, count);

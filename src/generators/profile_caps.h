@@ -46,6 +46,9 @@ void OrientProfilePolygons();
 // The ear-clipping winding test of ProfileX/ProfileY 1..n (which it
 // destroys): true for a clockwise polygon.
 bool HasPositiveWinding(int n);
+// The same test made anew (HasPositiveWinding keeps the answers for the
+// last outlines it was asked about, which a text asks about twice).
+bool WindingOfOutline(int n);
 // Joins every hole into the outline. False when some hole cannot be reached
 // by an allowed bridge (a hole that crosses the outline): the profile is
 // then invalid and the caller reports it.
