@@ -159,7 +159,7 @@ double SpritesBench(int threads) {
     const ParticleRecord& p = ParticleRecords[std::size_t(i)];
     ours += p.X + 2 * p.Y + 3 * p.Z + p.DirectionX + p.DirectionY + p.DirectionZ + p.Speed;
   }
-  std::printf("  (%d particles live, checksum %.3f, ours %.9e)\n", ParticleCount, plain[12345].y, ours);
+  std::printf("  (%d particles live, checksum %.3f, ours %.17g)\n", ParticleCount, plain[12345].y, ours);
   EndParticleSimulation();
   ObjectCount = 0;
   EnsureGeometryCapacity(-1, 0);

@@ -107,9 +107,18 @@ void ApplyParticleTurbulence(double strength, double scale) {
   const double x = st.P[0], y = st.P[1], z = st.P[2];
   double nx, ny, nz;
   LatticeNoise3DThree(SkyTurbulenceSlot, s * x, s * y, s * z, s * (y + m), s * (z + m), nx, ny, nz);
-  NormalizeVector(nx, ny, nz);
+  // NormalizeVector and ScaleVector written out: a million particles call
+  // them every frame.
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (length > 1e-9) {
+    const double inverse = 1.0 / length;
+    nx *= inverse, ny *= inverse, nz *= inverse;
+  }
   const double speed = st.V * 25 / fps;
-  if (speed > 0.01) ScaleVector(strength * 0.2 * speed, nx, ny, nz);
+  if (speed > 0.01) {
+    const double factor = strength * 0.2 * speed;
+    nx *= factor, ny *= factor, nz *= factor;
+  }
   NormaliseIntoStepState(nx + st.V * st.D[0], ny + st.V * st.D[1], nz + st.V * st.D[2]);
 }
 
