@@ -1,5 +1,8 @@
 // Orientation, collinear points, bridges, the outline check and ear
 // clipping of profile polygons.
+#include <utility>
+#include <vector>
+
 #include "generator_fixture.h"
 
 #include "mesh/triangulation.h"
