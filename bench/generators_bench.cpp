@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// A sum over the last object's points, facet corners, edge lines and (when
+// it has them) texture coordinates, so that a change meant to leave the
+// generated meshes alone can be seen to (printed before each row).
+double MeshChecksum() {
+  const int n = ObjectCount;
+  if (n < 1) return 0;
+  double sum = 0;
+  for (std::int32_t p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p)
+    sum += PointX[p] * 1.000001 + PointY[p] * 2.000003 + PointZ[p] * 3.000007 + (p - ObjectFirstPoint[n]) % 7 * PointX[p];
+  for (std::int32_t f = ObjectFirstFacet[n]; f <= ObjectLastFacet[n]; ++f) {
+    const std::int32_t k = f - ObjectFirstFacet[n];
+    sum += double(FacetV1[f] - ObjectFirstPoint[n]) * (k % 5 + 1) + double(FacetV2[f] - ObjectFirstPoint[n]) * (k % 3 + 2) +
+           double(FacetV3[f] - ObjectFirstPoint[n]) * (k % 11 + 3);
+    sum += double(FacetEdgeLines[f]) * (k % 13 + 1) * 1e-3;
+    if (ObjectUvFlags[n] == 0) continue;
+    for (std::size_t u = 0; u < 6; ++u) sum += double(FacetUvA[u][f]) * double(u + 1) + double(FacetUvB[u][f]) * double(u + 7);
+  }
+  return sum + ObjectPointCount[n] * 1e-3 + ObjectFacetCount[n] * 1e-6;
+}
 
 void EmptyScene() {
   static bool ready = [] {
@@ -92,7 +113,7 @@ double PeerNurbs(int c, int r, int s) {
 }
 
 void BM_NurbsPatch20x20Resolution15(benchmark::State& state) {
-  double ours = 0, peer = 0;
+  double ours = 0, peer = 0, mesh = 0;
   std::int64_t passes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -107,6 +128,7 @@ void BM_NurbsPatch20x20Resolution15(benchmark::State& state) {
     ours += Ms(start);
     state.PauseTiming();
     if (ObjectPointCount[1] != 93025) state.SkipWithError("wrong point count");
+    mesh = MeshChecksum();
     peer += PeerNurbs(20, 20, 15);
     ++passes;
     state.ResumeTiming();
@@ -114,6 +136,7 @@ void BM_NurbsPatch20x20Resolution15(benchmark::State& state) {
   state.counters["ours_ms"] = ours / double(passes);
   state.counters["peer_ms"] = peer / double(passes);
   state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  std::printf("NURBS patch: mesh checksum %.17g\n", mesh);
 }
 BENCHMARK(BM_NurbsPatch20x20Resolution15)->Unit(benchmark::kMillisecond);
 
@@ -164,7 +187,7 @@ double PeerLathe(const std::vector<std::array<double, 2>>& profile, int segments
 
 void BM_Lathe1000Segments(benchmark::State& state) {
   const auto profile = LatheProfile();
-  double ours = 0, peer = 0;
+  double ours = 0, peer = 0, mesh = 0;
   std::int64_t passes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -183,6 +206,7 @@ void BM_Lathe1000Segments(benchmark::State& state) {
     ours += Ms(start);
     state.PauseTiming();
     if (ObjectCount != 1) state.SkipWithError("no object");
+    mesh = MeshChecksum();
     peer += PeerLathe(profile, 1000);
     ++passes;
     state.ResumeTiming();
@@ -190,6 +214,7 @@ void BM_Lathe1000Segments(benchmark::State& state) {
   state.counters["ours_ms"] = ours / double(passes);
   state.counters["peer_ms"] = peer / double(passes);
   state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  std::printf("Lathe: mesh checksum %.17g\n", mesh);
 }
 BENCHMARK(BM_Lathe1000Segments)->Unit(benchmark::kMillisecond);
 
@@ -301,7 +326,7 @@ void BM_Text60CharactersWithBevels(benchmark::State& state) {
   TextSplineSteps = 3;
   TextFrontBevel = TextBackBevel = 1;
   TextBevelPercent = 10;
-  double ours = 0, peer = 0;
+  double ours = 0, peer = 0, mesh = 0;
   std::int64_t passes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -316,6 +341,7 @@ void BM_Text60CharactersWithBevels(benchmark::State& state) {
     state.PauseTiming();
     DeleteObject(font);
     if (ObjectCount != 1) state.SkipWithError("no text object");
+    mesh = MeshChecksum();
     peer += PeerText(face);
     ++passes;
     state.ResumeTiming();
@@ -323,6 +349,7 @@ void BM_Text60CharactersWithBevels(benchmark::State& state) {
   state.counters["ours_ms"] = ours / double(passes);
   state.counters["peer_ms"] = peer / double(passes);
   state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+  std::printf("Text: mesh checksum %.17g\n", mesh);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
 }

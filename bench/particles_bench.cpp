@@ -30,6 +30,7 @@
 #include "render/particle_preview.h"
 #include "render/particles.h"
 #include "render/render_settings.h"
+#include "platform/system.h"
 #include "scenetree/hierarchy.h"
 #include "processor_time.h"
 
@@ -158,7 +159,7 @@ double SpritesBench(int threads) {
     const ParticleRecord& p = ParticleRecords[std::size_t(i)];
     ours += p.X + 2 * p.Y + 3 * p.Z + p.DirectionX + p.DirectionY + p.DirectionZ + p.Speed;
   }
-  std::printf("  (%d particles live, checksum %.3f, ours %.9e)\n", ParticleCount, plain[12345].y, ours);
+  std::printf("  (%d particles live, checksum %.3f, ours %.17g)\n", ParticleCount, plain[12345].y, ours);
   EndParticleSimulation();
   ObjectCount = 0;
   EnsureGeometryCapacity(-1, 0);
@@ -295,6 +296,9 @@ int main() {
   FramesPerSecond = 25;
   RenderStartFrame = 1;
   MaxParticles2D = 1000000;
+  // The thread count the program starts with (the pool's size when a step
+  // is not told): without it the "machine's threads" rows ran on one.
+  RenderWorkerCount = std::clamp(ProcessorCount(), 1, 8);
   // HV_SPRITES_ONLY=<threads> (0: the machine's) runs the sprites' row
   // alone, for a profiler.
   if (const char* only = std::getenv("HV_SPRITES_ONLY")) {

@@ -21,10 +21,4 @@ double GainCurve(double g, double t) {
   return 1 - BiasCurve(b, 2 - 2 * t) / 2;
 }
 
-double CatmullRomValue(const double& t, const double& t2, const double& t3, double p0, double p1,
-                       double p2, double p3) {
-  return p1 + t * (p2 - p0) / 2 + t2 * (p0 - 2.5 * p1 + 2 * p2 - 0.5 * p3) +
-         t3 * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
-}
-
 }  // namespace hv

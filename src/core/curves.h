@@ -18,7 +18,11 @@ double GainCurve(double g, double t);
 
 // The Catmull-Rom value from P1 (t = 0) to P2 (t = 1); the caller passes
 // the powers of t.
-double CatmullRomValue(const double& t, const double& t2, const double& t3, double p0, double p1,
-                       double p2, double p3);
+// Inline: a patch's tessellation takes three for each of its points.
+inline double CatmullRomValue(const double& t, const double& t2, const double& t3, double p0, double p1,
+                              double p2, double p3) {
+  return p1 + t * (p2 - p0) / 2 + t2 * (p0 - 2.5 * p1 + 2 * p2 - 0.5 * p3) +
+         t3 * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
+}
 
 }  // namespace hv

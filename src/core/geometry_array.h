@@ -90,10 +90,17 @@ class GeometryArray {
     reserve(n);
     size_ = n;
   }
-  // New elements read 0.
+  // New elements read 0. In a block kept through a shrink, the pages still
+  // in memory are cleared in place rather than handed back, so that the
+  // next object's writes find them as the kept pages were meant for.
   void resize_zeroed(size_type n) {
     reserve(n);
-    if (n > size_) ZeroLargeBlock(static_cast<void*>(data_ + size_), (n - size_) * sizeof(T));
+    if (n > size_) {
+      void* fresh = static_cast<void*>(data_ + size_);
+      const size_type bytes = (n - size_) * sizeof(T);
+      if (capacity_ * sizeof(T) <= RetainedBytes) ZeroLargeBlockKeepingResident(fresh, bytes);
+      else ZeroLargeBlock(fresh, bytes);
+    }
     size_ = n;
   }
   void assign(size_type n, const T& value) {

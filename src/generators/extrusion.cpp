@@ -352,13 +352,21 @@ void BuildExtrudedObject() {
       NewPointBase = LastPointBefore(n);
       BuildCursor = ObjectFirstFacet[n];
     }
+    // Both caps of one outline, both inset or neither, are the same ears
+    // (the outline, its bridges and its ring points alike): the back cap
+    // is written from the front cap's.
+    const bool backCap = ProfileBackCap == 1 && (ExtrusionSegments > 0 || SpringMode());
+    const bool sameEars = ProfileFrontCap == 1 && backCap && ExtrusionFrontBevel == ExtrusionBackBevel;
+    std::vector<CapEar> ears;
     if (ProfileFrontCap == 1) {
       RestoreBuildProfile();
       if (ExtrusionFrontBevel == 1 && !BevelInsetIgnored) InsetProfile(false);
       if (ProfileLastPolygon > 0) BridgeHoles();
-      TriangulateCap(true);
+      TriangulateCap(true, sameEars ? &ears : nullptr);
     }
-    if (ProfileBackCap == 1 && (ExtrusionSegments > 0 || SpringMode())) {
+    if (sameEars) {
+      WriteCapFromEars(false, ears);
+    } else if (backCap) {
       RestoreBuildProfile();
       if (ExtrusionBackBevel == 1 && !BevelInsetIgnored) InsetProfile(false);
       if (ProfileLastPolygon > 0) BridgeHoles();

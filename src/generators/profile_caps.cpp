@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,69 @@ bool RemoveCollinearPoints() {
   return removed;
 }
 
+namespace {
+
+// The winding tests of the last outlines: a text's contours are tested as
+// they are read and again as the parts' polygons. An entry holds the
+// outline before and after the test (which clips it away) and the answer.
+struct WindingTest {
+  std::uint64_t Hash = 0;
+  std::vector<double> Before, After;
+  bool Positive = false;
+};
+std::vector<WindingTest> WindingTests;
+std::size_t NextWindingTest = 0;
+constexpr std::size_t KeptWindingTests = 32;
+
+std::uint64_t OutlineHash(int n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(n);
+  for (int i = 1; i <= n; ++i)
+    for (const double v : {ProfileX[i], ProfileY[i]}) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 0x100000001B3ull;
+      h ^= h >> 29;
+    }
+  return h;
+}
+
+bool SameOutline(const std::vector<double>& points, int n) {
+  if (points.size() != 2 * std::size_t(n)) return false;
+  return std::memcmp(points.data(), &ProfileX[1], sizeof(double) * std::size_t(n)) == 0 &&
+         std::memcmp(points.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n)) == 0;
+}
+
+}  // namespace
+
 bool HasPositiveWinding(int n) {
+  if (n < 1 || n > ProfilePointBound) return WindingOfOutline(n);
+  const std::uint64_t hash = OutlineHash(n);
+  for (const WindingTest& t : WindingTests)
+    if (t.Hash == hash && SameOutline(t.Before, n)) {
+      std::memcpy(&ProfileX[1], t.After.data(), sizeof(double) * std::size_t(n));
+      std::memcpy(&ProfileY[1], t.After.data() + n, sizeof(double) * std::size_t(n));
+      return t.Positive;
+    }
+  WindingTest test;
+  test.Hash = hash;
+  test.Before.resize(2 * std::size_t(n));
+  std::memcpy(test.Before.data(), &ProfileX[1], sizeof(double) * std::size_t(n));
+  std::memcpy(test.Before.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n));
+  test.Positive = WindingOfOutline(n);
+  test.After.resize(2 * std::size_t(n));
+  std::memcpy(test.After.data(), &ProfileX[1], sizeof(double) * std::size_t(n));
+  std::memcpy(test.After.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n));
+  const bool positive = test.Positive;
+  if (WindingTests.size() < KeptWindingTests) {
+    WindingTests.push_back(std::move(test));
+  } else {
+    WindingTests[NextWindingTest] = std::move(test);
+    NextWindingTest = (NextWindingTest + 1) % KeptWindingTests;
+  }
+  return positive;
+}
+
+bool WindingOfOutline(int n) {
   const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [](int m, int count) {
     RemoveAtPlace(ProfileX, m, count);
     RemoveAtPlace(ProfileY, m, count);
@@ -107,7 +170,89 @@ bool BridgeCrossesProfile(int n, double x1, double y1, double x2, double y2) {
   return !anyCrossing;
 }
 
+namespace {
+
+// The last bridging's profile before and after: a build bridges the same
+// (inset) profile for its validity test and again for its cap, and the
+// joining search is the costly part. Replayed only for a profile equal in
+// every point, kind, step and polygon range.
+struct BridgedProfile {
+  bool Valid = false, Result = false;
+  int LastPolygon = -1, TotalBefore = 0, TotalAfter = 0;
+  std::vector<double> X, Y;
+  std::vector<std::uint8_t> Kind, Steps;
+  std::vector<std::int16_t> First, Last;
+  std::vector<double> OutX, OutY, OutWorkX, OutWorkY;
+  std::vector<std::uint8_t> OutKind, OutSteps;
+  std::vector<std::int16_t> OutFirst, OutLast;
+};
+BridgedProfile LastBridging;
+
+bool SameProfileAsBridged(const BridgedProfile& b) {
+  if (!b.Valid || b.LastPolygon != ProfileLastPolygon || b.TotalBefore != ProfileTotalPoints) return false;
+  for (int j = 0; j <= ProfileLastPolygon; ++j)
+    if (b.First[std::size_t(j)] != ProfilePolygonFirst[j] || b.Last[std::size_t(j)] != ProfilePolygonLast[j]) return false;
+  for (int p = 1; p <= ProfileTotalPoints; ++p) {
+    const std::size_t i = std::size_t(p - 1);
+    // Bit for bit (a NaN point is never the same).
+    if (!(b.X[i] == ProfileAllX[p]) || !(b.Y[i] == ProfileAllY[p]) || std::signbit(b.X[i]) != std::signbit(ProfileAllX[p]) ||
+        std::signbit(b.Y[i]) != std::signbit(ProfileAllY[p]) || b.Kind[i] != ProfileAllPointKind[p] ||
+        b.Steps[i] != ProfileAllSplineSteps[p])
+      return false;
+  }
+  return true;
+}
+
+bool JoinHoles();
+
+}  // namespace
+
 bool BridgeHoles() {
+  BridgedProfile& b = LastBridging;
+  const int h = ProfileLastPolygon;
+  if (h >= 0 && SameProfileAsBridged(b)) {
+    for (int p = 1; p <= b.TotalAfter; ++p) {
+      const std::size_t i = std::size_t(p - 1);
+      ProfileX[p] = b.OutWorkX[i], ProfileY[p] = b.OutWorkY[i];
+      ProfileAllX[p] = b.OutX[i], ProfileAllY[p] = b.OutY[i];
+      ProfileAllPointKind[p] = b.OutKind[i], ProfileAllSplineSteps[p] = b.OutSteps[i];
+    }
+    for (int j = 0; j <= h; ++j) ProfilePolygonFirst[j] = b.OutFirst[std::size_t(j)], ProfilePolygonLast[j] = b.OutLast[std::size_t(j)];
+    ProfileTotalPoints = b.TotalAfter;
+    if (b.Result) ProfilePointCount = ProfileTotalPoints;
+    return b.Result;
+  }
+  b.Valid = false;
+  if (h < 0) return JoinHoles();
+  b.LastPolygon = h;
+  b.TotalBefore = ProfileTotalPoints;
+  b.First.assign(ProfilePolygonFirst.begin(), ProfilePolygonFirst.begin() + h + 1);
+  b.Last.assign(ProfilePolygonLast.begin(), ProfilePolygonLast.begin() + h + 1);
+  const int before = std::clamp(ProfileTotalPoints, 0, ProfilePointBound);
+  b.X.assign(ProfileAllX.begin() + 1, ProfileAllX.begin() + 1 + before);
+  b.Y.assign(ProfileAllY.begin() + 1, ProfileAllY.begin() + 1 + before);
+  b.Kind.assign(ProfileAllPointKind.begin() + 1, ProfileAllPointKind.begin() + 1 + before);
+  b.Steps.assign(ProfileAllSplineSteps.begin() + 1, ProfileAllSplineSteps.begin() + 1 + before);
+  b.Result = JoinHoles();
+  b.TotalAfter = ProfileTotalPoints;
+  // Only a profile within the store is kept (the search never leaves it).
+  if (before != b.TotalBefore || b.TotalAfter < 0 || b.TotalAfter > ProfilePointBound) return b.Result;
+  const int after = b.TotalAfter;
+  b.OutWorkX.assign(ProfileX.begin() + 1, ProfileX.begin() + 1 + after);
+  b.OutWorkY.assign(ProfileY.begin() + 1, ProfileY.begin() + 1 + after);
+  b.OutX.assign(ProfileAllX.begin() + 1, ProfileAllX.begin() + 1 + after);
+  b.OutY.assign(ProfileAllY.begin() + 1, ProfileAllY.begin() + 1 + after);
+  b.OutKind.assign(ProfileAllPointKind.begin() + 1, ProfileAllPointKind.begin() + 1 + after);
+  b.OutSteps.assign(ProfileAllSplineSteps.begin() + 1, ProfileAllSplineSteps.begin() + 1 + after);
+  b.OutFirst.assign(ProfilePolygonFirst.begin(), ProfilePolygonFirst.begin() + h + 1);
+  b.OutLast.assign(ProfilePolygonLast.begin(), ProfilePolygonLast.begin() + h + 1);
+  b.Valid = true;
+  return b.Result;
+}
+
+namespace {
+
+bool JoinHoles() {
   int h = ProfileLastPolygon;
   for (int p = 1; p <= ProfileTotalPoints; ++p) {
     ProfileX[p] = ProfileAllX[p];
@@ -175,6 +320,8 @@ bool BridgeHoles() {
   ProfilePointCount = ProfileTotalPoints;
   return true;
 }
+
+}  // namespace
 
 namespace {
 
@@ -280,14 +427,39 @@ bool IsInnerCapEdge(int i, int j, int a, int b) {
   return false;
 }
 
-void TriangulateCap(bool front) {
+namespace {
+
+std::int32_t BackCapOffset() { return std::int32_t(std::lround(double(ProfileWorkCounts[1]) * ObjectSegments[ObjectCount])); }
+
+void WriteCapFacet(bool front, const CapEar& ear, std::int32_t backOffset) {
+  std::uint8_t edges = 0;
+  if (ear.InnerAB) edges |= front ? 1 : 2;
+  if (ear.InnerBC) edges |= front ? 2 : 1;
+  if (ear.InnerCA) edges |= 4;
+  if (front) {
+    WriteNewFacet(BuildCursor, ear.A + NewPointBase, ear.B + NewPointBase, ear.C + NewPointBase, edges);
+  } else {
+    const std::int32_t base = NewPointBase + backOffset;
+    WriteNewFacet(BuildCursor, ear.C + base, ear.B + base, ear.A + base, edges);
+  }
+  ++BuildCursor;
+}
+
+}  // namespace
+
+void WriteCapFromEars(bool front, const std::vector<CapEar>& ears) {
+  const std::int32_t backOffset = BackCapOffset();
+  for (const CapEar& ear : ears) WriteCapFacet(front, ear, backOffset);
+}
+
+void TriangulateCap(bool front, std::vector<CapEar>* ears) {
   // The map keeps each vertex's place in the outline before clipping; the
   // point count the edge test compares with is the outline's.
   const int n = ProfilePointCount;
   for (int v = 1; v <= n; ++v) CapVertexMap[v] = v;
   CapTriangleCount = 0;
-  const std::int32_t backOffset =
-      std::int32_t(std::lround(double(ProfileWorkCounts[1]) * ObjectSegments[ObjectCount]));
+  const std::int32_t backOffset = BackCapOffset();
+  if (ears) ears->clear();
   // Each outline vertex's ring point, found once (the first ring point at
   // its place, as FindRingPointIndex finds it) and kept by the vertex's
   // place in the outline, which the clipping does not change.
@@ -320,17 +492,9 @@ void TriangulateCap(bool front) {
     const int A = ring[std::size_t(CapVertexMap[m])];
     const int B = ring[std::size_t(CapVertexMap[c])];
     const int C = ring[std::size_t(CapVertexMap[a])];
-    std::uint8_t edges = 0;
-    if (IsInnerCapEdge(m, c, A, B)) edges |= front ? 1 : 2;
-    if (IsInnerCapEdge(c, a, B, C)) edges |= front ? 2 : 1;
-    if (IsInnerCapEdge(a, m, C, A)) edges |= 4;
-    if (front) {
-      WriteNewFacet(BuildCursor, A + NewPointBase, B + NewPointBase, C + NewPointBase, edges);
-    } else {
-      const std::int32_t base = NewPointBase + backOffset;
-      WriteNewFacet(BuildCursor, C + base, B + base, A + base, edges);
-    }
-    ++BuildCursor;
+    const CapEar ear{A, B, C, IsInnerCapEdge(m, c, A, B), IsInnerCapEdge(c, a, B, C), IsInnerCapEdge(a, m, C, A)};
+    WriteCapFacet(front, ear, backOffset);
+    if (ears) ears->push_back(ear);
   };
   ClipEarsInOrder(ProfileX, ProfileY, n, 0.0001, onEar, [](int m, int count) {
     RemoveAtPlace(ProfileX, m, count);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "generators/profile_store.h"
 
@@ -45,6 +46,9 @@ void OrientProfilePolygons();
 // The ear-clipping winding test of ProfileX/ProfileY 1..n (which it
 // destroys): true for a clockwise polygon.
 bool HasPositiveWinding(int n);
+// The same test made anew (HasPositiveWinding keeps the answers for the
+// last outlines it was asked about, which a text asks about twice).
+bool WindingOfOutline(int n);
 // Joins every hole into the outline. False when some hole cannot be reached
 // by an allowed bridge (a hole that crosses the outline): the profile is
 // then invalid and the caller reports it.
@@ -54,9 +58,20 @@ bool BridgeHoles();
 bool BridgeCrossesProfile(int n, double x1, double y1, double x2, double y2);
 // ProfileBuildOk = 1 when the working outline does not cross itself, else 0.
 void CheckProfileOutline();
+// One ear of a cap: its ring points in the order the front cap writes
+// them, and which of its edges (A-B, B-C, C-A) the wireframe hides.
+struct CapEar {
+  int A = 0, B = 0, C = 0;
+  bool InnerAB = false, InnerBC = false, InnerCA = false;
+};
 // Ear-clips the working outline into cap facets at BuildCursor: the front
-// cap faces forward, the back cap (on the last ring) backward.
-void TriangulateCap(bool front);
+// cap faces forward, the back cap (on the last ring) backward. The ears
+// are also kept in *ears when given.
+void TriangulateCap(bool front, std::vector<CapEar>* ears = nullptr);
+// Writes a cap at BuildCursor from the ears another cap of the same outline
+// and ring points was clipped into: the facets TriangulateCap(front) would
+// write for that outline.
+void WriteCapFromEars(bool front, const std::vector<CapEar>& ears);
 // The profile point number whose coordinates working vertex v holds.
 int FindRingPointIndex(bool front, int v);
 // True for an edge between working vertices i and j (profile points a and

@@ -7,6 +7,7 @@
 
 #include "animation/evaluation.h"
 #include "core/bounds.h"
+#include "core/capacity.h"
 #include "core/objects.h"
 #include "core/requests.h"
 #include "core/scene.h"
@@ -215,16 +216,31 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
   std::string text = whole;
   while (!text.empty() && text.back() == ' ') text.pop_back();
   while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  std::vector<std::uint8_t> buffer;
+  // A character's outline and widths, asked of the font once per
+  // character code however often the text repeats it.
+  struct Glyph {
+    bool Asked = false, HasWidths = false;
+    std::int32_t Size = 0;
+    std::vector<std::uint8_t> Buffer;
+    CharWidthsAbc Widths{};
+  };
+  std::vector<Glyph> glyphs(256);
   for (unsigned char c : text) {
     if (TextCharCount >= TextToolMaxLength) {
       TextOutlineLimitReached = true;
       break;
     }
-    const std::int32_t size = c == ' ' ? 0 : GetGlyphOutlineNative(font, c, &buffer);
-    CharWidthsAbc abc;
+    Glyph& glyph = glyphs[c];
+    if (!glyph.Asked) {
+      glyph.Asked = true;
+      glyph.Size = c == ' ' ? 0 : GetGlyphOutlineNative(font, c, &glyph.Buffer);
+      if (glyph.Size >= 0 && glyph.Size <= 32767) glyph.HasWidths = GetCharAbcWidths(font, c, &glyph.Widths);
+    }
+    const std::int32_t size = glyph.Size;
+    const std::vector<std::uint8_t>& buffer = glyph.Buffer;
+    const CharWidthsAbc abc = glyph.Widths;
     if (size >= 1 && size <= 32767) {
-      if (!GetCharAbcWidths(font, c, &abc)) continue;
+      if (!glyph.HasWidths) continue;
       const int i = ++TextCharCount;
       CharFirst[1][std::size_t(i)] = OutlinePointCount + 1;
       CharFirst[0][std::size_t(i)] = LastContour + 1;
@@ -233,7 +249,7 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
       CharLast[1][std::size_t(i)] = OutlinePointCount;
       if (CharLast[0][std::size_t(i)] < CharFirst[0][std::size_t(i)]) CharFirst[0][std::size_t(i)] = CharLast[0][std::size_t(i)] = -1;
       CharAbcWidths[0][std::size_t(i)] = abc.a, CharAbcWidths[1][std::size_t(i)] = abc.b, CharAbcWidths[2][std::size_t(i)] = abc.c;
-    } else if (size == 0 && GetCharAbcWidths(font, c, &abc)) {
+    } else if (size == 0 && glyph.HasWidths) {
       const int i = ++TextCharCount;
       CharFirst[0][std::size_t(i)] = CharLast[0][std::size_t(i)] = -1;
       CharFirst[1][std::size_t(i)] = OutlinePointCount + 1;
@@ -335,6 +351,15 @@ void BuildTextObject() {
   LastErrorCode = 0;
   SetMousePointer(PointerBusy);
   TextBuildActive = 255;
+  // The parts' room asked for once: each part's own request then fits
+  // instead of re-dimensioning every array to the exact need part by part.
+  // A failed request leaves each part to ask for its own.
+  GeometryReservation hold;
+  {
+    const double rings = 2.0 + TextFrontBevel + TextBackBevel;
+    const double points = double(OutlinePointCount) * rings, facets = 2 * points + 4.0 * (LastContour + 1);
+    if (points < 2e9 && facets < 2e9) EnsureGeometryCapacity(std::int32_t(points), std::int32_t(facets));
+  }
   int part = 0;
   bool bevelCrossed = false;
   ContourParent[0].assign(std::size_t(std::max<int>(LastContour + 1, 1)), -1);

@@ -136,23 +136,32 @@ void ComputeNurbsUV(int object) {
   for (std::size_t a = 1; a < uOfLine.size(); ++a) uOfLine[a] = float(G > 1 ? double(a - 1) / (G - 1) : 0);
   for (int b = 1; b <= L; ++b) vOfPosition[std::size_t(b)] = float(L > 1 ? 1 - double(b - 1) / (L - 1) : 0);
   const std::int32_t wrapAfter = grid.FirstFacet + 2 * (L - 1);
-  std::array<float*, 6> uvA{}, uvB{};
-  for (std::size_t k = 0; k < 6; ++k) uvA[k] = FacetUvA[k].data(), uvB[k] = FacetUvB[k].data();
-  for (int f = ObjectFirstFacet[object]; f <= ObjectLastFacet[object]; ++f) {
-    const std::int32_t corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    for (std::size_t c = 0; c < 3; ++c) {
+  const std::int32_t firstFacet = ObjectFirstFacet[object], lastFacet = ObjectLastFacet[object];
+  const std::int32_t* lineTable = lineOf.data();
+  const std::int32_t* positions = positionOf.data();
+  const float* us = uOfLine.data();
+  const float* vs = vOfPosition.data();
+  // One corner of every facet at a time: four arrays written in a pass
+  // rather than twelve.
+  for (std::size_t c = 0; c < 3; ++c) {
+    const std::int32_t* corner = (c == 0 ? FacetV1 : c == 1 ? FacetV2 : FacetV3).data();
+    float* const ua = FacetUvA[2 * c].data();
+    float* const ub = FacetUvB[2 * c].data();
+    float* const va = FacetUvA[2 * c + 1].data();
+    float* const vb = FacetUvB[2 * c + 1].data();
+    for (std::int32_t f = firstFacet; f <= lastFacet; ++f) {
       float u = 0, v = 0;
-      const std::int32_t o = corners[c] - grid.FirstPoint;
+      const std::int32_t o = corner[f] - grid.FirstPoint;
       if (o < 0 || o >= points) {
-        CornerUV(grid, f, corners[c], &u, &v);
+        CornerUV(grid, f, corner[f], &u, &v);
       } else {
-        int a = lineOf[std::size_t(o)];
+        int a = lineTable[o];
         if (a == 1 && f > wrapAfter) a = G;
-        u = uOfLine[std::size_t(a)];
-        v = vOfPosition[std::size_t(positionOf[std::size_t(o)])];
+        u = us[a];
+        v = vs[positions[o]];
       }
-      uvA[2 * c][f] = uvB[2 * c][f] = u;
-      uvA[2 * c + 1][f] = uvB[2 * c + 1][f] = v;
+      ua[f] = ub[f] = u;
+      va[f] = vb[f] = v;
     }
   }
 }
@@ -175,23 +184,37 @@ void TessellateNurbsObject(int object) {
       FillSpan(s, p0, p1, p2, p3, [&](int i) { return p1 + i; });
     }
   }
-  // Across the lines, at every position.
+  // Across the lines, at every position: a span's points of one step
+  // across lie side by side, so the step's whole row is written at once
+  // (each point from the four control lines' points at its position, as
+  // the span along its position gives it).
   const bool closed = rec.Type == 1;
   auto lineOf = [&](int k) { return std::int32_t((k - 1) * (s + 1)); };  // 0-based line of column k
   auto wrap = [&](int k) { return ((k - 1) % c + c) % c + 1; };
-  for (std::int32_t b = 0; b < L; ++b) {
-    auto Q = [&](int k) { return first + lineOf(k) * L + b; };
-    const int spans = closed ? c : c - 1;
-    for (int k = 1; k <= spans; ++k) {
-      std::int32_t q0, q1, q2, q3;
-      if (closed) {
-        q0 = Q(wrap(k - 1)), q1 = Q(k), q2 = Q(wrap(k + 1)), q3 = Q(wrap(k + 2));
-      } else {
-        q1 = Q(k), q2 = Q(k + 1);
-        q0 = k == 1 ? q1 : Q(k - 1);
-        q3 = k + 1 == c ? q2 : Q(k + 2);
+  std::vector<double> ts(std::size_t(s) + 1);
+  const double dt = 1.0 / (s + 1);
+  for (int i = 1; i <= s; ++i) ts[std::size_t(i)] = ts[std::size_t(i - 1)] + dt;
+  const int spans = closed ? c : c - 1;
+  for (int k = 1; k <= spans; ++k) {
+    auto Q = [&](int column) { return first + lineOf(column) * L; };
+    std::int32_t q0, q1, q2, q3;
+    if (closed) {
+      q0 = Q(wrap(k - 1)), q1 = Q(k), q2 = Q(wrap(k + 1)), q3 = Q(wrap(k + 2));
+    } else {
+      q1 = Q(k), q2 = Q(k + 1);
+      q0 = k == 1 ? q1 : Q(k - 1);
+      q3 = k + 1 == c ? q2 : Q(k + 2);
+    }
+    for (int i = 1; i <= s; ++i) {
+      const double t = ts[std::size_t(i)], t2 = t * t, t3 = t * t * t;
+      const std::int32_t row = q1 + i * L;
+      for (std::int32_t b = 0; b < L; ++b) {
+        const std::int32_t p = row + b;
+        PointX[p] = CatmullRomValue(t, t2, t3, PointX[q0 + b], PointX[q1 + b], PointX[q2 + b], PointX[q3 + b]);
+        PointY[p] = CatmullRomValue(t, t2, t3, PointY[q0 + b], PointY[q1 + b], PointY[q2 + b], PointY[q3 + b]);
+        PointZ[p] = CatmullRomValue(t, t2, t3, PointZ[q0 + b], PointZ[q1 + b], PointZ[q2 + b], PointZ[q3 + b]);
+        PointFlags[p] = 0;
       }
-      FillSpan(s, q0, q1, q2, q3, [&](int i) { return q1 + i * L; });
     }
   }
 }

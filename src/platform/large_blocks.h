@@ -24,6 +24,13 @@ void AdviseLargePages(void* block, std::size_t bytes);
 // anonymous memory); a short range is simply cleared.
 void ZeroLargeBlock(void* block, std::size_t bytes);
 
+// Sets the bytes to zero as ZeroLargeBlock does, except that pages the
+// block holds in memory already are cleared in place: for a block kept
+// through a shrink, whose pages the next use writes again, a page handed
+// back costs a fault where clearing it costs a write. Memory in use never
+// grows by it.
+void ZeroLargeBlockKeepingResident(void* block, std::size_t bytes);
+
 // An uninitialised array of n elements, advised as above.
 template <class T>
 std::unique_ptr<T[]> MakeLargeArray(std::size_t n) {

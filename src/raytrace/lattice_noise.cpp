@@ -155,14 +155,36 @@ double LatticeNoise3D(int slot, double x, double y, double z) {
                      [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); });
 }
 
+// The three samples share x's cells and weights, the first and second also
+// z's, the first and third y's: the hash's inner lookups of a shared (j, k)
+// are made once, and every sum is the single sample's, in its order.
 void LatticeNoise3DThree(int slot, double x, double y, double z, double y2, double z2, double& first,
                          double& second, double& third) {
-  auto hash = [](int i, int j, int k) { return LatticeHash(i, j, k); };
-  auto value = [slot](int h) { return static_cast<double>(NoiseValues[h][slot]); };
-  const NoiseAxis ax = AxisOf(x), ay = AxisOf(y), az = AxisOf(z);
-  first = NoiseAtAxes(ax, ay, az, hash, value);
-  second = NoiseAtAxes(ax, AxisOf(y2), az, hash, value);
-  third = NoiseAtAxes(ax, ay, AxisOf(z2), hash, value);
+  const int m = NoiseMask;
+  const auto& P = NoisePermutation;
+  const std::array<float, NoiseColumnCount>* rows = NoiseValues.data();
+  const NoiseAxis ax = AxisOf(x), ay = AxisOf(y), az = AxisOf(z), ay2 = AxisOf(y2), az2 = AxisOf(z2);
+  const int ix = ax.cell;
+  const double wx = ax.weight;
+  // The value along x of lattice row (j, k), blended between ix and ix + 1,
+  // from the row's inner hash.
+  auto along = [&](int inner) {
+    return wx * double(rows[P[(ix + inner) & m]][std::size_t(slot)]) +
+           (1 - wx) * double(rows[P[(ix + 1 + inner) & m]][std::size_t(slot)]);
+  };
+  auto inner = [&](int j, int pk) { return int(P[(j + pk) & m]); };
+  // One sample from its y axis and the inner hashes of its two z cells.
+  auto sample = [&](const NoiseAxis& ya, const NoiseAxis& za, int pk0, int pk1) {
+    const double wz = za.weight;
+    const double l0 = wz * along(inner(ya.cell, pk0)) + (1 - wz) * along(inner(ya.cell, pk1));
+    const double l1 = wz * along(inner(ya.cell + 1, pk0)) + (1 - wz) * along(inner(ya.cell + 1, pk1));
+    return ya.weight * l0 + (1 - ya.weight) * l1;
+  };
+  const int pz0 = P[az.cell & m], pz1 = P[(az.cell + 1) & m];
+  const int pw0 = P[az2.cell & m], pw1 = P[(az2.cell + 1) & m];
+  first = sample(ay, az, pz0, pz1);
+  second = sample(ay2, az, pz0, pz1);
+  third = sample(ay, az2, pw0, pw1);
 }
 
 double Noise2D(int slot, double x, double z) {

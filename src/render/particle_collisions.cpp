@@ -195,7 +195,6 @@ void Collide2DParticle(int s, int particle, int thread) {
   const Coords3 d = st.Move;
   const double L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   if (L <= 1e-9) return;
-  const Coords3 u{d[0] / L, d[1] / L, d[2] / L};
   ParticleRecord& p = ParticleRecords[std::size_t(particle)];
   const Coords3 o{p.X, p.Y, p.Z};
   if (!EveryMoveCast) {
@@ -211,6 +210,7 @@ void Collide2DParticle(int s, int particle, int thread) {
     }
     if (!near) return;
   }
+  const Coords3 u{d[0] / L, d[1] / L, d[2] / L};
   const CastHit hit = CastCollisionRay(thread, o, u, L);
   if (!hit.Hit) return;
   const Coords3 D = Reflected(u, hit.Normal);

@@ -107,9 +107,18 @@ void ApplyParticleTurbulence(double strength, double scale) {
   const double x = st.P[0], y = st.P[1], z = st.P[2];
   double nx, ny, nz;
   LatticeNoise3DThree(SkyTurbulenceSlot, s * x, s * y, s * z, s * (y + m), s * (z + m), nx, ny, nz);
-  NormalizeVector(nx, ny, nz);
+  // NormalizeVector and ScaleVector written out: a million particles call
+  // them every frame.
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (length > 1e-9) {
+    const double inverse = 1.0 / length;
+    nx *= inverse, ny *= inverse, nz *= inverse;
+  }
   const double speed = st.V * 25 / fps;
-  if (speed > 0.01) ScaleVector(strength * 0.2 * speed, nx, ny, nz);
+  if (speed > 0.01) {
+    const double factor = strength * 0.2 * speed;
+    nx *= factor, ny *= factor, nz *= factor;
+  }
   NormaliseIntoStepState(nx + st.V * st.D[0], ny + st.V * st.D[1], nz + st.V * st.D[2]);
 }
 
@@ -182,20 +191,30 @@ struct BatchRun {
   double Cx = 0, Cz = 0, Radius = 0;
 };
 
+// Whether a particle's life ends with this frame's count: it leaves before
+// the step (a life of 0 counts on to -1 and lasts).
+bool EndsThisFrame(const ParticleRecord& p) { return p.RemainingLife == 1; }
+
+// The batch runs of the particles that live on, over the slots as they
+// stand (the particles that end this frame belong to no run and bound no
+// whirlwind). Only a whirlwind reads a run, so without one none is needed.
 std::vector<BatchRun> GatherBatchRuns() {
   std::vector<BatchRun> runs;
   std::int32_t batch = -1;
   for (std::int32_t k = 1; k <= ParticleCount; ++k) {
     const ParticleRecord& p = ParticleRecords[std::size_t(k)];
-    if (p.Batch == batch && !runs.empty()) continue;
+    if (EndsThisFrame(p) || (p.Batch == batch && !runs.empty())) continue;
     batch = p.Batch;
     BatchRun run;
     run.First = k;
     const std::size_t i = std::size_t(std::clamp<int>(p.System, 0, ParticleSystemCapacity));
     if (Values().WhirlwindOn[i]) {
       double x0 = p.X, x1 = p.X, z0 = p.Z, z1 = p.Z;
-      for (std::int32_t j = k + 1; j <= ParticleCount && ParticleRecords[std::size_t(j)].Batch == batch; ++j) {
+      std::int32_t j = k + 1;
+      for (; j <= ParticleCount; ++j) {
         const ParticleRecord& q = ParticleRecords[std::size_t(j)];
+        if (EndsThisFrame(q)) continue;
+        if (q.Batch != batch) break;
         x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), z0 = std::min(z0, q.Z), z1 = std::max(z1, q.Z);
       }
       run.Cx = 0.5 * (x0 + x1), run.Cz = 0.5 * (z0 + z1);
@@ -206,7 +225,7 @@ std::vector<BatchRun> GatherBatchRuns() {
   return runs;
 }
 
-void Step2DParticle(std::int32_t k, const BatchRun& run, int thread) {
+void Step2DParticle(std::int32_t k, const BatchRun* run, int thread) {
   ParticleRecord& p = ParticleRecords[std::size_t(k)];
   const int s = std::clamp<int>(p.System, 0, ParticleSystemCapacity);
   const std::size_t i = std::size_t(s);
@@ -223,7 +242,7 @@ void Step2DParticle(std::int32_t k, const BatchRun& run, int thread) {
   p.DirectionY = float(StepState.D[1]);
   p.DirectionZ = float(StepState.D[2]);
   // A batch gathered in one point has no radius: there is nothing to turn.
-  if (Values().WhirlwindOn[i] && run.Radius > 1e-9) Apply2DWhirlwind(s, k, run.Cx, run.Cz, run.Radius);
+  if (Values().WhirlwindOn[i] && run && run->Radius > 1e-9) Apply2DWhirlwind(s, k, run->Cx, run->Cz, run->Radius);
   if (Values().AddObjectMovement[i] && source >= 1 && source <= ObjectCount) {
     const Coords3& m = ObjectMovement[std::size_t(source)];
     for (int c = 0; c < 3; ++c) StepState.Move[std::size_t(c)] += m[std::size_t(c)];
@@ -250,24 +269,40 @@ int ParticleStepThreadCount(std::int32_t count) {
 }
 
 void Step2DParticles() {
-  RemoveExpiredParticles();
   const std::int32_t count = ParticleCount;
   if (count <= 0) return;
-  if (!CollidersNeeded)
-    for (std::int32_t k = 1; k <= count; ++k)
-      if (Values().CollisionTestOn[std::size_t(std::clamp<int>(ParticleRecords[std::size_t(k)].System, 0, ParticleSystemCapacity))]) {
+  // The lives count down in the step's own pass over the slots: a particle
+  // whose life ends is marked and passed over, and the slots close up after
+  // the step, only when one ended; until then every slot keeps its number.
+  bool whirl = false, collide = false;
+  for (int s = 0; s <= ParticleSystemCapacity; ++s)
+    whirl |= Values().WhirlwindOn[std::size_t(s)] != 0, collide |= Values().CollisionTestOn[std::size_t(s)] != 0;
+  if (!CollidersNeeded && collide)
+    for (std::int32_t k = 1; k <= count; ++k) {
+      const ParticleRecord& p = ParticleRecords[std::size_t(k)];
+      if (!EndsThisFrame(p) && Values().CollisionTestOn[std::size_t(std::clamp<int>(p.System, 0, ParticleSystemCapacity))]) {
         CollidersNeeded = CollidersPrepared = 1;
         PrepareParticleColliders(0);
         break;
       }
-  const std::vector<BatchRun> runs = GatherBatchRuns();
-  RunStepChunks(1, count, StepChunk, ParticleStepThreadCount(count), [&](std::int32_t first, std::int32_t last, int thread) {
-    auto run = std::upper_bound(runs.begin(), runs.end(), first, [](std::int32_t k, const BatchRun& r) { return k < r.First; }) - 1;
-    for (std::int32_t k = first; k <= last; ++k) {
-      if (run + 1 != runs.end() && (run + 1)->First == k) ++run;
-      Step2DParticle(k, *run, thread);
     }
+  const std::vector<BatchRun> runs = whirl ? GatherBatchRuns() : std::vector<BatchRun>{};
+  std::atomic<bool> ended{false};
+  RunStepChunks(1, count, StepChunk, ParticleStepThreadCount(count), [&](std::int32_t first, std::int32_t last, int thread) {
+    auto run = std::upper_bound(runs.begin(), runs.end(), first, [](std::int32_t k, const BatchRun& r) { return k < r.First; });
+    bool endedHere = false;
+    for (std::int32_t k = first; k <= last; ++k) {
+      ParticleRecord& p = ParticleRecords[std::size_t(k)];
+      if (p.RemainingLife >= 0 && --p.RemainingLife == 0) {
+        endedHere = true;
+        continue;
+      }
+      while (run != runs.end() && run->First <= k) ++run;
+      Step2DParticle(k, run == runs.begin() ? nullptr : &*(run - 1), thread);
+    }
+    if (endedHere) ended.store(true, std::memory_order_relaxed);
   });
+  if (ended.load(std::memory_order_relaxed)) RemoveEndedParticles();
 }
 
 void RunStepChunks(std::int32_t first, std::int32_t last, std::int32_t chunk, int threads,

@@ -303,15 +303,12 @@ void Emit2DParticles(int s) {
 
 // ---- Life step ------------------------------------------------------------------------
 
-void RemoveExpiredParticles() {
+void RemoveEndedParticles() {
   if (ParticleCount <= 0) return;
   std::int32_t kept = 0;
   for (std::int32_t k = 1; k <= ParticleCount; ++k) {
-    ParticleRecord& p = ParticleRecords[std::size_t(k)];
-    if (p.RemainingLife >= 0) {
-      --p.RemainingLife;
-      if (p.RemainingLife == 0) continue;
-    }
+    const ParticleRecord& p = ParticleRecords[std::size_t(k)];
+    if (p.RemainingLife == 0) continue;
     // Until the first removal every particle stays where it is.
     if (++kept != k) ParticleRecords[std::size_t(kept)] = p;
   }

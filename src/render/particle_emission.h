@@ -90,8 +90,10 @@ Coords3 DrawStartOffset(int s);
 
 // One emission of 2-D system s.
 void Emit2DParticles(int s);
-// One life step of the live particles (before they move).
-void RemoveExpiredParticles();
+// Closes up the slots of the particles whose lives ended with this frame's
+// count (RemainingLife 0; the dynamics step counts the lives down as it
+// passes over them).
+void RemoveEndedParticles();
 // Empties the live particle array.
 void ClearParticles();
 

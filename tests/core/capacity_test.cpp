@@ -36,7 +36,8 @@ TEST_F(CapacityTest, FitWithoutFlagsGivesExactBounds) {
 }
 
 // Small growths clear the new elements by writing them, large ones by
-// handing their pages back (large_blocks.h): both must read 0.
+// handing their pages back or, in a block kept through the shrink, by
+// writing the pages still in memory (large_blocks.h): all must read 0.
 TEST_F(CapacityTest, RegrownElementsReadZeroWhereCreatorsRelyOnIt) {
   for (const int extra : {1000, 200000}) {
     SCOPED_TRACE(extra);

@@ -1,5 +1,6 @@
 // The extrusion, lathe and spring builders: counts, bounds and closedness
 // of the meshes they make, and their refusals.
+#include <array>
 #include <cmath>
 
 #include "generator_fixture.h"
@@ -123,6 +124,50 @@ TEST_F(BuilderTest, ProfileWithHoleGetsBridgedCapsAndSeparateWalls) {
   for (int f = ObjectFirstFacet[1]; f < ObjectFirstFacet[1] + 8; ++f)
     for (int bit = 0; bit < 3; ++bit) visible += (FacetEdgeLines[f] >> bit & 1) == 0;
   EXPECT_EQ(visible, 8);
+}
+
+// The back cap is the front cap seen from behind: each of its triangles
+// has the corners of the front one's in reverse order on the last ring and
+// the same edges hidden, when both caps are inset or neither is; with one
+// bevel the caps lie on differently inset rings.
+TEST_F(BuilderTest, BackCapMirrorsTheFrontCapOfTheSameRing) {
+  struct Case {
+    const char* name;
+    int frontBevel, backBevel;
+  };
+  for (const Case c : {Case{"no bevels", 0, 0}, Case{"both bevels", 1, 1}, Case{"front bevel", 1, 0}}) {
+    SCOPED_TRACE(c.name);
+    ClearScene();
+    QuietObjectCreation = 255;
+    ResetBuilderParameters();
+    SetProfile({Square(20), Reversed(Square(5, 4, 3))});
+    ExtrusionFrontBevel = std::int16_t(c.frontBevel);
+    ExtrusionBackBevel = std::int16_t(c.backBevel);
+    ExtrusionBevelDepth = 2;
+    BuildExtrudedObject();
+    ASSERT_EQ(ObjectCount, 1);
+    ExpectSoundFacets(1);
+    ExpectClosedMesh(1);
+    const int k = CapTriangleCount, front = ObjectFirstFacet[1], back = front + k;
+    ASSERT_EQ(k, 8);
+    const double minZ = ObjectBox[1][4], maxZ = ObjectBox[1][5];
+    auto xy = [](std::int32_t p) { return std::array<double, 2>{PointX[p], PointY[p]}; };
+    bool mirrored = true;
+    for (int i = 0; i < k; ++i) {
+      const std::int32_t a[3] = {FacetV1[front + i], FacetV2[front + i], FacetV3[front + i]};
+      const std::int32_t b[3] = {FacetV1[back + i], FacetV2[back + i], FacetV3[back + i]};
+      for (int v = 0; v < 3; ++v) {
+        EXPECT_DOUBLE_EQ(PointZ[a[v]], minZ);
+        EXPECT_DOUBLE_EQ(PointZ[b[v]], maxZ);
+        mirrored = mirrored && xy(a[v]) == xy(b[2 - v]);
+      }
+      const int f = FacetEdgeLines[front + i], r = FacetEdgeLines[back + i];
+      EXPECT_EQ((f & 1) != 0, (r & 2) != 0) << i;
+      EXPECT_EQ((f & 2) != 0, (r & 1) != 0) << i;
+      EXPECT_EQ((f & 4) != 0, (r & 4) != 0) << i;
+    }
+    EXPECT_EQ(mirrored, c.frontBevel == c.backBevel);
+  }
 }
 
 TEST_F(BuilderTest, CrossingOutlineAndUnreachableHoleAreInvalidProfiles) {

@@ -124,6 +124,69 @@ TEST_F(NurbsTest, TessellationInterpolatesAndKeepsControlPoints) {
   EXPECT_NEAR(PointY[control + 1], 1 + 1.0 / 3, 1e-9);
 }
 
+// Every in-between point of an open and a closed patch: the spline along
+// its control column between two control rows, then across the lines at
+// every position between two control columns (an open patch repeats its
+// end lines, a closed one wraps round).
+TEST_F(NurbsTest, InBetweenPointsFollowTheSplinesAlongAndAcross) {
+  for (const int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed" : "open");
+    ClearScene();
+    NurbsNewColumns = 5;
+    NurbsNewRows = 4;
+    NurbsNewResolution = 3;
+    NurbsNewClosed = std::uint8_t(closed);
+    CreateNurbsObject();
+    ASSERT_EQ(ObjectCount, 1);
+    const int c = 5, r = 4, s = 3;
+    for (int k = 1; k <= c; ++k)
+      for (int j = 1; j <= r; ++j) {
+        const int p = GetNurbsGridPointIndex(1, k, j);
+        PointX[p] = 10 * k + std::sin(k * j), PointY[p] = 7 * j + std::cos(k + j), PointZ[p] = std::sin(3 * k - j);
+      }
+    TessellateNurbsObject(1);
+    const NurbsCounts counts = ComputeNurbsCounts(c, r, s, closed);
+    const int L = counts.LineLength, first = ObjectFirstPoint[1];
+    auto spline = [](double t, double p0, double p1, double p2, double p3) {
+      return p1 + t * (p2 - p0) / 2 + t * t * (p0 - 2.5 * p1 + 2 * p2 - 0.5 * p3) + t * t * t * (1.5 * (p1 - p2) + 0.5 * (p3 - p0));
+    };
+    // Expected values, line by line: control lines first (along), then the
+    // lines between them (across).
+    std::vector<Coords3> want(std::size_t(counts.Points));
+    auto at = [&](int line, int position) -> Coords3& { return want[std::size_t(line * L + position)]; };
+    auto columnLine = [&](int k) { return (k - 1) * (s + 1); };
+    for (int k = 1; k <= c; ++k)
+      for (int j = 1; j <= r; ++j) {
+        const int p = GetNurbsGridPointIndex(1, k, j);
+        at(columnLine(k), (j - 1) * (s + 1)) = {PointX[p], PointY[p], PointZ[p]};
+      }
+    for (int k = 1; k <= c; ++k)
+      for (int j = 1; j < r; ++j)
+        for (int i = 1; i <= s; ++i)
+          for (int a = 0; a < 3; ++a) {
+            auto control = [&](int row) { return at(columnLine(k), (std::clamp(row, 1, r) - 1) * (s + 1))[std::size_t(a)]; };
+            at(columnLine(k), (j - 1) * (s + 1) + i)[std::size_t(a)] =
+                spline(double(i) / (s + 1), control(j - 1), control(j), control(j + 1), control(j + 2));
+          }
+    const int spans = closed ? c : c - 1;
+    for (int k = 1; k <= spans; ++k)
+      for (int i = 1; i <= s; ++i)
+        for (int b = 0; b < L; ++b)
+          for (int a = 0; a < 3; ++a) {
+            auto line = [&](int column) {
+              column = closed ? ((column - 1) % c + c) % c + 1 : std::clamp(column, 1, c);
+              return at(columnLine(column), b)[std::size_t(a)];
+            };
+            at(columnLine(k) + i, b)[std::size_t(a)] = spline(double(i) / (s + 1), line(k - 1), line(k), line(k + 1), line(k + 2));
+          }
+    for (int p = 0; p < counts.Points; ++p) {
+      EXPECT_NEAR(PointX[first + p], want[std::size_t(p)][0], 1e-9) << p;
+      EXPECT_NEAR(PointY[first + p], want[std::size_t(p)][1], 1e-9) << p;
+      EXPECT_NEAR(PointZ[first + p], want[std::size_t(p)][2], 1e-9) << p;
+    }
+  }
+}
+
 TEST_F(NurbsTest, ATransformOfSelectedPointsMovesControlPointsAndTessellatesAgain) {
   CreateNurbsObject();
   ASSERT_EQ(ObjectCount, 1);

@@ -1,5 +1,8 @@
 // Orientation, collinear points, bridges, the outline check and ear
 // clipping of profile polygons.
+#include <utility>
+#include <vector>
+
 #include "generator_fixture.h"
 
 #include "mesh/triangulation.h"
@@ -95,6 +98,55 @@ TEST_F(TriangulationTest, NoAdmissibleBridgeEndsTheSearch) {
   BuildExtrudedObject();
   EXPECT_EQ(ObjectCount, 0);
   EXPECT_EQ(AlertQueueCount, 1);
+}
+
+// Bridging and the winding test answer a profile asked about again as
+// they did the first time, clipped or joined outline included, and a
+// profile that differs in one point is worked anew.
+TEST_F(TriangulationTest, ARepeatedProfileGetsTheFirstAnswersAndAChangedOneItsOwn) {
+  struct Bridged {
+    int before;
+    bool ok;
+    int total, count;
+    std::vector<double> all, work;
+    std::vector<int> ranges;
+    bool operator==(const Bridged&) const = default;
+  };
+  auto bridge = [](const std::vector<Polygon>& profile) {
+    SetProfile(profile);
+    Bridged b{ProfilePointCount, false, 0, 0, {}, {}, {}};
+    b.ok = BridgeHoles();
+    b.total = ProfileTotalPoints, b.count = ProfilePointCount;
+    for (int p = 1; p <= ProfileTotalPoints; ++p) b.all.insert(b.all.end(), {ProfileAllX[p], ProfileAllY[p]});
+    for (int p = 1; p <= ProfileTotalPoints; ++p) b.work.insert(b.work.end(), {ProfileX[p], ProfileY[p]});
+    for (int j = 0; j <= ProfileLastPolygon; ++j) b.ranges.insert(b.ranges.end(), {ProfilePolygonFirst[j], ProfilePolygonLast[j]});
+    return b;
+  };
+  const std::vector<Polygon> holed{Square(20), Reversed(Square(5))}, moved{Square(20), Reversed(Square(5, 9, -9))};
+  const std::vector<Polygon> blocked{{{0, 0}, {0, 30}, {30, 0}, {0, 0}, {0, 30}, {30, 0}}, Reversed(Square(2, 8, 8))};
+  const Bridged first = bridge(holed), other = bridge(moved);
+  ASSERT_TRUE(first.ok && other.ok);
+  EXPECT_NE(first.all, other.all);
+  EXPECT_EQ(bridge(holed), first);
+  EXPECT_EQ(bridge(moved), other);
+  // A refused bridging leaves the point count as it found it, each time.
+  const Bridged refused = bridge(blocked);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.count, refused.before);
+  EXPECT_EQ(bridge(blocked), refused);
+
+  auto winding = [](const Polygon& polygon) {
+    for (std::size_t i = 0; i < polygon.size(); ++i) ProfileX[int(i) + 1] = polygon[i][0], ProfileY[int(i) + 1] = polygon[i][1];
+    const int n = int(polygon.size());
+    const bool positive = HasPositiveWinding(n);
+    return std::make_pair(positive, std::vector<double>(ProfileX.begin() + 1, ProfileX.begin() + 1 + n));
+  };
+  const Polygon ell{{0, 0}, {0, 10}, {10, 10}, {10, 5}, {5, 5}, {5, 0}};
+  const auto once = winding(ell), reversed = winding(Reversed(ell));
+  EXPECT_TRUE(once.first);
+  EXPECT_FALSE(reversed.first);
+  EXPECT_EQ(winding(ell), once);
+  EXPECT_EQ(winding(Reversed(ell)), reversed);
 }
 
 TEST_F(TriangulationTest, EarClippingCutsNMinusTwoTriangles) {

@@ -108,5 +108,23 @@ TEST_F(LatticeNoiseTest, OctaveVectors) {
   EXPECT_NEAR(gz, SlotNoise2D(1, 1.5, 13.5) + 0.5 * SlotNoise2D(1, 3, 27) + 0.25 * SlotNoise2D(1, 6, 54), 1e-12);
 }
 
+// The turbulence's three samples at once are, bit for bit, the three
+// single samples: shared cells, cells apart, negatives, the clamp.
+TEST_F(LatticeNoiseTest, ThreeSamplesAtOnceAreTheSingleSamples) {
+  struct Case {
+    double x, y, z, y2, z2;
+  };
+  for (const Case c : {Case{0.25, 0.5, 0.75, 0.9, 0.1}, Case{-12.3, 40.01, -7.5, 1040.7, 993.2}, Case{3, 4, 5, 4, 5},
+                       Case{1023.99, -1024.5, 2047.5, 5000.25, -3.75}, Case{2e20, -1e20, 7.5, 1e300, -1e300}}) {
+    for (int slot : {3, WaveNoiseSeed}) {
+      double a = 0, b = 0, d = 0;
+      LatticeNoise3DThree(slot, c.x, c.y, c.z, c.y2, c.z2, a, b, d);
+      EXPECT_EQ(a, LatticeNoise3D(slot, c.x, c.y, c.z)) << c.x;
+      EXPECT_EQ(b, LatticeNoise3D(slot, c.x, c.y2, c.z)) << c.x;
+      EXPECT_EQ(d, LatticeNoise3D(slot, c.x, c.y, c.z2)) << c.x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hv

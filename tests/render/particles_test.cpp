@@ -3,6 +3,7 @@
 // particle objects with their copies, and their removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -282,6 +283,51 @@ TEST_F(ParticlesTest, AWhirlwindOfRadiusZeroLeavesTheBatchWhereItIs) {
     EXPECT_NEAR(std::hypot(Particle(i).X - cx, Particle(i).Z - cz), std::hypot(b[0] - cx, b[2] - cz), 1e-9);
     EXPECT_GT(std::hypot(Particle(i).X - b[0], Particle(i).Z - b[2]), 1e-3);  // 15 degrees a frame
   }
+}
+
+// A particle whose life ends with a frame leaves before that frame's step:
+// it does not widen its batch's whirlwind, the others keep their order,
+// and a life of 0 counts on to -1 and lasts.
+TEST_F(ParticlesTest, ParticlesWhoseLivesEndLeaveBeforeTheStep) {
+  const int s = AddSystem(true);
+  ParticleSystemArrays.EmissionCount[std::size_t(s)] = 6;
+  ParticleSystemArrays.WhirlwindOn[std::size_t(s)] = 1;
+  ParticleSystemArrays.EmissionExtent[std::size_t(s)] = {4, 0, 4};
+  Run(1, 1);
+  ASSERT_EQ(ParticleCount, 6);
+  // The two particles furthest out in x end now; the lives of the others
+  // are endless, 0 and 3.
+  std::vector<int> order{1, 2, 3, 4, 5, 6};
+  std::sort(order.begin(), order.end(), [](int a, int b) { return Particle(a).X < Particle(b).X; });
+  ParticleRecords[std::size_t(order[0])].RemainingLife = 1;
+  ParticleRecords[std::size_t(order[5])].RemainingLife = 1;
+  ParticleRecords[std::size_t(order[1])].RemainingLife = 0;
+  ParticleRecords[std::size_t(order[2])].RemainingLife = 3;
+  std::vector<ParticleRecord> survivors;
+  double x0 = 1e9, x1 = -1e9, z0 = 1e9, z1 = -1e9;
+  for (int i = 1; i <= 6; ++i) {
+    if (i == order[0] || i == order[5]) continue;
+    survivors.push_back(Particle(i));
+    x0 = std::min(x0, Particle(i).X), x1 = std::max(x1, Particle(i).X);
+    z0 = std::min(z0, Particle(i).Z), z1 = std::max(z1, Particle(i).Z);
+  }
+  const double cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+  CurrentFrame = 2;
+  StepParticleFrame();
+  ASSERT_EQ(ParticleCount, 4);
+  for (int i = 1; i <= 4; ++i) {
+    const ParticleRecord& b = survivors[std::size_t(i - 1)];
+    EXPECT_NEAR(std::hypot(Particle(i).X - cx, Particle(i).Z - cz), std::hypot(b.X - cx, b.Z - cz), 1e-9) << i;
+    EXPECT_GT(std::hypot(Particle(i).X - b.X, Particle(i).Z - b.Z), 1e-3) << i;
+    const int life = b.RemainingLife == 0 ? -1 : b.RemainingLife == 3 ? 2 : b.RemainingLife;
+    EXPECT_EQ(Particle(i).RemainingLife, life) << i;
+  }
+  // All ending at once empties the crowd.
+  for (int i = 1; i <= 4; ++i) ParticleRecords[std::size_t(i)].RemainingLife = 1;
+  CurrentFrame = 3;
+  StepParticleFrame();
+  EXPECT_EQ(ParticleCount, 0);
+  EXPECT_EQ(ParticlesExist, 0);
 }
 
 TEST_F(ParticlesTest, TurbulenceTurnsWithoutChangingThisFramesMove) {

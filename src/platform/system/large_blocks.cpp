@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace hv {
 
@@ -37,6 +38,35 @@ void ZeroLargeBlock(void* block, std::size_t bytes) {
   // the system refuse, the pages are written instead.
   if (madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0)
     std::memset(reinterpret_cast<void*>(start), 0, end - start);
+}
+
+void ZeroLargeBlockKeepingResident(void* block, std::size_t bytes) {
+  constexpr std::uintptr_t Page = 4096;
+  if (block == nullptr || bytes == 0) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t start = (first + Page - 1) & ~(Page - 1);
+  const std::uintptr_t end = (first + bytes) & ~(Page - 1);
+  if (bytes < 16 * Page || end <= start) {
+    std::memset(block, 0, bytes);
+    return;
+  }
+  std::vector<unsigned char> resident((end - start) / Page);
+  if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) {
+    ZeroLargeBlock(block, bytes);
+    return;
+  }
+  std::memset(block, 0, start - first);
+  std::memset(reinterpret_cast<void*>(end), 0, first + bytes - end);
+  // Runs of pages alike: the resident ones written, the others given back.
+  for (std::size_t k = 0; k < resident.size();) {
+    const bool in = (resident[k] & 1) != 0;
+    std::size_t run = k + 1;
+    while (run < resident.size() && ((resident[run] & 1) != 0) == in) ++run;
+    void* at = reinterpret_cast<void*>(start + k * Page);
+    const std::size_t length = (run - k) * Page;
+    if (in || madvise(at, length, MADV_DONTNEED) != 0) std::memset(at, 0, length);
+    k = run;
+  }
 }
 
 }  // namespace hv

@@ -198,33 +198,45 @@ TEST(System, AdvisedLargeBlocksKeepTheirContents) {
   AdviseLargePages(nullptr, std::size_t(8) << 20);
 }
 
-// Zeroing hands whole pages back rather than writing them: every byte of
+// Zeroing hands whole pages back rather than writing them (or, keeping
+// the resident ones, writes those and hands back the rest): every byte of
 // the range reads 0 however it lies against the pages, the bytes just
 // outside keep what they held, and pages zeroed before read 0 again once
-// written and zeroed once more.
+// written and zeroed once more, also when only some of them were written
+// again (resident and handed-back pages mixed).
 TEST(System, ZeroedLargeBlocksReadZeroAndLeaveTheirNeighbours) {
-  for (const std::size_t bytes : {std::size_t(0), std::size_t(100), std::size_t(16 * 4096 - 1), std::size_t(16 * 4096),
-                                  (std::size_t(3) << 20) + 123}) {
-    SCOPED_TRACE(bytes);
-    const std::size_t margin = 64;
-    std::vector<unsigned char> room(bytes + 2 * margin + 1);
-    auto fill = [&] {
-      for (std::size_t i = 0; i < room.size(); ++i) room[i] = static_cast<unsigned char>(i * 7 + 3) | 1;
-    };
-    auto check = [&] {
-      for (std::size_t i = 0; i < room.size(); ++i) {
-        const bool inside = i >= margin + 1 && i < margin + 1 + bytes;
-        const unsigned char want = inside ? 0 : static_cast<unsigned char>(i * 7 + 3) | 1;
-        if (room[i] != want) FAIL() << "byte " << i << " reads " << int(room[i]);
+  for (auto* zero : {&ZeroLargeBlock, &ZeroLargeBlockKeepingResident}) {
+    for (const std::size_t bytes : {std::size_t(0), std::size_t(100), std::size_t(16 * 4096 - 1), std::size_t(16 * 4096),
+                                    (std::size_t(3) << 20) + 123}) {
+      SCOPED_TRACE(bytes);
+      SCOPED_TRACE(zero == &ZeroLargeBlock ? "handing back" : "keeping resident pages");
+      const std::size_t margin = 64;
+      std::vector<unsigned char> room(bytes + 2 * margin + 1);
+      auto filled = [](std::size_t i) { return static_cast<unsigned char>(static_cast<unsigned char>(i * 7 + 3) | 1); };
+      auto fill = [&] {
+        for (std::size_t i = 0; i < room.size(); ++i) room[i] = filled(i);
+      };
+      auto check = [&] {
+        for (std::size_t i = 0; i < room.size(); ++i) {
+          const bool inside = i >= margin + 1 && i < margin + 1 + bytes;
+          const unsigned char want = inside ? 0 : filled(i);
+          if (room[i] != want) FAIL() << "byte " << i << " reads " << int(room[i]);
+        }
+      };
+      for (int round = 0; round < 2; ++round) {
+        fill();
+        zero(room.data() + margin + 1, bytes);  // an odd address
+        check();
       }
-    };
-    for (int round = 0; round < 2; ++round) {
+      // Every third page written again after all were handed back.
       fill();
-      ZeroLargeBlock(room.data() + margin + 1, bytes);  // an odd address
+      ZeroLargeBlock(room.data() + margin + 1, bytes);
+      for (std::size_t i = margin + 1; i < margin + 1 + bytes; i += 3 * 4096) room[i] = 0x55;
+      zero(room.data() + margin + 1, bytes);
       check();
     }
+    zero(nullptr, std::size_t(8) << 20);
   }
-  ZeroLargeBlock(nullptr, std::size_t(8) << 20);
 }
 
 TEST(System, CommandLineIsTheArgumentsJoined) {
