@@ -191,6 +191,16 @@ bool TwoCornersUnderFlatAngle(double sa, double ca, double la, double sb, double
   return ca * cb - sa * sb > (-0.5 + 1e-6) * la * lb;
 }
 
+// True when one corner (sine and cosine from CornerSineCosine, la its
+// CornerLengths) is certainly less than the flat-face angle: its cosine is
+// above that of a third of a turn by the same margin as above, far beyond
+// the rounding of this test and of the atan2 it stands in for. The obtuse
+// corners of a curved mesh's split quads are most of the corners that
+// would otherwise take the atan2.
+bool LoneCornerUnderFlatAngle(double sa, double ca, double la) {
+  return std::isfinite(sa + ca) && ca > (-0.5 + 1e-6) * la;
+}
+
 bool Coplanar(int f, int g) {
   return WorkRealX[f] * WorkRealX[g] + WorkRealY[f] * WorkRealY[g] + WorkRealZ[f] * WorkRealZ[g] > 0.99999999;
 }
@@ -319,10 +329,15 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
         std::size_t beside = 0, partner = 0;
         for (std::size_t i = 0; i < count; ++i)
           if (i != j && dot[j][i] > 0.99999999) ++beside, partner = i;
-        // A lone corner of at most a right angle, or one beside a single
-        // coplanar facet's where the two clearly stay under the flat-face
-        // angle, is not flat: no atan2 is needed to know it.
-        if (beside == 0 && CornerCosine(facets[j], point) > 0) continue;
+        // A lone corner of at most a right angle, or one clearly under the
+        // flat-face angle, or one beside a single coplanar facet's where
+        // the two clearly stay under it, is not flat: no atan2 is needed to
+        // know it.
+        if (beside == 0) {
+          if (CornerCosine(facets[j], point) > 0) continue;
+          measure(j);
+          if (LoneCornerUnderFlatAngle(sine[j], cosine[j], lengthsOf(j))) continue;
+        }
         if (beside == 1) {
           measure(j);
           measure(partner);
