@@ -541,15 +541,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("\n");
       }
     }
-    std::printf("whole frames, the view's preparation and its draw (ratio = software / OSMesa; processor time per frame):\n");
+    std::printf("whole frames, the view's preparation and its draw (ratio = software / OSMesa; processor time\n"
+                "per frame):\n");
     for (const int mode : {2, 3, 4}) {
       const double peer = Lookup("OsMesaShade/mode:" + std::to_string(mode) + "/real_time");
       std::printf("%-10s", modes[mode]);
       for (const int threads : {1, 8}) {
-        const std::string name = "SoftwareFrame/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) + "/real_time";
+        const std::string name =
+            "SoftwareFrame/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) + "/real_time";
         const double frame = Lookup(name);
-        std::printf("  %d thr %7.2f fps (%.2f, processor %7.1f ms, checksum %08x)", threads, frame > 0 ? 1 / frame : 0.0,
-                    frame > 0 ? peer / frame : 0.0, Counter(name, "cpu_ms"), std::uint32_t(Counter(name, "checksum")));
+        std::printf("  %d thr %7.2f fps (%.2f, processor %7.1f ms, checksum %08x)", threads,
+                    frame > 0 ? 1 / frame : 0.0, frame > 0 ? peer / frame : 0.0, Counter(name, "cpu_ms"),
+                    std::uint32_t(Counter(name, "checksum")));
       }
       std::printf("\n");
     }

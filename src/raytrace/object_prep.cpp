@@ -303,7 +303,11 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
     // The corner starts as the facet's own unit normal, as PrepareFacet
     // left it: taken from the normal in hand rather than read back from
     // three lists at a corner apart.
-    if (slot[j] == j) sum[j][0] = static_cast<float>(nx[j]), sum[j][1] = static_cast<float>(ny[j]), sum[j][2] = static_cast<float>(nz[j]);
+    if (slot[j] == j) {
+      sum[j][0] = static_cast<float>(nx[j]);
+      sum[j][1] = static_cast<float>(ny[j]);
+      sum[j][2] = static_cast<float>(nz[j]);
+    }
   }
   double dot[JoinGatherLimit][JoinGatherLimit];
   bool flat[JoinGatherLimit] = {};
@@ -341,7 +345,8 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
         if (beside == 1) {
           measure(j);
           measure(partner);
-          if (TwoCornersUnderFlatAngle(sine[j], cosine[j], lengthsOf(j), sine[partner], cosine[partner], lengthsOf(partner)))
+          if (TwoCornersUnderFlatAngle(sine[j], cosine[j], lengthsOf(j), sine[partner], cosine[partner],
+                                       lengthsOf(partner)))
             continue;
         }
         double spread = angleOf(j);
