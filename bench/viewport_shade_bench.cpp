@@ -7,7 +7,8 @@
 // show them; then the software path on the same number of facets in 9
 // objects; and the lit modes lit by a lamp and an ambient light through the
 // views' own lighting. The run ends with a table of frame rates and the
-// software / OSMesa ratio per mode.
+// software / OSMesa ratio per mode; and whole frames, the view's
+// preparation with its draw, beside the peer.
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
@@ -395,6 +396,39 @@ BENCHMARK(ViewPreparation)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A whole frame of a camera view as the viewports draw it while the
+// camera moves: the view's preparation (planes; in mode 4 the corner
+// normals of the smooth facets facing the eye, the flat modes holding
+// smoothing off) and then the draw, on the same threads. The frame rate a
+// user sees, where the rows above time the two apart. Runs after the
+// preparation's own rows, whose corner normals it makes again.
+void SoftwareFrame(benchmark::State& state) {
+  EnsureScene();
+  RenderWorkerCount = int(state.range(1));
+  Trace.MultiThreadOn = 1;
+  ViewportRecords[1].DisplayMode = std::int16_t(state.range(0));
+  ViewportRecords[1].ShadedLines = 0;
+  ViewportPrepView view;
+  view.DisplayMode = int(state.range(0));
+  const std::uint8_t smoothing = Trace.SmoothShadingOn;
+  Trace.SmoothShadingOn = view.DisplayMode == 4 ? smoothing : 0;
+  const double start = ProcessSeconds();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PrepareObjectsForViewport(view, RunOnShadingThreads));
+    benchmark::DoNotOptimize(DrawShadedViewThreaded());
+  }
+  const double used = ProcessSeconds() - start;
+  Trace.SmoothShadingOn = smoothing;
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["cpu_ms"] = state.iterations() > 0 ? used * 1000 / double(state.iterations()) : 0;
+  state.counters["checksum"] = FrameChecksum();
+}
+BENCHMARK(SoftwareFrame)
+    ->ArgsProduct({{2, 3, 4}, {1, 8}})
+    ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The software path on the same number of facets in 9 objects; runs last,
 // as it replaces the scene the peer's arrays were made from.
 void SoftwareShadeLargeObjects(benchmark::State& state) {
@@ -506,6 +540,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("\n");
       }
+    }
+    std::printf("whole frames, the view's preparation and its draw (ratio = software / OSMesa; processor time\n"
+                "per frame):\n");
+    for (const int mode : {2, 3, 4}) {
+      const double peer = Lookup("OsMesaShade/mode:" + std::to_string(mode) + "/real_time");
+      std::printf("%-10s", modes[mode]);
+      for (const int threads : {1, 8}) {
+        const std::string name =
+            "SoftwareFrame/mode:" + std::to_string(mode) + "/threads:" + std::to_string(threads) + "/real_time";
+        const double frame = Lookup(name);
+        std::printf("  %d thr %7.2f fps (%.2f, processor %7.1f ms, checksum %08x)", threads,
+                    frame > 0 ? 1 / frame : 0.0, frame > 0 ? peer / frame : 0.0, Counter(name, "cpu_ms"),
+                    std::uint32_t(Counter(name, "checksum")));
+      }
+      std::printf("\n");
     }
     std::printf("the same facets as 9 objects (software only):\n");
     for (const int mode : {2, 3, 4}) {

@@ -17,10 +17,13 @@ per frame:
   threads    waking and waiting, and the kernel's share (page faults,
              scheduling)
 
-  tools/viewport_profile.py BENCH [--modes 2,3,4] [--threads 1,8] [--seconds 4]
+  tools/viewport_profile.py BENCH [--modes 2,3,4] [--threads 1,8] [--seconds 4] [--delay 3000]
 
 BENCH is build/release/bench/bench_viewport_shade_bench (HV_BENCH=ON). The
-samples of building the scene are left out of the shares. The benchmark's
+samples of building the scene are left out of the shares: perf starts
+sampling --delay milliseconds after the start, so the frames must run
+longer than that (--seconds); a run that leaves no samples of the frames
+stops the tool with an error rather than print a row of zeros. The benchmark's
 frames draw what is already prepared; the view's preparation before each
 draw (planes, and the corner normals in mode 4) is timed apart, by its own
 benchmark row, and shown as `prepare`, with the whole frame (`frame`,
@@ -90,6 +93,7 @@ def main():
     parser.add_argument('--modes', default='2,3,4')
     parser.add_argument('--threads', default='1,8')
     parser.add_argument('--seconds', default='4')
+    parser.add_argument('--delay', default='3000', help='milliseconds before perf samples (the scene is being built)')
     args = parser.parse_args()
     print(f"{'mode':>4s} {'thr':>3s} {'cpu/frame':>9s}  " + ' '.join(f'{s:>9s}' for s in ORDER + ['prepare', 'frame']))
     for mode in args.modes.split(','):
@@ -98,7 +102,7 @@ def main():
                 data = os.path.join(tmp, 'perf.data')
                 result = os.path.join(tmp, 'out.json')
                 name = f'^SoftwareShade/mode:{mode}/threads:{threads}/'
-                subprocess.run(['perf', 'record', '-D', '3000', '-F', '1999', '-o', data, args.bench, f'--benchmark_filter={name}',
+                subprocess.run(['perf', 'record', '-D', args.delay, '-F', '1999', '-o', data, args.bench, f'--benchmark_filter={name}',
                                 f'--benchmark_min_time={args.seconds}', f'--benchmark_out={result}',
                                 '--benchmark_out_format=json'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                check=True)
@@ -109,6 +113,9 @@ def main():
                     continue
                 cpu = runs[0]['cpu_ms']
                 part = shares(data)
+                if not part:
+                    sys.exit(f'mode {mode}, {threads} threads: no samples of the frames; the run ended within the '
+                             f'{args.delay} ms delay (give more --seconds or less --delay)')
                 prepare = preparation(args.bench, mode, threads, args.seconds, tmp)
                 print(f'{mode:>4s} {threads:>3s} {cpu:7.1f}ms  ' +
                       ' '.join(f'{cpu * part.get(s, 0):7.1f}ms' for s in ORDER) +

@@ -178,15 +178,27 @@ double CornerAngle(int f, int point) {
   return std::atan2(sine, cosine);
 }
 
+// The product of a corner's two edge lengths, from CornerSineCosine.
+double CornerLengths(double sine, double cosine) { return std::sqrt(cosine * cosine + sine * sine); }
+
 // True when two corners, each at most a right angle (positive cosines),
 // certainly add up to less than the flat-face angle: the cosine of their
-// sum, cos a cos b - sin a sin b over the edges' lengths, is above that of
-// a third of a turn by a margin far beyond the rounding of this test and of
-// the atan2s it stands in for.
-bool TwoCornersUnderFlatAngle(double sa, double ca, double sb, double cb) {
+// sum, cos a cos b - sin a sin b over the edges' lengths (la, lb: their
+// CornerLengths), is above that of a third of a turn by a margin far
+// beyond the rounding of this test and of the atan2s it stands in for.
+bool TwoCornersUnderFlatAngle(double sa, double ca, double la, double sb, double cb, double lb) {
   if (!(ca > 0 && cb > 0) || !std::isfinite(sa + ca + sb + cb)) return false;
-  const double la = std::sqrt(ca * ca + sa * sa), lb = std::sqrt(cb * cb + sb * sb);
   return ca * cb - sa * sb > (-0.5 + 1e-6) * la * lb;
+}
+
+// True when one corner (sine and cosine from CornerSineCosine, la its
+// CornerLengths) is certainly less than the flat-face angle: its cosine is
+// above that of a third of a turn by the same margin as above, far beyond
+// the rounding of this test and of the atan2 it stands in for. The obtuse
+// corners of a curved mesh's split quads are most of the corners that
+// would otherwise take the atan2.
+bool LoneCornerUnderFlatAngle(double sa, double ca, double la) {
+  return std::isfinite(sa + ca) && ca > (-0.5 + 1e-6) * la;
 }
 
 bool Coplanar(int f, int g) {
@@ -288,8 +300,14 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
         slot[j] = slot[i];
         break;
       }
-    if (slot[j] == j)
-      for (int k = 0; k < 3; ++k) sum[j][k] = FacetCornerNormals[3 * corner[j] + k][f];
+    // The corner starts as the facet's own unit normal, as PrepareFacet
+    // left it: taken from the normal in hand rather than read back from
+    // three lists at a corner apart.
+    if (slot[j] == j) {
+      sum[j][0] = static_cast<float>(nx[j]);
+      sum[j][1] = static_cast<float>(ny[j]);
+      sum[j][2] = static_cast<float>(nz[j]);
+    }
   }
   double dot[JoinGatherLimit][JoinGatherLimit];
   bool flat[JoinGatherLimit] = {};
@@ -297,10 +315,15 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
     for (std::size_t j = 0; j < count; ++j)
       for (std::size_t i = j + 1; i < count; ++i) dot[j][i] = dot[i][j] = nx[j] * nx[i] + ny[j] * ny[i] + nz[j] * nz[i];
     if (count >= 3) {
-      double sine[JoinGatherLimit], cosine[JoinGatherLimit], angle[JoinGatherLimit];
-      bool measured[JoinGatherLimit] = {}, known[JoinGatherLimit] = {};
+      double sine[JoinGatherLimit], cosine[JoinGatherLimit], angle[JoinGatherLimit], lengths[JoinGatherLimit];
+      bool measured[JoinGatherLimit] = {}, known[JoinGatherLimit] = {}, lengthsKnown[JoinGatherLimit] = {};
       auto measure = [&](std::size_t j) {
         if (!measured[j]) CornerSineCosine(facets[j], point, sine[j], cosine[j]), measured[j] = true;
+      };
+      // Each of a coplanar pair tests the other: the lengths are made once.
+      auto lengthsOf = [&](std::size_t j) {
+        if (!lengthsKnown[j]) lengths[j] = CornerLengths(sine[j], cosine[j]), lengthsKnown[j] = true;
+        return lengths[j];
       };
       auto angleOf = [&](std::size_t j) {
         if (!known[j]) measure(j), angle[j] = std::atan2(sine[j], cosine[j]), known[j] = true;
@@ -310,14 +333,21 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
         std::size_t beside = 0, partner = 0;
         for (std::size_t i = 0; i < count; ++i)
           if (i != j && dot[j][i] > 0.99999999) ++beside, partner = i;
-        // A lone corner of at most a right angle, or one beside a single
-        // coplanar facet's where the two clearly stay under the flat-face
-        // angle, is not flat: no atan2 is needed to know it.
-        if (beside == 0 && CornerCosine(facets[j], point) > 0) continue;
+        // A lone corner of at most a right angle, or one clearly under the
+        // flat-face angle, or one beside a single coplanar facet's where
+        // the two clearly stay under it, is not flat: no atan2 is needed to
+        // know it.
+        if (beside == 0) {
+          if (CornerCosine(facets[j], point) > 0) continue;
+          measure(j);
+          if (LoneCornerUnderFlatAngle(sine[j], cosine[j], lengthsOf(j))) continue;
+        }
         if (beside == 1) {
           measure(j);
           measure(partner);
-          if (TwoCornersUnderFlatAngle(sine[j], cosine[j], sine[partner], cosine[partner])) continue;
+          if (TwoCornersUnderFlatAngle(sine[j], cosine[j], lengthsOf(j), sine[partner], cosine[partner],
+                                       lengthsOf(partner)))
+            continue;
         }
         double spread = angleOf(j);
         for (std::size_t i = 0; i < count; ++i)

@@ -352,9 +352,9 @@ void SortChunksAndDrawBackground(int thread) {
   SortChunks(thread);
 }
 
-// Rows first..last of the depth buffer empty, and with `colour` of the
-// colour buffer in the raster colour.
-void ClearRows(const ViewportRecord& r, std::int32_t first, std::int32_t last, bool colour) {
+// Rows first..last of the depth buffer empty (with `depth`), and with
+// `colour` of the colour buffer in the raster colour.
+void ClearRows(const ViewportRecord& r, std::int32_t first, std::int32_t last, bool colour, bool depth = true) {
   if (last < first || r.ClientWidth <= 0) return;
   const std::size_t width = std::size_t(r.ClientWidth);
   if (colour && r.ColourBuffer != nullptr) {
@@ -362,9 +362,9 @@ void ClearRows(const ViewportRecord& r, std::int32_t first, std::int32_t last, b
     for (std::size_t x = 0; x < width; ++x) row[3 * x] = RasterColour.Red, row[3 * x + 1] = RasterColour.Green, row[3 * x + 2] = RasterColour.Blue;
     for (std::int32_t y = first + 1; y <= last; ++y) std::memcpy(row + 3 * width * std::size_t(y - first), row, 3 * width);
   }
-  if (r.DepthBuffer != nullptr) {
-    auto* depth = reinterpret_cast<std::int32_t*>(r.DepthBuffer);
-    std::fill(depth + width * std::size_t(first), depth + width * (std::size_t(last) + 1), EmptyDepth);
+  if (depth && r.DepthBuffer != nullptr) {
+    auto* held = reinterpret_cast<std::int32_t*>(r.DepthBuffer);
+    std::fill(held + width * std::size_t(first), held + width * (std::size_t(last) + 1), EmptyDepth);
   }
 }
 
@@ -552,12 +552,9 @@ void ClearColour(const ViewportRecord& r) {
   if (DrawShadedBackground != nullptr) {
     DrawShadedBackground();
   } else if (r.ColourBuffer != nullptr) {
-    const std::size_t pixels = std::size_t(std::max(r.ClientWidth, 0)) * std::size_t(std::max(r.ClientHeight, 0));
-    for (std::size_t i = 0; i < pixels; ++i) {
-      r.ColourBuffer[3 * i] = RasterColour.Red;
-      r.ColourBuffer[3 * i + 1] = RasterColour.Green;
-      r.ColourBuffer[3 * i + 2] = RasterColour.Blue;
-    }
+    // The first row pixel by pixel, the others copied from it, as the
+    // strips clear theirs.
+    ClearRows(r, 0, r.ClientHeight - 1, true, false);
   }
 }
 

@@ -788,6 +788,28 @@ TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
     mesh.facets.push_back({hub, hub + 2, hub + 3});
     mesh.facets.push_back({hub, hub + 3, hub + 4});
   }
+  // Lone corners (no coplanar facet beside them) of a right angle and of
+  // wider ones either side of the flat-face angle, each beside two facets
+  // tilted within the smoothing angle: (hub point, facet of the corner,
+  // whether the corner is flat).
+  struct LoneCorner {
+    int Hub, Facet;
+    bool Flat;
+  };
+  std::vector<LoneCorner> lone;
+  for (const double corner : {90.0, 100.0, 119.9, 120.1, 150.0}) {
+    const int hub = static_cast<int>(mesh.points.size());
+    const double x = 800 + 20 * static_cast<double>(lone.size()), a = corner * 3.141592653589793 / 180;
+    const double across = (a + 2 * 3.141592653589793) / 2;
+    mesh.points.push_back({x, 0, 900});
+    mesh.points.push_back({x + 5, 0, 900});
+    mesh.points.push_back({x + 5 * std::cos(a), 5 * std::sin(a), 900});
+    mesh.points.push_back({x + 5 * std::cos(across), 5 * std::sin(across), 901});
+    lone.push_back({hub, static_cast<int>(mesh.facets.size()), corner >= 120});
+    mesh.facets.push_back({hub, hub + 1, hub + 2});
+    mesh.facets.push_back({hub, hub + 2, hub + 3});
+    mesh.facets.push_back({hub, hub + 3, hub + 1});
+  }
   const int o = AddObject(KindMesh, mesh);
   PrepareObjectForRender(o);
   std::vector<std::vector<std::int32_t>> at(static_cast<std::size_t>(ObjectLastPoint[o] + 1));
@@ -820,6 +842,20 @@ TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
   EXPECT_GT(points, 200);
   EXPECT_GT(marked, 20) << "coplanar facets left marked flat";
   EXPECT_GT(cleared, 200);
+  // A flat corner keeps its facet's own normal; a narrower one sums its
+  // tilted neighbours' in.
+  for (const LoneCorner& corner : lone) {
+    const int f = ObjectFirstFacet[o] + corner.Facet, p = ObjectFirstPoint[o] + corner.Hub;
+    const std::vector<std::int32_t>& facets = at[static_cast<std::size_t>(p)];
+    for (const int g : facets)
+      for (int k = 0; k < 9; ++k)
+        FacetCornerNormals[k][g] = static_cast<float>(k % 3 == 0 ? WorkRealX[g] : k % 3 == 1 ? WorkRealY[g] : WorkRealZ[g]);
+    JoinPointFacets(p, facets.data(), facets.size(), std::cos(0.6), false);
+    const bool own = FacetCornerNormals[0][f] == static_cast<float>(WorkRealX[f]) &&
+                     FacetCornerNormals[1][f] == static_cast<float>(WorkRealY[f]) &&
+                     FacetCornerNormals[2][f] == static_cast<float>(WorkRealZ[f]);
+    EXPECT_EQ(own, corner.Flat) << "corner of facet " << corner.Facet;
+  }
 }
 
 TEST(ObjectPreparation, AViewPreparesWhatItMarkedAndStopsADragOverTheBudget) {

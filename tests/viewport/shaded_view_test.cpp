@@ -201,13 +201,20 @@ TEST_F(ShadedView, TheViewsLightingLeavesTheRenderWorkersContextsAlone) {
   constexpr double Mark = 0.123;
   for (RayContext& c : RayContexts) c.Gleam = c.HighlightExponent = Mark;
   ShadedLighting = PreviewLighting;
-  Draw(4, 4);
-  ShadedLighting = nullptr;
-  ASSERT_GT(Covered(), 0);
-  for (int t = 1; t <= MaxRenderThreads; ++t) {
-    EXPECT_EQ(RayContexts[std::size_t(t)].Gleam, Mark) << "render context " << t;
-    EXPECT_EQ(RayContexts[std::size_t(t)].HighlightExponent, Mark) << "render context " << t;
+  // On four threads, then on the main thread alone: which thread of a
+  // threaded draw takes which strip is the scheduler's choice (on a busy
+  // machine the workers can take them all), so the main thread's own
+  // context is looked at after the draw it makes alone.
+  for (const int threads : {4, 1}) {
+    Draw(threads, 4);
+    ASSERT_GT(Covered(), 0);
+    for (int t = 1; t <= MaxRenderThreads; ++t) {
+      EXPECT_EQ(RayContexts[std::size_t(t)].Gleam, Mark) << "render context " << t << ", threads " << threads;
+      EXPECT_EQ(RayContexts[std::size_t(t)].HighlightExponent, Mark)
+          << "render context " << t << ", threads " << threads;
+    }
   }
+  ShadedLighting = nullptr;
   EXPECT_NE(RayContexts[std::size_t(ViewportShadingContext(1))].HighlightExponent, Mark)
       << "the main thread's shading used no context of its own";
 }
