@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "core/scene.h"
 #include "environment/lights.h"
@@ -14,6 +15,7 @@
 #include "raytrace/render_lights.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/scene_cast.h"
+#include "raytrace/small_object_grid.h"
 
 namespace hv {
 
@@ -46,6 +48,50 @@ void ProjectBoxFaceToScreen(const Coords3 (&corners)[4], ScreenBounds& bounds) {
 }
 
 Coords3 Plus(const Coords3& a, const Coords3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// The rows of the image whose pixels can see object o: strictly inside its
+// rectangle, as the primary cast tests them; none for an object the camera
+// does not see.
+bool ObjectRows(int o, std::int32_t rows, std::int32_t& first, std::int32_t& last) {
+  if (ObjectRenderFlag[o] <= 0 || ObjectRecords[o].InvisibleToCamera) return false;
+  const auto& r = ObjectScreenRect[o];
+  first = std::max<std::int32_t>(r[0] + 1, 0);
+  last = std::min<std::int32_t>(r[1] - 1, rows - 1);
+  return first <= last;
+}
+
+// Past this many entries the rows take the whole list.
+constexpr std::size_t RowObjectEntryLimit = std::size_t{1} << 22;
+
+void BuildRowObjectTable() {
+  RowObjectRows = 0;
+  const std::int32_t rows = View.DrawRegion[3] + 1;
+  if (rows <= 0) return;
+  std::size_t total = 0;
+  for (int k = 1; k <= RenderObjectCount; ++k) {
+    std::int32_t first = 0, last = 0;
+    if (ObjectRows(RenderObjectList[static_cast<std::size_t>(k)], rows, first, last))
+      total += static_cast<std::size_t>(last - first + 1);
+  }
+  if (total > RowObjectEntryLimit) return;
+  RowObjectStart.assign(static_cast<std::size_t>(rows) + 1, 0);
+  RowObjectEntries.resize(total);
+  for (int k = 1; k <= RenderObjectCount; ++k) {
+    std::int32_t first = 0, last = 0;
+    if (ObjectRows(RenderObjectList[static_cast<std::size_t>(k)], rows, first, last))
+      for (std::int32_t y = first; y <= last; ++y) ++RowObjectStart[static_cast<std::size_t>(y) + 1];
+  }
+  for (std::int32_t y = 0; y < rows; ++y)
+    RowObjectStart[static_cast<std::size_t>(y) + 1] += RowObjectStart[static_cast<std::size_t>(y)];
+  std::vector<std::int32_t> next(RowObjectStart.begin(), RowObjectStart.end() - 1);
+  for (int k = 1; k <= RenderObjectCount; ++k) {
+    std::int32_t first = 0, last = 0;
+    if (ObjectRows(RenderObjectList[static_cast<std::size_t>(k)], rows, first, last))
+      for (std::int32_t y = first; y <= last; ++y)
+        RowObjectEntries[static_cast<std::size_t>(next[static_cast<std::size_t>(y)]++)] = static_cast<std::int16_t>(k);
+  }
+  RowObjectRows = rows;
+}
 
 }  // namespace
 
@@ -93,6 +139,7 @@ void AddVolumetricConesToRenderRegion() {
 }
 
 void RenderScene() {
+  RowObjectRows = 0;
   if (ObjectCount > 0) {
     if (Trace.VolumetricLightOn) AddVolumetricConesToRenderRegion();
     if (Trace.TransparencyOn)
@@ -114,6 +161,8 @@ void RenderScene() {
       if (seen) ComputeObjectScreenRect(i);
       if (!mesh) PreparePrimitiveForRender(i);
     }
+    BuildRowObjectTable();
+    if (SmallObjectGroupOn) BuildSmallObjectTree();
     const auto& draw = View.DrawRegion;
     RenderRegion[2] = std::max(RenderRegion[2], draw[2]);
     RenderRegion[3] = std::min(RenderRegion[3], draw[3]);

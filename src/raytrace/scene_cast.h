@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/geometry_array.h"
 #include "core/scene.h"
@@ -27,6 +28,15 @@ inline GeometryArray<std::int16_t> FaceObject;
 inline std::array<std::int16_t, ObjectSlotCount + 1> RenderObjectList{};
 inline std::int16_t RenderObjectCount = 0;
 inline PerObject<std::array<std::int16_t, 4>> ObjectScreenRect{};
+// The same objects row by row, so that a pixel's ray looks only at those
+// whose rectangle holds its row: for row y below RowObjectRows, the list
+// positions of the objects the camera sees whose rectangle holds the row,
+// in list order, at RowObjectEntries[RowObjectStart[y]] up to
+// RowObjectEntries[RowObjectStart[y + 1]]. Made with the rectangles; a
+// row outside the table takes the whole list.
+inline std::vector<std::int32_t> RowObjectStart;
+inline std::vector<std::int16_t> RowObjectEntries;
+inline std::int32_t RowObjectRows = 0;
 
 // ---- Facet tests -----------------------------------------------------------
 
@@ -51,8 +61,10 @@ void IntersectFaceSecondary(int thread, int object, int facet, const Coords3& o,
 
 // The unit direction of the camera ray through (column, row).
 Coords3 PrimaryRayDirection(double column, double row);
-// The camera ray through (column, row) of the image.
+// The camera ray through (column, row) of the image; d, when given, is
+// PrimaryRayDirection(column, row).
 void CastPrimaryRay(int thread, double column, double row);
+void CastPrimaryRay(int thread, double column, double row, const Coords3& d);
 // The nearest hit from o along the unit direction d.
 void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d);
 

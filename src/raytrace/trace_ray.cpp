@@ -74,7 +74,7 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
   } else {
     if (c.RayLevel == -1) {
       d = PrimaryRayDirection(c.Column, c.Row);
-      CastPrimaryRay(t, c.Column, c.Row);
+      CastPrimaryRay(t, c.Column, c.Row, d);
     } else {
       CastSecondaryRay(t, origin, d);
     }
