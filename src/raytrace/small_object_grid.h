@@ -85,6 +85,17 @@ namespace detail {
 // slack; found holds `words` words.
 inline void MarkSmallObjectsOnRay(const Coords3& o, const Coords3& inverseD, double limit, double slack,
                                   int words, std::uint64_t* found) {
+  // Per axis, the box side the ray enters by and the one it leaves by, and
+  // the origin moved by the slack away from each.
+  int enter[3], leave[3];
+  double enterFrom[3], leaveFrom[3];
+  for (int a = 0; a < 3; ++a) {
+    const bool up = !std::signbit(inverseD[a]);
+    enter[a] = up ? a : a + 3;
+    leave[a] = up ? a + 3 : a;
+    enterFrom[a] = up ? o[a] + slack : o[a] - slack;
+    leaveFrom[a] = up ? o[a] - slack : o[a] + slack;
+  }
   const SmallObjectTreeNode* nodes = SmallObjectTreeNodes.data();
   const std::int32_t* items = SmallObjectTreeItems.data();
   std::int32_t stack[64];
@@ -94,12 +105,10 @@ inline void MarkSmallObjectsOnRay(const Coords3& o, const Coords3& inverseD, dou
     const SmallObjectTreeNode& node = nodes[index];
     double near = 0, far = limit;
     for (int a = 0; a < 3; ++a) {
-      const double t0 = (node.Box[a] - slack - o[a]) * inverseD[a];
-      const double t1 = (node.Box[a + 3] + slack - o[a]) * inverseD[a];
-      const bool swapped = t0 > t1;
-      const double lo = swapped ? t1 : t0, hi = swapped ? t0 : t1;
-      near = lo > near ? lo : near;  // a NaN end leaves the slab open
-      far = hi < far ? hi : far;
+      const double t0 = (node.Box[static_cast<std::size_t>(enter[a])] - enterFrom[a]) * inverseD[a];
+      const double t1 = (node.Box[static_cast<std::size_t>(leave[a])] - leaveFrom[a]) * inverseD[a];
+      near = t0 > near ? t0 : near;  // a NaN end leaves the slab open
+      far = t1 < far ? t1 : far;
     }
     if (!(near > far)) {
       if (node.Count == 0) {

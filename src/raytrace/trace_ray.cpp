@@ -257,7 +257,7 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
       }
     }
   }
-  if (Trace.VolumetricLightOn && VolumetricLightAlongRayCall != nullptr) {
+  if (Trace.VolumetricLightOn && VolumetricSpotsPresent && VolumetricLightAlongRayCall != nullptr) {
     double lightDistance = 0;
     Coords3 q{}, v{};
     if (VolumetricLightAlongRayCall(t, distance, lightDistance, origin, q, d, v)) {
