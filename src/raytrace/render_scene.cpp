@@ -49,48 +49,56 @@ void ProjectBoxFaceToScreen(const Coords3 (&corners)[4], ScreenBounds& bounds) {
 
 Coords3 Plus(const Coords3& a, const Coords3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 
-// The rows of the image whose pixels can see object o: strictly inside its
-// rectangle, as the primary cast tests them; none for an object the camera
-// does not see.
-bool ObjectRows(int o, std::int32_t rows, std::int32_t& first, std::int32_t& last) {
+// The pixels whose rays can see object o, strictly inside its rectangle
+// as the primary cast tests them, within the rows and columns of the
+// table; none for an object the camera does not see.
+bool ObjectPixels(int o, std::int32_t rows, std::int32_t columns, std::int32_t (&range)[4]) {
   if (ObjectRenderFlag[o] <= 0 || ObjectRecords[o].InvisibleToCamera) return false;
   const auto& r = ObjectScreenRect[o];
-  first = std::max<std::int32_t>(r[0] + 1, 0);
-  last = std::min<std::int32_t>(r[1] - 1, rows - 1);
-  return first <= last;
+  range[0] = std::max<std::int32_t>(r[0] + 1, 0);
+  range[1] = std::min<std::int32_t>(r[1] - 1, rows - 1);
+  range[2] = std::max<std::int32_t>(r[2] + 1, 0);
+  range[3] = std::min<std::int32_t>(r[3] - 1, columns - 1);
+  return range[0] <= range[1] && range[2] <= range[3];
 }
 
-// Past this many entries the rows take the whole list.
-constexpr std::size_t RowObjectEntryLimit = std::size_t{1} << 22;
+// Past this many entries the pixels take the whole list.
+constexpr std::size_t ScreenCellEntryLimit = std::size_t{1} << 22;
 
-void BuildRowObjectTable() {
-  RowObjectRows = 0;
-  const std::int32_t rows = View.DrawRegion[3] + 1;
-  if (rows <= 0) return;
+void BuildScreenCellTable() {
+  ScreenCellRows = ScreenCellWidth = ScreenCellBands = 0;
+  const std::int32_t rows = View.DrawRegion[3] + 1, columns = View.DrawRegion[1] + 1;
+  if (rows <= 0 || columns <= 0) return;
+  const std::int32_t bands = (columns + ScreenCellColumns - 1) / ScreenCellColumns;
+  // Each object's cells, row by row: call visit(cell) for every one.
+  auto forEachCell = [&](int k, auto visit) {
+    std::int32_t range[4];
+    if (!ObjectPixels(RenderObjectList[static_cast<std::size_t>(k)], rows, columns, range)) return;
+    for (std::int32_t y = range[0]; y <= range[1]; ++y)
+      for (std::int32_t b = range[2] / ScreenCellColumns; b <= range[3] / ScreenCellColumns; ++b)
+        visit(static_cast<std::size_t>(y) * static_cast<std::size_t>(bands) + static_cast<std::size_t>(b));
+  };
   std::size_t total = 0;
   for (int k = 1; k <= RenderObjectCount; ++k) {
-    std::int32_t first = 0, last = 0;
-    if (ObjectRows(RenderObjectList[static_cast<std::size_t>(k)], rows, first, last))
-      total += static_cast<std::size_t>(last - first + 1);
+    std::int32_t range[4];
+    if (ObjectPixels(RenderObjectList[static_cast<std::size_t>(k)], rows, columns, range))
+      total += static_cast<std::size_t>(range[1] - range[0] + 1) *
+               static_cast<std::size_t>(range[3] / ScreenCellColumns - range[2] / ScreenCellColumns + 1);
   }
-  if (total > RowObjectEntryLimit) return;
-  RowObjectStart.assign(static_cast<std::size_t>(rows) + 1, 0);
-  RowObjectEntries.resize(total);
-  for (int k = 1; k <= RenderObjectCount; ++k) {
-    std::int32_t first = 0, last = 0;
-    if (ObjectRows(RenderObjectList[static_cast<std::size_t>(k)], rows, first, last))
-      for (std::int32_t y = first; y <= last; ++y) ++RowObjectStart[static_cast<std::size_t>(y) + 1];
-  }
-  for (std::int32_t y = 0; y < rows; ++y)
-    RowObjectStart[static_cast<std::size_t>(y) + 1] += RowObjectStart[static_cast<std::size_t>(y)];
-  std::vector<std::int32_t> next(RowObjectStart.begin(), RowObjectStart.end() - 1);
-  for (int k = 1; k <= RenderObjectCount; ++k) {
-    std::int32_t first = 0, last = 0;
-    if (ObjectRows(RenderObjectList[static_cast<std::size_t>(k)], rows, first, last))
-      for (std::int32_t y = first; y <= last; ++y)
-        RowObjectEntries[static_cast<std::size_t>(next[static_cast<std::size_t>(y)]++)] = static_cast<std::int16_t>(k);
-  }
-  RowObjectRows = rows;
+  if (total > ScreenCellEntryLimit) return;
+  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(bands);
+  ScreenCellStart.assign(cells + 1, 0);
+  ScreenCellEntries.resize(total);
+  for (int k = 1; k <= RenderObjectCount; ++k) forEachCell(k, [](std::size_t cell) { ++ScreenCellStart[cell + 1]; });
+  for (std::size_t cell = 0; cell < cells; ++cell) ScreenCellStart[cell + 1] += ScreenCellStart[cell];
+  std::vector<std::int32_t> next(ScreenCellStart.begin(), ScreenCellStart.end() - 1);
+  for (int k = 1; k <= RenderObjectCount; ++k)
+    forEachCell(k, [&](std::size_t cell) {
+      ScreenCellEntries[static_cast<std::size_t>(next[cell]++)] = static_cast<std::int16_t>(k);
+    });
+  ScreenCellRows = rows;
+  ScreenCellWidth = columns;
+  ScreenCellBands = bands;
 }
 
 }  // namespace
@@ -139,7 +147,7 @@ void AddVolumetricConesToRenderRegion() {
 }
 
 void RenderScene() {
-  RowObjectRows = 0;
+  ScreenCellRows = ScreenCellWidth = ScreenCellBands = 0;
   if (ObjectCount > 0) {
     if (Trace.VolumetricLightOn) AddVolumetricConesToRenderRegion();
     if (Trace.TransparencyOn)
@@ -161,7 +169,7 @@ void RenderScene() {
       if (seen) ComputeObjectScreenRect(i);
       if (!mesh) PreparePrimitiveForRender(i);
     }
-    BuildRowObjectTable();
+    BuildScreenCellTable();
     if (SmallObjectGroupOn) BuildSmallObjectTree();
     const auto& draw = View.DrawRegion;
     RenderRegion[2] = std::max(RenderRegion[2], draw[2]);

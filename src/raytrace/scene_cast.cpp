@@ -382,12 +382,15 @@ void CastPrimaryRay(int thread, double column, double row, const Coords3& d) {
   c.HitFlag = 0;
   c.NearestDistance = NoHitDistance;
   if (ScreenTreeOn) WalkScreenFaceTree(thread, 0, x, y, d);
-  // The row's own list where the table holds the row (the same objects in
-  // the same order as the whole list's test would give).
-  const bool listed = y >= 0 && y < RowObjectRows;
-  const std::int16_t* entries = listed ? RowObjectEntries.data() : nullptr;
-  const int begin = listed ? RowObjectStart[static_cast<std::size_t>(y)] : 1;
-  const int end = listed ? RowObjectStart[static_cast<std::size_t>(y) + 1] : RenderObjectCount + 1;
+  // The list of the pixel's screen cell where the table holds the pixel
+  // (the same objects in the same order as the whole list's test gives).
+  const bool listed = y >= 0 && y < ScreenCellRows && x >= 0 && x < ScreenCellWidth;
+  const std::size_t cell =
+      listed ? static_cast<std::size_t>(y) * static_cast<std::size_t>(ScreenCellBands) + static_cast<std::size_t>(x / ScreenCellColumns)
+             : 0;
+  const std::int16_t* entries = listed ? ScreenCellEntries.data() : nullptr;
+  const int begin = listed ? ScreenCellStart[cell] : 1;
+  const int end = listed ? ScreenCellStart[cell + 1] : RenderObjectCount + 1;
   for (int e = begin; e < end; ++e) {
     const int o = RenderObjectList[static_cast<std::size_t>(listed ? entries[e] : e)];
     const auto& r = ObjectScreenRect[o];

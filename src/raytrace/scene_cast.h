@@ -28,15 +28,21 @@ inline GeometryArray<std::int16_t> FaceObject;
 inline std::array<std::int16_t, ObjectSlotCount + 1> RenderObjectList{};
 inline std::int16_t RenderObjectCount = 0;
 inline PerObject<std::array<std::int16_t, 4>> ObjectScreenRect{};
-// The same objects row by row, so that a pixel's ray looks only at those
-// whose rectangle holds its row: for row y below RowObjectRows, the list
-// positions of the objects the camera sees whose rectangle holds the row,
-// in list order, at RowObjectEntries[RowObjectStart[y]] up to
-// RowObjectEntries[RowObjectStart[y + 1]]. Made with the rectangles; a
-// row outside the table takes the whole list.
-inline std::vector<std::int32_t> RowObjectStart;
-inline std::vector<std::int16_t> RowObjectEntries;
-inline std::int32_t RowObjectRows = 0;
+// The same objects by screen cell (a row of ScreenCellColumns pixels), so
+// that a pixel's ray looks only at those whose rectangle reaches its cell:
+// for the cell of row y and columns from b * ScreenCellColumns, at index
+// y * ScreenCellBands + b, the list positions of the objects the camera
+// sees whose rectangle holds a pixel of the cell, in list order, at
+// ScreenCellEntries[ScreenCellStart[index]] up to
+// ScreenCellEntries[ScreenCellStart[index + 1]]. Made with the rectangles;
+// a pixel outside the table's ScreenCellRows x ScreenCellWidth (0 x 0 when
+// there is none) takes the whole list.
+constexpr int ScreenCellColumns = 32;
+inline std::vector<std::int32_t> ScreenCellStart;
+inline std::vector<std::int16_t> ScreenCellEntries;
+inline std::int32_t ScreenCellRows = 0;
+inline std::int32_t ScreenCellWidth = 0;
+inline std::int32_t ScreenCellBands = 0;
 
 // ---- Facet tests -----------------------------------------------------------
 
