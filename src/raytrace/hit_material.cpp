@@ -5,8 +5,12 @@
 #include "raytrace/hit_material.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "core/particle_systems.h"
 #include "materials/material_table.h"
@@ -221,6 +225,67 @@ void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object
   if (c.Transparency <= 0.997) ApplyParticleIntensity(c);
 }
 
+// ---- Layer copies --------------------------------------------------------------
+
+namespace {
+
+// The copies in order of object and slot; LayerCopyFirst[object][slot] is
+// the first of the block's entries there (-1 none) and LayerCopyBlock the
+// block it was copied from.
+std::vector<MaterialLayerEntry> LayerCopies;
+PerObject<std::array<std::int32_t, MaterialSlotCount>> LayerCopyFirst;
+PerObject<std::array<const void*, MaterialSlotCount>> LayerCopyBlock{};
+bool LayerCopiesMade = false;
+int LayerCopyObjects = 0;
+// Past this many entries the rest of the blocks are read as they are.
+constexpr std::size_t LayerCopyLimit = 1 << 16;
+
+// The aligned entries of the block in the slot, or nullptr.
+const MaterialLayerEntry* CopiedLayers(int object, int slot, const void* block) {
+  if (!LayerCopiesMade || object < 0 || object > LayerCopyObjects) return nullptr;
+  const std::size_t o = static_cast<std::size_t>(object), g = static_cast<std::size_t>(slot);
+  const std::int32_t first = LayerCopyFirst[o][g];
+  if (first < 0 || LayerCopyBlock[o][g] != block) return nullptr;
+  return LayerCopies.data() + first;
+}
+
+}  // namespace
+
+void CopyMaterialLayersForRender() {
+  DropMaterialLayerCopies();
+  const int objects = std::min(ObjectCount, ObjectSlotCount - 1);
+  std::size_t total = 0;
+  for (int o = 0; o <= objects; ++o)
+    for (const void* block : ObjectMaterialLayers[static_cast<std::size_t>(o)])
+      total += static_cast<std::size_t>(MaterialLayerCount(block));
+  try {
+    LayerCopies.reserve(std::min(total, LayerCopyLimit));
+  } catch (const std::bad_alloc&) {
+    return;  // every block is read as it is
+  }
+  for (int o = 0; o <= objects; ++o) {
+    auto& first = LayerCopyFirst[static_cast<std::size_t>(o)];
+    auto& from = LayerCopyBlock[static_cast<std::size_t>(o)];
+    first.fill(-1);
+    from.fill(nullptr);
+    for (int g = 0; g < MaterialSlotCount; ++g) {
+      const void* block = ObjectMaterialLayers[static_cast<std::size_t>(o)][static_cast<std::size_t>(g)];
+      const int layers = MaterialLayerCount(block);
+      if (layers == 0 || LayerCopies.size() + static_cast<std::size_t>(layers) > LayerCopies.capacity()) continue;
+      first[static_cast<std::size_t>(g)] = static_cast<std::int32_t>(LayerCopies.size());
+      from[static_cast<std::size_t>(g)] = block;
+      for (int k = 0; k < layers; ++k) LayerCopies.push_back(GetMaterialLayerEntry(block, k));
+    }
+  }
+  LayerCopyObjects = objects;
+  LayerCopiesMade = true;
+}
+
+void DropMaterialLayerCopies() {
+  LayerCopies.clear();
+  LayerCopiesMade = false;
+}
+
 // ---- Evaluation --------------------------------------------------------------
 
 void EvaluateHitMaterial(int thread, int object, int facet, bool full, double distance,
@@ -270,8 +335,11 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
     c.TexturePointReady = 0;
     Coords3 bump{};
     bool bumped = false;
+    const MaterialLayerEntry* copies = CopiedLayers(materialObject, slot, block);
+    std::optional<MaterialLayerEntry> read;
     for (int k = 0; k < layers; ++k) {
-      const MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+      if (copies == nullptr) read = GetMaterialLayerEntry(block, k);
+      const MaterialLayerEntry& entry = copies != nullptr ? copies[k] : *read;
       c.LayerAlpha = entry.Alpha;
       c.LayerEffectiveAlpha = entry.EffectiveAlpha;
       const int material = entry.Material;

@@ -36,6 +36,14 @@ void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object
                          int sourceFacet, int material, bool full, double distance,
                          const Coords3& point, const Coords3& normal, double facing);
 
+// Aligned copies of every layer block for the length of a render: a block
+// keeps its entries unaligned, and copying one out for every hit cost more
+// than evaluating a plain layer. Made before the render's rays (the blocks
+// are read-only until the render ends) and dropped after it; a block
+// without a copy is read as before.
+void CopyMaterialLayersForRender();
+void DropMaterialLayerCopies();
+
 // A hit on a particle copy (HitOnParticleInstance) takes the copy's
 // intensity factor, the z of its ninth state point, on each colour channel
 // (nothing when the factor is 1).

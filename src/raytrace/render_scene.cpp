@@ -11,6 +11,7 @@
 #include "materials/material_table.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
+#include "raytrace/hit_material.h"
 #include "raytrace/primitives.h"
 #include "raytrace/render_lights.h"
 #include "raytrace/ray_context.h"
@@ -177,7 +178,9 @@ void RenderScene() {
     RenderRegion[1] = std::min(RenderRegion[1], draw[1]);
     RenderRegion[0] = std::max(RenderRegion[0], draw[0]);
   }
+  CopyMaterialLayersForRender();
   if (RenderImageCall != nullptr) RenderImageCall();
+  DropMaterialLayerCopies();
 }
 
 }  // namespace hv
