@@ -289,7 +289,8 @@ void DropMaterialLayerCopies() {
 // ---- Evaluation --------------------------------------------------------------
 
 void EvaluateHitMaterial(int thread, int object, int facet, bool full, double distance,
-                         const Coords3& point, const Coords3& normal, double facing) {
+                         const Coords3& point, const Coords3& normal, double facing,
+                         const Coords3* unitNormal) {
   RayContext& c = RayContexts[thread];
   c.HitOnParticleInstance = 0;
   c.ParticleDataPoint = 0;
@@ -330,8 +331,12 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
     WriteDefaults(c);
     SurfaceValues below = ReadValues(c);
     Coords3 n = normal;
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 1e-9) n = {n[0] / length, n[1] / length, n[2] / length};
+    if (unitNormal != nullptr) {
+      n = *unitNormal;
+    } else {
+      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (length > 1e-9) n = {n[0] / length, n[1] / length, n[2] / length};
+    }
     c.TexturePointReady = 0;
     Coords3 bump{};
     bool bumped = false;

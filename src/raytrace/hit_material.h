@@ -17,8 +17,12 @@ namespace hv {
 
 // `full` is set by the tracer; the transparency tests evaluate without
 // bump. `distance` (-1 none) is the hit's distance for distance blur.
+// `unitNormal`, when given, is `normal` made unit as the layers take it
+// (divided by its length where that is above 1e-9), made once by a caller
+// that needs it too.
 void EvaluateHitMaterial(int thread, int object, int facet, bool full, double distance,
-                         const Coords3& point, const Coords3& normal, double facing);
+                         const Coords3& point, const Coords3& normal, double facing,
+                         const Coords3* unitNormal = nullptr);
 bool IsHitFullyTransparentAtHit(int thread, int object, int facet, double distance,
                                 const Coords3& point, const Coords3& normal, double facing);
 bool IsShadowHitTransparentAtHit(int thread, int object, int facet, double distance,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "environment/background.h"
@@ -165,9 +166,11 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
         }
       }
     } else if (opacity < 0.9961) {
+      // The unit normal serves the layers, and the shading unless a layer
+      // bumped it.
       const Coords3 n0 = Unit(n);
-      EvaluateHitMaterial(t, k, face, true, s, p, n, f);
-      n = Unit(c.Normal);
+      EvaluateHitMaterial(t, k, face, true, s, p, n, f, &n0);
+      n = std::memcmp(c.Normal.data(), n.data(), sizeof n) == 0 ? n0 : Unit(c.Normal);
       double transparency = c.Transparency;
       const double eta = c.RefractionIndex;
       const double fresnel = c.FresnelFactor;
