@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "core/particle_systems.h"
@@ -341,22 +340,19 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
     Coords3 bump{};
     bool bumped = false;
     const MaterialLayerEntry* copies = CopiedLayers(materialObject, slot, block);
-    std::optional<MaterialLayerEntry> read;
-    for (int k = 0; k < layers; ++k) {
-      if (copies == nullptr) read = GetMaterialLayerEntry(block, k);
-      const MaterialLayerEntry& entry = copies != nullptr ? copies[k] : *read;
+    auto evaluate = [&](int k, const MaterialLayerEntry& entry) {
       c.LayerAlpha = entry.Alpha;
       c.LayerEffectiveAlpha = entry.EffectiveAlpha;
       const int material = entry.Material;
       if (material < 1 || material > MaterialCount ||
           material >= static_cast<int>(MaterialRecords.size()))
-        continue;
+        return;
       const std::size_t mk = static_cast<std::size_t>(material);
       const double textureScale = mk < MaterialTextureScale.size() ? MaterialTextureScale[mk] : 1;
       c.LayerScale = entry.Scale * textureScale;
       c.TexelSizeA = entry.BitmapScale1;
       c.TexelSizeB = entry.BitmapScale2;
-      if (entry.EffectiveAlpha == 1.0f) continue;
+      if (entry.EffectiveAlpha == 1.0f) return;
       const bool bitmap = MaterialRecords[mk].Kind != 0;
       double w = entry.Alpha == entry.EffectiveAlpha
                      ? 1.0
@@ -379,6 +375,14 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
         for (int a = 0; a < 3; ++a) bump[a] += w * c.BumpVector[a];
       }
       if (k + 1 < layers) below = ReadValues(c);
+    };
+    for (int k = 0; k < layers; ++k) {
+      if (copies != nullptr) {
+        evaluate(k, copies[k]);
+      } else {
+        const MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+        evaluate(k, entry);
+      }
     }
     if (bumped) {
       const Coords3 b{n[0] + 1.5 * bump[0], n[1] + 1.5 * bump[1], n[2] + 1.5 * bump[2]};
