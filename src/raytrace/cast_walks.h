@@ -1,8 +1,8 @@
 // The candidate walks that nearest-hit rays and shadow rays share: the
-// facets of a world-tree node, the facets of a gridded mesh in the cells a
-// ray crossed, and the objects of the small-object group in the cells the
-// ray crossed. Each calls `visit` for every candidate and stops as soon as
-// it returns true.
+// facets of a world-tree node and the facets of a gridded mesh in the cells
+// a ray crossed (the objects of the small-object group are walked in
+// small_object_grid.h). Each calls `visit` for every candidate and stops as
+// soon as it returns true.
 #pragma once
 
 #include <algorithm>
@@ -179,46 +179,6 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
         }
         if (visit(f)) return true;
       }
-    }
-  }
-  return false;
-}
-
-namespace detail {
-template <class Visit>
-bool VisitSmallRun(int run, CellMask filter, Visit& visit) {
-  for (std::int32_t p = SmallObjectCellRuns[0][run]; p <= SmallObjectCellRuns[1][run]; ++p) {
-    const int o = SmallObjectCellList[p];
-    if ((filter == ~CellMask{0} || (SmallObjectCellMask[o] & filter) != 0) && visit(o)) return true;
-  }
-  return false;
-}
-}  // namespace detail
-
-// The objects of the small-object group (object slot 0) the ray up to
-// `limit` can meet.
-template <class Visit>
-bool ForEachSmallGroupObject(int thread, double limit, const Coords3& origin, const Coords3& d,
-                             Visit visit) {
-  CellMask m = 0;
-  std::uint8_t inside = 0;
-  if (IntersectRayBoundingSphere(0, inside, limit, origin, d) &&
-      IntersectRayObjectBox(thread, 0, inside != 0, limit, origin, d))
-    m = RayCellMask(0, thread);
-  const int runs = SmallObjectCellRunCount;
-  const bool everyRay = runs > 0 && SmallObjectCellRuns[2][runs] == 65;
-  if (m == 0) return everyRay && detail::VisitSmallRun(runs, ~CellMask{0}, visit);
-  CellMask remaining = m & SmallObjectSingleCells;
-  for (int run = 1; run <= runs; ++run) {
-    const int code = SmallObjectCellRuns[2][run];
-    if (code < 64) {
-      if (!((remaining >> code) & 1)) continue;
-      if (detail::VisitSmallRun(run, remaining, visit)) return true;
-      remaining &= ~(CellMask{1} << code);
-    } else if (code == 64) {
-      if (detail::VisitSmallRun(run, m, visit)) return true;
-    } else if (detail::VisitSmallRun(run, ~CellMask{0}, visit)) {
-      return true;
     }
   }
   return false;

@@ -5,8 +5,11 @@
 #include "raytrace/hit_material.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <vector>
 
 #include "core/particle_systems.h"
 #include "materials/material_table.h"
@@ -221,10 +224,72 @@ void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object
   if (c.Transparency <= 0.997) ApplyParticleIntensity(c);
 }
 
+// ---- Layer copies --------------------------------------------------------------
+
+namespace {
+
+// The copies in order of object and slot; LayerCopyFirst[object][slot] is
+// the first of the block's entries there (-1 none) and LayerCopyBlock the
+// block it was copied from.
+std::vector<MaterialLayerEntry> LayerCopies;
+PerObject<std::array<std::int32_t, MaterialSlotCount>> LayerCopyFirst;
+PerObject<std::array<const void*, MaterialSlotCount>> LayerCopyBlock{};
+bool LayerCopiesMade = false;
+int LayerCopyObjects = 0;
+// Past this many entries the rest of the blocks are read as they are.
+constexpr std::size_t LayerCopyLimit = 1 << 16;
+
+// The aligned entries of the block in the slot, or nullptr.
+const MaterialLayerEntry* CopiedLayers(int object, int slot, const void* block) {
+  if (!LayerCopiesMade || object < 0 || object > LayerCopyObjects) return nullptr;
+  const std::size_t o = static_cast<std::size_t>(object), g = static_cast<std::size_t>(slot);
+  const std::int32_t first = LayerCopyFirst[o][g];
+  if (first < 0 || LayerCopyBlock[o][g] != block) return nullptr;
+  return LayerCopies.data() + first;
+}
+
+}  // namespace
+
+void CopyMaterialLayersForRender() {
+  DropMaterialLayerCopies();
+  const int objects = std::min(ObjectCount, ObjectSlotCount - 1);
+  std::size_t total = 0;
+  for (int o = 0; o <= objects; ++o)
+    for (const void* block : ObjectMaterialLayers[static_cast<std::size_t>(o)])
+      total += static_cast<std::size_t>(MaterialLayerCount(block));
+  try {
+    LayerCopies.reserve(std::min(total, LayerCopyLimit));
+  } catch (const std::bad_alloc&) {
+    return;  // every block is read as it is
+  }
+  for (int o = 0; o <= objects; ++o) {
+    auto& first = LayerCopyFirst[static_cast<std::size_t>(o)];
+    auto& from = LayerCopyBlock[static_cast<std::size_t>(o)];
+    first.fill(-1);
+    from.fill(nullptr);
+    for (int g = 0; g < MaterialSlotCount; ++g) {
+      const void* block = ObjectMaterialLayers[static_cast<std::size_t>(o)][static_cast<std::size_t>(g)];
+      const int layers = MaterialLayerCount(block);
+      if (layers == 0 || LayerCopies.size() + static_cast<std::size_t>(layers) > LayerCopies.capacity()) continue;
+      first[static_cast<std::size_t>(g)] = static_cast<std::int32_t>(LayerCopies.size());
+      from[static_cast<std::size_t>(g)] = block;
+      for (int k = 0; k < layers; ++k) LayerCopies.push_back(GetMaterialLayerEntry(block, k));
+    }
+  }
+  LayerCopyObjects = objects;
+  LayerCopiesMade = true;
+}
+
+void DropMaterialLayerCopies() {
+  LayerCopies.clear();
+  LayerCopiesMade = false;
+}
+
 // ---- Evaluation --------------------------------------------------------------
 
 void EvaluateHitMaterial(int thread, int object, int facet, bool full, double distance,
-                         const Coords3& point, const Coords3& normal, double facing) {
+                         const Coords3& point, const Coords3& normal, double facing,
+                         const Coords3* unitNormal) {
   RayContext& c = RayContexts[thread];
   c.HitOnParticleInstance = 0;
   c.ParticleDataPoint = 0;
@@ -265,25 +330,29 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
     WriteDefaults(c);
     SurfaceValues below = ReadValues(c);
     Coords3 n = normal;
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 1e-9) n = {n[0] / length, n[1] / length, n[2] / length};
+    if (unitNormal != nullptr) {
+      n = *unitNormal;
+    } else {
+      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (length > 1e-9) n = {n[0] / length, n[1] / length, n[2] / length};
+    }
     c.TexturePointReady = 0;
     Coords3 bump{};
     bool bumped = false;
-    for (int k = 0; k < layers; ++k) {
-      const MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+    const MaterialLayerEntry* copies = CopiedLayers(materialObject, slot, block);
+    auto evaluate = [&](int k, const MaterialLayerEntry& entry) {
       c.LayerAlpha = entry.Alpha;
       c.LayerEffectiveAlpha = entry.EffectiveAlpha;
       const int material = entry.Material;
       if (material < 1 || material > MaterialCount ||
           material >= static_cast<int>(MaterialRecords.size()))
-        continue;
+        return;
       const std::size_t mk = static_cast<std::size_t>(material);
       const double textureScale = mk < MaterialTextureScale.size() ? MaterialTextureScale[mk] : 1;
       c.LayerScale = entry.Scale * textureScale;
       c.TexelSizeA = entry.BitmapScale1;
       c.TexelSizeB = entry.BitmapScale2;
-      if (entry.EffectiveAlpha == 1.0f) continue;
+      if (entry.EffectiveAlpha == 1.0f) return;
       const bool bitmap = MaterialRecords[mk].Kind != 0;
       double w = entry.Alpha == entry.EffectiveAlpha
                      ? 1.0
@@ -306,6 +375,14 @@ void EvaluateHitMaterial(int thread, int object, int facet, bool full, double di
         for (int a = 0; a < 3; ++a) bump[a] += w * c.BumpVector[a];
       }
       if (k + 1 < layers) below = ReadValues(c);
+    };
+    for (int k = 0; k < layers; ++k) {
+      if (copies != nullptr) {
+        evaluate(k, copies[k]);
+      } else {
+        const MaterialLayerEntry entry = GetMaterialLayerEntry(block, k);
+        evaluate(k, entry);
+      }
     }
     if (bumped) {
       const Coords3 b{n[0] + 1.5 * bump[0], n[1] + 1.5 * bump[1], n[2] + 1.5 * bump[2]};

@@ -17,8 +17,12 @@ namespace hv {
 
 // `full` is set by the tracer; the transparency tests evaluate without
 // bump. `distance` (-1 none) is the hit's distance for distance blur.
+// `unitNormal`, when given, is `normal` made unit as the layers take it
+// (divided by its length where that is above 1e-9), made once by a caller
+// that needs it too.
 void EvaluateHitMaterial(int thread, int object, int facet, bool full, double distance,
-                         const Coords3& point, const Coords3& normal, double facing);
+                         const Coords3& point, const Coords3& normal, double facing,
+                         const Coords3* unitNormal = nullptr);
 bool IsHitFullyTransparentAtHit(int thread, int object, int facet, double distance,
                                 const Coords3& point, const Coords3& normal, double facing);
 bool IsShadowHitTransparentAtHit(int thread, int object, int facet, double distance,
@@ -35,6 +39,14 @@ void SetMaterialPlainValues(int thread, int material, int object);
 void EvaluateVolumeLayer(int thread, const MaterialLayerEntry& entry, int object, int facet,
                          int sourceFacet, int material, bool full, double distance,
                          const Coords3& point, const Coords3& normal, double facing);
+
+// Aligned copies of every layer block for the length of a render: a block
+// keeps its entries unaligned, and copying one out for every hit cost more
+// than evaluating a plain layer. Made before the render's rays (the blocks
+// are read-only until the render ends) and dropped after it; a block
+// without a copy is read as before.
+void CopyMaterialLayersForRender();
+void DropMaterialLayerCopies();
 
 // A hit on a particle copy (HitOnParticleInstance) takes the copy's
 // intensity factor, the z of its ninth state point, on each colour channel

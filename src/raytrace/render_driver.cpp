@@ -20,6 +20,7 @@
 #include "raytrace/primitives.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/render_buffers.h"
+#include "raytrace/render_lights.h"
 #include "raytrace/trace_ray.h"
 
 namespace hv {
@@ -187,7 +188,9 @@ int StripItem(int thread, int band, int strip) {
     const RowJob& job = pass.Rows[static_cast<std::size_t>(r)];
     for (int x = x0; x <= x1; ++x, ++pixels) {
       if (StopSeen()) break;
-      if (BandPixel(thread, x, job)) RowChanged[r].store(true, std::memory_order_relaxed);
+      // Read first: the other strips of the row share the flag's line.
+      if (BandPixel(thread, x, job) && !RowChanged[r].load(std::memory_order_relaxed))
+        RowChanged[r].store(true, std::memory_order_relaxed);
     }
   }
   done.store(band + 1, std::memory_order_release);
@@ -440,6 +443,9 @@ void RenderImage() {
       if (ObjectKind[o] == KindClosedCylinder && ObjectRecords[o].FireObject &&
           ObjectShownInGroup[o][CurrentObjectGroup] != 0)
         FireObjectsPresent = 1;
+    VolumetricSpotsPresent = 0;
+    for (int e = 1; e <= RenderLightCount; ++e)
+      if (IsVolumetricSpot(RenderLightList[static_cast<std::size_t>(e)])) VolumetricSpotsPresent = 1;
     if (StarFieldReady && RenderEffects.DrawStarField != nullptr) RenderEffects.DrawStarField();
     StartWorkers();
     LastWorkers = ThreadsInUse - 1;
@@ -456,6 +462,7 @@ void RenderImage() {
     }
     ThreadsInUse = 1;
     FireObjectsPresent = 0;
+    VolumetricSpotsPresent = 1;
   }
   PhotonMapsActive = 0;
   PostEffectsRunning = 1;

@@ -72,6 +72,9 @@ inline std::atomic<std::int32_t> RenderPixelCounter{0};
 inline std::int32_t RenderPixelTotal = 1;
 inline std::uint8_t PhotonMapsActive = 0;
 inline std::uint8_t FireObjectsPresent = 0;
+// Whether a spot of the render lights the air (IsVolumetricSpot): cleared
+// by the passes of a render without one, so that its rays do not look.
+inline std::uint8_t VolumetricSpotsPresent = 1;
 
 // The row the progress line has reached, for CheckRenderAbortCall (0 in a
 // preview render).

@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "core/scene.h"
 #include "environment/lights.h"
 #include "materials/material_table.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/face_trees.h"
+#include "raytrace/hit_material.h"
 #include "raytrace/primitives.h"
 #include "raytrace/render_lights.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/scene_cast.h"
+#include "raytrace/small_object_grid.h"
 
 namespace hv {
 
@@ -46,6 +49,58 @@ void ProjectBoxFaceToScreen(const Coords3 (&corners)[4], ScreenBounds& bounds) {
 }
 
 Coords3 Plus(const Coords3& a, const Coords3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// The pixels whose rays can see object o, strictly inside its rectangle
+// as the primary cast tests them, within the rows and columns of the
+// table; none for an object the camera does not see.
+bool ObjectPixels(int o, std::int32_t rows, std::int32_t columns, std::int32_t (&range)[4]) {
+  if (ObjectRenderFlag[o] <= 0 || ObjectRecords[o].InvisibleToCamera) return false;
+  const auto& r = ObjectScreenRect[o];
+  range[0] = std::max<std::int32_t>(r[0] + 1, 0);
+  range[1] = std::min<std::int32_t>(r[1] - 1, rows - 1);
+  range[2] = std::max<std::int32_t>(r[2] + 1, 0);
+  range[3] = std::min<std::int32_t>(r[3] - 1, columns - 1);
+  return range[0] <= range[1] && range[2] <= range[3];
+}
+
+// Past this many entries the pixels take the whole list.
+constexpr std::size_t ScreenCellEntryLimit = std::size_t{1} << 22;
+
+void BuildScreenCellTable() {
+  ScreenCellRows = ScreenCellWidth = ScreenCellBands = 0;
+  const std::int32_t rows = View.DrawRegion[3] + 1, columns = View.DrawRegion[1] + 1;
+  if (rows <= 0 || columns <= 0) return;
+  const std::int32_t bands = (columns + ScreenCellColumns - 1) / ScreenCellColumns;
+  // Each object's cells, row by row: call visit(cell) for every one.
+  auto forEachCell = [&](int k, auto visit) {
+    std::int32_t range[4];
+    if (!ObjectPixels(RenderObjectList[static_cast<std::size_t>(k)], rows, columns, range)) return;
+    for (std::int32_t y = range[0]; y <= range[1]; ++y)
+      for (std::int32_t b = range[2] / ScreenCellColumns; b <= range[3] / ScreenCellColumns; ++b)
+        visit(static_cast<std::size_t>(y) * static_cast<std::size_t>(bands) + static_cast<std::size_t>(b));
+  };
+  std::size_t total = 0;
+  for (int k = 1; k <= RenderObjectCount; ++k) {
+    std::int32_t range[4];
+    if (ObjectPixels(RenderObjectList[static_cast<std::size_t>(k)], rows, columns, range))
+      total += static_cast<std::size_t>(range[1] - range[0] + 1) *
+               static_cast<std::size_t>(range[3] / ScreenCellColumns - range[2] / ScreenCellColumns + 1);
+  }
+  if (total > ScreenCellEntryLimit) return;
+  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(bands);
+  ScreenCellStart.assign(cells + 1, 0);
+  ScreenCellEntries.resize(total);
+  for (int k = 1; k <= RenderObjectCount; ++k) forEachCell(k, [](std::size_t cell) { ++ScreenCellStart[cell + 1]; });
+  for (std::size_t cell = 0; cell < cells; ++cell) ScreenCellStart[cell + 1] += ScreenCellStart[cell];
+  std::vector<std::int32_t> next(ScreenCellStart.begin(), ScreenCellStart.end() - 1);
+  for (int k = 1; k <= RenderObjectCount; ++k)
+    forEachCell(k, [&](std::size_t cell) {
+      ScreenCellEntries[static_cast<std::size_t>(next[cell]++)] = static_cast<std::int16_t>(k);
+    });
+  ScreenCellRows = rows;
+  ScreenCellWidth = columns;
+  ScreenCellBands = bands;
+}
 
 }  // namespace
 
@@ -93,6 +148,7 @@ void AddVolumetricConesToRenderRegion() {
 }
 
 void RenderScene() {
+  ScreenCellRows = ScreenCellWidth = ScreenCellBands = 0;
   if (ObjectCount > 0) {
     if (Trace.VolumetricLightOn) AddVolumetricConesToRenderRegion();
     if (Trace.TransparencyOn)
@@ -114,13 +170,17 @@ void RenderScene() {
       if (seen) ComputeObjectScreenRect(i);
       if (!mesh) PreparePrimitiveForRender(i);
     }
+    BuildScreenCellTable();
+    if (SmallObjectGroupOn) BuildSmallObjectTree();
     const auto& draw = View.DrawRegion;
     RenderRegion[2] = std::max(RenderRegion[2], draw[2]);
     RenderRegion[3] = std::min(RenderRegion[3], draw[3]);
     RenderRegion[1] = std::min(RenderRegion[1], draw[1]);
     RenderRegion[0] = std::max(RenderRegion[0], draw[0]);
   }
+  CopyMaterialLayersForRender();
   if (RenderImageCall != nullptr) RenderImageCall();
+  DropMaterialLayerCopies();
 }
 
 }  // namespace hv

@@ -321,7 +321,7 @@ void IntersectCandidateObject(int thread, int o, const Coords3& origin, const Co
 
 void IntersectAllObjectsSecondary(int thread, const Coords3& origin, const Coords3& d) {
   if (SmallObjectGroupOn) {
-    ForEachSmallGroupObject(thread, RayContexts[thread].NearestDistance, origin, d, [&](int o) {
+    ForEachSmallGroupObject(RayContexts[thread].NearestDistance, origin, d, [&](int o) {
       IntersectCandidateObject(thread, o, origin, d);
       return false;
     });
@@ -373,14 +373,26 @@ Coords3 PrimaryRayDirection(double column, double row) {
 }
 
 void CastPrimaryRay(int thread, double column, double row) {
+  CastPrimaryRay(thread, column, row, PrimaryRayDirection(column, row));
+}
+
+void CastPrimaryRay(int thread, double column, double row, const Coords3& d) {
   const int x = static_cast<int>(std::floor(column)), y = static_cast<int>(std::floor(row));
-  const Coords3 d = PrimaryRayDirection(column, row);
   RayContext& c = RayContexts[thread];
   c.HitFlag = 0;
   c.NearestDistance = NoHitDistance;
   if (ScreenTreeOn) WalkScreenFaceTree(thread, 0, x, y, d);
-  for (int k = 1; k <= RenderObjectCount; ++k) {
-    const int o = RenderObjectList[k];
+  // The list of the pixel's screen cell where the table holds the pixel
+  // (the same objects in the same order as the whole list's test gives).
+  const bool listed = y >= 0 && y < ScreenCellRows && x >= 0 && x < ScreenCellWidth;
+  const std::size_t cell =
+      listed ? static_cast<std::size_t>(y) * static_cast<std::size_t>(ScreenCellBands) + static_cast<std::size_t>(x / ScreenCellColumns)
+             : 0;
+  const std::int16_t* entries = listed ? ScreenCellEntries.data() : nullptr;
+  const int begin = listed ? ScreenCellStart[cell] : 1;
+  const int end = listed ? ScreenCellStart[cell + 1] : RenderObjectCount + 1;
+  for (int e = begin; e < end; ++e) {
+    const int o = RenderObjectList[static_cast<std::size_t>(listed ? entries[e] : e)];
     const auto& r = ObjectScreenRect[o];
     if (ObjectRenderFlag[o] <= 0 || ObjectRecords[o].InvisibleToCamera) continue;
     if (!(r[0] < y && y < r[1] && r[2] < x && x < r[3])) continue;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/geometry_array.h"
 #include "core/scene.h"
@@ -27,6 +28,21 @@ inline GeometryArray<std::int16_t> FaceObject;
 inline std::array<std::int16_t, ObjectSlotCount + 1> RenderObjectList{};
 inline std::int16_t RenderObjectCount = 0;
 inline PerObject<std::array<std::int16_t, 4>> ObjectScreenRect{};
+// The same objects by screen cell (a row of ScreenCellColumns pixels), so
+// that a pixel's ray looks only at those whose rectangle reaches its cell:
+// for the cell of row y and columns from b * ScreenCellColumns, at index
+// y * ScreenCellBands + b, the list positions of the objects the camera
+// sees whose rectangle holds a pixel of the cell, in list order, at
+// ScreenCellEntries[ScreenCellStart[index]] up to
+// ScreenCellEntries[ScreenCellStart[index + 1]]. Made with the rectangles;
+// a pixel outside the table's ScreenCellRows x ScreenCellWidth (0 x 0 when
+// there is none) takes the whole list.
+constexpr int ScreenCellColumns = 32;
+inline std::vector<std::int32_t> ScreenCellStart;
+inline std::vector<std::int16_t> ScreenCellEntries;
+inline std::int32_t ScreenCellRows = 0;
+inline std::int32_t ScreenCellWidth = 0;
+inline std::int32_t ScreenCellBands = 0;
 
 // ---- Facet tests -----------------------------------------------------------
 
@@ -51,8 +67,10 @@ void IntersectFaceSecondary(int thread, int object, int facet, const Coords3& o,
 
 // The unit direction of the camera ray through (column, row).
 Coords3 PrimaryRayDirection(double column, double row);
-// The camera ray through (column, row) of the image.
+// The camera ray through (column, row) of the image; d, when given, is
+// PrimaryRayDirection(column, row).
 void CastPrimaryRay(int thread, double column, double row);
+void CastPrimaryRay(int thread, double column, double row, const Coords3& d);
 // The nearest hit from o along the unit direction d.
 void CastSecondaryRay(int thread, const Coords3& o, const Coords3& d);
 

@@ -427,13 +427,15 @@ Coords3 PointLight(Shading& s, int light, bool spot, const LightFlags& flags, bo
     const Coords3 r{lp[0] - s.p[0], lp[1] - s.p[1], lp[2] - s.p[2]};
     const double dist = Length(r);
     if (dist <= 1e-9) return;
+    // The side the light is on first: it costs no power, and a light
+    // behind the surface gives nothing whatever its reach and cone.
+    const Coords3 v = Scaled(r, 1 / dist);
+    const double cosine = Dot(s.n, v);
+    if (cosine <= 1e-9) return;
     const double e = Attenuation(spot, dist, rec.LightMaxDistance);
     if (e <= 0.005) return;
     const double q = spot ? SpotConeFactor(light, r, dist) : 1.0;
     if (q <= 0) return;
-    const Coords3 v = Scaled(r, 1 / dist);
-    const double cosine = Dot(s.n, v);
-    if (cosine <= 1e-9) return;
     double f = e * Bias(cosine, rec.LightContrast) * q;
     if (f <= 0.001) return;
     f = std::min(f, 1.0);
@@ -462,11 +464,11 @@ Coords3 AreaLight(Shading& s, int light, const LightFlags& flags) {
     const Coords3 r{x[0] - s.p[0], x[1] - s.p[1], x[2] - s.p[2]};
     const double dist = Length(r);
     if (dist <= 1e-9) return;
-    const double e = Attenuation(false, dist, rec.LightMaxDistance);
-    if (e <= 0.005) return;
     const Coords3 dir = Scaled(r, 1 / dist);
     const double cosine = Dot(s.n, dir);
     if (cosine <= 1e-9) return;
+    const double e = Attenuation(false, dist, rec.LightMaxDistance);
+    if (e <= 0.005) return;
     double f = Bias(cosine, rec.LightContrast) * e;
     if (f <= 1e-9) return;
     f = std::min(f, 1.0);

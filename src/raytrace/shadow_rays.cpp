@@ -168,7 +168,7 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
 void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& origin,
                          const Coords3& d) {
   if (SmallObjectGroupOn) {
-    ForEachSmallGroupObject(thread, limit, origin, d, [&](int o) {
+    ForEachSmallGroupObject(limit, origin, d, [&](int o) {
       if (o != skip) IntersectObjectShadow(thread, o, light, limit, origin, d);
       return Blocked(thread);
     });

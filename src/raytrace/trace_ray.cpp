@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "environment/background.h"
@@ -74,7 +75,7 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
   } else {
     if (c.RayLevel == -1) {
       d = PrimaryRayDirection(c.Column, c.Row);
-      CastPrimaryRay(t, c.Column, c.Row);
+      CastPrimaryRay(t, c.Column, c.Row, d);
     } else {
       CastSecondaryRay(t, origin, d);
     }
@@ -165,9 +166,11 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
         }
       }
     } else if (opacity < 0.9961) {
+      // The unit normal serves the layers, and the shading unless a layer
+      // bumped it.
       const Coords3 n0 = Unit(n);
-      EvaluateHitMaterial(t, k, face, true, s, p, n, f);
-      n = Unit(c.Normal);
+      EvaluateHitMaterial(t, k, face, true, s, p, n, f, &n0);
+      n = std::memcmp(c.Normal.data(), n.data(), sizeof n) == 0 ? n0 : Unit(c.Normal);
       double transparency = c.Transparency;
       const double eta = c.RefractionIndex;
       const double fresnel = c.FresnelFactor;
@@ -257,7 +260,7 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
       }
     }
   }
-  if (Trace.VolumetricLightOn && VolumetricLightAlongRayCall != nullptr) {
+  if (Trace.VolumetricLightOn && VolumetricSpotsPresent && VolumetricLightAlongRayCall != nullptr) {
     double lightDistance = 0;
     Coords3 q{}, v{};
     if (VolumetricLightAlongRayCall(t, distance, lightDistance, origin, q, d, v)) {

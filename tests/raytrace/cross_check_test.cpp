@@ -7,12 +7,16 @@
 // every primitive: same object, same facet, the same distance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "raytrace/primitives.h"
 #include "raytrace/scene_cast.h"
+#include "raytrace/shadow_rays.h"
+#include "raytrace/small_object_grid.h"
 #include "scene_fixture.h"
 
 namespace hv {
@@ -67,7 +71,8 @@ MeshData BigFacetMesh(const Coords3& c, double size) {
   return m;
 }
 
-void BuildMixedScene(bool manySmallObjects) {
+// With `floor`, a two-facet floor 40,000 wide goes last.
+void BuildMixedScene(bool manySmallObjects, bool floor = false) {
   testing::ResetTraceScene(2);
   AddObject(KindMesh, SphereMesh({0, 0, 600}, 150, 30, 40));      // world tree
   AddObject(KindMesh, SphereMesh({-220, 120, 500}, 60, 10, 12));  // cell grid
@@ -101,6 +106,12 @@ void BuildMixedScene(bool manySmallObjects) {
   if (manySmallObjects)
     for (int k = 0; k < 24; ++k)
       AddAnalytic(KindSphere, CubeAround({-350.0 + 30 * k, 300.0 - 25 * (k % 5), 300.0 + 20 * k}, 9));
+  if (floor) {
+    MeshData ground;
+    ground.points = {{-20000, -280, -20000}, {20000, -280, -20000}, {20000, -280, 20000}, {-20000, -280, 20000}};
+    ground.facets = {{0, 2, 1}, {0, 3, 2}};
+    AddObject(KindMesh, ground);
+  }
   // A turned camera behind the scene.
   const double a = 0.3, b = 0.2;
   LoadedMatrix m;
@@ -300,6 +311,72 @@ TEST(StructureCrossCheck, NearestHitsMatchBruteForceObjectByObject) { CrossCheck
 
 TEST(StructureCrossCheck, NearestHitsMatchBruteForceThroughTheSmallObjectGroup) {
   CrossCheck(true);
+}
+
+// Shadow rays through the small-object group, with a floor so wide that the
+// group's box is mostly floor: the walk takes the objects in list order, and
+// among them every object whose own test blocks the ray, from anywhere,
+// along any direction (axis-parallel ones too) and from the floor itself.
+TEST(StructureCrossCheck, ShadowRaysMeetEveryBlockerOfTheSmallObjectGroupInListOrder) {
+  BuildMixedScene(true, true);
+  const int ground = ObjectCount;
+  ASSERT_EQ(SmallObjectGroupOn, 1);
+  ASSERT_EQ(SmallObjectTreeReady, 1);
+  std::vector<int> position(static_cast<std::size_t>(ObjectCount) + 1, 0);
+  for (std::int32_t p = 1; p <= SmallObjectPositionCount; ++p) position[static_cast<std::size_t>(SmallObjectCellList[p])] = p;
+  ASSERT_GT(position[static_cast<std::size_t>(ground)], 0);
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> across(-450, 450), depth(50, 1200), unit(0, 1);
+  const Coords3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  int blockers = 0, fromFloor = 0;
+  for (int ray = 0; ray < 3000; ++ray) {
+    Coords3 origin{across(random), across(random), depth(random)};
+    Coords3 d = ray % 5 == 0 ? axes[ray % 6] : RandomDirection(random);
+    int skip = 0;
+    if (ray % 3 == 0) {
+      // From the floor (in camera space), upwards: the floor is the ray's own surface.
+      const int p = FacetV1[ObjectFirstFacet[ground]];
+      const Coords3 n = Normalized({FacetNormalX[ObjectFirstFacet[ground]], FacetNormalY[ObjectFirstFacet[ground]],
+                                    FacetNormalZ[ObjectFirstFacet[ground]]});
+      const Coords3 corner = Point(p);
+      const double h = (origin[0] - corner[0]) * n[0] + (origin[1] - corner[1]) * n[1] + (origin[2] - corner[2]) * n[2];
+      for (int k = 0; k < 3; ++k) origin[k] -= h * n[k];
+      if ((d[0] * n[0] + d[1] * n[1] + d[2] * n[2] < 0) == (h > 0)) d = {-d[0], -d[1], -d[2]};
+      skip = ground;
+      ++fromFloor;
+    }
+    const double limit = ray % 2 == 0 ? NoHitDistance : 50 + 600 * unit(random);
+    RayContext& c = RayContexts[1];
+    c.RayLevel = -1;
+    c.SkipObject = skip;
+    c.ShadowLight = 0;
+    c.CausticShadowMask = 0;
+    std::vector<int> visited;
+    ForEachSmallGroupObject(limit, origin, d, [&](int o) {
+      visited.push_back(o);
+      return false;
+    });
+    for (std::size_t k = 1; k < visited.size(); ++k)
+      ASSERT_LT(position[static_cast<std::size_t>(visited[k - 1])], position[static_cast<std::size_t>(visited[k])])
+          << "ray " << ray;
+    bool anyBlocks = false;
+    for (std::int32_t p = 1; p <= SmallObjectPositionCount; ++p) {
+      const int o = SmallObjectCellList[p];
+      c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+      IntersectObjectShadow(1, o, 0, limit, origin, d);
+      if (!c.ShadowBlocked) continue;
+      anyBlocks = true;
+      ++blockers;
+      EXPECT_NE(std::find(visited.begin(), visited.end(), o), visited.end())
+          << "ray " << ray << " misses object " << o << " of kind " << ObjectKind[o];
+    }
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    ShadowRayObjectPass(1, 0, 0, limit, origin, d);
+    EXPECT_EQ(c.ShadowBlocked != 0, anyBlocks) << "ray " << ray;
+  }
+  EXPECT_GT(blockers, 300);
+  EXPECT_GT(fromFloor, 500);
+  FreeRenderTrees();
 }
 
 // Rays that cross the big facets of the grid mesh inside cells that none of
