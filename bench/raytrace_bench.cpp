@@ -175,10 +175,14 @@ void BM_OurBuild(benchmark::State& state) {
   const double facets = ObjectFacetCount[1];
   // What the render adds per facet beside the scene's own points and
   // corners: plane, centroid and radius, corner normals, owner, straddle
-  // flag, screen rectangle and list entry, cell-sorted entry, mailboxes;
-  // and the primary walks' per-thread row caches.
-  const double perFacet = 32 + 16 + 36 + 2 + 4 + 8 + 4 + 4 + 2.0 * RenderWorkerCount + 1 + 8;
-  const double bytes = static_cast<double>(RenderTreeBytes() + sizeof(ScreenRowCaches)) + perFacet * facets;
+  // flag, screen rectangle and list entry, cell-sorted entry; the facet
+  // mailboxes the frame keeps (none for an opaque scene); and the primary
+  // walks' per-thread row caches.
+  const double perFacet = 32 + 16 + 36 + 2 + 4 + 8 + 4 + 4 + 1 + 8;
+  std::size_t mailboxBytes = 0;
+  for (const auto& stamps : ThreadFacetStamps) mailboxBytes += stamps.capacity() * sizeof(stamps[0]);
+  const double bytes = static_cast<double>(RenderTreeBytes() + sizeof(ScreenRowCaches) + mailboxBytes) +
+                       perFacet * facets;
   const double geometry = facets * 12 + ObjectPointCount[1] * 24.0;
   state.counters["render_MB"] = bytes / 1e6;
   state.counters["with_geometry_MB"] = (bytes + geometry) / 1e6;

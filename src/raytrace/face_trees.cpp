@@ -367,14 +367,53 @@ void SplitSubtrees(TreeBuilder<Node>& main, std::vector<std::pair<std::int32_t, 
 
 }  // namespace
 
+namespace {
+
+// The mailboxes of a frame with transparent meshes in the tree start again
+// at 0 for every facet, each thread's array sized and cleared on a render
+// thread of its own (written, not handed back, so that the walks do not
+// fault their pages in); an opaque frame gives them back. False when an
+// array cannot be had.
+bool PrepareFacetMailboxes() {
+  SpaceTreeMailboxes = SpaceTreeOpaque ? 0 : 1;
+  const std::size_t n = FacetV1.size();
+  const int stampArrays = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
+  std::atomic<bool> failed{false};
+  auto prepare = [&](int t) {
+    auto& stamps = ThreadFacetStamps[static_cast<std::size_t>(t)];
+    if (!SpaceTreeMailboxes) {
+      GeometryArray<std::uint16_t>().swap(stamps);
+      RayContexts[static_cast<std::size_t>(t)].RayStamp = 0;
+      return;
+    }
+    if (!stamps.try_reserve(n)) {
+      failed.store(true);
+      return;
+    }
+    stamps.resize(n);
+    ClearFacetStamps(t);
+  };
+  if (Trace.MultiThreadOn && stampArrays > 1)
+    RunOnRenderThreads(stampArrays, [&](int part) { prepare(part + 1); });
+  else
+    for (int t = 1; t <= stampArrays; ++t) prepare(t);
+  return !failed.load();
+}
+
+}  // namespace
+
 void BuildSpaceFaceTree() {
   if (Trace.RenderIntoViewportFlag || !SecondaryRaysNeeded()) return;
   SpaceTreeNodeCount = 0;
   SpaceTreeNode& root = SpaceTreeNodes[0];
   root = SpaceTreeNode{};
   std::int64_t total = 0;
+  SpaceTreeAllCastShadows = 1;
   for (int o = 1; o <= ObjectCount; ++o)
-    if (IsTreeMesh(o)) total += ObjectFacetCount[o];
+    if (IsTreeMesh(o)) {
+      total += ObjectFacetCount[o];
+      if (ObjectRecords[o].AreaLightOn || ObjectRecords[o].ShadowOff) SpaceTreeAllCastShadows = 0;
+    }
   if (total == 0) return;
   if (FaceStraddles.size() < FacetV1.size()) FaceStraddles.resize(FacetV1.size());
   root.FaceList = NewList<SpaceFaceRecord>(total);
@@ -386,13 +425,12 @@ void BuildSpaceFaceTree() {
   }
   double lo[3] = {1.0 * WorldLimit, 1.0 * WorldLimit, 1.0 * WorldLimit};
   double hi[3] = {-1.0 * WorldLimit, -1.0 * WorldLimit, -1.0 * WorldLimit};
-  // The stamps start again at 0 for every facet, each thread's array
-  // cleared on a render thread of its own.
-  const int stampArrays = std::clamp(RenderWorkerCount, 0, MaxRenderThreads);
-  if (Trace.MultiThreadOn && stampArrays > 1)
-    RunOnRenderThreads(stampArrays, [](int part) { ClearFacetStamps(part + 1); });
-  else
-    for (int t = 1; t <= stampArrays; ++t) ClearFacetStamps(t);
+  if (!PrepareFacetMailboxes()) {
+    ReportOutOfMemory();
+    TraceStopRequested.store(true);
+    FreeRenderTrees();
+    return;
+  }
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   // The big meshes' bounds and root entries by ranges on the render
   // threads (minima and maxima are the same over any split).
@@ -654,16 +692,36 @@ void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t e
   GroupListIntoRuns(list, middle, end);
 }
 
+// Copies the balls of a list's facets into FacetSpheres, in list order.
+void FillFacetSpheres(const SpaceTreeNode& node, float* spheres) {
+  constexpr int S = SpaceChunkFacets;
+  std::fill_n(spheres, std::int64_t{4} * S * ChunkCount(node.FaceCount), 0.0f);
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const FacetBall& b = FacetBalls[node.FaceList[k].Facet];
+    float* run = spheres + 4 * S * (k / S) + k % S;
+    run[0] = b.X;
+    run[S] = b.Y;
+    run[2 * S] = b.Z;
+    run[3 * S] = b.Radius;
+  }
+}
+
 void ChunkNode(SpaceTreeNode& node) {
-  if (node.ChunkSpheres != nullptr || node.FaceCount < 2 * SpaceChunkFacets) return;
+  if (node.FaceCount <= 0) return;
   const std::int32_t chunks = ChunkCount(node.FaceCount);
-  float* balls = NewList<float>(std::int64_t{4} * chunks);
-  if (balls == nullptr) return;
-  GroupListIntoRuns(node.FaceList, 0, node.FaceCount);
-  for (std::int32_t c = 0; c < chunks; ++c)
-    ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
-              balls + 4 * c);
-  node.ChunkSpheres = balls;
+  if (node.ChunkSpheres == nullptr && node.FaceCount >= 2 * SpaceChunkFacets) {
+    if (float* balls = NewList<float>(std::int64_t{4} * chunks)) {
+      GroupListIntoRuns(node.FaceList, 0, node.FaceCount);
+      for (std::int32_t c = 0; c < chunks; ++c)
+        ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
+                  balls + 4 * c);
+      node.ChunkSpheres = balls;
+    }
+  }
+  if (node.FacetSpheres == nullptr) {
+    node.FacetSpheres = NewList<float>(std::int64_t{4} * SpaceChunkFacets * chunks);
+    if (node.FacetSpheres != nullptr) FillFacetSpheres(node, node.FacetSpheres);
+  }
 }
 
 }  // namespace
@@ -688,6 +746,7 @@ void BuildSpaceTreeChunks() {
 void FreeSpaceTreeNode(std::int32_t index) {
   SpaceTreeNode& node = SpaceTreeNodes[index];
   FreeList(node.ChunkSpheres, 4 * ChunkCount(node.FaceCount));
+  FreeList(node.FacetSpheres, 4 * SpaceChunkFacets * ChunkCount(node.FaceCount));
   FreeList(node.FaceList, node.FaceCount);
   node.FaceCount = 0;
   const std::int32_t lower = node.LowerChild, upper = node.UpperChild;

@@ -37,7 +37,7 @@ bool CastsNoShadow(int o, int light) {
 namespace {
 
 // The facet test of a shadow ray once the facet's ball is known to lie on
-// the ray.
+// the ray; an owner o < 0 is looked up once the ray meets the facet.
 void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
                     const Coords3& d) {
   RayContext& c = RayContexts[thread];
@@ -51,6 +51,7 @@ void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origi
   const Coords3 x{origin[0] + t * d[0], origin[1] + t * d[1], origin[2] + t * d[2]};
   double u = 0, v = 0;
   if (!FacetCornerWeights(f, n, x, true, u, v)) return;
+  if (o < 0) o = FaceObject[f];
   const ObjectRecord& r = ObjectRecords[o];
   if ((r.CausticFocus & c.CausticShadowMask) == 0 && r.RenderTransparent == 1 &&
       c.ShadowFilterCount < MaxShadowFilters && IsShadowHitTransparent != nullptr) {
@@ -136,6 +137,11 @@ bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double lim
                     const Coords3& origin, const Coords3& d) {
   const RayContext& c = RayContexts[thread];
   // The walk's visits have met each facet's ball already.
+  if (SpaceTreeAllCastShadows)
+    return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
+      TestFaceShadow(thread, -1, f, limit, origin, d);
+      return c.ShadowBlocked != 0;
+    });
   return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
     const int o = FaceObject[f];
     if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
