@@ -94,10 +94,13 @@ inline std::uint8_t SpaceTreeOpaque = 0;
 // again gives the same answer, which changes nothing the ray has found, and
 // the mailboxes' two bytes a facet a thread are not made at all.
 inline std::uint8_t SpaceTreeMailboxes = 1;
-// 1 when every mesh of the tree casts shadows and none is an area light's
-// own mesh: a shadow ray's facet test then needs the facet's owner only
-// once the facet blocks it.
-inline std::uint8_t SpaceTreeAllCastShadows = 0;
+// The meshes of the tree (SpaceTreeMeshCount of them, or -1 for more than
+// the list holds), so that a shadow ray can tell at once whether all of
+// them may block it: its facet tests then need a facet's owner only once
+// the facet blocks the ray.
+constexpr int SpaceTreeMeshListSize = 64;
+inline std::array<std::int32_t, SpaceTreeMeshListSize> SpaceTreeMeshList{};
+inline int SpaceTreeMeshCount = 0;
 inline std::uint8_t TreeBuildFailed = 0;
 inline int SpaceTreeMaxDepth = 20;
 inline int SpaceTreeLeafSize = 35;
@@ -122,10 +125,26 @@ void FreeSpaceTreeNode(std::int32_t node);
 
 // ---- Screen-space tree -----------------------------------------------------
 
+// The projected facets and their screen rectangles (one pixel wider than
+// the projection on every side), written by the render set-up. The four
+// sides of a facet lie together. A side beyond the 16-bit range is held at
+// its end, which lies outside every traced pixel all the same.
+struct ScreenRect {
+  std::int16_t MinX, MaxX, MinY, MaxY;  // both ends included
+};
+
+// A facet at a screen-tree node, with its rectangle: the primary walk's
+// test of an entry reads its list in order, not the facet array.
+struct ScreenListEntry {
+  std::int32_t Facet;
+  ScreenRect Rect;
+};
+static_assert(sizeof(ScreenListEntry) == 12);
+
 struct ScreenTreeNode {
   std::int16_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;  // both ends included
   std::int32_t FaceCount = 0;
-  std::int32_t* FaceList = nullptr;
+  ScreenListEntry* FaceList = nullptr;
   std::int32_t FirstChild = 0;   // lower half of the split side
   std::int32_t SecondChild = 0;  // upper half
 };
@@ -142,8 +161,7 @@ inline std::uint32_t ScreenTreeGeneration = 0;
 // the entries whose rectangle spans the pixel's row, with their columns.
 // The next pixel of the row (the usual order of the casts) shares most of
 // the path, and tests those entries from this block of its own, in list
-// order, instead of gathering every entry's rectangle again from the facet
-// array. A path longer than ScreenRowCacheLevels, or lists longer than the
+// order, instead of reading every entry's rectangle again from the list. A path longer than ScreenRowCacheLevels, or lists longer than the
 // room left, are walked as without it.
 struct ScreenRowEntry {
   std::int32_t Facet;
@@ -162,14 +180,7 @@ struct ScreenRowCache {
 // One per thread (1..MaxRenderThreads), written only by its own thread.
 inline std::array<ScreenRowCache, MaxRenderThreads + 1> ScreenRowCaches;
 
-// The projected facets and their screen rectangles (one pixel wider than
-// the projection on every side), written by the render set-up. The four
-// sides of a facet lie together, so the primary walk's test of a facet
-// reads one line. A side beyond the 16-bit range is held at its end, which
-// lies outside every traced pixel all the same.
-struct ScreenRect {
-  std::int16_t MinX, MaxX, MinY, MaxY;  // both ends included
-};
+// The rectangles by facet number, from which the tree's root list is made.
 inline GeometryArray<ScreenRect> FacetScreenRects;
 inline GeometryArray<std::int32_t> ScreenFaceList;
 inline std::int32_t ScreenFaceCount = 0;

@@ -132,12 +132,24 @@ void IntersectObjectShadow(int thread, int o, int light, double limit, const Coo
 
 namespace {
 
+// Whether every mesh of the world tree may block a ray of this light (none
+// is the light's own area-light mesh or without shadow).
+bool EveryTreeMeshBlocks(int light) {
+  if (SpaceTreeMeshCount < 0) return false;
+  for (int k = 0; k < SpaceTreeMeshCount; ++k) {
+    const int o = SpaceTreeMeshList[static_cast<std::size_t>(k)];
+    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
+  }
+  return true;
+}
+
 // The facets listed at one world-tree node; true when one blocks the ray.
+// `everyMesh`: EveryTreeMeshBlocks.
 bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit,
-                    const Coords3& origin, const Coords3& d) {
+                    const Coords3& origin, const Coords3& d, bool everyMesh) {
   const RayContext& c = RayContexts[thread];
   // The walk's visits have met each facet's ball already.
-  if (SpaceTreeAllCastShadows)
+  if (everyMesh)
     return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
       TestFaceShadow(thread, -1, f, limit, origin, d);
       return c.ShadowBlocked != 0;
@@ -158,10 +170,11 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   const SpaceTreeNode* skipped =
       passed > 0 ? &SpaceTreeNodes[static_cast<std::size_t>(passed)] : nullptr;
   const SpaceTreeNode* blockedAt = nullptr;
+  const bool everyMesh = EveryTreeMeshBlocks(light);
   WalkSpaceTreeNodes(
       index, origin, inverseD, [limit] { return limit; },
       [&](const SpaceTreeNode& node) {
-        if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d))
+        if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh))
           return false;
         blockedAt = &node;
         return true;
@@ -231,7 +244,7 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
       if (node > 0 && node <= SpaceTreeNodeCount) {
         const SpaceTreeNode& last = SpaceTreeNodes[static_cast<std::size_t>(node)];
         if (last.FaceCount > 0) {
-          if (ShadowNodePass(thread, last, light, limit, origin, d)) return;
+          if (ShadowNodePass(thread, last, light, limit, origin, d, EveryTreeMeshBlocks(light))) return;
           passed = node;
         }
       }
