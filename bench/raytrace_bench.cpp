@@ -231,7 +231,7 @@ void PrintTreeDigest() {
     for (std::int64_t v : {std::int64_t{n.X0}, std::int64_t{n.X1}, std::int64_t{n.Y0}, std::int64_t{n.Y1},
                            std::int64_t{n.FaceCount}, std::int64_t{n.FirstChild}, std::int64_t{n.SecondChild}})
       mix(static_cast<std::uint64_t>(v));
-    for (int k = 0; k < n.FaceCount; ++k) mix(static_cast<std::uint64_t>(n.FaceList[k].Facet));
+    for (int k = 0; k < n.FaceCount; ++k) mix(static_cast<std::uint64_t>(n.FaceList[k]));
   }
   std::fprintf(stderr, "tree digest %016llx\n", static_cast<unsigned long long>(h));
 }

@@ -795,7 +795,7 @@ void BuildScreenFaceTree(std::int32_t count) {
   ScreenTreeNode& root = ScreenTreeNodes[0];
   root = ScreenTreeNode{};
   if (FaceStraddles.size() < FacetV1.size()) FaceStraddles.resize(FacetV1.size());
-  root.FaceList = NewList<ScreenListEntry>(count);
+  root.FaceList = NewList<std::int32_t>(count);
   if (root.FaceList == nullptr || !EnsureSplitMarks(count)) {
     ReportOutOfMemory();
     TraceStopRequested.store(true);
@@ -803,9 +803,8 @@ void BuildScreenFaceTree(std::int32_t count) {
     return;
   }
   for (std::int32_t k = 0; k < count; ++k) {
-    const std::int32_t f = ScreenFaceList[k];
-    root.FaceList[k] = ScreenListEntry{f, FacetScreenRects[f]};
-    FaceStraddles[f] = 0;
+    root.FaceList[k] = ScreenFaceList[k];
+    FaceStraddles[ScreenFaceList[k]] = 0;
   }
   root.FaceCount = count;
   ScreenTreeOn = 255;
@@ -835,22 +834,22 @@ void BuildScreenFaceTree(std::int32_t count) {
 
 namespace {
 
-void ScreenRange(const ScreenRect& r, bool onX, std::int32_t& lo, std::int32_t& hi) {
+void ScreenRange(int f, bool onX, std::int32_t& lo, std::int32_t& hi) {
+  const ScreenRect& r = FacetScreenRects[f];
   lo = onX ? r.MinX : r.MinY;
   hi = onX ? r.MaxX : r.MaxY;
 }
 
-std::uint8_t ClassifyScreenFace(const ScreenListEntry& entry, const ScreenTreeNode& node, bool onX, int middle) {
-  const int f = entry.Facet;
+std::uint8_t ClassifyScreenFace(int f, const ScreenTreeNode& node, bool onX, int middle) {
   std::int32_t lo = 0, hi = 0, otherLo = 0, otherHi = 0;
-  ScreenRange(entry.Rect, onX, lo, hi);
+  ScreenRange(f, onX, lo, hi);
   if (FaceStraddles[f] == 0) {
     if (hi <= middle) return 1;
     if (lo > middle) return 2;
     FaceStraddles[f] = 1;
     return 3;
   }
-  ScreenRange(entry.Rect, !onX, otherLo, otherHi);
+  ScreenRange(f, !onX, otherLo, otherHi);
   const int start = onX ? node.X0 : node.Y0, end = onX ? node.X1 : node.Y1;
   const int otherStart = onX ? node.Y0 : node.X0, otherEnd = onX ? node.Y1 : node.X1;
   if (otherHi < otherStart || otherLo > otherEnd) return 0;
@@ -864,7 +863,7 @@ std::uint8_t ClassifyScreenFace(const ScreenListEntry& entry, const ScreenTreeNo
 void FitScreenChild(ScreenTreeNode& child) {
   std::int32_t minX = 32767, maxX = -32768, minY = 32767, maxY = -32768;
   for (std::int32_t k = 0; k < child.FaceCount; ++k) {
-    const ScreenRect& r = child.FaceList[k].Rect;
+    const ScreenRect& r = FacetScreenRects[child.FaceList[k]];
     minX = std::min<std::int32_t>(minX, r.MinX);
     maxX = std::max<std::int32_t>(maxX, r.MaxX);
     minY = std::min<std::int32_t>(minY, r.MinY);
@@ -914,9 +913,9 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   if (stays == node.FaceCount) return;
 
   std::int32_t firstIndex = 0, secondIndex = 0;
-  ScreenListEntry* stayList = nullptr;
+  std::int32_t* stayList = nullptr;
   auto makeChild = [&](std::int32_t count, bool isSecond) -> std::int32_t {
-    ScreenListEntry* list = NewList<ScreenListEntry>(count);
+    std::int32_t* list = NewList<std::int32_t>(count);
     if (list == nullptr) return -1;
     const std::int32_t child = NextNode(pool, *b.Count);
     if (child < 0) {
@@ -939,7 +938,7 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   if (first > 0 && (firstIndex = makeChild(first, false)) < 0) b.Failed = true;
   if (!b.Failed && second > 0 && (secondIndex = makeChild(second, true)) < 0)
     b.Failed = true;
-  if (!b.Failed && stays > 0 && (stayList = NewList<ScreenListEntry>(stays)) == nullptr)
+  if (!b.Failed && stays > 0 && (stayList = NewList<std::int32_t>(stays)) == nullptr)
     b.Failed = true;
   if (b.Failed) {
     DropChild(pool, firstIndex, first, pool[index].FirstChild);
@@ -949,7 +948,7 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
 
   std::int32_t kept = 0;
   for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const ScreenListEntry f = node.FaceList[k];
+    const std::int32_t f = node.FaceList[k];
     const std::uint8_t mark = marks[static_cast<std::size_t>(k)];
     if (mark & 1) {
       ScreenTreeNode& c = pool[firstIndex];

@@ -125,26 +125,10 @@ void FreeSpaceTreeNode(std::int32_t node);
 
 // ---- Screen-space tree -----------------------------------------------------
 
-// The projected facets and their screen rectangles (one pixel wider than
-// the projection on every side), written by the render set-up. The four
-// sides of a facet lie together. A side beyond the 16-bit range is held at
-// its end, which lies outside every traced pixel all the same.
-struct ScreenRect {
-  std::int16_t MinX, MaxX, MinY, MaxY;  // both ends included
-};
-
-// A facet at a screen-tree node, with its rectangle: the primary walk's
-// test of an entry reads its list in order, not the facet array.
-struct ScreenListEntry {
-  std::int32_t Facet;
-  ScreenRect Rect;
-};
-static_assert(sizeof(ScreenListEntry) == 12);
-
 struct ScreenTreeNode {
   std::int16_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;  // both ends included
   std::int32_t FaceCount = 0;
-  ScreenListEntry* FaceList = nullptr;
+  std::int32_t* FaceList = nullptr;
   std::int32_t FirstChild = 0;   // lower half of the split side
   std::int32_t SecondChild = 0;  // upper half
 };
@@ -161,7 +145,8 @@ inline std::uint32_t ScreenTreeGeneration = 0;
 // the entries whose rectangle spans the pixel's row, with their columns.
 // The next pixel of the row (the usual order of the casts) shares most of
 // the path, and tests those entries from this block of its own, in list
-// order, instead of reading every entry's rectangle again from the list. A path longer than ScreenRowCacheLevels, or lists longer than the
+// order, instead of gathering every entry's rectangle again from the facet
+// array. A path longer than ScreenRowCacheLevels, or lists longer than the
 // room left, are walked as without it.
 struct ScreenRowEntry {
   std::int32_t Facet;
@@ -180,7 +165,14 @@ struct ScreenRowCache {
 // One per thread (1..MaxRenderThreads), written only by its own thread.
 inline std::array<ScreenRowCache, MaxRenderThreads + 1> ScreenRowCaches;
 
-// The rectangles by facet number, from which the tree's root list is made.
+// The projected facets and their screen rectangles (one pixel wider than
+// the projection on every side), written by the render set-up. The four
+// sides of a facet lie together, so the primary walk's test of a facet
+// reads one line. A side beyond the 16-bit range is held at its end, which
+// lies outside every traced pixel all the same.
+struct ScreenRect {
+  std::int16_t MinX, MaxX, MinY, MaxY;  // both ends included
+};
 inline GeometryArray<ScreenRect> FacetScreenRects;
 inline GeometryArray<std::int32_t> ScreenFaceList;
 inline std::int32_t ScreenFaceCount = 0;

@@ -195,6 +195,7 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
     return !(x < n.X0 || x > n.X1 || y < n.Y0 || y > n.Y1);
   };
   if (!holds(ScreenTreeNodes[static_cast<std::size_t>(index)])) return false;
+  const ScreenRect* rects = FacetScreenRects.data();
   ScreenRowCache& cache = ScreenRowCaches[static_cast<std::size_t>(thread)];
   if (cache.Generation != ScreenTreeGeneration) {
     cache.Generation = ScreenTreeGeneration;
@@ -204,7 +205,7 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
   // block at a time without a branch a facet (which facets hold it is as
   // unforeseeable as a coin), then tested in list order. A list met on the
   // last walk in the same row is read from the cache; another one is read
-  // from the list, and its entries that span the row are kept while
+  // from the facet array, and its entries that span the row are kept while
   // the cache has room.
   constexpr int Block = 64;
   std::int32_t under[Block];
@@ -233,13 +234,13 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
                 node.FaceCount <= ScreenRowCacheEntries - start;
       ScreenRowEntry* keep = keeping ? cache.Entries + start : nullptr;
       std::int32_t keptCount = 0;
-      const ScreenListEntry* list = node.FaceList;
+      const std::int32_t* list = node.FaceList;
       for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
         const std::int32_t end = std::min(node.FaceCount, first + Block);
         int count = 0;
         for (std::int32_t k = first; k < end; ++k) {
-          const std::int32_t f = list[k].Facet;
-          const ScreenRect r = list[k].Rect;
+          const std::int32_t f = list[k];
+          const ScreenRect r = rects[f];
           const int inRow = (r.MinY <= y) & (y <= r.MaxY);
           if (keep != nullptr) {
             keep[keptCount] = ScreenRowEntry{f, r.MinX, r.MaxX};

@@ -630,7 +630,7 @@ bool SubtreeHolds(int index, int f) {
   if (index == 0) return false;
   const ScreenTreeNode& node = ScreenTreeNodes[index];
   for (int k = 0; k < node.FaceCount; ++k)
-    if (node.FaceList[k].Facet == f) return true;
+    if (node.FaceList[k] == f) return true;
   return SubtreeHolds(node.FirstChild, f) || SubtreeHolds(node.SecondChild, f);
 }
 
@@ -705,7 +705,7 @@ TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
       const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(stack.back())];
       stack.pop_back();
       frame.tree.insert(frame.tree.end(), {node.X0, node.X1, node.Y0, node.Y1, node.FaceCount});
-      for (int k = 0; k < node.FaceCount; ++k) frame.tree.push_back(node.FaceList[k].Facet);
+      frame.tree.insert(frame.tree.end(), node.FaceList, node.FaceList + node.FaceCount);
       for (const std::int32_t child : {node.SecondChild, node.FirstChild})
         if (child != 0) stack.push_back(child);
     }
