@@ -150,9 +150,10 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
 // node and whose ball it meets (every world-tree facet belongs to a big
 // mesh), skipping the runs whose ball it misses. A facet listed once (never
 // copied to both sides of a split) needs no mailbox, and none is kept in a
-// frame without transparent facets (SpaceTreeMailboxes). The balls of a run are
-// tested first, all at once; a copied facet whose ball the ray misses here
-// misses it at every node, so only the met ones are stamped.
+// frame without transparent facets (SpaceTreeMailboxes). The balls of a run
+// are tested first, all at once, read from the list's own copy
+// (FacetSpheres) where it was made; a copied facet whose ball the ray
+// misses here misses it at every node, so only the met ones are stamped.
 template <class Visit>
 bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
                            const Coords3& d, Visit visit) {

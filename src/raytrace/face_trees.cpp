@@ -145,7 +145,6 @@ const GeometryArray<double>& DisplayAxis(int axis) {
   return axis == 0 ? PointDisplayX : axis == 1 ? PointDisplayY : PointDisplayZ;
 }
 
-
 double NodeMin(const SpaceTreeNode& n, int axis) {
   return axis == 0 ? n.MinX : axis == 1 ? n.MinY : n.MinZ;
 }
