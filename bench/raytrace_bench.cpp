@@ -169,16 +169,22 @@ void PrintHitDigests() {
                static_cast<unsigned long long>(nearest));
 }
 
+void PrintTreeDigest();
+
 void BM_OurBuild(benchmark::State& state) {
   BuildMillionFacetScene();
   for (auto _ : state) PrepareOurFrame();
   const double facets = ObjectFacetCount[1];
   // What the render adds per facet beside the scene's own points and
   // corners: plane, centroid and radius, corner normals, owner, straddle
-  // flag, screen rectangle and list entry, cell-sorted entry, mailboxes;
-  // and the primary walks' per-thread row caches.
-  const double perFacet = 32 + 16 + 36 + 2 + 4 + 8 + 4 + 4 + 2.0 * RenderWorkerCount + 1 + 8;
-  const double bytes = static_cast<double>(RenderTreeBytes() + sizeof(ScreenRowCaches)) + perFacet * facets;
+  // flag, screen rectangle and list entry, cell-sorted entry; the facet
+  // mailboxes the frame keeps (none for an opaque scene); and the primary
+  // walks' per-thread row caches.
+  const double perFacet = 32 + 16 + 36 + 2 + 4 + 8 + 4 + 4 + 1 + 8;
+  std::size_t mailboxBytes = 0;
+  for (const auto& stamps : ThreadFacetStamps) mailboxBytes += stamps.capacity() * sizeof(stamps[0]);
+  const double bytes = static_cast<double>(RenderTreeBytes() + sizeof(ScreenRowCaches) + mailboxBytes) +
+                       perFacet * facets;
   const double geometry = facets * 12 + ObjectPointCount[1] * 24.0;
   state.counters["render_MB"] = bytes / 1e6;
   state.counters["with_geometry_MB"] = (bytes + geometry) / 1e6;
@@ -199,6 +205,35 @@ void BM_OurBuild(benchmark::State& state) {
       ShadowRays.push_back({o, {d[0] / l, d[1] / l, d[2] / l}, l, c.HitObject});
     }
   PrintHitDigests();
+  PrintTreeDigest();
+}
+
+// A digest of both trees as the walks read them (boxes, lists in order, the
+// runs' balls and the links), so that a change to the builds can be seen to
+// make the same trees.
+void PrintTreeDigest() {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+  for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
+    const SpaceTreeNode& n = SpaceTreeNodes[i];
+    for (double v : {n.MinX, n.MinY, n.MinZ, n.MaxX, n.MaxY, n.MaxZ}) mix(std::bit_cast<std::uint64_t>(v));
+    for (std::int64_t v : {std::int64_t{n.FaceCount}, std::int64_t{n.LowerChild}, std::int64_t{n.UpperChild}}) mix(static_cast<std::uint64_t>(v));
+    for (int k = 0; k < n.FaceCount; ++k) {
+      mix(static_cast<std::uint64_t>(n.FaceList[k].Facet));
+      mix(n.FaceList[k].Copies);
+    }
+    if (n.ChunkSpheres != nullptr)
+      for (int k = 0; k < 4 * ((n.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets); ++k)
+        mix(std::bit_cast<std::uint32_t>(n.ChunkSpheres[k]));
+  }
+  for (int i = 0; i <= ScreenTreeNodeCount; ++i) {
+    const ScreenTreeNode& n = ScreenTreeNodes[i];
+    for (std::int64_t v : {std::int64_t{n.X0}, std::int64_t{n.X1}, std::int64_t{n.Y0}, std::int64_t{n.Y1},
+                           std::int64_t{n.FaceCount}, std::int64_t{n.FirstChild}, std::int64_t{n.SecondChild}})
+      mix(static_cast<std::uint64_t>(v));
+    for (int k = 0; k < n.FaceCount; ++k) mix(static_cast<std::uint64_t>(n.FaceList[k]));
+  }
+  std::fprintf(stderr, "tree digest %016llx\n", static_cast<unsigned long long>(h));
 }
 
 void BM_OurPrimaryRays(benchmark::State& state) {

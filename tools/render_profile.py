@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 cats=[('scene build (benchmark)',r'DisplacedMesh|AddObject|SphereMesh|CornerNormals|__sin|__cos|sincos|atan2|acos|GiveMaterial|BuildScene'),
-('set-up: trees',r'SplitSpaceNode|SplitScreenNode|SplitScreenTreeNode|FitSpaceChild|FitScreenChild|ClassifySpace|ClassifyScreen|FacetRange|ScreenRange|GroupListIntoRuns|ChunkBall|ChunkNode|BuildSpaceFaceTree|BuildScreenFaceTree|JoinSubtrees|nth_element|__introselect|__insertion_sort|__unguarded|CentroidOnAxis'),
+('set-up: trees',r'SplitSpaceNode|SplitScreenNode|SplitScreenTreeNode|FitSpaceChild|FitScreenChild|ClassifySpace|ClassifyScreen|FacetRange|ScreenRange|GroupListIntoRuns|GroupEntriesIntoRuns|BoxOfFacet|FillFacetSpheres|PrepareFacetMailboxes|ChunkBall|ChunkNode|BuildSpaceFaceTree|BuildScreenFaceTree|JoinSubtrees|nth_element|__introselect|__insertion_sort|__unguarded|CentroidOnAxis'),
 ('set-up: planes, normals',r'JoinCorners|JoinPointFacets|PrepareFacet|PrepareLargeObject|PrepareObjectsParallel|ComputeFacePlane|SortCorners|AddToCorner|PrepareFacets'),
 ('set-up: projection, balls, other',r'LoadFacet|ProjectPolygon|ClipAgainstCone|ProjectFacetRange|ProjectScreenFacets|TightScreenRect|StoreScreenRect|ComputeFaceCentroid|PrepareSceneForRender|SizeRenderFacetArrays|TransformSceneToCamera|TransformSceneToWorld|MovePoints|BuildObjectCellGrids|BuildFaceCellMasks|UpdateDerivedGeometry|ComputeObjectBox|FreeRenderTrees|FreeSpaceTreeNode|FreeScreenTreeNode'),
 ('primary walk (screen tree)',r'WalkScreenFaceTree|CastPrimaryRay|PrimaryRayDirection|ScreenRow'),

@@ -57,13 +57,10 @@ inline bool RayMissesBall(const float* ball, const BallRay& r) {
   return (ww > reach2) & ((behind > slack) | (across > reach2));
 }
 
-// Bit k set where the ray misses the ball at b[k], k < 4, as RayMissesBall
-// decides it (the same arithmetic, four lanes at once).
-inline unsigned RayMissesBalls4(const float* const b[4], const BallRay& r) {
 #if defined(__SSE2__)
-  __m128 x = _mm_loadu_ps(b[0]), y = _mm_loadu_ps(b[1]), z = _mm_loadu_ps(b[2]),
-         radius = _mm_loadu_ps(b[3]);
-  _MM_TRANSPOSE4_PS(x, y, z, radius);
+// The four-lane form of RayMissesBall, the balls' centres and radii given
+// lane by lane.
+inline unsigned RayMissesBallsLanes(__m128 x, __m128 y, __m128 z, __m128 radius, const BallRay& r) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 wx = _mm_sub_ps(_mm_set1_ps(r.O[0]), x), wy = _mm_sub_ps(_mm_set1_ps(r.O[1]), y),
                wz = _mm_sub_ps(_mm_set1_ps(r.O[2]), z);
@@ -89,9 +86,37 @@ inline unsigned RayMissesBalls4(const float* const b[4], const BallRay& r) {
       _mm_and_ps(_mm_cmpgt_ps(ww, reach2),
                  _mm_or_ps(_mm_cmpgt_ps(behind, slack), _mm_cmpgt_ps(across, reach2)));
   return static_cast<unsigned>(_mm_movemask_ps(misses));
+}
+#endif
+
+// Bit k set where the ray misses the ball at b[k], k < 4, as RayMissesBall
+// decides it (the same arithmetic, four lanes at once).
+inline unsigned RayMissesBalls4(const float* const b[4], const BallRay& r) {
+#if defined(__SSE2__)
+  __m128 x = _mm_loadu_ps(b[0]), y = _mm_loadu_ps(b[1]), z = _mm_loadu_ps(b[2]),
+         radius = _mm_loadu_ps(b[3]);
+  _MM_TRANSPOSE4_PS(x, y, z, radius);
+  return RayMissesBallsLanes(x, y, z, radius, r);
 #else
   unsigned m = 0;
   for (int k = 0; k < 4; ++k) m |= static_cast<unsigned>(RayMissesBall(b[k], r)) << k;
+  return m;
+#endif
+}
+
+// Bit k set where the ray misses ball k of four stored side by side: their
+// x at x[0..3], y at x[stride..], z at x[2 stride..] and radius at
+// x[3 stride..] (a run of a world-tree list, FacetSpheres).
+inline unsigned RayMissesSideBySideBalls4(const float* x, int stride, const BallRay& r) {
+#if defined(__SSE2__)
+  return RayMissesBallsLanes(_mm_loadu_ps(x), _mm_loadu_ps(x + stride), _mm_loadu_ps(x + 2 * stride),
+                             _mm_loadu_ps(x + 3 * stride), r);
+#else
+  unsigned m = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float ball[4] = {x[k], x[stride + k], x[2 * stride + k], x[3 * stride + k]};
+    m |= static_cast<unsigned>(RayMissesBall(ball, r)) << k;
+  }
   return m;
 #endif
 }

@@ -149,13 +149,16 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
 // The facets listed at a world-tree node that the ray has not met at another
 // node and whose ball it meets (every world-tree facet belongs to a big
 // mesh), skipping the runs whose ball it misses. A facet listed once (never
-// copied to both sides of a split) needs no mailbox. The balls of a run are
-// tested first, all at once; a copied facet whose ball the ray misses here
-// misses it at every node, so only the met ones are stamped.
+// copied to both sides of a split) needs no mailbox, and none is kept in a
+// frame without transparent facets (SpaceTreeMailboxes). The balls of a run
+// are tested first, all at once, read from the list's own copy
+// (FacetSpheres) where it was made; a copied facet whose ball the ray
+// misses here misses it at every node, so only the met ones are stamped.
 template <class Visit>
 bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
                            const Coords3& d, Visit visit) {
   static_assert(SpaceChunkFacets <= 32);
+  const bool mailboxes = SpaceTreeMailboxes != 0;
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
   const BallRay ray(origin.data(), d.data());
@@ -170,10 +173,13 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
       const std::int32_t first = (group + std::countr_zero(metRuns)) * SpaceChunkFacets;
       const SpaceFaceRecord* run = node.FaceList + first;
       const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
-      for (std::uint32_t met = RunFacetsMetMask(run, count, ray); met != 0; met &= met - 1) {
+      std::uint32_t met = node.FacetSpheres != nullptr
+                              ? RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray)
+                              : RunFacetsMetMask(run, count, ray);
+      for (; met != 0; met &= met - 1) {
         const SpaceFaceRecord& record = run[std::countr_zero(met)];
         const int f = record.Facet;
-        if (record.Copies != 0) {
+        if (mailboxes && record.Copies != 0) {
           if (stamps[f] == rayStamp) continue;
           stamps[f] = rayStamp;
         }

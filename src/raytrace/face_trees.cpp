@@ -145,13 +145,6 @@ const GeometryArray<double>& DisplayAxis(int axis) {
   return axis == 0 ? PointDisplayX : axis == 1 ? PointDisplayY : PointDisplayZ;
 }
 
-void FacetRange(int facet, int axis, double& lo, double& hi) {
-  const GeometryArray<double>& c = DisplayAxis(axis);
-  const double a = c[FacetV1[facet]], b = c[FacetV2[facet]], d = c[FacetV3[facet]];
-  lo = std::min({a, b, d});
-  hi = std::max({a, b, d});
-}
-
 double NodeMin(const SpaceTreeNode& n, int axis) {
   return axis == 0 ? n.MinX : axis == 1 ? n.MinY : n.MinZ;
 }
@@ -165,25 +158,38 @@ double& NodeMax(SpaceTreeNode& n, int axis) {
   return axis == 0 ? n.MaxX : axis == 1 ? n.MaxY : n.MaxZ;
 }
 
-// Where one record goes (the marks of SplitMarks).
-std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const SpaceTreeNode& node,
-                                 int axis, double split) {
+// A facet's corners' box: lo[a] .. hi[a] on axis a.
+struct FacetBox {
+  double lo[3], hi[3];
+};
+FacetBox BoxOfFacet(int f) {
+  const int p[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  FacetBox box;
+  for (int a = 0; a < 3; ++a) {
+    const GeometryArray<double>& c = DisplayAxis(a);
+    const double x = c[p[0]], y = c[p[1]], z = c[p[2]];
+    box.lo[a] = std::min({x, y, z});
+    box.hi[a] = std::max({x, y, z});
+  }
+  return box;
+}
+
+// Where one record goes (the marks of SplitMarks), from its facet's box.
+std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const FacetBox& box,
+                                 const SpaceTreeNode& node, int axis, double split) {
   const int f = record.Facet;
-  double lo = 0, hi = 0;
   if (FaceStraddles[f] == 0) {
-    FacetRange(f, axis, lo, hi);
-    if (hi <= split) return 1;
-    if (lo >= split) return 2;
+    if (box.hi[axis] <= split) return 1;
+    if (box.lo[axis] >= split) return 2;
     FaceStraddles[f] = 1;
     return 3;
   }
   if (record.Copies >= SpaceTreeMaxCopies) return 0;
   for (int other = 0; other < 3; ++other) {
     if (other == axis) continue;
-    FacetRange(f, other, lo, hi);
-    if (hi < NodeMin(node, other) || lo > NodeMax(node, other)) return 0;
+    if (box.hi[other] < NodeMin(node, other) || box.lo[other] > NodeMax(node, other)) return 0;
   }
-  FacetRange(f, axis, lo, hi);
+  const double lo = box.lo[axis], hi = box.hi[axis];
   const double nodeMin = NodeMin(node, axis), nodeMax = NodeMax(node, axis);
   std::uint8_t mark = 0;
   if (!(hi < nodeMin || lo > split)) mark |= 1;
@@ -191,36 +197,30 @@ std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const SpaceTreeN
   return mark;
 }
 
-// Shrinks a child's box to the corners of the facets it received (minima
-// and maxima, the same over any split of the list into ranges).
-void FitSpaceChild(SpaceTreeNode& child, int parts = 1) {
-  struct Box {
-    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  };
-  std::array<Box, MaxRenderThreads> boxes{};
-  if (child.FaceCount < SpaceTreeParallelSplit) parts = 1;
-  OnListRanges(parts, child.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
-    Box& box = boxes[static_cast<std::size_t>(part)];
-    for (std::int64_t k = from; k < to; ++k) {
-      const int f = child.FaceList[k].Facet;
-      const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-      for (int p : corners) {
-        const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
-        for (int a = 0; a < 3; ++a) {
-          box.lo[a] = std::min(box.lo[a], c[a]);
-          box.hi[a] = std::max(box.hi[a], c[a]);
-        }
-      }
-    }
-  });
-  for (int part = 1; part < parts; ++part)
+// The corners' box of the facets a child receives, gathered while the
+// node's list is classified (minima and maxima, the same over any split of
+// the list into ranges).
+struct ChildBox {
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  void Add(const FacetBox& box) {
     for (int a = 0; a < 3; ++a) {
-      boxes[0].lo[a] = std::min(boxes[0].lo[a], boxes[static_cast<std::size_t>(part)].lo[a]);
-      boxes[0].hi[a] = std::max(boxes[0].hi[a], boxes[static_cast<std::size_t>(part)].hi[a]);
+      lo[a] = std::min(lo[a], box.lo[a]);
+      hi[a] = std::max(hi[a], box.hi[a]);
     }
+  }
+  void Add(const ChildBox& box) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], box.lo[a]);
+      hi[a] = std::max(hi[a], box.hi[a]);
+    }
+  }
+};
+
+// Shrinks a child's box to the corners of the facets it received.
+void FitSpaceChild(SpaceTreeNode& child, const ChildBox& box) {
   for (int a = 0; a < 3; ++a) {
-    NodeMin(child, a) = std::max(NodeMin(child, a), boxes[0].lo[a]);
-    NodeMax(child, a) = std::min(NodeMax(child, a), boxes[0].hi[a]);
+    NodeMin(child, a) = std::max(NodeMin(child, a), box.lo[a]);
+    NodeMax(child, a) = std::min(NodeMax(child, a), box.hi[a]);
   }
 }
 
@@ -367,14 +367,56 @@ void SplitSubtrees(TreeBuilder<Node>& main, std::vector<std::pair<std::int32_t, 
 
 }  // namespace
 
+namespace {
+
+// The mailboxes of a frame with transparent meshes in the tree start again
+// at 0 for every facet, each thread's array sized and cleared on a render
+// thread of its own (written, not handed back, so that the walks do not
+// fault their pages in); an opaque frame gives them back. False when an
+// array cannot be had.
+bool PrepareFacetMailboxes() {
+  SpaceTreeMailboxes = SpaceTreeOpaque ? 0 : 1;
+  const std::size_t n = FacetV1.size();
+  const int stampArrays = std::clamp(RenderWorkerCount, 1, MaxRenderThreads);
+  std::atomic<bool> failed{false};
+  auto prepare = [&](int t) {
+    auto& stamps = ThreadFacetStamps[static_cast<std::size_t>(t)];
+    if (!SpaceTreeMailboxes) {
+      GeometryArray<std::uint16_t>().swap(stamps);
+      RayContexts[static_cast<std::size_t>(t)].RayStamp = 0;
+      return;
+    }
+    if (!stamps.try_reserve(n)) {
+      failed.store(true);
+      return;
+    }
+    stamps.resize(n);
+    ClearFacetStamps(t);
+  };
+  if (Trace.MultiThreadOn && stampArrays > 1)
+    RunOnRenderThreads(stampArrays, [&](int part) { prepare(part + 1); });
+  else
+    for (int t = 1; t <= stampArrays; ++t) prepare(t);
+  return !failed.load();
+}
+
+}  // namespace
+
 void BuildSpaceFaceTree() {
   if (Trace.RenderIntoViewportFlag || !SecondaryRaysNeeded()) return;
   SpaceTreeNodeCount = 0;
   SpaceTreeNode& root = SpaceTreeNodes[0];
   root = SpaceTreeNode{};
   std::int64_t total = 0;
+  SpaceTreeMeshCount = 0;
   for (int o = 1; o <= ObjectCount; ++o)
-    if (IsTreeMesh(o)) total += ObjectFacetCount[o];
+    if (IsTreeMesh(o)) {
+      total += ObjectFacetCount[o];
+      if (SpaceTreeMeshCount >= 0 && SpaceTreeMeshCount < SpaceTreeMeshListSize)
+        SpaceTreeMeshList[static_cast<std::size_t>(SpaceTreeMeshCount++)] = o;
+      else
+        SpaceTreeMeshCount = -1;
+    }
   if (total == 0) return;
   if (FaceStraddles.size() < FacetV1.size()) FaceStraddles.resize(FacetV1.size());
   root.FaceList = NewList<SpaceFaceRecord>(total);
@@ -386,13 +428,12 @@ void BuildSpaceFaceTree() {
   }
   double lo[3] = {1.0 * WorldLimit, 1.0 * WorldLimit, 1.0 * WorldLimit};
   double hi[3] = {-1.0 * WorldLimit, -1.0 * WorldLimit, -1.0 * WorldLimit};
-  // The stamps start again at 0 for every facet, each thread's array
-  // cleared on a render thread of its own.
-  const int stampArrays = std::clamp(RenderWorkerCount, 0, MaxRenderThreads);
-  if (Trace.MultiThreadOn && stampArrays > 1)
-    RunOnRenderThreads(stampArrays, [](int part) { ClearFacetStamps(part + 1); });
-  else
-    for (int t = 1; t <= stampArrays; ++t) ClearFacetStamps(t);
+  if (!PrepareFacetMailboxes()) {
+    ReportOutOfMemory();
+    TraceStopRequested.store(true);
+    FreeRenderTrees();
+    return;
+  }
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   // The big meshes' bounds and root entries by ranges on the render
   // threads (minima and maxima are the same over any split).
@@ -496,14 +537,20 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   // (FaceStraddles included).
   const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
   std::array<RangeCounts, MaxRenderThreads> ranges{};
+  std::array<ChildBox, MaxRenderThreads> lowerBoxes{}, upperBoxes{};
   OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
     RangeCounts& r = ranges[static_cast<std::size_t>(part)];
+    ChildBox& lowerBox = lowerBoxes[static_cast<std::size_t>(part)];
+    ChildBox& upperBox = upperBoxes[static_cast<std::size_t>(part)];
     for (std::int64_t k = from; k < to; ++k) {
-      const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], node, axis, split);
+      const FacetBox box = BoxOfFacet(node.FaceList[k].Facet);
+      const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], box, node, axis, split);
       marks[static_cast<std::size_t>(k)] = mark;
       r.Lower += mark & 1;
       r.Upper += (mark >> 1) & 1;
       r.Stays += mark == 0;
+      if (mark & 1) lowerBox.Add(box);
+      if (mark & 2) upperBox.Add(box);
     }
   });
   std::int32_t lower = 0, upper = 0, stays = 0;
@@ -511,6 +558,10 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
     lower += ranges[static_cast<std::size_t>(part)].Lower;
     upper += ranges[static_cast<std::size_t>(part)].Upper;
     stays += ranges[static_cast<std::size_t>(part)].Stays;
+    if (part > 0) {
+      lowerBoxes[0].Add(lowerBoxes[static_cast<std::size_t>(part)]);
+      upperBoxes[0].Add(upperBoxes[static_cast<std::size_t>(part)]);
+    }
   }
   if (stays == node.FaceCount) return;
 
@@ -569,8 +620,8 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   const std::int32_t kept = stays;
   if (lowerIndex > 0) pool[lowerIndex].FaceCount = lower;
   if (upperIndex > 0) pool[upperIndex].FaceCount = upper;
-  if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex], parts);
-  if (upperIndex > 0) FitSpaceChild(pool[upperIndex], parts);
+  if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex], lowerBoxes[0]);
+  if (upperIndex > 0) FitSpaceChild(pool[upperIndex], upperBoxes[0]);
   SpaceTreeNode& self = pool[index];
   FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;
@@ -617,10 +668,13 @@ void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end
   ball[3] = std::nextafter(r, std::numeric_limits<float>::infinity());
 }
 
-double CentroidOnAxis(int facet, int axis) {
-  const FacetBall& b = FacetBalls[facet];
-  return axis == 0 ? b.X : axis == 1 ? b.Y : b.Z;
-}
+// An entry of a list being grouped, with its facet's centroid (the
+// centre of its ball) beside it: the grouping compares centroids many
+// times over, which read from FacetBalls would be scattered reads.
+struct GroupEntry {
+  float Centre[3];
+  SpaceFaceRecord Record;
+};
 
 // Orders entries [first, end) of a list so that each run lies close
 // together: the entries are parted at a run boundary near the middle along
@@ -628,8 +682,8 @@ double CentroidOnAxis(int facet, int axis) {
 // single runs, whose entries then go by facet number (the walk reads the
 // facet arrays in ascending order). The order is a function of the list
 // alone, so every build of a scene gives the same lists.
-void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t end) {
-  auto byFacet = [](const SpaceFaceRecord& a, const SpaceFaceRecord& b) { return a.Facet < b.Facet; };
+void GroupEntriesIntoRuns(GroupEntry* list, std::int32_t first, std::int32_t end) {
+  auto byFacet = [](const GroupEntry& a, const GroupEntry& b) { return a.Record.Facet < b.Record.Facet; };
   if (end - first <= SpaceChunkFacets) {
     std::sort(list + first, list + end, byFacet);
     return;
@@ -637,7 +691,7 @@ void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t e
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
   for (std::int32_t k = first; k < end; ++k)
     for (int a = 0; a < 3; ++a) {
-      const double c = CentroidOnAxis(list[k].Facet, a);
+      const double c = list[k].Centre[a];
       lo[a] = std::min(lo[a], c);
       hi[a] = std::max(hi[a], c);
     }
@@ -645,25 +699,60 @@ void GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t first, std::int32_t e
   for (int a = 1; a < 3; ++a)
     if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
   const std::int32_t middle = first + SpaceChunkFacets * (ChunkCount(end - first) / 2);
-  std::nth_element(list + first, list + middle, list + end,
-                   [axis](const SpaceFaceRecord& a, const SpaceFaceRecord& b) {
-                     const double ca = CentroidOnAxis(a.Facet, axis), cb = CentroidOnAxis(b.Facet, axis);
-                     return ca < cb || (ca == cb && a.Facet < b.Facet);
-                   });
-  GroupListIntoRuns(list, first, middle);
-  GroupListIntoRuns(list, middle, end);
+  std::nth_element(list + first, list + middle, list + end, [axis](const GroupEntry& a, const GroupEntry& b) {
+    const double ca = a.Centre[axis], cb = b.Centre[axis];
+    return ca < cb || (ca == cb && a.Record.Facet < b.Record.Facet);
+  });
+  GroupEntriesIntoRuns(list, first, middle);
+  GroupEntriesIntoRuns(list, middle, end);
+}
+
+// False (and the list as it was) when the room for the entries cannot be
+// had.
+bool GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t count) {
+  auto* entries = static_cast<GroupEntry*>(std::malloc(static_cast<std::size_t>(count) * sizeof(GroupEntry)));
+  if (entries == nullptr) return false;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const FacetBall& b = FacetBalls[list[k].Facet];
+    entries[k] = GroupEntry{{b.X, b.Y, b.Z}, list[k]};
+  }
+  GroupEntriesIntoRuns(entries, 0, count);
+  for (std::int32_t k = 0; k < count; ++k) list[k] = entries[k].Record;
+  std::free(entries);
+  return true;
+}
+
+// Copies the balls of a list's facets into FacetSpheres, in list order.
+void FillFacetSpheres(const SpaceTreeNode& node, float* spheres) {
+  constexpr int S = SpaceChunkFacets;
+  std::fill_n(spheres, std::int64_t{4} * S * ChunkCount(node.FaceCount), 0.0f);
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const FacetBall& b = FacetBalls[node.FaceList[k].Facet];
+    float* run = spheres + 4 * S * (k / S) + k % S;
+    run[0] = b.X;
+    run[S] = b.Y;
+    run[2 * S] = b.Z;
+    run[3 * S] = b.Radius;
+  }
 }
 
 void ChunkNode(SpaceTreeNode& node) {
-  if (node.ChunkSpheres != nullptr || node.FaceCount < 2 * SpaceChunkFacets) return;
+  if (node.FaceCount <= 0) return;
   const std::int32_t chunks = ChunkCount(node.FaceCount);
-  float* balls = NewList<float>(std::int64_t{4} * chunks);
-  if (balls == nullptr) return;
-  GroupListIntoRuns(node.FaceList, 0, node.FaceCount);
-  for (std::int32_t c = 0; c < chunks; ++c)
-    ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
-              balls + 4 * c);
-  node.ChunkSpheres = balls;
+  if (node.ChunkSpheres == nullptr && node.FaceCount >= 2 * SpaceChunkFacets) {
+    float* balls = NewList<float>(std::int64_t{4} * chunks);
+    if (balls != nullptr && !GroupListIntoRuns(node.FaceList, node.FaceCount)) FreeList(balls, 4 * chunks);
+    if (balls != nullptr) {
+      for (std::int32_t c = 0; c < chunks; ++c)
+        ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
+                  balls + 4 * c);
+      node.ChunkSpheres = balls;
+    }
+  }
+  if (node.FacetSpheres == nullptr) {
+    node.FacetSpheres = NewList<float>(std::int64_t{4} * SpaceChunkFacets * chunks);
+    if (node.FacetSpheres != nullptr) FillFacetSpheres(node, node.FacetSpheres);
+  }
 }
 
 }  // namespace
@@ -688,6 +777,7 @@ void BuildSpaceTreeChunks() {
 void FreeSpaceTreeNode(std::int32_t index) {
   SpaceTreeNode& node = SpaceTreeNodes[index];
   FreeList(node.ChunkSpheres, 4 * ChunkCount(node.FaceCount));
+  FreeList(node.FacetSpheres, 4 * SpaceChunkFacets * ChunkCount(node.FaceCount));
   FreeList(node.FaceList, node.FaceCount);
   node.FaceCount = 0;
   const std::int32_t lower = node.LowerChild, upper = node.UpperChild;

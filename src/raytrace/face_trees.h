@@ -48,6 +48,12 @@ struct SpaceTreeNode {
   // x, y, z and radius, holding the bounding balls of the run's facets
   // (ChunkSpheres[4 k .. 4 k + 3] for entries SpaceChunkFacets k ...).
   float* ChunkSpheres = nullptr;
+  // The balls of the listed facets in list order, run by run: for run k,
+  // the x of its SpaceChunkFacets balls at FacetSpheres[4 S k ..], then
+  // their y, z and radii (S = SpaceChunkFacets; the last run padded). The
+  // walks read a run's balls from here in one piece instead of gathering
+  // them from FacetBalls, where they lie scattered by facet number.
+  float* FacetSpheres = nullptr;
 };
 
 // A ray that misses a run's ball misses the ball of every facet in it, which
@@ -58,9 +64,17 @@ constexpr int SpaceChunkFacets = 8;
 inline std::uint32_t RunsMetMask(const float* balls, int count, const BallRay& ray) {
   return RayMeetsBallsMask(count, ray, [balls](int k) { return balls + 4 * k; });
 }
-// Makes the runs' balls of every long list of the finished world tree, once
-// the facets' centroids and radii are known. A list whose balls cannot be
-// had is walked without them.
+// Bit k set where the ray meets the ball of entry k of the run at `balls`
+// (k < count <= SpaceChunkFacets; a run of FacetSpheres).
+inline std::uint32_t RunSpheresMetMask(const float* balls, int count, const BallRay& ray) {
+  static_assert(SpaceChunkFacets == 8);
+  const unsigned misses = RayMissesSideBySideBalls4(balls, SpaceChunkFacets, ray) |
+                          RayMissesSideBySideBalls4(balls + 4, SpaceChunkFacets, ray) << 4;
+  return ~misses & ((1u << count) - 1);
+}
+// Makes the runs' balls of every long list of the finished world tree and
+// every list's FacetSpheres, once the facets' centroids and radii are
+// known. A list whose balls cannot be had is walked without them.
 void BuildSpaceTreeChunks();
 
 constexpr int TreePoolNodes = 10001;  // nodes 0..10000 at start-up
@@ -74,6 +88,19 @@ inline std::uint8_t SpaceTreeOn = 0;
 // filters of transparent facets met in another order would multiply to
 // other last bits on each thread.
 inline std::uint8_t SpaceTreeOpaque = 0;
+// 1 when a facet listed at several nodes is tested once per ray, with the
+// render threads' mailboxes (ThreadFacetStamps): needed only where a facet
+// may be transparent, whose filter must count once. An opaque facet tested
+// again gives the same answer, which changes nothing the ray has found, and
+// the mailboxes' two bytes a facet a thread are not made at all.
+inline std::uint8_t SpaceTreeMailboxes = 1;
+// The meshes of the tree (SpaceTreeMeshCount of them, or -1 for more than
+// the list holds), so that a shadow ray can tell at once whether all of
+// them may block it: its facet tests then need a facet's owner only once
+// the facet blocks the ray.
+constexpr int SpaceTreeMeshListSize = 64;
+inline std::array<std::int32_t, SpaceTreeMeshListSize> SpaceTreeMeshList{};
+inline int SpaceTreeMeshCount = 0;
 inline std::uint8_t TreeBuildFailed = 0;
 inline int SpaceTreeMaxDepth = 20;
 inline int SpaceTreeLeafSize = 35;

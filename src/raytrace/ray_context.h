@@ -222,8 +222,9 @@ inline std::array<RayContext, MaxRenderThreads + 1 + MaxViewportShadingThreads> 
 constexpr int ViewportShadingContext(int thread) { return MaxRenderThreads + thread; }
 
 // The facet mailboxes, one array per thread so that threads testing the
-// same facets never write the same cache line; sized with the facet arrays
-// before a frame is traced (SizeRenderFacetArrays).
+// same facets never write the same cache line; sized with the world tree
+// when the frame's tree holds transparent facets, and empty otherwise
+// (SpaceTreeMailboxes, face_trees.h).
 // Stamps of 16 bits keep them small beside the facets: when a thread's
 // stamp wraps, its mailboxes are cleared before the next ray. The arrays
 // are cleared by writing them, before the trace: pages handed back instead

@@ -41,9 +41,6 @@ bool SizeRenderFacetArrays() {
     grow.emplace_back([n] { FacetScreenRects.resize(n); });
     grow.emplace_back([n] { ScreenFaceList.resize(n); });
   }
-  for (int t = 1; t <= threads; ++t)
-    if (ThreadFacetStamps[static_cast<std::size_t>(t)].size() < n)
-      grow.emplace_back([n, t] { ThreadFacetStamps[static_cast<std::size_t>(t)].resize_zeroed(n); });
   std::atomic<bool> failed{false};
   auto run = [&](std::size_t k) {
     try {
@@ -393,8 +390,6 @@ void PrepareSceneForRender() {
   // the two never hold memory at the same time.
   PrepareObjectsParallel();
   ReleaseWorkReals();
-  BuildSpaceFaceTree();
-  BuildSpaceTreeChunks();
   for (int o = 1; o <= ObjectCount; ++o) {
     if (ObjectRecords[o].PointSpheresOn != 1 || !TakesPart(o)) continue;
     for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p)
@@ -419,6 +414,9 @@ void PrepareSceneForRender() {
     ObjectRecords[o].RenderTransparent = clear ? 1 : 0;
     if (ObjectRecords[o].RenderTransparent && IsTracedMesh(o)) SpaceTreeOpaque = 0;
   }
+  // The world tree knows from SpaceTreeOpaque whether it needs mailboxes.
+  BuildSpaceFaceTree();
+  BuildSpaceTreeChunks();
   // The copies' textures are placed by their source's mapping frames.
   for (int o = 1; o <= ObjectCount; ++o)
     if (IsShownInCurrentGroup(o) && !IsParticleInstance(o)) PrepareMappingFramesForRender(o);

@@ -37,7 +37,7 @@ bool CastsNoShadow(int o, int light) {
 namespace {
 
 // The facet test of a shadow ray once the facet's ball is known to lie on
-// the ray.
+// the ray; an owner o < 0 is looked up once the ray meets the facet.
 void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
                     const Coords3& d) {
   RayContext& c = RayContexts[thread];
@@ -51,6 +51,7 @@ void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origi
   const Coords3 x{origin[0] + t * d[0], origin[1] + t * d[1], origin[2] + t * d[2]};
   double u = 0, v = 0;
   if (!FacetCornerWeights(f, n, x, true, u, v)) return;
+  if (o < 0) o = FaceObject[f];
   const ObjectRecord& r = ObjectRecords[o];
   if ((r.CausticFocus & c.CausticShadowMask) == 0 && r.RenderTransparent == 1 &&
       c.ShadowFilterCount < MaxShadowFilters && IsShadowHitTransparent != nullptr) {
@@ -131,11 +132,28 @@ void IntersectObjectShadow(int thread, int o, int light, double limit, const Coo
 
 namespace {
 
+// Whether every mesh of the world tree may block a ray of this light (none
+// is the light's own area-light mesh or without shadow).
+bool EveryTreeMeshBlocks(int light) {
+  if (SpaceTreeMeshCount < 0) return false;
+  for (int k = 0; k < SpaceTreeMeshCount; ++k) {
+    const int o = SpaceTreeMeshList[static_cast<std::size_t>(k)];
+    if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
+  }
+  return true;
+}
+
 // The facets listed at one world-tree node; true when one blocks the ray.
+// `everyMesh`: EveryTreeMeshBlocks.
 bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit,
-                    const Coords3& origin, const Coords3& d) {
+                    const Coords3& origin, const Coords3& d, bool everyMesh) {
   const RayContext& c = RayContexts[thread];
   // The walk's visits have met each facet's ball already.
+  if (everyMesh)
+    return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
+      TestFaceShadow(thread, -1, f, limit, origin, d);
+      return c.ShadowBlocked != 0;
+    });
   return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
     const int o = FaceObject[f];
     if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
@@ -152,10 +170,11 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   const SpaceTreeNode* skipped =
       passed > 0 ? &SpaceTreeNodes[static_cast<std::size_t>(passed)] : nullptr;
   const SpaceTreeNode* blockedAt = nullptr;
+  const bool everyMesh = EveryTreeMeshBlocks(light);
   WalkSpaceTreeNodes(
       index, origin, inverseD, [limit] { return limit; },
       [&](const SpaceTreeNode& node) {
-        if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d))
+        if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh))
           return false;
         blockedAt = &node;
         return true;
@@ -225,7 +244,7 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
       if (node > 0 && node <= SpaceTreeNodeCount) {
         const SpaceTreeNode& last = SpaceTreeNodes[static_cast<std::size_t>(node)];
         if (last.FaceCount > 0) {
-          if (ShadowNodePass(thread, last, light, limit, origin, d)) return;
+          if (ShadowNodePass(thread, last, light, limit, origin, d, EveryTreeMeshBlocks(light))) return;
           passed = node;
         }
       }

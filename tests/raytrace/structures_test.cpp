@@ -22,6 +22,7 @@
 #include "raytrace/random_tables.h"
 #include "raytrace/scene_cast.h"
 #include "raytrace/shadow_rays.h"
+#include "render_fixture.h"
 #include "scene_fixture.h"
 
 namespace hv {
@@ -265,13 +266,22 @@ TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
   }
 }
 
+// A see-through material: its meshes' facets get mailboxes.
+void MakeSeeThrough(int mesh) {
+  testing::GiveMaterial(mesh, {1, 1, 1}, [](MaterialRecord& r) {
+    r.TransparentOn = 1;
+    r.Transparency = 0.5f;
+  });
+}
+
 // The facet mailboxes wrap after 65535 rays of a thread: the wrap clears
 // them, so a facet stamped long ago is tested again.
 TEST(SpaceTree, MailboxStampsThatWrapStillTestEveryFacet) {
-  testing::ResetTraceScene(1);
-  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 50));
+  testing::ResetRenderScene(1);
+  MakeSeeThrough(AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 50)));
   testing::PrepareFrame();
   ASSERT_EQ(SpaceTreeOn, 255);
+  ASSERT_EQ(SpaceTreeMailboxes, 1);
   CastSecondaryRay(1, {0, 0, 0}, {0, 0, 1});
   ASSERT_EQ(RayContexts[1].HitFlag, 1);
   const double distance = RayContexts[1].NearestDistance;
@@ -283,12 +293,49 @@ TEST(SpaceTree, MailboxStampsThatWrapStillTestEveryFacet) {
   EXPECT_EQ(RayContexts[1].NearestDistance, distance);
   EXPECT_EQ(RayContexts[1].RayStamp, 2);
   FreeRenderTrees();
+  FreeAllMaterialLayers();
 }
 
-// The runs' balls let the walks skip facets, never change what a ray finds:
-// each ball holds its facets' balls, and rays that graze facet corners and
-// edges from near and far find the same facet at the same distance, and the
-// same blocked answer, with the balls as without them.
+// Only a frame whose tree holds a mesh that can be transparent keeps facet
+// mailboxes; an opaque one keeps none, tests a copied facet again where
+// the ray meets it twice, and finds the same facets at the same distances.
+TEST(SpaceTree, OnlyFramesWithTransparentMeshesKeepFacetMailboxes) {
+  std::vector<std::pair<int, double>> found[2];
+  for (int seeThrough = 0; seeThrough < 2; ++seeThrough) {
+    testing::ResetRenderScene(2);
+    const int mesh = AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 80, 100));
+    if (seeThrough) MakeSeeThrough(mesh);
+    testing::PrepareFrame();
+    ASSERT_EQ(SpaceTreeOn, 255);
+    EXPECT_EQ(SpaceTreeMailboxes, seeThrough);
+    for (int t : {1, 2}) EXPECT_EQ(ThreadFacetStamps[static_cast<std::size_t>(t)].empty(), seeThrough == 0) << t;
+    std::int64_t copied = 0;
+    for (int i = 0; i <= SpaceTreeNodeCount; ++i)
+      for (int k = 0; k < SpaceTreeNodes[i].FaceCount; ++k) copied += SpaceTreeNodes[i].FaceList[k].Copies != 0;
+    EXPECT_GT(copied, 100) << "the fixture must list facets at several nodes";
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> spread(-1, 1);
+    for (int k = 0; k < 4000; ++k) {
+      // From around the sphere and from inside it, towards points near it.
+      const double reach = k % 2 == 0 ? 300 : 50;
+      const Coords3 from{reach * spread(random), reach * spread(random), 500 + reach * spread(random)};
+      const Coords3 to{120 * spread(random), 120 * spread(random), 500 + 120 * spread(random)};
+      Coords3 d{to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+      const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      RayContexts[1].SkipObject = 0;
+      CastSecondaryRay(1, from, {d[0] / l, d[1] / l, d[2] / l});
+      const RayContext& c = RayContexts[1];
+      found[seeThrough].emplace_back(c.HitFlag ? c.HitFace : 0, c.HitFlag ? c.NearestDistance : 0);
+    }
+    FreeRenderTrees();
+  }
+  int hits = 0;
+  for (const auto& [face, distance] : found[0]) hits += face != 0;
+  EXPECT_GT(hits, 3000);
+  EXPECT_TRUE(found[0] == found[1]);
+  FreeAllMaterialLayers();
+}
+
 // The node box test: entry distance, the limit, rays from inside, behind
 // and backwards, and rays lying in a face's plane (a zero direction part
 // gives NaN for one end of that slab, which must leave the slab open).
@@ -323,16 +370,22 @@ TEST(SpaceTree, NodeBoxEntryTable) {
   }
 }
 
+// The runs' balls let the walks skip facets, never change what a ray finds:
+// each ball holds its facets' balls, and rays that graze facet corners and
+// edges from near and far find the same facet at the same distance, and the
+// same blocked answer, with the balls and the lists' own copies of the
+// facets' balls as without them.
 TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
   testing::ResetTraceScene(1);
   AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 120, 100));
   testing::PrepareFrame();
   ASSERT_EQ(SpaceTreeOn, 255);
-  std::vector<float*> balls;
+  std::vector<float*> balls, facetBalls;
   int runs = 0;
   for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
     const SpaceTreeNode& node = SpaceTreeNodes[i];
     balls.push_back(node.ChunkSpheres);
+    facetBalls.push_back(node.FacetSpheres);
     if (node.ChunkSpheres == nullptr) continue;
     for (int k = 0; k < node.FaceCount; ++k) {
       const int f = node.FaceList[k].Facet;
@@ -385,9 +438,14 @@ TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
   rays.push_back({{0, 0, 500}, {0, 0, 1}});  // from inside every ball it starts in
   std::vector<Found> with, without;
   for (const auto& [o, d] : rays) with.push_back(cast(o, d));
-  for (int i = 0; i <= SpaceTreeNodeCount; ++i) SpaceTreeNodes[i].ChunkSpheres = nullptr;
+  // Without them, and with each facet's ball read from FacetBalls instead
+  // of the list's own copy.
+  for (int i = 0; i <= SpaceTreeNodeCount; ++i) SpaceTreeNodes[i].ChunkSpheres = SpaceTreeNodes[i].FacetSpheres = nullptr;
   for (const auto& [o, d] : rays) without.push_back(cast(o, d));
-  for (int i = 0; i <= SpaceTreeNodeCount; ++i) SpaceTreeNodes[i].ChunkSpheres = balls[i];
+  for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
+    SpaceTreeNodes[i].ChunkSpheres = balls[i];
+    SpaceTreeNodes[i].FacetSpheres = facetBalls[i];
+  }
   int hits = 0;
   for (std::size_t k = 0; k < rays.size(); ++k) {
     ASSERT_EQ(with[k].hit, without[k].hit) << k;
