@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -130,10 +131,13 @@ TEST_F(ParallelPool, StopsAndExceptionsLeaveThePoolUsable) {
   EXPECT_LT(done.load(), 100000);
   EXPECT_GE(done.load(), 500);
 
+  // The other chunks take a little time each, so that a thrower held off
+  // the processor for a while still stops the loop long before its end.
   std::atomic<int> calls{0};
   EXPECT_THROW(ParallelFor(100000, 1, [&](std::int64_t begin, std::int64_t, int) {
     ++calls;
     if (begin == 50) throw std::runtime_error("fault in one chunk");
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }, 4), std::runtime_error);
   EXPECT_LT(calls.load(), 100000);
   // Thrown on a worker rather than the caller.

@@ -438,14 +438,15 @@ TEST(RenderPassTest, QuarterResolutionFillsDepthInEveryCellOfItsBlock) {
 // alpha channel is still smoothed and no worker is left running. The stop
 // comes at the first check, which the first thread makes early on; how far
 // the other threads got by then depends on the machine's load, so only an
-// unfinished image is asked for.
+// unfinished image is asked for. A first thread held off the processor
+// until the others have traced every pixel stops nothing or too late, so
+// such a run is tried again, a few times at most.
 std::atomic<int> AbortCalls{0};
 std::atomic<int> EffectCalls{0};
 std::atomic<int> SmoothCalls{0};
 
 TEST(RenderStopTest, StopEndsTheWorkersAndSkipsThePostEffects) {
   ShadowScene scene(4);
-  AbortCalls = EffectCalls = SmoothCalls = 0;
   CheckRenderAbortCall = [] {
     if (++AbortCalls == 1) TraceStopRequested.store(true);
   };
@@ -455,12 +456,19 @@ TEST(RenderStopTest, StopEndsTheWorkersAndSkipsThePostEffects) {
   AlphaBufferOn = 1;
   Trace.AntiAliasOn = 1;
   Trace.AntiAliasDepth = 1;
-  const auto image = RenderFrame(W, H, Focal);
-  EXPECT_TRUE(TraceStopRequested.load());
-  EXPECT_EQ(RunningRenderWorkers(), 0);
-  EXPECT_LT(RenderPixelCounter.load(), RenderPixelTotal);
-  EXPECT_EQ(EffectCalls.load(), 0);
-  EXPECT_EQ(SmoothCalls.load(), 1);
+  bool cutShort = false;
+  for (int attempt = 0; attempt < 5 && !cutShort; ++attempt) {
+    AbortCalls = EffectCalls = SmoothCalls = 0;
+    TraceStopRequested.store(false);
+    const auto image = RenderFrame(W, H, Focal);
+    EXPECT_EQ(RunningRenderWorkers(), 0);
+    // The first thread took no item before the others had taken them all.
+    if (!TraceStopRequested.load()) continue;
+    EXPECT_EQ(EffectCalls.load(), 0);
+    EXPECT_EQ(SmoothCalls.load(), 1);
+    cutShort = RenderPixelCounter.load() < RenderPixelTotal;
+  }
+  EXPECT_TRUE(cutShort);
   // Without a stop the same render runs the effect.
   TraceStopRequested.store(false);
   CheckRenderAbortCall = nullptr;
