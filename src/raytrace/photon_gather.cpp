@@ -5,7 +5,6 @@
 #include "raytrace/photon_gather.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -133,25 +132,56 @@ struct MapSearch {
   // k-th distance the first ones) and bounds the rest by the k-th.
   void Select() const {
     const double kth = KthDistance();
-    std::int32_t nearer = 0;
-    for (std::int32_t a = 0; a < held; ++a) nearer += candidates[a].Distance2 < kth;
-    std::int32_t ties = k - nearer, kept = 0;
-    for (std::int32_t a = 0; a < held; ++a) {
-      const PhotonCandidate c = candidates[a];
-      const bool tie = c.Distance2 == kth && ties > 0;
-      ties -= tie;
-      candidates[kept] = c;
-      kept += (c.Distance2 < kth) | tie;
+    PhotonCandidate* const c = candidates;
+    const std::int32_t n = held;
+    // Every candidate no farther than the k-th, in order; more than k only
+    // when others lie at exactly the k-th distance, and then the last of
+    // those go again.
+    std::int32_t kept = 0;
+    for (std::int32_t a = 0; a < n; ++a) {
+      const PhotonCandidate e = c[a];
+      c[kept] = e;
+      kept += e.Distance2 <= kth;
+    }
+    if (kept > k) [[unlikely]] {
+      std::int32_t extra = kept - k;
+      for (std::int32_t a = kept - 1; a >= 0 && extra > 0; --a)
+        if (c[a].Distance2 == kth) {
+          c[a].Index = -1;
+          --extra;
+        }
+      std::int32_t out = 0;
+      for (std::int32_t a = 0; a < kept; ++a) {
+        c[out] = c[a];
+        out += c[a].Index >= 0;
+      }
     }
     take2 = kth;
     held = k;
   }
 
-  void Offer(std::int32_t i, double d2) const {
-    candidates[held] = {d2, i};
-    held += Takes(d2);
-    if (held == room) Select();
-  }
+  // Offers run on copies of the count and the bound (the candidate writes
+  // cannot then be taken to change them), put back around a selection.
+  struct Offers {
+    const MapSearch& search;
+    PhotonCandidate* const c = search.candidates;
+    std::int32_t held = search.held;
+    double take2 = search.take2;
+    explicit Offers(const MapSearch& s) : search(s) {}
+    ~Offers() { search.held = held; }
+    void operator()(std::int32_t i, double d2) {
+      c[held] = {d2, i};
+      held += d2 <= take2;
+      if (held == search.room) [[unlikely]] {
+        search.held = held;
+        search.Select();
+        held = search.held;
+        take2 = search.take2;
+      }
+    }
+  };
+
+  void Offer(std::int32_t i, double d2) const { Offers(*this)(i, d2); }
 
   void Consider(std::int32_t i) const { Offer(i, Distance2(i)); }
 
@@ -246,6 +276,7 @@ struct MapSearch {
     // of doubles (the same differences, squares and sums as one at a time).
     std::int32_t a = first;
     const std::int32_t end = first + count;
+    Offers offer(*this);
 #if defined(__SSE2__)
     const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
     for (; a + 2 <= end; a += 2) {
@@ -255,11 +286,11 @@ struct MapSearch {
       const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
       const __m128d dz = _mm_sub_pd(_mm_cvtps_pd(hi), pz);
       const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-      Offer(a, _mm_cvtsd_f64(d2));
-      Offer(a + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(d2, d2)));
+      offer(a, _mm_cvtsd_f64(d2));
+      offer(a + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(d2, d2)));
     }
 #endif
-    for (; a < end; ++a) Consider(a);
+    for (; a < end; ++a) offer(a, Distance2(a));
   }
 
   // The k nearest as candidates 0..FoundCount - 1, in the order met; the
@@ -698,11 +729,45 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
     std::fill_n(covered, g + rows, std::uint64_t{0});
     int count = 0;
     if (g + 2 * span <= 63) {
-      for (int a = 1; a <= accepted; ++a) {
-        int x = 0, y = 0;
-        cellOf(a, x, y);
+      const auto mark = [&](int x, int y) {
         std::uint64_t* out = covered + y;
         for (int r = 0; r < rows; ++r) out[r] |= disc[r] << x;
+      };
+      int a = 1;
+#if defined(__SSE2__)
+      if (!flat) {
+        // The cells of two photons at a time (the same products, sums and
+        // roundings as cellOf).
+        const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
+        const __m128d ux = _mm_set1_pd(e1[0]), uy = _mm_set1_pd(e1[1]), uz = _mm_set1_pd(e1[2]);
+        const __m128d vx = _mm_set1_pd(e2[0]), vy = _mm_set1_pd(e2[1]), vz = _mm_set1_pd(e2[2]);
+        const __m128d cellScale = _mm_set1_pd(scale), centre = _mm_set1_pd(s);
+        const __m128d low = _mm_set1_pd(-1.0), high = _mm_set1_pd(g + 1.0), shift = _mm_set1_pd(6755399441055744.0);
+        const auto round = [&](__m128d value) {
+          const __m128d held = _mm_min_pd(_mm_max_pd(value, low), high);  // NaN to -1
+          return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(held, shift), shift));
+        };
+        for (; a + 1 <= accepted; a += 2) {
+          const __m128 r0 = _mm_loadu_ps(map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition.data());
+          const __m128 r1 = _mm_loadu_ps(map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a + 1)].Index)].PhotonPosition.data());
+          const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
+          const __m128d ox = _mm_sub_pd(_mm_cvtps_pd(lo), px);
+          const __m128d oy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
+          const __m128d oz = _mm_sub_pd(_mm_cvtps_pd(hi), pz);
+          const __m128d u = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, ux), _mm_mul_pd(oy, uy)), _mm_mul_pd(oz, uz));
+          const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, vx), _mm_mul_pd(oy, vy)), _mm_mul_pd(oz, vz));
+          const __m128i cx = round(_mm_add_pd(_mm_mul_pd(u, cellScale), centre));
+          const __m128i cy = round(_mm_add_pd(_mm_mul_pd(v, cellScale), centre));
+          mark(std::clamp(_mm_cvtsi128_si32(cx), 0, g), std::clamp(_mm_cvtsi128_si32(cy), 0, g));
+          mark(std::clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(cx, 1)), 0, g),
+               std::clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(cy, 1)), 0, g));
+        }
+      }
+#endif
+      for (; a <= accepted; ++a) {
+        int x = 0, y = 0;
+        cellOf(a, x, y);
+        mark(x, y);
       }
       for (int j = 1; j <= g; ++j) count += CountBits((covered[j + span] >> span) & inside[j]);
     } else {
