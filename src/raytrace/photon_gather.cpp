@@ -42,7 +42,7 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     b.HeapDistances.assign(static_cast<std::size_t>(k) + 2, 0);
     b.HeapIndices.assign(static_cast<std::size_t>(k) + 2, 0);
     b.Candidates.assign(2 * static_cast<std::size_t>(k) + 64, {});
-    b.SelectDistances.assign(b.Candidates.size(), 0);
+    b.Scratch.assign(b.Candidates.size(), 0);
     b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
     for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
     for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
@@ -122,7 +122,7 @@ struct MapSearch {
       }
       return top[drop];
     }
-    double* d = block.SelectDistances.data();
+    double* d = block.Scratch.data();
     for (std::int32_t a = 0; a < held; ++a) d[a] = candidates[a].Distance2;
     std::nth_element(d, d + (k - 1), d + held);
     return d[k - 1];
@@ -422,9 +422,8 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const PhotonGatherPoint* points = map.GatherPoints.data();
   const std::int32_t foundCount = b.FoundCount;
   const std::int32_t listedCount = listed ? std::min<std::int32_t>(foundCount, static_cast<std::int32_t>(list.size()) - 1) : 0;
-  for (std::int32_t pos = 1; pos <= listedCount; ++pos) list[static_cast<std::size_t>(pos)] = found[pos - 1].Index;
+  std::int32_t* listEntries = listed ? list.data() : nullptr;
   std::int32_t* held = b.HeapIndices.data();
-  for (std::int32_t pos = 1; pos <= foundCount; ++pos) held[pos] = found[pos - 1].Index;
   PhotonAcceptedEntry* acceptedList = b.Accepted.data();
   int accepted = 0;
   // Entries hold the sum and the squared distance until the cosine and the
@@ -473,11 +472,21 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       const int take = near & _mm_movemask_pd(_mm_cmpnge_pd(along, _mm_setzero_pd()));
       emit(c0, alongs[0], take & 1);
       emit(c1, alongs[1], take >> 1);
+      held[pos + 1] = c0.Index;
+      held[pos + 2] = c1.Index;
+      if (pos + 2 <= listedCount) {
+        listEntries[pos + 1] = c0.Index;
+        listEntries[pos + 2] = c1.Index;
+      } else if (pos + 1 <= listedCount) {
+        listEntries[pos + 1] = c0.Index;
+      }
     }
   }
 #endif
   for (; pos < foundCount; ++pos) {
     const PhotonCandidate& c = found[pos];
+    held[pos + 1] = c.Index;
+    if (pos + 1 <= listedCount) listEntries[pos + 1] = c.Index;
     const PhotonGatherPoint& q = points[c.Index];
     const double along = q.Direction[0] * n[0] + q.Direction[1] * n[1] + q.Direction[2] * n[2];
     const double dot = (q.Position[0] - p[0]) * g[0] + (q.Position[1] - p[1]) * g[1] + (q.Position[2] - p[2]) * g[2];
@@ -542,6 +551,31 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     e[h0 + 2] = green;
     e[h0 + 3] = blue;
   };
+  // The weights first, two at a time where the processor has pairs of
+  // doubles (the same products and sums as one at a time), then the sums.
+  double* weights = b.Scratch.data();
+  {
+    int a = 1;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(exponentScale), weight = _mm_set1_pd(weightScale), one = _mm_set1_pd(1);
+    const __m128d lift = _mm_set1_pd(1.165294576), tenth = _mm_set1_pd(0.1), base = _mm_set1_pd(0.4);
+    for (; a + 1 <= accepted; a += 2) {
+      const PhotonAcceptedEntry& e0 = b.Accepted[static_cast<std::size_t>(a)];
+      const PhotonAcceptedEntry& e1 = b.Accepted[static_cast<std::size_t>(a + 1)];
+      const __m128d d = _mm_set_pd(e1.Distance, e0.Distance), c = _mm_set_pd(e1.Cosine, e0.Cosine);
+      double x[2];
+      _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
+      const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
+      const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
+      _mm_storeu_pd(weights + a, _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
+    }
+#endif
+    for (; a <= accepted; ++a) {
+      const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
+      const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
+      weights[a] = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
+    }
+  }
   for (int a = 1; a <= accepted; ++a) {
     const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
     const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entry.Index)];
@@ -549,8 +583,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     if (light < 1 || light >= ObjectSlotCount) continue;
     const std::int32_t slot = PhotonLightIndex[light];
     if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
-    const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
-    const double w = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
+    const double w = weights[a];
     if (w <= 1e-9) continue;
     const double power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
     const double f = power * w;
@@ -731,6 +764,12 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
     if (g + 2 * span <= 63) {
       const auto mark = [&](int x, int y) {
         std::uint64_t* out = covered + y;
+        if (rows == 3) {  // the usual disc of one cell about its own
+          out[0] |= disc[0] << x;
+          out[1] |= disc[1] << x;
+          out[2] |= disc[2] << x;
+          return;
+        }
         for (int r = 0; r < rows; ++r) out[r] |= disc[r] << x;
       };
       int a = 1;
