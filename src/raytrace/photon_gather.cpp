@@ -181,7 +181,10 @@ struct MapSearch {
     }
   };
 
-  void Offer(std::int32_t i, double d2) const { Offers(*this)(i, d2); }
+  void Offer(std::int32_t i, double d2) const {
+    Offers offer(*this);
+    offer(i, d2);
+  }
 
   void Consider(std::int32_t i) const { Offer(i, Distance2(i)); }
 
@@ -280,7 +283,8 @@ struct MapSearch {
 #if defined(__SSE2__)
     const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
     for (; a + 2 <= end; a += 2) {
-      const __m128 r0 = _mm_loadu_ps(nodes[a].Position.data()), r1 = _mm_loadu_ps(nodes[a + 1].Position.data());
+      const __m128 r0 = _mm_loadu_ps(nodes[a].Position.data()),
+                   r1 = _mm_loadu_ps(nodes[a + 1].Position.data());
       const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
       const __m128d dx = _mm_sub_pd(_mm_cvtps_pd(lo), px);
       const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
@@ -325,7 +329,8 @@ int MaxGatherCount(const PhotonGatherBlock& b) {
 
 // The photons a search may walk: the balanced ones (none before balancing).
 std::int32_t SearchedCount(const PhotonMapStore& map) {
-  return std::min({map.Count, static_cast<std::int32_t>(map.Nodes.size()), static_cast<std::int32_t>(map.GatherPoints.size())});
+  return std::min({map.Count, static_cast<std::int32_t>(map.Nodes.size()),
+                   static_cast<std::int32_t>(map.GatherPoints.size())});
 }
 
 // The range boxes of the tree over photons 0..count - 1, when they were made
@@ -345,7 +350,9 @@ struct MapChoice {
 // the found photons take or leave each by such a number, not by a branch.
 #if defined(__SSE2__)
 int Below(double a, double b) { return _mm_movemask_pd(_mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b))) & 1; }
-int NotAtLeast(double a, double b) { return _mm_movemask_pd(_mm_cmpnge_sd(_mm_set_sd(a), _mm_set_sd(b))) & 1; }
+int NotAtLeast(double a, double b) {
+  return _mm_movemask_pd(_mm_cmpnge_sd(_mm_set_sd(a), _mm_set_sd(b))) & 1;
+}
 #else
 int Below(double a, double b) { return a < b; }
 int NotAtLeast(double a, double b) { return !(a >= b); }
@@ -421,7 +428,8 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const PhotonCandidate* found = b.Candidates.data();
   const PhotonGatherPoint* points = map.GatherPoints.data();
   const std::int32_t foundCount = b.FoundCount;
-  const std::int32_t listedCount = listed ? std::min<std::int32_t>(foundCount, static_cast<std::int32_t>(list.size()) - 1) : 0;
+  const std::int32_t listedCount =
+      listed ? std::min<std::int32_t>(foundCount, static_cast<std::int32_t>(list.size()) - 1) : 0;
   std::int32_t* listEntries = listed ? list.data() : nullptr;
   std::int32_t* held = b.HeapIndices.data();
   PhotonAcceptedEntry* acceptedList = b.Accepted.data();
@@ -455,9 +463,11 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       __m128d x, y, z, dx, dy, dz;
       columns(q0.Position.data(), q1.Position.data(), x, y, z);
       columns(q0.Direction.data(), q1.Direction.data(), dx, dy, dz);
-      const __m128d along = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, nx), _mm_mul_pd(dy, ny)), _mm_mul_pd(dz, nz));
-      const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(x, px), gx), _mm_mul_pd(_mm_sub_pd(y, py), gy)),
-                                     _mm_mul_pd(_mm_sub_pd(z, pz), gz));
+      const __m128d along =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, nx), _mm_mul_pd(dy, ny)), _mm_mul_pd(dz, nz));
+      const __m128d dot =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(x, px), gx), _mm_mul_pd(_mm_sub_pd(y, py), gy)),
+                     _mm_mul_pd(_mm_sub_pd(z, pz), gz));
       const __m128d d2 = _mm_set_pd(c1.Distance2, c0.Distance2);
       const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(d2, d2), d2), _mm_mul_pd(dot, dot));
       int near = _mm_movemask_pd(_mm_cmplt_pd(v, accept));
@@ -489,7 +499,8 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     if (pos + 1 <= listedCount) listEntries[pos + 1] = c.Index;
     const PhotonGatherPoint& q = points[c.Index];
     const double along = q.Direction[0] * n[0] + q.Direction[1] * n[1] + q.Direction[2] * n[2];
-    const double dot = (q.Position[0] - p[0]) * g[0] + (q.Position[1] - p[1]) * g[1] + (q.Position[2] - p[2]) * g[2];
+    const double dot =
+        (q.Position[0] - p[0]) * g[0] + (q.Position[1] - p[1]) * g[1] + (q.Position[2] - p[2]) * g[2];
     emit(c, along, NotAtLeast(along, 0) & nearPlane(c.Distance2, dot));
   }
   // The accepted entries take their cosine and distance, two at a time
@@ -567,7 +578,8 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
       const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
       const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
-      _mm_storeu_pd(weights + a, _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
+      _mm_storeu_pd(weights + a,
+                    _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
     }
 #endif
     for (; a <= accepted; ++a) {
@@ -781,20 +793,27 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
         const __m128d ux = _mm_set1_pd(e1[0]), uy = _mm_set1_pd(e1[1]), uz = _mm_set1_pd(e1[2]);
         const __m128d vx = _mm_set1_pd(e2[0]), vy = _mm_set1_pd(e2[1]), vz = _mm_set1_pd(e2[2]);
         const __m128d cellScale = _mm_set1_pd(scale), centre = _mm_set1_pd(s);
-        const __m128d low = _mm_set1_pd(-1.0), high = _mm_set1_pd(g + 1.0), shift = _mm_set1_pd(6755399441055744.0);
+        const __m128d low = _mm_set1_pd(-1.0), high = _mm_set1_pd(g + 1.0),
+                      shift = _mm_set1_pd(6755399441055744.0);
         const auto round = [&](__m128d value) {
           const __m128d held = _mm_min_pd(_mm_max_pd(value, low), high);  // NaN to -1
           return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(held, shift), shift));
         };
         for (; a + 1 <= accepted; a += 2) {
-          const __m128 r0 = _mm_loadu_ps(map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)].PhotonPosition.data());
-          const __m128 r1 = _mm_loadu_ps(map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a + 1)].Index)].PhotonPosition.data());
+          const __m128 r0 = _mm_loadu_ps(
+              map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)]
+                  .PhotonPosition.data());
+          const __m128 r1 = _mm_loadu_ps(
+              map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a + 1)].Index)]
+                  .PhotonPosition.data());
           const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
           const __m128d ox = _mm_sub_pd(_mm_cvtps_pd(lo), px);
           const __m128d oy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
           const __m128d oz = _mm_sub_pd(_mm_cvtps_pd(hi), pz);
-          const __m128d u = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, ux), _mm_mul_pd(oy, uy)), _mm_mul_pd(oz, uz));
-          const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, vx), _mm_mul_pd(oy, vy)), _mm_mul_pd(oz, vz));
+          const __m128d u =
+              _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, ux), _mm_mul_pd(oy, uy)), _mm_mul_pd(oz, uz));
+          const __m128d v =
+              _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, vx), _mm_mul_pd(oy, vy)), _mm_mul_pd(oz, vz));
           const __m128i cx = round(_mm_add_pd(_mm_mul_pd(u, cellScale), centre));
           const __m128i cy = round(_mm_add_pd(_mm_mul_pd(v, cellScale), centre));
           mark(std::clamp(_mm_cvtsi128_si32(cx), 0, g), std::clamp(_mm_cvtsi128_si32(cy), 0, g));

@@ -190,8 +190,9 @@ void IndexPhotonMap(PhotonMapStore& map) {
   for (std::size_t i = 0; i < map.Nodes.size(); ++i) {
     const PhotonRecord& r = map.Photons[i];
     map.Nodes[i] = {r.PhotonPosition, r.PhotonSplitAxis};
-    map.GatherPoints[i] = {{r.PhotonPosition[0], r.PhotonPosition[1], r.PhotonPosition[2], 0},
-                           {float(r.PhotonDirection[0]), float(r.PhotonDirection[1]), float(r.PhotonDirection[2]), 0}};
+    map.GatherPoints[i] = {
+        {r.PhotonPosition[0], r.PhotonPosition[1], r.PhotonPosition[2], 0},
+        {float(r.PhotonDirection[0]), float(r.PhotonDirection[1]), float(r.PhotonDirection[2]), 0}};
   }
   map.Boxes.clear();
   if (!map.Nodes.empty()) BoxRange(map, 0, static_cast<std::int32_t>(map.Nodes.size()), 1);
