@@ -170,14 +170,26 @@ struct MapSearch {
     explicit Offers(const MapSearch& s) : search(s) {}
     ~Offers() { search.held = held; }
     void operator()(std::int32_t i, double d2) {
+      Unchecked(i, d2);
+      if (held == search.room) [[unlikely]]
+        Select();
+    }
+    // Without the test for a full block: the caller has made room.
+    void Unchecked(std::int32_t i, double d2) {
       c[held] = {d2, i};
       held += d2 <= take2;
-      if (held == search.room) [[unlikely]] {
-        search.held = held;
-        search.Select();
-        held = search.held;
-        take2 = search.take2;
-      }
+    }
+    // Room for n more (selecting early changes nothing found: the k
+    // nearest are kept in their order whenever a selection runs).
+    void MakeRoom(std::int32_t n) {
+      if (held + n > search.room) [[unlikely]]
+        Select();
+    }
+    void Select() {
+      search.held = held;
+      search.Select();
+      held = search.held;
+      take2 = search.take2;
     }
   };
 
@@ -280,6 +292,7 @@ struct MapSearch {
     std::int32_t a = first;
     const std::int32_t end = first + count;
     Offers offer(*this);
+    offer.MakeRoom(count);
 #if defined(__SSE2__)
     const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
     for (; a + 2 <= end; a += 2) {
@@ -290,11 +303,11 @@ struct MapSearch {
       const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
       const __m128d dz = _mm_sub_pd(_mm_cvtps_pd(hi), pz);
       const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-      offer(a, _mm_cvtsd_f64(d2));
-      offer(a + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(d2, d2)));
+      offer.Unchecked(a, _mm_cvtsd_f64(d2));
+      offer.Unchecked(a + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(d2, d2)));
     }
 #endif
-    for (; a < end; ++a) offer(a, Distance2(a));
+    for (; a < end; ++a) offer.Unchecked(a, Distance2(a));
   }
 
   // The k nearest as candidates 0..FoundCount - 1, in the order met; the
