@@ -179,10 +179,11 @@ struct MapSearch {
       c[held] = {d2, i};
       held += d2 <= take2;
     }
-    // Room for n more (selecting early changes nothing found: the k
+    // Room for n more with one still free after them, as every offer
+    // writes at the count (selecting early changes nothing found: the k
     // nearest are kept in their order whenever a selection runs).
     void MakeRoom(std::int32_t n) {
-      if (held + n > search.room) [[unlikely]]
+      if (held + n >= search.room) [[unlikely]]
         Select();
     }
     void Select() {

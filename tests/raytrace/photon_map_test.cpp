@@ -447,6 +447,18 @@ TEST_F(PhotonMapTest, PhotonsAtOneDistanceFillTheSearchExactly) {
     EXPECT_EQ(got, brute) << k;
   }
   FreePhotonGatherArrays();
+  // All on one point: every photon met is taken, so the candidate block
+  // fills again and again, between buckets and within them.
+  ErasePhotonMaps();
+  CreatePhotonMaps();
+  for (int i = 0; i < 900; ++i) StorePhoton(1, 1, false, {40, 5, 0}, {0, 1, 0}, {0, -1, 0}, {1, 1, 1});
+  BalancePhotonMap(PhotonMap);
+  for (int k = 1; k <= 40; ++k) {
+    PreparePhotonGatherArrays(1, k, 1, 1);
+    ASSERT_EQ(FindNearestPhotons(1, false, {0, 5, 0}, k, 1000), k);
+    for (int a = 1; a <= k; ++a) ASSERT_EQ(PhotonGatherArrays[1].HeapDistances[std::size_t(a)], 40.0);
+  }
+  FreePhotonGatherArrays();
 }
 
 // ---- The caustic of a glass sphere ------------------------------------------
