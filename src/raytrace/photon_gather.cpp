@@ -111,16 +111,24 @@ struct MapSearch {
   double KthDistance() const {
     const std::int32_t drop = held - k;
     if (drop < 32) {
+      const PhotonCandidate* const c = candidates;
+      const std::int32_t n = held;
       double top[33];
-      std::int32_t n = 0;
-      for (std::int32_t a = 0; a < held; ++a) {
-        const double v = candidates[a].Distance2;
-        if (n == drop + 1 && !(v > top[drop])) continue;
-        std::int32_t at = n == drop + 1 ? drop : n++;
+      for (std::int32_t a = 0; a <= drop; ++a) {
+        std::int32_t at = a;
+        for (; at > 0 && top[at - 1] < c[a].Distance2; --at) top[at] = top[at - 1];
+        top[at] = c[a].Distance2;
+      }
+      double least = top[drop];  // the smallest kept
+      for (std::int32_t a = drop + 1; a < n; ++a) {
+        const double v = c[a].Distance2;
+        if (!(v > least)) continue;
+        std::int32_t at = drop;
         for (; at > 0 && top[at - 1] < v; --at) top[at] = top[at - 1];
         top[at] = v;
+        least = top[drop];
       }
-      return top[drop];
+      return least;
     }
     double* d = block.Scratch.data();
     for (std::int32_t a = 0; a < held; ++a) d[a] = candidates[a].Distance2;
@@ -210,14 +218,18 @@ struct MapSearch {
     int within = 0;
     std::int32_t e = 1;
 #if defined(__SSE2__)
-    // Two at a time while both indices are good (the same distances).
+    // Two at a time when every index is good (the same distances).
+    const std::int32_t* entries = list.data();
+    std::int32_t lowest = count, highest = -1;
+    for (std::int32_t j = 1; j <= primed; ++j) {
+      lowest = std::min(lowest, entries[j]);
+      highest = std::max(highest, entries[j]);
+    }
     const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
     const __m128d limit = _mm_set1_pd(radius2);
     __m128d far2 = _mm_setzero_pd();
-    for (; e + 1 <= primed; e += 2) {
-      const std::int32_t i0 = list[static_cast<std::size_t>(e)], i1 = list[static_cast<std::size_t>(e + 1)];
-      if ((i0 < 0) | (i0 >= count) | (i1 < 0) | (i1 >= count)) [[unlikely]]
-        break;
+    for (; lowest >= 0 && highest < count && e + 1 <= primed; e += 2) {
+      const std::int32_t i0 = entries[e], i1 = entries[e + 1];
       const __m128 r0 = _mm_loadu_ps(nodes[i0].Position.data()), r1 = _mm_loadu_ps(nodes[i1].Position.data());
       const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
       const __m128d dx = _mm_sub_pd(_mm_cvtps_pd(lo), px);
