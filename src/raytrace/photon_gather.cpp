@@ -614,16 +614,24 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       weights[a] = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
     }
   }
+  // The slot and power of the light of the photon before (photons of one
+  // light mostly follow one another); slot 0 for a light that takes no part.
+  int lastLight = -1;
+  std::int32_t slot = 0;
+  double power = 0;
   for (int a = 1; a <= accepted; ++a) {
     const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
     const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entry.Index)];
     const int light = photon.PhotonLight;
-    if (light < 1 || light >= ObjectSlotCount) continue;
-    const std::int32_t slot = PhotonLightIndex[light];
-    if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
+    if (light != lastLight) {
+      lastLight = light;
+      slot = light < 1 || light >= ObjectSlotCount ? 0 : PhotonLightIndex[light];
+      if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) slot = 0;
+      if (slot != 0) power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
+    }
+    if (slot == 0) continue;
     const double w = weights[a];
     if (w <= 1e-9) continue;
-    const double power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
     const double f = power * w;
     if (slot != runSlot) {
       flush();
