@@ -827,10 +827,12 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
         const __m128d ux = _mm_set1_pd(e1[0]), uy = _mm_set1_pd(e1[1]), uz = _mm_set1_pd(e1[2]);
         const __m128d vx = _mm_set1_pd(e2[0]), vy = _mm_set1_pd(e2[1]), vz = _mm_set1_pd(e2[2]);
         const __m128d cellScale = _mm_set1_pd(scale), centre = _mm_set1_pd(s);
-        const __m128d low = _mm_set1_pd(-1.0), high = _mm_set1_pd(g + 1.0),
-                      shift = _mm_set1_pd(6755399441055744.0);
+        // Held in [0, g] before the rounding: the cell that the rounding of
+        // [-1, g + 1] and the clamp to [0, g] give (rounding keeps the
+        // order; NaN to 0).
+        const __m128d low = _mm_setzero_pd(), high = _mm_set1_pd(g), shift = _mm_set1_pd(6755399441055744.0);
         const auto round = [&](__m128d value) {
-          const __m128d held = _mm_min_pd(_mm_max_pd(value, low), high);  // NaN to -1
+          const __m128d held = _mm_min_pd(_mm_max_pd(value, low), high);
           return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(held, shift), shift));
         };
         for (; a + 1 <= accepted; a += 2) {
@@ -850,9 +852,8 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
               _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, vx), _mm_mul_pd(oy, vy)), _mm_mul_pd(oz, vz));
           const __m128i cx = round(_mm_add_pd(_mm_mul_pd(u, cellScale), centre));
           const __m128i cy = round(_mm_add_pd(_mm_mul_pd(v, cellScale), centre));
-          mark(std::clamp(_mm_cvtsi128_si32(cx), 0, g), std::clamp(_mm_cvtsi128_si32(cy), 0, g));
-          mark(std::clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(cx, 1)), 0, g),
-               std::clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(cy, 1)), 0, g));
+          mark(_mm_cvtsi128_si32(cx), _mm_cvtsi128_si32(cy));
+          mark(_mm_cvtsi128_si32(_mm_shuffle_epi32(cx, 1)), _mm_cvtsi128_si32(_mm_shuffle_epi32(cy, 1)));
         }
       }
 #endif
