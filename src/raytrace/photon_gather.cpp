@@ -773,7 +773,9 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
     // A counted cell is one inside the disc within T of the cell of some
     // photon: the union of the photons' small discs, row by row as bit
     // sets, then counted inside the disc.
-    std::uint64_t covered[CoverageRowBits + 1 + 64];
+    // Two sets of rows, for the first and the second photon of a pair: a
+    // photon's rows then wait less on the writes of the one before.
+    std::uint64_t covered[CoverageRowBits + 1 + 64], second[CoverageRowBits + 1 + 64];
     std::uint64_t* inside = b.CoverageInsideRows[m].data();
     if (b.CoverageDiscSide[m] != g) {
       const std::uint8_t* start = b.CoverageStart[m].data();
@@ -806,10 +808,11 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
     // moves up by x alone.
     const int rows = 2 * span + 1;
     std::fill_n(covered, g + rows, std::uint64_t{0});
+    std::fill_n(second, g + rows, std::uint64_t{0});
     int count = 0;
     if (g + 2 * span <= 63) {
-      const auto mark = [&](int x, int y) {
-        std::uint64_t* out = covered + y;
+      const auto mark = [&](std::uint64_t* set, int x, int y) {
+        std::uint64_t* out = set + y;
         if (rows == 3) {  // the usual disc of one cell about its own
           out[0] |= disc[0] << x;
           out[1] |= disc[1] << x;
@@ -852,17 +855,19 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
               _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, vx), _mm_mul_pd(oy, vy)), _mm_mul_pd(oz, vz));
           const __m128i cx = round(_mm_add_pd(_mm_mul_pd(u, cellScale), centre));
           const __m128i cy = round(_mm_add_pd(_mm_mul_pd(v, cellScale), centre));
-          mark(_mm_cvtsi128_si32(cx), _mm_cvtsi128_si32(cy));
-          mark(_mm_cvtsi128_si32(_mm_shuffle_epi32(cx, 1)), _mm_cvtsi128_si32(_mm_shuffle_epi32(cy, 1)));
+          mark(covered, _mm_cvtsi128_si32(cx), _mm_cvtsi128_si32(cy));
+          mark(second, _mm_cvtsi128_si32(_mm_shuffle_epi32(cx, 1)),
+               _mm_cvtsi128_si32(_mm_shuffle_epi32(cy, 1)));
         }
       }
 #endif
       for (; a <= accepted; ++a) {
         int x = 0, y = 0;
         cellOf(a, x, y);
-        mark(x, y);
+        mark(covered, x, y);
       }
-      for (int j = 1; j <= g; ++j) count += CountBits((covered[j + span] >> span) & inside[j]);
+      for (int j = 1; j <= g; ++j)
+        count += CountBits(((covered[j + span] | second[j + span]) >> span) & inside[j]);
     } else {
       for (int a = 1; a <= accepted; ++a) {
         int x = 0, y = 0;
