@@ -5,7 +5,6 @@
 #include "raytrace/photon_gather.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -43,6 +42,7 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     b.HeapDistances.assign(static_cast<std::size_t>(k) + 2, 0);
     b.HeapIndices.assign(static_cast<std::size_t>(k) + 2, 0);
     b.Candidates.assign(2 * static_cast<std::size_t>(k) + 64, {});
+    b.Scratch.assign(b.Candidates.size(), 0);
     b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
     for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
     for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
@@ -71,22 +71,29 @@ void FreePhotonGatherArrays() {
 namespace {
 
 // One map's k-nearest search. The candidates (squared distance, photon)
-// gather in the thread's candidate block; whenever it fills, the k nearest
-// are selected and the k-th of them bounds every later candidate, so the
-// bound only shrinks. The photons of the thread's last search at this
-// depth give the first bound: k photons lie within the farthest of them.
-// The k nearest photons within the initial radius are held at the end,
-// the same photons as a max-heap of k would hold (photons at exactly the
-// same distance aside, where either may be taken), in no fixed order.
+// gather in the thread's candidate block, each written and then kept or
+// not by one comparison; whenever the block fills, the k nearest are kept
+// in the order they came and the k-th of them bounds every later
+// candidate, so the bound only shrinks. The photons of the thread's last
+// search at this depth give the first bound: k photons lie within the
+// farthest of them. At the end the k nearest photons within the initial
+// radius are held in the order the walk met them (of photons at exactly
+// the k-th distance, the first met).
+static_assert(sizeof(PhotonSearchNode) == 16, "a search node loads as four floats");
+
 struct MapSearch {
   PhotonGatherBlock& block;
   const PhotonSearchNode* nodes;
   const PhotonRangeBox* boxes;
   int k;
   Coords3 p;
-  double radius2;                    // strictly within the initial radius
-  mutable double bound2 = HUGE_VAL;  // and no farther than this
-  mutable std::int32_t held = 0;     // candidates 0..held - 1
+  double radius2;  // strictly within the initial radius
+  // A photon is taken at a squared distance no larger than this: the
+  // largest value below radius2 while no bound is known, then the bound.
+  mutable double take2 = radius2 > 0 ? std::nextafter(radius2, 0.0) : -1.0;
+  mutable std::int32_t held = 0;  // candidates 0..held - 1
+  PhotonCandidate* candidates = block.Candidates.data();
+  std::int32_t room = static_cast<std::int32_t>(block.Candidates.size());
 
   double Distance2(std::int32_t i) const {
     const auto& q = nodes[i].Position;
@@ -96,21 +103,108 @@ struct MapSearch {
 
   // Whether a photon at squared distance d2 (or anything at least that far)
   // could be among the k nearest.
-  bool Takes(double d2) const { return d2 < radius2 && d2 <= bound2; }
+  bool Takes(double d2) const { return d2 <= take2; }
 
-  // Keeps the k nearest candidates and bounds the rest by the k-th.
+  // The k-th smallest squared distance of the held candidates (held > k).
+  // When only a few are to go, the held - k + 1 largest are kept in a short
+  // list, largest first; otherwise the distances alone are selected.
+  double KthDistance() const {
+    const std::int32_t drop = held - k;
+    if (drop < 32) {
+      const PhotonCandidate* const c = candidates;
+      const std::int32_t n = held;
+      double top[33];
+      for (std::int32_t a = 0; a <= drop; ++a) {
+        std::int32_t at = a;
+        for (; at > 0 && top[at - 1] < c[a].Distance2; --at) top[at] = top[at - 1];
+        top[at] = c[a].Distance2;
+      }
+      double least = top[drop];  // the smallest kept
+      for (std::int32_t a = drop + 1; a < n; ++a) {
+        const double v = c[a].Distance2;
+        if (!(v > least)) continue;
+        std::int32_t at = drop;
+        for (; at > 0 && top[at - 1] < v; --at) top[at] = top[at - 1];
+        top[at] = v;
+        least = top[drop];
+      }
+      return least;
+    }
+    double* d = block.Scratch.data();
+    for (std::int32_t a = 0; a < held; ++a) d[a] = candidates[a].Distance2;
+    std::nth_element(d, d + (k - 1), d + held);
+    return d[k - 1];
+  }
+
+  // Keeps the k nearest candidates in their order (of those at exactly the
+  // k-th distance the first ones) and bounds the rest by the k-th.
   void Select() const {
-    PhotonCandidate* c = block.Candidates.data();
-    std::nth_element(c, c + (k - 1), c + held,
-                     [](const PhotonCandidate& a, const PhotonCandidate& b) { return a.Distance2 < b.Distance2; });
-    bound2 = c[k - 1].Distance2;
+    const double kth = KthDistance();
+    PhotonCandidate* const c = candidates;
+    const std::int32_t n = held;
+    // Every candidate no farther than the k-th, in order; more than k only
+    // when others lie at exactly the k-th distance, and then the last of
+    // those go again.
+    std::int32_t kept = 0;
+    for (std::int32_t a = 0; a < n; ++a) {
+      const PhotonCandidate e = c[a];
+      c[kept] = e;
+      kept += e.Distance2 <= kth;
+    }
+    if (kept > k) [[unlikely]] {
+      std::int32_t extra = kept - k;
+      for (std::int32_t a = kept - 1; a >= 0 && extra > 0; --a)
+        if (c[a].Distance2 == kth) {
+          c[a].Index = -1;
+          --extra;
+        }
+      std::int32_t out = 0;
+      for (std::int32_t a = 0; a < kept; ++a) {
+        c[out] = c[a];
+        out += c[a].Index >= 0;
+      }
+    }
+    take2 = kth;
     held = k;
   }
 
+  // Offers run on copies of the count and the bound (the candidate writes
+  // cannot then be taken to change them), put back around a selection.
+  struct Offers {
+    const MapSearch& search;
+    PhotonCandidate* const c = search.candidates;
+    std::int32_t held = search.held;
+    double take2 = search.take2;
+    explicit Offers(const MapSearch& s) : search(s) {}
+    ~Offers() { search.held = held; }
+    void operator()(std::int32_t i, double d2) {
+      Unchecked(i, d2);
+      if (held == search.room) [[unlikely]]
+        Select();
+    }
+    // Without the test for a full block: the caller has made room.
+    void Unchecked(std::int32_t i, double d2) {
+      c[held] = {d2, i};
+      held += d2 <= take2;
+    }
+    // Room for n more with one still free after them, as every offer
+    // writes at the count (selecting early changes nothing found: the k
+    // nearest are kept in their order whenever a selection runs).
+    void MakeRoom(std::int32_t n) {
+      if (held + n >= search.room) [[unlikely]]
+        Select();
+    }
+    void Select() {
+      search.held = held;
+      search.Select();
+      held = search.held;
+      take2 = search.take2;
+    }
+  };
+
   void Offer(std::int32_t i, double d2) const {
-    if (!Takes(d2)) return;
-    block.Candidates[static_cast<std::size_t>(held++)] = {d2, i};
-    if (held == static_cast<std::int32_t>(block.Candidates.size())) Select();
+    Offers offer(*this);
+    offer(i, d2);
   }
 
   void Consider(std::int32_t i) const { Offer(i, Distance2(i)); }
@@ -122,7 +216,34 @@ struct MapSearch {
     if (primed < k) return;
     double farthest = 0;
     int within = 0;
-    for (std::int32_t e = 1; e <= primed; ++e) {
+    std::int32_t e = 1;
+#if defined(__SSE2__)
+    // Two at a time when every index is good (the same distances).
+    const std::int32_t* entries = list.data();
+    std::int32_t lowest = count, highest = -1;
+    for (std::int32_t j = 1; j <= primed; ++j) {
+      lowest = std::min(lowest, entries[j]);
+      highest = std::max(highest, entries[j]);
+    }
+    const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
+    const __m128d limit = _mm_set1_pd(radius2);
+    __m128d far2 = _mm_setzero_pd();
+    for (; lowest >= 0 && highest < count && e + 1 <= primed; e += 2) {
+      const std::int32_t i0 = entries[e], i1 = entries[e + 1];
+      const __m128 r0 = _mm_loadu_ps(nodes[i0].Position.data()), r1 = _mm_loadu_ps(nodes[i1].Position.data());
+      const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
+      const __m128d dx = _mm_sub_pd(_mm_cvtps_pd(lo), px);
+      const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
+      const __m128d dz = _mm_sub_pd(_mm_cvtps_pd(hi), pz);
+      const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+      const __m128d inside = _mm_cmplt_pd(d2, limit);
+      const int in = _mm_movemask_pd(inside);
+      within += (in & 1) + (in >> 1);
+      far2 = _mm_max_pd(far2, _mm_and_pd(d2, inside));
+    }
+    farthest = std::max(_mm_cvtsd_f64(far2), _mm_cvtsd_f64(_mm_unpackhi_pd(far2, far2)));
+#endif
+    for (; e <= primed; ++e) {
       const std::int32_t i = list[static_cast<std::size_t>(e)];
       if (i < 0 || i >= count) continue;
       const double d2 = Distance2(i);
@@ -130,7 +251,7 @@ struct MapSearch {
       ++within;
       farthest = std::max(farthest, d2);
     }
-    if (within >= k) bound2 = farthest;
+    if (within >= k) take2 = farthest;
   }
 
   // The squared distance from p to the box of range h: no photon of the
@@ -179,41 +300,50 @@ struct MapSearch {
         h = 2 * h + 1;
       }
     }
-    // A bucket: the distances first, then the offers.
-    double d2[PhotonBucketSize];
-    for (std::int32_t a = 0; a < count; ++a) d2[a] = Distance2(first + a);
-    for (std::int32_t a = 0; a < count; ++a) Offer(first + a, d2[a]);
+    // A bucket: its distances two at a time where the processor has pairs
+    // of doubles (the same differences, squares and sums as one at a time).
+    std::int32_t a = first;
+    const std::int32_t end = first + count;
+    Offers offer(*this);
+    offer.MakeRoom(count);
+#if defined(__SSE2__)
+    const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
+    for (; a + 2 <= end; a += 2) {
+      const __m128 r0 = _mm_loadu_ps(nodes[a].Position.data()),
+                   r1 = _mm_loadu_ps(nodes[a + 1].Position.data());
+      const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
+      const __m128d dx = _mm_sub_pd(_mm_cvtps_pd(lo), px);
+      const __m128d dy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
+      const __m128d dz = _mm_sub_pd(_mm_cvtps_pd(hi), pz);
+      const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+      offer.Unchecked(a, _mm_cvtsd_f64(d2));
+      offer.Unchecked(a + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(d2, d2)));
+    }
+#endif
+    for (; a < end; ++a) offer.Unchecked(a, Distance2(a));
   }
 
-  // The k nearest into positions 1..FoundCount of the held arrays, as
-  // distances; the found radius is the largest of them, and the search
-  // limit that radius once k are held (else the initial radius).
+  // The k nearest as candidates 0..FoundCount - 1, in the order met; the
+  // found radius is the largest of their distances, and the search limit
+  // that radius once k are held (else the initial radius).
   void Finish() const {
-    if (held > k) Select();
     PhotonGatherBlock& b = block;
-    const PhotonCandidate* c = b.Candidates.data();
-    double* distances = b.HeapDistances.data();
-    std::int32_t* indices = b.HeapIndices.data();
     double largest2 = -1;
-    for (std::int32_t a = 0; a < held; ++a) {
-      distances[a + 1] = c[a].Distance2;
-      indices[a + 1] = c[a].Index;
-      largest2 = std::max(largest2, c[a].Distance2);
+    if (held > k) {
+      // The k kept end at the k-th distance.
+      Select();
+      largest2 = take2;
+    } else {
+      double m[4] = {-1, -1, -1, -1};
+      std::int32_t a = 0;
+      for (; a + 4 <= held; a += 4)
+        for (int j = 0; j < 4; ++j) m[j] = std::max(m[j], candidates[a + j].Distance2);
+      for (; a < held; ++a) m[0] = std::max(m[0], candidates[a].Distance2);
+      largest2 = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
     }
-    SquareRoots(distances + 1, held);
     b.FoundCount = held;
     b.FoundRadius = held > 0 ? std::sqrt(largest2) : -1;
     if (held >= k) b.SetSearchLimit(b.FoundRadius);
-  }
-
-  // The held squares into distances, two at a time (the same correctly
-  // rounded root as one at a time).
-  static void SquareRoots(double* v, std::int32_t n) {
-    std::int32_t a = 0;
-#if defined(__SSE2__)
-    for (; a + 2 <= n; a += 2) _mm_storeu_pd(v + a, _mm_sqrt_pd(_mm_loadu_pd(v + a)));
-#endif
-    for (; a < n; ++a) v[a] = std::sqrt(v[a]);
   }
 };
 
@@ -225,7 +355,8 @@ int MaxGatherCount(const PhotonGatherBlock& b) {
 
 // The photons a search may walk: the balanced ones (none before balancing).
 std::int32_t SearchedCount(const PhotonMapStore& map) {
-  return std::min(map.Count, static_cast<std::int32_t>(map.Nodes.size()));
+  return std::min({map.Count, static_cast<std::int32_t>(map.Nodes.size()),
+                   static_cast<std::int32_t>(map.GatherPoints.size())});
 }
 
 // The range boxes of the tree over photons 0..count - 1, when they were made
@@ -239,6 +370,53 @@ struct MapChoice {
   int k;
   Coords3 n;
   double planeLimit;
+};
+
+// a < b and !(a >= b) as 1 or 0, from the comparison masks: the loops over
+// the found photons take or leave each by such a number, not by a branch.
+#if defined(__SSE2__)
+int Below(double a, double b) { return _mm_movemask_pd(_mm_cmplt_sd(_mm_set_sd(a), _mm_set_sd(b))) & 1; }
+int NotAtLeast(double a, double b) {
+  return _mm_movemask_pd(_mm_cmpnge_sd(_mm_set_sd(a), _mm_set_sd(b))) & 1;
+}
+#else
+int Below(double a, double b) { return a < b; }
+int NotAtLeast(double a, double b) { return !(a >= b); }
+#endif
+
+// The plane test of a found photon at squared distance d2 whose offset from
+// the hit has the dot product `dot` with GatherNormal: |q^2 h| below the
+// limit, q = (d / R)^2 and h = dot / d (both 0 at d = 0), d = sqrt(d2).
+bool NearThePlane(double d2, double dot, double R, double limit) {
+  if (!(d2 > 0)) return std::fabs(0.0) < limit;
+  const double d = std::sqrt(d2);
+  const double q = (d / R) * (d / R), h = dot / d;
+  return std::fabs(q * q * h) < limit;
+}
+
+// The same test decided without a division where it is clear: (q^2 h)^2 is
+// d2^3 dot^2 / R^8, here against limit^2 R^8 from R^2 (`scaled`). Both
+// sides agree with the test's own roundings to some 1e-14 of their size,
+// so outside a margin of 1e-9 the comparison gives the test's answer; near
+// the limit, and for any value out of range, the test itself decides.
+struct PlaneTest {
+  double limit, R;
+  double accept = -1, reject = HUGE_VAL;  // scaled bounds; none when R is out of range
+  PlaneTest(double planeLimit, double foundRadius, double foundRadius2) : limit(planeLimit), R(foundRadius) {
+    if (foundRadius2 > 1e-60 && foundRadius2 < 1e60) {
+      const double r4 = foundRadius2 * foundRadius2, scaled = planeLimit * planeLimit * (r4 * r4);
+      accept = scaled * (1 - 1e-9);
+      reject = scaled * (1 + 1e-9);
+    }
+  }
+  // Decided without a branch but for the rare values near the limit.
+  int operator()(double d2, double dot) const {
+    const double v = d2 * d2 * d2 * (dot * dot);
+    int near = Below(v, accept);
+    if ((1 - near) & (1 - Below(reject, v))) [[unlikely]]
+      near = NearThePlane(d2, dot, R, limit);
+    return near;
+  }
 };
 
 void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth) {
@@ -262,33 +440,129 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   search.Finish();
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
 
+  // The acceptance step over the found photons in their order: each is
+  // listed for the next search and held in HeapIndices; one is accepted
+  // when it arrives from the surface's side (its cosine -(direction . n) /
+  // 32767 above 0, that is the sum direction . n not at least 0) and passes
+  // the plane test. Every photon is written into the accepted list and kept
+  // or not by the count, without a branch; two photons at a time where the
+  // processor has pairs of doubles (the same products and sums in the same
+  // order as one at a time).
   const Coords3& g = RayContexts[thread].GatherNormal;
-  double reach = 0;  // the farthest accepted photon
+  const Coords3& n = choice.n;
+  const PlaneTest nearPlane(choice.planeLimit, b.FoundRadius, b.FoundRadius * b.FoundRadius);
+  const PhotonCandidate* found = b.Candidates.data();
+  const PhotonGatherPoint* points = map.GatherPoints.data();
+  const std::int32_t foundCount = b.FoundCount;
+  const std::int32_t listedCount =
+      listed ? std::min<std::int32_t>(foundCount, static_cast<std::int32_t>(list.size()) - 1) : 0;
+  std::int32_t* listEntries = listed ? list.data() : nullptr;
+  std::int32_t* held = b.HeapIndices.data();
+  PhotonAcceptedEntry* acceptedList = b.Accepted.data();
   int accepted = 0;
-  Coords3 s{};
-  for (int pos = 1; pos <= b.FoundCount; ++pos) {
-    const std::int32_t i = b.HeapIndices[static_cast<std::size_t>(pos)];
-    const double d = b.HeapDistances[static_cast<std::size_t>(pos)];
-    if (listed && pos < static_cast<int>(list.size())) list[static_cast<std::size_t>(pos)] = i;
-    const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(i)];
-    const double c = -(photon.PhotonDirection[0] * choice.n[0] + photon.PhotonDirection[1] * choice.n[1] +
-                       photon.PhotonDirection[2] * choice.n[2]) / 32767;
-    if (c <= 0) continue;
-    double q = 0, h = 0;
-    if (d > 0) {
-      q = (d / b.FoundRadius) * (d / b.FoundRadius);
-      const Coords3 o{photon.PhotonPosition[0] - p[0], photon.PhotonPosition[1] - p[1],
-                      photon.PhotonPosition[2] - p[2]};
-      h = Dot3(o, g) / d;
+  // Entries hold the sum and the squared distance until the cosine and the
+  // distance are taken below.
+  const auto emit = [&](const PhotonCandidate& c, double along, int take) {
+    acceptedList[accepted + 1] = {c.Index, along, c.Distance2};
+    accepted += take;
+  };
+  std::int32_t pos = 0;
+#if defined(__SSE2__)
+  {
+    const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
+    const __m128d gx = _mm_set1_pd(g[0]), gy = _mm_set1_pd(g[1]), gz = _mm_set1_pd(g[2]);
+    const __m128d nx = _mm_set1_pd(n[0]), ny = _mm_set1_pd(n[1]), nz = _mm_set1_pd(n[2]);
+    const __m128d accept = _mm_set1_pd(nearPlane.accept), reject = _mm_set1_pd(nearPlane.reject);
+    // Columns x, y, z of two records of four floats.
+    const auto columns = [](const float* a, const float* b, __m128d& x, __m128d& y, __m128d& z) {
+      const __m128 ra = _mm_loadu_ps(a), rb = _mm_loadu_ps(b);
+      const __m128 lo = _mm_unpacklo_ps(ra, rb), hi = _mm_unpackhi_ps(ra, rb);
+      x = _mm_cvtps_pd(lo);
+      y = _mm_cvtps_pd(_mm_movehl_ps(lo, lo));
+      z = _mm_cvtps_pd(hi);
+    };
+    for (; pos + 2 <= foundCount; pos += 2) {
+      const PhotonCandidate& c0 = found[pos];
+      const PhotonCandidate& c1 = found[pos + 1];
+      const PhotonGatherPoint& q0 = points[c0.Index];
+      const PhotonGatherPoint& q1 = points[c1.Index];
+      __m128d x, y, z, dx, dy, dz;
+      columns(q0.Position.data(), q1.Position.data(), x, y, z);
+      columns(q0.Direction.data(), q1.Direction.data(), dx, dy, dz);
+      const __m128d along =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, nx), _mm_mul_pd(dy, ny)), _mm_mul_pd(dz, nz));
+      const __m128d dot =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(x, px), gx), _mm_mul_pd(_mm_sub_pd(y, py), gy)),
+                     _mm_mul_pd(_mm_sub_pd(z, pz), gz));
+      const __m128d d2 = _mm_set_pd(c1.Distance2, c0.Distance2);
+      const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(d2, d2), d2), _mm_mul_pd(dot, dot));
+      int near = _mm_movemask_pd(_mm_cmplt_pd(v, accept));
+      const int unsure = _mm_movemask_pd(_mm_and_pd(_mm_cmpnlt_pd(v, accept), _mm_cmpngt_pd(v, reject)));
+      double alongs[2], dots[2];
+      _mm_storeu_pd(alongs, along);
+      if (unsure != 0) [[unlikely]] {
+        _mm_storeu_pd(dots, dot);
+        for (int j = 0; j < 2; ++j)
+          if (unsure >> j & 1) near |= int(nearPlane(found[pos + j].Distance2, dots[j])) << j;
+      }
+      const int take = near & _mm_movemask_pd(_mm_cmpnge_pd(along, _mm_setzero_pd()));
+      emit(c0, alongs[0], take & 1);
+      emit(c1, alongs[1], take >> 1);
+      held[pos + 1] = c0.Index;
+      held[pos + 2] = c1.Index;
+      if (pos + 2 <= listedCount) {
+        listEntries[pos + 1] = c0.Index;
+        listEntries[pos + 2] = c1.Index;
+      } else if (pos + 1 <= listedCount) {
+        listEntries[pos + 1] = c0.Index;
+      }
     }
-    if (!(std::fabs(q * q * h) < choice.planeLimit)) continue;
-    for (int a = 0; a < 3; ++a) s[a] += photon.PhotonNormal[a];
-    ++accepted;
-    b.Accepted[static_cast<std::size_t>(accepted)] = {i, c, d};
-    reach = std::max(reach, d);
   }
-  b.SearchLimit = b.FoundRadius = reach;
-  if (listed) previousCount[static_cast<std::size_t>(depth)] = std::min<std::int32_t>(b.FoundCount, static_cast<std::int32_t>(list.size()) - 1);
+#endif
+  for (; pos < foundCount; ++pos) {
+    const PhotonCandidate& c = found[pos];
+    held[pos + 1] = c.Index;
+    if (pos + 1 <= listedCount) listEntries[pos + 1] = c.Index;
+    const PhotonGatherPoint& q = points[c.Index];
+    const double along = q.Direction[0] * n[0] + q.Direction[1] * n[1] + q.Direction[2] * n[2];
+    const double dot =
+        (q.Position[0] - p[0]) * g[0] + (q.Position[1] - p[1]) * g[1] + (q.Position[2] - p[2]) * g[2];
+    emit(c, along, NotAtLeast(along, 0) & nearPlane(c.Distance2, dot));
+  }
+  // The accepted entries take their cosine and distance, two at a time
+  // (the same correctly rounded quotients and roots as one at a time); the
+  // farthest of them and the sum of their normals (whole numbers) follow.
+  double farthest2 = 0;
+  std::int64_t sx = 0, sy = 0, sz = 0;
+  for (int a = 1; a <= accepted; ++a) {
+    const PhotonAcceptedEntry& entry = acceptedList[a];
+    farthest2 = std::max(farthest2, entry.Distance);
+    const auto& normal = map.Photons[static_cast<std::size_t>(entry.Index)].PhotonNormal;
+    sx += normal[0];
+    sy += normal[1];
+    sz += normal[2];
+  }
+  int a = 1;
+#if defined(__SSE2__)
+  for (; a + 1 <= accepted; a += 2) {
+    PhotonAcceptedEntry& e0 = acceptedList[a];
+    PhotonAcceptedEntry& e1 = acceptedList[a + 1];
+    const __m128d c = _mm_div_pd(_mm_set_pd(-e1.Cosine, -e0.Cosine), _mm_set1_pd(32767));
+    const __m128d d = _mm_sqrt_pd(_mm_set_pd(e1.Distance, e0.Distance));
+    _mm_storel_pd(&e0.Cosine, c);
+    _mm_storeh_pd(&e1.Cosine, c);
+    _mm_storel_pd(&e0.Distance, d);
+    _mm_storeh_pd(&e1.Distance, d);
+  }
+#endif
+  for (; a <= accepted; ++a) {
+    PhotonAcceptedEntry& entry = acceptedList[a];
+    entry.Cosine = -entry.Cosine / 32767;
+    entry.Distance = std::sqrt(entry.Distance);
+  }
+  const Coords3 s{double(sx), double(sy), double(sz)};
+  b.SearchLimit = b.FoundRadius = std::sqrt(farthest2);
+  if (listed) previousCount[static_cast<std::size_t>(depth)] = listedCount;
 
   const double R = b.FoundRadius;
   if (accepted <= 2 || R <= 1e-9) return;
@@ -314,17 +588,50 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     e[h0 + 2] = green;
     e[h0 + 3] = blue;
   };
+  // The weights first, two at a time where the processor has pairs of
+  // doubles (the same products and sums as one at a time), then the sums.
+  double* weights = b.Scratch.data();
+  {
+    int a = 1;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(exponentScale), weight = _mm_set1_pd(weightScale), one = _mm_set1_pd(1);
+    const __m128d lift = _mm_set1_pd(1.165294576), tenth = _mm_set1_pd(0.1), base = _mm_set1_pd(0.4);
+    for (; a + 1 <= accepted; a += 2) {
+      const PhotonAcceptedEntry& e0 = b.Accepted[static_cast<std::size_t>(a)];
+      const PhotonAcceptedEntry& e1 = b.Accepted[static_cast<std::size_t>(a + 1)];
+      const __m128d d = _mm_set_pd(e1.Distance, e0.Distance), c = _mm_set_pd(e1.Cosine, e0.Cosine);
+      double x[2];
+      _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
+      const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
+      const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
+      _mm_storeu_pd(weights + a,
+                    _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
+    }
+#endif
+    for (; a <= accepted; ++a) {
+      const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
+      const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
+      weights[a] = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
+    }
+  }
+  // The slot and power of the light of the photon before (photons of one
+  // light mostly follow one another); slot 0 for a light that takes no part.
+  int lastLight = -1;
+  std::int32_t slot = 0;
+  double power = 0;
   for (int a = 1; a <= accepted; ++a) {
     const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
     const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entry.Index)];
     const int light = photon.PhotonLight;
-    if (light < 1 || light >= ObjectSlotCount) continue;
-    const std::int32_t slot = PhotonLightIndex[light];
-    if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) continue;
-    const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
-    const double w = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
+    if (light != lastLight) {
+      lastLight = light;
+      slot = light < 1 || light >= ObjectSlotCount ? 0 : PhotonLightIndex[light];
+      if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) slot = 0;
+      if (slot != 0) power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
+    }
+    if (slot == 0) continue;
+    const double w = weights[a];
     if (w <= 1e-9) continue;
-    const double power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
     const double f = power * w;
     if (slot != runSlot) {
       flush();
@@ -343,6 +650,16 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   flush();
 }
 
+// The held squares into distances, two at a time (the same correctly
+// rounded root as one at a time).
+void SquareRoots(double* v, std::int32_t n) {
+  std::int32_t a = 0;
+#if defined(__SSE2__)
+  for (; a + 2 <= n; a += 2) _mm_storeu_pd(v + a, _mm_sqrt_pd(_mm_loadu_pd(v + a)));
+#endif
+  for (; a < n; ++a) v[a] = std::sqrt(v[a]);
+}
+
 }  // namespace
 
 int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double radius) {
@@ -357,6 +674,11 @@ int FindNearestPhotons(int thread, bool caustic, const Coords3& p, int k, double
   b.FoundRadius = -1;
   search.Walk(0, count, 1);
   search.Finish();
+  for (std::int32_t a = 0; a < b.FoundCount; ++a) {
+    b.HeapDistances[static_cast<std::size_t>(a + 1)] = b.Candidates[static_cast<std::size_t>(a)].Distance2;
+    b.HeapIndices[static_cast<std::size_t>(a + 1)] = b.Candidates[static_cast<std::size_t>(a)].Index;
+  }
+  SquareRoots(b.HeapDistances.data() + 1, b.FoundCount);
   return b.FoundCount;
 }
 
@@ -369,7 +691,7 @@ namespace {
 // default mode without a library call.
 int RoundToCell(double value, int g) {
   constexpr double Shift = 6755399441055744.0;
-  const double held = value > -1.0 ? std::min(value, g + 1.0) : -1.0;
+  const double held = std::min(std::max(-1.0, value), g + 1.0);  // NaN to -1
   return static_cast<int>((held + Shift) - Shift);
 }
 
@@ -407,6 +729,15 @@ void CoverageAxes(const Coords3& S, Coords3& e1, Coords3& e2) {
   if (l2 > 1e-9) e2 = {e2[0] / l2, e2[1] / l2, e2[2] / l2};
 }
 
+// The set bits of a row, without a library call where the processor's
+// count instruction is not assumed.
+int CountBits(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
 // Grids up to this side are held as one 64-bit row of cells per line.
 constexpr int CoverageRowBits = 62;
 
@@ -440,9 +771,11 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
 
   if (g <= CoverageRowBits && 2 * span + 1 <= 64) {
     // A counted cell is one inside the disc within T of the cell of some
-    // photon (each photon's cell taken once): the union of the photons'
-    // small discs, row by row as bit sets, then counted inside the disc.
-    std::uint64_t covered[CoverageRowBits + 1] = {}, seen[CoverageRowBits + 1] = {};
+    // photon: the union of the photons' small discs, row by row as bit
+    // sets, then counted inside the disc.
+    // Two sets of rows, for the first and the second photon of a pair: a
+    // photon's rows then wait less on the writes of the one before.
+    std::uint64_t covered[CoverageRowBits + 1 + 64], second[CoverageRowBits + 1 + 64];
     std::uint64_t* inside = b.CoverageInsideRows[m].data();
     if (b.CoverageDiscSide[m] != g) {
       const std::uint8_t* start = b.CoverageStart[m].data();
@@ -467,22 +800,84 @@ double PhotonDiscCoverage(int thread, bool caustic, int accepted, const Coords3&
       }
       b.CoverageDiscCount[m] = accepted;
     }
-    const std::uint64_t columns = ((std::uint64_t{1} << g) - 1) << 1;  // columns 1..g
-    for (int a = 1; a <= accepted; ++a) {
-      int x = 0, y = 0;
-      cellOf(a, x, y);
-      const std::uint64_t own = std::uint64_t{1} << x;
-      if (seen[y] & own) continue;
-      seen[y] |= own;
-      const int j0 = std::max(y - span, 1), j1 = std::min(y + span, g);
-      const int shift = x - span;
-      for (int j = j0; j <= j1; ++j) {
-        const std::uint64_t row = disc[j - y + span];
-        covered[j] |= (shift >= 0 ? row << shift : row >> -shift) & columns;
-      }
-    }
+    // Row j of the grid is covered[j + span], so that the rows of every
+    // photon's disc, y - span..y + span, lie inside the array; rows outside
+    // 1..g and columns outside 1..g are left out by the count. A photon on
+    // the cell of an earlier one sets the same bits again. While g + 2 span
+    // bits fit in a row, column i is bit i + span, so that every disc row
+    // moves up by x alone.
+    const int rows = 2 * span + 1;
+    std::fill_n(covered, g + rows, std::uint64_t{0});
+    std::fill_n(second, g + rows, std::uint64_t{0});
     int count = 0;
-    for (int j = 1; j <= g; ++j) count += std::popcount(covered[j] & inside[j]);
+    if (g + 2 * span <= 63) {
+      const auto mark = [&](std::uint64_t* set, int x, int y) {
+        std::uint64_t* out = set + y;
+        if (rows == 3) {  // the usual disc of one cell about its own
+          out[0] |= disc[0] << x;
+          out[1] |= disc[1] << x;
+          out[2] |= disc[2] << x;
+          return;
+        }
+        for (int r = 0; r < rows; ++r) out[r] |= disc[r] << x;
+      };
+      int a = 1;
+#if defined(__SSE2__)
+      if (!flat) {
+        // The cells of two photons at a time (the same products, sums and
+        // roundings as cellOf).
+        const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
+        const __m128d ux = _mm_set1_pd(e1[0]), uy = _mm_set1_pd(e1[1]), uz = _mm_set1_pd(e1[2]);
+        const __m128d vx = _mm_set1_pd(e2[0]), vy = _mm_set1_pd(e2[1]), vz = _mm_set1_pd(e2[2]);
+        const __m128d cellScale = _mm_set1_pd(scale), centre = _mm_set1_pd(s);
+        // Held in [0, g] before the rounding: the cell that the rounding of
+        // [-1, g + 1] and the clamp to [0, g] give (rounding keeps the
+        // order; NaN to 0).
+        const __m128d low = _mm_setzero_pd(), high = _mm_set1_pd(g), shift = _mm_set1_pd(6755399441055744.0);
+        const auto round = [&](__m128d value) {
+          const __m128d held = _mm_min_pd(_mm_max_pd(value, low), high);
+          return _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(held, shift), shift));
+        };
+        for (; a + 1 <= accepted; a += 2) {
+          const __m128 r0 = _mm_loadu_ps(
+              map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a)].Index)]
+                  .PhotonPosition.data());
+          const __m128 r1 = _mm_loadu_ps(
+              map.Photons[static_cast<std::size_t>(b.Accepted[static_cast<std::size_t>(a + 1)].Index)]
+                  .PhotonPosition.data());
+          const __m128 lo = _mm_unpacklo_ps(r0, r1), hi = _mm_unpackhi_ps(r0, r1);
+          const __m128d ox = _mm_sub_pd(_mm_cvtps_pd(lo), px);
+          const __m128d oy = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(lo, lo)), py);
+          const __m128d oz = _mm_sub_pd(_mm_cvtps_pd(hi), pz);
+          const __m128d u =
+              _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, ux), _mm_mul_pd(oy, uy)), _mm_mul_pd(oz, uz));
+          const __m128d v =
+              _mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, vx), _mm_mul_pd(oy, vy)), _mm_mul_pd(oz, vz));
+          const __m128i cx = round(_mm_add_pd(_mm_mul_pd(u, cellScale), centre));
+          const __m128i cy = round(_mm_add_pd(_mm_mul_pd(v, cellScale), centre));
+          mark(covered, _mm_cvtsi128_si32(cx), _mm_cvtsi128_si32(cy));
+          mark(second, _mm_cvtsi128_si32(_mm_shuffle_epi32(cx, 1)),
+               _mm_cvtsi128_si32(_mm_shuffle_epi32(cy, 1)));
+        }
+      }
+#endif
+      for (; a <= accepted; ++a) {
+        int x = 0, y = 0;
+        cellOf(a, x, y);
+        mark(covered, x, y);
+      }
+      for (int j = 1; j <= g; ++j)
+        count += CountBits(((covered[j + span] | second[j + span]) >> span) & inside[j]);
+    } else {
+      for (int a = 1; a <= accepted; ++a) {
+        int x = 0, y = 0;
+        cellOf(a, x, y);
+        const int shift = x - span;
+        std::uint64_t* out = covered + y;
+        for (int r = 0; r < rows; ++r) out[r] |= shift >= 0 ? disc[r] << shift : disc[r] >> -shift;
+      }
+      for (int j = 1; j <= g; ++j) count += CountBits(covered[j + span] & inside[j]);
+    }
     return count / A;
   }
 

@@ -41,12 +41,16 @@ struct PhotonCandidate {
 };
 
 struct PhotonGatherBlock {
-  // Positions 1..max(kG, kC): the photons a search found and their
-  // distances.
+  // Positions 1..max(kG, kC): the photons the last search found (a gather's
+  // or FindNearestPhotons'), and the distances of FindNearestPhotons' ones.
   std::vector<double> HeapDistances;
   std::vector<std::int32_t> HeapIndices;
-  // Room for 2 max(kG, kC) + 64 candidates while a search runs.
+  // Room for 2 max(kG, kC) + 64 candidates while a search runs. After a
+  // search its found photons are candidates 0..FoundCount - 1. As many
+  // doubles for the distances alone while the nearest of many are
+  // selected, then for the weights of the accepted photons.
   std::vector<PhotonCandidate> Candidates;
+  std::vector<double> Scratch;
   std::vector<PhotonAcceptedEntry> Accepted;
   // [depth] lists of photon indices of the last search, entries 1..k.
   std::array<std::vector<std::int32_t>, PhotonGatherDepths> PhotonPrevious, CausticPrevious;

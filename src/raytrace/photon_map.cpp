@@ -33,6 +33,7 @@ void ResetMap(PhotonMapStore& map, std::int32_t room) {
   map.Count = 0;
   map.Capacity = room;
   map.Nodes.clear();
+  map.GatherPoints.clear();
   map.Boxes.clear();
 }
 
@@ -185,8 +186,14 @@ void BoxRange(PhotonMapStore& map, std::int32_t first, std::int32_t count, std::
 
 void IndexPhotonMap(PhotonMapStore& map) {
   map.Nodes.resize(static_cast<std::size_t>(std::max(map.Count, 0)));
-  for (std::size_t i = 0; i < map.Nodes.size(); ++i)
-    map.Nodes[i] = {map.Photons[i].PhotonPosition, map.Photons[i].PhotonSplitAxis};
+  map.GatherPoints.resize(map.Nodes.size());
+  for (std::size_t i = 0; i < map.Nodes.size(); ++i) {
+    const PhotonRecord& r = map.Photons[i];
+    map.Nodes[i] = {r.PhotonPosition, r.PhotonSplitAxis};
+    map.GatherPoints[i] = {
+        {r.PhotonPosition[0], r.PhotonPosition[1], r.PhotonPosition[2], 0},
+        {float(r.PhotonDirection[0]), float(r.PhotonDirection[1]), float(r.PhotonDirection[2]), 0}};
+  }
   map.Boxes.clear();
   if (!map.Nodes.empty()) BoxRange(map, 0, static_cast<std::int32_t>(map.Nodes.size()), 1);
 }

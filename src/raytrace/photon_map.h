@@ -14,7 +14,8 @@
 //
 // The searches walk a compact copy of the tree (PhotonSearchNode: position
 // and split axis, four to a cache line), made whenever a map is balanced or
-// moved; the full records are read only for the photons found.
+// moved, with the positions and decoded directions the acceptance of the
+// photons found reads (PhotonGatherPoint, two to a cache line).
 //
 // Threads: StorePhoton runs on every photon thread under the store lock;
 // balancing, radii and the moves run on the main thread only, while no
@@ -65,6 +66,15 @@ struct PhotonSearchNode {
   std::uint32_t SplitAxis = 0;
 };
 
+// What the gathering reads of photon i when it weighs a found photon: its
+// position and its travel direction on arrival (PhotonDirection, each
+// component held exactly as a float), each padded to four floats so that
+// the two halves load whole.
+struct PhotonGatherPoint {
+  std::array<float, 4> Position{};
+  std::array<float, 4> Direction{};
+};
+
 // The box of the photons of one range of the balanced tree. The ranges are
 // numbered as in a binary heap: the whole map is 1, and below range h its
 // lower range (first, count / 2) is 2h and its upper range 2h + 1. A search
@@ -75,14 +85,15 @@ struct PhotonRangeBox {
 };
 
 // Elements 0..Capacity exist; photons are 0..Count - 1, so the map is full
-// when Count is Capacity + 1. Nodes holds photons 0..Count - 1 once the map
-// is balanced (empty before), Boxes the boxes of the ranges of that tree
-// (element 0 unused).
+// when Count is Capacity + 1. Nodes and GatherPoints hold photons
+// 0..Count - 1 once the map is balanced (empty before), Boxes the boxes of
+// the ranges of that tree (element 0 unused).
 struct PhotonMapStore {
   std::vector<PhotonRecord> Photons;
   std::int32_t Count = 0;
   std::int32_t Capacity = -1;
   std::vector<PhotonSearchNode> Nodes;
+  std::vector<PhotonGatherPoint> GatherPoints;
   std::vector<PhotonRangeBox> Boxes;
 };
 inline PhotonMapStore PhotonMap;
@@ -128,8 +139,9 @@ void StorePhoton(int thread, int light, bool toCausticMap, const Coords3& point,
 void BalancePhotonTree(int depth, std::int32_t first, std::int32_t count, int parentAxis);
 // Balances a whole map (nothing when it is empty) and makes its search nodes.
 void BalancePhotonMap(PhotonMapStore& map);
-// Copies positions and split axes of photons 0..Count - 1 into Nodes and
-// makes the boxes of their ranges.
+// Copies positions and split axes of photons 0..Count - 1 into Nodes, their
+// positions and directions into GatherPoints, and makes the boxes of their
+// ranges.
 void IndexPhotonMap(PhotonMapStore& map);
 // Sorts photons low..high (inclusive) of the map by the axis coordinate.
 void SortPhotonRange(PhotonMapStore& map, int axis, std::int32_t low, std::int32_t high);

@@ -340,6 +340,127 @@ TEST_F(PhotonMapTest, DiscCoverageCountsTheCoveredCellsOfTheDisc) {
   FreePhotonGatherArrays();
 }
 
+// A gather's estimate against its rules worked out directly: the k nearest
+// by brute force, the direction and plane tests with their divisions, the
+// covered share by plain cells and the filtered sum. The photons lie in a
+// slab about the plane y = 5, some arriving from below, so that both tests
+// turn photons away, many of them near the plane test's limit.
+TEST_F(PhotonMapTest, AGatherWeighsThePhotonsItsRulesAccept) {
+  ResetRenderScene(1);
+  const int lamp = AddLight(LightLamp, {0, 500, 0}, {}, {1, 1, 1});
+  std::mt19937 g(5);
+  std::uniform_real_distribution<double> u(-100, 100), h(-12, 12), w(0, 1);
+  CausticPass = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const Coords3 from{0, w(g) < 0.8 ? -1.0 : 1.0, 0};
+    StorePhoton(1, lamp, false, {u(g), 5 + h(g), u(g)}, {0, 1, 0}, from, {1, 1, 1});
+  }
+  BalancePhotonMap(PhotonMap);
+  constexpr int K = 60;
+  PhotonGatherCountSetting = K;
+  CausticGatherCountSetting = 10;
+  PhotonGatherRadius = {PhotonGatherRadiusOf(K), PhotonGatherRadiusOf(10)};
+  PhotonSearchRadius = {1000, 1000};
+  PhotonSceneSphere = {0, 0, 0, 1000};
+  PreparePhotonGatherArrays(1, K, 10, 1);
+  ClearPhotonGatherHistory();
+  PhotonLightIndex[lamp] = 1;
+  LightRecords[lamp].PhotonPower = {1e-3f, 1e-3f, 1e-3f};
+  Trace.PhotonIlluminationOn = 0;
+  RayContext& c = RayContexts[1];
+  c.RayLevel = 0;
+  c.SupersampleActive = c.GatherReuse = 0;
+  c.SurfaceColour = {1, 1, 1};
+  c.GatherNormal = {0, 1, 0};
+  const PhotonGatherBlock& b = PhotonGatherArrays[1];
+  int fromBelow = 0, offThePlane = 0;
+  // Neighbouring points (each search bound by the last) and a jump.
+  for (const Coords3& p : {Coords3{0, 5, 0}, {0.7, 5, 0.2}, {1.4, 5.1, 0.5}, {-40, 4.5, 55}, {60, 5, -30}}) {
+    std::vector<std::pair<double, int>> nearest;
+    for (int i = 0; i < PhotonMap.Count; ++i) {
+      const auto& q = PhotonMap.Photons[std::size_t(i)].PhotonPosition;
+      const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+      nearest.push_back({dx * dx + dy * dy + dz * dz, i});
+    }
+    std::sort(nearest.begin(), nearest.end());
+    nearest.resize(K);
+    const double found = std::sqrt(nearest.back().first);
+    std::vector<std::pair<double, double>> taken;  // distance, cosine
+    std::vector<Coords3> offsets;
+    for (const auto& [d2, i] : nearest) {
+      const PhotonRecord& r = PhotonMap.Photons[std::size_t(i)];
+      const double cosine = -(r.PhotonDirection[1] * 1.0) / 32767;
+      const double d = std::sqrt(d2), q = (d / found) * (d / found), e = (r.PhotonPosition[1] - p[1]) / d;
+      if (cosine <= 0 || !(std::fabs(q * q * e) < 0.342)) {
+        ++(cosine <= 0 ? fromBelow : offThePlane);
+        continue;
+      }
+      taken.push_back({d, cosine});
+      offsets.push_back({r.PhotonPosition[0] - p[0], r.PhotonPosition[1] - p[1], r.PhotonPosition[2] - p[2]});
+    }
+    ASSERT_GT(taken.size(), 2u);
+    double R = 0;
+    for (const auto& t : taken) R = std::max(R, t.first);
+    const double coverage = PlainCoverage(offsets, PhotonGatherRadius[0], R, false);
+    double density = 0;
+    for (const auto& [d, cosine] : taken) {
+      const double filter = 1 - (1 - std::exp(-1.953 * d * d / (2 * R * R))) * 1.165294576;
+      density += 1e-3 * 0.918 * filter * (0.1 * cosine + 0.4) / (3.141592653589793 * R * R * coverage);
+    }
+    GatherPhotons(1, 1, p, {0, 1, 0});
+    EXPECT_DOUBLE_EQ(b.FoundRadius, R) << p[0];
+    EXPECT_NEAR(b.Estimates[1][0], density, 1e-5 * density) << p[0];
+  }
+  // Both tests turned photons away along the way.
+  EXPECT_GT(fromBelow, 20);
+  EXPECT_GT(offThePlane, 20);
+  FreePhotonGatherArrays();
+}
+
+// Photons at exactly the same distance: a search holds exactly k of them
+// (the tree and the candidate block meet many equal distances at once).
+TEST_F(PhotonMapTest, PhotonsAtOneDistanceFillTheSearchExactly) {
+  std::mt19937 g(13);
+  std::uniform_real_distribution<double> u(-100, 100);
+  CausticPass = 0;
+  for (int i = 0; i < 600; ++i) {
+    const Coords3 at = i % 2 ? Coords3{40, 5, 0} : Coords3{u(g), u(g), u(g)};
+    StorePhoton(1, 1, false, at, {0, 1, 0}, {0, -1, 0}, {1, 1, 1});
+  }
+  BalancePhotonMap(PhotonMap);
+  PreparePhotonGatherArrays(1, 250, 10, 1);
+  for (const int k : {1, 50, 250}) {
+    const Coords3 p{0, 5, 0};
+    const int found = FindNearestPhotons(1, false, p, k, 1000);
+    std::vector<double> brute;
+    for (int i = 0; i < PhotonMap.Count; ++i) {
+      const auto& q = PhotonMap.Photons[std::size_t(i)].PhotonPosition;
+      const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+      brute.push_back(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    std::sort(brute.begin(), brute.end());
+    brute.resize(std::size_t(k));
+    ASSERT_EQ(found, k);
+    std::vector<double> got(PhotonGatherArrays[1].HeapDistances.begin() + 1,
+                            PhotonGatherArrays[1].HeapDistances.begin() + 1 + found);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, brute) << k;
+  }
+  FreePhotonGatherArrays();
+  // All on one point: every photon met is taken, so the candidate block
+  // fills again and again, between buckets and within them.
+  ErasePhotonMaps();
+  CreatePhotonMaps();
+  for (int i = 0; i < 900; ++i) StorePhoton(1, 1, false, {40, 5, 0}, {0, 1, 0}, {0, -1, 0}, {1, 1, 1});
+  BalancePhotonMap(PhotonMap);
+  for (int k = 1; k <= 40; ++k) {
+    PreparePhotonGatherArrays(1, k, 1, 1);
+    ASSERT_EQ(FindNearestPhotons(1, false, {0, 5, 0}, k, 1000), k);
+    for (int a = 1; a <= k; ++a) ASSERT_EQ(PhotonGatherArrays[1].HeapDistances[std::size_t(a)], 40.0);
+  }
+  FreePhotonGatherArrays();
+}
+
 // ---- The caustic of a glass sphere ------------------------------------------
 
 constexpr int W = 64, H = 48;
