@@ -60,9 +60,28 @@ int ClipEarsInOrder(const Reals& x, const Reals& y, int n, double tolerance, con
     int blocker = 0;   // the vertex inside it; 0: not convex
   };
   const std::size_t size = std::size_t(std::max(n, 0)) + 1;
-  std::vector<int> id(size);  // a vertex's place before any clipping, by its place now
-  std::vector<std::uint8_t> left(size, 1);
-  std::vector<Failed> failed(size);
+  // The walk's rows are kept per thread and reused (a clipping asked for
+  // from inside onEar or remove gets rows of its own).
+  struct Rows {
+    std::vector<int> id;  // a vertex's place before any clipping, by its place now
+    std::vector<std::uint8_t> left;
+    std::vector<Failed> failed;
+    bool busy = false;
+  };
+  thread_local Rows kept;
+  Rows own;
+  Rows& rows = kept.busy ? own : kept;
+  rows.busy = true;
+  struct Release {
+    Rows& r;
+    ~Release() { r.busy = false; }
+  } release{rows};
+  std::vector<int>& id = rows.id;
+  std::vector<std::uint8_t>& left = rows.left;
+  std::vector<Failed>& failed = rows.failed;
+  id.resize(size);
+  left.assign(size, 1);
+  failed.assign(size, Failed{});
   for (std::size_t i = 0; i < size; ++i) id[i] = int(i);
   int clipped = 0;
   bool stuck = false;
