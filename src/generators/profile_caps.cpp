@@ -150,6 +150,23 @@ void OrientProfilePolygons() {
 
 namespace {
 
+// Whether num / den is below 0 and not rounded to -0 (both numbers, den
+// not 0): of opposite signs, with num not too small nor den too large for
+// the quotient to stay a normal number.
+bool SurelyNegativeQuotient(double num, double den) {
+  return (num < 0) != (den < 0) && std::fabs(num) > 1e-150 && std::fabs(den) < 1e150;
+}
+
+// Whether num / den is surely above 1 (and so not 1 once rounded): the
+// numerator larger than the denominator by more than rounding can undo.
+bool SurelyAboveOne(double num, double den) {
+  return std::fabs(num) > std::fabs(den) * 1.000001 && (num < 0) == (den < 0) && std::fabs(den) < 1e150;
+}
+
+// Whether a quotient that each way of crossing needs in [0, 1] is surely
+// outside it, which settles the edge without the divisions.
+bool SurelyOutsideUnit(double num, double den) { return SurelyNegativeQuotient(num, den) || SurelyAboveOne(num, den); }
+
 // The edges of polygons 0..n of the profile store, each as its start and
 // its run to the next point (the last point closes to the first).
 struct ProfileEdges {
@@ -172,7 +189,11 @@ void GatherProfileEdges(int n, ProfileEdges& edges) {
 // Whether the bridge crosses one of the edges inside both (or touches one
 // at an end inside the other); a bridge parallel to every edge counts as
 // crossing.
-bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double x2, double y2) {
+// The answer does not depend on the order of the edges, so the walk
+// starts at the edge that crossed the bridge before (*start, kept by the
+// caller): the bridges a search tries one after another mostly cross the
+// same edge.
+bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double x2, double y2, std::size_t* start) {
   const double dx = x2 - x1, dy = y2 - y1;
   bool anyCrossing = false;
   const std::size_t count = edges.AX.size();
@@ -180,18 +201,24 @@ bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double 
   const double* AY = edges.AY.data();
   const double* EX = edges.EX.data();
   const double* EY = edges.EY.data();
-  for (std::size_t k = 0; k < count; ++k) {
+  const std::size_t first = *start < count ? *start : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t k = first + i < count ? first + i : first + i - count;
     const double ax = AX[k], ay = AY[k], ex = EX[k], ey = EY[k];
     const double D = PlanarCross(dx, dy, ex, ey);
     if (D == 0) continue;
     anyCrossing = true;
-    const double s = PlanarCross(ax - x1, ay - y1, ex, ey) / D;
-    const double r = PlanarCross(ax - x1, ay - y1, dx, dy) / D;
+    const double N1 = PlanarCross(ax - x1, ay - y1, ex, ey), N2 = PlanarCross(ax - x1, ay - y1, dx, dy);
+    // Each way of crossing needs both quotients in [0, 1].
+    if (SurelyOutsideUnit(N1, D) || SurelyOutsideUnit(N2, D)) continue;
+    const double s = N1 / D;
+    const double r = N2 / D;
     const bool sInside = s > 0.0001 && s < 0.9999;
     const bool rInside = r > 0.0001 && r < 0.9999;
-    if (sInside && rInside) return true;
-    if (sInside && (r == 0 || r == 1)) return true;
-    if (rInside && (s == 0 || s == 1)) return true;
+    if ((sInside && (rInside || r == 0 || r == 1)) || (rInside && (s == 0 || s == 1))) {
+      *start = k;
+      return true;
+    }
   }
   return !anyCrossing;
 }
@@ -199,9 +226,27 @@ bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double 
 }  // namespace
 
 bool BridgeCrossesProfile(int n, double x1, double y1, double x2, double y2) {
-  ProfileEdges edges;
-  GatherProfileEdges(n, edges);
-  return BridgeCrossesEdges(edges, x1, y1, x2, y2);
+  const double dx = x2 - x1, dy = y2 - y1;
+  bool anyCrossing = false;
+  for (int polygon = 0; polygon <= n; ++polygon) {
+    const int first = ProfilePolygonFirst[polygon], last = ProfilePolygonLast[polygon];
+    for (int k = first; k <= last; ++k) {
+      const int next = k == last ? first : k + 1;
+      const double ax = ProfileAllX[k], ay = ProfileAllY[k];
+      const double ex = ProfileAllX[next] - ax, ey = ProfileAllY[next] - ay;
+      const double D = PlanarCross(dx, dy, ex, ey);
+      if (D == 0) continue;
+      anyCrossing = true;
+      const double s = PlanarCross(ax - x1, ay - y1, ex, ey) / D;
+      const double r = PlanarCross(ax - x1, ay - y1, dx, dy) / D;
+      const bool sInside = s > 0.0001 && s < 0.9999;
+      const bool rInside = r > 0.0001 && r < 0.9999;
+      if (sInside && rInside) return true;
+      if (sInside && (r == 0 || r == 1)) return true;
+      if (rInside && (s == 0 || s == 1)) return true;
+    }
+  }
+  return !anyCrossing;
 }
 
 namespace {
@@ -300,6 +345,7 @@ bool JoinHoles() {
     int bridgeE = 0, bridgeHole = 0, bridgeW = 0;
     const int first0 = ProfilePolygonFirst[0], last0 = ProfilePolygonLast[0];
     GatherProfileEdges(h, edges);
+    std::size_t crossed = 0;  // the edge that crossed the last bridge tried
     for (int e = first0; e <= last0 && bridgeE == 0; ++e) {
       bool duplicate = false;
       for (int o = first0; o <= last0 && !duplicate; ++o)
@@ -307,7 +353,7 @@ bool JoinHoles() {
       if (duplicate) continue;
       for (int j = 1; j <= h && bridgeE == 0; ++j) {
         for (int w = ProfilePolygonFirst[j]; w <= ProfilePolygonLast[j]; ++w) {
-          if (BridgeCrossesEdges(edges, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w])) continue;
+          if (BridgeCrossesEdges(edges, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w], &crossed)) continue;
           bridgeE = e, bridgeHole = j, bridgeW = w;
           break;
         }
@@ -372,8 +418,10 @@ bool OutlineEdgesPlanarCross(int i, int k, int n) {
   const double ex = ProfileX[kEnd] - ax, ey = ProfileY[kEnd] - ay;
   const double D = PlanarCross(dx, dy, ex, ey);
   if (D == 0) return false;
-  const double t = PlanarCross(ax - px, ay - py, ex, ey) / D;
-  const double u = PlanarCross(ax - px, ay - py, dx, dy) / D;
+  const double N1 = PlanarCross(ax - px, ay - py, ex, ey), N2 = PlanarCross(ax - px, ay - py, dx, dy);
+  if (SurelyOutsideUnit(N1, D) || SurelyOutsideUnit(N2, D)) return false;
+  const double t = N1 / D;
+  const double u = N2 / D;
   return t > 0.00001 && t < 0.99999 && u > 0.00001 && u < 0.99999;
 }
 

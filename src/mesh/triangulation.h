@@ -30,10 +30,14 @@ bool IsEar(const Reals& x, const Reals& y, int a, int m, int c, int n, double to
   *blocker = 0;
   const double cross = PlanarCross(x[a] - x[m], y[a] - y[m], x[c] - x[m], y[c] - y[m]);
   if (!(cross > 0)) return false;
+  const double xm = x[m], ym = y[m];
+  const double ux = x[a] - xm, uy = y[a] - ym, vx = x[c] - xm, vy = y[c] - ym;
+  const double bound = cross + tolerance;
   for (int t = c + 1; t <= n; ++t) {
-    const double C = PlanarCross(x[t] - x[m], y[t] - y[m], x[c] - x[m], y[c] - y[m]);
-    const double D = PlanarCross(x[a] - x[m], y[a] - y[m], x[t] - x[m], y[t] - y[m]);
-    if (C > 0 && D > 0 && C + D <= cross + tolerance) {
+    const double wx = x[t] - xm, wy = y[t] - ym;
+    const double C = PlanarCross(wx, wy, vx, vy);
+    const double D = PlanarCross(ux, uy, wx, wy);
+    if (C > 0 && D > 0 && C + D <= bound) {
       *blocker = t;
       return false;
     }
