@@ -53,14 +53,8 @@ int ContourToScratch(int c) {
   return n;
 }
 
-// The ears clipped from a contour, in the order they are clipped: each
-// the corners (x1, y1) (x2, y2) (x3, y3) and its cross product.
-struct ContourEar {
-  double X1, Y1, X2, Y2, X3, Y3, Cross;
-};
-
-void ClipContourEars(int b, std::vector<ContourEar>& ears) {
-  ears.clear();
+// Whether (tx, ty) lies in one of the ears clipped from polygon b.
+bool PointInsideByEars(int b, double tx, double ty) {
   int n = ContourToScratch(b);
   auto inside = [](double qx, double qy, int p1, int p2, int p3, double cross) {
     const double dx = qx - ProfileX[p2], dy = qy - ProfileY[p2];
@@ -77,7 +71,7 @@ void ClipContourEars(int b, std::vector<ContourEar>& ears) {
       bool ear = cross > 0;
       for (int q = p3 + 1; ear && q <= n; ++q) ear = !inside(ProfileX[q], ProfileY[q], p1, p2, p3, cross);
       if (ear) {
-        ears.push_back({ProfileX[p1], ProfileY[p1], ProfileX[p2], ProfileY[p2], ProfileX[p3], ProfileY[p3], cross});
+        if (inside(tx, ty, p1, p2, p3, cross)) return true;
         for (int i = p2; i < n; ++i) ProfileX[i] = ProfileX[i + 1], ProfileY[i] = ProfileY[i + 1];
         --n;
         clipped = true;
@@ -87,35 +81,6 @@ void ClipContourEars(int b, std::vector<ContourEar>& ears) {
       ++p1, ++p2, ++p3;
     }
     if (!clipped) break;
-  }
-}
-
-// The ears of the contours a character's nesting test has clipped: they
-// do not depend on the point tested, so while a text is built each
-// contour is clipped once per character (whose contours keep their points
-// while it is tested). Outside a build every test clips anew.
-std::vector<std::vector<ContourEar>> NestingEars;
-std::vector<std::uint8_t> NestingEarsKnown;
-
-void ForgetNestingEars(int contours) {
-  NestingEarsKnown.assign(std::size_t(std::max(contours, 0)), 0);
-  if (NestingEars.size() < NestingEarsKnown.size()) NestingEars.resize(NestingEarsKnown.size());
-}
-
-// Whether (tx, ty) lies in one of the ears clipped from polygon b.
-bool PointInsideByEars(int b, double tx, double ty) {
-  std::vector<ContourEar> own;
-  const bool kept = b >= 0 && std::size_t(b) < NestingEarsKnown.size();
-  std::vector<ContourEar>& ears = kept ? NestingEars[std::size_t(b)] : own;
-  if (!kept || !NestingEarsKnown[std::size_t(b)]) {
-    ClipContourEars(b, ears);
-    if (kept) NestingEarsKnown[std::size_t(b)] = 1;
-  }
-  for (const ContourEar& e : ears) {
-    const double dx = tx - e.X2, dy = ty - e.Y2;
-    const double a = dx * (e.Y3 - e.Y2) - dy * (e.X3 - e.X2);
-    const double bb = dy * (e.X1 - e.X2) - dx * (e.Y1 - e.Y2);
-    if (a > 0 && bb > 0 && a + bb <= e.Cross + 0.0001) return true;
   }
   return false;
 }
@@ -405,7 +370,6 @@ void BuildTextObject() {
     const int b = CharFirst[0][std::size_t(i)], e = CharLast[0][std::size_t(i)];
     if (b < 0) continue;
     OrientCharContours(b, e);
-    ForgetNestingEars(LastContour + 1);
     for (int c = b; c <= e; ++c) parent[std::size_t(c)] = -1, taken[std::size_t(c)] = 0;
     auto adopt = [&](int x, int y) {
       const int px = parent[std::size_t(x)];
@@ -448,7 +412,6 @@ void BuildTextObject() {
       for (int k = b; k <= e; ++k) left = left || !taken[std::size_t(k)];
     }
   }
-  ForgetNestingEars(0);
   if (ObjectCount > before) {
     LastErrorCode = 0;
     const int n = ObjectCount;

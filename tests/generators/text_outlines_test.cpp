@@ -1,8 +1,6 @@
 // Glyph outlines from the installed fonts, their layout, and the text
 // object built from them.
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "generator_fixture.h"
 #include "generators/text_outlines.h"
@@ -79,27 +77,6 @@ TEST_F(TextTest, ContourInsideTheOuterOneIsItsHole) {
   const int outer = std::fabs(OutlineX[std::size_t(ContourFirst[0])] - 500) > std::fabs(OutlineX[std::size_t(ContourFirst[1])] - 500) ? 0 : 1;
   EXPECT_EQ(ContourNestingTest(1 - outer, outer), 1);
   EXPECT_EQ(ContourNestingTest(outer, 1 - outer), 2);
-}
-
-// The nesting answers of a text asked after another text was built are
-// its own: what the build learnt of its contours does not outlive it.
-TEST_F(TextTest, NestingAfterABuildAnswersForTheNewOutlines) {
-  auto answers = [this](const char* text) {
-    ExtractTextOutlines(font_, text);
-    OrientCharContours(0, LastContour);
-    std::vector<int> nest;
-    for (int k = 0; k <= LastContour; ++k)
-      for (int l = 0; l <= LastContour; ++l)
-        if (k != l) nest.push_back(ContourNestingTest(k, l));
-    return nest;
-  };
-  const std::vector<int> before = answers("B8");
-  EXPECT_EQ(std::count(before.begin(), before.end(), 1), 4);  // each glyph's two holes in its outline
-  TextToolText = "oB";
-  ExtractTextOutlines(font_, TextToolText);
-  BuildTextObject();
-  ASSERT_EQ(ObjectCount, 1);
-  EXPECT_EQ(answers("B8"), before);
 }
 
 TEST_F(TextTest, TextObjectIs150HighCentredAndThirtyDeep) {
