@@ -92,8 +92,16 @@ bool HasPositiveWinding(int n) {
       std::memcpy(&ProfileY[1], t.After.data() + n, sizeof(double) * std::size_t(n));
       return t.Positive;
     }
-  WindingTest test;
-  test.Hash = hash;
+  // The entry's rows are the oldest entry's, reused once all are kept.
+  std::size_t slot = WindingTests.size();
+  if (slot < KeptWindingTests) {
+    WindingTests.emplace_back();
+  } else {
+    slot = NextWindingTest;
+    NextWindingTest = (NextWindingTest + 1) % KeptWindingTests;
+  }
+  WindingTest& test = WindingTests[slot];
+  test.Hash = 0;
   test.Before.resize(2 * std::size_t(n));
   std::memcpy(test.Before.data(), &ProfileX[1], sizeof(double) * std::size_t(n));
   std::memcpy(test.Before.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n));
@@ -101,14 +109,8 @@ bool HasPositiveWinding(int n) {
   test.After.resize(2 * std::size_t(n));
   std::memcpy(test.After.data(), &ProfileX[1], sizeof(double) * std::size_t(n));
   std::memcpy(test.After.data() + n, &ProfileY[1], sizeof(double) * std::size_t(n));
-  const bool positive = test.Positive;
-  if (WindingTests.size() < KeptWindingTests) {
-    WindingTests.push_back(std::move(test));
-  } else {
-    WindingTests[NextWindingTest] = std::move(test);
-    NextWindingTest = (NextWindingTest + 1) % KeptWindingTests;
-  }
-  return positive;
+  test.Hash = hash;
+  return test.Positive;
 }
 
 bool WindingOfOutline(int n) {
@@ -145,6 +147,83 @@ void OrientProfilePolygons() {
     ProfileY[i] = ProfileAllY[p];
   }
 }
+
+namespace {
+
+// Whether num / den is below 0 and not rounded to -0 (both numbers, den
+// not 0): of opposite signs, with num not too small nor den too large for
+// the quotient to stay a normal number.
+bool SurelyNegativeQuotient(double num, double den) {
+  return (num < 0) != (den < 0) && std::fabs(num) > 1e-150 && std::fabs(den) < 1e150;
+}
+
+// Whether num / den is surely above 1 (and so not 1 once rounded): the
+// numerator larger than the denominator by more than rounding can undo.
+bool SurelyAboveOne(double num, double den) {
+  return std::fabs(num) > std::fabs(den) * 1.000001 && (num < 0) == (den < 0) && std::fabs(den) < 1e150;
+}
+
+// Whether a quotient that each way of crossing needs in [0, 1] is surely
+// outside it, which settles the edge without the divisions.
+bool SurelyOutsideUnit(double num, double den) { return SurelyNegativeQuotient(num, den) || SurelyAboveOne(num, den); }
+
+// The edges of polygons 0..n of the profile store, each as its start and
+// its run to the next point (the last point closes to the first).
+struct ProfileEdges {
+  std::vector<double> AX, AY, EX, EY;
+};
+
+void GatherProfileEdges(int n, ProfileEdges& edges) {
+  edges.AX.clear(), edges.AY.clear(), edges.EX.clear(), edges.EY.clear();
+  for (int polygon = 0; polygon <= n; ++polygon) {
+    const int first = ProfilePolygonFirst[polygon], last = ProfilePolygonLast[polygon];
+    for (int k = first; k <= last; ++k) {
+      const int next = k == last ? first : k + 1;
+      const double ax = ProfileAllX[k], ay = ProfileAllY[k];
+      edges.AX.push_back(ax), edges.AY.push_back(ay);
+      edges.EX.push_back(ProfileAllX[next] - ax), edges.EY.push_back(ProfileAllY[next] - ay);
+    }
+  }
+}
+
+// Whether the bridge crosses one of the edges inside both (or touches one
+// at an end inside the other); a bridge parallel to every edge counts as
+// crossing.
+// The answer does not depend on the order of the edges, so the walk
+// starts at the edge that crossed the bridge before (*start, kept by the
+// caller): the bridges a search tries one after another mostly cross the
+// same edge.
+bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double x2, double y2, std::size_t* start) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  bool anyCrossing = false;
+  const std::size_t count = edges.AX.size();
+  const double* AX = edges.AX.data();
+  const double* AY = edges.AY.data();
+  const double* EX = edges.EX.data();
+  const double* EY = edges.EY.data();
+  const std::size_t first = *start < count ? *start : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t k = first + i < count ? first + i : first + i - count;
+    const double ax = AX[k], ay = AY[k], ex = EX[k], ey = EY[k];
+    const double D = PlanarCross(dx, dy, ex, ey);
+    if (D == 0) continue;
+    anyCrossing = true;
+    const double N1 = PlanarCross(ax - x1, ay - y1, ex, ey), N2 = PlanarCross(ax - x1, ay - y1, dx, dy);
+    // Each way of crossing needs both quotients in [0, 1].
+    if (SurelyOutsideUnit(N1, D) || SurelyOutsideUnit(N2, D)) continue;
+    const double s = N1 / D;
+    const double r = N2 / D;
+    const bool sInside = s > 0.0001 && s < 0.9999;
+    const bool rInside = r > 0.0001 && r < 0.9999;
+    if ((sInside && (rInside || r == 0 || r == 1)) || (rInside && (s == 0 || s == 1))) {
+      *start = k;
+      return true;
+    }
+  }
+  return !anyCrossing;
+}
+
+}  // namespace
 
 bool BridgeCrossesProfile(int n, double x1, double y1, double x2, double y2) {
   const double dx = x2 - x1, dy = y2 - y1;
@@ -258,11 +337,15 @@ bool JoinHoles() {
     ProfileX[p] = ProfileAllX[p];
     ProfileY[p] = ProfileAllY[p];
   }
-  std::vector<double> newX, newY;
-  std::vector<std::uint8_t> newKind, newSteps;
+  // The search's rows, reused from one joining to the next.
+  static std::vector<double> newX, newY;
+  static std::vector<std::uint8_t> newKind, newSteps;
+  static ProfileEdges edges;
   while (h > 0) {
     int bridgeE = 0, bridgeHole = 0, bridgeW = 0;
     const int first0 = ProfilePolygonFirst[0], last0 = ProfilePolygonLast[0];
+    GatherProfileEdges(h, edges);
+    std::size_t crossed = 0;  // the edge that crossed the last bridge tried
     for (int e = first0; e <= last0 && bridgeE == 0; ++e) {
       bool duplicate = false;
       for (int o = first0; o <= last0 && !duplicate; ++o)
@@ -270,7 +353,7 @@ bool JoinHoles() {
       if (duplicate) continue;
       for (int j = 1; j <= h && bridgeE == 0; ++j) {
         for (int w = ProfilePolygonFirst[j]; w <= ProfilePolygonLast[j]; ++w) {
-          if (BridgeCrossesProfile(h, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w])) continue;
+          if (BridgeCrossesEdges(edges, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w], &crossed)) continue;
           bridgeE = e, bridgeHole = j, bridgeW = w;
           break;
         }
@@ -335,8 +418,10 @@ bool OutlineEdgesPlanarCross(int i, int k, int n) {
   const double ex = ProfileX[kEnd] - ax, ey = ProfileY[kEnd] - ay;
   const double D = PlanarCross(dx, dy, ex, ey);
   if (D == 0) return false;
-  const double t = PlanarCross(ax - px, ay - py, ex, ey) / D;
-  const double u = PlanarCross(ax - px, ay - py, dx, dy) / D;
+  const double N1 = PlanarCross(ax - px, ay - py, ex, ey), N2 = PlanarCross(ax - px, ay - py, dx, dy);
+  if (SurelyOutsideUnit(N1, D) || SurelyOutsideUnit(N2, D)) return false;
+  const double t = N1 / D;
+  const double u = N2 / D;
   return t > 0.00001 && t < 0.99999 && u > 0.00001 && u < 0.99999;
 }
 
@@ -369,8 +454,8 @@ void CheckProfileOutline() {
     double minX, maxX, minY, maxY;
     int edge;
   };
-  std::vector<Box> boxes;
-  boxes.reserve(std::size_t(std::max(m, 0)));
+  static std::vector<Box> boxes;
+  boxes.clear();
   bool ordered = true;
   for (int j = 1; j <= m; ++j) {
     const int end = j == n ? 1 : j + 1;
@@ -388,7 +473,8 @@ void CheckProfileOutline() {
     return;
   }
   std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.minX < b.minX; });
-  std::vector<const Box*> reaching;
+  static std::vector<const Box*> reaching;
+  reaching.clear();
   for (const Box& box : boxes) {
     std::size_t kept = 0;
     for (const Box* other : reaching) {
@@ -463,28 +549,55 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears) {
   // Each outline vertex's ring point, found once (the first ring point at
   // its place, as FindRingPointIndex finds it) and kept by the vertex's
   // place in the outline, which the clipping does not change.
-  std::vector<int> ring(std::size_t(n) + 1, 1);
+  static std::vector<int> ring;
+  ring.assign(std::size_t(std::max(n, 0)) + 1, 1);
   {
     const bool bevelled = (front ? ExtrusionFrontBevel : ExtrusionBackBevel) == 1 && !BevelInsetIgnored;
     const ProfileReals& xs = bevelled ? ProfileInsetPoints[0] : ProfileWorkX;
     const ProfileReals& ys = bevelled ? ProfileInsetPoints[1] : ProfileWorkY;
-    // The ring's places sorted (a stable sort keeps the first point of
-    // each place first), then looked up by halving.
-    struct Place {
-      double x, y;
-      int point;
+    // The ring's places in a table by value (equal as numbers: -0 and 0
+    // are one place, a point that is not a number has none), each holding
+    // the first ring point there.
+    const auto bitsOf = [](double v) {
+      const double same = v == 0 ? 0.0 : v;
+      std::uint64_t bits;
+      std::memcpy(&bits, &same, sizeof bits);
+      return bits;
     };
-    const auto before = [](const Place& a, const Place& b) { return a.x < b.x || (!(b.x < a.x) && a.y < b.y); };
-    std::vector<Place> places;
-    places.reserve(std::size_t(std::max(ProfileWorkCounts[1], 0)));
-    for (int j = 1; j <= ProfileWorkCounts[1]; ++j)
-      if (!std::isnan(xs[j]) && !std::isnan(ys[j])) places.push_back({xs[j], ys[j], j});
-    std::stable_sort(places.begin(), places.end(), before);
+    const auto hashOf = [&](double x, double y) {
+      std::uint64_t h = bitsOf(x) * 0x9E3779B97F4A7C15ull;
+      h ^= (h >> 32) ^ bitsOf(y);
+      h *= 0xC2B2AE3D27D4EB4Full;
+      return h ^ (h >> 29);
+    };
+    const int total = std::clamp(ProfileWorkCounts[1], 0, ProfilePointBound);
+    std::size_t slots = 16;
+    while (slots < 2 * std::size_t(total) + 2) slots *= 2;
+    static std::vector<int> table;  // ring point, 0: empty
+    table.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    for (int j = 1; j <= total; ++j) {
+      if (std::isnan(xs[j]) || std::isnan(ys[j])) continue;
+      for (std::size_t at = hashOf(xs[j], ys[j]) & mask;; at = (at + 1) & mask) {
+        const int held = table[at];
+        if (held == 0) {
+          table[at] = j;
+          break;
+        }
+        if (xs[held] == xs[j] && ys[held] == ys[j]) break;  // the first point there stays
+      }
+    }
     for (int v = 1; v <= n; ++v) {
-      if (std::isnan(ProfileX[v]) || std::isnan(ProfileY[v])) continue;
-      const Place wanted{ProfileX[v], ProfileY[v], 0};
-      const auto found = std::lower_bound(places.begin(), places.end(), wanted, before);
-      if (found != places.end() && !before(wanted, *found)) ring[std::size_t(v)] = found->point;
+      const double x = ProfileX[v], y = ProfileY[v];
+      if (std::isnan(x) || std::isnan(y)) continue;
+      for (std::size_t at = hashOf(x, y) & mask;; at = (at + 1) & mask) {
+        const int held = table[at];
+        if (held == 0) break;
+        if (xs[held] == x && ys[held] == y) {
+          ring[std::size_t(v)] = held;
+          break;
+        }
+      }
     }
   }
   auto onEar = [&](int m, int c, int a) {

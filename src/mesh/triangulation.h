@@ -30,10 +30,14 @@ bool IsEar(const Reals& x, const Reals& y, int a, int m, int c, int n, double to
   *blocker = 0;
   const double cross = PlanarCross(x[a] - x[m], y[a] - y[m], x[c] - x[m], y[c] - y[m]);
   if (!(cross > 0)) return false;
+  const double xm = x[m], ym = y[m];
+  const double ux = x[a] - xm, uy = y[a] - ym, vx = x[c] - xm, vy = y[c] - ym;
+  const double bound = cross + tolerance;
   for (int t = c + 1; t <= n; ++t) {
-    const double C = PlanarCross(x[t] - x[m], y[t] - y[m], x[c] - x[m], y[c] - y[m]);
-    const double D = PlanarCross(x[a] - x[m], y[a] - y[m], x[t] - x[m], y[t] - y[m]);
-    if (C > 0 && D > 0 && C + D <= cross + tolerance) {
+    const double wx = x[t] - xm, wy = y[t] - ym;
+    const double C = PlanarCross(wx, wy, vx, vy);
+    const double D = PlanarCross(ux, uy, wx, wy);
+    if (C > 0 && D > 0 && C + D <= bound) {
       *blocker = t;
       return false;
     }
@@ -60,9 +64,28 @@ int ClipEarsInOrder(const Reals& x, const Reals& y, int n, double tolerance, con
     int blocker = 0;   // the vertex inside it; 0: not convex
   };
   const std::size_t size = std::size_t(std::max(n, 0)) + 1;
-  std::vector<int> id(size);  // a vertex's place before any clipping, by its place now
-  std::vector<std::uint8_t> left(size, 1);
-  std::vector<Failed> failed(size);
+  // The walk's rows are kept per thread and reused (a clipping asked for
+  // from inside onEar or remove gets rows of its own).
+  struct Rows {
+    std::vector<int> id;  // a vertex's place before any clipping, by its place now
+    std::vector<std::uint8_t> left;
+    std::vector<Failed> failed;
+    bool busy = false;
+  };
+  thread_local Rows kept;
+  Rows own;
+  Rows& rows = kept.busy ? own : kept;
+  rows.busy = true;
+  struct Release {
+    Rows& r;
+    ~Release() { r.busy = false; }
+  } release{rows};
+  std::vector<int>& id = rows.id;
+  std::vector<std::uint8_t>& left = rows.left;
+  std::vector<Failed>& failed = rows.failed;
+  id.resize(size);
+  left.assign(size, 1);
+  failed.assign(size, Failed{});
   for (std::size_t i = 0; i < size; ++i) id[i] = int(i);
   int clipped = 0;
   bool stuck = false;

@@ -1,5 +1,8 @@
 // Orientation, collinear points, bridges, the outline check and ear
 // clipping of profile polygons.
+#include <cmath>
+#include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -147,6 +150,103 @@ TEST_F(TriangulationTest, ARepeatedProfileGetsTheFirstAnswersAndAChangedOneItsOw
   EXPECT_FALSE(reversed.first);
   EXPECT_EQ(winding(ell), once);
   EXPECT_EQ(winding(Reversed(ell)), reversed);
+}
+
+// More outlines than the winding test keeps: each still gets its own
+// answer and clipped points when asked again, after the entries were
+// reused for others.
+TEST_F(TriangulationTest, WindingAnswersHoldBeyondTheKeptOutlines) {
+  auto winding = [](const Polygon& polygon) {
+    for (std::size_t i = 0; i < polygon.size(); ++i) ProfileX[int(i) + 1] = polygon[i][0], ProfileY[int(i) + 1] = polygon[i][1];
+    const int n = int(polygon.size());
+    const bool positive = HasPositiveWinding(n);
+    return std::make_pair(positive, std::vector<double>(ProfileX.begin() + 1, ProfileX.begin() + 1 + n));
+  };
+  // L shapes of 6 to 10 points (the long sides split), both ways round.
+  std::vector<Polygon> outlines;
+  for (int k = 0; k < 45; ++k) {
+    Polygon ell{{0, 0}, {0, 10}, {10, 10}, {10, 5}, {5, 5}, {5, 0}};
+    for (int split = 0; split < k % 5; ++split) ell.insert(ell.begin() + 1 + split, {-0.1 * (split + 1), 2.0 * (split + 1)});
+    for (auto& p : ell) p[0] += 20 * k;
+    outlines.push_back(k % 2 ? Reversed(ell) : ell);
+  }
+  std::vector<std::pair<bool, std::vector<double>>> first;
+  for (const Polygon& o : outlines) first.push_back(winding(o));
+  for (std::size_t k = 0; k < outlines.size(); ++k) EXPECT_EQ(first[k].first, k % 2 == 0) << k;
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t k = outlines.size(); k-- > 0;) EXPECT_EQ(winding(outlines[k]), first[k]) << k;
+}
+
+// The joining bridges from the first outline vertex (not repeated in the
+// outline) that sees a hole vertex, the holes and their vertices taken in
+// order: the first pair a plain test of every edge admits. Spiked
+// outlines with holes near the middle block many pairs, each by other
+// edges.
+TEST_F(TriangulationTest, TheBridgeIsTheFirstPairThatCrossesNoEdge) {
+  std::uint32_t seed = 12345;
+  auto random = [&seed](double low, double high) {
+    seed = seed * 1664525u + 1013904223u;
+    return low + (high - low) * double(seed >> 8) / double(1u << 24);
+  };
+  int blockedTries = 0;
+  for (int round = 0; round < 40; ++round) {
+    Polygon outline;
+    const int spikes = 12 + round % 9;
+    for (int i = 0; i < 2 * spikes; ++i) {
+      const double angle = -6.283185307179586 * i / (2 * spikes), radius = i % 2 ? random(10, 12) : random(25, 40);
+      outline.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    std::vector<Polygon> profile{outline};
+    // Holes near the valleys, on the far side from the first vertices.
+    for (int h = 0; h <= round % 3; ++h) {
+      const double angle = random(2.2, 4.1);
+      profile.push_back(Reversed(Square(0.5, 8.2 * std::cos(angle), 8.2 * std::sin(angle) + 1.2 * h)));
+    }
+    SetProfile(profile);
+    const int holes = ProfileLastPolygon;
+    int e0 = 0, w0 = 0;
+    for (int e = ProfilePolygonFirst[0]; e <= ProfilePolygonLast[0] && e0 == 0; ++e)
+      for (int w = ProfilePolygonFirst[1]; w <= ProfilePolygonLast[holes] && e0 == 0; ++w) {
+        if (!BridgeCrossesProfile(holes, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w])) e0 = e, w0 = w;
+        else ++blockedTries;
+      }
+    ASSERT_NE(e0, 0) << round;
+    const std::array<double, 4> bridge{ProfileAllX[e0], ProfileAllY[e0], ProfileAllX[w0], ProfileAllY[w0]};
+    ASSERT_TRUE(BridgeHoles()) << round;
+    // The outline runs up to the bridge's outline end, then on to its hole end.
+    EXPECT_EQ((std::array<double, 4>{ProfileX[e0], ProfileY[e0], ProfileX[e0 + 1], ProfileY[e0 + 1]}), bridge) << round;
+  }
+  EXPECT_GT(blockedTries, 60);  // the fixture blocks pairs at all
+}
+
+// Each cap facet's corners are the first ring points at the places of its
+// outline vertices: the two ends of a bridge, and a place two holes share,
+// alike.
+TEST_F(TriangulationTest, CapCornersAreTheFirstRingPointsAtTheirPlaces) {
+  const std::vector<Polygon> profile{Square(20), Reversed(Square(4, -6, 6)), Reversed(Square(4, 2, -2))};
+  SetProfile(profile);
+  ProfileFrontCap = 1, ProfileBackCap = 0;
+  ExtrusionSegments = 1;
+  BuildExtrudedObject();
+  ASSERT_EQ(ObjectCount, 1);
+  // The outline as the build bridged it, and each vertex's ring point
+  // found by the plain search.
+  RestoreBuildProfile();
+  ASSERT_TRUE(BridgeHoles());
+  const int n = ProfilePointCount;
+  std::vector<double> x(ProfileX.begin() + 1, ProfileX.begin() + 1 + n), y(ProfileY.begin() + 1, ProfileY.begin() + 1 + n);
+  std::vector<int> ring;
+  for (int v = 1; v <= n; ++v) ring.push_back(FindRingPointIndex(true, v));
+  EXPECT_LT(std::set<int>(ring.begin(), ring.end()).size(), ring.size());  // the bridge ends
+  const auto ears = EarClipPolygon(x, y);
+  ASSERT_EQ(int(ears.size()), CapTriangleCount);
+  ASSERT_GE(ObjectFacetCount[1], CapTriangleCount);
+  for (std::size_t t = 0; t < ears.size(); ++t) {
+    const int f = ObjectFirstFacet[1] + int(t);
+    EXPECT_EQ((std::array<int, 3>{FacetV1[f], FacetV2[f], FacetV3[f]}),
+              (std::array<int, 3>{ring[std::size_t(ears[t][0])], ring[std::size_t(ears[t][1])], ring[std::size_t(ears[t][2])]}))
+        << t;
+  }
 }
 
 TEST_F(TriangulationTest, EarClippingCutsNMinusTwoTriangles) {
