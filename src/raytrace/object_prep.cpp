@@ -402,7 +402,8 @@ void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corne
 // (its facet from the object's first, times 3, plus its corner) to the
 // range of its point, every facet range into its own stretch of the
 // range's Corners, so that Corners is in facet order; each range then
-// counts its corners by point and places their facets.
+// counts its corners by point and places their facets. An object of one
+// range lists straight from its facets instead.
 struct PointRange {
   int First = 0, End = 0;
   std::size_t CornerCount = 0;
@@ -417,21 +418,30 @@ inline int CodePoint(int first, std::uint32_t code) {
   return k == 0 ? FacetV1[f] : k == 1 ? FacetV2[f] : FacetV3[f];
 }
 
-// Counts a range's corners by point and places their facets.
-void ListPointRange(PointRange& r, int firstFacet) {
+// Counts a range's corners by point and places their facets: from its
+// dealt corners, or for an object's only range from the facets themselves
+// (marked in `joins`, from the object's first facet).
+void ListPointRange(PointRange& r, int firstFacet, int facetCount, const std::uint8_t* joins) {
   const std::size_t points = static_cast<std::size_t>(r.End - r.First);
   std::int32_t* starts = r.Starts.get();
   std::fill(starts, starts + points + 1, 0);
-  const std::uint32_t* corners = r.Corners.get();
-  for (std::size_t k = 0; k < r.CornerCount; ++k)
-    ++starts[static_cast<std::size_t>(CodePoint(firstFacet, corners[k]) - r.First) + 1];
+  auto corners = [&](auto&& visit) {
+    if (r.Corners != nullptr) {
+      for (std::size_t k = 0; k < r.CornerCount; ++k)
+        visit(CodePoint(firstFacet, r.Corners[k]), firstFacet + static_cast<std::int32_t>(r.Corners[k] / 3));
+      return;
+    }
+    for (int f = firstFacet; f < firstFacet + facetCount; ++f) {
+      if (joins[f - firstFacet] == 0) continue;
+      for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
+        if (p >= r.First && p < r.End) visit(p, f);
+    }
+  };
+  corners([&](int p, int) { ++starts[static_cast<std::size_t>(p - r.First) + 1]; });
   for (std::size_t k = 1; k <= points; ++k) starts[k] += starts[k - 1];
   // Each point's start is its next free place while its facets are
   // placed, and ends as the next point's start: the starts move back after.
-  for (std::size_t k = 0; k < r.CornerCount; ++k) {
-    const std::size_t p = static_cast<std::size_t>(CodePoint(firstFacet, corners[k]) - r.First);
-    r.Facets[static_cast<std::size_t>(starts[p]++)] = firstFacet + static_cast<std::int32_t>(corners[k] / 3);
-  }
+  corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(starts[p - r.First]++)] = f; });
   for (std::size_t k = points; k > 0; --k) starts[k] = starts[k - 1];
   starts[0] = 0;
   r.Corners.reset();
@@ -479,12 +489,11 @@ void RunPieces(std::size_t pieces, const std::function<void(std::size_t)>& body)
 // step over every object at once (a step's start and end cost the waits
 // for the threads, once per step and not per object): planes by facet
 // ranges, each range counting its smooth corners by range of points; the
-// corners dealt to their ranges; then each range of points listed and
-// joined. The same sums in the same order as PrepareFacets, so the result
-// is the same to the bit; a corner is only written by the thread of its
-// point. Returns the objects whose lists could not be had (their planes
-// are made, not their corners); std::bad_alloc when not even the shared
-// lists could be.
+// corners dealt to their ranges (of an object split in more than one);
+// then each range of points listed and joined. The same sums in the same order as PrepareFacets, so the
+// result is the same to the bit; a corner is only written by the thread of its point. Returns the objects
+// whose lists could not be had (their planes are made, not their corners); std::bad_alloc when not even the
+// shared lists could be.
 std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smooths)(int), int viewKind) {
   std::vector<LargeObjectJob> jobs(objects.size());
   std::size_t facets = 0;
@@ -563,7 +572,7 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
     }
     try {
       for (PointRange& r : job.Ranges) {
-        r.Corners = std::make_unique_for_overwrite<std::uint32_t[]>(r.CornerCount);
+        if (job.Ranges.size() > 1) r.Corners = std::make_unique_for_overwrite<std::uint32_t[]>(r.CornerCount);
         r.Starts =
             std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(r.End - r.First) + 1);
         r.Facets = std::make_unique_for_overwrite<std::int32_t[]>(r.CornerCount);
@@ -576,7 +585,7 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
   RunPieces(facetPieces.size(), [&](std::size_t piece) {
     const std::size_t j = facetPieces[piece].first;
     LargeObjectJob& job = jobs[j];
-    if (job.Ranges.empty() || failed[j] != 0) return;
+    if (job.Ranges.size() <= 1 || failed[j] != 0) return;
     const int o = job.Object, first = ObjectFirstFacet[o];
     const int from = facetPieces[piece].second, to = std::min(from + FacetPiece - 1, ObjectLastFacet[o]);
     const std::uint8_t* marks = joins + job.JoinsAt;
@@ -598,7 +607,8 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
     if (failed[pointPieces[piece].first] != 0) return;
     LargeObjectJob& job = jobs[pointPieces[piece].first];
     PointRange& r = job.Ranges[static_cast<std::size_t>(pointPieces[piece].second)];
-    ListPointRange(r, ObjectFirstFacet[job.Object]);
+    const int first = ObjectFirstFacet[job.Object];
+    ListPointRange(r, first, ObjectLastFacet[job.Object] - first + 1, joins + job.JoinsAt);
     const ObjectRecord& record = ObjectRecords[job.Object];
     const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
     const bool joinAll = record.SmoothAngle > 179.9;
