@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/maths.h"
+#include "core/parallel.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "environment/lights.h"
@@ -341,7 +342,18 @@ void ProjectScreenFacets() {
     if (!SeenByCamera(o)) continue;
     const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
     if (count <= 0) continue;
-    const int parts = count >= ParallelScreenFacets ? threads : 1;
+    // Four ranges to a thread, taken in turn: the facets that face the
+    // camera and the clipped ones gather in some ranges of a mesh.
+    const int parts = count >= ParallelScreenFacets && threads > 1 ? 4 * threads : 1;
+    auto onThreads = [threads](int pieces, auto&& body) {
+      if (pieces == 1) return body(0);
+      ParallelFor(
+          pieces, 1,
+          [&body](std::int64_t lo, std::int64_t hi, int) {
+            for (std::int64_t k = lo; k < hi; ++k) body(static_cast<int>(k));
+          },
+          threads);
+    };
     // A range whose list cannot grow stops the render with the
     // out-of-memory message rather than leave facets out.
     std::atomic<bool> failed{false};
@@ -351,7 +363,7 @@ void ProjectScreenFacets() {
       failed.store(true);
     }
     if (!failed.load())
-      RunOnRenderThreads(parts, [&](int part) {
+      onThreads(parts, [&](int part) {
         const int lo = static_cast<int>(std::int64_t{count} * part / parts);
         const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
         try {
@@ -376,10 +388,7 @@ void ProjectScreenFacets() {
       std::copy(ranges[k].Entries.begin(), ranges[k].Entries.end(),
                 ScreenFaceList.data() + ScreenFaceCount + at[k]);
     };
-    if (ranges.size() == 1) place(0);
-    else
-      RunOnRenderThreads(static_cast<int>(ranges.size()),
-                         [&](int part) { place(static_cast<std::size_t>(part)); });
+    onThreads(parts, [&](int part) { place(static_cast<std::size_t>(part)); });
     ScreenFaceCount += static_cast<std::int32_t>(at.back());
   }
 }
