@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -136,9 +137,7 @@ void PrepareFacets(int o, bool smooths, int viewKind) {
 // render threads together, each on its own range of facets and points.
 constexpr int SplitFacetCount = 1 << 15;
 
-bool SplitsForRender(int o) {
-  return ObjectFacetCount[o] >= SplitFacetCount && Trace.MultiThreadOn && RenderWorkerCount > 1;
-}
+bool SplitsForRender(int o) { return ObjectFacetCount[o] >= SplitFacetCount; }
 
 // The two edges of facet f that leave its corner `point`, in the facet's
 // turning order.
@@ -399,31 +398,57 @@ void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corne
 
 // The smooth facets at each point of a range of an object's points,
 // bucketed by point in facet order (the order of the sorted corner list of
-// PrepareFacets): counted first, then placed. A facet takes part when its
-// entry in `joins` (from the object's first facet) is set.
+// PrepareFacets). The object's facet ranges first deal each smooth corner
+// (its facet from the object's first, times 3, plus its corner) to the
+// range of its point, every facet range into its own stretch of the
+// range's Corners, so that Corners is in facet order; each range then
+// counts its corners by point and places their facets. An object of one
+// range lists straight from its facets instead.
 struct PointRange {
   int First = 0, End = 0;
-  std::vector<std::int32_t> Starts, Facets;
+  std::size_t CornerCount = 0;
+  std::unique_ptr<std::uint32_t[]> Corners;
+  std::unique_ptr<std::int32_t[]> Starts, Facets;
 };
 
+// The point of a corner code of an object whose first facet is `first`.
+inline int CodePoint(int first, std::uint32_t code) {
+  const int f = first + static_cast<int>(code / 3);
+  const std::uint32_t k = code % 3;
+  return k == 0 ? FacetV1[f] : k == 1 ? FacetV2[f] : FacetV3[f];
+}
+
+// Counts a range's corners by point and places their facets: from its
+// dealt corners, or for an object's only range from the facets themselves
+// (marked in `joins`, from the object's first facet).
 void ListPointRange(PointRange& r, int firstFacet, int facetCount, const std::uint8_t* joins) {
-  const int p0 = r.First, p1 = r.End;
-  if (p1 <= p0) return;
-  r.Starts.assign(static_cast<std::size_t>(p1 - p0) + 1, 0);
+  const std::size_t points = static_cast<std::size_t>(r.End - r.First);
+  std::int32_t* starts = r.Starts.get();
+  std::fill(starts, starts + points + 1, 0);
   auto corners = [&](auto&& visit) {
+    if (r.Corners != nullptr) {
+      for (std::size_t k = 0; k < r.CornerCount; ++k)
+        visit(CodePoint(firstFacet, r.Corners[k]), firstFacet + static_cast<std::int32_t>(r.Corners[k] / 3));
+      return;
+    }
     for (int f = firstFacet; f < firstFacet + facetCount; ++f) {
       if (joins[f - firstFacet] == 0) continue;
-      const int corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-      for (int p : corner)
-        if (p >= p0 && p < p1) visit(p, f);
+      for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
+        if (p >= r.First && p < r.End) visit(p, f);
     }
   };
-  corners([&](int p, int) { ++r.Starts[static_cast<std::size_t>(p - p0) + 1]; });
-  for (std::size_t k = 1; k < r.Starts.size(); ++k) r.Starts[k] += r.Starts[k - 1];
-  r.Facets.resize(static_cast<std::size_t>(r.Starts.back()));
-  std::vector<std::int32_t> next(r.Starts.begin(), r.Starts.end() - 1);
-  corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(next[static_cast<std::size_t>(p - p0)]++)] = f; });
+  corners([&](int p, int) { ++starts[static_cast<std::size_t>(p - r.First) + 1]; });
+  for (std::size_t k = 1; k <= points; ++k) starts[k] += starts[k - 1];
+  // Each point's start is its next free place while its facets are
+  // placed, and ends as the next point's start: the starts move back after.
+  corners([&](int p, int f) { r.Facets[static_cast<std::size_t>(starts[p - r.First]++)] = f; });
+  for (std::size_t k = points; k > 0; --k) starts[k] = starts[k - 1];
+  starts[0] = 0;
+  r.Corners.reset();
 }
+
+// The most ranges of points a large object is split into.
+constexpr int MaxPointRanges = 4 * MaxRenderThreads;
 
 // A large object to prepare, with what its steps share: where its facets'
 // joins marks start in LargeObjectJoins, and its ranges of points.
@@ -431,7 +456,17 @@ struct LargeObjectJob {
   int Object = 0;
   bool Smooths = false;
   std::size_t JoinsAt = 0;
-  std::vector<PointRange> Ranges;
+  std::vector<PointRange> Ranges;  // none when the object has no corners to join
+  // The range of a point of the object, -1 for a point outside it.
+  int RangeOf(int p) const {
+    const int parts = static_cast<int>(Ranges.size());
+    const int first = Ranges.front().First, end = Ranges.back().End;
+    if (p < first || p >= end) return -1;
+    int r = static_cast<int>(std::int64_t{p - first} * parts / (end - first));
+    while (r > 0 && p < Ranges[static_cast<std::size_t>(r)].First) --r;
+    while (r + 1 < parts && p >= Ranges[static_cast<std::size_t>(r) + 1].First) ++r;
+    return r;
+  }
 };
 
 // Which facets of the large objects being prepared take part in their
@@ -453,13 +488,12 @@ void RunPieces(std::size_t pieces, const std::function<void(std::size_t)>& body)
 // do each for the view kind, in three steps over all the threads, each
 // step over every object at once (a step's start and end cost the waits
 // for the threads, once per step and not per object): planes by facet
-// ranges; then the smooth facets at the points of each range of points
-// listed; then, once every range is listed (the joins clear flat marks),
-// the ranges joined. The same sums in the same order as PrepareFacets, so
-// the result is the same to the bit; a corner is only written by the
-// thread of its point. Returns the objects whose lists could not be had
-// (their planes are made, not their corners); std::bad_alloc when not
-// even the shared lists could be.
+// ranges, each range counting its smooth corners by range of points; the
+// corners dealt to their ranges (of an object split in more than one);
+// then each range of points listed and joined. The same sums in the same order as PrepareFacets, so the
+// result is the same to the bit; a corner is only written by the thread of its point. Returns the objects
+// whose lists could not be had (their planes are made, not their corners); std::bad_alloc when not even the
+// shared lists could be.
 std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smooths)(int), int viewKind) {
   std::vector<LargeObjectJob> jobs(objects.size());
   std::size_t facets = 0;
@@ -471,21 +505,9 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
   }
   LargeObjectJoins.resize(facets);
   std::uint8_t* joins = LargeObjectJoins.data();
-  // Facet ranges of at most 16384 facets.
-  constexpr int FacetPiece = 1 << 14;
-  std::vector<std::pair<std::size_t, int>> facetPieces;  // (job, first facet of the piece)
-  for (std::size_t j = 0; j < jobs.size(); ++j)
-    for (int f = ObjectFirstFacet[jobs[j].Object]; f <= ObjectLastFacet[jobs[j].Object]; f += FacetPiece)
-      facetPieces.emplace_back(j, f);
-  RunPieces(facetPieces.size(), [&](std::size_t piece) {
-    const LargeObjectJob& job = jobs[facetPieces[piece].first];
-    const int o = job.Object, first = ObjectFirstFacet[o];
-    const int from = facetPieces[piece].second, to = std::min(from + FacetPiece - 1, ObjectLastFacet[o]);
-    std::uint8_t* marks = joins + job.JoinsAt;
-    for (int f = from; f <= to; ++f) marks[f - first] = PrepareFacet(o, f, job.Smooths, viewKind) ? 1 : 0;
-  });
-  // Ranges of points: enough in all for two to a thread, each a scan of
-  // its object's facets.
+  // Ranges of points: enough in all for four to a thread, so that a thread
+  // whose ranges' joins run long leaves the last ones to the others (one
+  // range to an object on one thread).
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   std::size_t smoothJobs = 0;
   for (const LargeObjectJob& job : jobs) smoothJobs += job.Smooths ? 1 : 0;
@@ -493,9 +515,10 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     LargeObjectJob& job = jobs[j];
     const int points = std::max(ObjectPointCount[job.Object], 0);
-    if (!job.Smooths) continue;
-    const int wanted = static_cast<int>((2 * static_cast<std::size_t>(threads) + smoothJobs - 1) / smoothJobs);
-    const int parts = points >= 8192 ? std::clamp(wanted, 1, threads) : 1;
+    if (!job.Smooths || points == 0) continue;
+    const int most = threads > 1 ? std::min(4 * threads, MaxPointRanges) : 1;
+    const int wanted = static_cast<int>((static_cast<std::size_t>(most) + smoothJobs - 1) / smoothJobs);
+    const int parts = points >= 8192 ? std::clamp(wanted, 1, most) : 1;
     job.Ranges.resize(static_cast<std::size_t>(parts));
     for (int part = 0; part < parts; ++part) {
       PointRange& r = job.Ranges[static_cast<std::size_t>(part)];
@@ -504,28 +527,95 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
       pointPieces.emplace_back(j, part);
     }
   }
+  // Facet ranges of at most 16384 facets, each with its count of smooth
+  // corners in every range of points of its object, then its place there.
+  constexpr int FacetPiece = 1 << 14;
+  std::vector<std::pair<std::size_t, int>> facetPieces;  // (job, first facet of the piece)
+  for (std::size_t j = 0; j < jobs.size(); ++j)
+    for (int f = ObjectFirstFacet[jobs[j].Object]; f <= ObjectLastFacet[jobs[j].Object]; f += FacetPiece)
+      facetPieces.emplace_back(j, f);
+  std::vector<std::array<std::size_t, MaxPointRanges>> placed(facetPieces.size());
+  RunPieces(facetPieces.size(), [&](std::size_t piece) {
+    const LargeObjectJob& job = jobs[facetPieces[piece].first];
+    const int o = job.Object, first = ObjectFirstFacet[o];
+    const int from = facetPieces[piece].second, to = std::min(from + FacetPiece - 1, ObjectLastFacet[o]);
+    std::uint8_t* marks = joins + job.JoinsAt;
+    for (int f = from; f <= to; ++f) marks[f - first] = PrepareFacet(o, f, job.Smooths, viewKind) ? 1 : 0;
+    std::array<std::size_t, MaxPointRanges> counts{};
+    if (!job.Ranges.empty())
+      for (int f = from; f <= to; ++f) {
+        if (marks[f - first] == 0) continue;
+        for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+          const int r = job.RangeOf(p);
+          if (r >= 0) ++counts[static_cast<std::size_t>(r)];
+        }
+      }
+    placed[piece] = counts;
+  });
+  // Each facet range's place in the ranges' corner lists, in facet order.
   std::vector<std::uint8_t> failed(jobs.size(), 0);
-  RunPieces(pointPieces.size(), [&](std::size_t piece) {
-    LargeObjectJob& job = jobs[pointPieces[piece].first];
-    const int first = ObjectFirstFacet[job.Object];
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    LargeObjectJob& job = jobs[j];
+    if (job.Ranges.empty()) continue;
+    // A corner code holds three times the object's facets.
+    if (ObjectFacetCount[job.Object] > 0x55555555) {
+      failed[j] = 1;
+      continue;
+    }
+    for (std::size_t piece = 0; piece < facetPieces.size(); ++piece) {
+      if (facetPieces[piece].first != j) continue;
+      for (std::size_t r = 0; r < job.Ranges.size(); ++r) {
+        const std::size_t count = placed[piece][r];
+        placed[piece][r] = job.Ranges[r].CornerCount;
+        job.Ranges[r].CornerCount += count;
+      }
+    }
     try {
-      ListPointRange(job.Ranges[static_cast<std::size_t>(pointPieces[piece].second)], first,
-                     ObjectLastFacet[job.Object] - first + 1, joins + job.JoinsAt);
+      for (PointRange& r : job.Ranges) {
+        if (job.Ranges.size() > 1) r.Corners = std::make_unique_for_overwrite<std::uint32_t[]>(r.CornerCount);
+        r.Starts =
+            std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(r.End - r.First) + 1);
+        r.Facets = std::make_unique_for_overwrite<std::int32_t[]>(r.CornerCount);
+      }
     } catch (const std::bad_alloc&) {
-      std::atomic_ref<std::uint8_t>(failed[pointPieces[piece].first]).store(1, std::memory_order_relaxed);
+      failed[j] = 1;
+      for (PointRange& r : job.Ranges) r.Corners.reset(), r.Starts.reset(), r.Facets.reset();
+    }
+  }
+  RunPieces(facetPieces.size(), [&](std::size_t piece) {
+    const std::size_t j = facetPieces[piece].first;
+    LargeObjectJob& job = jobs[j];
+    if (job.Ranges.size() <= 1 || failed[j] != 0) return;
+    const int o = job.Object, first = ObjectFirstFacet[o];
+    const int from = facetPieces[piece].second, to = std::min(from + FacetPiece - 1, ObjectLastFacet[o]);
+    const std::uint8_t* marks = joins + job.JoinsAt;
+    std::array<std::size_t, MaxPointRanges> next = placed[piece];
+    for (int f = from; f <= to; ++f) {
+      if (marks[f - first] == 0) continue;
+      const int corner[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const int r = job.RangeOf(corner[k]);
+        if (r >= 0)
+          job.Ranges[static_cast<std::size_t>(r)].Corners[next[static_cast<std::size_t>(r)]++] =
+              static_cast<std::uint32_t>(f - first) * 3 + k;
+      }
     }
   });
+  // Each range of points listed and joined: the lists read only the
+  // facets' corners and joins marks, which the joins leave as they are.
   RunPieces(pointPieces.size(), [&](std::size_t piece) {
     if (failed[pointPieces[piece].first] != 0) return;
-    const LargeObjectJob& job = jobs[pointPieces[piece].first];
+    LargeObjectJob& job = jobs[pointPieces[piece].first];
+    PointRange& r = job.Ranges[static_cast<std::size_t>(pointPieces[piece].second)];
+    const int first = ObjectFirstFacet[job.Object];
+    ListPointRange(r, first, ObjectLastFacet[job.Object] - first + 1, joins + job.JoinsAt);
     const ObjectRecord& record = ObjectRecords[job.Object];
     const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
     const bool joinAll = record.SmoothAngle > 179.9;
-    const PointRange& r = job.Ranges[static_cast<std::size_t>(pointPieces[piece].second)];
     for (int p = r.First; p < r.End; ++p) {
       const std::size_t at = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First)]);
       const std::size_t n = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First) + 1]) - at;
-      if (n > 1) JoinPointFacets(p, r.Facets.data() + at, n, c, joinAll);
+      if (n > 1) JoinPointFacets(p, r.Facets.get() + at, n, c, joinAll);
     }
   });
   std::vector<int> unjoined;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/maths.h"
+#include "core/parallel.h"
 #include "core/particle_systems.h"
 #include "core/scene.h"
 #include "environment/lights.h"
@@ -230,8 +231,7 @@ void WidenRegion(std::int16_t region[4], const std::int16_t box[4]) {
 }
 
 // What one range of a mesh's facets found: the facets it listed, in order,
-// with those that need clipping as their complements (~f, clipped on this
-// thread afterwards), and the union of the listed facets' boxes.
+// and the union of the listed facets' boxes.
 struct ScreenFacetRange {
   std::vector<std::int32_t> Entries;
   std::int16_t Region[4] = {32767, -32768, 32767, -32768};
@@ -258,6 +258,33 @@ int MaterialSourceOf(int o) {
   return source >= 1 && source <= ObjectCount && source != o ? source : 0;
 }
 
+// The projected box (min x, max x, min y, max y) of what is left of facet
+// f clipped to the view cone, as ProjectFaceClipped and
+// ComputeScreenBoundingBox make it, on the calling thread's own polygon.
+// False when fewer than three corners are left.
+bool ClippedScreenBox(int f, std::int16_t box[4]) {
+  ClipPolygon poly{};
+  poly.Count = 3;
+  const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  for (int k = 0; k < 3; ++k) {
+    poly.X[k] = PointDisplayX[corners[k]];
+    poly.Y[k] = PointDisplayY[corners[k]];
+    poly.Z[k] = PointDisplayZ[corners[k]];
+  }
+  if (!ClipPolygonToViewCone(View, poly) || poly.Count <= 2) return false;
+  std::int32_t lo[2] = {2147483647, 2147483647}, hi[2] = {-2147483647 - 1, -2147483647 - 1};
+  for (int k = 0; k < poly.Count; ++k) {
+    const std::int32_t at[2] = {ProjectToColumn(poly.X[k], poly.Z[k]), ProjectToRow(poly.Y[k], poly.Z[k])};
+    for (int a = 0; a < 2; ++a) {
+      lo[a] = std::min(lo[a], at[a]);
+      hi[a] = std::max(hi[a], at[a]);
+    }
+  }
+  auto clamp16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+  box[0] = clamp16(lo[0]), box[1] = clamp16(hi[0]), box[2] = clamp16(lo[1]), box[3] = clamp16(hi[1]);
+  return true;
+}
+
 void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
   const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0 || FadingParticleInstance(o);
   for (int f = first; f <= last; ++f) {
@@ -274,7 +301,11 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
           break;
         }
     if (outside) {
-      out.Entries.push_back(~f);
+      std::int16_t box[4];
+      if (!ClippedScreenBox(f, box)) continue;
+      StoreScreenRect(f, box, true);
+      WidenRegion(out.Region, box);
+      out.Entries.push_back(f);
       continue;
     }
     // The three corners projected as ProjectFaceToScreen projects them.
@@ -297,9 +328,9 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
 
 // Lists each facet of the meshes in view that faces the camera and reaches
 // past the near plane, with its screen rectangle. A big mesh's facets are
-// projected by ranges on the render threads; the list keeps object and
-// facet order, and the few facets that cross the view cone's sides are
-// clipped here, in their place in the list.
+// projected (those that cross the view cone's sides clipped) by ranges on
+// the render threads, and the ranges' lists placed at once; the list keeps
+// object and facet order.
 void ProjectScreenFacets() {
   ScreenFaceCount = 0;
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
@@ -308,7 +339,18 @@ void ProjectScreenFacets() {
     if (!SeenByCamera(o)) continue;
     const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
     if (count <= 0) continue;
-    const int parts = count >= ParallelScreenFacets ? threads : 1;
+    // Four ranges to a thread, taken in turn: the facets that face the
+    // camera and the clipped ones gather in some ranges of a mesh.
+    const int parts = count >= ParallelScreenFacets && threads > 1 ? 4 * threads : 1;
+    auto onThreads = [threads](int pieces, auto&& body) {
+      if (pieces == 1) return body(0);
+      ParallelFor(
+          pieces, 1,
+          [&body](std::int64_t lo, std::int64_t hi, int) {
+            for (std::int64_t k = lo; k < hi; ++k) body(static_cast<int>(k));
+          },
+          threads);
+    };
     // A range whose list cannot grow stops the render with the
     // out-of-memory message rather than leave facets out.
     std::atomic<bool> failed{false};
@@ -318,7 +360,7 @@ void ProjectScreenFacets() {
       failed.store(true);
     }
     if (!failed.load())
-      RunOnRenderThreads(parts, [&](int part) {
+      onThreads(parts, [&](int part) {
         const int lo = static_cast<int>(std::int64_t{count} * part / parts);
         const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
         try {
@@ -333,24 +375,18 @@ void ProjectScreenFacets() {
       ScreenFaceCount = 0;
       return;
     }
-    for (const ScreenFacetRange& range : ranges) {
-      WidenRegion(RenderRegion, range.Region);
-      for (const std::int32_t entry : range.Entries) {
-        if (entry >= 0) {
-          ScreenFaceList[ScreenFaceCount++] = entry;
-          continue;
-        }
-        const int f = ~entry;
-        std::int32_t corners = 0;
-        ProjectFaceClipped(f, corners);
-        if (corners <= 2) continue;
-        ScreenFaceList[ScreenFaceCount++] = f;
-        ComputeScreenBoundingBox(corners);
-        const std::int16_t box[4] = {ProjectedBoxMinX, ProjectedBoxMaxX, ProjectedBoxMinY, ProjectedBoxMaxY};
-        StoreScreenRect(f, box, true);
-        WidenRegion(RenderRegion, box);
-      }
+    // The ranges' lists go into the screen list at once, each at its place.
+    std::vector<std::size_t> at(ranges.size() + 1, 0);
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+      WidenRegion(RenderRegion, ranges[k].Region);
+      at[k + 1] = at[k] + ranges[k].Entries.size();
     }
+    auto place = [&](std::size_t k) {
+      std::copy(ranges[k].Entries.begin(), ranges[k].Entries.end(),
+                ScreenFaceList.data() + ScreenFaceCount + at[k]);
+    };
+    onThreads(parts, [&](int part) { place(static_cast<std::size_t>(part)); });
+    ScreenFaceCount += static_cast<std::int32_t>(at.back());
   }
 }
 
@@ -373,9 +409,13 @@ void PrepareSceneForRender() {
   }
 
   for (int o = 1; o <= ObjectCount; ++o)
-    if (IsTracedMesh(o) && TakesPart(o))
-      for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
-        FaceObject[f] = static_cast<std::int16_t>(o);
+    if (IsTracedMesh(o) && TakesPart(o)) {
+      const int first = ObjectFirstFacet[o];
+      RunFacetRanges(std::max(ObjectLastFacet[o] - first + 1, 0), [first, o](int lo, int hi) {
+        std::fill(FaceObject.data() + first + lo, FaceObject.data() + first + hi,
+                  static_cast<std::int16_t>(o));
+      });
+    }
   // The balls of the big meshes serve the secondary rays, and those of every
   // mesh in view the primary rays' facet tests (the screen tree's facets).
   const bool secondaryRays = SecondaryRaysNeeded();

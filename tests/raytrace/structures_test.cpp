@@ -4,6 +4,7 @@
 // random tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -749,11 +750,13 @@ TEST(SmallObjectGroup, TwentyFourObjectsNoGroupTwentyFiveGroupAndRuns) {
 TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
   // Six small spheres go to the threads one object each; one sphere of
   // 40,000 facets (some of them user-flat, a narrow smoothing angle) is
-  // split over the threads by facet and point ranges.
+  // split by facet and point ranges, over one thread or four. Both come to
+  // the bits of each object prepared whole by the per-object steps
+  // (threads 0 below).
   for (bool large : {false, true}) {
     std::vector<double> reference;
-    for (int threads : {1, 4}) {
-      testing::ResetTraceScene(threads);
+    for (int threads : {0, 1, 4}) {
+      testing::ResetTraceScene(std::max(threads, 1));
       if (large) {
         const int o = AddObject(KindMesh, testing::SphereMesh({0, 0, 800}, 100, 100, 200));
         ASSERT_GE(ObjectFacetCount[o], 32768);
@@ -763,7 +766,9 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
         for (int k = 0; k < 6; ++k)
           AddObject(KindMesh, testing::SphereMesh({k * 300.0, 0, 800}, 100, 8, 10));
       }
-      PrepareObjectsParallel();
+      if (threads == 0)
+        for (int o = 1; o <= ObjectCount; ++o) PrepareObjectForRender(o);
+      else PrepareObjectsParallel();
       std::vector<double> values;
       auto record = [&] {
         for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
@@ -783,7 +788,9 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
             if (FacetSmoothOff[f] == 0) FacetSmoothOff[f] = 2;
         ViewportPrepView view;
         view.ViewKind = kind;
-        EXPECT_FALSE(PrepareObjectsForViewport(view));
+        if (threads == 0)
+          for (int o = 1; o <= ObjectCount; ++o) PrepareObjectForViewport(o, kind);
+        else EXPECT_FALSE(PrepareObjectsForViewport(view));
         record();
       }
       if (reference.empty())
