@@ -538,20 +538,28 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
   std::array<RangeCounts, MaxRenderThreads> ranges{};
   std::array<ChildBox, MaxRenderThreads> lowerBoxes{}, upperBoxes{};
+  // Each range counts and boxes into locals of its own and hands them over
+  // at its end: the byte stores of the marks may alias anything, so totals
+  // kept in the shared arrays would be stored at every entry, the ranges'
+  // totals side by side in one cache line.
   OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
-    RangeCounts& r = ranges[static_cast<std::size_t>(part)];
-    ChildBox& lowerBox = lowerBoxes[static_cast<std::size_t>(part)];
-    ChildBox& upperBox = upperBoxes[static_cast<std::size_t>(part)];
+    RangeCounts r;
+    ChildBox lowerBox, upperBox;
+    std::uint8_t* const rangeMarks = marks.data();
+    const SpaceFaceRecord* const list = node.FaceList;
     for (std::int64_t k = from; k < to; ++k) {
-      const FacetBox box = BoxOfFacet(node.FaceList[k].Facet);
-      const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], box, node, axis, split);
-      marks[static_cast<std::size_t>(k)] = mark;
+      const FacetBox box = BoxOfFacet(list[k].Facet);
+      const std::uint8_t mark = ClassifySpaceRecord(list[k], box, node, axis, split);
+      rangeMarks[k] = mark;
       r.Lower += mark & 1;
       r.Upper += (mark >> 1) & 1;
       r.Stays += mark == 0;
       if (mark & 1) lowerBox.Add(box);
       if (mark & 2) upperBox.Add(box);
     }
+    ranges[static_cast<std::size_t>(part)] = r;
+    lowerBoxes[static_cast<std::size_t>(part)] = lowerBox;
+    upperBoxes[static_cast<std::size_t>(part)] = upperBox;
   });
   std::int32_t lower = 0, upper = 0, stays = 0;
   for (int part = 0; part < parts; ++part) {
