@@ -776,8 +776,7 @@ void BuildSpaceTreeChunks() {
     return;
   }
   std::atomic<std::int32_t> next{0};
-  { std::int32_t mx = 0; for (std::int32_t i = 0; i < nodes; ++i) mx = std::max(mx, SpaceTreeNodes[i].FaceCount); std::fprintf(stderr, " chunks nodes %d refs %lld max %d\n", nodes, (long long)SpaceTreeFaceRefs, mx); }
-  RunOnRenderThreads(threads, [&](int part) {
+  RunOnRenderThreads(threads, [&](int) {
     for (std::int32_t i = next.fetch_add(64); i < nodes; i = next.fetch_add(64))
       for (std::int32_t k = i; k < std::min(i + 64, nodes); ++k) ChunkNode(SpaceTreeNodes[static_cast<std::size_t>(k)]);
   });

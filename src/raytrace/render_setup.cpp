@@ -235,10 +235,13 @@ void WidenRegion(std::int16_t region[4], const std::int16_t box[4]) {
 struct ScreenFacetRange {
   std::vector<std::int32_t> Entries;
   std::int16_t Region[4] = {32767, -32768, 32767, -32768};
+  std::int32_t At = 0;  // where the entries go in ScreenFaceList
 };
 
-// Facets from this count on are projected on all the render threads.
+// Facets from this count on are projected on all the render threads, in
+// ranges of ScreenFacetsPerRange.
 constexpr int ParallelScreenFacets = 1 << 15;
+constexpr int ScreenFacetsPerRange = 1 << 15;
 
 // A particle instance whose system fades its copies out over their lives:
 // its copies turn clear, so their back faces show.
@@ -258,6 +261,8 @@ int MaterialSourceOf(int o) {
   return source >= 1 && source <= ObjectCount && source != o ? source : 0;
 }
 
+std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
+
 void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
   const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0 || FadingParticleInstance(o);
   for (int f = first; f <= last; ++f) {
@@ -274,7 +279,28 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
           break;
         }
     if (outside) {
-      out.Entries.push_back(~f);
+      // Clipped to the view cone here, as ProjectFaceClipped clips and
+      // ComputeScreenBoundingBox bounds (whose corners are shared state).
+      ClipPolygon poly{};
+      poly.Count = 3;
+      for (int k = 0; k < 3; ++k) {
+        poly.X[k] = PointDisplayX[corners[k]];
+        poly.Y[k] = PointDisplayY[corners[k]];
+        poly.Z[k] = PointDisplayZ[corners[k]];
+      }
+      if (!ClipPolygonToViewCone(View, poly) || poly.Count <= 2) continue;
+      std::int32_t lo[2] = {2147483647, 2147483647}, hi[2] = {-2147483647 - 1, -2147483647 - 1};
+      for (int k = 0; k < poly.Count; ++k) {
+        const std::int32_t at[2] = {ProjectToColumn(poly.X[k], poly.Z[k]), ProjectToRow(poly.Y[k], poly.Z[k])};
+        for (int a = 0; a < 2; ++a) {
+          lo[a] = std::min(lo[a], at[a]);
+          hi[a] = std::max(hi[a], at[a]);
+        }
+      }
+      const std::int16_t box[4] = {Clamp16(lo[0]), Clamp16(hi[0]), Clamp16(lo[1]), Clamp16(hi[1])};
+      StoreScreenRect(f, box, true);
+      WidenRegion(out.Region, box);
+      out.Entries.push_back(f);
       continue;
     }
     // The three corners projected as ProjectFaceToScreen projects them.
@@ -287,8 +313,7 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
         hi[a] = std::max(hi[a], at[a]);
       }
     }
-    auto clamp16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-    const std::int16_t box[4] = {clamp16(lo[0]), clamp16(hi[0]), clamp16(lo[1]), clamp16(hi[1])};
+    const std::int16_t box[4] = {Clamp16(lo[0]), Clamp16(hi[0]), Clamp16(lo[1]), Clamp16(hi[1])};
     StoreScreenRect(f, box, false);
     WidenRegion(out.Region, box);
     out.Entries.push_back(f);
@@ -297,9 +322,9 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
 
 // Lists each facet of the meshes in view that faces the camera and reaches
 // past the near plane, with its screen rectangle. A big mesh's facets are
-// projected by ranges on the render threads; the list keeps object and
-// facet order, and the few facets that cross the view cone's sides are
-// clipped here, in their place in the list.
+// projected by ranges on the render threads, the facets that cross the
+// view cone's sides clipped where they lie; the list keeps object and facet
+// order.
 void ProjectScreenFacets() {
   ScreenFaceCount = 0;
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
@@ -308,7 +333,11 @@ void ProjectScreenFacets() {
     if (!SeenByCamera(o)) continue;
     const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
     if (count <= 0) continue;
-    const int parts = count >= ParallelScreenFacets ? threads : 1;
+    // A big mesh in ranges of ScreenFacetsPerRange, taken in turn by the
+    // threads: the facets out of view cost next to nothing, so equal shares
+    // of the mesh would leave most of the work to some threads.
+    const bool shared = count >= ParallelScreenFacets && threads > 1;
+    const int parts = shared ? (count + ScreenFacetsPerRange - 1) / ScreenFacetsPerRange : 1;
     // A range whose list cannot grow stops the render with the
     // out-of-memory message rather than leave facets out.
     std::atomic<bool> failed{false};
@@ -317,40 +346,43 @@ void ProjectScreenFacets() {
     } catch (const std::bad_alloc&) {
       failed.store(true);
     }
-    if (!failed.load())
-      RunOnRenderThreads(parts, [&](int part) {
-        const int lo = static_cast<int>(std::int64_t{count} * part / parts);
-        const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
-        try {
-          ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
-        } catch (const std::bad_alloc&) {
-          failed.store(true);
-        }
+    auto project = [&](int part) {
+      const int lo = static_cast<int>(std::int64_t{count} * part / parts);
+      const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
+      try {
+        ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
+      } catch (const std::bad_alloc&) {
+        failed.store(true);
+      }
+    };
+    auto eachRange = [&](auto&& body) {
+      if (!shared) {
+        for (int part = 0; part < parts; ++part) body(part);
+        return;
+      }
+      std::atomic<int> next{0};
+      RunOnRenderThreads(threads, [&](int) {
+        for (int part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) body(part);
       });
+    };
+    if (!failed.load()) eachRange(project);
     if (failed.load()) {
       ReportOutOfMemory();
       TraceStopRequested.store(true);
       ScreenFaceCount = 0;
       return;
     }
-    for (const ScreenFacetRange& range : ranges) {
+    // The ranges' lists follow one another in the list, each copied into
+    // its place on a thread of its own.
+    for (ScreenFacetRange& range : ranges) {
       WidenRegion(RenderRegion, range.Region);
-      for (const std::int32_t entry : range.Entries) {
-        if (entry >= 0) {
-          ScreenFaceList[ScreenFaceCount++] = entry;
-          continue;
-        }
-        const int f = ~entry;
-        std::int32_t corners = 0;
-        ProjectFaceClipped(f, corners);
-        if (corners <= 2) continue;
-        ScreenFaceList[ScreenFaceCount++] = f;
-        ComputeScreenBoundingBox(corners);
-        const std::int16_t box[4] = {ProjectedBoxMinX, ProjectedBoxMaxX, ProjectedBoxMinY, ProjectedBoxMaxY};
-        StoreScreenRect(f, box, true);
-        WidenRegion(RenderRegion, box);
-      }
+      range.At = ScreenFaceCount;
+      ScreenFaceCount += static_cast<std::int32_t>(range.Entries.size());
     }
+    eachRange([&](int part) {
+      const ScreenFacetRange& range = ranges[static_cast<std::size_t>(part)];
+      if (!range.Entries.empty()) std::copy(range.Entries.begin(), range.Entries.end(), &ScreenFaceList[range.At]);
+    });
   }
 }
 
