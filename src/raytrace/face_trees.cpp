@@ -538,20 +538,28 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
   std::array<RangeCounts, MaxRenderThreads> ranges{};
   std::array<ChildBox, MaxRenderThreads> lowerBoxes{}, upperBoxes{};
+  // Each range counts and boxes into locals of its own and hands them over
+  // at its end: the byte stores of the marks may alias anything, so totals
+  // kept in the shared arrays would be stored at every entry, the ranges'
+  // totals side by side in one cache line.
   OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
-    RangeCounts& r = ranges[static_cast<std::size_t>(part)];
-    ChildBox& lowerBox = lowerBoxes[static_cast<std::size_t>(part)];
-    ChildBox& upperBox = upperBoxes[static_cast<std::size_t>(part)];
+    RangeCounts r;
+    ChildBox lowerBox, upperBox;
+    std::uint8_t* const rangeMarks = marks.data();
+    const SpaceFaceRecord* const list = node.FaceList;
     for (std::int64_t k = from; k < to; ++k) {
-      const FacetBox box = BoxOfFacet(node.FaceList[k].Facet);
-      const std::uint8_t mark = ClassifySpaceRecord(node.FaceList[k], box, node, axis, split);
-      marks[static_cast<std::size_t>(k)] = mark;
+      const FacetBox box = BoxOfFacet(list[k].Facet);
+      const std::uint8_t mark = ClassifySpaceRecord(list[k], box, node, axis, split);
+      rangeMarks[k] = mark;
       r.Lower += mark & 1;
       r.Upper += (mark >> 1) & 1;
       r.Stays += mark == 0;
       if (mark & 1) lowerBox.Add(box);
       if (mark & 2) upperBox.Add(box);
     }
+    ranges[static_cast<std::size_t>(part)] = r;
+    lowerBoxes[static_cast<std::size_t>(part)] = lowerBox;
+    upperBoxes[static_cast<std::size_t>(part)] = upperBox;
   });
   std::int32_t lower = 0, upper = 0, stays = 0;
   for (int part = 0; part < parts; ++part) {
@@ -801,10 +809,14 @@ void BuildScreenFaceTree(std::int32_t count) {
     FreeRenderTrees();
     return;
   }
-  for (std::int32_t k = 0; k < count; ++k) {
-    root.FaceList[k] = ScreenFaceList[k];
-    FaceStraddles[ScreenFaceList[k]] = 0;
-  }
+  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
+  // A facet is listed once, so the ranges write apart.
+  OnListRanges(count >= ParallelListEntries ? threads : 1, count, [&root](int, std::int64_t from, std::int64_t to) {
+    for (std::int64_t k = from; k < to; ++k) {
+      root.FaceList[k] = ScreenFaceList[k];
+      FaceStraddles[ScreenFaceList[k]] = 0;
+    }
+  });
   root.FaceCount = count;
   ScreenTreeOn = 255;
   root.X0 = RenderRegion[0];
@@ -820,7 +832,6 @@ void BuildScreenFaceTree(std::int32_t count) {
   main.Count = &ScreenTreeNodeCount;
   main.Marks = &SplitMarks;
   std::vector<std::pair<std::int32_t, int>> pending;
-  const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   if (count >= ParallelTreeFacets) PlanSubtrees(main, 0, threads, pending);
   SplitScreenNode(main, 0, 0);
   if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
@@ -859,19 +870,30 @@ std::uint8_t ClassifyScreenFace(int f, const ScreenTreeNode& node, bool onX, int
   return mark;
 }
 
-void FitScreenChild(ScreenTreeNode& child) {
-  std::int32_t minX = 32767, maxX = -32768, minY = 32767, maxY = -32768;
-  for (std::int32_t k = 0; k < child.FaceCount; ++k) {
-    const ScreenRect& r = FacetScreenRects[child.FaceList[k]];
-    minX = std::min<std::int32_t>(minX, r.MinX);
-    maxX = std::max<std::int32_t>(maxX, r.MaxX);
-    minY = std::min<std::int32_t>(minY, r.MinY);
-    maxY = std::max<std::int32_t>(maxY, r.MaxY);
+// The rectangles' bounds of the facets a child receives, gathered while the
+// node's list is classified (the same over any split of the list).
+struct ScreenBox {
+  std::int32_t MinX = 32767, MaxX = -32768, MinY = 32767, MaxY = -32768;
+  void Add(const ScreenRect& r) {
+    MinX = std::min<std::int32_t>(MinX, r.MinX);
+    MaxX = std::max<std::int32_t>(MaxX, r.MaxX);
+    MinY = std::min<std::int32_t>(MinY, r.MinY);
+    MaxY = std::max<std::int32_t>(MaxY, r.MaxY);
   }
-  child.X0 = static_cast<std::int16_t>(std::max<std::int32_t>(child.X0, minX));
-  child.X1 = static_cast<std::int16_t>(std::min<std::int32_t>(child.X1, maxX));
-  child.Y0 = static_cast<std::int16_t>(std::max<std::int32_t>(child.Y0, minY));
-  child.Y1 = static_cast<std::int16_t>(std::min<std::int32_t>(child.Y1, maxY));
+  void Add(const ScreenBox& b) {
+    MinX = std::min(MinX, b.MinX);
+    MaxX = std::max(MaxX, b.MaxX);
+    MinY = std::min(MinY, b.MinY);
+    MaxY = std::max(MaxY, b.MaxY);
+  }
+};
+
+// Shrinks a child's rectangle to the rectangles of the facets it received.
+void FitScreenChild(ScreenTreeNode& child, const ScreenBox& box) {
+  child.X0 = static_cast<std::int16_t>(std::max<std::int32_t>(child.X0, box.MinX));
+  child.X1 = static_cast<std::int16_t>(std::min<std::int32_t>(child.X1, box.MaxX));
+  child.Y0 = static_cast<std::int16_t>(std::max<std::int32_t>(child.Y0, box.MinY));
+  child.Y1 = static_cast<std::int16_t>(std::min<std::int32_t>(child.Y1, box.MaxY));
 }
 
 }  // namespace
@@ -901,13 +923,39 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   if ((onX ? w : h) <= 6) return;
   const int middle = onX ? (node.X0 + node.X1) / 2 : (node.Y0 + node.Y1) / 2;
 
+  // As in the world tree: a long list is classified and distributed by
+  // ranges on the builder's threads, each counting into its own locals.
+  const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
+  std::array<RangeCounts, MaxRenderThreads> ranges{};
+  std::array<ScreenBox, MaxRenderThreads> firstBoxes{}, secondBoxes{};
+  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    RangeCounts r;
+    ScreenBox firstBox, secondBox;
+    std::uint8_t* const rangeMarks = marks.data();
+    const std::int32_t* const list = node.FaceList;
+    for (std::int64_t k = from; k < to; ++k) {
+      const std::int32_t f = list[k];
+      const std::uint8_t mark = ClassifyScreenFace(f, node, onX, middle);
+      rangeMarks[k] = mark;
+      r.Lower += mark & 1;
+      r.Upper += (mark >> 1) & 1;
+      r.Stays += mark == 0;
+      if (mark & 1) firstBox.Add(FacetScreenRects[f]);
+      if (mark & 2) secondBox.Add(FacetScreenRects[f]);
+    }
+    ranges[static_cast<std::size_t>(part)] = r;
+    firstBoxes[static_cast<std::size_t>(part)] = firstBox;
+    secondBoxes[static_cast<std::size_t>(part)] = secondBox;
+  });
   std::int32_t first = 0, second = 0, stays = 0;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const std::uint8_t mark = ClassifyScreenFace(node.FaceList[k], node, onX, middle);
-    marks[static_cast<std::size_t>(k)] = mark;
-    first += mark & 1;
-    second += (mark >> 1) & 1;
-    stays += mark == 0;
+  for (int part = 0; part < parts; ++part) {
+    first += ranges[static_cast<std::size_t>(part)].Lower;
+    second += ranges[static_cast<std::size_t>(part)].Upper;
+    stays += ranges[static_cast<std::size_t>(part)].Stays;
+    if (part > 0) {
+      firstBoxes[0].Add(firstBoxes[static_cast<std::size_t>(part)]);
+      secondBoxes[0].Add(secondBoxes[static_cast<std::size_t>(part)]);
+    }
   }
   if (stays == node.FaceCount) return;
 
@@ -945,22 +993,30 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
     return;
   }
 
-  std::int32_t kept = 0;
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const std::int32_t f = node.FaceList[k];
-    const std::uint8_t mark = marks[static_cast<std::size_t>(k)];
-    if (mark & 1) {
-      ScreenTreeNode& c = pool[firstIndex];
-      c.FaceList[c.FaceCount++] = f;
-    }
-    if (mark & 2) {
-      ScreenTreeNode& c = pool[secondIndex];
-      c.FaceList[c.FaceCount++] = f;
-    }
-    if (mark == 0) stayList[kept++] = f;
+  std::array<RangeCounts, MaxRenderThreads> at{};
+  for (std::size_t part = 1; part < static_cast<std::size_t>(parts); ++part) {
+    at[part].Lower = at[part - 1].Lower + ranges[part - 1].Lower;
+    at[part].Upper = at[part - 1].Upper + ranges[part - 1].Upper;
+    at[part].Stays = at[part - 1].Stays + ranges[part - 1].Stays;
   }
-  if (firstIndex > 0) FitScreenChild(pool[firstIndex]);
-  if (secondIndex > 0) FitScreenChild(pool[secondIndex]);
+  std::int32_t* firstList = firstIndex > 0 ? pool[firstIndex].FaceList : nullptr;
+  std::int32_t* secondList = secondIndex > 0 ? pool[secondIndex].FaceList : nullptr;
+  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
+    RangeCounts w = at[static_cast<std::size_t>(part)];
+    const std::uint8_t* const rangeMarks = marks.data();
+    for (std::int64_t k = from; k < to; ++k) {
+      const std::int32_t f = node.FaceList[k];
+      const std::uint8_t mark = rangeMarks[k];
+      if (mark & 1) firstList[w.Lower++] = f;
+      if (mark & 2) secondList[w.Upper++] = f;
+      if (mark == 0) stayList[w.Stays++] = f;
+    }
+  });
+  const std::int32_t kept = stays;
+  if (firstIndex > 0) pool[firstIndex].FaceCount = first;
+  if (secondIndex > 0) pool[secondIndex].FaceCount = second;
+  if (firstIndex > 0) FitScreenChild(pool[firstIndex], firstBoxes[0]);
+  if (secondIndex > 0) FitScreenChild(pool[secondIndex], secondBoxes[0]);
   ScreenTreeNode& self = pool[index];
   FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;

@@ -106,9 +106,10 @@ inline int SpaceTreeMaxDepth = 20;
 inline int SpaceTreeLeafSize = 35;
 inline int SpaceTreeMaxCopies = 4;
 inline std::int64_t SpaceTreeFaceRefs = 0;
-// A node list this long is classified, distributed and fitted by all its
-// builder's threads at once, each on its own range of the list.
-inline std::int64_t SpaceTreeParallelSplit = 1 << 20;
+// A node list this long (of either tree) is classified, distributed and
+// fitted by all its builder's threads at once, each on its own range of the
+// list.
+inline std::int64_t SpaceTreeParallelSplit = 1 << 16;
 inline int TreeDepthReached = 0;
 
 // Per facet: 0 until the facet is first sent to both sides of a split

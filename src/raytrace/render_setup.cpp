@@ -235,10 +235,13 @@ void WidenRegion(std::int16_t region[4], const std::int16_t box[4]) {
 struct ScreenFacetRange {
   std::vector<std::int32_t> Entries;
   std::int16_t Region[4] = {32767, -32768, 32767, -32768};
+  std::int32_t At = 0;  // where the entries go in ScreenFaceList
 };
 
-// Facets from this count on are projected on all the render threads.
+// Facets from this count on are projected on all the render threads, in
+// ranges of ScreenFacetsPerRange.
 constexpr int ParallelScreenFacets = 1 << 15;
+constexpr int ScreenFacetsPerRange = 1 << 15;
 
 // A particle instance whose system fades its copies out over their lives:
 // its copies turn clear, so their back faces show.
@@ -257,6 +260,8 @@ int MaterialSourceOf(int o) {
   const int source = ObjectRecords[o].SourceObject;
   return source >= 1 && source <= ObjectCount && source != o ? source : 0;
 }
+
+std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
 // The projected box (min x, max x, min y, max y) of what is left of facet
 // f clipped to the view cone, as ProjectFaceClipped and
@@ -280,8 +285,7 @@ bool ClippedScreenBox(int f, std::int16_t box[4]) {
       hi[a] = std::max(hi[a], at[a]);
     }
   }
-  auto clamp16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-  box[0] = clamp16(lo[0]), box[1] = clamp16(hi[0]), box[2] = clamp16(lo[1]), box[3] = clamp16(hi[1]);
+  box[0] = Clamp16(lo[0]), box[1] = Clamp16(hi[0]), box[2] = Clamp16(lo[1]), box[3] = Clamp16(hi[1]);
   return true;
 }
 
@@ -318,8 +322,7 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
         hi[a] = std::max(hi[a], at[a]);
       }
     }
-    auto clamp16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-    const std::int16_t box[4] = {clamp16(lo[0]), clamp16(hi[0]), clamp16(lo[1]), clamp16(hi[1])};
+    const std::int16_t box[4] = {Clamp16(lo[0]), Clamp16(hi[0]), Clamp16(lo[1]), Clamp16(hi[1])};
     StoreScreenRect(f, box, false);
     WidenRegion(out.Region, box);
     out.Entries.push_back(f);
@@ -328,9 +331,9 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
 
 // Lists each facet of the meshes in view that faces the camera and reaches
 // past the near plane, with its screen rectangle. A big mesh's facets are
-// projected (those that cross the view cone's sides clipped) by ranges on
-// the render threads, and the ranges' lists placed at once; the list keeps
-// object and facet order.
+// projected by ranges on the render threads, the facets that cross the
+// view cone's sides clipped where they lie; the list keeps object and facet
+// order.
 void ProjectScreenFacets() {
   ScreenFaceCount = 0;
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
@@ -339,18 +342,11 @@ void ProjectScreenFacets() {
     if (!SeenByCamera(o)) continue;
     const int first = ObjectFirstFacet[o], count = ObjectLastFacet[o] - first + 1;
     if (count <= 0) continue;
-    // Four ranges to a thread, taken in turn: the facets that face the
-    // camera and the clipped ones gather in some ranges of a mesh.
-    const int parts = count >= ParallelScreenFacets && threads > 1 ? 4 * threads : 1;
-    auto onThreads = [threads](int pieces, auto&& body) {
-      if (pieces == 1) return body(0);
-      ParallelFor(
-          pieces, 1,
-          [&body](std::int64_t lo, std::int64_t hi, int) {
-            for (std::int64_t k = lo; k < hi; ++k) body(static_cast<int>(k));
-          },
-          threads);
-    };
+    // A big mesh in ranges of ScreenFacetsPerRange, taken in turn by the
+    // threads: the facets out of view cost next to nothing, so equal shares
+    // of the mesh would leave most of the work to some threads.
+    const bool shared = count >= ParallelScreenFacets && threads > 1;
+    const int parts = shared ? (count + ScreenFacetsPerRange - 1) / ScreenFacetsPerRange : 1;
     // A range whose list cannot grow stops the render with the
     // out-of-memory message rather than leave facets out.
     std::atomic<bool> failed{false};
@@ -359,34 +355,43 @@ void ProjectScreenFacets() {
     } catch (const std::bad_alloc&) {
       failed.store(true);
     }
-    if (!failed.load())
-      onThreads(parts, [&](int part) {
-        const int lo = static_cast<int>(std::int64_t{count} * part / parts);
-        const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
-        try {
-          ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
-        } catch (const std::bad_alloc&) {
-          failed.store(true);
-        }
+    auto project = [&](int part) {
+      const int lo = static_cast<int>(std::int64_t{count} * part / parts);
+      const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
+      try {
+        ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
+      } catch (const std::bad_alloc&) {
+        failed.store(true);
+      }
+    };
+    auto eachRange = [&](auto&& body) {
+      if (!shared) {
+        for (int part = 0; part < parts; ++part) body(part);
+        return;
+      }
+      std::atomic<int> next{0};
+      RunOnRenderThreads(threads, [&](int) {
+        for (int part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) body(part);
       });
+    };
+    if (!failed.load()) eachRange(project);
     if (failed.load()) {
       ReportOutOfMemory();
       TraceStopRequested.store(true);
       ScreenFaceCount = 0;
       return;
     }
-    // The ranges' lists go into the screen list at once, each at its place.
-    std::vector<std::size_t> at(ranges.size() + 1, 0);
-    for (std::size_t k = 0; k < ranges.size(); ++k) {
-      WidenRegion(RenderRegion, ranges[k].Region);
-      at[k + 1] = at[k] + ranges[k].Entries.size();
+    // The ranges' lists follow one another in the list, each copied into
+    // its place on a thread of its own.
+    for (ScreenFacetRange& range : ranges) {
+      WidenRegion(RenderRegion, range.Region);
+      range.At = ScreenFaceCount;
+      ScreenFaceCount += static_cast<std::int32_t>(range.Entries.size());
     }
-    auto place = [&](std::size_t k) {
-      std::copy(ranges[k].Entries.begin(), ranges[k].Entries.end(),
-                ScreenFaceList.data() + ScreenFaceCount + at[k]);
-    };
-    onThreads(parts, [&](int part) { place(static_cast<std::size_t>(part)); });
-    ScreenFaceCount += static_cast<std::int32_t>(at.back());
+    eachRange([&](int part) {
+      const ScreenFacetRange& range = ranges[static_cast<std::size_t>(part)];
+      if (!range.Entries.empty()) std::copy(range.Entries.begin(), range.Entries.end(), &ScreenFaceList[range.At]);
+    });
   }
 }
 

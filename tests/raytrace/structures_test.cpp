@@ -679,10 +679,14 @@ TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
     std::vector<std::int16_t> rects;
     std::vector<std::int32_t> tree;
     std::array<std::int16_t, 4> region{};
-  } frames[2];
-  const int threads[2] = {1, 8};
+  } frames[3];
+  // The third frame also splits the tree's long lists by ranges on the
+  // threads.
+  const int threads[3] = {1, 8, 8};
+  const std::int64_t longList = SpaceTreeParallelSplit;
   int clipped = 0;
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 3; ++k) {
+    SpaceTreeParallelSplit = k == 2 ? 2000 : longList;
     testing::ResetTraceScene(threads[k]);
     AddObject(KindMesh, testing::SphereMesh({0, 0, 320}, 260, 100, 200));
     testing::PrepareFrame();
@@ -697,7 +701,39 @@ TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
         for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
           outside = outside || ViewConeOutcode(View, PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0;
         clipped += outside;
+        if (!outside) continue;
+        // A clipped facet's rectangle: the shared clipper's polygon, a pixel
+        // wider on every side, within the drawn columns.
+        std::int32_t corners = 0;
+        ProjectFaceClipped(f, corners);
+        ASSERT_GT(corners, 2) << f;
+        ComputeScreenBoundingBox(corners);
+        const auto& draw = View.DrawRegion;
+        EXPECT_EQ(r.MinX, std::max<int>(draw[0], ProjectedBoxMinX - 1)) << f;
+        EXPECT_EQ(r.MaxX, std::min<int>(draw[1], ProjectedBoxMaxX + 1)) << f;
+        EXPECT_EQ(r.MinY, ProjectedBoxMinY - 1) << f;
+        EXPECT_EQ(r.MaxY, ProjectedBoxMaxY + 1) << f;
       }
+    }
+    // Every facet the clipper keeps is listed, and only those.
+    if (k == 0) {
+      std::vector<char> listed(FacetV1.size(), 0);
+      for (int i = 0; i < ScreenFaceCount; ++i) listed[static_cast<std::size_t>(ScreenFaceList[i])] = 1;
+      int kept = 0, keptListed = 0;
+      for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) {
+        bool ahead = false, outside = false;
+        for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+          ahead = ahead || PointDisplayZ[p] > 1;
+          outside = outside || ViewConeOutcode(View, PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0;
+        }
+        if (!outside || !ahead || !(FacetPlaneOffset[f] < 0)) continue;
+        std::int32_t corners = 0;
+        ProjectFaceClipped(f, corners);
+        kept += corners > 2;
+        keptListed += corners > 2 && listed[static_cast<std::size_t>(f)];
+      }
+      EXPECT_EQ(kept, clipped);
+      EXPECT_EQ(keptListed, clipped);
     }
     std::copy(std::begin(RenderRegion), std::end(RenderRegion), frame.region.begin());
     // The tree by its shape and lists, depth first.
@@ -712,12 +748,15 @@ TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
     }
     FreeRenderTrees();
   }
+  SpaceTreeParallelSplit = longList;
   EXPECT_GT(frames[0].list.size(), 5000u);
   EXPECT_GT(clipped, 100) << "facets crossing the view's sides";
-  EXPECT_EQ(frames[0].list, frames[1].list);
-  EXPECT_EQ(frames[0].rects, frames[1].rects);
-  EXPECT_EQ(frames[0].region, frames[1].region);
-  EXPECT_EQ(frames[0].tree, frames[1].tree);
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(frames[0].list, frames[k].list) << k;
+    EXPECT_EQ(frames[0].rects, frames[k].rects) << k;
+    EXPECT_EQ(frames[0].region, frames[k].region) << k;
+    EXPECT_EQ(frames[0].tree, frames[k].tree) << k;
+  }
 }
 
 // ---- Small-object group ----------------------------------------------------
