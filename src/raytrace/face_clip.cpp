@@ -108,16 +108,39 @@ void ProjectFaceToScreen(int facet, std::int32_t& count) {
 void ComputeScreenBoundingBox(int count) {
   if (count <= 0) return;
   const auto [minX, maxX] = std::minmax_element(ProjectedX.begin(), ProjectedX.begin() + count);
-  ProjectedBoxMinX = static_cast<std::int16_t>(std::clamp(*minX, -32768, 32767));
-  ProjectedBoxMaxX = static_cast<std::int16_t>(std::clamp(*maxX, -32768, 32767));
+  ProjectedBoxMinX = ClampToScreenShort(*minX);
+  ProjectedBoxMaxX = ClampToScreenShort(*maxX);
   ComputeScreenYRange(count);
+}
+
+bool ClippedFacetScreenBox(int facet, std::int16_t box[4]) {
+  ClipPolygon poly{};
+  poly.Count = 3;
+  const int corners[3] = {FacetV1[facet], FacetV2[facet], FacetV3[facet]};
+  for (int k = 0; k < 3; ++k) {
+    poly.X[k] = PointDisplayX[corners[k]];
+    poly.Y[k] = PointDisplayY[corners[k]];
+    poly.Z[k] = PointDisplayZ[corners[k]];
+  }
+  if (!ClipPolygonToViewCone(View, poly) || poly.Count <= 2) return false;
+  std::int32_t lo[2] = {2147483647, 2147483647}, hi[2] = {-2147483647 - 1, -2147483647 - 1};
+  for (int k = 0; k < poly.Count; ++k) {
+    const std::int32_t at[2] = {ProjectToColumn(poly.X[k], poly.Z[k]), ProjectToRow(poly.Y[k], poly.Z[k])};
+    for (int a = 0; a < 2; ++a) {
+      lo[a] = std::min(lo[a], at[a]);
+      hi[a] = std::max(hi[a], at[a]);
+    }
+  }
+  box[0] = ClampToScreenShort(lo[0]), box[1] = ClampToScreenShort(hi[0]);
+  box[2] = ClampToScreenShort(lo[1]), box[3] = ClampToScreenShort(hi[1]);
+  return true;
 }
 
 void ComputeScreenYRange(int count) {
   if (count <= 0) return;
   const auto [minY, maxY] = std::minmax_element(ProjectedY.begin(), ProjectedY.begin() + count);
-  ProjectedBoxMinY = static_cast<std::int16_t>(std::clamp(*minY, -32768, 32767));
-  ProjectedBoxMaxY = static_cast<std::int16_t>(std::clamp(*maxY, -32768, 32767));
+  ProjectedBoxMinY = ClampToScreenShort(*minY);
+  ProjectedBoxMaxY = ClampToScreenShort(*maxY);
 }
 
 void ClipPolygonPerThread(int thread, int carryNormals, int carryUv, int useEdgeMask,

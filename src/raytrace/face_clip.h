@@ -58,6 +58,15 @@ void ProjectFaceToScreen(int facet, std::int32_t& count);
 void ComputeScreenBoundingBox(int count);
 void ComputeScreenYRange(int count);
 
+// A screen position held in 16 bits, as the bounding boxes hold it.
+inline std::int16_t ClampToScreenShort(std::int32_t v) {
+  return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+// The box (min x, max x, min y, max y) that ProjectFaceClipped and
+// ComputeScreenBoundingBox give facet f, on a polygon of the caller's own:
+// any thread may call it. False when fewer than three corners are left.
+bool ClippedFacetScreenBox(int facet, std::int16_t box[4]);
+
 // Screen position of a camera-space point (z > 0): x f / z rounded half to
 // even (clamped into the 32-bit range), then the centre added.
 std::int32_t ProjectToColumn(double x, double z);

@@ -135,14 +135,12 @@ void AddVolumetricConesToRenderRegion() {
     const int light = RenderLightList[static_cast<std::size_t>(e)];
     if (!IsVolumetricSpot(light)) continue;
     for (int f = ObjectFirstFacet[light]; f <= ObjectLastFacet[light]; ++f) {
-      std::int32_t count = 0;
-      ProjectFaceClipped(f, count);
-      if (count <= 2) continue;
-      ComputeScreenBoundingBox(count);
-      RenderRegion[0] = std::min(RenderRegion[0], ProjectedBoxMinX);
-      RenderRegion[1] = std::max(RenderRegion[1], ProjectedBoxMaxX);
-      RenderRegion[2] = std::min(RenderRegion[2], ProjectedBoxMinY);
-      RenderRegion[3] = std::max(RenderRegion[3], ProjectedBoxMaxY);
+      std::int16_t box[4];
+      if (!ClippedFacetScreenBox(f, box)) continue;
+      RenderRegion[0] = std::min(RenderRegion[0], box[0]);
+      RenderRegion[1] = std::max(RenderRegion[1], box[1]);
+      RenderRegion[2] = std::min(RenderRegion[2], box[2]);
+      RenderRegion[3] = std::max(RenderRegion[3], box[3]);
     }
   }
 }

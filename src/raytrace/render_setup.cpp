@@ -261,34 +261,6 @@ int MaterialSourceOf(int o) {
   return source >= 1 && source <= ObjectCount && source != o ? source : 0;
 }
 
-std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
-
-// The projected box (min x, max x, min y, max y) of what is left of facet
-// f clipped to the view cone, as ProjectFaceClipped and
-// ComputeScreenBoundingBox make it, on the calling thread's own polygon.
-// False when fewer than three corners are left.
-bool ClippedScreenBox(int f, std::int16_t box[4]) {
-  ClipPolygon poly{};
-  poly.Count = 3;
-  const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-  for (int k = 0; k < 3; ++k) {
-    poly.X[k] = PointDisplayX[corners[k]];
-    poly.Y[k] = PointDisplayY[corners[k]];
-    poly.Z[k] = PointDisplayZ[corners[k]];
-  }
-  if (!ClipPolygonToViewCone(View, poly) || poly.Count <= 2) return false;
-  std::int32_t lo[2] = {2147483647, 2147483647}, hi[2] = {-2147483647 - 1, -2147483647 - 1};
-  for (int k = 0; k < poly.Count; ++k) {
-    const std::int32_t at[2] = {ProjectToColumn(poly.X[k], poly.Z[k]), ProjectToRow(poly.Y[k], poly.Z[k])};
-    for (int a = 0; a < 2; ++a) {
-      lo[a] = std::min(lo[a], at[a]);
-      hi[a] = std::max(hi[a], at[a]);
-    }
-  }
-  box[0] = Clamp16(lo[0]), box[1] = Clamp16(hi[0]), box[2] = Clamp16(lo[1]), box[3] = Clamp16(hi[1]);
-  return true;
-}
-
 void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
   const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0 || FadingParticleInstance(o);
   for (int f = first; f <= last; ++f) {
@@ -306,7 +278,7 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
         }
     if (outside) {
       std::int16_t box[4];
-      if (!ClippedScreenBox(f, box)) continue;
+      if (!ClippedFacetScreenBox(f, box)) continue;
       StoreScreenRect(f, box, true);
       WidenRegion(out.Region, box);
       out.Entries.push_back(f);
@@ -322,7 +294,8 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
         hi[a] = std::max(hi[a], at[a]);
       }
     }
-    const std::int16_t box[4] = {Clamp16(lo[0]), Clamp16(hi[0]), Clamp16(lo[1]), Clamp16(hi[1])};
+    const std::int16_t box[4] = {ClampToScreenShort(lo[0]), ClampToScreenShort(hi[0]), ClampToScreenShort(lo[1]),
+                                 ClampToScreenShort(hi[1])};
     StoreScreenRect(f, box, false);
     WidenRegion(out.Region, box);
     out.Entries.push_back(f);
