@@ -36,12 +36,6 @@ struct Affine {
   }
 };
 
-Matrix3x3 Identity() {
-  Matrix3x3 m;
-  SetIdentity3x3(m);
-  return m;
-}
-
 Matrix3x3 Diagonal(const std::array<double, 3>& f) {
   Matrix3x3 m;
   m(1, 1) = f[0];

@@ -87,7 +87,9 @@ TEST_F(Kinematics, StepsAreClippedToTheLimits) {
     ObjectJointLimits[upper_][1] = c.hi;
     double clipped = 99;
     EXPECT_EQ(ClipKinStep(upper_, 0, c.step, clipped), c.ok) << c.angle << " + " << c.step;
-    if (c.ok) EXPECT_DOUBLE_EQ(clipped, c.clipped) << c.angle << " + " << c.step;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(clipped, c.clipped) << c.angle << " + " << c.step;
+    }
   }
   EXPECT_EQ(KinStepValue(-6), -10);
   EXPECT_EQ(KinStepValue(4), 5);

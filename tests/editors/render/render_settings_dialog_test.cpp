@@ -22,7 +22,8 @@ class RenderSettingsDialogTest : public RenderTest {
     OpenForm(MainWindowNumber, "Main", 0, 0, 800, 600, FormMainStyle, 0, Rgb(200, 200, 200));
     ClearScene();
     CreateDefaultSceneObjects();
-    saved_ = {RenderWidth, RenderHeight, AntiAliasDepth, VolumetricQuality, PhotonMapOn, HighlightsOn};
+    saved_ = {double(RenderWidth),       double(RenderHeight), double(AntiAliasDepth),
+              double(VolumetricQuality), double(PhotonMapOn),  double(HighlightsOn)};
   }
   void TearDown() override {
     DialogLoopPassHook = nullptr;

@@ -197,7 +197,9 @@ TEST_F(RenderWindowTest, PlayerSliderStaysInsideTheWindow) {
   for (const auto& c : cases) {
     const int width = PlayerSliderWidth(c.client);
     EXPECT_EQ(width, c.width) << c.client;
-    if (width > 0) EXPECT_LE(x + width, c.client) << c.client;
+    if (width > 0) {
+      EXPECT_LE(x + width, c.client) << c.client;
+    }
   }
 }
 
