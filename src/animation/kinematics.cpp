@@ -255,34 +255,124 @@ struct MadeOnNeed {
 
 // The rows of a search by the steps of X and Y, 14 to a slab: the 13 steps
 // and a spare, so that they go in pairs. Row r is X step r / 14 and Y step
-// r % 14; a spare row's part along is no number.
+// r % 14.
 constexpr int RowStride = 14;
-constexpr int RowSlots = 13 * RowStride;
 
-// Sets the bit of each row whose part along lies within [lowest, highest]
-// (a part that is no number lies within nothing). Pairs of rows at once
-// where the processor has them: one or into memory a row would make each
-// wait on the store of the one before.
-void ListRowsWithin(const double* along, double lowest, double highest, std::uint64_t listed[3]) {
+// The rows of one slab whose part along, a0 + c a1 + s a2 for each Y
+// step's (c, s), lies within [lowest, highest], as bits (a part that is no
+// number lies within nothing). Pairs of rows at once where the processor
+// has them.
+std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, double a1, double a2, double lowest,
+                         double highest) {
 #if defined(__SSE2__)
   const __m128d lo = _mm_set1_pd(lowest), hi = _mm_set1_pd(highest);
-  for (int word = 0; word < 3; ++word) {
-    std::uint64_t bits = 0;
-    const int end = std::min(64 * word + 64, RowSlots);
-    for (int r = 64 * word; r < end; r += 2) {
-      const __m128d a = _mm_load_pd(along + r);
-      const int in = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, lo), _mm_cmple_pd(a, hi)));
-      bits |= std::uint64_t(in) << (r & 63);
-    }
-    listed[word] = bits;
+  const __m128d b0 = _mm_set1_pd(a0), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
+  unsigned bits = 0;
+  for (int j = 0; j < RowStride; j += 2) {
+    const __m128d a = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(_mm_load_pd(cosine + j), b1)),
+                                 _mm_mul_pd(_mm_load_pd(sine + j), b2));
+    bits |= unsigned(_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, lo), _mm_cmple_pd(a, hi)))) << j;
+  }
+  return std::uint16_t(bits);
+#else
+  unsigned bits = 0;
+  for (int j = 0; j < RowStride; ++j) {
+    const double a = a0 + cosine[j] * a1 + sine[j] * a2;
+    bits |= unsigned((a >= lowest) & (a <= highest)) << j;
+  }
+  return std::uint16_t(bits);
+#endif
+}
+
+// One row's sums before its Z steps, and its bound with them: q.u gives
+// the row's start |v|^2 + |w|^2 - 2 (q.u)(w.u), and c beta - s gamma is
+// r cos(theta - theta*) for r = |(beta, gamma)|, largest at theta*. Over the
+// angles of the allowed Z steps (first to last) it is r when theta* lies
+// among them (the slope rising at the first and falling at the last), else
+// the larger of its values at the two ends.
+struct SlabTerms {
+  double along0, along1, along2, beta0, beta1, beta2, gamma0, gamma1, gamma2;
+};
+struct RowBounds {
+  double lengths, twiceAlong, cFirst, sFirst, cLast, sLast;
+};
+struct RowSums {
+  alignas(16) double base[RowStride];
+  alignas(16) double beta[RowStride];
+  alignas(16) double gamma[RowStride];
+  alignas(16) double bound[RowStride];
+};
+
+void BoundRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSums& out, int j) {
+  const double a = t.along0 + c * t.along1 + s * t.along2;
+  const double be = t.beta0 + c * t.beta1 + s * t.beta2;
+  const double ga = t.gamma0 + c * t.gamma1 + s * t.gamma2;
+  const double start = z.lengths - z.twiceAlong * a;
+  const double r = std::sqrt(be * be + ga * ga);
+  const double atFirst = z.cFirst * be - z.sFirst * ga, atLast = z.cLast * be - z.sLast * ga;
+  const bool inside = (z.sFirst * be + z.cFirst * ga <= 0) & (z.sLast * be + z.cLast * ga >= 0);
+  const double most = inside ? r : (atFirst > atLast ? atFirst : atLast);
+  out.base[j] = start, out.beta[j] = be, out.gamma[j] = ga;
+  out.bound[j] = start - 2 * most;
+}
+
+// Every row of a slab, the steps' cosines and sines one to a list of 14.
+void BoundSlab(const SlabTerms& t, const double* cosine, const double* sine, const RowBounds& z, RowSums& out) {
+#if defined(__SSE2__)
+  const __m128d a0 = _mm_set1_pd(t.along0), a1 = _mm_set1_pd(t.along1), a2 = _mm_set1_pd(t.along2);
+  const __m128d b0 = _mm_set1_pd(t.beta0), b1 = _mm_set1_pd(t.beta1), b2 = _mm_set1_pd(t.beta2);
+  const __m128d g0 = _mm_set1_pd(t.gamma0), g1 = _mm_set1_pd(t.gamma1), g2 = _mm_set1_pd(t.gamma2);
+  const __m128d lengths = _mm_set1_pd(z.lengths), twiceAlong = _mm_set1_pd(z.twiceAlong), two = _mm_set1_pd(2);
+  const __m128d cFirst = _mm_set1_pd(z.cFirst), sFirst = _mm_set1_pd(z.sFirst);
+  const __m128d cLast = _mm_set1_pd(z.cLast), sLast = _mm_set1_pd(z.sLast), zero = _mm_setzero_pd();
+  for (int j = 0; j < RowStride; j += 2) {
+    const __m128d c = _mm_load_pd(cosine + j), s = _mm_load_pd(sine + j);
+    const __m128d a = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(c, a1)), _mm_mul_pd(s, a2));
+    const __m128d be = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(c, b1)), _mm_mul_pd(s, b2));
+    const __m128d ga = _mm_add_pd(_mm_add_pd(g0, _mm_mul_pd(c, g1)), _mm_mul_pd(s, g2));
+    const __m128d start = _mm_sub_pd(lengths, _mm_mul_pd(twiceAlong, a));
+    const __m128d r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(be, be), _mm_mul_pd(ga, ga)));
+    const __m128d atFirst = _mm_sub_pd(_mm_mul_pd(cFirst, be), _mm_mul_pd(sFirst, ga));
+    const __m128d atLast = _mm_sub_pd(_mm_mul_pd(cLast, be), _mm_mul_pd(sLast, ga));
+    const __m128d inside =
+        _mm_and_pd(_mm_cmple_pd(_mm_add_pd(_mm_mul_pd(sFirst, be), _mm_mul_pd(cFirst, ga)), zero),
+                   _mm_cmpge_pd(_mm_add_pd(_mm_mul_pd(sLast, be), _mm_mul_pd(cLast, ga)), zero));
+    // The larger of the two ends.
+    const __m128d ends = _mm_max_pd(atLast, atFirst);
+    const __m128d most = _mm_or_pd(_mm_and_pd(inside, r), _mm_andnot_pd(inside, ends));
+    _mm_store_pd(out.base + j, start);
+    _mm_store_pd(out.beta + j, be);
+    _mm_store_pd(out.gamma + j, ga);
+    _mm_store_pd(out.bound + j, _mm_sub_pd(start, _mm_mul_pd(two, most)));
   }
 #else
-  for (int word = 0; word < 3; ++word) {
-    std::uint64_t bits = 0;
-    for (int r = 64 * word; r < std::min(64 * word + 64, RowSlots); ++r)
-      bits |= std::uint64_t((along[r] >= lowest) & (along[r] <= highest)) << (r & 63);
-    listed[word] = bits;
+  for (int j = 0; j < RowStride; ++j) BoundRow(t, cosine[j], sine[j], z, out, j);
+#endif
+}
+
+// The sums of one row for each Z step, and the least of them: a refused
+// step's, and the spare's, are beyond every level.
+double SumRow(double base, double beta, double gamma, const double* twiceCosine, const double* twiceSine,
+              const double* refused, double* row) {
+#if defined(__SSE2__)
+  const __m128d b = _mm_set1_pd(base), be = _mm_set1_pd(beta), ga = _mm_set1_pd(gamma);
+  __m128d least = _mm_set1_pd(INFINITY);
+  for (int k = 0; k < RowStride; k += 2) {
+    const __m128d turned = _mm_add_pd(_mm_sub_pd(b, _mm_mul_pd(_mm_load_pd(twiceCosine + k), be)),
+                                      _mm_mul_pd(_mm_load_pd(twiceSine + k), ga));
+    const __m128d value = _mm_add_pd(turned, _mm_load_pd(refused + k));
+    _mm_store_pd(row + k, value);
+    least = _mm_min_pd(value, least);  // value < least ? value : least, as below
   }
+  const double low = _mm_cvtsd_f64(least), high = _mm_cvtsd_f64(_mm_unpackhi_pd(least, least));
+  return high < low ? high : low;
+#else
+  double least = INFINITY;
+  for (int k = 0; k < RowStride; ++k) {
+    row[k] = base - twiceCosine[k] * beta + twiceSine[k] * gamma + refused[k];
+    least = row[k] < least ? row[k] : least;
+  }
+  return least;
 #endif
 }
 
@@ -449,18 +539,40 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // v turned by each X step (a refused step's rows are never near).
   alignas(16) double px[14], py[14], pz[14];
   TurnByEachStep(axis[0], v, Cross(v, ux), Dot(v, ux), ux, px, py, pz);
-  // w turned back by a Z step, dotted with a: (a.u)(w.u) + c (a.w - (a.u)(w.u))
-  // - s a.(w x u); so a row needs only a.w and a.(w x u) beside its part
-  // along, and each step twice its cosine and sine. A Z step the limits
-  // refuse is never near.
+  // The candidates of one X step form a slab of 13 rows (its Y steps) of 13
+  // (its Z steps). With q the effector after its X and Y steps, each
+  // candidate's sum is |v|^2 + |w|^2 - 2 (q.u)(w.u) - 2 (c beta - s gamma),
+  // with u the Z axis, (c, s) its Z step, beta = q.w' (w' = w across u) and
+  // gamma = q.(w x u). Every q.x of a slab is linear in its Y step's cosine
+  // and sine: q.x = (p.y)(y.x) + c (p.x - (p.y)(y.x)) + s p.(y x x) for p
+  // the effector after its X step and y the Y axis, so a slab needs seven
+  // dot products of p, and a row two products and two sums for each of
+  // q.u, beta and gamma.
+  const double wAlong = Dot(w, uz);
+  const Coords3 wAcross{w[0] - wAlong * uz[0], w[1] - wAlong * uz[1], w[2] - wAlong * uz[2]};
   const Coords3 wAcrossZ = Cross(w, uz);
-  // One spare step at the end, never near; the row of no X and no Y step
-  // has its own list without the candidate of no step at all.
+  const Coords3 yAcrossU = Cross(uy, uz), yAcrossW = Cross(uy, wAcross), yAcrossWZ = Cross(uy, wAcrossZ);
+  const double yu = Dot(uy, uz), yw = Dot(uy, wAcross), ywz = Dot(uy, wAcrossZ);
+  // The Y steps with a refused one, and the spare, as no number: their rows
+  // are never near.
+  alignas(16) double yCosine[14], ySine[14];
+  for (int j = 0; j < 13; ++j) {
+    yCosine[j] = axis[1].allowed[j] ? axis[1].cosine[j] : NAN;
+    ySine[j] = axis[1].allowed[j] ? axis[1].sine[j] : NAN;
+  }
+  yCosine[13] = ySine[13] = NAN;
+  // The Z steps, twice their cosine and sine; a refused one and the spare
+  // are never near, and the row of no X and no Y step has its own list
+  // without the candidate of no step at all. The allowed Z steps span the
+  // angles from the first allowed one to the last (limits clip steps, they
+  // never reorder them).
   alignas(16) double twiceCosine[14], twiceSine[14], refused[14], refusedWithoutStep[14];
+  int zFirst = 6, zLast = 6;
   for (int k = 0; k < 13; ++k) {
     twiceCosine[k] = 2 * axis[2].cosine[k], twiceSine[k] = 2 * axis[2].sine[k];
     refused[k] = axis[2].allowed[k] ? 0 : INFINITY;
     refusedWithoutStep[k] = refused[k];
+    if (axis[2].allowed[k]) zFirst = std::min(zFirst, k), zLast = std::max(zLast, k);
   }
   twiceCosine[13] = twiceSine[13] = 0;
   refused[13] = refusedWithoutStep[13] = refusedWithoutStep[6] = INFINITY;
@@ -475,137 +587,97 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     far = std::max({far, std::fabs(out.Pivot[c]), std::fabs(effector[c]), std::fabs(target[c])});
   const double off = 1e-12 * (far + arm);
   const double slack = 1e-9 * arm * arm + 4 * (arm + off) * off;
-  // No turn about the Z axis brings vR nearer to w than its parts along
-  // the axis and across it allow: (vR.u)(w.u) + |vR across| |w across|
-  // bounds (vR)Z.w. A row of Z steps whose bound lies beyond the least
-  // value found (and the slack, twice) holds no candidate to measure, and
-  // is not summed.
-  const double wAlong = Dot(w, uz), wAcross = std::sqrt(std::max(0.0, ww - wAlong * wAlong));
-  // The bound of a row needs only v's part along the Z axis after its X
-  // and Y steps: (vXY).u = (vX).(Y u), one dot product a row with u turned
-  // back by each Y step. Its part across follows from the length, which
-  // the turns keep (their rounding lies far inside the slack). The rows'
-  // vectors themselves are made only for the rows that are summed.
-  alignas(16) double backUX[14], backUY[14], backUZ[14];
-  {
-    const Coords3 zy = Cross(uz, uy);
-    TurnByEachStep(axis[1], uz, {-zy[0], -zy[1], -zy[2]}, Dot(uz, uy), uy, backUX, backUY, backUZ);
-  }
-  alignas(16) double along[RowSlots];
-  for (int i = 0; i < 13; ++i) {
-    double* slab = along + RowStride * i;
-#if defined(__SSE2__)
-    const __m128d x = _mm_set1_pd(px[i]), y = _mm_set1_pd(py[i]), z = _mm_set1_pd(pz[i]);
-    for (int j = 0; j < RowStride; j += 2) {
-      const __m128d xy = _mm_add_pd(_mm_mul_pd(x, _mm_load_pd(backUX + j)), _mm_mul_pd(y, _mm_load_pd(backUY + j)));
-      _mm_store_pd(slab + j, _mm_add_pd(xy, _mm_mul_pd(z, _mm_load_pd(backUZ + j))));
-    }
-#else
-    for (int j = 0; j < RowStride; ++j) slab[j] = px[i] * backUX[j] + py[i] * backUY[j] + pz[i] * backUZ[j];
-#endif
-  }
-  // A row's bound is lengths - 2 g(along) with g(a) = a wAlong + sqrt(vv - a^2)
-  // wAcross, and a row is summed while its bound lies within the least
-  // value found and twice the slack. With a = |v| cos phi, g is |v| |w|
-  // cos(phi - psi) (cos psi = wAlong / |w|): the rows that may be summed
-  // are those of one interval of a, found again whenever the least value
-  // falls, so that a row costs two comparisons. The interval is widened a
-  // little beyond its rounding: a row too many is summed for nothing, none
-  // that holds a near candidate is passed over.
-  double lowest = -INFINITY, highest = INFINITY;
-  alignas(16) double nearness[13][13][14];
-  double rowLeast[13][13];
-  double least = INFINITY;
   // No candidate beyond best^2 and the slack comes nearer than `best` when
   // measured exactly, so the field is narrowed to that from the start: a
   // joint that cannot improve sums few rows or none.
   const double cap = std::isfinite(lengths) && std::isfinite(slack) && std::isfinite(best * best + slack)
                          ? best * best + slack
                          : INFINITY;
+  double least = INFINITY;
   auto Level = [&] { return cap < least ? cap : least; };
-  auto narrow = [&] {
-    lowest = -INFINITY, highest = INFINITY;
+  // No turn about the Z axis brings q nearer to w than its parts along the
+  // axis and across it allow: (q.u)(w.u) + |q across| |w across| bounds
+  // (q Z).w. With q.u = |v| cos phi that bound is |v| |w| cos(phi - psi)
+  // (cos psi = (w.u) / |w|), so the rows whose bound lies within the cap
+  // (and twice the slack) are those whose q.u lies within one interval,
+  // widened a little beyond its rounding.
+  double lowest = -INFINITY, highest = INFINITY;
+  {
+    const double wAcrossLength = std::sqrt(std::max(0.0, ww - wAlong * wAlong));
     const double scale = vLength * wLength;
-    const double level = Level();
-    if (!(scale > 0) || !std::isfinite(level) || !std::isfinite(scale)) return;
-    const double c = (lengths - level - 2 * slack) / (2 * scale);
-    if (!(c > -1)) return;
-    const double cp = wAlong / wLength, sp = wAcross / wLength;
-    const double sn = std::sqrt(std::max(0.0, 1 - c * c));
-    const double margin = 1e-6 * vLength;
-    if (c >= cp) highest = vLength * (cp * c + sp * sn) + margin;
-    if (c >= -cp) lowest = vLength * (cp * c - sp * sn) - margin;
-  };
-  auto sumRow = [&](int i, int j) {
-    const double c = axis[1].cosine[j], s = axis[1].sine[j];
-    const double p0 = px[i], p1 = py[i], p2 = pz[i];
-    const double t = (1 - c) * (p0 * uy[0] + p1 * uy[1] + p2 * uy[2]);
-    const double x = c * p0 + s * (p1 * uy[2] - p2 * uy[1]) + t * uy[0];
-    const double y = c * p1 + s * (p2 * uy[0] - p0 * uy[2]) + t * uy[1];
-    const double z = c * p2 + s * (p0 * uy[1] - p1 * uy[0]) + t * uy[2];
-    const double a = along[RowStride * i + j];
-    const double beta = x * w[0] + y * w[1] + z * w[2] - wAlong * a;
-    const double gamma = x * wAcrossZ[0] + y * wAcrossZ[1] + z * wAcrossZ[2];
-    const double base = lengths - 2 * wAlong * a;
-    double* row = nearness[i][j];
-    const double* off = i == 6 && j == 6 ? refusedWithoutStep : refused;
-#if defined(__SSE2__)
-    const __m128d b = _mm_set1_pd(base), be = _mm_set1_pd(beta), ga = _mm_set1_pd(gamma);
-    __m128d least2 = _mm_set1_pd(INFINITY);
-    for (int k = 0; k < 14; k += 2) {
-      const __m128d turned = _mm_add_pd(_mm_sub_pd(b, _mm_mul_pd(_mm_load_pd(twiceCosine + k), be)),
-                                        _mm_mul_pd(_mm_load_pd(twiceSine + k), ga));
-      const __m128d value = _mm_add_pd(turned, _mm_load_pd(off + k));
-      _mm_store_pd(row + k, value);
-      least2 = _mm_min_pd(value, least2);  // value < least ? value : least, as below
+    const double c = (lengths - cap - 2 * slack) / (2 * scale);
+    if (scale > 0 && std::isfinite(cap) && std::isfinite(scale) && c > -1) {
+      const double cp = wAlong / wLength, sp = wAcrossLength / wLength;
+      const double sn = std::sqrt(std::max(0.0, 1 - c * c));
+      const double margin = 1e-6 * vLength;
+      if (c >= cp) highest = vLength * (cp * c + sp * sn) + margin;
+      if (c >= -cp) lowest = vLength * (cp * c - sp * sn) - margin;
     }
-    const double low = _mm_cvtsd_f64(least2), high = _mm_cvtsd_f64(_mm_unpackhi_pd(least2, least2));
-    const double m = high < low ? high : low;
-#else
-    double m = INFINITY;
-    for (int k = 0; k < 14; ++k) {
-      row[k] = base - twiceCosine[k] * beta + twiceSine[k] * gamma + off[k];
-      m = row[k] < m ? row[k] : m;
-    }
-#endif
-    rowLeast[i][j] = m;
-    if (m < least) {
-      least = m;
-      narrow();
-    }
-  };
-  // The rows within the interval the cap leaves, as bits in the search
-  // order, set without a branch a row (which way the test goes cannot be
-  // foretold).
-  narrow();
-  std::uint64_t listed[3] = {0, 0, 0}, summed[3] = {0, 0, 0};
-  ListRowsWithin(along, lowest, highest, listed);
-  // The row first summed is the listed one of the least bound as near as
-  // cheaply told: its part along the axis nearest the one that turns v
-  // onto w. Any row would do; a near one narrows the field soonest. The
-  // others follow in the search order, each tested again against the
-  // interval as it narrows.
-  const double aim = wLength > 0 ? vLength * wAlong / wLength : 0;
-  int first = -1;
-  double nearest = INFINITY;
-  for (int word = 0; word < 3; ++word)
-    for (std::uint64_t bits = listed[word]; bits != 0; bits &= bits - 1) {
-      const int r = 64 * word + std::countr_zero(bits);
-      const double gap = std::fabs(along[r] - aim);
-      if (gap < nearest || first < 0) nearest = gap, first = r;
-    }
-  if (first >= 0) {
-    sumRow(first / RowStride, first % RowStride);
-    summed[first >> 6] |= std::uint64_t{1} << (first & 63);
-    listed[first >> 6] &= ~(std::uint64_t{1} << (first & 63));
   }
-  for (int word = 0; word < 3; ++word)
-    for (std::uint64_t bits = listed[word]; bits != 0; bits &= bits - 1) {
-      const int r = 64 * word + std::countr_zero(bits);
-      if (along[r] >= lowest && along[r] <= highest) {
-        sumRow(r / RowStride, r % RowStride);
-        summed[word] |= std::uint64_t{1} << (r & 63);
+  // Each slab's seven dot products.
+  alignas(16) double along0[14], along1[14], along2[14], beta0[14], beta1[14], beta2[14], gamma0[14], gamma1[14],
+      gamma2[14];
+  for (int i = 0; i < 14; ++i) {
+    const Coords3 p{px[i], py[i], pz[i]};
+    const double t = Dot(p, uy);
+    along0[i] = t * yu, along1[i] = Dot(p, uz) - along0[i], along2[i] = Dot(p, yAcrossU);
+    beta0[i] = t * yw, beta1[i] = Dot(p, wAcross) - beta0[i], beta2[i] = Dot(p, yAcrossW);
+    gamma0[i] = t * ywz, gamma1[i] = Dot(p, wAcrossZ) - gamma0[i], gamma2[i] = Dot(p, yAcrossWZ);
+  }
+  // The rows of each slab whose q.u lies within the interval, as bits.
+  std::uint16_t slabRows[13];
+  for (int i = 0; i < 13; ++i)
+    slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], lowest, highest);
+  // A row's bound with the Z steps it may take: c beta - s gamma is
+  // r cos(theta - theta*) for r = |(beta, gamma)|, largest at theta*; over the
+  // angles of the allowed Z steps it is r when theta* lies among them (the
+  // slope is rising at the first and falling at the last), else the larger
+  // of its values at the two ends. Only rows whose bound lies within the
+  // least value found and twice the slack are summed.
+  RowBounds z;
+  z.lengths = lengths, z.twiceAlong = 2 * wAlong;
+  z.cFirst = axis[2].cosine[zFirst], z.sFirst = axis[2].sine[zFirst];
+  z.cLast = axis[2].cosine[zLast], z.sLast = axis[2].sine[zLast];
+  alignas(16) RowSums sums[13];
+  int first = -1;
+  double firstBound = INFINITY;
+  for (int i = 0; i < 13; ++i) {
+    if (slabRows[i] == 0) continue;
+    const SlabTerms terms{along0[i], along1[i], along2[i], beta0[i], beta1[i], beta2[i], gamma0[i], gamma1[i], gamma2[i]};
+    RowSums& slab = sums[i];
+    // A slab of many listed rows is bounded whole, in pairs.
+    if (std::popcount(slabRows[i]) > 3) {
+      BoundSlab(terms, yCosine, ySine, z, slab);
+    } else {
+      for (unsigned rows = slabRows[i]; rows != 0; rows &= rows - 1) {
+        const int j = std::countr_zero(rows);
+        BoundRow(terms, yCosine[j], ySine[j], z, slab, j);
       }
+    }
+    for (unsigned rows = slabRows[i]; rows != 0; rows &= rows - 1) {
+      const int j = std::countr_zero(rows);
+      if (slab.bound[j] < firstBound) firstBound = slab.bound[j], first = RowStride * i + j;
+    }
+  }
+  alignas(16) double nearness[13][13][14];
+  double rowLeast[13][13];
+  std::uint64_t summed[3] = {0, 0, 0};
+  auto sumRow = [&](int i, int j) {
+    const double m = SumRow(sums[i].base[j], sums[i].beta[j], sums[i].gamma[j], twiceCosine, twiceSine,
+                            i == 6 && j == 6 ? refusedWithoutStep : refused, nearness[i][j]);
+    rowLeast[i][j] = m;
+    if (m < least) least = m;
+    const int r = RowStride * i + j;
+    summed[r >> 6] |= std::uint64_t{1} << (r & 63);
+  };
+  // The row of the least bound first, so that the level falls soonest; the
+  // others in the search order, each tested against the level as it falls.
+  const int firstSlab = first >= 0 ? first / RowStride : -1, firstRow = first >= 0 ? first % RowStride : -1;
+  if (first >= 0 && firstBound <= Level() + 2 * slack) sumRow(firstSlab, firstRow);
+  for (int i = 0; i < 13; ++i)
+    for (unsigned rows = slabRows[i]; rows != 0; rows &= rows - 1) {
+      const int j = std::countr_zero(rows);
+      if (sums[i].bound[j] <= Level() + 2 * slack && !(i == firstSlab && j == firstRow)) sumRow(i, j);
     }
   const double within = Level() + slack;
   if (!std::isfinite(within)) {
