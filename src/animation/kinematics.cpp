@@ -191,41 +191,54 @@ bool JointCarriesOn(int j) {
 // The 13 steps of one axis, clipped to the joint's limits, with the sine
 // and cosine of each as std::sin and std::cos give them for its angle in
 // radians: from a table while the step is the index's own, so that a free
-// axis costs no sine at all.
+// axis costs no sine at all. Each list has a spare 14th entry, so that the
+// lists go in pairs; the lists the search sums from follow from the others.
 struct AxisSteps {
-  bool allowed[13];
-  double value[13];
-  double sine[14], cosine[14];  // and a spare of no turn, for pairs
+  bool allowed[14];
+  alignas(16) double value[14];
+  alignas(16) double sine[14], cosine[14];            // the spare: no turn
+  alignas(16) double rowSine[14], rowCosine[14];      // a refused step and the spare: no number
+  alignas(16) double twiceSine[14], twiceCosine[14];  // the spare: 0
+  alignas(16) double refused[14];                     // a refused step and the spare: beyond every level
+  int first = 6, last = 6;                // the first and last allowed steps
 };
 
-struct StepTable {
-  double value[13], sine[13], cosine[13];
-};
+void CompleteAxisSteps(AxisSteps& s) {
+  s.allowed[13] = false;
+  s.value[13] = 0, s.sine[13] = 0, s.cosine[13] = 1;
+  s.first = s.last = 6;
+  for (int i = 0; i < 14; ++i) {
+    s.rowSine[i] = s.allowed[i] ? s.sine[i] : NAN;
+    s.rowCosine[i] = s.allowed[i] ? s.cosine[i] : NAN;
+    s.twiceSine[i] = i < 13 ? 2 * s.sine[i] : 0;
+    s.twiceCosine[i] = i < 13 ? 2 * s.cosine[i] : 0;
+    s.refused[i] = s.allowed[i] ? 0 : INFINITY;
+    if (s.allowed[i]) s.first = std::min(s.first, i), s.last = std::max(s.last, i);
+  }
+}
 
-const StepTable& UnclippedSteps() {
-  static const StepTable table = [] {
-    StepTable t{};
+const AxisSteps& UnclippedSteps() {
+  static const AxisSteps table = [] {
+    AxisSteps t{};
     for (int i = 0; i < 13; ++i) {
+      t.allowed[i] = true;
       t.value[i] = KinStepValue(i - 6);
       const double angle = t.value[i] * DegreesToRadians;
       t.cosine[i] = std::cos(angle), t.sine[i] = std::sin(angle);
     }
+    CompleteAxisSteps(t);
     return t;
   }();
   return table;
 }
 
-void FillAxisSteps(int joint, int a, AxisSteps& s) {
-  const StepTable& t = UnclippedSteps();
-  s.sine[13] = 0, s.cosine[13] = 1;
+// The steps of one axis of the joint: the table itself for a free axis,
+// else the clipped steps made in `scratch`.
+const AxisSteps& StepsOfAxis(int joint, int a, AxisSteps& scratch) {
+  const AxisSteps& t = UnclippedSteps();
   const double lo = ObjectJointLimits[joint][2 * a], hi = ObjectJointLimits[joint][2 * a + 1];
-  if (lo <= -179.99 && hi >= 179.99) {
-    for (int i = 0; i < 13; ++i) {
-      s.allowed[i] = true;
-      s.value[i] = t.value[i], s.sine[i] = t.sine[i], s.cosine[i] = t.cosine[i];
-    }
-    return;
-  }
+  if (lo <= -179.99 && hi >= 179.99) return t;
+  AxisSteps& s = scratch;
   for (int i = 0; i < 13; ++i) {
     s.allowed[i] = ClipKinStep(joint, a, t.value[i], s.value[i]);
     if (s.value[i] == t.value[i]) {
@@ -235,6 +248,8 @@ void FillAxisSteps(int joint, int a, AxisSteps& s) {
     const double angle = s.value[i] * DegreesToRadians;
     s.cosine[i] = std::cos(angle), s.sine[i] = std::sin(angle);
   }
+  CompleteAxisSteps(s);
+  return s;
 }
 
 // Storage for a value made on first need, left unwritten until then: a
@@ -316,8 +331,11 @@ void BoundRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSum
   out.bound[j] = start - 2 * most;
 }
 
-// Every row of a slab, the steps' cosines and sines one to a list of 14.
-void BoundSlab(const SlabTerms& t, const double* cosine, const double* sine, const RowBounds& z, RowSums& out) {
+// Every row of a slab, the steps' cosines and sines one to a list of 14;
+// returns the rows among `listed` whose bound lies within `limit`, and the
+// least of their bounds.
+unsigned BoundSlab(const SlabTerms& t, const double* cosine, const double* sine, const RowBounds& z, unsigned listed,
+                   double limit, RowSums& out, double& least) {
 #if defined(__SSE2__)
   const __m128d a0 = _mm_set1_pd(t.along0), a1 = _mm_set1_pd(t.along1), a2 = _mm_set1_pd(t.along2);
   const __m128d b0 = _mm_set1_pd(t.beta0), b1 = _mm_set1_pd(t.beta1), b2 = _mm_set1_pd(t.beta2);
@@ -325,6 +343,9 @@ void BoundSlab(const SlabTerms& t, const double* cosine, const double* sine, con
   const __m128d lengths = _mm_set1_pd(z.lengths), twiceAlong = _mm_set1_pd(z.twiceAlong), two = _mm_set1_pd(2);
   const __m128d cFirst = _mm_set1_pd(z.cFirst), sFirst = _mm_set1_pd(z.sFirst);
   const __m128d cLast = _mm_set1_pd(z.cLast), sLast = _mm_set1_pd(z.sLast), zero = _mm_setzero_pd();
+  const __m128d within = _mm_set1_pd(limit), beyond = _mm_set1_pd(INFINITY);
+  __m128d lowest = beyond;
+  unsigned near = 0;
   for (int j = 0; j < RowStride; j += 2) {
     const __m128d c = _mm_load_pd(cosine + j), s = _mm_load_pd(sine + j);
     const __m128d a = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(c, a1)), _mm_mul_pd(s, a2));
@@ -343,10 +364,27 @@ void BoundSlab(const SlabTerms& t, const double* cosine, const double* sine, con
     _mm_store_pd(out.base + j, start);
     _mm_store_pd(out.beta + j, be);
     _mm_store_pd(out.gamma + j, ga);
-    _mm_store_pd(out.bound + j, _mm_sub_pd(start, _mm_mul_pd(two, most)));
+    const __m128d bound = _mm_sub_pd(start, _mm_mul_pd(two, most));
+    _mm_store_pd(out.bound + j, bound);
+    const unsigned rows = unsigned(_mm_movemask_pd(_mm_cmple_pd(bound, within))) & (listed >> j) & 3u;
+    near |= rows << j;
+    const __m128d keep = _mm_castsi128_pd(_mm_set_epi64x(rows & 2u ? -1 : 0, rows & 1u ? -1 : 0));
+    lowest = _mm_min_pd(_mm_or_pd(_mm_and_pd(keep, bound), _mm_andnot_pd(keep, beyond)), lowest);
   }
+  const double low = _mm_cvtsd_f64(lowest), high = _mm_cvtsd_f64(_mm_unpackhi_pd(lowest, lowest));
+  least = high < low ? high : low;
+  return near;
 #else
-  for (int j = 0; j < RowStride; ++j) BoundRow(t, cosine[j], sine[j], z, out, j);
+  unsigned near = 0;
+  least = INFINITY;
+  for (int j = 0; j < RowStride; ++j) {
+    BoundRow(t, cosine[j], sine[j], z, out, j);
+    if ((listed >> j & 1u) && out.bound[j] <= limit) {
+      near |= 1u << j;
+      least = std::min(least, out.bound[j]);
+    }
+  }
+  return near;
 #endif
 }
 
@@ -457,8 +495,9 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   out.Joint = joint;
   out.Pivot = ObjectAxisFrame[joint][6];
   const AxisFrame& f = ObjectAxisFrame[joint];
-  AxisSteps axis[3];
-  for (int a = 0; a < 3; ++a) FillAxisSteps(joint, a, axis[a]);
+  AxisSteps scratch[3];
+  const AxisSteps* axis[3];
+  for (int a = 0; a < 3; ++a) axis[a] = &StepsOfAxis(joint, a, scratch[a]);
   // The turns as SetArbitraryAxisRotation makes them, for the few steps of
   // the candidates measured exactly: an axis's own part once, then one
   // step's turn from its table sine and cosine. Made on first need only.
@@ -471,13 +510,13 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       MakeArbitraryAxisParts(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
                              f[2 * a + 1][2] - f[2 * a][2], parts[a].Make());
     }
-    ArbitraryAxisRotationFrom(parts[a].value, axis[a].cosine[n], axis[a].sine[n], turn.Make());
+    ArbitraryAxisRotationFrom(parts[a].value, axis[a]->cosine[n], axis[a]->sine[n], turn.Make());
     return turn.value;
   };
   // A candidate composes the turns of its three steps in the order
   // JointTurn gives them (the earlier axes first).
   auto then = [&](int a, int n, const MatrixTable& before) {
-    if (axis[a].value[n] == 0) return before;
+    if (axis[a]->value[n] == 0) return before;
     MatrixTable product;
     MultiplyMatrices(exact(a, n), before, product);
     return product;
@@ -491,14 +530,14 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     if (cost < best) {
       best = cost;
       out.Found = true;
-      out.Steps = {axis[0].value[i], axis[1].value[j], axis[2].value[k]};
+      out.Steps = {axis[0]->value[i], axis[1]->value[j], axis[2]->value[k]};
       out.Turn = turn;
       out.Effector = moved;
       out.Cost = cost;
     }
   };
   auto allowed = [&](int i, int j, int k) {
-    return axis[0].allowed[i] && axis[1].allowed[j] && axis[2].allowed[k] && !(i == 6 && j == 6 && k == 6);
+    return axis[0]->allowed[i] && axis[1]->allowed[j] && axis[2]->allowed[k] && !(i == 6 && j == 6 && k == 6);
   };
   auto measureAll = [&] {
     for (int i = 0; i < 13; ++i)
@@ -538,7 +577,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   const Coords3 &ux = unitAxis[0], &uy = unitAxis[1], &uz = unitAxis[2];
   // v turned by each X step (a refused step's rows are never near).
   alignas(16) double px[14], py[14], pz[14];
-  TurnByEachStep(axis[0], v, Cross(v, ux), Dot(v, ux), ux, px, py, pz);
+  TurnByEachStep(*axis[0], v, Cross(v, ux), Dot(v, ux), ux, px, py, pz);
   // The candidates of one X step form a slab of 13 rows (its Y steps) of 13
   // (its Z steps). With q the effector after its X and Y steps, each
   // candidate's sum is |v|^2 + |w|^2 - 2 (q.u)(w.u) - 2 (c beta - s gamma),
@@ -553,29 +592,20 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   const Coords3 wAcrossZ = Cross(w, uz);
   const Coords3 yAcrossU = Cross(uy, uz), yAcrossW = Cross(uy, wAcross), yAcrossWZ = Cross(uy, wAcrossZ);
   const double yu = Dot(uy, uz), yw = Dot(uy, wAcross), ywz = Dot(uy, wAcrossZ);
-  // The Y steps with a refused one, and the spare, as no number: their rows
-  // are never near.
-  alignas(16) double yCosine[14], ySine[14];
-  for (int j = 0; j < 13; ++j) {
-    yCosine[j] = axis[1].allowed[j] ? axis[1].cosine[j] : NAN;
-    ySine[j] = axis[1].allowed[j] ? axis[1].sine[j] : NAN;
-  }
-  yCosine[13] = ySine[13] = NAN;
-  // The Z steps, twice their cosine and sine; a refused one and the spare
-  // are never near, and the row of no X and no Y step has its own list
-  // without the candidate of no step at all. The allowed Z steps span the
-  // angles from the first allowed one to the last (limits clip steps, they
-  // never reorder them).
-  alignas(16) double twiceCosine[14], twiceSine[14], refused[14], refusedWithoutStep[14];
-  int zFirst = 6, zLast = 6;
-  for (int k = 0; k < 13; ++k) {
-    twiceCosine[k] = 2 * axis[2].cosine[k], twiceSine[k] = 2 * axis[2].sine[k];
-    refused[k] = axis[2].allowed[k] ? 0 : INFINITY;
-    refusedWithoutStep[k] = refused[k];
-    if (axis[2].allowed[k]) zFirst = std::min(zFirst, k), zLast = std::max(zLast, k);
-  }
-  twiceCosine[13] = twiceSine[13] = 0;
-  refused[13] = refusedWithoutStep[13] = refusedWithoutStep[6] = INFINITY;
+  // A refused Y step's rows, and the spare's, are never near (rowSine and
+  // rowCosine); neither is a refused Z step (refused), and the row of no X
+  // and no Y step has its own list without the candidate of no step at all.
+  // The allowed Z steps span the angles from the first allowed one to the
+  // last (limits clip steps, they never reorder them).
+  const double* yCosine = axis[1]->rowCosine;
+  const double* ySine = axis[1]->rowSine;
+  const double* twiceCosine = axis[2]->twiceCosine;
+  const double* twiceSine = axis[2]->twiceSine;
+  const double* refused = axis[2]->refused;
+  alignas(16) double refusedWithoutStep[14];
+  for (int k = 0; k < 14; ++k) refusedWithoutStep[k] = refused[k];
+  refusedWithoutStep[6] = INFINITY;
+  const int zFirst = axis[2]->first, zLast = axis[2]->last;
   const double vv = Dot(v, v), ww = Dot(w, w);
   const double lengths = vv + ww;
   // The slack covers the narrowing sums' rounding (relative to the arm) and
@@ -636,27 +666,46 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // least value found and twice the slack are summed.
   RowBounds z;
   z.lengths = lengths, z.twiceAlong = 2 * wAlong;
-  z.cFirst = axis[2].cosine[zFirst], z.sFirst = axis[2].sine[zFirst];
-  z.cLast = axis[2].cosine[zLast], z.sLast = axis[2].sine[zLast];
+  z.cFirst = axis[2]->cosine[zFirst], z.sFirst = axis[2]->sine[zFirst];
+  z.cLast = axis[2]->cosine[zLast], z.sLast = axis[2]->sine[zLast];
   alignas(16) RowSums sums[13];
+  // The rows of each slab within the interval whose bound lies within the
+  // cap (and twice the slack), and the one of the least bound among them.
+  const double limit = cap + 2 * slack;
+  std::uint16_t slabNear[13];
   int first = -1;
   double firstBound = INFINITY;
   for (int i = 0; i < 13; ++i) {
-    if (slabRows[i] == 0) continue;
+    slabNear[i] = 0;
+    const unsigned listed = slabRows[i];
+    if (listed == 0) continue;
     const SlabTerms terms{along0[i], along1[i], along2[i], beta0[i], beta1[i], beta2[i], gamma0[i], gamma1[i], gamma2[i]};
     RowSums& slab = sums[i];
-    // A slab of many listed rows is bounded whole, in pairs.
-    if (std::popcount(slabRows[i]) > 3) {
-      BoundSlab(terms, yCosine, ySine, z, slab);
+    double slabLeast = INFINITY;
+    unsigned near = 0;
+    // A slab of more than three listed rows is bounded whole, in pairs.
+    const unsigned second = listed & (listed - 1), third = second & (second - 1);
+    if ((third & (third - 1)) != 0) {
+      near = BoundSlab(terms, yCosine, ySine, z, listed, limit, slab, slabLeast);
     } else {
-      for (unsigned rows = slabRows[i]; rows != 0; rows &= rows - 1) {
+      for (unsigned rows = listed; rows != 0; rows &= rows - 1) {
         const int j = std::countr_zero(rows);
         BoundRow(terms, yCosine[j], ySine[j], z, slab, j);
+        if (slab.bound[j] <= limit) {
+          near |= 1u << j;
+          slabLeast = std::min(slabLeast, slab.bound[j]);
+        }
       }
     }
-    for (unsigned rows = slabRows[i]; rows != 0; rows &= rows - 1) {
+    slabNear[i] = std::uint16_t(near);
+    if (!(slabLeast < firstBound)) continue;
+    firstBound = slabLeast;
+    for (unsigned rows = near; rows != 0; rows &= rows - 1) {
       const int j = std::countr_zero(rows);
-      if (slab.bound[j] < firstBound) firstBound = slab.bound[j], first = RowStride * i + j;
+      if (slab.bound[j] == slabLeast) {
+        first = RowStride * i + j;
+        break;
+      }
     }
   }
   alignas(16) double nearness[13][13][14];
@@ -673,9 +722,9 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // The row of the least bound first, so that the level falls soonest; the
   // others in the search order, each tested against the level as it falls.
   const int firstSlab = first >= 0 ? first / RowStride : -1, firstRow = first >= 0 ? first % RowStride : -1;
-  if (first >= 0 && firstBound <= Level() + 2 * slack) sumRow(firstSlab, firstRow);
+  if (first >= 0) sumRow(firstSlab, firstRow);
   for (int i = 0; i < 13; ++i)
-    for (unsigned rows = slabRows[i]; rows != 0; rows &= rows - 1) {
+    for (unsigned rows = slabNear[i]; rows != 0; rows &= rows - 1) {
       const int j = std::countr_zero(rows);
       if (sums[i].bound[j] <= Level() + 2 * slack && !(i == firstSlab && j == firstRow)) sumRow(i, j);
     }
