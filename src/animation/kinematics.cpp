@@ -276,27 +276,32 @@ constexpr int RowStride = 14;
 // The rows of one slab whose part along, a0 + c a1 + s a2 for each Y
 // step's (c, s), lies within [lowest, highest], as bits (a part that is no
 // number lies within nothing). Pairs of rows at once where the processor
-// has them.
+// has them; the interval is already wider than the sums' rounding, so
+// testing them about its middle instead of at its ends passes over no row
+// that matters.
 std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, double a1, double a2, double lowest,
                          double highest) {
 #if defined(__SSE2__)
-  const __m128d lo = _mm_set1_pd(lowest), hi = _mm_set1_pd(highest);
-  const __m128d b0 = _mm_set1_pd(a0), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
-  unsigned bits = 0;
-  for (int j = 0; j < RowStride; j += 2) {
-    const __m128d a = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(_mm_load_pd(cosine + j), b1)),
-                                 _mm_mul_pd(_mm_load_pd(sine + j), b2));
-    bits |= unsigned(_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, lo), _mm_cmple_pd(a, hi)))) << j;
+  // A finite interval as |a - middle| <= half: one test a row.
+  const double middle = 0.5 * lowest + 0.5 * highest, half = 0.5 * highest - 0.5 * lowest;
+  if (half >= 0 && std::isfinite(half) && std::isfinite(middle)) {
+    const __m128d limit = _mm_set1_pd(half), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d b0 = _mm_set1_pd(a0 - middle), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
+    unsigned bits = 0;
+    for (int j = 0; j < RowStride; j += 2) {
+      const __m128d a = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(_mm_load_pd(cosine + j), b1)),
+                                   _mm_mul_pd(_mm_load_pd(sine + j), b2));
+      bits |= unsigned(_mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(a, magnitude), limit))) << j;
+    }
+    return std::uint16_t(bits);
   }
-  return std::uint16_t(bits);
-#else
+#endif
   unsigned bits = 0;
   for (int j = 0; j < RowStride; ++j) {
     const double a = a0 + cosine[j] * a1 + sine[j] * a2;
     bits |= unsigned((a >= lowest) & (a <= highest)) << j;
   }
   return std::uint16_t(bits);
-#endif
 }
 
 // One row's sums before its Z steps, and its bound with them: q.u gives

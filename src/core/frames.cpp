@@ -223,23 +223,68 @@ void SetArbitraryAxisRotation(double ax, double ay, double az, double angle, Mat
   ArbitraryAxisRotationFrom(parts, std::cos(angle), std::sin(angle), result);
 }
 
+namespace {
+
+// The parts work on plain 3 x 3 blocks of locals, in the arithmetic of
+// SetAxisRotationFromCosineSine and MultiplyMatrices term for term (zeros
+// and ones included, so the result is theirs to the bit): tables stored
+// element by element and read straight back would wait on their stores.
+struct Block {
+  double at[3][3];
+};
+
+// SetAxisRotationFromCosineSine's table about the axis (1..3).
+Block AxisBlock(int axis, double cosine, double sine) {
+  Block t{};
+  const int a = axis - 1, b = axis % 3, c = (axis % 3 + 1) % 3;
+  t.at[a][a] = 1;
+  t.at[b][b] = cosine;
+  t.at[c][c] = cosine;
+  t.at[c][b] = sine;
+  t.at[b][c] = -sine;
+  return t;
+}
+
+// MultiplyMatrices (a, b): the product b a.
+Block Times(const Block& a, const Block& b) {
+  Block c;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) c.at[j][i] = b.at[j][0] * a.at[0][i] + b.at[j][1] * a.at[1][i] + b.at[j][2] * a.at[2][i];
+  return c;
+}
+
+Block BlockOf(const MatrixTable& m) {
+  Block t;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) t.at[j][i] = m[j + 1][i + 1];
+  return t;
+}
+
+void StoreBlock(const Block& t, MatrixTable& m) {
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) m[j + 1][i + 1] = t.at[j][i];
+}
+
+}  // namespace
+
 // The chain Rz(e), Ry(f), Rz(angle), Ry(-f), Rz(-e) multiplied step by step
 // from the identity as Chain does, split after its second step.
+// The turns back by -f and -e take the forward turns' own cosines and
+// sines: the cosine is even and the sine odd to the bit, so cos(-f) is
+// cos(f) and sin(-f) is -sin(f), and each back turn costs no sine at all.
 void MakeArbitraryAxisParts(double ax, double ay, double az, ArbitraryAxisParts& parts) {
   const double e = AngleOfVector(ax, ay);
   const double f = AngleOfVector(az, std::sqrt(ax * ax + ay * ay));
-  parts.Onto = Chain({Rz(e), Ry(f)});
-  SetAxisRotationMatrix(2, -f, parts.TiltBack);
-  SetAxisRotationMatrix(3, -e, parts.SpinBack);
+  const double ce = std::cos(e), se = std::sin(e), cf = std::cos(f), sf = std::sin(f);
+  const Block identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};  // SetIdentityMatrix's table
+  StoreBlock(Times(AxisBlock(2, cf, sf), Times(AxisBlock(3, ce, se), identity)), parts.Onto);
+  StoreBlock(AxisBlock(2, cf, -sf), parts.TiltBack);
+  StoreBlock(AxisBlock(3, ce, -se), parts.SpinBack);
 }
 
 void ArbitraryAxisRotationFrom(const ArbitraryAxisParts& parts, double cosine, double sine, MatrixTable& result) {
-  MatrixTable spin, spun, tilted, turned;
-  SetAxisRotationFromCosineSine(3, cosine, sine, spin);
-  MultiplyMatrices(spin, parts.Onto, spun);
-  MultiplyMatrices(parts.TiltBack, spun, tilted);
-  MultiplyMatrices(parts.SpinBack, tilted, turned);
-  CopyMatrix(turned, result);
+  const Block spun = Times(AxisBlock(3, cosine, sine), BlockOf(parts.Onto));
+  StoreBlock(Times(BlockOf(parts.SpinBack), Times(BlockOf(parts.TiltBack), spun)), result);
 }
 
 void SetArbitraryAxisRotation3x3(double ax, double ay, double az, double angle, Matrix3x3& out) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/scene.h"
 
@@ -57,6 +60,45 @@ TEST(ArbitraryAxis, CoordinateAxesGiveTheAxisRotations) {
       SetArbitraryAxisRotation(c.axis.x, c.axis.y, c.axis.z, d, got);
       SetAxisRotationMatrix(c.equalAxis, c.sign * d, want);
       ExpectSameTable(got, want);
+    }
+  }
+}
+
+// The turn about an arbitrary axis, as made from its parts, is the literal
+// chain Rz(e), Ry(f), Rz(angle), Ry(-f), Rz(-e) to the bit: the back turns
+// reuse the forward turns' cosines and sines, which holds only while the
+// cosine is even and the sine odd to the bit. Axes in every octant, on the
+// coordinate planes and along the axes, and angles in every quadrant.
+TEST(ArbitraryAxis, PartsGiveTheLiteralChainToTheBit) {
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  std::uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24) * 2 - 1;
+  };
+  std::vector<Vector3> axes = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1},
+                               {1, 1, 0}, {-1, 0, 1}, {0, -1, -1}, {0, 0, 0}, {1e-7, 0, 1}};
+  for (int n = 0; n < 400; ++n) axes.push_back({next(), next(), next()});
+  for (const Vector3& a : axes) {
+    const double e = AngleOfVector(a.x, a.y);
+    const double f = AngleOfVector(a.z, std::sqrt(a.x * a.x + a.y * a.y));
+    EXPECT_EQ(bits(std::sin(-e)), bits(-std::sin(e)));
+    EXPECT_EQ(bits(std::cos(-f)), bits(std::cos(f)));
+    for (double angle : {0.0, 0.3 * next(), 2.5, -1.9, 4.4 * next()}) {
+      MatrixTable chain, got;
+      SetIdentityMatrix(chain);
+      const int turnAxes[5] = {3, 2, 3, 2, 3};
+      const double angles[5] = {e, f, angle, -f, -e};
+      for (int k = 0; k < 5; ++k) {
+        MatrixTable step, product;
+        SetAxisRotationMatrix(turnAxes[k], angles[k], step);
+        MultiplyMatrices(step, chain, product);
+        chain = product;
+      }
+      SetArbitraryAxisRotation(a.x, a.y, a.z, angle, got);
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+          ASSERT_EQ(bits(got[i][j]), bits(chain[i][j])) << a.x << " " << a.y << " " << a.z << " at " << angle;
     }
   }
 }
