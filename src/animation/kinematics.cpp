@@ -252,6 +252,22 @@ const AxisSteps& StepsOfAxis(int joint, int a, AxisSteps& scratch) {
   return s;
 }
 
+// The 3 x 3 part of a turn in locals, and MultiplyMatrices' product of two
+// (`before` first, then `step`) in its arithmetic, term for term, and
+// RowTimes' (then the pivot's) for a point: a table of 16 written element
+// by element and copied or read back whole would wait on its stores.
+struct Turn3 {
+  double at[3][3];
+};
+
+Turn3 Then(const Turn3& step, const Turn3& before) {
+  Turn3 c;
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 3; ++i)
+      c.at[r][i] = before.at[r][0] * step.at[0][i] + before.at[r][1] * step.at[1][i] + before.at[r][2] * step.at[2][i];
+  return c;
+}
+
 // Storage for a value made on first need, left unwritten until then: a
 // table is 128 bytes, and most of the 39 step turns of a search are never
 // asked for.
@@ -507,36 +523,39 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // the candidates measured exactly: an axis's own part once, then one
   // step's turn from its table sine and cosine. Made on first need only.
   MadeOnNeed<ArbitraryAxisParts> parts[3];
-  MadeOnNeed<MatrixTable> exactTurns[3][13];
-  auto exact = [&](int a, int n) -> const MatrixTable& {
-    MadeOnNeed<MatrixTable>& turn = exactTurns[a][n];
+  MadeOnNeed<Turn3> exactTurns[3][13];
+  auto exact = [&](int a, int n) -> const Turn3& {
+    MadeOnNeed<Turn3>& turn = exactTurns[a][n];
     if (turn.made) return turn.value;
     if (!parts[a].made) {
       MakeArbitraryAxisParts(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
                              f[2 * a + 1][2] - f[2 * a][2], parts[a].Make());
     }
-    ArbitraryAxisRotationFrom(parts[a].value, axis[a]->cosine[n], axis[a]->sine[n], turn.Make());
-    return turn.value;
+    MatrixTable table;
+    ArbitraryAxisRotationFrom(parts[a].value, axis[a]->cosine[n], axis[a]->sine[n], table);
+    Turn3& t = turn.Make();
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) t.at[r][c] = table[r + 1][c + 1];
+    return t;
   };
   // A candidate composes the turns of its three steps in the order
-  // JointTurn gives them (the earlier axes first).
-  auto then = [&](int a, int n, const MatrixTable& before) {
-    if (axis[a]->value[n] == 0) return before;
-    MatrixTable product;
-    MultiplyMatrices(exact(a, n), before, product);
-    return product;
-  };
+  // JointTurn gives them (the earlier axes first), from the identity.
   auto measure = [&](int i, int j, int k) {
-    MatrixTable identity;
-    SetIdentityMatrix(identity);
-    const MatrixTable turn = then(2, k, then(1, j, then(0, i, identity)));
-    const Coords3 moved = TurnAbout(effector, turn, out.Pivot);
+    Turn3 turn{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    if (axis[0]->value[i] != 0) turn = Then(exact(0, i), turn);
+    if (axis[1]->value[j] != 0) turn = Then(exact(1, j), turn);
+    if (axis[2]->value[k] != 0) turn = Then(exact(2, k), turn);
+    const Coords3& p = out.Pivot;
+    const double x = effector[0] - p[0], y = effector[1] - p[1], z = effector[2] - p[2];
+    Coords3 moved;
+    for (int c = 0; c < 3; ++c) moved[c] = x * turn.at[0][c] + y * turn.at[1][c] + z * turn.at[2][c] + p[c];
     const double cost = Distance(moved, target);
     if (cost < best) {
       best = cost;
       out.Found = true;
       out.Steps = {axis[0]->value[i], axis[1]->value[j], axis[2]->value[k]};
-      out.Turn = turn;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) out.Turn[r + 1][c + 1] = turn.at[r][c];
       out.Effector = moved;
       out.Cost = cost;
     }
