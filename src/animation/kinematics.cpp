@@ -268,6 +268,17 @@ Turn3 Then(const Turn3& step, const Turn3& before) {
   return c;
 }
 
+// The row (X and Y steps) of each joint's last winner, where its next
+// search starts. A hint only (main thread only).
+struct KinGuess {
+  int slab = -1, row = -1;
+};
+KinGuess& GuessOf(int joint) {
+  static std::vector<KinGuess> guesses;
+  if (guesses.size() <= std::size_t(joint)) guesses.resize(std::size_t(joint) + 1);
+  return guesses[std::size_t(joint)];
+}
+
 // Storage for a value made on first need, left unwritten until then: a
 // table is 128 bytes, and most of the 39 step turns of a search are never
 // asked for.
@@ -538,6 +549,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       for (int c = 0; c < 3; ++c) t.at[r][c] = table[r + 1][c + 1];
     return t;
   };
+  int wonSlab = -1, wonRow = -1;
   // A candidate composes the turns of its three steps in the order
   // JointTurn gives them (the earlier axes first), from the identity.
   auto measure = [&](int i, int j, int k) {
@@ -553,6 +565,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     if (cost < best) {
       best = cost;
       out.Found = true;
+      wonSlab = i, wonRow = j;
       out.Steps = {axis[0]->value[i], axis[1]->value[j], axis[2]->value[k]};
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) out.Turn[r + 1][c + 1] = turn.at[r][c];
@@ -656,27 +669,65 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // (and twice the slack) are those whose q.u lies within one interval,
   // widened a little beyond its rounding.
   double lowest = -INFINITY, highest = INFINITY;
-  {
-    const double wAcrossLength = std::sqrt(std::max(0.0, ww - wAlong * wAlong));
+  const double wAcrossLength = std::sqrt(std::max(0.0, ww - wAlong * wAlong));
+  auto narrow = [&](double level) {
+    lowest = -INFINITY, highest = INFINITY;
     const double scale = vLength * wLength;
-    const double c = (lengths - cap - 2 * slack) / (2 * scale);
-    if (scale > 0 && std::isfinite(cap) && std::isfinite(scale) && c > -1) {
+    const double c = (lengths - level - 2 * slack) / (2 * scale);
+    if (scale > 0 && std::isfinite(level) && std::isfinite(scale) && c > -1) {
       const double cp = wAlong / wLength, sp = wAcrossLength / wLength;
       const double sn = std::sqrt(std::max(0.0, 1 - c * c));
       const double margin = 1e-6 * vLength;
       if (c >= cp) highest = vLength * (cp * c + sp * sn) + margin;
       if (c >= -cp) lowest = vLength * (cp * c - sp * sn) - margin;
     }
-  }
-  // Each slab's seven dot products.
-  alignas(16) double along0[14], along1[14], along2[14], beta0[14], beta1[14], beta2[14], gamma0[14], gamma1[14],
-      gamma2[14];
+  };
+  narrow(cap);
+  // Each slab's dot products for q.u; those for beta and gamma follow only
+  // for a slab with rows to bound.
+  alignas(16) double alongY[14], along0[14], along1[14], along2[14];
   for (int i = 0; i < 14; ++i) {
     const Coords3 p{px[i], py[i], pz[i]};
-    const double t = Dot(p, uy);
-    along0[i] = t * yu, along1[i] = Dot(p, uz) - along0[i], along2[i] = Dot(p, yAcrossU);
-    beta0[i] = t * yw, beta1[i] = Dot(p, wAcross) - beta0[i], beta2[i] = Dot(p, yAcrossW);
-    gamma0[i] = t * ywz, gamma1[i] = Dot(p, wAcrossZ) - gamma0[i], gamma2[i] = Dot(p, yAcrossWZ);
+    alongY[i] = Dot(p, uy);
+    along0[i] = alongY[i] * yu, along1[i] = Dot(p, uz) - along0[i], along2[i] = Dot(p, yAcrossU);
+  }
+  auto termsOf = [&](int i) {
+    const Coords3 p{px[i], py[i], pz[i]};
+    const double t = alongY[i], b0 = t * yw, g0 = t * ywz;
+    return SlabTerms{along0[i], along1[i], along2[i], b0, Dot(p, wAcross) - b0, Dot(p, yAcrossW),
+                     g0, Dot(p, wAcrossZ) - g0, Dot(p, yAcrossWZ)};
+  };
+  RowBounds z;
+  z.lengths = lengths, z.twiceAlong = 2 * wAlong;
+  z.cFirst = axis[2]->cosine[zFirst], z.sFirst = axis[2]->sine[zFirst];
+  z.cLast = axis[2]->cosine[zLast], z.sLast = axis[2]->sine[zLast];
+  alignas(16) RowSums sums[13];
+  alignas(16) double nearness[13][13][14];
+  double rowLeast[13][13];
+  std::uint64_t summed[3] = {0, 0, 0};
+  auto sumRow = [&](int i, int j) {
+    const double m = SumRow(sums[i].base[j], sums[i].beta[j], sums[i].gamma[j], twiceCosine, twiceSine,
+                            i == 6 && j == 6 ? refusedWithoutStep : refused, nearness[i][j]);
+    rowLeast[i][j] = m;
+    if (m < least) least = m;
+    const int r = RowStride * i + j;
+    summed[r >> 6] |= std::uint64_t{1} << (r & 63);
+  };
+  auto isSummed = [&](int i, int j) {
+    const int r = RowStride * i + j;
+    return (summed[r >> 6] >> (r & 63) & 1) != 0;
+  };
+  // A drag moves the target a little from event to event, so the row of
+  // the joint's last winner is summed first: the level it leaves narrows
+  // the interval before any row is listed. Which row comes first changes
+  // only how much is summed, never what is found.
+  KinGuess& guess = GuessOf(joint);
+  if (guess.slab >= 0 && axis[0]->allowed[guess.slab] && axis[1]->allowed[guess.row]) {
+    BoundRow(termsOf(guess.slab), yCosine[guess.row], ySine[guess.row], z, sums[guess.slab], guess.row);
+    if (sums[guess.slab].bound[guess.row] <= cap + 2 * slack) {
+      sumRow(guess.slab, guess.row);
+      narrow(Level());
+    }
   }
   // The rows of each slab whose q.u lies within the interval, as bits.
   std::uint16_t slabRows[13];
@@ -688,14 +739,9 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // slope is rising at the first and falling at the last), else the larger
   // of its values at the two ends. Only rows whose bound lies within the
   // least value found and twice the slack are summed.
-  RowBounds z;
-  z.lengths = lengths, z.twiceAlong = 2 * wAlong;
-  z.cFirst = axis[2]->cosine[zFirst], z.sFirst = axis[2]->sine[zFirst];
-  z.cLast = axis[2]->cosine[zLast], z.sLast = axis[2]->sine[zLast];
-  alignas(16) RowSums sums[13];
   // The rows of each slab within the interval whose bound lies within the
   // cap (and twice the slack), and the one of the least bound among them.
-  const double limit = cap + 2 * slack;
+  const double limit = Level() + 2 * slack;
   std::uint16_t slabNear[13];
   int first = -1;
   double firstBound = INFINITY;
@@ -703,7 +749,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     slabNear[i] = 0;
     const unsigned listed = slabRows[i];
     if (listed == 0) continue;
-    const SlabTerms terms{along0[i], along1[i], along2[i], beta0[i], beta1[i], beta2[i], gamma0[i], gamma1[i], gamma2[i]};
+    const SlabTerms terms = termsOf(i);
     RowSums& slab = sums[i];
     double slabLeast = INFINITY;
     unsigned near = 0;
@@ -732,25 +778,14 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       }
     }
   }
-  alignas(16) double nearness[13][13][14];
-  double rowLeast[13][13];
-  std::uint64_t summed[3] = {0, 0, 0};
-  auto sumRow = [&](int i, int j) {
-    const double m = SumRow(sums[i].base[j], sums[i].beta[j], sums[i].gamma[j], twiceCosine, twiceSine,
-                            i == 6 && j == 6 ? refusedWithoutStep : refused, nearness[i][j]);
-    rowLeast[i][j] = m;
-    if (m < least) least = m;
-    const int r = RowStride * i + j;
-    summed[r >> 6] |= std::uint64_t{1} << (r & 63);
-  };
   // The row of the least bound first, so that the level falls soonest; the
   // others in the search order, each tested against the level as it falls.
   const int firstSlab = first >= 0 ? first / RowStride : -1, firstRow = first >= 0 ? first % RowStride : -1;
-  if (first >= 0) sumRow(firstSlab, firstRow);
+  if (first >= 0 && !isSummed(firstSlab, firstRow)) sumRow(firstSlab, firstRow);
   for (int i = 0; i < 13; ++i)
     for (unsigned rows = slabNear[i]; rows != 0; rows &= rows - 1) {
       const int j = std::countr_zero(rows);
-      if (sums[i].bound[j] <= Level() + 2 * slack && !(i == firstSlab && j == firstRow)) sumRow(i, j);
+      if (sums[i].bound[j] <= Level() + 2 * slack && !isSummed(i, j)) sumRow(i, j);
     }
   const double within = Level() + slack;
   if (!std::isfinite(within)) {
@@ -766,6 +801,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       for (int k = 0; k < 13; ++k)
         if (nearness[i][j][k] <= within) measure(i, j, k);
     }
+  if (wonSlab >= 0) guess.slab = wonSlab, guess.row = wonRow;
   return out;
 }
 
