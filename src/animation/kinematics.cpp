@@ -269,7 +269,8 @@ Turn3 Then(const Turn3& step, const Turn3& before) {
 }
 
 // The row (X and Y steps) of each joint's last winner, where its next
-// search starts. A hint only (main thread only).
+// search starts (main thread only). A hint only: a stale one, from another
+// drag or another project, costs one row summed, never a different pick.
 struct KinGuess {
   int slab = -1, row = -1;
 };
@@ -279,8 +280,8 @@ KinGuess& GuessOf(int joint) {
   return guesses[std::size_t(joint)];
 }
 
-// Storage for a value made on first need, left unwritten until then: a
-// table is 128 bytes, and most of the 39 step turns of a search are never
+// Storage for a value made on first need, left unwritten until then: most
+// of the 39 step turns of a search, and of its three axes' parts, are never
 // asked for.
 template <class T>
 struct MadeOnNeed {
@@ -738,9 +739,9 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // angles of the allowed Z steps it is r when theta* lies among them (the
   // slope is rising at the first and falling at the last), else the larger
   // of its values at the two ends. Only rows whose bound lies within the
-  // least value found and twice the slack are summed.
-  // The rows of each slab within the interval whose bound lies within the
-  // cap (and twice the slack), and the one of the least bound among them.
+  // level (the cap, or the least value found) and twice the slack are
+  // summed; first the rows of each slab within the interval whose bound
+  // lies within the level so far, and the one of the least bound among them.
   const double limit = Level() + 2 * slack;
   std::uint16_t slabNear[13];
   int first = -1;
