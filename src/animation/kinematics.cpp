@@ -351,6 +351,14 @@ struct RowSums {
   alignas(16) double bound[RowStride];
 };
 
+// The row's sums before its Z steps alone.
+void StartRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSums& out, int j) {
+  const double a = t.along0 + c * t.along1 + s * t.along2;
+  out.base[j] = z.lengths - z.twiceAlong * a;
+  out.beta[j] = t.beta0 + c * t.beta1 + s * t.beta2;
+  out.gamma[j] = t.gamma0 + c * t.gamma1 + s * t.gamma2;
+}
+
 void BoundRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSums& out, int j) {
   const double a = t.along0 + c * t.along1 + s * t.along2;
   const double be = t.beta0 + c * t.beta1 + s * t.beta2;
@@ -754,18 +762,18 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     RowSums& slab = sums[i];
     double slabLeast = INFINITY;
     unsigned near = 0;
-    // A slab of more than three listed rows is bounded whole, in pairs.
+    // A slab of more than three listed rows is bounded whole, in pairs;
+    // a row of a slab of fewer is summed at once, which costs less than
+    // its bound.
     const unsigned second = listed & (listed - 1), third = second & (second - 1);
     if ((third & (third - 1)) != 0) {
       near = BoundSlab(terms, yCosine, ySine, z, listed, limit, slab, slabLeast);
     } else {
       for (unsigned rows = listed; rows != 0; rows &= rows - 1) {
         const int j = std::countr_zero(rows);
-        BoundRow(terms, yCosine[j], ySine[j], z, slab, j);
-        if (slab.bound[j] <= limit) {
-          near |= 1u << j;
-          slabLeast = std::min(slabLeast, slab.bound[j]);
-        }
+        if (isSummed(i, j)) continue;
+        StartRow(terms, yCosine[j], ySine[j], z, slab, j);
+        sumRow(i, j);
       }
     }
     slabNear[i] = std::uint16_t(near);
