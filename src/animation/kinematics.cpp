@@ -359,6 +359,7 @@ void StartRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSum
   out.gamma[j] = t.gamma0 + c * t.gamma1 + s * t.gamma2;
 }
 
+#if !defined(__SSE2__)
 void BoundRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSums& out, int j) {
   const double a = t.along0 + c * t.along1 + s * t.along2;
   const double be = t.beta0 + c * t.beta1 + s * t.beta2;
@@ -371,6 +372,7 @@ void BoundRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSum
   out.base[j] = start, out.beta[j] = be, out.gamma[j] = ga;
   out.bound[j] = start - 2 * most;
 }
+#endif
 
 // Every row of a slab, the steps' cosines and sines one to a list of 14;
 // returns the rows among `listed` whose bound lies within `limit`, and the
@@ -732,11 +734,9 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // only how much is summed, never what is found.
   KinGuess& guess = GuessOf(joint);
   if (guess.slab >= 0 && axis[0]->allowed[guess.slab] && axis[1]->allowed[guess.row]) {
-    BoundRow(termsOf(guess.slab), yCosine[guess.row], ySine[guess.row], z, sums[guess.slab], guess.row);
-    if (sums[guess.slab].bound[guess.row] <= cap + 2 * slack) {
-      sumRow(guess.slab, guess.row);
-      narrow(Level());
-    }
+    StartRow(termsOf(guess.slab), yCosine[guess.row], ySine[guess.row], z, sums[guess.slab], guess.row);
+    sumRow(guess.slab, guess.row);
+    narrow(Level());
   }
   // The rows of each slab whose q.u lies within the interval, as bits.
   std::uint16_t slabRows[13];
