@@ -46,6 +46,10 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
     for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
     for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
+    for (auto& list : b.PhotonPreviousDistances) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
+    for (auto& list : b.CausticPreviousDistances)
+      list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
+    b.PreviousSearches = {};
     b.PhotonPreviousCount.fill(0);
     b.CausticPreviousCount.fill(0);
     b.Estimates.assign(static_cast<std::size_t>(std::max(lights, 0)) + 1, PhotonEstimate{});
@@ -59,6 +63,7 @@ void ClearPhotonGatherHistory() {
   for (PhotonGatherBlock& b : PhotonGatherArrays) {
     b.PhotonPreviousCount.fill(0);
     b.CausticPreviousCount.fill(0);
+    b.PreviousSearches = {};
   }
 }
 
@@ -212,19 +217,63 @@ struct MapSearch {
   // The first bound from a previous list (indices outside 0..count - 1
   // skipped): when k of its photons lie within the initial radius, the k
   // nearest lie no farther than the farthest of them.
-  void Prime(const std::vector<std::int32_t>& list, std::int32_t primed, std::int32_t count) const {
+  //
+  // Most of them need not be measured again. The list keeps each photon's
+  // squared distance from the last point; one that lay well inside the
+  // farthest of them lies, by the triangle inequality, no farther from p
+  // than that distance plus the step from there to p, and so nearer than
+  // a photon that was farthest minus the step away. The photons listed
+  // near the farthest are measured; the others count as within and below
+  // their largest distance when the reach of the farthest skipped one,
+  // widened by far more than the roundings of the squares (a few parts in
+  // 10^16; the tiny term covers underflow), lies below that largest
+  // distance. Otherwise every photon is measured. Either way the bound is
+  // the largest distance of the listed photons, as measuring them all
+  // would find it.
+  void Prime(const std::vector<std::int32_t>& list, const std::vector<double>& distances,
+             const PhotonGatherBlock::PreviousSearch& last, std::uint32_t generation, std::int32_t primed,
+             std::int32_t count) const {
     if (primed < k) return;
     double farthest = 0;
     int within = 0;
     std::int32_t e = 1;
-#if defined(__SSE2__)
-    // Two at a time when every index is good (the same distances).
     const std::int32_t* entries = list.data();
     std::int32_t lowest = count, highest = -1;
     for (std::int32_t j = 1; j <= primed; ++j) {
       lowest = std::min(lowest, entries[j]);
       highest = std::max(highest, entries[j]);
     }
+    if (lowest >= 0 && highest < count && last.Generation == generation && generation != 0 &&
+        static_cast<std::int32_t>(distances.size()) > primed) {
+      const double dx = p[0] - last.Point[0], dy = p[1] - last.Point[1], dz = p[2] - last.Point[2];
+      const double step = std::sqrt(dx * dx + dy * dy + dz * dz);
+      const double skipReach = std::sqrt(last.Farthest2) - 2 * step;
+      if (skipReach > 0) {
+        const double skip2 = skipReach * skipReach * (1 - 1e-9);
+        const double reach = std::sqrt(skip2) + step;
+        const double guarantee = reach * reach * (1 + 1e-9) + 1e-300;
+        const double* listed = distances.data();
+        int skipped = 0;
+        for (std::int32_t j = 1; j <= primed; ++j) {
+          if (listed[j] <= skip2) {
+            ++skipped;
+            continue;
+          }
+          const double d2 = Distance2(entries[j]);
+          if (!(d2 < radius2)) continue;
+          ++within;
+          farthest = std::max(farthest, d2);
+        }
+        if (guarantee <= farthest) {
+          if (within + skipped >= k) take2 = farthest;
+          return;
+        }
+        farthest = 0;
+        within = 0;
+      }
+    }
+#if defined(__SSE2__)
+    // Two at a time when every index is good (the same distances).
     const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
     const __m128d limit = _mm_set1_pd(radius2);
     __m128d far2 = _mm_setzero_pd();
@@ -325,8 +374,9 @@ struct MapSearch {
 
   // The k nearest as candidates 0..FoundCount - 1, in the order met; the
   // found radius is the largest of their distances, and the search limit
-  // that radius once k are held (else the initial radius).
-  void Finish() const {
+  // that radius once k are held (else the initial radius). Returns the
+  // largest squared distance (-1 when none was found).
+  double Finish() const {
     PhotonGatherBlock& b = block;
     double largest2 = -1;
     if (held > k) {
@@ -344,6 +394,7 @@ struct MapSearch {
     b.FoundCount = held;
     b.FoundRadius = held > 0 ? std::sqrt(largest2) : -1;
     if (held >= k) b.SetSearchLimit(b.FoundRadius);
+    return largest2;
   }
 };
 
@@ -424,6 +475,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   PhotonMapStore& map = choice.caustic ? CausticPhotonMap : PhotonMap;
   auto& previous = choice.caustic ? b.CausticPrevious : b.PhotonPrevious;
   auto& previousCount = choice.caustic ? b.CausticPreviousCount : b.PhotonPreviousCount;
+  auto& previousDistances = choice.caustic ? b.CausticPreviousDistances : b.PhotonPreviousDistances;
   const int k = std::min<int>(choice.k, MaxGatherCount(b));
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return;
@@ -434,11 +486,17 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   b.FoundRadius = -1;
   const bool listed = depth < PhotonGatherDepths;
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
-  auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
-  search.Prime(list, primed, count);
+  const std::size_t listSlot = static_cast<std::size_t>(listed ? depth : 0);
+  auto& list = previous[listSlot];
+  auto& listDistances = previousDistances[listSlot];
+  PhotonGatherBlock::PreviousSearch& last = b.PreviousSearches[choice.caustic ? 1 : 0][listSlot];
+  search.Prime(list, listDistances, last, map.Generation, primed, count);
   search.Walk(0, count, 1);
-  search.Finish();
-  if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
+  const double largest2 = search.Finish();
+  if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) {
+    // The list is not written: it is kept as it was, with its distances.
+    return;
+  }
 
   // The acceptance step over the found photons in their order: each is
   // listed for the next search and held in HeapIndices; one is accepted
@@ -455,8 +513,11 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const PhotonGatherPoint* points = map.GatherPoints.data();
   const std::int32_t foundCount = b.FoundCount;
   const std::int32_t listedCount =
-      listed ? std::min<std::int32_t>(foundCount, static_cast<std::int32_t>(list.size()) - 1) : 0;
+      listed ? std::min<std::int32_t>({foundCount, static_cast<std::int32_t>(list.size()) - 1,
+                                       static_cast<std::int32_t>(listDistances.size()) - 1})
+             : 0;
   std::int32_t* listEntries = listed ? list.data() : nullptr;
+  double* listEntryDistances = listed ? listDistances.data() : nullptr;
   std::int32_t* held = b.HeapIndices.data();
   PhotonAcceptedEntry* acceptedList = b.Accepted.data();
   int accepted = 0;
@@ -513,8 +574,10 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       if (pos + 2 <= listedCount) {
         listEntries[pos + 1] = c0.Index;
         listEntries[pos + 2] = c1.Index;
+        _mm_storeu_pd(listEntryDistances + pos + 1, d2);
       } else if (pos + 1 <= listedCount) {
         listEntries[pos + 1] = c0.Index;
+        listEntryDistances[pos + 1] = c0.Distance2;
       }
     }
   }
@@ -522,7 +585,10 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   for (; pos < foundCount; ++pos) {
     const PhotonCandidate& c = found[pos];
     held[pos + 1] = c.Index;
-    if (pos + 1 <= listedCount) listEntries[pos + 1] = c.Index;
+    if (pos + 1 <= listedCount) {
+      listEntries[pos + 1] = c.Index;
+      listEntryDistances[pos + 1] = c.Distance2;
+    }
     const PhotonGatherPoint& q = points[c.Index];
     const double along = q.Direction[0] * n[0] + q.Direction[1] * n[1] + q.Direction[2] * n[2];
     const double dot =
@@ -562,7 +628,15 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   }
   const Coords3 s{double(sx), double(sy), double(sz)};
   b.SearchLimit = b.FoundRadius = std::sqrt(farthest2);
-  if (listed) previousCount[static_cast<std::size_t>(depth)] = listedCount;
+  if (listed) {
+    previousCount[listSlot] = listedCount;
+    double listedLargest2 = largest2;
+    if (listedCount < foundCount) {
+      listedLargest2 = 0;
+      for (std::int32_t j = 1; j <= listedCount; ++j) listedLargest2 = std::max(listedLargest2, listEntryDistances[j]);
+    }
+    last = {p, listedLargest2, map.Generation};
+  }
 
   const double R = b.FoundRadius;
   if (accepted <= 2 || R <= 1e-9) return;
