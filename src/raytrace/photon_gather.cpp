@@ -238,13 +238,9 @@ struct MapSearch {
     int within = 0;
     std::int32_t e = 1;
     const std::int32_t* entries = list.data();
-    std::int32_t lowest = count, highest = -1;
-    for (std::int32_t j = 1; j <= primed; ++j) {
-      lowest = std::min(lowest, entries[j]);
-      highest = std::max(highest, entries[j]);
-    }
-    if (lowest >= 0 && highest < count && last.Generation == generation && generation != 0 &&
-        static_cast<std::int32_t>(distances.size()) > primed) {
+    // A list of this generation holds photons of this tree only (it was
+    // written from a search of it).
+    if (last.Generation == generation && generation != 0 && static_cast<std::int32_t>(distances.size()) > primed) {
       const double dx = p[0] - last.Point[0], dy = p[1] - last.Point[1], dz = p[2] - last.Point[2];
       const double step = std::sqrt(dx * dx + dy * dy + dz * dz);
       const double skipReach = std::sqrt(last.Farthest2) - 2 * step;
@@ -254,15 +250,31 @@ struct MapSearch {
         const double guarantee = reach * reach * (1 + 1e-9) + 1e-300;
         const double* listed = distances.data();
         int skipped = 0;
-        for (std::int32_t j = 1; j <= primed; ++j) {
-          if (listed[j] <= skip2) {
-            ++skipped;
-            continue;
-          }
+        const auto measure = [&](std::int32_t j) {
           const double d2 = Distance2(entries[j]);
-          if (!(d2 < radius2)) continue;
+          if (!(d2 < radius2)) return;
           ++within;
           farthest = std::max(farthest, d2);
+        };
+        std::int32_t j = 1;
+#if defined(__SSE2__)
+        // Two listed distances to a comparison.
+        const __m128d bar = _mm_set1_pd(skip2);
+        for (; j + 1 <= primed; j += 2) {
+          const int beyond = _mm_movemask_pd(_mm_cmpnle_pd(_mm_loadu_pd(listed + j), bar));
+          if (beyond == 0) {
+            skipped += 2;
+            continue;
+          }
+          if (beyond & 1) measure(j); else ++skipped;
+          if (beyond & 2) measure(j + 1); else ++skipped;
+        }
+#endif
+        for (; j <= primed; ++j) {
+          if (listed[j] <= skip2)
+            ++skipped;
+          else
+            measure(j);
         }
         if (guarantee <= farthest) {
           if (within + skipped >= k) take2 = farthest;
@@ -274,6 +286,11 @@ struct MapSearch {
     }
 #if defined(__SSE2__)
     // Two at a time when every index is good (the same distances).
+    std::int32_t lowest = count, highest = -1;
+    for (std::int32_t j = 1; j <= primed; ++j) {
+      lowest = std::min(lowest, entries[j]);
+      highest = std::max(highest, entries[j]);
+    }
     const __m128d px = _mm_set1_pd(p[0]), py = _mm_set1_pd(p[1]), pz = _mm_set1_pd(p[2]);
     const __m128d limit = _mm_set1_pd(radius2);
     __m128d far2 = _mm_setzero_pd();
@@ -608,6 +625,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     sy += normal[1];
     sz += normal[2];
   }
+  {
   int a = 1;
 #if defined(__SSE2__)
   for (; a + 1 <= accepted; a += 2) {
@@ -625,6 +643,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     PhotonAcceptedEntry& entry = acceptedList[a];
     entry.Cosine = -entry.Cosine / 32767;
     entry.Distance = std::sqrt(entry.Distance);
+  }
   }
   const Coords3 s{double(sx), double(sy), double(sz)};
   b.SearchLimit = b.FoundRadius = std::sqrt(farthest2);
@@ -662,40 +681,15 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     e[h0 + 2] = green;
     e[h0 + 3] = blue;
   };
-  // The weights first, two at a time where the processor has pairs of
-  // doubles (the same products and sums as one at a time), then the sums.
-  double* weights = b.Scratch.data();
-  {
-    int a = 1;
-#if defined(__SSE2__)
-    const __m128d scale = _mm_set1_pd(exponentScale), weight = _mm_set1_pd(weightScale), one = _mm_set1_pd(1);
-    const __m128d lift = _mm_set1_pd(1.165294576), tenth = _mm_set1_pd(0.1), base = _mm_set1_pd(0.4);
-    for (; a + 1 <= accepted; a += 2) {
-      const PhotonAcceptedEntry& e0 = b.Accepted[static_cast<std::size_t>(a)];
-      const PhotonAcceptedEntry& e1 = b.Accepted[static_cast<std::size_t>(a + 1)];
-      const __m128d d = _mm_set_pd(e1.Distance, e0.Distance), c = _mm_set_pd(e1.Cosine, e0.Cosine);
-      double x[2];
-      _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
-      const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
-      const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
-      _mm_storeu_pd(weights + a,
-                    _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
-    }
-#endif
-    for (; a <= accepted; ++a) {
-      const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
-      const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
-      weights[a] = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
-    }
-  }
   // The slot and power of the light of the photon before (photons of one
   // light mostly follow one another); slot 0 for a light that takes no part.
   int lastLight = -1;
   std::int32_t slot = 0;
   double power = 0;
-  for (int a = 1; a <= accepted; ++a) {
-    const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
-    const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entry.Index)];
+  const PhotonAcceptedEntry* entries = b.Accepted.data();
+  // Adds accepted photon a of weight w to its light's sums.
+  const auto add = [&](int a, double w) {
+    const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entries[a].Index)];
     const int light = photon.PhotonLight;
     if (light != lastLight) {
       lastLight = light;
@@ -703,9 +697,8 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) slot = 0;
       if (slot != 0) power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
     }
-    if (slot == 0) continue;
-    const double w = weights[a];
-    if (w <= 1e-9) continue;
+    if (slot == 0) return;
+    if (w <= 1e-9) return;
     const double f = power * w;
     if (slot != runSlot) {
       flush();
@@ -720,6 +713,32 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     red += static_cast<float>(photon.PhotonColour[0] * f);
     green += static_cast<float>(photon.PhotonColour[1] * f);
     blue += static_cast<float>(photon.PhotonColour[2] * f);
+  };
+  // The weights two at a time where the processor has pairs of doubles
+  // (the same products and sums as one at a time), each pair added to the
+  // sums in turn as it is weighed.
+  int a = 1;
+#if defined(__SSE2__)
+  const __m128d scale = _mm_set1_pd(exponentScale), weight = _mm_set1_pd(weightScale), one = _mm_set1_pd(1);
+  const __m128d lift = _mm_set1_pd(1.165294576), tenth = _mm_set1_pd(0.1), base = _mm_set1_pd(0.4);
+  for (; a + 1 <= accepted; a += 2) {
+    const PhotonAcceptedEntry& e0 = entries[a];
+    const PhotonAcceptedEntry& e1 = entries[a + 1];
+    const __m128d d = _mm_set_pd(e1.Distance, e0.Distance), c = _mm_set_pd(e1.Cosine, e0.Cosine);
+    double x[2];
+    _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
+    const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
+    const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
+    double w[2];
+    _mm_storeu_pd(w, _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
+    add(a, w[0]);
+    add(a + 1, w[1]);
+  }
+#endif
+  for (; a <= accepted; ++a) {
+    const PhotonAcceptedEntry& entry = entries[a];
+    const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
+    add(a, weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4));
   }
   flush();
 }
