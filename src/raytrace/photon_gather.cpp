@@ -326,12 +326,29 @@ struct MapSearch {
   bool Beyond(std::size_t h) const {
     if (boxes == nullptr) return false;
     const PhotonRangeBox& box = boxes[h];
+#if defined(__SSE2__)
+    // x and y as a pair: the gap on an axis is the larger of below, above
+    // and 0 (below and above are never both positive, Low <= High), the
+    // same value as the one-axis rule below; the squares add in its order.
+    static_assert(sizeof(PhotonRangeBox) == 24, "a range box is six floats");
+    const __m128 lows = _mm_loadu_ps(box.Low.data());       // Lx Ly Lz Hx
+    const __m128 highs = _mm_loadu_ps(box.Low.data() + 2);  // Lz Hx Hy Hz
+    const __m128d low = _mm_cvtps_pd(lows);
+    const __m128d high = _mm_cvtps_pd(_mm_shuffle_ps(highs, highs, _MM_SHUFFLE(3, 3, 2, 1)));
+    const __m128d at = _mm_loadu_pd(p.data());
+    const __m128d gap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(low, at), _mm_sub_pd(at, high)), _mm_setzero_pd());
+    const __m128d square = _mm_mul_pd(gap, gap);
+    const double belowZ = double(box.Low[2]) - p[2], aboveZ = p[2] - double(box.High[2]);
+    const double gapZ = belowZ > 0 ? belowZ : aboveZ > 0 ? aboveZ : 0.0;
+    const double d2 = (_mm_cvtsd_f64(square) + _mm_cvtsd_f64(_mm_unpackhi_pd(square, square))) + gapZ * gapZ;
+#else
     double d2 = 0;
     for (int a = 0; a < 3; ++a) {
       const double below = double(box.Low[a]) - p[a], above = p[a] - double(box.High[a]);
       const double gap = below > 0 ? below : above > 0 ? above : 0.0;
       d2 += gap * gap;
     }
+#endif
     return !Takes(d2);
   }
 
