@@ -44,7 +44,7 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     b.HeapIndices.assign(static_cast<std::size_t>(k) + 2, 0);
     b.Candidates.assign(2 * static_cast<std::size_t>(k) + 64, {});
     b.Scratch.assign(b.Candidates.size(), 0);
-    b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
+    b.Accepted.assign(static_cast<std::size_t>(k) + 2, {});
     for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
     for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
     for (auto& list : b.PhotonPreviousDistances) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
@@ -113,8 +113,10 @@ struct MapSearch {
 
   // The k-th smallest squared distance of the held candidates (held > k).
   // When only a few are to go, the held - k + 1 largest are kept in a short
-  // list, largest first; otherwise the distances alone are selected.
-  double KthDistance() const {
+  // list, largest first; otherwise the distances alone are selected. With
+  // the short list, `farther` receives how many candidates lie beyond the
+  // k-th (each of them is in the list); else -1.
+  double KthDistance(std::int32_t* farther = nullptr) const {
     const std::int32_t drop = held - k;
     if (drop < 32) {
       const PhotonCandidate* const c = candidates;
@@ -134,8 +136,14 @@ struct MapSearch {
         top[at] = v;
         least = top[drop];
       }
+      if (farther != nullptr) {
+        std::int32_t beyond = 0;
+        for (std::int32_t a = 0; a < drop; ++a) beyond += top[a] > least;
+        *farther = beyond;
+      }
       return least;
     }
+    if (farther != nullptr) *farther = -1;
     double* d = block.Scratch.data();
     for (std::int32_t a = 0; a < held; ++a) d[a] = candidates[a].Distance2;
     std::nth_element(d, d + (k - 1), d + held);
@@ -431,6 +439,32 @@ struct MapSearch {
     if (held >= k) b.SetSearchLimit(b.FoundRadius);
     return largest2;
   }
+
+  // Finish, but where exactly k candidates lie no farther than the k-th
+  // (no tie at it) they are left among the others, unmoved: the caller
+  // takes candidates 0..held - 1 (returned) within the returned squared
+  // distance, which are the k nearest in the order met. Otherwise as
+  // Finish, all of candidates 0..FoundCount - 1 found.
+  struct Found {
+    double largest2;     // the largest squared distance found
+    double within2;      // a candidate farther than this is not found
+    std::int32_t range;  // candidates 0..range - 1 to look through
+  };
+  Found FinishInPlace() const {
+    if (held > k) {
+      std::int32_t farther = -1;
+      const double kth = KthDistance(&farther);
+      if (farther >= 0 && held - farther == k) {
+        PhotonGatherBlock& b = block;
+        b.FoundCount = k;
+        b.FoundRadius = std::sqrt(kth);
+        b.SetSearchLimit(b.FoundRadius);
+        return {kth, kth, held};
+      }
+    }
+    const double largest2 = Finish();
+    return {largest2, HUGE_VAL, block.FoundCount};
+  }
 };
 
 // The largest k the thread's arrays hold: positions 1..k of the held
@@ -527,7 +561,8 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   PhotonGatherBlock::PreviousSearch& last = b.PreviousSearches[choice.caustic ? 1 : 0][listSlot];
   search.Prime(list, listDistances, last, map.Generation, primed, count);
   search.Walk(0, count, 1);
-  const double largest2 = search.Finish();
+  const MapSearch::Found finished = search.FinishInPlace();
+  const double largest2 = finished.largest2;
   if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) {
     // The list is not written: it is kept as it was, with its distances.
     return;
@@ -547,6 +582,11 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const PhotonCandidate* found = b.Candidates.data();
   const PhotonGatherPoint* points = map.GatherPoints.data();
   const std::int32_t foundCount = b.FoundCount;
+  // The candidates looked through; those beyond within2 are not found and
+  // take no place (none of them when the search left the found ones alone).
+  const std::int32_t range = finished.range;
+  const double within2 = finished.within2;
+  std::int32_t placed = 0;  // found photons met so far
   const std::int32_t listedCount =
       listed ? std::min<std::int32_t>({foundCount, static_cast<std::int32_t>(list.size()) - 1,
                                        static_cast<std::int32_t>(listDistances.size()) - 1})
@@ -569,6 +609,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     const __m128d gx = _mm_set1_pd(g[0]), gy = _mm_set1_pd(g[1]), gz = _mm_set1_pd(g[2]);
     const __m128d nx = _mm_set1_pd(n[0]), ny = _mm_set1_pd(n[1]), nz = _mm_set1_pd(n[2]);
     const __m128d accept = _mm_set1_pd(nearPlane.accept), reject = _mm_set1_pd(nearPlane.reject);
+    const __m128d inside = _mm_set1_pd(within2);
     // Columns x, y, z of two records of four floats.
     const auto columns = [](const float* a, const float* b, __m128d& x, __m128d& y, __m128d& z) {
       const __m128 ra = _mm_loadu_ps(a), rb = _mm_loadu_ps(b);
@@ -577,7 +618,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       y = _mm_cvtps_pd(_mm_movehl_ps(lo, lo));
       z = _mm_cvtps_pd(hi);
     };
-    for (; pos + 2 <= foundCount; pos += 2) {
+    for (; pos + 2 <= range; pos += 2) {
       const PhotonCandidate& c0 = found[pos];
       const PhotonCandidate& c1 = found[pos + 1];
       const PhotonGatherPoint& q0 = points[c0.Index];
@@ -601,29 +642,41 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
         for (int j = 0; j < 2; ++j)
           if (unsure >> j & 1) near |= int(nearPlane(found[pos + j].Distance2, dots[j])) << j;
       }
-      const int take = near & _mm_movemask_pd(_mm_cmpnge_pd(along, _mm_setzero_pd()));
+      const int in = _mm_movemask_pd(_mm_cmple_pd(d2, inside));
+      const int take = near & in & _mm_movemask_pd(_mm_cmpnge_pd(along, _mm_setzero_pd()));
       emit(c0, alongs[0], take & 1);
       emit(c1, alongs[1], take >> 1);
-      held[pos + 1] = c0.Index;
-      held[pos + 2] = c1.Index;
-      if (pos + 2 <= listedCount) {
-        listEntries[pos + 1] = c0.Index;
-        listEntries[pos + 2] = c1.Index;
-        _mm_storeu_pd(listEntryDistances + pos + 1, d2);
-      } else if (pos + 1 <= listedCount) {
-        listEntries[pos + 1] = c0.Index;
-        listEntryDistances[pos + 1] = c0.Distance2;
+      if (in == 3 && placed + 2 <= listedCount) {
+        held[placed + 1] = c0.Index;
+        held[placed + 2] = c1.Index;
+        listEntries[placed + 1] = c0.Index;
+        listEntries[placed + 2] = c1.Index;
+        _mm_storeu_pd(listEntryDistances + placed + 1, d2);
+        placed += 2;
+        continue;
+      }
+      for (int j = 0; j < 2; ++j) {
+        if (!(in >> j & 1)) continue;
+        const PhotonCandidate& c = found[pos + j];
+        held[placed + 1] = c.Index;
+        if (placed + 1 <= listedCount) {
+          listEntries[placed + 1] = c.Index;
+          listEntryDistances[placed + 1] = c.Distance2;
+        }
+        ++placed;
       }
     }
   }
 #endif
-  for (; pos < foundCount; ++pos) {
+  for (; pos < range; ++pos) {
     const PhotonCandidate& c = found[pos];
-    held[pos + 1] = c.Index;
-    if (pos + 1 <= listedCount) {
-      listEntries[pos + 1] = c.Index;
-      listEntryDistances[pos + 1] = c.Distance2;
+    if (!(c.Distance2 <= within2)) continue;
+    held[placed + 1] = c.Index;
+    if (placed + 1 <= listedCount) {
+      listEntries[placed + 1] = c.Index;
+      listEntryDistances[placed + 1] = c.Distance2;
     }
+    ++placed;
     const PhotonGatherPoint& q = points[c.Index];
     const double along = q.Direction[0] * n[0] + q.Direction[1] * n[1] + q.Direction[2] * n[2];
     const double dot =

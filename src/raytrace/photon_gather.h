@@ -45,8 +45,9 @@ struct PhotonGatherBlock {
   // or FindNearestPhotons'), and the distances of FindNearestPhotons' ones.
   std::vector<double> HeapDistances;
   std::vector<std::int32_t> HeapIndices;
-  // Room for 2 max(kG, kC) + 64 candidates while a search runs. After a
-  // search its found photons are candidates 0..FoundCount - 1. As many
+  // Room for 2 max(kG, kC) + 64 candidates while a search runs. After
+  // FindNearestPhotons its found photons are candidates 0..FoundCount - 1
+  // (a gather may leave them among a few farther ones). As many
   // doubles for the distances alone while the nearest of many are
   // selected, then for the weights of the accepted photons.
   std::vector<PhotonCandidate> Candidates;
