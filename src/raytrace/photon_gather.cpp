@@ -112,33 +112,43 @@ struct MapSearch {
   bool Takes(double d2) const { return d2 <= take2; }
 
   // The k-th smallest squared distance of the held candidates (held > k).
-  // When only a few are to go, the held - k + 1 largest are kept in a short
-  // list, largest first; otherwise the distances alone are selected. With
-  // the short list, `farther` receives how many candidates lie beyond the
-  // k-th (each of them is in the list); else -1.
+  // When only a few are to go, the held - k + 1 largest are kept aside;
+  // otherwise the distances alone are selected. With the few kept aside,
+  // `farther` receives how many candidates lie beyond the k-th (each of
+  // them is among those kept); else -1.
   double KthDistance(std::int32_t* farther = nullptr) const {
     const std::int32_t drop = held - k;
     if (drop < 32) {
+      // The drop + 1 largest as a heap with the least of them at its root:
+      // a later candidate replaces the root only when larger, and sinks to
+      // its place in at most five steps.
       const PhotonCandidate* const c = candidates;
-      const std::int32_t n = held;
-      double top[33];
-      for (std::int32_t a = 0; a <= drop; ++a) {
-        std::int32_t at = a;
-        for (; at > 0 && top[at - 1] < c[a].Distance2; --at) top[at] = top[at - 1];
-        top[at] = c[a].Distance2;
-      }
-      double least = top[drop];  // the smallest kept
-      for (std::int32_t a = drop + 1; a < n; ++a) {
-        const double v = c[a].Distance2;
-        if (!(v > least)) continue;
-        std::int32_t at = drop;
-        for (; at > 0 && top[at - 1] < v; --at) top[at] = top[at - 1];
+      const std::int32_t n = held, m = drop + 1;
+      double top[32];
+      const auto sink = [&](std::int32_t at) {
+        const double v = top[at];
+        for (;;) {
+          std::int32_t child = 2 * at + 1;
+          if (child >= m) break;
+          if (child + 1 < m && top[child + 1] < top[child]) ++child;
+          if (!(top[child] < v)) break;
+          top[at] = top[child];
+          at = child;
+        }
         top[at] = v;
-        least = top[drop];
+      };
+      for (std::int32_t a = 0; a < m; ++a) top[a] = c[a].Distance2;
+      for (std::int32_t at = m / 2 - 1; at >= 0; --at) sink(at);
+      for (std::int32_t a = m; a < n; ++a) {
+        const double v = c[a].Distance2;
+        if (!(v > top[0])) continue;
+        top[0] = v;
+        sink(0);
       }
+      const double least = top[0];  // the smallest kept
       if (farther != nullptr) {
         std::int32_t beyond = 0;
-        for (std::int32_t a = 0; a < drop; ++a) beyond += top[a] > least;
+        for (std::int32_t a = 1; a < m; ++a) beyond += top[a] > least;
         *farther = beyond;
       }
       return least;
