@@ -12,7 +12,6 @@
 #endif
 
 #include "environment/lights.h"
-#include "raytrace/photon_exp.h"
 #include "raytrace/photon_map.h"
 #include "raytrace/photon_shooting.h"
 #include "raytrace/render_lights.h"
@@ -806,10 +805,9 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     const PhotonAcceptedEntry& e0 = entries[a];
     const PhotonAcceptedEntry& e1 = entries[a + 1];
     const __m128d d = _mm_set_pd(e1.Distance, e0.Distance), c = _mm_set_pd(e1.Cosine, e0.Cosine);
-    double x[2], ex[2];
+    double x[2];
     _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
-    FilterExpPair(x, ex);
-    const __m128d g = _mm_loadu_pd(ex);
+    const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
     const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
     double w[2];
     _mm_storeu_pd(w, _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
