@@ -67,7 +67,15 @@ namespace {
 // back to the system (reading 0 again) so that a big mesh's preparation
 // does not hold them through the trace.
 void ReleaseWorkReals() {
-  for (auto* a : {&WorkRealX, &WorkRealY, &WorkRealZ}) ZeroLargeBlock(a->data(), a->size() * sizeof(double));
+  GeometryArray<double>* const arrays[3] = {&WorkRealX, &WorkRealY, &WorkRealZ};
+  auto release = [&arrays](int k) { ZeroLargeBlock(arrays[k]->data(), arrays[k]->size() * sizeof(double)); };
+  // A big mesh's pages go back on three threads at once, an array each.
+  if (Trace.MultiThreadOn && RenderWorkerCount > 1 && WorkRealX.size() >= (std::size_t{1} << 18))
+    RunOnRenderThreads(std::min(3, RenderWorkerCount), [&](int part) {
+      for (int k = part; k < 3; k += std::min(3, RenderWorkerCount)) release(k);
+    });
+  else
+    for (int k = 0; k < 3; ++k) release(k);
 }
 
 }  // namespace
