@@ -548,20 +548,28 @@ void BuildSpaceFaceTree() {
     const std::int64_t points = std::max(ObjectLastPoint[o] - firstPoint + 1, 0);
     const int parts = points >= ParallelListEntries ? threads : 1;
     std::array<std::array<double, 6>, MaxRenderThreads> boxes{};
+    // Each range keeps its box in locals and hands it over at its end: the
+    // shared boxes lie side by side in a few cache lines, and stores to
+    // them (which may alias the point arrays) at every point would bounce
+    // those lines between the threads.
     OnListRanges(parts, points, [&](int part, std::int64_t from, std::int64_t to) {
-      std::array<double, 6>& box = boxes[static_cast<std::size_t>(part)];
+      double box[6];
       for (int a = 0; a < 3; ++a) {
         box[a] = lo[a];
         box[a + 3] = hi[a];
       }
+      const double* const xs = PointDisplayX.data();
+      const double* const ys = PointDisplayY.data();
+      const double* const zs = PointDisplayZ.data();
       for (std::int64_t k = from; k < to; ++k) {
-        const int p = firstPoint + static_cast<int>(k);
-        const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+        const std::int64_t p = firstPoint + k;
+        const double c[3] = {xs[p], ys[p], zs[p]};
         for (int a = 0; a < 3; ++a) {
           box[a] = std::min(box[a], c[a]);
           box[a + 3] = std::max(box[a + 3], c[a]);
         }
       }
+      std::copy(box, box + 6, boxes[static_cast<std::size_t>(part)].begin());
     });
     for (int part = 0; part < parts; ++part)
       for (int a = 0; a < 3; ++a) {
@@ -571,12 +579,14 @@ void BuildSpaceFaceTree() {
     const int firstFacet = ObjectFirstFacet[o];
     const std::int32_t base = root.FaceCount;
     const std::int64_t facets = std::max(ObjectLastFacet[o] - firstFacet + 1, 0);
+    SpaceFaceRecord* const rootList = root.FaceList + base;
+    std::uint8_t* const straddles = FaceStraddles.data();
     OnListRanges(facets >= ParallelListEntries ? threads : 1, facets,
                  [&](int, std::int64_t from, std::int64_t to) {
                    for (std::int64_t k = from; k < to; ++k) {
                      const int f = firstFacet + static_cast<int>(k);
-                     FaceStraddles[f] = 0;
-                     root.FaceList[base + k] = SpaceFaceRecord{f, 0};
+                     straddles[f] = 0;
+                     rootList[k] = SpaceFaceRecord{f, 0};
                    }
                  });
     root.FaceCount = base + static_cast<std::int32_t>(facets);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/maths.h"
@@ -339,8 +340,13 @@ void ProjectScreenFacets() {
     auto project = [&](int part) {
       const int lo = static_cast<int>(std::int64_t{count} * part / parts);
       const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
+      // Into a range of the thread's own, moved into place at its end: the
+      // ranges' regions lie side by side, and a region widened in place
+      // at every facet would bounce its cache line between the threads.
       try {
-        ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
+        ScreenFacetRange range;
+        ProjectFacetRange(o, first + lo, first + hi - 1, range);
+        ranges[static_cast<std::size_t>(part)] = std::move(range);
       } catch (const std::bad_alloc&) {
         failed.store(true);
       }
