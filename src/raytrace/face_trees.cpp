@@ -68,9 +68,11 @@ struct ListArena {
 };
 
 // The room a builder takes for a root of `count` entries: the lists along
-// one path down with their siblings come to about twice the root's with
-// the copies of straddling facets; beyond that the heap serves.
-constexpr std::int64_t ArenaRootFactor = 3;
+// one path down with their siblings come to two to four times the root's
+// with the copies of straddling facets. Only the part written is ever
+// brought into memory, so the room is made ample; beyond it the heap
+// serves.
+constexpr std::int64_t ArenaRootFactor = 6;
 // Below this many entries a builder makes its lists on the heap alone.
 constexpr std::int64_t ArenaMinimumEntries = 1 << 12;
 
