@@ -11,7 +11,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <type_traits>
 
 #include "core/scene.h"
 #include "raytrace/object_bounds.h"
@@ -39,42 +38,12 @@ Record* NewList(std::int64_t count) {
 }
 
 template <class Record>
-void FreeList(Record*& list, std::int64_t count) {
+void FreeList(Record*& list, std::int32_t count) {
   if (list == nullptr) return;
   std::free(list);
   ListBytes -= static_cast<std::size_t>(count) * sizeof(Record);
   list = nullptr;
 }
-
-// Scratch room of one builder for the lists of the nodes it will split
-// again. Such a list lives only until its node is split: it is taken from
-// the top of the room and the room is given back, last taken first freed,
-// once the node's subtree is made, so that a build of many levels writes
-// the same few megabytes again instead of asking the heap (and the
-// system, page by page) for fresh lists at every level. The lists that
-// stay in the tree (leaves, the entries kept at a split node) are heap
-// blocks of their own, as before; a list the room cannot hold is one too.
-template <class Record>
-struct ListArena {
-  Record* Block = nullptr;
-  std::int64_t Capacity = 0, Top = 0;
-  bool Holds(const Record* list) const { return list != nullptr && list >= Block && list < Block + Capacity; }
-  Record* Take(std::int64_t count) {
-    if (count <= 0 || Top + count > Capacity) return nullptr;
-    Record* list = Block + Top;
-    Top += count;
-    return list;
-  }
-};
-
-// The room a builder takes for a root of `count` entries: the lists along
-// one path down with their siblings come to two to four times the root's
-// with the copies of straddling facets. Only the part written is ever
-// brought into memory, so the room is made ample; beyond it the heap
-// serves.
-constexpr std::int64_t ArenaRootFactor = 6;
-// Below this many entries a builder makes its lists on the heap alone.
-constexpr std::int64_t ArenaMinimumEntries = 1 << 12;
 
 // The next node index, growing the pool by a step when it is full; -1 when
 // the pool cannot grow.
@@ -93,22 +62,12 @@ std::int32_t NextNode(std::vector<Node>& pool, std::int32_t& count) {
   return index;
 }
 
-// Gives back a node's list: a heap block is freed, a list of the room is
-// left for the room's own release.
-template <class Record>
-void ReleaseList(const ListArena<Record>& arena, Record*& list, std::int32_t count) {
-  if (arena.Holds(list))
-    list = nullptr;
-  else
-    FreeList(list, count);
-}
-
 // Releases a child made by a split that then failed, and unlinks it.
-template <class Node, class Record>
-void DropChild(const ListArena<Record>& arena, std::vector<Node>& pool, std::int32_t child,
-               std::int32_t plannedCount, std::int32_t& link) {
+template <class Node>
+void DropChild(std::vector<Node>& pool, std::int32_t child, std::int32_t plannedCount,
+               std::int32_t& link) {
   if (child <= 0) return;
-  ReleaseList(arena, pool[child].FaceList, plannedCount);
+  FreeList(pool[child].FaceList, plannedCount);
   pool[child].FaceCount = 0;
   link = 0;
 }
@@ -284,72 +243,9 @@ struct TreeBuilder {
   std::vector<std::pair<std::int32_t, int>>* Pending = nullptr;
   // Render threads this builder's subtrees may use.
   int Threads = 1;
-  ListArena<std::remove_pointer_t<decltype(Node::FaceList)>> Arena;
 };
 using SpaceTreeBuilder = TreeBuilder<SpaceTreeNode>;
 using ScreenTreeBuilder = TreeBuilder<ScreenTreeNode>;
-
-// A builder that splits its whole subtree itself (it hands none on) takes
-// its room for a root of `count` entries; without it the heap serves.
-template <class Node>
-void OpenArena(TreeBuilder<Node>& b, std::int64_t count) {
-  if (b.Pending != nullptr || count < ArenaMinimumEntries) return;
-  using Record = std::remove_pointer_t<decltype(Node::FaceList)>;
-  b.Arena.Block = NewList<Record>(ArenaRootFactor * count);
-  b.Arena.Capacity = b.Arena.Block != nullptr ? ArenaRootFactor * count : 0;
-  b.Arena.Top = 0;
-}
-
-// A build that failed part way (or threw) may leave lists of the room at
-// nodes it did not come back to: they are dropped before the room goes.
-template <class Node>
-void CloseArena(TreeBuilder<Node>& b) {
-  if (b.Arena.Block == nullptr) return;
-  if (b.Failed)
-    for (std::int32_t k = 0; k <= *b.Count; ++k) {
-      Node& node = (*b.Pool)[static_cast<std::size_t>(k)];
-      if (b.Arena.Holds(node.FaceList)) node.FaceList = nullptr, node.FaceCount = 0;
-    }
-  FreeList(b.Arena.Block, b.Arena.Capacity);
-  b.Arena = {};
-}
-
-// A list for a child of `count` entries: from the room when the child
-// will be split again, else (or when the room is full) from the heap.
-template <class Node>
-auto TakeChildList(TreeBuilder<Node>& b, std::int64_t count, bool splitAgain) {
-  using Record = std::remove_pointer_t<decltype(Node::FaceList)>;
-  Record* list = splitAgain ? b.Arena.Take(count) : nullptr;
-  return list != nullptr ? list : NewList<Record>(count);
-}
-
-// A node that keeps a list of the room (it was not split after all) gets a
-// heap copy of it before the room moves on; when the copy cannot be had
-// the build fails. A failed build's lists of the room are simply dropped.
-template <class Node>
-void KeepList(TreeBuilder<Node>& b, Node& node) {
-  using Record = std::remove_pointer_t<decltype(Node::FaceList)>;
-  if (!b.Arena.Holds(node.FaceList)) return;
-  Record* copy = b.Failed ? nullptr : NewList<Record>(node.FaceCount);
-  if (copy != nullptr) {
-    std::copy(node.FaceList, node.FaceList + node.FaceCount, copy);
-  } else {
-    b.Failed = true;
-    node.FaceCount = 0;
-  }
-  node.FaceList = copy;
-}
-
-// Gives the room back down to `top` when a node's split is done.
-template <class Record>
-struct ArenaMark {
-  ListArena<Record>& Arena;
-  std::int64_t Top;
-  explicit ArenaMark(ListArena<Record>& arena) : Arena(arena), Top(arena.Top) {}
-  ~ArenaMark() { Arena.Top = Top; }
-  ArenaMark(const ArenaMark&) = delete;
-  ArenaMark& operator=(const ArenaMark&) = delete;
-};
 
 std::int32_t& ChildLink(SpaceTreeNode& node, int k) { return k == 0 ? node.LowerChild : node.UpperChild; }
 std::int32_t& ChildLink(ScreenTreeNode& node, int k) { return k == 0 ? node.FirstChild : node.SecondChild; }
@@ -459,14 +355,12 @@ void SplitSubtrees(TreeBuilder<Node>& main, std::vector<std::pair<std::int32_t, 
       }
       // A pending list or pool that cannot grow fails the build like a
       // refused node list.
-      OpenArena(t.Builder, t.Pool[0].FaceCount);
       try {
         SplitNode(t.Builder, 0, pending[i].second);
         if (!t.Builder.Failed && !t.Pending.empty()) SplitSubtrees(t.Builder, t.Pending, t.Builder.Threads);
       } catch (const std::bad_alloc&) {
         t.Builder.Failed = true;
       }
-      CloseArena(t.Builder);
     }
   });
   if (!JoinSubtrees(main, pending, subtrees)) main.Failed = true;
@@ -611,9 +505,7 @@ void BuildSpaceFaceTree() {
   main.Marks = &SplitMarks;
   std::vector<std::pair<std::int32_t, int>> pending;
   if (total >= ParallelTreeFacets) PlanSubtrees(main, 0, threads, pending);
-  OpenArena(main, total);
   SplitSpaceNode(main, 0, 0);
-  CloseArena(main);
   if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
   ReleaseSplitMarks();
   TreeDepthReached = main.DepthReached;
@@ -640,7 +532,6 @@ namespace {
 void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   std::vector<SpaceTreeNode>& pool = *b.Pool;
   std::vector<std::uint8_t>& marks = *b.Marks;
-  const ArenaMark<SpaceFaceRecord> room(b.Arena);
   b.DepthReached = std::max(b.DepthReached, depth);
   SpaceTreeNode node = pool[index];
   const double dx = node.MaxX - node.MinX, dy = node.MaxY - node.MinY, dz = node.MaxZ - node.MinZ;
@@ -695,15 +586,12 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
 
   std::int32_t lowerIndex = 0, upperIndex = 0;
   SpaceFaceRecord* stayList = nullptr;
-  // A child that will be split in turn by this builder takes its list from
-  // the room.
   auto makeChild = [&](std::int32_t count, bool isUpper) -> std::int32_t {
-    const bool splitAgain = depth < SpaceTreeMaxDepth && count > SpaceTreeLeafSize && depth + 1 != b.StopDepth;
-    SpaceFaceRecord* list = TakeChildList(b, count, splitAgain);
+    SpaceFaceRecord* list = NewList<SpaceFaceRecord>(count);
     if (list == nullptr) return -1;
     const std::int32_t child = NextNode(pool, *b.Count);
     if (child < 0) {
-      ReleaseList(b.Arena, list, count);
+      FreeList(list, count);
       return -1;
     }
     SpaceTreeNode& c = pool[child];
@@ -722,8 +610,8 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
     b.Failed = true;
   if (b.Failed) {
     // The new children hold empty lists of their planned size.
-    DropChild(b.Arena, pool, lowerIndex, lower, pool[index].LowerChild);
-    DropChild(b.Arena, pool, upperIndex, upper, pool[index].UpperChild);
+    DropChild(pool, lowerIndex, lower, pool[index].LowerChild);
+    DropChild(pool, upperIndex, upper, pool[index].UpperChild);
     return;
   }
 
@@ -754,21 +642,18 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   if (lowerIndex > 0) FitSpaceChild(pool[lowerIndex], lowerBoxes[0]);
   if (upperIndex > 0) FitSpaceChild(pool[upperIndex], upperBoxes[0]);
   SpaceTreeNode& self = pool[index];
-  ReleaseList(b.Arena, self.FaceList, self.FaceCount);
+  FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;
   self.FaceCount = kept;
   b.Refs += lower + upper + stays - node.FaceCount;
 
   if (depth >= SpaceTreeMaxDepth) return;
   for (const std::int32_t child : {lowerIndex, upperIndex}) {
-    if (child <= 0) continue;
-    if (!b.Failed && pool[child].FaceCount > SpaceTreeLeafSize) {
-      if (depth + 1 == b.StopDepth)
-        b.Pending->emplace_back(child, depth + 1);
-      else
-        SplitSpaceNode(b, child, depth + 1);
-    }
-    KeepList(b, pool[child]);
+    if (b.Failed || child <= 0 || pool[child].FaceCount <= SpaceTreeLeafSize) continue;
+    if (depth + 1 == b.StopDepth)
+      b.Pending->emplace_back(child, depth + 1);
+    else
+      SplitSpaceNode(b, child, depth + 1);
   }
 }
 
@@ -970,9 +855,7 @@ void BuildScreenFaceTree(std::int32_t count) {
   main.Marks = &SplitMarks;
   std::vector<std::pair<std::int32_t, int>> pending;
   if (count >= ParallelTreeFacets) PlanSubtrees(main, 0, threads, pending);
-  OpenArena(main, count);
   SplitScreenNode(main, 0, 0);
-  CloseArena(main);
   if (!main.Failed && !pending.empty()) SplitSubtrees(main, pending, threads);
   ReleaseSplitMarks();
   TreeDepthReached = main.DepthReached;
@@ -1055,7 +938,6 @@ namespace {
 void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   std::vector<ScreenTreeNode>& pool = *b.Pool;
   std::vector<std::uint8_t>& marks = *b.Marks;
-  const ArenaMark<std::int32_t> room(b.Arena);
   b.DepthReached = std::max(b.DepthReached, depth);
   const ScreenTreeNode node = pool[index];
   const int w = node.X1 - node.X0 + 1, h = node.Y1 - node.Y0 + 1;
@@ -1102,12 +984,11 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   std::int32_t firstIndex = 0, secondIndex = 0;
   std::int32_t* stayList = nullptr;
   auto makeChild = [&](std::int32_t count, bool isSecond) -> std::int32_t {
-    const bool splitAgain = depth < 15 && count > 20 && depth + 1 != b.StopDepth;
-    std::int32_t* list = TakeChildList(b, count, splitAgain);
+    std::int32_t* list = NewList<std::int32_t>(count);
     if (list == nullptr) return -1;
     const std::int32_t child = NextNode(pool, *b.Count);
     if (child < 0) {
-      ReleaseList(b.Arena, list, count);
+      FreeList(list, count);
       return -1;
     }
     ScreenTreeNode& c = pool[child];
@@ -1129,8 +1010,8 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   if (!b.Failed && stays > 0 && (stayList = NewList<std::int32_t>(stays)) == nullptr)
     b.Failed = true;
   if (b.Failed) {
-    DropChild(b.Arena, pool, firstIndex, first, pool[index].FirstChild);
-    DropChild(b.Arena, pool, secondIndex, second, pool[index].SecondChild);
+    DropChild(pool, firstIndex, first, pool[index].FirstChild);
+    DropChild(pool, secondIndex, second, pool[index].SecondChild);
     return;
   }
 
@@ -1159,21 +1040,18 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   if (firstIndex > 0) FitScreenChild(pool[firstIndex], firstBoxes[0]);
   if (secondIndex > 0) FitScreenChild(pool[secondIndex], secondBoxes[0]);
   ScreenTreeNode& self = pool[index];
-  ReleaseList(b.Arena, self.FaceList, self.FaceCount);
+  FreeList(self.FaceList, self.FaceCount);
   self.FaceList = stayList;
   self.FaceCount = kept;
   b.Refs += first + second + stays - node.FaceCount;
 
   if (depth >= 15) return;
   for (const std::int32_t child : {firstIndex, secondIndex}) {
-    if (child <= 0) continue;
-    if (!b.Failed && pool[child].FaceCount > 20) {
-      if (depth + 1 == b.StopDepth)
-        b.Pending->emplace_back(child, depth + 1);
-      else
-        SplitScreenNode(b, child, depth + 1);
-    }
-    KeepList(b, pool[child]);
+    if (b.Failed || child <= 0 || pool[child].FaceCount <= 20) continue;
+    if (depth + 1 == b.StopDepth)
+      b.Pending->emplace_back(child, depth + 1);
+    else
+      SplitScreenNode(b, child, depth + 1);
   }
 }
 
