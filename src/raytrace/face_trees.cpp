@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/scene.h"
+#include "platform/large_blocks.h"
 #include "raytrace/object_bounds.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
@@ -437,7 +438,12 @@ void BuildSpaceFaceTree() {
   }
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   // The big meshes' bounds and root entries by ranges on the render
-  // threads (minima and maxima are the same over any split).
+  // threads (minima and maxima are the same over any split), the root's
+  // list and the straddle marks brought into memory on this thread first.
+  if (threads > 1 && total >= ParallelListEntries) {
+    PrefaultLargeBlock(root.FaceList, static_cast<std::size_t>(total) * sizeof(SpaceFaceRecord));
+    PrefaultLargeBlock(FaceStraddles.data(), FaceStraddles.size());
+  }
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!IsTreeMesh(o)) continue;
     const int firstPoint = ObjectFirstPoint[o];

@@ -400,6 +400,9 @@ void PrepareSceneForRender() {
     return;
   }
 
+  // The render threads write the owners of the big meshes' facets at once:
+  // the array's pages are brought in first, on this thread.
+  if (Trace.MultiThreadOn && RenderWorkerCount > 1) PrefaultLargeBlock(FaceObject.data(), FaceObject.size() * sizeof(std::int16_t));
   for (int o = 1; o <= ObjectCount; ++o)
     if (IsTracedMesh(o) && TakesPart(o)) {
       const int first = ObjectFirstFacet[o];
