@@ -442,7 +442,7 @@ void BuildSpaceFaceTree() {
   // list and the straddle marks brought into memory on this thread first.
   if (threads > 1 && total >= ParallelListEntries) {
     PrefaultLargeBlock(root.FaceList, static_cast<std::size_t>(total) * sizeof(SpaceFaceRecord));
-    PrefaultLargeBlock(FaceStraddles.data(), FaceStraddles.size());
+    PrefaultLargeBlock(FaceStraddles.data(), FacetV1.size());
   }
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!IsTreeMesh(o)) continue;

@@ -402,7 +402,8 @@ void PrepareSceneForRender() {
 
   // The render threads write the owners of the big meshes' facets at once:
   // the array's pages are brought in first, on this thread.
-  if (Trace.MultiThreadOn && RenderWorkerCount > 1) PrefaultLargeBlock(FaceObject.data(), FaceObject.size() * sizeof(std::int16_t));
+  if (Trace.MultiThreadOn && RenderWorkerCount > 1)
+    PrefaultLargeBlock(FaceObject.data(), FacetV1.size() * sizeof(std::int16_t));
   for (int o = 1; o <= ObjectCount; ++o)
     if (IsTracedMesh(o) && TakesPart(o)) {
       const int first = ObjectFirstFacet[o];
