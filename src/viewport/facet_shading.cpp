@@ -395,8 +395,6 @@ int ClipToViewCone(const Vertex in[3], Vertex out[PolygonVertexMax], std::uint8_
 
 std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthScale); }
 
-std::array<double, 3> CameraViewOf(const std::array<double, 3>& point) { return Unit(point); }
-
 namespace {
 
 // The normal of a picked facet: a dot at its centre in the selected-facet
