@@ -114,9 +114,9 @@ bool HasPositiveWinding(int n) {
 }
 
 bool WindingOfOutline(int n) {
-  const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [](int m, int count) {
-    RemoveAtPlace(ProfileX, m, count);
-    RemoveAtPlace(ProfileY, m, count);
+  const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [n](const std::uint8_t* left) {
+    KeepUnclipped(ProfileX, n, left);
+    KeepUnclipped(ProfileY, n, left);
   });
   return clipped == n - 2;
 }
@@ -502,7 +502,7 @@ int FindRingPointIndex(bool front, int v) {
 }
 
 bool IsInnerCapEdge(int i, int j, int a, int b) {
-  const int d = std::abs(CapVertexMap[j] - CapVertexMap[i]);
+  const int d = std::abs(j - i);
   if (d != 1 && d != ProfilePointCount - 1) return true;
   if (ProfileLastPolygon <= 0) return false;
   for (int polygon = 0; polygon <= ProfileLastPolygon; ++polygon) {
@@ -539,8 +539,9 @@ void WriteCapFromEars(bool front, const std::vector<CapEar>& ears) {
 }
 
 void TriangulateCap(bool front, std::vector<CapEar>* ears) {
-  // The map keeps each vertex's place in the outline before clipping; the
-  // point count the edge test compares with is the outline's.
+  // The clipper names the ears' vertices by their places in the outline
+  // before clipping, which the map is left holding for the vertices no ear
+  // took; the point count the edge test compares with is the outline's.
   const int n = ProfilePointCount;
   for (int v = 1; v <= n; ++v) CapVertexMap[v] = v;
   CapTriangleCount = 0;
@@ -602,17 +603,17 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears) {
   }
   auto onEar = [&](int m, int c, int a) {
     ++CapTriangleCount;
-    const int A = ring[std::size_t(CapVertexMap[m])];
-    const int B = ring[std::size_t(CapVertexMap[c])];
-    const int C = ring[std::size_t(CapVertexMap[a])];
+    const int A = ring[std::size_t(m)];
+    const int B = ring[std::size_t(c)];
+    const int C = ring[std::size_t(a)];
     const CapEar ear{A, B, C, IsInnerCapEdge(m, c, A, B), IsInnerCapEdge(c, a, B, C), IsInnerCapEdge(a, m, C, A)};
     WriteCapFacet(front, ear, backOffset);
     if (ears) ears->push_back(ear);
   };
-  ClipEarsInOrder(ProfileX, ProfileY, n, 0.0001, onEar, [](int m, int count) {
-    RemoveAtPlace(ProfileX, m, count);
-    RemoveAtPlace(ProfileY, m, count);
-    RemoveAtPlace(CapVertexMap, m, count);
+  ClipEarsInOrder(ProfileX, ProfileY, n, 0.0001, onEar, [n](const std::uint8_t* left) {
+    KeepUnclipped(ProfileX, n, left);
+    KeepUnclipped(ProfileY, n, left);
+    KeepUnclipped(CapVertexMap, n, left);
   });
 }
 
