@@ -473,21 +473,30 @@ void CheckProfileOutline() {
     return;
   }
   std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.minX < b.minX; });
-  static std::vector<const Box*> reaching;
+  // Two neighbouring edges share a point, which the crossing test finds at
+  // the very end of the one and the very start of the other (the same
+  // differences give quotients of exactly 1), so they never cross and
+  // are not tested: edges j and j + 1, and edges 1 and n of a closed
+  // outline.
+  auto neighbours = [n](int i, int k) { return k - i == 1 || (i == 1 && k == n); };
+  static std::vector<Box> reaching;
   reaching.clear();
   for (const Box& box : boxes) {
     std::size_t kept = 0;
-    for (const Box* other : reaching) {
-      if (other->maxX < box.minX) continue;  // ends left of this and every later box
-      reaching[kept++] = other;
-      if (other->maxY < box.minY || box.maxY < other->minY) continue;
-      if (OutlineEdgesPlanarCross(std::min(box.edge, other->edge), std::max(box.edge, other->edge), n)) {
+    const std::size_t count = reaching.size();
+    Box* other = reaching.data();
+    for (std::size_t r = 0; r < count; ++r) {
+      if (other[r].maxX < box.minX) continue;  // ends left of this and every later box
+      other[kept++] = other[r];
+      if (other[r].maxY < box.minY || box.maxY < other[r].minY) continue;
+      const int i = std::min(box.edge, other[r].edge), k = std::max(box.edge, other[r].edge);
+      if (!neighbours(i, k) && OutlineEdgesPlanarCross(i, k, n)) {
         ProfileBuildOk = 0;
         return;
       }
     }
     reaching.resize(kept);
-    reaching.push_back(&box);
+    reaching.push_back(box);
   }
 }
 

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hv {
 
 // The z component of the cross product of (ax, ay) and (bx, by).
@@ -30,6 +34,36 @@ inline bool InsideEarCorner(double wx, double wy, double ux, double uy, double v
   const double C = PlanarCross(wx, wy, vx, vy);
   const double D = PlanarCross(ux, uy, wx, wy);
   return (C > 0) & (D > 0) & (C + D <= bound);
+}
+
+// The first place t in from..to with left[t] set whose vertex lies inside
+// the corner at (xm, ym) (see InsideEarCorner); 0 when there is none. The
+// places run two at a time in vector registers where the processor has
+// them, each lane doing the scalar test's operations in its order.
+template <class Reals>
+int FirstVertexInsideCorner(const Reals& x, const Reals& y, int from, int to, const std::uint8_t* left, double xm, double ym,
+                            double ux, double uy, double vx, double vy, double bound) {
+  int t = from;
+#if defined(__SSE2__)
+  const __m128d XM = _mm_set1_pd(xm), YM = _mm_set1_pd(ym), UX = _mm_set1_pd(ux), UY = _mm_set1_pd(uy);
+  const __m128d VX = _mm_set1_pd(vx), VY = _mm_set1_pd(vy), BOUND = _mm_set1_pd(bound), ZERO = _mm_setzero_pd();
+  auto lanes = [&](int at) {
+    const __m128d wx = _mm_sub_pd(_mm_loadu_pd(&x[at]), XM), wy = _mm_sub_pd(_mm_loadu_pd(&y[at]), YM);
+    const __m128d C = _mm_sub_pd(_mm_mul_pd(wx, VY), _mm_mul_pd(VX, wy));
+    const __m128d D = _mm_sub_pd(_mm_mul_pd(UX, wy), _mm_mul_pd(wx, UY));
+    const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(C, ZERO), _mm_cmpgt_pd(D, ZERO)), _mm_cmple_pd(_mm_add_pd(C, D), BOUND));
+    return _mm_movemask_pd(in);
+  };
+  for (; t + 3 <= to; t += 4) {
+    const int inside = lanes(t) | lanes(t + 2) << 2;
+    if (inside == 0) continue;
+    for (int lane = 0; lane < 4; ++lane)
+      if ((inside >> lane & 1) && left[t + lane]) return t + lane;
+  }
+#endif
+  for (; t <= to; ++t)
+    if (InsideEarCorner(x[t] - xm, y[t] - ym, ux, uy, vx, vy, bound) && left[t]) return t;
+  return 0;
 }
 
 // Ear clipping without wrap-around, restarting at the first triple after
@@ -108,11 +142,7 @@ int ClipEarsInOrder(const Reals& x, const Reals& y, int n, double tolerance, con
         const double xm = x[m], ym = y[m];
         const double ux = x[a] - xm, uy = y[a] - ym, vx = x[c] - xm, vy = y[c] - ym;
         const double bound = cross + tolerance;
-        for (int t = c + 1; t <= count; ++t)
-          if (InsideEarCorner(x[t] - xm, y[t] - ym, ux, uy, vx, vy, bound) & (left[std::size_t(t)] != 0)) {
-            blocker = t;
-            break;
-          }
+        blocker = FirstVertexInsideCorner(x, y, c + 1, count, left.data(), xm, ym, ux, uy, vx, vy, bound);
         if (blocker == 0) {
           onEar(m, c, a);
           left[std::size_t(m)] = 0;
