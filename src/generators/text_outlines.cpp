@@ -53,35 +53,79 @@ int ContourToScratch(int c) {
   return n;
 }
 
-// Whether (tx, ty) lies in one of the ears clipped from polygon b.
-bool PointInsideByEars(int b, double tx, double ty) {
-  int n = ContourToScratch(b);
-  auto inside = [](double qx, double qy, int p1, int p2, int p3, double cross) {
-    const double dx = qx - ProfileX[p2], dy = qy - ProfileY[p2];
-    const double a = dx * (ProfileY[p3] - ProfileY[p2]) - dy * (ProfileX[p3] - ProfileX[p2]);
-    const double bb = dy * (ProfileX[p1] - ProfileX[p2]) - dx * (ProfileY[p1] - ProfileY[p2]);
-    return a > 0 && bb > 0 && a + bb <= cross + 0.0001;
-  };
+// The ears the nesting test clips from a contour: after each ear the walk
+// starts again at the first triple, and a triple is an ear when its
+// corner is convex and holds none of the later vertices. Whether a point
+// lies in one of them does not depend on the point until the test, so a
+// contour's ears serve every point asked about.
+struct NestingEar {
+  double x1, y1, x2, y2, x3, y3, cross;
+};
+
+// The test of a point against an ear: inside its corner at the second
+// vertex, the third side allowing for rounding.
+bool InsideNestingEar(const NestingEar& e, double qx, double qy) {
+  const double dx = qx - e.x2, dy = qy - e.y2;
+  const double a = dx * (e.y3 - e.y2) - dy * (e.x3 - e.x2);
+  const double bb = dy * (e.x1 - e.x2) - dx * (e.y1 - e.y2);
+  return a > 0 && bb > 0 && a + bb <= e.cross + 0.0001;
+}
+
+void ClipNestingEars(int b, std::vector<NestingEar>& ears) {
+  ears.clear();
+  static std::vector<double> x, y;
+  int n = std::min(ContourSize(b), ProfilePointBound);
+  x.resize(std::size_t(std::max(n, 0)) + 1);
+  y.resize(std::size_t(std::max(n, 0)) + 1);
+  for (int i = 0; i < n; ++i) {
+    x[std::size_t(i) + 1] = OutlineX[std::size_t(ContourFirst[std::size_t(b)] + i)];
+    y[std::size_t(i) + 1] = OutlineY[std::size_t(ContourFirst[std::size_t(b)] + i)];
+  }
   while (n >= 3) {
-    int p1 = 1, p2 = 2, p3 = 3;
     bool clipped = false;
-    for (;;) {
-      const double cross = (ProfileX[p1] - ProfileX[p2]) * (ProfileY[p3] - ProfileY[p2]) -
-                           (ProfileX[p3] - ProfileX[p2]) * (ProfileY[p1] - ProfileY[p2]);
-      bool ear = cross > 0;
-      for (int q = p3 + 1; ear && q <= n; ++q) ear = !inside(ProfileX[q], ProfileY[q], p1, p2, p3, cross);
-      if (ear) {
-        if (inside(tx, ty, p1, p2, p3, cross)) return true;
-        for (int i = p2; i < n; ++i) ProfileX[i] = ProfileX[i + 1], ProfileY[i] = ProfileY[i + 1];
+    for (int p1 = 1, p2 = 2, p3 = 3;; ++p1, ++p2, ++p3) {
+      const NestingEar ear{x[std::size_t(p1)], y[std::size_t(p1)], x[std::size_t(p2)], y[std::size_t(p2)], x[std::size_t(p3)], y[std::size_t(p3)],
+                           (x[std::size_t(p1)] - x[std::size_t(p2)]) * (y[std::size_t(p3)] - y[std::size_t(p2)]) -
+                               (x[std::size_t(p3)] - x[std::size_t(p2)]) * (y[std::size_t(p1)] - y[std::size_t(p2)])};
+      bool isEar = ear.cross > 0;
+      for (int q = p3 + 1; isEar && q <= n; ++q) isEar = !InsideNestingEar(ear, x[std::size_t(q)], y[std::size_t(q)]);
+      if (isEar) {
+        ears.push_back(ear);
+        x.erase(x.begin() + p2), y.erase(y.begin() + p2);
         --n;
         clipped = true;
         break;
       }
       if (p3 >= n) break;
-      ++p1, ++p2, ++p3;
     }
     if (!clipped) break;
   }
+}
+
+// The ears of the contours of the character being nested (by contour,
+// valid while the entry's mark is the character's), or of one test alone.
+struct NestingEars {
+  std::vector<std::vector<NestingEar>> ByContour;
+  std::vector<std::int32_t> Mark;
+  std::int32_t Current = 0;  // 0: no character, nothing kept
+};
+NestingEars g_nestingEars;
+
+const std::vector<NestingEar>& EarsOfContour(int b) {
+  NestingEars& kept = g_nestingEars;
+  const std::size_t i = std::size_t(b);
+  if (kept.ByContour.size() <= i) kept.ByContour.resize(i + 1), kept.Mark.resize(i + 1, 0);
+  if (kept.Current == 0 || kept.Mark[i] != kept.Current) {
+    ClipNestingEars(b, kept.ByContour[i]);
+    kept.Mark[i] = kept.Current;
+  }
+  return kept.ByContour[i];
+}
+
+// Whether (tx, ty) lies in one of the ears clipped from polygon b.
+bool PointInsideByEars(int b, double tx, double ty) {
+  for (const NestingEar& ear : EarsOfContour(b))
+    if (InsideNestingEar(ear, tx, ty)) return true;
   return false;
 }
 
@@ -366,10 +410,16 @@ void BuildTextObject() {
   ContourParent[1].assign(std::size_t(std::max<int>(LastContour + 1, 1)), 0);
   auto& parent = ContourParent[0];
   auto& taken = ContourParent[1];
+  static std::int32_t nestingRound = 0;
   for (int i = 1; i <= TextCharCount && LastErrorCode != 3; ++i) {
     const int b = CharFirst[0][std::size_t(i)], e = CharLast[0][std::size_t(i)];
     if (b < 0) continue;
     OrientCharContours(b, e);
+    // The contours' ears are clipped once for all the character's nesting
+    // tests (the contours do not change while they run).
+    ++nestingRound;
+    if (nestingRound <= 0) nestingRound = 1;
+    g_nestingEars.Current = nestingRound;
     for (int c = b; c <= e; ++c) parent[std::size_t(c)] = -1, taken[std::size_t(c)] = 0;
     auto adopt = [&](int x, int y) {
       const int px = parent[std::size_t(x)];
@@ -382,6 +432,7 @@ void BuildTextObject() {
         else if (nest == 2) adopt(k, l);
       }
     }
+    g_nestingEars.Current = 0;
     for (bool left = true; left;) {
       left = false;
       std::vector<int> outers;
