@@ -271,6 +271,7 @@ void BuildExtrusionRings() {
     return;
   }
   const Coords3 centre = ObjectCentre[n];
+  const bool untapered = ExtrusionScale == 1;
   double z = ObjectBoundsMinZ;
   for (int r = 0; r <= S; ++r) {
     const double theta = double(std::lround(ExtrusionTwist * r) % 360) * M_PI / 180;
@@ -279,7 +280,10 @@ void BuildExtrusionRings() {
     for (int k = 1; k <= T; ++k) {
       double ex = (bevelRing ? ProfileInsetPoints[0][k] : ProfileAllX[k]) - centre[0];
       double ey = (bevelRing ? ProfileInsetPoints[1][k] : ProfileAllY[k]) - centre[1];
-      if (ExtrusionSegments >= 1 && S > 0) {
+      // Without a taper the step is +0 for every finite coordinate and
+      // leaves it as it is, so only a taper or a coordinate that is not
+      // finite takes it.
+      if (ExtrusionSegments >= 1 && S > 0 && (!untapered || !std::isfinite(ex) || !std::isfinite(ey))) {
         ex -= r * (ex - ex * ExtrusionScale) / S;
         ey -= r * (ey - ey * ExtrusionScale) / S;
       }

@@ -17,6 +17,7 @@
 #include "generators/new_object.h"
 #include "generators/profile_caps.h"
 #include "generators/profile_store.h"
+#include "mesh/triangulation.h"
 #include "platform/dialogs.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
@@ -71,35 +72,26 @@ bool InsideNestingEar(const NestingEar& e, double qx, double qy) {
   return a > 0 && bb > 0 && a + bb <= e.cross + 0.0001;
 }
 
+// The walk is the caps' (mesh/triangulation.h): its corner, ear and
+// inside tests are these, with the same tolerance.
 void ClipNestingEars(int b, std::vector<NestingEar>& ears) {
   ears.clear();
   static std::vector<double> x, y;
-  int n = std::min(ContourSize(b), ProfilePointBound);
+  const int n = std::min(ContourSize(b), ProfilePointBound);
   x.resize(std::size_t(std::max(n, 0)) + 1);
   y.resize(std::size_t(std::max(n, 0)) + 1);
   for (int i = 0; i < n; ++i) {
     x[std::size_t(i) + 1] = OutlineX[std::size_t(ContourFirst[std::size_t(b)] + i)];
     y[std::size_t(i) + 1] = OutlineY[std::size_t(ContourFirst[std::size_t(b)] + i)];
   }
-  while (n >= 3) {
-    bool clipped = false;
-    for (int p1 = 1, p2 = 2, p3 = 3;; ++p1, ++p2, ++p3) {
-      const NestingEar ear{x[std::size_t(p1)], y[std::size_t(p1)], x[std::size_t(p2)], y[std::size_t(p2)], x[std::size_t(p3)], y[std::size_t(p3)],
-                           (x[std::size_t(p1)] - x[std::size_t(p2)]) * (y[std::size_t(p3)] - y[std::size_t(p2)]) -
-                               (x[std::size_t(p3)] - x[std::size_t(p2)]) * (y[std::size_t(p1)] - y[std::size_t(p2)])};
-      bool isEar = ear.cross > 0;
-      for (int q = p3 + 1; isEar && q <= n; ++q) isEar = !InsideNestingEar(ear, x[std::size_t(q)], y[std::size_t(q)]);
-      if (isEar) {
-        ears.push_back(ear);
-        x.erase(x.begin() + p2), y.erase(y.begin() + p2);
-        --n;
-        clipped = true;
-        break;
-      }
-      if (p3 >= n) break;
-    }
-    if (!clipped) break;
-  }
+  ClipEarsInOrder(
+      x, y, n, 0.0001,
+      [&](int m, int c, int a) {
+        const double x1 = x[std::size_t(a)], y1 = y[std::size_t(a)], x2 = x[std::size_t(m)], y2 = y[std::size_t(m)];
+        const double x3 = x[std::size_t(c)], y3 = y[std::size_t(c)];
+        ears.push_back({x1, y1, x2, y2, x3, y3, (x1 - x2) * (y3 - y2) - (x3 - x2) * (y1 - y2)});
+      },
+      [](const std::uint8_t*) {});
 }
 
 // The ears of the contours of the character being nested (by contour,
