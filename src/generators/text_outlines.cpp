@@ -121,6 +121,30 @@ bool PointInsideByEars(int b, double tx, double ty) {
   return false;
 }
 
+// The bounds of points as they are written, kept as ComputeObjectBounds
+// keeps them: from the first point on, each coordinate below the least
+// or above the greatest so far taking its place.
+struct RunningPointBounds {
+  bool Any = false;
+  double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
+  void Take(double x, double y, double z) {
+    if (!Any) {
+      Any = true;
+      MinX = MaxX = x, MinY = MaxY = y, MinZ = MaxZ = z;
+      return;
+    }
+    MinX = x < MinX ? x : MinX, MaxX = x > MaxX ? x : MaxX;
+    MinY = y < MinY ? y : MinY, MaxY = y > MaxY ? y : MaxY;
+    MinZ = z < MinZ ? z : MinZ, MaxZ = z > MaxZ ? z : MaxZ;
+  }
+  void Store() const {
+    if (!Any) return;
+    ObjectBoundsMinX = MinX, ObjectBoundsMaxX = MaxX;
+    ObjectBoundsMinY = MinY, ObjectBoundsMaxY = MaxY;
+    ObjectBoundsMinZ = MinZ, ObjectBoundsMaxZ = MaxZ;
+  }
+};
+
 // One part: the profile as it stands, extruded to the text's depth.
 void BuildTextPart(int& part) {
   ProfileEditorVariant = 0;
@@ -475,18 +499,27 @@ void BuildTextObject() {
       ComputeObjectBounds(n);
       const double height = ObjectBoundsMaxY - ObjectBoundsMinY;
       const double scale = height > 0 ? 150 / height : 1;
+      // The bounds of the scaled and of the centred points are taken as
+      // the points are written (the values ComputeObjectBounds would find
+      // in them afterwards).
+      const bool bounded = ObjectFirstPoint[n] >= 1 && ObjectLastPoint[n] >= ObjectFirstPoint[n] &&
+                           std::size_t(ObjectLastPoint[n]) < PointX.size();
+      RunningPointBounds scaled;
       for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
         PointX[p] *= scale, PointY[p] *= scale, PointZ[p] *= scale;
+        scaled.Take(PointX[p], PointY[p], PointZ[p]);
       }
-      ComputeObjectBounds(n);
+      if (bounded) scaled.Store();
       const double cx = (ObjectBoundsMinX + ObjectBoundsMaxX) / 2, cy = (ObjectBoundsMinY + ObjectBoundsMaxY) / 2,
                    cz = (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2;
+      RunningPointBounds centred;
       for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
         PointX[p] = PointFrame0X[p] = PointDisplayX[p] = PointX[p] - cx;
         PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = PointY[p] - cy;
         PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = PointZ[p] - cz;
+        centred.Take(PointX[p], PointY[p], PointZ[p]);
       }
-      ComputeObjectBounds(n);
+      if (bounded) centred.Store();
       SetNewObjectBoxAndAxes();
       StoreObjectBaseState(n);
       TextBuildActive = 0;
