@@ -215,7 +215,38 @@ void SampleQuadraticSpline(double ax, double ay, double bx, double by, double cx
   }
 }
 
-bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) {
+namespace {
+
+// A glyph's contours as reading its outline buffer appended them: per
+// contour every point appended (the repeated first point too) and whether
+// that last point was taken back. Replaying it repeats the appends one by
+// one, so the outline rows grow and hold what reading would leave.
+struct GlyphReading {
+  std::vector<double> X, Y;
+  std::vector<std::int32_t> Appended;  // per contour
+  std::vector<std::uint8_t> TookBack;
+};
+
+bool ReadGlyphOutlineRecords(const std::vector<std::uint8_t>& buffer, GlyphReading* reading);
+
+void ReplayGlyphReading(const GlyphReading& reading) {
+  std::size_t point = 0;
+  for (std::size_t c = 0; c < reading.Appended.size(); ++c) {
+    ++LastContour;
+    ContourFirst[std::size_t(LastContour)] = OutlinePointCount + 1;
+    for (std::int32_t k = 0; k < reading.Appended[c]; ++k, ++point) AppendOutlinePoint(reading.X[point], reading.Y[point]);
+    if (reading.TookBack[c]) --OutlinePointCount;
+    ContourLast[std::size_t(LastContour)] = OutlinePointCount;
+  }
+}
+
+}  // namespace
+
+bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) { return ReadGlyphOutlineRecords(buffer, nullptr); }
+
+namespace {
+
+bool ReadGlyphOutlineRecords(const std::vector<std::uint8_t>& buffer, GlyphReading* reading) {
   std::size_t at = 0;
   while (at + 16 <= buffer.size()) {
     const std::uint32_t size = ReadU32(&buffer[at]);
@@ -249,10 +280,17 @@ bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) {
       p += std::size_t(count) * 8;
     }
     const std::size_t firstIndex = std::size_t(first);
+    const int appended = OutlinePointCount;
     if (OutlinePointCount > first && std::fabs(OutlineX[std::size_t(OutlinePointCount)] - OutlineX[firstIndex]) < 0.00001 &&
         std::fabs(OutlineY[std::size_t(OutlinePointCount)] - OutlineY[firstIndex]) < 0.00001)
       --OutlinePointCount;
     ContourLast[std::size_t(LastContour)] = OutlinePointCount;
+    if (reading) {
+      reading->X.insert(reading->X.end(), OutlineX.begin() + first, OutlineX.begin() + appended + 1);
+      reading->Y.insert(reading->Y.end(), OutlineY.begin() + first, OutlineY.begin() + appended + 1);
+      reading->Appended.push_back(appended - first + 1);
+      reading->TookBack.push_back(OutlinePointCount < appended ? 1 : 0);
+    }
     if (ContourSize(LastContour) > ProfilePointBound - 4) {
       // A profile polygon holds no more points: the contour is left out.
       OutlinePointCount = first - 1;
@@ -263,6 +301,8 @@ bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) {
   }
   return true;
 }
+
+}  // namespace
 
 void ExtractTextOutlines(Handle font, const std::string& whole) {
   OutlineX.assign(101, 0);
@@ -278,11 +318,14 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
   while (!text.empty() && text.front() == ' ') text.erase(text.begin());
   // A character's outline and widths, asked of the font once per
   // character code however often the text repeats it.
+  // Its contours are read from the buffer once too: a reading that met no
+  // limit and no bad record is replayed for the glyph's later places.
   struct Glyph {
-    bool Asked = false, HasWidths = false;
+    bool Asked = false, HasWidths = false, Read = false;
     std::int32_t Size = 0;
     std::vector<std::uint8_t> Buffer;
     CharWidthsAbc Widths{};
+    GlyphReading Reading;
   };
   std::vector<Glyph> glyphs(256);
   for (unsigned char c : text) {
@@ -304,7 +347,18 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
       const int i = ++TextCharCount;
       CharFirst[1][std::size_t(i)] = OutlinePointCount + 1;
       CharFirst[0][std::size_t(i)] = LastContour + 1;
-      ReadGlyphOutlineBuffer(buffer);
+      // No contour of a replay can reach the contour limit: a buffer holds
+      // at most one contour per 16 bytes.
+      if (glyph.Read && LastContour + std::int64_t(buffer.size() / 16) < MaxContours) {
+        ReplayGlyphReading(glyph.Reading);
+      } else {
+        const bool limitBefore = TextOutlineLimitReached;
+        TextOutlineLimitReached = false;
+        glyph.Reading = {};
+        const bool whole = ReadGlyphOutlineRecords(buffer, &glyph.Reading);
+        glyph.Read = whole && !TextOutlineLimitReached;
+        TextOutlineLimitReached = TextOutlineLimitReached || limitBefore;
+      }
       CharLast[0][std::size_t(i)] = LastContour;
       CharLast[1][std::size_t(i)] = OutlinePointCount;
       if (CharLast[0][std::size_t(i)] < CharFirst[0][std::size_t(i)]) CharFirst[0][std::size_t(i)] = CharLast[0][std::size_t(i)] = -1;
