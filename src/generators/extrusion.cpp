@@ -367,7 +367,7 @@ void BuildExtrudedObject() {
     // is written from the front cap's.
     const bool backCap = ProfileBackCap == 1 && (ExtrusionSegments > 0 || SpringMode());
     const bool sameEars = ProfileFrontCap == 1 && backCap && ExtrusionFrontBevel == ExtrusionBackBevel;
-    std::vector<CapEar> ears;
+    static std::vector<CapEar> ears;  // kept for the next build (main thread only)
     if (ProfileFrontCap == 1) {
       RestoreBuildProfile();
       if (ExtrusionFrontBevel == 1 && !BevelInsetIgnored) InsetProfile(false);
