@@ -554,7 +554,10 @@ void CheckProfileOutline() {
   // differences give quotients of exactly 1), so they never cross and
   // are not tested: edges j and j + 1, and edges 1 and n of a closed
   // outline.
-  auto neighbours = [n](int i, int k) { return (k - i == 1) | ((i == 1) & (k == n)); };
+  auto neighbours = [n](int e, int f) {
+    const int d = e - f;
+    return (d == 1) | (d == -1) | ((e == 1) & (f == n)) | ((f == 1) & (e == n));
+  };
   static std::vector<Box> reaching;
   reaching.clear();
   for (const Box& box : boxes) {
@@ -568,9 +571,9 @@ void CheckProfileOutline() {
       const bool reaches = !(o.maxX < box.minX);  // else it ends left of this and every later box
       other[kept] = o;
       kept += reaches;
-      const int i = std::min(box.edge, o.edge), k = std::max(box.edge, o.edge);
       const bool overlap = reaches & !(o.maxY < box.minY) & !(box.maxY < o.minY);
-      if ((overlap & !neighbours(i, k)) && OutlineEdgesPlanarCross(i, k, n)) {
+      if ((overlap & !neighbours(box.edge, o.edge)) &&
+          OutlineEdgesPlanarCross(std::min(box.edge, o.edge), std::max(box.edge, o.edge), n)) {
         ProfileBuildOk = 0;
         return;
       }
