@@ -336,8 +336,12 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
     Glyph& glyph = glyphs[c];
     if (!glyph.Asked) {
       glyph.Asked = true;
-      glyph.Size = c == ' ' ? 0 : GetGlyphOutlineNative(font, c, &glyph.Buffer);
-      if (glyph.Size >= 0 && glyph.Size <= 32767) glyph.HasWidths = GetCharAbcWidths(font, c, &glyph.Widths);
+      if (c == ' ') {
+        glyph.Size = 0;
+        glyph.HasWidths = GetCharAbcWidths(font, c, &glyph.Widths);
+      } else {
+        glyph.Size = GetGlyphOutlineAndWidths(font, c, &glyph.Buffer, &glyph.Widths, &glyph.HasWidths);
+      }
     }
     const std::int32_t size = glyph.Size;
     const std::vector<std::uint8_t>& buffer = glyph.Buffer;
