@@ -669,18 +669,31 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears) {
     static std::vector<int> table;  // ring point, 0: empty
     table.assign(slots, 0);
     const std::size_t mask = slots - 1;
+    bool distinct = true;  // every ring point a number and at a place of its own
     for (int j = 1; j <= total; ++j) {
-      if (std::isnan(xs[j]) || std::isnan(ys[j])) continue;
+      if (std::isnan(xs[j]) || std::isnan(ys[j])) {
+        distinct = false;
+        continue;
+      }
       for (std::size_t at = hashOf(xs[j], ys[j]) & mask;; at = (at + 1) & mask) {
         const int held = table[at];
         if (held == 0) {
           table[at] = j;
           break;
         }
-        if (xs[held] == xs[j] && ys[held] == ys[j]) break;  // the first point there stays
+        if (xs[held] == xs[j] && ys[held] == ys[j]) {
+          distinct = false;
+          break;  // the first point there stays
+        }
       }
     }
-    for (int v = 1; v <= n; ++v) {
+    // An outline without bridges holds the ring points in their order:
+    // with every place its own, each vertex's ring point is its number.
+    bool inOrder = distinct && n <= total;
+    for (int v = 1; v <= n && inOrder; ++v) inOrder = ProfileX[v] == xs[v] && ProfileY[v] == ys[v];
+    if (inOrder)
+      for (int v = 1; v <= n; ++v) ring[std::size_t(v)] = v;
+    for (int v = 1; v <= n && !inOrder; ++v) {
       const double x = ProfileX[v], y = ProfileY[v];
       if (std::isnan(x) || std::isnan(y)) continue;
       for (std::size_t at = hashOf(x, y) & mask;; at = (at + 1) & mask) {

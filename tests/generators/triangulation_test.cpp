@@ -250,29 +250,42 @@ TEST_F(TriangulationTest, BridgesAlongEdgesAndThroughCornersAsEveryEdgeTested) {
 // outline vertices: the two ends of a bridge, and a place two holes share,
 // alike.
 TEST_F(TriangulationTest, CapCornersAreTheFirstRingPointsAtTheirPlaces) {
-  const std::vector<Polygon> profile{Square(20), Reversed(Square(4, -6, 6)), Reversed(Square(4, 2, -2))};
-  SetProfile(profile);
-  ProfileFrontCap = 1, ProfileBackCap = 0;
-  ExtrusionSegments = 1;
-  BuildExtrudedObject();
-  ASSERT_EQ(ObjectCount, 1);
-  // The outline as the build bridged it, and each vertex's ring point
-  // found by the plain search.
-  RestoreBuildProfile();
-  ASSERT_TRUE(BridgeHoles());
-  const int n = ProfilePointCount;
-  std::vector<double> x(ProfileX.begin() + 1, ProfileX.begin() + 1 + n), y(ProfileY.begin() + 1, ProfileY.begin() + 1 + n);
-  std::vector<int> ring;
-  for (int v = 1; v <= n; ++v) ring.push_back(FindRingPointIndex(true, v));
-  EXPECT_LT(std::set<int>(ring.begin(), ring.end()).size(), ring.size());  // the bridge ends
-  const auto ears = EarClipPolygon(x, y);
-  ASSERT_EQ(int(ears.size()), CapTriangleCount);
-  ASSERT_GE(ObjectFacetCount[1], CapTriangleCount);
-  for (std::size_t t = 0; t < ears.size(); ++t) {
-    const int f = ObjectFirstFacet[1] + int(t);
-    EXPECT_EQ((std::array<int, 3>{FacetV1[f], FacetV2[f], FacetV3[f]}),
-              (std::array<int, 3>{ring[std::size_t(ears[t][0])], ring[std::size_t(ears[t][1])], ring[std::size_t(ears[t][2])]}))
-        << t;
+  // Holes bridged into the outline; an outline without holes that passes
+  // one place twice; one whose every place is its own.
+  const std::vector<std::vector<Polygon>> profiles{
+      {Square(20), Reversed(Square(4, -6, 6)), Reversed(Square(4, 2, -2))},
+      {{{-20, 20}, {0, 20}, {0, 0}, {20, 0}, {20, -20}, {0, -20}, {0, 0}, {-20, 0}}},
+      {{{-20, 20}, {20, 20}, {20, -20}, {0, -5}, {-20, -20}}}};
+  for (std::size_t k = 0; k < profiles.size(); ++k) {
+    ClearScene();
+    SetProfile(profiles[k]);
+    ProfileFrontCap = 1, ProfileBackCap = 0;
+    ExtrusionSegments = 1;
+    BuildExtrudedObject();
+    ASSERT_EQ(ObjectCount, 1) << k;
+    // The outline as the build bridged it, and each vertex's ring point
+    // found by the plain search.
+    RestoreBuildProfile();
+    if (ProfileLastPolygon > 0) {
+      ASSERT_TRUE(BridgeHoles());
+    }
+    const int n = ProfilePointCount;
+    std::vector<double> x(ProfileX.begin() + 1, ProfileX.begin() + 1 + n), y(ProfileY.begin() + 1, ProfileY.begin() + 1 + n);
+    std::vector<int> ring;
+    for (int v = 1; v <= n; ++v) ring.push_back(FindRingPointIndex(true, v));
+    // The bridge ends, and the place passed twice, share their ring points.
+    if (k < 2) {
+      EXPECT_LT(std::set<int>(ring.begin(), ring.end()).size(), ring.size()) << k;
+    }
+    const auto ears = EarClipPolygon(x, y);
+    ASSERT_EQ(int(ears.size()), CapTriangleCount) << k;
+    ASSERT_GE(ObjectFacetCount[1], CapTriangleCount) << k;
+    for (std::size_t t = 0; t < ears.size(); ++t) {
+      const int f = ObjectFirstFacet[1] + int(t);
+      EXPECT_EQ((std::array<int, 3>{FacetV1[f], FacetV2[f], FacetV3[f]}),
+                (std::array<int, 3>{ring[std::size_t(ears[t][0])], ring[std::size_t(ears[t][1])], ring[std::size_t(ears[t][2])]}))
+          << k << " " << t;
+    }
   }
 }
 
