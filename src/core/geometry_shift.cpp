@@ -50,15 +50,6 @@ void SetPointEverywhere(int p, double x, double y, double z) {
   PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = z;
 }
 
-void WriteNewFacet(int f, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::uint8_t edges) {
-  FacetV1[f] = v1;
-  FacetV2[f] = v2;
-  FacetV3[f] = v3;
-  FacetEdgeLines[f] = edges;
-  FacetSmoothOff[f] = 0;
-  FacetFlags[f] = 0;
-}
-
 void ShiftLaterObjects(int object, std::int32_t points, std::int32_t facets) {
   if (object >= ObjectCount || object < 0 || (points == 0 && facets == 0)) return;
   const int next = object + 1;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "core/scene.h"
+
 namespace hv {
 
 // Copies every per-point value of point `from` onto point `to`.
@@ -19,8 +21,16 @@ void CopyFacetRecord(int to, int from);
 // Writes the point's coordinates into its current, frame-0 and display
 // copies.
 void SetPointEverywhere(int p, double x, double y, double z);
-// Writes facet f with its corners, edge bits and flat flag 0, flags 0.
-void WriteNewFacet(int f, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::uint8_t edges);
+// Writes facet f with its corners, edge bits and flat flag 0, flags 0
+// (inline: the generators write every facet of their meshes through it).
+inline void WriteNewFacet(int f, std::int32_t v1, std::int32_t v2, std::int32_t v3, std::uint8_t edges) {
+  FacetV1[f] = v1;
+  FacetV2[f] = v2;
+  FacetV3[f] = v3;
+  FacetEdgeLines[f] = edges;
+  FacetSmoothOff[f] = 0;
+  FacetFlags[f] = 0;
+}
 
 // Moves the points of the objects after `object` by `points` slots and their
 // facets by `facets` slots (either may be negative), adds `points` to their

@@ -175,12 +175,18 @@ void InsetProfile(bool compute) {
   std::array<double, 2> inset{};
   for (int polygon = 0; polygon <= ProfileLastPolygon; ++polygon) {
     const int first = ProfilePolygonFirst[polygon], last = ProfilePolygonLast[polygon];
+    // The length of an edge is measured once: a point's run back to its
+    // predecessor is the negated run forward from there (a - b is exactly
+    // -(b - a)), and hypot does not see the signs.
+    double firstBack = 0, forward = 0;
     for (int p = first; p <= last; ++p) {
       const int prev = p == first ? last : p - 1;
       const int next = p == last ? first : p + 1;
       double u1x = ProfileAllX[prev] - ProfileAllX[p], u1y = ProfileAllY[prev] - ProfileAllY[p];
       double u2x = ProfileAllX[next] - ProfileAllX[p], u2y = ProfileAllY[next] - ProfileAllY[p];
-      const double l1 = std::hypot(u1x, u1y), l2 = std::hypot(u2x, u2y);
+      const double l1 = p == first ? (firstBack = std::hypot(u1x, u1y)) : forward;
+      const double l2 = p == last && last != first ? firstBack : std::hypot(u2x, u2y);
+      forward = l2;
       if (l1 > 1e-9) u1x /= l1, u1y /= l1;
       if (l2 > 1e-9) u2x /= l2, u2y /= l2;
       double bx = u1x + u2x, by = u1y + u2y;
@@ -265,6 +271,7 @@ void BuildExtrusionRings() {
     return;
   }
   const Coords3 centre = ObjectCentre[n];
+  const bool untapered = ExtrusionScale == 1;
   double z = ObjectBoundsMinZ;
   for (int r = 0; r <= S; ++r) {
     const double theta = double(std::lround(ExtrusionTwist * r) % 360) * M_PI / 180;
@@ -273,7 +280,10 @@ void BuildExtrusionRings() {
     for (int k = 1; k <= T; ++k) {
       double ex = (bevelRing ? ProfileInsetPoints[0][k] : ProfileAllX[k]) - centre[0];
       double ey = (bevelRing ? ProfileInsetPoints[1][k] : ProfileAllY[k]) - centre[1];
-      if (ExtrusionSegments >= 1 && S > 0) {
+      // Without a taper the step is +0 for every finite coordinate and
+      // leaves it as it is, so only a taper or a coordinate that is not
+      // finite takes it.
+      if (ExtrusionSegments >= 1 && S > 0 && (!untapered || !std::isfinite(ex) || !std::isfinite(ey))) {
         ex -= r * (ex - ex * ExtrusionScale) / S;
         ey -= r * (ey - ey * ExtrusionScale) / S;
       }
@@ -357,7 +367,7 @@ void BuildExtrudedObject() {
     // is written from the front cap's.
     const bool backCap = ProfileBackCap == 1 && (ExtrusionSegments > 0 || SpringMode());
     const bool sameEars = ProfileFrontCap == 1 && backCap && ExtrusionFrontBevel == ExtrusionBackBevel;
-    std::vector<CapEar> ears;
+    static std::vector<CapEar> ears;  // kept for the next build (main thread only)
     if (ProfileFrontCap == 1) {
       RestoreBuildProfile();
       if (ExtrusionFrontBevel == 1 && !BevelInsetIgnored) InsetProfile(false);

@@ -242,8 +242,12 @@ void FinishNewObject() {
 void NameNewObject() {
   const int n = ObjectCount;
   if (n < 1 || n > MaxObjectCount) return;
+  // The parts of a text are joined into its first, which is named once the
+  // text is whole (after TextBuildActive falls): a part's own name would
+  // only be thrown away.
+  if (TextBuildActive) return;
   ObjectName[n] = ProposedObjectName();
-  if (QuietObjectCreation || TextBuildActive || ObjectKind[n] >= KindLight) return;
+  if (QuietObjectCreation || ObjectKind[n] >= KindLight) return;
   RunNameWindow(n);
 }
 

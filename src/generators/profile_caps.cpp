@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/geometry_shift.h"
 #include "core/scene.h"
 #include "generators/new_object.h"
@@ -114,9 +118,9 @@ bool HasPositiveWinding(int n) {
 }
 
 bool WindingOfOutline(int n) {
-  const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [](int m, int count) {
-    RemoveAtPlace(ProfileX, m, count);
-    RemoveAtPlace(ProfileY, m, count);
+  const int clipped = ClipEarsInOrder(ProfileX, ProfileY, n, 0.0, [](int, int, int) {}, [n](const std::uint8_t* left) {
+    KeepUnclipped(ProfileX, n, left);
+    KeepUnclipped(ProfileY, n, left);
   });
   return clipped == n - 2;
 }
@@ -193,6 +197,71 @@ void GatherProfileEdges(int n, ProfileEdges& edges) {
 // starts at the edge that crossed the bridge before (*start, kept by the
 // caller): the bridges a search tries one after another mostly cross the
 // same edge.
+// The test of one edge: 1 when the bridge crosses it, 0 when not, -1 when
+// it runs parallel to the bridge (and so neither crosses nor counts).
+int BridgeCrossesEdge(double x1, double y1, double dx, double dy, double ax, double ay, double ex, double ey) {
+  const double D = PlanarCross(dx, dy, ex, ey);
+  if (D == 0) return -1;
+  const double N1 = PlanarCross(ax - x1, ay - y1, ex, ey), N2 = PlanarCross(ax - x1, ay - y1, dx, dy);
+  // Each way of crossing needs both quotients in [0, 1].
+  if (SurelyOutsideUnit(N1, D) || SurelyOutsideUnit(N2, D)) return 0;
+  const double s = N1 / D;
+  const double r = N2 / D;
+  const bool sInside = s > 0.0001 && s < 0.9999;
+  const bool rInside = r > 0.0001 && r < 0.9999;
+  return (sInside && (rInside || r == 0 || r == 1)) || (rInside && (s == 0 || s == 1)) ? 1 : 0;
+}
+
+#if defined(__SSE2__)
+// The same test of two edges at once, each lane doing the scalar test's
+// operations: bit 0 and 1 of *crossing for the lanes whose edge the bridge
+// crosses, of *counted for those not parallel to it.
+void BridgeCrossesEdgePair(__m128d x1, __m128d y1, __m128d dx, __m128d dy, const double* ax, const double* ay, const double* ex,
+                           const double* ey, int* crossing, int* counted) {
+  const __m128d AX = _mm_loadu_pd(ax), AY = _mm_loadu_pd(ay), EX = _mm_loadu_pd(ex), EY = _mm_loadu_pd(ey);
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+  const __m128d D = _mm_sub_pd(_mm_mul_pd(dx, EY), _mm_mul_pd(EX, dy));
+  const __m128d qx = _mm_sub_pd(AX, x1), qy = _mm_sub_pd(AY, y1);
+  const __m128d N1 = _mm_sub_pd(_mm_mul_pd(qx, EY), _mm_mul_pd(EX, qy));
+  const __m128d N2 = _mm_sub_pd(_mm_mul_pd(qx, dy), _mm_mul_pd(dx, qy));
+  const __m128d signs = _mm_set1_pd(-0.0);
+  const __m128d absD = _mm_andnot_pd(signs, D);
+  const __m128d denOk = _mm_cmplt_pd(absD, _mm_set1_pd(1e150));
+  const __m128d dNegative = _mm_cmplt_pd(D, zero);
+  auto surelyOutside = [&](__m128d num) {
+    const __m128d absNum = _mm_andnot_pd(signs, num);
+    const __m128d numNegative = _mm_cmplt_pd(num, zero);
+    const __m128d sameSign = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_castpd_si128(numNegative), _mm_castpd_si128(dNegative)));
+    // Of opposite signs, neither too small nor too large; or above 1.
+    const __m128d negative = _mm_and_pd(_mm_andnot_pd(sameSign, _mm_cmpgt_pd(absNum, _mm_set1_pd(1e-150))), denOk);
+    const __m128d aboveOne = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(absNum, _mm_mul_pd(absD, _mm_set1_pd(1.000001))), sameSign), denOk);
+    return _mm_or_pd(negative, aboveOne);
+  };
+  const __m128d notParallel = _mm_cmpneq_pd(D, zero);
+  const __m128d tested = _mm_andnot_pd(_mm_or_pd(surelyOutside(N1), surelyOutside(N2)), notParallel);
+  *counted = _mm_movemask_pd(notParallel);
+  if (_mm_movemask_pd(tested) == 0) {
+    *crossing = 0;
+    return;
+  }
+  const __m128d s = _mm_div_pd(N1, D), r = _mm_div_pd(N2, D);
+  const __m128d low = _mm_set1_pd(0.0001), high = _mm_set1_pd(0.9999);
+  const __m128d sInside = _mm_and_pd(_mm_cmpgt_pd(s, low), _mm_cmplt_pd(s, high));
+  const __m128d rInside = _mm_and_pd(_mm_cmpgt_pd(r, low), _mm_cmplt_pd(r, high));
+  const __m128d rEnd = _mm_or_pd(_mm_cmpeq_pd(r, zero), _mm_cmpeq_pd(r, one));
+  const __m128d sEnd = _mm_or_pd(_mm_cmpeq_pd(s, zero), _mm_cmpeq_pd(s, one));
+  const __m128d crosses = _mm_or_pd(_mm_and_pd(sInside, _mm_or_pd(rInside, rEnd)), _mm_and_pd(rInside, sEnd));
+  *crossing = _mm_movemask_pd(_mm_and_pd(crosses, tested));
+}
+#endif
+
+// Whether the bridge crosses one of the edges inside both (or touches one
+// at an end inside the other); a bridge parallel to every edge counts as
+// crossing.
+// The answer does not depend on the order of the edges, so the walk
+// starts at the edge that crossed the bridge before (*start, kept by the
+// caller): the bridges a search tries one after another mostly cross the
+// same edge. The edges run two at a time where the processor can.
 bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double x2, double y2, std::size_t* start) {
   const double dx = x2 - x1, dy = y2 - y1;
   bool anyCrossing = false;
@@ -202,22 +271,29 @@ bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double 
   const double* EX = edges.EX.data();
   const double* EY = edges.EY.data();
   const std::size_t first = *start < count ? *start : 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t k = first + i < count ? first + i : first + i - count;
-    const double ax = AX[k], ay = AY[k], ex = EX[k], ey = EY[k];
-    const double D = PlanarCross(dx, dy, ex, ey);
-    if (D == 0) continue;
-    anyCrossing = true;
-    const double N1 = PlanarCross(ax - x1, ay - y1, ex, ey), N2 = PlanarCross(ax - x1, ay - y1, dx, dy);
-    // Each way of crossing needs both quotients in [0, 1].
-    if (SurelyOutsideUnit(N1, D) || SurelyOutsideUnit(N2, D)) continue;
-    const double s = N1 / D;
-    const double r = N2 / D;
-    const bool sInside = s > 0.0001 && s < 0.9999;
-    const bool rInside = r > 0.0001 && r < 0.9999;
-    if ((sInside && (rInside || r == 0 || r == 1)) || (rInside && (s == 0 || s == 1))) {
-      *start = k;
-      return true;
+  // The edges from first to the end, then those before it.
+  for (const auto& [from, to] : {std::pair{first, count}, std::pair{std::size_t(0), first}}) {
+    std::size_t k = from;
+#if defined(__SSE2__)
+    const __m128d X1 = _mm_set1_pd(x1), Y1 = _mm_set1_pd(y1), DX = _mm_set1_pd(dx), DY = _mm_set1_pd(dy);
+    for (; k + 2 <= to; k += 2) {
+      int crossing = 0, counted = 0;
+      BridgeCrossesEdgePair(X1, Y1, DX, DY, AX + k, AY + k, EX + k, EY + k, &crossing, &counted);
+      if (crossing != 0) {
+        *start = (crossing & 1) ? k : k + 1;
+        return true;
+      }
+      anyCrossing = anyCrossing || counted != 0;
+    }
+#endif
+    for (; k < to; ++k) {
+      const int crossing = BridgeCrossesEdge(x1, y1, dx, dy, AX[k], AY[k], EX[k], EY[k]);
+      if (crossing < 0) continue;
+      anyCrossing = true;
+      if (crossing > 0) {
+        *start = k;
+        return true;
+      }
     }
   }
   return !anyCrossing;
@@ -473,21 +549,37 @@ void CheckProfileOutline() {
     return;
   }
   std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.minX < b.minX; });
-  static std::vector<const Box*> reaching;
+  // Two neighbouring edges share a point, which the crossing test finds at
+  // the very end of the one and the very start of the other (the same
+  // differences give quotients of exactly 1), so they never cross and
+  // are not tested: edges j and j + 1, and edges 1 and n of a closed
+  // outline.
+  auto neighbours = [n](int e, int f) {
+    const int d = e - f;
+    return (d == 1) | (d == -1) | ((e == 1) & (f == n)) | ((f == 1) & (e == n));
+  };
+  static std::vector<Box> reaching;
   reaching.clear();
   for (const Box& box : boxes) {
     std::size_t kept = 0;
-    for (const Box* other : reaching) {
-      if (other->maxX < box.minX) continue;  // ends left of this and every later box
-      reaching[kept++] = other;
-      if (other->maxY < box.minY || box.maxY < other->minY) continue;
-      if (OutlineEdgesPlanarCross(std::min(box.edge, other->edge), std::max(box.edge, other->edge), n)) {
+    const std::size_t count = reaching.size();
+    Box* other = reaching.data();
+    // Without branches on the comparisons, which go either way at random:
+    // only a pair that needs the crossing test (rare) takes one.
+    for (std::size_t r = 0; r < count; ++r) {
+      const Box o = other[r];
+      const bool reaches = !(o.maxX < box.minX);  // else it ends left of this and every later box
+      other[kept] = o;
+      kept += reaches;
+      const bool overlap = reaches & !(o.maxY < box.minY) & !(box.maxY < o.minY);
+      if ((overlap & !neighbours(box.edge, o.edge)) &&
+          OutlineEdgesPlanarCross(std::min(box.edge, o.edge), std::max(box.edge, o.edge), n)) {
         ProfileBuildOk = 0;
         return;
       }
     }
     reaching.resize(kept);
-    reaching.push_back(&box);
+    reaching.push_back(box);
   }
 }
 
@@ -502,7 +594,7 @@ int FindRingPointIndex(bool front, int v) {
 }
 
 bool IsInnerCapEdge(int i, int j, int a, int b) {
-  const int d = std::abs(CapVertexMap[j] - CapVertexMap[i]);
+  const int d = std::abs(j - i);
   if (d != 1 && d != ProfilePointCount - 1) return true;
   if (ProfileLastPolygon <= 0) return false;
   for (int polygon = 0; polygon <= ProfileLastPolygon; ++polygon) {
@@ -539,8 +631,9 @@ void WriteCapFromEars(bool front, const std::vector<CapEar>& ears) {
 }
 
 void TriangulateCap(bool front, std::vector<CapEar>* ears) {
-  // The map keeps each vertex's place in the outline before clipping; the
-  // point count the edge test compares with is the outline's.
+  // The clipper names the ears' vertices by their places in the outline
+  // before clipping, which the map is left holding for the vertices no ear
+  // took; the point count the edge test compares with is the outline's.
   const int n = ProfilePointCount;
   for (int v = 1; v <= n; ++v) CapVertexMap[v] = v;
   CapTriangleCount = 0;
@@ -576,18 +669,31 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears) {
     static std::vector<int> table;  // ring point, 0: empty
     table.assign(slots, 0);
     const std::size_t mask = slots - 1;
+    bool distinct = true;  // every ring point a number and at a place of its own
     for (int j = 1; j <= total; ++j) {
-      if (std::isnan(xs[j]) || std::isnan(ys[j])) continue;
+      if (std::isnan(xs[j]) || std::isnan(ys[j])) {
+        distinct = false;
+        continue;
+      }
       for (std::size_t at = hashOf(xs[j], ys[j]) & mask;; at = (at + 1) & mask) {
         const int held = table[at];
         if (held == 0) {
           table[at] = j;
           break;
         }
-        if (xs[held] == xs[j] && ys[held] == ys[j]) break;  // the first point there stays
+        if (xs[held] == xs[j] && ys[held] == ys[j]) {
+          distinct = false;
+          break;  // the first point there stays
+        }
       }
     }
-    for (int v = 1; v <= n; ++v) {
+    // An outline without bridges holds the ring points in their order:
+    // with every place its own, each vertex's ring point is its number.
+    bool inOrder = distinct && n <= total;
+    for (int v = 1; v <= n && inOrder; ++v) inOrder = ProfileX[v] == xs[v] && ProfileY[v] == ys[v];
+    if (inOrder)
+      for (int v = 1; v <= n; ++v) ring[std::size_t(v)] = v;
+    for (int v = 1; v <= n && !inOrder; ++v) {
       const double x = ProfileX[v], y = ProfileY[v];
       if (std::isnan(x) || std::isnan(y)) continue;
       for (std::size_t at = hashOf(x, y) & mask;; at = (at + 1) & mask) {
@@ -602,17 +708,17 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears) {
   }
   auto onEar = [&](int m, int c, int a) {
     ++CapTriangleCount;
-    const int A = ring[std::size_t(CapVertexMap[m])];
-    const int B = ring[std::size_t(CapVertexMap[c])];
-    const int C = ring[std::size_t(CapVertexMap[a])];
+    const int A = ring[std::size_t(m)];
+    const int B = ring[std::size_t(c)];
+    const int C = ring[std::size_t(a)];
     const CapEar ear{A, B, C, IsInnerCapEdge(m, c, A, B), IsInnerCapEdge(c, a, B, C), IsInnerCapEdge(a, m, C, A)};
     WriteCapFacet(front, ear, backOffset);
     if (ears) ears->push_back(ear);
   };
-  ClipEarsInOrder(ProfileX, ProfileY, n, 0.0001, onEar, [](int m, int count) {
-    RemoveAtPlace(ProfileX, m, count);
-    RemoveAtPlace(ProfileY, m, count);
-    RemoveAtPlace(CapVertexMap, m, count);
+  ClipEarsInOrder(ProfileX, ProfileY, n, 0.0001, onEar, [n](const std::uint8_t* left) {
+    KeepUnclipped(ProfileX, n, left);
+    KeepUnclipped(ProfileY, n, left);
+    KeepUnclipped(CapVertexMap, n, left);
   });
 }
 

@@ -74,8 +74,9 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears = nullptr);
 void WriteCapFromEars(bool front, const std::vector<CapEar>& ears);
 // The profile point number whose coordinates working vertex v holds.
 int FindRingPointIndex(bool front, int v);
-// True for an edge between working vertices i and j (profile points a and
-// b) that the wireframe hides: a diagonal or a bridge.
+// True for an edge between the working outline's vertices at places i and
+// j before the clipping (profile points a and b) that the wireframe hides:
+// a diagonal or a bridge.
 bool IsInnerCapEdge(int i, int j, int a, int b);
 
 }  // namespace hv

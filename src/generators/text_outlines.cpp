@@ -17,6 +17,7 @@
 #include "generators/new_object.h"
 #include "generators/profile_caps.h"
 #include "generators/profile_store.h"
+#include "mesh/triangulation.h"
 #include "platform/dialogs.h"
 #include "scenetree/hierarchy.h"
 #include "scenetree/hierarchy_box.h"
@@ -53,37 +54,96 @@ int ContourToScratch(int c) {
   return n;
 }
 
+// The ears the nesting test clips from a contour: after each ear the walk
+// starts again at the first triple, and a triple is an ear when its
+// corner is convex and holds none of the later vertices. Whether a point
+// lies in one of them does not depend on the point until the test, so a
+// contour's ears serve every point asked about.
+struct NestingEar {
+  double x1, y1, x2, y2, x3, y3, cross;
+};
+
+// The test of a point against an ear: inside its corner at the second
+// vertex, the third side allowing for rounding.
+bool InsideNestingEar(const NestingEar& e, double qx, double qy) {
+  const double dx = qx - e.x2, dy = qy - e.y2;
+  const double a = dx * (e.y3 - e.y2) - dy * (e.x3 - e.x2);
+  const double bb = dy * (e.x1 - e.x2) - dx * (e.y1 - e.y2);
+  return a > 0 && bb > 0 && a + bb <= e.cross + 0.0001;
+}
+
+// The walk is the caps' (mesh/triangulation.h): its corner, ear and
+// inside tests are these, with the same tolerance.
+void ClipNestingEars(int b, std::vector<NestingEar>& ears) {
+  ears.clear();
+  static std::vector<double> x, y;
+  const int n = std::min(ContourSize(b), ProfilePointBound);
+  x.resize(std::size_t(std::max(n, 0)) + 1);
+  y.resize(std::size_t(std::max(n, 0)) + 1);
+  for (int i = 0; i < n; ++i) {
+    x[std::size_t(i) + 1] = OutlineX[std::size_t(ContourFirst[std::size_t(b)] + i)];
+    y[std::size_t(i) + 1] = OutlineY[std::size_t(ContourFirst[std::size_t(b)] + i)];
+  }
+  ClipEarsInOrder(
+      x, y, n, 0.0001,
+      [&](int m, int c, int a) {
+        const double x1 = x[std::size_t(a)], y1 = y[std::size_t(a)], x2 = x[std::size_t(m)], y2 = y[std::size_t(m)];
+        const double x3 = x[std::size_t(c)], y3 = y[std::size_t(c)];
+        ears.push_back({x1, y1, x2, y2, x3, y3, (x1 - x2) * (y3 - y2) - (x3 - x2) * (y1 - y2)});
+      },
+      [](const std::uint8_t*) {});
+}
+
+// The ears of the contours of the character being nested (by contour,
+// valid while the entry's mark is the character's), or of one test alone.
+struct NestingEars {
+  std::vector<std::vector<NestingEar>> ByContour;
+  std::vector<std::int32_t> Mark;
+  std::int32_t Current = 0;  // 0: no character, nothing kept
+};
+NestingEars g_nestingEars;
+
+const std::vector<NestingEar>& EarsOfContour(int b) {
+  NestingEars& kept = g_nestingEars;
+  const std::size_t i = std::size_t(b);
+  if (kept.ByContour.size() <= i) kept.ByContour.resize(i + 1), kept.Mark.resize(i + 1, 0);
+  if (kept.Current == 0 || kept.Mark[i] != kept.Current) {
+    ClipNestingEars(b, kept.ByContour[i]);
+    kept.Mark[i] = kept.Current;
+  }
+  return kept.ByContour[i];
+}
+
 // Whether (tx, ty) lies in one of the ears clipped from polygon b.
 bool PointInsideByEars(int b, double tx, double ty) {
-  int n = ContourToScratch(b);
-  auto inside = [](double qx, double qy, int p1, int p2, int p3, double cross) {
-    const double dx = qx - ProfileX[p2], dy = qy - ProfileY[p2];
-    const double a = dx * (ProfileY[p3] - ProfileY[p2]) - dy * (ProfileX[p3] - ProfileX[p2]);
-    const double bb = dy * (ProfileX[p1] - ProfileX[p2]) - dx * (ProfileY[p1] - ProfileY[p2]);
-    return a > 0 && bb > 0 && a + bb <= cross + 0.0001;
-  };
-  while (n >= 3) {
-    int p1 = 1, p2 = 2, p3 = 3;
-    bool clipped = false;
-    for (;;) {
-      const double cross = (ProfileX[p1] - ProfileX[p2]) * (ProfileY[p3] - ProfileY[p2]) -
-                           (ProfileX[p3] - ProfileX[p2]) * (ProfileY[p1] - ProfileY[p2]);
-      bool ear = cross > 0;
-      for (int q = p3 + 1; ear && q <= n; ++q) ear = !inside(ProfileX[q], ProfileY[q], p1, p2, p3, cross);
-      if (ear) {
-        if (inside(tx, ty, p1, p2, p3, cross)) return true;
-        for (int i = p2; i < n; ++i) ProfileX[i] = ProfileX[i + 1], ProfileY[i] = ProfileY[i + 1];
-        --n;
-        clipped = true;
-        break;
-      }
-      if (p3 >= n) break;
-      ++p1, ++p2, ++p3;
-    }
-    if (!clipped) break;
-  }
+  for (const NestingEar& ear : EarsOfContour(b))
+    if (InsideNestingEar(ear, tx, ty)) return true;
   return false;
 }
+
+// The bounds of points as they are written, kept as ComputeObjectBounds
+// keeps them: from the first point on, each coordinate below the least
+// or above the greatest so far taking its place.
+struct RunningPointBounds {
+  bool Any = false;
+  double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, MinZ = 0, MaxZ = 0;
+  void Take(double x, double y, double z) {
+    if (!Any) {
+      Any = true;
+      MinX = MaxX = x, MinY = MaxY = y, MinZ = MaxZ = z;
+      return;
+    }
+    MinX = x < MinX ? x : MinX, MaxX = x > MaxX ? x : MaxX;
+    MinY = y < MinY ? y : MinY, MaxY = y > MaxY ? y : MaxY;
+    MinZ = z < MinZ ? z : MinZ, MaxZ = z > MaxZ ? z : MaxZ;
+  }
+  void Store() const {
+    if (!Any) return;
+    ObjectBoundsMinX = MinX, ObjectBoundsMaxX = MaxX;
+    ObjectBoundsMinY = MinY, ObjectBoundsMaxY = MaxY;
+    ObjectBoundsMinZ = MinZ, ObjectBoundsMaxZ = MaxZ;
+  }
+};
 
 // One part: the profile as it stands, extruded to the text's depth.
 void BuildTextPart(int& part) {
@@ -155,7 +215,38 @@ void SampleQuadraticSpline(double ax, double ay, double bx, double by, double cx
   }
 }
 
-bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) {
+namespace {
+
+// A glyph's contours as reading its outline buffer appended them: per
+// contour every point appended (the repeated first point too) and whether
+// that last point was taken back. Replaying it repeats the appends one by
+// one, so the outline rows grow and hold what reading would leave.
+struct GlyphReading {
+  std::vector<double> X, Y;
+  std::vector<std::int32_t> Appended;  // per contour
+  std::vector<std::uint8_t> TookBack;
+};
+
+bool ReadGlyphOutlineRecords(const std::vector<std::uint8_t>& buffer, GlyphReading* reading);
+
+void ReplayGlyphReading(const GlyphReading& reading) {
+  std::size_t point = 0;
+  for (std::size_t c = 0; c < reading.Appended.size(); ++c) {
+    ++LastContour;
+    ContourFirst[std::size_t(LastContour)] = OutlinePointCount + 1;
+    for (std::int32_t k = 0; k < reading.Appended[c]; ++k, ++point) AppendOutlinePoint(reading.X[point], reading.Y[point]);
+    if (reading.TookBack[c]) --OutlinePointCount;
+    ContourLast[std::size_t(LastContour)] = OutlinePointCount;
+  }
+}
+
+}  // namespace
+
+bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) { return ReadGlyphOutlineRecords(buffer, nullptr); }
+
+namespace {
+
+bool ReadGlyphOutlineRecords(const std::vector<std::uint8_t>& buffer, GlyphReading* reading) {
   std::size_t at = 0;
   while (at + 16 <= buffer.size()) {
     const std::uint32_t size = ReadU32(&buffer[at]);
@@ -189,10 +280,17 @@ bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) {
       p += std::size_t(count) * 8;
     }
     const std::size_t firstIndex = std::size_t(first);
+    const int appended = OutlinePointCount;
     if (OutlinePointCount > first && std::fabs(OutlineX[std::size_t(OutlinePointCount)] - OutlineX[firstIndex]) < 0.00001 &&
         std::fabs(OutlineY[std::size_t(OutlinePointCount)] - OutlineY[firstIndex]) < 0.00001)
       --OutlinePointCount;
     ContourLast[std::size_t(LastContour)] = OutlinePointCount;
+    if (reading) {
+      reading->X.insert(reading->X.end(), OutlineX.begin() + first, OutlineX.begin() + appended + 1);
+      reading->Y.insert(reading->Y.end(), OutlineY.begin() + first, OutlineY.begin() + appended + 1);
+      reading->Appended.push_back(appended - first + 1);
+      reading->TookBack.push_back(OutlinePointCount < appended ? 1 : 0);
+    }
     if (ContourSize(LastContour) > ProfilePointBound - 4) {
       // A profile polygon holds no more points: the contour is left out.
       OutlinePointCount = first - 1;
@@ -203,6 +301,8 @@ bool ReadGlyphOutlineBuffer(const std::vector<std::uint8_t>& buffer) {
   }
   return true;
 }
+
+}  // namespace
 
 void ExtractTextOutlines(Handle font, const std::string& whole) {
   OutlineX.assign(101, 0);
@@ -218,11 +318,14 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
   while (!text.empty() && text.front() == ' ') text.erase(text.begin());
   // A character's outline and widths, asked of the font once per
   // character code however often the text repeats it.
+  // Its contours are read from the buffer once too: a reading that met no
+  // limit and no bad record is replayed for the glyph's later places.
   struct Glyph {
-    bool Asked = false, HasWidths = false;
+    bool Asked = false, HasWidths = false, Read = false;
     std::int32_t Size = 0;
     std::vector<std::uint8_t> Buffer;
     CharWidthsAbc Widths{};
+    GlyphReading Reading;
   };
   std::vector<Glyph> glyphs(256);
   for (unsigned char c : text) {
@@ -233,8 +336,12 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
     Glyph& glyph = glyphs[c];
     if (!glyph.Asked) {
       glyph.Asked = true;
-      glyph.Size = c == ' ' ? 0 : GetGlyphOutlineNative(font, c, &glyph.Buffer);
-      if (glyph.Size >= 0 && glyph.Size <= 32767) glyph.HasWidths = GetCharAbcWidths(font, c, &glyph.Widths);
+      if (c == ' ') {
+        glyph.Size = 0;
+        glyph.HasWidths = GetCharAbcWidths(font, c, &glyph.Widths);
+      } else {
+        glyph.Size = GetGlyphOutlineAndWidths(font, c, &glyph.Buffer, &glyph.Widths, &glyph.HasWidths);
+      }
     }
     const std::int32_t size = glyph.Size;
     const std::vector<std::uint8_t>& buffer = glyph.Buffer;
@@ -244,7 +351,18 @@ void ExtractTextOutlines(Handle font, const std::string& whole) {
       const int i = ++TextCharCount;
       CharFirst[1][std::size_t(i)] = OutlinePointCount + 1;
       CharFirst[0][std::size_t(i)] = LastContour + 1;
-      ReadGlyphOutlineBuffer(buffer);
+      // No contour of a replay can reach the contour limit: a buffer holds
+      // at most one contour per 16 bytes.
+      if (glyph.Read && LastContour + std::int64_t(buffer.size() / 16) < MaxContours) {
+        ReplayGlyphReading(glyph.Reading);
+      } else {
+        const bool limitBefore = TextOutlineLimitReached;
+        TextOutlineLimitReached = false;
+        glyph.Reading = {};
+        const bool whole = ReadGlyphOutlineRecords(buffer, &glyph.Reading);
+        glyph.Read = whole && !TextOutlineLimitReached;
+        TextOutlineLimitReached = TextOutlineLimitReached || limitBefore;
+      }
       CharLast[0][std::size_t(i)] = LastContour;
       CharLast[1][std::size_t(i)] = OutlinePointCount;
       if (CharLast[0][std::size_t(i)] < CharFirst[0][std::size_t(i)]) CharFirst[0][std::size_t(i)] = CharLast[0][std::size_t(i)] = -1;
@@ -366,10 +484,16 @@ void BuildTextObject() {
   ContourParent[1].assign(std::size_t(std::max<int>(LastContour + 1, 1)), 0);
   auto& parent = ContourParent[0];
   auto& taken = ContourParent[1];
+  static std::int32_t nestingRound = 0;
   for (int i = 1; i <= TextCharCount && LastErrorCode != 3; ++i) {
     const int b = CharFirst[0][std::size_t(i)], e = CharLast[0][std::size_t(i)];
     if (b < 0) continue;
     OrientCharContours(b, e);
+    // The contours' ears are clipped once for all the character's nesting
+    // tests (the contours do not change while they run).
+    ++nestingRound;
+    if (nestingRound <= 0) nestingRound = 1;
+    g_nestingEars.Current = nestingRound;
     for (int c = b; c <= e; ++c) parent[std::size_t(c)] = -1, taken[std::size_t(c)] = 0;
     auto adopt = [&](int x, int y) {
       const int px = parent[std::size_t(x)];
@@ -382,6 +506,7 @@ void BuildTextObject() {
         else if (nest == 2) adopt(k, l);
       }
     }
+    g_nestingEars.Current = 0;
     for (bool left = true; left;) {
       left = false;
       std::vector<int> outers;
@@ -432,18 +557,27 @@ void BuildTextObject() {
       ComputeObjectBounds(n);
       const double height = ObjectBoundsMaxY - ObjectBoundsMinY;
       const double scale = height > 0 ? 150 / height : 1;
+      // The bounds of the scaled and of the centred points are taken as
+      // the points are written (the values ComputeObjectBounds would find
+      // in them afterwards).
+      const bool bounded = ObjectFirstPoint[n] >= 1 && ObjectLastPoint[n] >= ObjectFirstPoint[n] &&
+                           std::size_t(ObjectLastPoint[n]) < PointX.size();
+      RunningPointBounds scaled;
       for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
         PointX[p] *= scale, PointY[p] *= scale, PointZ[p] *= scale;
+        scaled.Take(PointX[p], PointY[p], PointZ[p]);
       }
-      ComputeObjectBounds(n);
+      if (bounded) scaled.Store();
       const double cx = (ObjectBoundsMinX + ObjectBoundsMaxX) / 2, cy = (ObjectBoundsMinY + ObjectBoundsMaxY) / 2,
                    cz = (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2;
+      RunningPointBounds centred;
       for (int p = ObjectFirstPoint[n]; p <= ObjectLastPoint[n]; ++p) {
         PointX[p] = PointFrame0X[p] = PointDisplayX[p] = PointX[p] - cx;
         PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = PointY[p] - cy;
         PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = PointZ[p] - cz;
+        centred.Take(PointX[p], PointY[p], PointZ[p]);
       }
-      ComputeObjectBounds(n);
+      if (bounded) centred.Store();
       SetNewObjectBoxAndAxes();
       StoreObjectBaseState(n);
       TextBuildActive = 0;

@@ -24,5 +24,11 @@ struct CharWidthsAbc {
   int a = 0, b = 0, c = 0;
 };
 bool GetCharAbcWidths(Handle font, unsigned char byte, CharWidthsAbc* widths);
+// Both of a character from one load of its glyph: the outline as
+// GetGlyphOutlineNative returns it and, when that size is 0..32767, the
+// widths into *widths with *hasWidths as GetCharAbcWidths would give them
+// (false otherwise).
+std::int32_t GetGlyphOutlineAndWidths(Handle font, unsigned char byte, std::vector<std::uint8_t>* buffer, CharWidthsAbc* widths,
+                                      bool* hasWidths);
 
 }  // namespace hv

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "generator_fixture.h"
+#include "generators/extrusion.h"
 #include "generators/spring.h"
 #include "ui/alerts.h"
 
@@ -72,6 +73,38 @@ TEST_F(BuilderTest, BevelRingsHoldTheInsetPointsAtTheirDepths) {
   EXPECT_NEAR(std::fabs(PointX[first]), inset, 1e-9);
   EXPECT_NEAR(std::fabs(PointX[first + 4]), 20, 1e-9);
   EXPECT_NEAR(std::fabs(PointX[first + 12]), inset, 1e-9);
+}
+
+// Each inset point is the bisector step of its two edges, every edge
+// measured by hypot on its own, bit for bit; polygons of one and two
+// points and uneven edges included.
+TEST_F(BuilderTest, InsetPointsAreTheBisectorStepsOfTheirEdges) {
+  const std::vector<Polygon> profile{{{-20, 20}, {3.3, 21.7}, {20.1, 19.9}, {19, -20}, {-0.7, -1e-7}, {-20, -20}},
+                                     {{1, 1}},
+                                     {{-5, 5}, {-4, 5.5}},
+                                     Reversed(Square(3, 7, 7))};
+  SetProfile(profile);
+  ExtrusionBevelDepth = 1.7;
+  InsetProfile(true);
+  int p = 1;
+  for (const Polygon& polygon : profile) {
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i, ++p) {
+      const auto& here = polygon[i];
+      const auto& back = polygon[(i + n - 1) % n];
+      const auto& ahead = polygon[(i + 1) % n];
+      double u1x = back[0] - here[0], u1y = back[1] - here[1], u2x = ahead[0] - here[0], u2y = ahead[1] - here[1];
+      const double l1 = std::hypot(u1x, u1y), l2 = std::hypot(u2x, u2y);
+      if (l1 > 1e-9) u1x /= l1, u1y /= l1;
+      if (l2 > 1e-9) u2x /= l2, u2y /= l2;
+      double bx = u1x + u2x, by = u1y + u2y;
+      const double lb = std::hypot(bx, by);
+      if (lb > 1e-9) bx *= 1.7 / lb, by *= 1.7 / lb;
+      const double sign = u1x * u2y - u2x * u1y > 0 ? 1 : -1;
+      EXPECT_EQ(ProfileInsetPoints[0][p], here[0] + sign * bx) << p;
+      EXPECT_EQ(ProfileInsetPoints[1][p], here[1] + sign * by) << p;
+    }
+  }
 }
 
 TEST_F(BuilderTest, TwistTurnsRingsByWholeDegreesAndTaperShrinksTheLast) {

@@ -79,6 +79,86 @@ TEST_F(TextTest, ContourInsideTheOuterOneIsItsHole) {
   EXPECT_EQ(ContourNestingTest(outer, 1 - outer), 2);
 }
 
+// The nesting test as a plain walk: a contour's ears clipped one by one,
+// the walk starting again at its first triple after each, until one holds
+// the point.
+bool PlainPointInsideByEars(int b, double tx, double ty) {
+  std::vector<double> x{0}, y{0};
+  for (int p = ContourFirst[std::size_t(b)]; p <= ContourLast[std::size_t(b)]; ++p)
+    x.push_back(OutlineX[std::size_t(p)]), y.push_back(OutlineY[std::size_t(p)]);
+  auto inside = [&](double qx, double qy, int p1, int p2, int p3, double cross) {
+    const double dx = qx - x[std::size_t(p2)], dy = qy - y[std::size_t(p2)];
+    const double a = dx * (y[std::size_t(p3)] - y[std::size_t(p2)]) - dy * (x[std::size_t(p3)] - x[std::size_t(p2)]);
+    const double bb = dy * (x[std::size_t(p1)] - x[std::size_t(p2)]) - dx * (y[std::size_t(p1)] - y[std::size_t(p2)]);
+    return a > 0 && bb > 0 && a + bb <= cross + 0.0001;
+  };
+  for (bool clipped = true; clipped && x.size() >= 4;) {
+    clipped = false;
+    for (std::size_t p1 = 1; p1 + 2 < x.size() && !clipped; ++p1) {
+      const std::size_t p2 = p1 + 1, p3 = p1 + 2;
+      const double cross = (x[p1] - x[p2]) * (y[p3] - y[p2]) - (x[p3] - x[p2]) * (y[p1] - y[p2]);
+      bool ear = cross > 0;
+      for (std::size_t q = p3 + 1; ear && q < x.size(); ++q) ear = !inside(x[q], y[q], int(p1), int(p2), int(p3), cross);
+      if (!ear) continue;
+      if (inside(tx, ty, int(p1), int(p2), int(p3), cross)) return true;
+      x.erase(x.begin() + std::ptrdiff_t(p2)), y.erase(y.begin() + std::ptrdiff_t(p2));
+      clipped = true;
+    }
+  }
+  return false;
+}
+
+TEST_F(TextTest, NestingAnswersAreThoseOfThePlainEarWalk) {
+  for (const char* text : {"%", "@", "8", "B", "Q", "&"}) {
+    ExtractTextOutlines(font_, text);
+    OrientCharContours(0, LastContour);
+    for (int a = 0; a <= LastContour; ++a)
+      for (int b = 0; b <= LastContour; ++b) {
+        if (a == b) continue;
+        int expected = 0;
+        for (int pass = 1; pass <= 2 && expected == 0; ++pass) {
+          const int inner = pass == 1 ? a : b, outer = pass == 1 ? b : a;
+          for (int t = 0; t < 2 && expected == 0; ++t) {
+            const std::size_t p = std::size_t(ContourFirst[std::size_t(inner)] + t);
+            if (PlainPointInsideByEars(outer, OutlineX[p], OutlineY[p])) expected = pass;
+          }
+        }
+        EXPECT_EQ(ContourNestingTest(a, b), expected) << text << " " << a << " " << b;
+      }
+  }
+}
+
+// A glyph met again is laid out from the same contours as a glyph read
+// afresh: the outline rows hold the same numbers bit for bit.
+TEST_F(TextTest, RepeatedGlyphsGiveTheOutlinesOfFreshReadings) {
+  const std::string text = "abBab%aB";
+  ExtractTextOutlines(font_, text);
+  const std::vector<double> x(OutlineX.begin(), OutlineX.begin() + OutlinePointCount + 1);
+  const std::vector<double> y(OutlineY.begin(), OutlineY.begin() + OutlinePointCount + 1);
+  const std::vector<std::int32_t> first(ContourFirst.begin(), ContourFirst.begin() + LastContour + 1);
+  const std::vector<std::int32_t> last(ContourLast.begin(), ContourLast.begin() + LastContour + 1);
+  // Every glyph read from its own buffer, then the same layout.
+  OutlineX.assign(101, 0), OutlineY.assign(101, 0);
+  OutlinePointCount = 0, LastContour = -1, TextCharCount = 0;
+  for (unsigned char c : text) {
+    std::vector<std::uint8_t> buffer;
+    CharWidthsAbc abc{};
+    ASSERT_GT(GetGlyphOutlineNative(font_, c, &buffer), 0);
+    ASSERT_TRUE(GetCharAbcWidths(font_, c, &abc));
+    const int i = ++TextCharCount;
+    CharFirst[1][std::size_t(i)] = OutlinePointCount + 1;
+    CharFirst[0][std::size_t(i)] = LastContour + 1;
+    ASSERT_TRUE(ReadGlyphOutlineBuffer(buffer));
+    CharLast[0][std::size_t(i)] = LastContour, CharLast[1][std::size_t(i)] = OutlinePointCount;
+    CharAbcWidths[0][std::size_t(i)] = abc.a, CharAbcWidths[1][std::size_t(i)] = abc.b, CharAbcWidths[2][std::size_t(i)] = abc.c;
+  }
+  LayoutTextOutlines();
+  EXPECT_EQ(std::vector<double>(OutlineX.begin(), OutlineX.begin() + OutlinePointCount + 1), x);
+  EXPECT_EQ(std::vector<double>(OutlineY.begin(), OutlineY.begin() + OutlinePointCount + 1), y);
+  EXPECT_EQ(std::vector<std::int32_t>(ContourFirst.begin(), ContourFirst.begin() + LastContour + 1), first);
+  EXPECT_EQ(std::vector<std::int32_t>(ContourLast.begin(), ContourLast.begin() + LastContour + 1), last);
+}
+
 TEST_F(TextTest, TextObjectIs150HighCentredAndThirtyDeep) {
   for (int bevels = 0; bevels <= 2; ++bevels) {
     SCOPED_TRACE(bevels);

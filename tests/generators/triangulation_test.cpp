@@ -177,6 +177,27 @@ TEST_F(TriangulationTest, WindingAnswersHoldBeyondTheKeptOutlines) {
     for (std::size_t k = outlines.size(); k-- > 0;) EXPECT_EQ(winding(outlines[k]), first[k]) << k;
 }
 
+// Bridges the profile and checks its first bridge against the plain search
+// (every edge tested, pairs in order); returns the pairs that search
+// refused before it.
+int ExpectFirstAdmissibleBridge(const std::vector<Polygon>& profile, int round) {
+  GeneratorTest::SetProfile(profile);
+  const int holes = ProfileLastPolygon;
+  int e0 = 0, w0 = 0, blocked = 0;
+  for (int e = ProfilePolygonFirst[0]; e <= ProfilePolygonLast[0] && e0 == 0; ++e)
+    for (int w = ProfilePolygonFirst[1]; w <= ProfilePolygonLast[holes] && e0 == 0; ++w) {
+      if (!BridgeCrossesProfile(holes, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w])) e0 = e, w0 = w;
+      else ++blocked;
+    }
+  EXPECT_NE(e0, 0) << round;
+  if (e0 == 0) return blocked;
+  const std::array<double, 4> bridge{ProfileAllX[e0], ProfileAllY[e0], ProfileAllX[w0], ProfileAllY[w0]};
+  EXPECT_TRUE(BridgeHoles()) << round;
+  // The outline runs up to the bridge's outline end, then on to its hole end.
+  EXPECT_EQ((std::array<double, 4>{ProfileX[e0], ProfileY[e0], ProfileX[e0 + 1], ProfileY[e0 + 1]}), bridge) << round;
+  return blocked;
+}
+
 // The joining bridges from the first outline vertex (not repeated in the
 // outline) that sees a hole vertex, the holes and their vertices taken in
 // order: the first pair a plain test of every edge admits. Spiked
@@ -202,50 +223,69 @@ TEST_F(TriangulationTest, TheBridgeIsTheFirstPairThatCrossesNoEdge) {
       const double angle = random(2.2, 4.1);
       profile.push_back(Reversed(Square(0.5, 8.2 * std::cos(angle), 8.2 * std::sin(angle) + 1.2 * h)));
     }
-    SetProfile(profile);
-    const int holes = ProfileLastPolygon;
-    int e0 = 0, w0 = 0;
-    for (int e = ProfilePolygonFirst[0]; e <= ProfilePolygonLast[0] && e0 == 0; ++e)
-      for (int w = ProfilePolygonFirst[1]; w <= ProfilePolygonLast[holes] && e0 == 0; ++w) {
-        if (!BridgeCrossesProfile(holes, ProfileAllX[e], ProfileAllY[e], ProfileAllX[w], ProfileAllY[w])) e0 = e, w0 = w;
-        else ++blockedTries;
-      }
-    ASSERT_NE(e0, 0) << round;
-    const std::array<double, 4> bridge{ProfileAllX[e0], ProfileAllY[e0], ProfileAllX[w0], ProfileAllY[w0]};
-    ASSERT_TRUE(BridgeHoles()) << round;
-    // The outline runs up to the bridge's outline end, then on to its hole end.
-    EXPECT_EQ((std::array<double, 4>{ProfileX[e0], ProfileY[e0], ProfileX[e0 + 1], ProfileY[e0 + 1]}), bridge) << round;
+    blockedTries += ExpectFirstAdmissibleBridge(profile, round);
   }
   EXPECT_GT(blockedTries, 60);  // the fixture blocks pairs at all
+}
+
+// Outlines and holes on one grid: many tried bridges run along edges or
+// through their corners, where the test's end cases (a quotient of
+// exactly 0 or 1) and parallel edges decide.
+TEST_F(TriangulationTest, BridgesAlongEdgesAndThroughCornersAsEveryEdgeTested) {
+  int blockedTries = 0;
+  for (int round = 0; round < 12; ++round) {
+    Polygon outline;  // clockwise, a point every 5 units
+    for (int i = 0; i < 6; ++i) outline.push_back({-15.0 + 5 * i, 15});
+    for (int i = 0; i < 6; ++i) outline.push_back({15, 15.0 - 5 * i});
+    for (int i = 0; i < 6; ++i) outline.push_back({15.0 - 5 * i, -15});
+    for (int i = 0; i < 6; ++i) outline.push_back({-15, -15.0 + 5 * i});
+    std::vector<Polygon> profile{outline};
+    for (int h = 0; h <= round % 3; ++h) profile.push_back(Reversed(Square(2.5, -7.5 + 5 * ((round + 2 * h) % 4), -7.5 + 5 * h)));
+    blockedTries += ExpectFirstAdmissibleBridge(profile, round);
+  }
+  EXPECT_GT(blockedTries, 0);
 }
 
 // Each cap facet's corners are the first ring points at the places of its
 // outline vertices: the two ends of a bridge, and a place two holes share,
 // alike.
 TEST_F(TriangulationTest, CapCornersAreTheFirstRingPointsAtTheirPlaces) {
-  const std::vector<Polygon> profile{Square(20), Reversed(Square(4, -6, 6)), Reversed(Square(4, 2, -2))};
-  SetProfile(profile);
-  ProfileFrontCap = 1, ProfileBackCap = 0;
-  ExtrusionSegments = 1;
-  BuildExtrudedObject();
-  ASSERT_EQ(ObjectCount, 1);
-  // The outline as the build bridged it, and each vertex's ring point
-  // found by the plain search.
-  RestoreBuildProfile();
-  ASSERT_TRUE(BridgeHoles());
-  const int n = ProfilePointCount;
-  std::vector<double> x(ProfileX.begin() + 1, ProfileX.begin() + 1 + n), y(ProfileY.begin() + 1, ProfileY.begin() + 1 + n);
-  std::vector<int> ring;
-  for (int v = 1; v <= n; ++v) ring.push_back(FindRingPointIndex(true, v));
-  EXPECT_LT(std::set<int>(ring.begin(), ring.end()).size(), ring.size());  // the bridge ends
-  const auto ears = EarClipPolygon(x, y);
-  ASSERT_EQ(int(ears.size()), CapTriangleCount);
-  ASSERT_GE(ObjectFacetCount[1], CapTriangleCount);
-  for (std::size_t t = 0; t < ears.size(); ++t) {
-    const int f = ObjectFirstFacet[1] + int(t);
-    EXPECT_EQ((std::array<int, 3>{FacetV1[f], FacetV2[f], FacetV3[f]}),
-              (std::array<int, 3>{ring[std::size_t(ears[t][0])], ring[std::size_t(ears[t][1])], ring[std::size_t(ears[t][2])]}))
-        << t;
+  // Holes bridged into the outline; an outline without holes that passes
+  // one place twice; one whose every place is its own.
+  const std::vector<std::vector<Polygon>> profiles{
+      {Square(20), Reversed(Square(4, -6, 6)), Reversed(Square(4, 2, -2))},
+      {{{-20, 20}, {0, 20}, {0, 0}, {20, 0}, {20, -20}, {0, -20}, {0, 0}, {-20, 0}}},
+      {{{-20, 20}, {20, 20}, {20, -20}, {0, -5}, {-20, -20}}}};
+  for (std::size_t k = 0; k < profiles.size(); ++k) {
+    ClearScene();
+    SetProfile(profiles[k]);
+    ProfileFrontCap = 1, ProfileBackCap = 0;
+    ExtrusionSegments = 1;
+    BuildExtrudedObject();
+    ASSERT_EQ(ObjectCount, 1) << k;
+    // The outline as the build bridged it, and each vertex's ring point
+    // found by the plain search.
+    RestoreBuildProfile();
+    if (ProfileLastPolygon > 0) {
+      ASSERT_TRUE(BridgeHoles());
+    }
+    const int n = ProfilePointCount;
+    std::vector<double> x(ProfileX.begin() + 1, ProfileX.begin() + 1 + n), y(ProfileY.begin() + 1, ProfileY.begin() + 1 + n);
+    std::vector<int> ring;
+    for (int v = 1; v <= n; ++v) ring.push_back(FindRingPointIndex(true, v));
+    // The bridge ends, and the place passed twice, share their ring points.
+    if (k < 2) {
+      EXPECT_LT(std::set<int>(ring.begin(), ring.end()).size(), ring.size()) << k;
+    }
+    const auto ears = EarClipPolygon(x, y);
+    ASSERT_EQ(int(ears.size()), CapTriangleCount) << k;
+    ASSERT_GE(ObjectFacetCount[1], CapTriangleCount) << k;
+    for (std::size_t t = 0; t < ears.size(); ++t) {
+      const int f = ObjectFirstFacet[1] + int(t);
+      EXPECT_EQ((std::array<int, 3>{FacetV1[f], FacetV2[f], FacetV3[f]}),
+                (std::array<int, 3>{ring[std::size_t(ears[t][0])], ring[std::size_t(ears[t][1])], ring[std::size_t(ears[t][2])]}))
+          << k << " " << t;
+    }
   }
 }
 
@@ -278,7 +318,7 @@ TEST_F(TriangulationTest, EarClippingCutsNMinusTwoTriangles) {
 // The plain walk of the clipping rule: from the first triple after every
 // ear, each triple tested against every later vertex. The clipper skips
 // the tests whose failure it remembers, and must cut the same ears.
-std::vector<std::array<int, 3>> PlainEarWalk(std::vector<double> x, std::vector<double> y) {
+std::vector<std::array<int, 3>> PlainEarWalk(std::vector<double> x, std::vector<double> y, double tolerance = 0.0001) {
   std::vector<int> index(x.size());
   for (std::size_t i = 0; i < index.size(); ++i) index[i] = int(i);
   std::vector<std::array<int, 3>> triangles;
@@ -292,7 +332,7 @@ std::vector<std::array<int, 3>> PlainEarWalk(std::vector<double> x, std::vector<
       for (std::size_t t = c + 1; t < x.size() && ear; ++t) {
         const double C = cross(x[t] - x[m], y[t] - y[m], x[c] - x[m], y[c] - y[m]);
         const double D = cross(x[a] - x[m], y[a] - y[m], x[t] - x[m], y[t] - y[m]);
-        ear = !(C > 0 && D > 0 && C + D <= whole + 0.0001);
+        ear = !(C > 0 && D > 0 && C + D <= whole + tolerance);
       }
       if (!ear) continue;
       triangles.push_back({index[m], index[c], index[a]});
@@ -347,6 +387,28 @@ TEST_F(TriangulationTest, EarClippingCutsTheEarsOfThePlainWalk) {
     std::vector<double> x, y;
     for (const auto& p : polygon) x.push_back(p[0]), y.push_back(p[1]);
     EXPECT_EQ(EarClipPolygon(x, y), PlainEarWalk(x, y)) << polygon.size() << " points";
+  }
+}
+
+// The winding test clips with no tolerance and leaves the outline as
+// clipping it in place would: the vertices no ear took in order, then the
+// last vertex in every place after them.
+TEST_F(TriangulationTest, WindingTestLeavesTheOutlineAsClippingInPlace) {
+  for (const Polygon& polygon : AwkwardPolygons()) {
+    const int n = int(polygon.size());
+    std::vector<double> x, y;
+    for (const auto& p : polygon) x.push_back(p[0]), y.push_back(p[1]);
+    const auto ears = PlainEarWalk(x, y, 0.0);
+    std::vector<bool> taken(x.size());
+    for (const auto& ear : ears) taken[std::size_t(ear[0])] = true;
+    std::vector<double> expectX, expectY;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (!taken[i]) expectX.push_back(x[i]), expectY.push_back(y[i]);
+    expectX.resize(x.size(), x.back()), expectY.resize(y.size(), y.back());
+    for (int i = 1; i <= n; ++i) ProfileX[i] = x[std::size_t(i - 1)], ProfileY[i] = y[std::size_t(i - 1)];
+    EXPECT_EQ(WindingOfOutline(n), int(ears.size()) == n - 2) << n << " points";
+    EXPECT_EQ(std::vector<double>(ProfileX.begin() + 1, ProfileX.begin() + 1 + n), expectX) << n << " points";
+    EXPECT_EQ(std::vector<double>(ProfileY.begin() + 1, ProfileY.begin() + 1 + n), expectY) << n << " points";
   }
 }
 

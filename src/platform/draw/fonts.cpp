@@ -439,13 +439,14 @@ void WriteContour(const FT_Outline& outline, int first, int last, std::vector<st
 
 }  // namespace
 
-std::int32_t GetGlyphOutlineNative(Handle font, unsigned char byte, std::vector<std::uint8_t>* buffer) {
-  std::lock_guard guard(GetTable().lock);
-  buffer->clear();
-  Font* f = FindFont(font);
-  FontInstance* instance = f ? ResolveFont(f) : nullptr;
-  if (!instance || !LoadOutline(instance, byte)) return -1;
+namespace {
+
+// The outline records of the glyph just loaded into the face's slot.
+std::int32_t WriteLoadedOutline(FontInstance* instance, std::vector<std::uint8_t>* buffer) {
   const FT_Outline& outline = instance->face->glyph->outline;
+  // Room for the records: a head per contour, a record head and a point
+  // per outline point at most.
+  buffer->reserve(std::size_t(outline.n_contours) * 24 + std::size_t(std::max<int>(outline.n_points, 0)) * 12);
   int first = 0;
   for (int c = 0; c < outline.n_contours; ++c) {
     const int last = outline.contours[c];
@@ -455,16 +456,48 @@ std::int32_t GetGlyphOutlineNative(Handle font, unsigned char byte, std::vector<
   return std::int32_t(buffer->size());
 }
 
+// The widths of the glyph just loaded into the face's slot.
+void ReadLoadedWidths(FontInstance* instance, CharWidthsAbc* widths) {
+  const FT_Glyph_Metrics& m = instance->face->glyph->metrics;
+  widths->a = int(std::lround(m.horiBearingX / 64.0));
+  widths->b = int(std::lround(m.width / 64.0));
+  widths->c = int(std::lround(m.horiAdvance / 64.0)) - widths->a - widths->b;
+}
+
+}  // namespace
+
+std::int32_t GetGlyphOutlineNative(Handle font, unsigned char byte, std::vector<std::uint8_t>* buffer) {
+  std::lock_guard guard(GetTable().lock);
+  buffer->clear();
+  Font* f = FindFont(font);
+  FontInstance* instance = f ? ResolveFont(f) : nullptr;
+  if (!instance || !LoadOutline(instance, byte)) return -1;
+  return WriteLoadedOutline(instance, buffer);
+}
+
 bool GetCharAbcWidths(Handle font, unsigned char byte, CharWidthsAbc* widths) {
   std::lock_guard guard(GetTable().lock);
   Font* f = FindFont(font);
   FontInstance* instance = f ? ResolveFont(f) : nullptr;
   if (!instance || !LoadOutline(instance, byte)) return false;
-  const FT_Glyph_Metrics& m = instance->face->glyph->metrics;
-  widths->a = int(std::lround(m.horiBearingX / 64.0));
-  widths->b = int(std::lround(m.width / 64.0));
-  widths->c = int(std::lround(m.horiAdvance / 64.0)) - widths->a - widths->b;
+  ReadLoadedWidths(instance, widths);
   return true;
+}
+
+std::int32_t GetGlyphOutlineAndWidths(Handle font, unsigned char byte, std::vector<std::uint8_t>* buffer, CharWidthsAbc* widths,
+                                      bool* hasWidths) {
+  std::lock_guard guard(GetTable().lock);
+  buffer->clear();
+  *hasWidths = false;
+  Font* f = FindFont(font);
+  FontInstance* instance = f ? ResolveFont(f) : nullptr;
+  if (!instance || !LoadOutline(instance, byte)) return -1;
+  const std::int32_t size = WriteLoadedOutline(instance, buffer);
+  if (size >= 0 && size <= 32767) {
+    ReadLoadedWidths(instance, widths);
+    *hasWidths = true;
+  }
+  return size;
 }
 
 }  // namespace hv
