@@ -521,6 +521,83 @@ TEST(SpaceTree, BallTestsMissOnlyWhatTheRayMisses) {
   EXPECT_GT(clear, 200);
 }
 
+// The coarse corners of the listed facets pass every ray the facet test
+// could accept: rays through points just inside and just outside each edge
+// and corner, from near and far, head-on and grazing, also from behind,
+// on a mesh near the eye and one far from it (with slivers at the poles).
+// Rays aimed well outside a facet are mostly turned away by them alone.
+TEST(SpaceTree, CoarseCornersRejectOnlyWhatTheFacetTestRejects) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const Coords3 centre : {Coords3{0, 0, 500}, Coords3{3e4, -2e4, 6e4}}) {
+    testing::ResetTraceScene(1);
+    AddObject(KindMesh, testing::SphereMesh(centre, 100, 60, 50));
+    testing::PrepareFrame();
+    ASSERT_EQ(SpaceTreeOn, 255);
+    RayContext& c = RayContexts[1];
+    int accepted = 0, outside = 0, turnedAway = 0, entries = 0;
+    for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
+      const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(i)];
+      if (node.FaceCount == 0) continue;
+      ASSERT_NE(node.FacetCorners, nullptr);
+      for (int k = 0; k < node.FaceCount; k += 7, ++entries) {
+        const int f = node.FaceList[k].Facet;
+        const float* ball = node.FacetSpheres + 4 * SpaceChunkFacets * (k / SpaceChunkFacets) + k % SpaceChunkFacets;
+        const std::int8_t* corners = node.FacetCorners + FacetCornerBytes * k;
+        const int p[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+        auto corner = [&](int n, int a) {
+          return a == 0 ? PointDisplayX[p[n]] : a == 1 ? PointDisplayY[p[n]] : PointDisplayZ[p[n]];
+        };
+        const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+        const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int ray = 0; ray < 144; ++ray) {
+          // Weights of the aimed point: on an edge or a corner, a little
+          // inside or outside, or well outside.
+          const double nudge = std::array{-1e-6, 1e-6, -1e-3, 0.0, -0.2, -1.0}[ray % 6];
+          double w[3] = {0.5, 0.5, 0};
+          if (ray / 72 == 1) w[0] = 1, w[1] = 0;
+          w[2] = nudge;
+          w[0] -= nudge / 2, w[1] -= nudge / 2;
+          const int turn = static_cast<int>(random() % 3);
+          Coords3 target{};
+          for (int a = 0; a < 3; ++a)
+            for (int m = 0; m < 3; ++m) target[a] += w[m] * corner((m + turn) % 3, a);
+          // Head-on, slanted or grazing (a thousandth off the plane).
+          const double tilt = std::array{1.0, 0.3, 1e-3}[(ray / 6) % 3];
+          Coords3 d{};
+          Coords3 lateral{unit(random), unit(random), unit(random)};
+          const double ln = (lateral[0] * n[0] + lateral[1] * n[1] + lateral[2] * n[2]) / (nl * nl);
+          for (int a = 0; a < 3; ++a) lateral[a] -= ln * n[a];
+          const double ll = std::sqrt(lateral[0] * lateral[0] + lateral[1] * lateral[1] + lateral[2] * lateral[2]);
+          for (int a = 0; a < 3; ++a) d[a] = tilt * n[a] / nl + lateral[a] / ll;
+          const double dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+          for (double& v : d) v /= dl;
+          const double back = std::array{3.0, 400.0, -2.0, 2e4}[(ray / 18) % 4];
+          const Coords3 o{target[0] - back * d[0], target[1] - back * d[1], target[2] - back * d[2]};
+          const bool missed = LineMissesFacetCorners(corners, ball[0], ball[SpaceChunkFacets],
+                                                     ball[2 * SpaceChunkFacets], ball[3 * SpaceChunkFacets],
+                                                     o.data(), d.data());
+          c.HitFlag = 0;
+          c.NearestDistance = NoHitDistance;
+          IntersectFaceSecondary(1, 1, f, o, d);
+          if (c.HitFlag) {
+            ++accepted;
+            ASSERT_FALSE(missed) << "facet " << f << " ray " << ray;
+          }
+          if (nudge <= -0.2 && tilt >= 0.3 && back > 0 && back < 1e3) {
+            ++outside;
+            turnedAway += missed;
+          }
+        }
+      }
+    }
+    EXPECT_GT(entries, 1000);
+    EXPECT_GT(accepted, 10 * entries) << "the rays must test the edges";
+    EXPECT_GT(turnedAway, outside * 9 / 10) << outside;
+    FreeRenderTrees();
+  }
+}
+
 // Shadow rays cast in rows, as the renderer casts them, start at the world
 // tree node where the last one was blocked; each must still get the answer
 // of a ray cast without the cache, also when its light lies nearer than the
