@@ -86,9 +86,13 @@ constexpr int SpaceWalkStackSize = 64;
 // node that lists facets and whose box the ray enters before limit(), which
 // the visits may lower. Of two children the one the ray enters first comes
 // first, so that a near hit lowers the limit the farther one is held to,
-// and a blocker near the origin ends a shadow ray early. Stops as soon as
-// visit returns true, and then returns true.
-template <class Limit, class Visit>
+// and a blocker near the origin ends a shadow ray early. With FarFirst the
+// one it enters last comes first: for a shadow ray that any blocker ends,
+// whose limit stays, since a ray leaving a surface of a closed mesh passes
+// the facets around its origin, which seldom block it, before those that do
+// (the mesh's far side). Stops as soon as visit returns true, and then
+// returns true.
+template <bool FarFirst = false, class Limit, class Visit>
 bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inverseD,
                         Limit limit, Visit visit) {
   struct Deferred {
@@ -115,7 +119,7 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
         upper != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX,
                                            o, inverseD, l, upperEntry);
     if (inLower && inUpper && depth < SpaceWalkStackSize) {
-      if (upperEntry < lowerEntry) {
+      if ((upperEntry < lowerEntry) != FarFirst) {
         stack[depth++] = {lower, lowerEntry};
         index = upper;
       } else {
@@ -126,7 +130,7 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
     }
     if (inLower && inUpper) {
       // Deeper than any tree the build makes: the rest by recursion.
-      if (WalkSpaceTreeNodes(upper, o, inverseD, limit, visit)) return true;
+      if (WalkSpaceTreeNodes<FarFirst>(upper, o, inverseD, limit, visit)) return true;
       index = lower;
       continue;
     }

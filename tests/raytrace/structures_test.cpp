@@ -598,6 +598,68 @@ TEST(SpaceTree, CoarseCornersRejectOnlyWhatTheFacetTestRejects) {
   }
 }
 
+// A shadow ray that any blocker ends walks the world tree from its far end;
+// it must still be blocked exactly when some facet blocks it, as must a
+// weighed one (walked from the near end), whose blocker is then the nearest
+// of the first node that holds one. Rays leave the surface of a closed,
+// rippled mesh (so that some are blocked by a ripple near their origin and
+// some by the far side) and of points inside and outside it.
+TEST(SpaceTree, ShadowRaysFromEitherEndOfTheWalkMeetABlockerWhenThereIsOne) {
+  testing::ResetTraceScene(1);
+  MeshData mesh = testing::SphereMesh({0, 0, 0}, 1, 40, 60);
+  for (Coords3& p : mesh.points) {
+    const double r = 100 * (1 + 0.08 * std::sin(9 * p[0]) * std::cos(7 * p[1]));
+    p = {r * p[0], r * p[1], 500 + r * p[2]};
+  }
+  AddObject(KindMesh, mesh);
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  ASSERT_EQ(SpaceTreeOpaque, 1);
+  RayContext& c = RayContexts[1];
+  auto cast = [&c](const Coords3& o, const Coords3& d, bool weighed) {
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    c.SkipObject = 0;
+    c.RayLevel = -1;
+    c.ShadowLight = 0;
+    c.BlockerDistanceWeighed = weighed ? 1 : 0;
+    CastShadowRay(1, 0, 1e5, o, d);
+    c.BlockerDistanceWeighed = 0;
+    return c.ShadowBlocked != 0;
+  };
+  auto anyFacet = [&c](const Coords3& o, const Coords3& d) {
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    c.RayLevel = -1;
+    for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1] && c.ShadowBlocked == 0; ++f)
+      IntersectFaceShadow(1, 1, f, 1e5, o, d);
+    return c.ShadowBlocked != 0;
+  };
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int blocked = 0, open = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const int f = ObjectFirstFacet[1] + static_cast<int>(random() % ObjectFacetCount[1]);
+    Coords3 o{};
+    for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+      o[0] += PointDisplayX[p] / 3;
+      o[1] += PointDisplayY[p] / 3;
+      o[2] += PointDisplayZ[p] / 3;
+    }
+    if (k % 3 == 1) o = {unit(random) * 50, unit(random) * 50, 500 + unit(random) * 50};  // inside
+    if (k % 3 == 2) o = {unit(random) * 400, unit(random) * 400, 500 + unit(random) * 400};
+    Coords3 d{unit(random), unit(random), unit(random)};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    d = {d[0] / l, d[1] / l, d[2] / l};
+    const bool expected = anyFacet(o, d);
+    ASSERT_EQ(cast(o, d, false), expected) << k;
+    ASSERT_EQ(cast(o, d, true), expected) << k;
+    blocked += expected;
+    open += !expected;
+  }
+  EXPECT_GT(blocked, 1000);
+  EXPECT_GT(open, 300);
+  FreeRenderTrees();
+}
+
 // Shadow rays cast in rows, as the renderer casts them, start at the world
 // tree node where the last one was blocked; each must still get the answer
 // of a ray cast without the cache, also when its light lies nearer than the
@@ -637,10 +699,11 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
     blocked += plain.first;
     if (k % 7 == 3 && plain.first) {
       // Weighed, with the blocking facet forgotten and its node kept: the
-      // walk's own first blocker.
+      // walk's own first blocker, as a weighed ray without the cache finds it.
       ShadowBlockerCache[1][0][0].Object = 0;
       ShadowBlockerCache[1][0][0].Face = 0;
-      EXPECT_EQ(cast(o, d, limit, 0, true).second, plain.second) << k;
+      const double first = cast(o, d, limit, 0, true).second;
+      EXPECT_EQ(first, cast(o, d, limit, -1, true).second) << k;
     }
   }
   EXPECT_GT(blocked, 1000);
