@@ -744,16 +744,15 @@ void FillFacetSpheres(const SpaceTreeNode& node, float* spheres) {
   }
 }
 
-// Whether the exact corner weights of facet f are well conditioned: the
-// normal's component they divide by, and the edge's component v is taken
-// from, are at least a thousandth of the largest (FacetCornerWeights picks
-// them by the same rules, in the order of rays from anywhere). Then their
-// rounding lies far inside the margins of LineMissesFacetCorners.
-bool CornerWeightsConditioned(int f) {
-  const int ia = FacetV1[f], ib = FacetV2[f], ic = FacetV3[f];
-  const double a[3] = {PointDisplayX[ia], PointDisplayY[ia], PointDisplayZ[ia]};
-  const double e[3] = {PointDisplayX[ib] - a[0], PointDisplayY[ib] - a[1], PointDisplayZ[ib] - a[2]};
-  const double g[3] = {PointDisplayX[ic] - a[0], PointDisplayY[ic] - a[1], PointDisplayZ[ic] - a[2]};
+// Whether the exact corner weights of a facet with corners p are well
+// conditioned: the normal's component they divide by, and the edge's
+// component v is taken from, are at least a thousandth of the largest
+// (FacetCornerWeights picks them by the same rules, in the order of rays
+// from anywhere). Then their rounding lies far inside the margins of
+// LineMissesFacetCorners.
+bool CornerWeightsConditioned(const double (&p)[3][3]) {
+  const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+  const double g[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
   const double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
   const double nLargest = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
   const double eLargest = std::max({std::fabs(e[0]), std::fabs(e[1]), std::fabs(e[2])});
@@ -775,7 +774,8 @@ bool CornerWeightsConditioned(int f) {
 }
 
 // Makes the coarse corners of a list's facets (FacetCorners) from their
-// balls in FacetSpheres, in list order.
+// balls in FacetSpheres, in list order. Each corner is rounded to the
+// nearest whole number (half away from zero).
 void FillFacetCorners(const SpaceTreeNode& node, std::int8_t* corners) {
   constexpr int S = SpaceChunkFacets;
   std::fill_n(corners, std::int64_t{FacetCornerBytes} * S * ChunkCount(node.FaceCount), std::int8_t{0});
@@ -786,18 +786,23 @@ void FillFacetCorners(const SpaceTreeNode& node, std::int8_t* corners) {
     q[0] = FacetCornerNone;
     const float r = run[3 * S];
     const double scale = FacetCornerScale / r;  // as LineMissesFacetCorners takes it
-    if (!(r > 0) || !std::isfinite(scale) || !CornerWeightsConditioned(f)) continue;
+    if (!(r > 0) || !std::isfinite(scale)) continue;
+    const int points[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    double p[3][3];
+    for (int c = 0; c < 3; ++c) {
+      p[c][0] = PointDisplayX[points[c]];
+      p[c][1] = PointDisplayY[points[c]];
+      p[c][2] = PointDisplayZ[points[c]];
+    }
+    if (!CornerWeightsConditioned(p)) continue;
     std::int8_t made[FacetCornerBytes];
     bool fits = true;
-    const int points[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    for (int c = 0; c < 3; ++c) {
-      const double p[3] = {PointDisplayX[points[c]], PointDisplayY[points[c]], PointDisplayZ[points[c]]};
+    for (int c = 0; c < 3; ++c)
       for (int a = 0; a < 3; ++a) {
-        const double v = std::nearbyint((p[a] - run[a * S]) * scale);
-        fits = fits && std::fabs(v) <= 127;
-        made[3 * c + a] = fits ? static_cast<std::int8_t>(v) : std::int8_t{0};
+        const double v = (p[c][a] - run[a * S]) * scale;
+        fits = fits && std::fabs(v) <= 127.25;
+        made[3 * c + a] = fits ? static_cast<std::int8_t>(v + (v < 0 ? -0.5 : 0.5)) : std::int8_t{0};
       }
-    }
     if (fits) std::copy_n(made, FacetCornerBytes, q);
   }
 }
