@@ -235,15 +235,10 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
       ScreenRowEntry* keep = keeping ? cache.Entries + start : nullptr;
       std::int32_t keptCount = 0;
       const std::int32_t* list = node.FaceList;
-      // The rectangles lie scattered by facet number: those of the next
-      // block are asked for while this one is read.
-      constexpr std::int32_t Ahead = 16;
-      for (std::int32_t k = 0; k < std::min(node.FaceCount, Ahead); ++k) __builtin_prefetch(rects + list[k]);
       for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
         const std::int32_t end = std::min(node.FaceCount, first + Block);
         int count = 0;
         for (std::int32_t k = first; k < end; ++k) {
-          if (k + Ahead < node.FaceCount) __builtin_prefetch(rects + list[k + Ahead]);
           const std::int32_t f = list[k];
           const ScreenRect r = rects[f];
           const int inRow = (r.MinY <= y) & (y <= r.MaxY);
