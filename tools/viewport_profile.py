@@ -7,7 +7,7 @@ stages and turns their shares into milliseconds of processor time per
 frame (all threads together), from the benchmark's own processor time
 per frame:
 
-  transform  each point's pixel (and in mode 4 its view from the eye)
+  transform  each point's pixel
   culling    which objects and facets the view shows: facing, near plane,
              facets that fill no pixel
   strips     sorting the facets into strips of rows, handing strips out
@@ -39,7 +39,7 @@ import tempfile
 
 STAGES = [
     ('scene', r'shade_scene::|EnsureScene|BuildGlScene|__sin|__cos|sincos|_dl_|__static_init|sysmalloc|__brk|malloc|cfree|_int_free'),
-    ('transform', r'ProjectShadedPoints|ProjectCameraPoint|CameraViewOf|CameraViewRange'),
+    ('transform', r'ProjectShadedPoints|ProjectCameraPoint|CameraViewOf'),
     ('culling', r'CameraViewShowsObject|ShadedObjectDrawn|CameraFacetRows|CameraRows|ShadeCamera<|ShadeCameraFacet|FillsNothing|'
                 r'CullFacet|FacetCull|FrontFacets'),
     ('strips', r'SortChunks|ShadeStrips|RunStripJob|WaitForNeighbours|StripFacets|ListStrip|sched_yield|ShadeJobRange|SwitchToRun|'

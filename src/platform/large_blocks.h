@@ -31,6 +31,14 @@ void ZeroLargeBlock(void* block, std::size_t bytes);
 // grows by it.
 void ZeroLargeBlockKeepingResident(void* block, std::size_t bytes);
 
+// Brings the whole pages of the block into memory now, from this thread,
+// keeping what they hold: for a fresh block that many threads are about to
+// write, whose pages they would otherwise fault in one by one at once (on
+// some systems, virtual machines above all, concurrent faults queue behind
+// one another and cost many times a single thread's). A hint only: where
+// the system cannot do it, the pages fault in as they are written.
+void PrefaultLargeBlock(void* block, std::size_t bytes);
+
 // An uninitialised array of n elements, advised as above.
 template <class T>
 std::unique_ptr<T[]> MakeLargeArray(std::size_t n) {

@@ -11,6 +11,7 @@
 #include "raytrace/face_clip.h"
 #include "raytrace/mapping_frames.h"
 #include "raytrace/object_bounds.h"
+#include "raytrace/object_prep.h"
 #include "raytrace/render_buffers.h"
 #include "environment/lights.h"
 #include "raytrace/ray_context.h"
@@ -68,14 +69,18 @@ bool PointsNeeded(int o) {
   return !Trace.RenderIntoViewportFlag && SecondaryRaysNeeded();
 }
 
+// A big range is moved in pieces on the render threads (each point on its
+// own, so the pieces give the same bits as one pass).
 template <class Move>
 void MovePointRange(int first, int last, Move move) {
-  for (int p = first; p <= last; ++p) {
-    const Coords3 q = move({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
-    PointDisplayX[p] = q[0];
-    PointDisplayY[p] = q[1];
-    PointDisplayZ[p] = q[2];
-  }
+  RunFacetRanges(std::max(last - first + 1, 0), [first, &move](int lo, int hi) {
+    for (int p = first + lo; p < first + hi; ++p) {
+      const Coords3 q = move({PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]});
+      PointDisplayX[p] = q[0];
+      PointDisplayY[p] = q[1];
+      PointDisplayZ[p] = q[2];
+    }
+  });
 }
 
 // A particle instance moves only its copies' shape points: the state

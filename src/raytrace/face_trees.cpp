@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "core/scene.h"
+#include "platform/large_blocks.h"
 #include "raytrace/object_bounds.h"
 #include "raytrace/object_prep.h"
 #include "raytrace/ray_context.h"
@@ -436,27 +438,40 @@ void BuildSpaceFaceTree() {
   }
   const int threads = Trace.MultiThreadOn ? std::clamp(RenderWorkerCount, 1, MaxRenderThreads) : 1;
   // The big meshes' bounds and root entries by ranges on the render
-  // threads (minima and maxima are the same over any split).
+  // threads (minima and maxima are the same over any split), the root's
+  // list and the straddle marks brought into memory on this thread first.
+  if (threads > 1 && total >= ParallelListEntries) {
+    PrefaultLargeBlock(root.FaceList, static_cast<std::size_t>(total) * sizeof(SpaceFaceRecord));
+    PrefaultLargeBlock(FaceStraddles.data(), FacetV1.size());
+  }
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!IsTreeMesh(o)) continue;
     const int firstPoint = ObjectFirstPoint[o];
     const std::int64_t points = std::max(ObjectLastPoint[o] - firstPoint + 1, 0);
     const int parts = points >= ParallelListEntries ? threads : 1;
     std::array<std::array<double, 6>, MaxRenderThreads> boxes{};
+    // Each range keeps its box in locals and hands it over at its end: the
+    // shared boxes lie side by side in a few cache lines, and stores to
+    // them (which may alias the point arrays) at every point would bounce
+    // those lines between the threads.
     OnListRanges(parts, points, [&](int part, std::int64_t from, std::int64_t to) {
-      std::array<double, 6>& box = boxes[static_cast<std::size_t>(part)];
+      double box[6];
       for (int a = 0; a < 3; ++a) {
         box[a] = lo[a];
         box[a + 3] = hi[a];
       }
+      const double* const xs = PointDisplayX.data();
+      const double* const ys = PointDisplayY.data();
+      const double* const zs = PointDisplayZ.data();
       for (std::int64_t k = from; k < to; ++k) {
-        const int p = firstPoint + static_cast<int>(k);
-        const double c[3] = {PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]};
+        const std::int64_t p = firstPoint + k;
+        const double c[3] = {xs[p], ys[p], zs[p]};
         for (int a = 0; a < 3; ++a) {
           box[a] = std::min(box[a], c[a]);
           box[a + 3] = std::max(box[a + 3], c[a]);
         }
       }
+      std::copy(box, box + 6, boxes[static_cast<std::size_t>(part)].begin());
     });
     for (int part = 0; part < parts; ++part)
       for (int a = 0; a < 3; ++a) {
@@ -466,12 +481,14 @@ void BuildSpaceFaceTree() {
     const int firstFacet = ObjectFirstFacet[o];
     const std::int32_t base = root.FaceCount;
     const std::int64_t facets = std::max(ObjectLastFacet[o] - firstFacet + 1, 0);
+    SpaceFaceRecord* const rootList = root.FaceList + base;
+    std::uint8_t* const straddles = FaceStraddles.data();
     OnListRanges(facets >= ParallelListEntries ? threads : 1, facets,
                  [&](int, std::int64_t from, std::int64_t to) {
                    for (std::int64_t k = from; k < to; ++k) {
                      const int f = firstFacet + static_cast<int>(k);
-                     FaceStraddles[f] = 0;
-                     root.FaceList[base + k] = SpaceFaceRecord{f, 0};
+                     straddles[f] = 0;
+                     rootList[k] = SpaceFaceRecord{f, 0};
                    }
                  });
     root.FaceCount = base + static_cast<std::int32_t>(facets);
@@ -715,10 +732,21 @@ void GroupEntriesIntoRuns(GroupEntry* list, std::int32_t first, std::int32_t end
   GroupEntriesIntoRuns(list, middle, end);
 }
 
+// Each thread groups its nodes' lists in one room of its own, kept from
+// node to node; a list longer than it holds gets a block of its own.
+constexpr std::int32_t KeptGroupEntries = 1 << 14;
+thread_local std::unique_ptr<GroupEntry[]> GroupRoom;
+
 // False (and the list as it was) when the room for the entries cannot be
 // had.
 bool GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t count) {
-  auto* entries = static_cast<GroupEntry*>(std::malloc(static_cast<std::size_t>(count) * sizeof(GroupEntry)));
+  GroupEntry* entries = nullptr;
+  if (count <= KeptGroupEntries) {
+    if (GroupRoom == nullptr) GroupRoom.reset(new (std::nothrow) GroupEntry[KeptGroupEntries]);
+    entries = GroupRoom.get();
+  } else {
+    entries = static_cast<GroupEntry*>(std::malloc(static_cast<std::size_t>(count) * sizeof(GroupEntry)));
+  }
   if (entries == nullptr) return false;
   for (std::int32_t k = 0; k < count; ++k) {
     const FacetBall& b = FacetBalls[list[k].Facet];
@@ -726,7 +754,7 @@ bool GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t count) {
   }
   GroupEntriesIntoRuns(entries, 0, count);
   for (std::int32_t k = 0; k < count; ++k) list[k] = entries[k].Record;
-  std::free(entries);
+  if (entries != GroupRoom.get()) std::free(entries);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/bounds.h"
+#include "core/geometry_array.h"
 #include "core/parallel.h"
 #include "core/scene.h"
 #include "raytrace/face_clip.h"
@@ -473,7 +474,8 @@ struct LargeObjectJob {
 // smoothing this time (PrepareFacet's answer; a facet's smooth mark may
 // still hold a 2 from a view in which it faced the viewer). Large objects
 // are prepared from one calling thread at a time.
-std::vector<std::uint8_t> LargeObjectJoins;
+// Every mark is written before it is read: the array grows uninitialised.
+GeometryArray<std::uint8_t> LargeObjectJoins;
 
 // Runs body(piece) for every piece on this thread and the pool's workers,
 // each piece once, taken in order.
@@ -617,6 +619,10 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
       const std::size_t n = static_cast<std::size_t>(r.Starts[static_cast<std::size_t>(p - r.First) + 1]) - at;
       if (n > 1) JoinPointFacets(p, r.Facets.get() + at, n, c, joinAll);
     }
+    // The range's lists go back on its own thread, not all at the end on
+    // the calling one.
+    r.Starts.reset();
+    r.Facets.reset();
   });
   std::vector<int> unjoined;
   for (std::size_t j = 0; j < jobs.size(); ++j)

@@ -43,9 +43,13 @@ void PreparePhotonGatherArrays(int threads, int globalCount, int causticCount, i
     b.HeapIndices.assign(static_cast<std::size_t>(k) + 2, 0);
     b.Candidates.assign(2 * static_cast<std::size_t>(k) + 64, {});
     b.Scratch.assign(b.Candidates.size(), 0);
-    b.Accepted.assign(static_cast<std::size_t>(k) + 1, {});
+    b.Accepted.assign(static_cast<std::size_t>(k) + 2, {});
     for (auto& list : b.PhotonPrevious) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
     for (auto& list : b.CausticPrevious) list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
+    for (auto& list : b.PhotonPreviousDistances) list.assign(static_cast<std::size_t>(std::max(globalCount, 0)) + 1, 0);
+    for (auto& list : b.CausticPreviousDistances)
+      list.assign(static_cast<std::size_t>(std::max(causticCount, 0)) + 1, 0);
+    b.PreviousSearches = {};
     b.PhotonPreviousCount.fill(0);
     b.CausticPreviousCount.fill(0);
     b.Estimates.assign(static_cast<std::size_t>(std::max(lights, 0)) + 1, PhotonEstimate{});
@@ -59,6 +63,7 @@ void ClearPhotonGatherHistory() {
   for (PhotonGatherBlock& b : PhotonGatherArrays) {
     b.PhotonPreviousCount.fill(0);
     b.CausticPreviousCount.fill(0);
+    b.PreviousSearches = {};
   }
 }
 
@@ -106,30 +111,48 @@ struct MapSearch {
   bool Takes(double d2) const { return d2 <= take2; }
 
   // The k-th smallest squared distance of the held candidates (held > k).
-  // When only a few are to go, the held - k + 1 largest are kept in a short
-  // list, largest first; otherwise the distances alone are selected.
-  double KthDistance() const {
+  // When only a few are to go, the held - k + 1 largest are kept aside;
+  // otherwise the distances alone are selected. With the few kept aside,
+  // `farther` receives how many candidates lie beyond the k-th (each of
+  // them is among those kept); else -1.
+  double KthDistance(std::int32_t* farther = nullptr) const {
     const std::int32_t drop = held - k;
     if (drop < 32) {
+      // The drop + 1 largest as a heap with the least of them at its root:
+      // a later candidate replaces the root only when larger, and sinks to
+      // its place in at most five steps.
       const PhotonCandidate* const c = candidates;
-      const std::int32_t n = held;
-      double top[33];
-      for (std::int32_t a = 0; a <= drop; ++a) {
-        std::int32_t at = a;
-        for (; at > 0 && top[at - 1] < c[a].Distance2; --at) top[at] = top[at - 1];
-        top[at] = c[a].Distance2;
-      }
-      double least = top[drop];  // the smallest kept
-      for (std::int32_t a = drop + 1; a < n; ++a) {
-        const double v = c[a].Distance2;
-        if (!(v > least)) continue;
-        std::int32_t at = drop;
-        for (; at > 0 && top[at - 1] < v; --at) top[at] = top[at - 1];
+      const std::int32_t n = held, m = drop + 1;
+      double top[32];
+      const auto sink = [&](std::int32_t at) {
+        const double v = top[at];
+        for (;;) {
+          std::int32_t child = 2 * at + 1;
+          if (child >= m) break;
+          if (child + 1 < m && top[child + 1] < top[child]) ++child;
+          if (!(top[child] < v)) break;
+          top[at] = top[child];
+          at = child;
+        }
         top[at] = v;
-        least = top[drop];
+      };
+      for (std::int32_t a = 0; a < m; ++a) top[a] = c[a].Distance2;
+      for (std::int32_t at = m / 2 - 1; at >= 0; --at) sink(at);
+      for (std::int32_t a = m; a < n; ++a) {
+        const double v = c[a].Distance2;
+        if (!(v > top[0])) continue;
+        top[0] = v;
+        sink(0);
+      }
+      const double least = top[0];  // the smallest kept
+      if (farther != nullptr) {
+        std::int32_t beyond = 0;
+        for (std::int32_t a = 1; a < m; ++a) beyond += top[a] > least;
+        *farther = beyond;
       }
       return least;
     }
+    if (farther != nullptr) *farther = -1;
     double* d = block.Scratch.data();
     for (std::int32_t a = 0; a < held; ++a) d[a] = candidates[a].Distance2;
     std::nth_element(d, d + (k - 1), d + held);
@@ -212,14 +235,75 @@ struct MapSearch {
   // The first bound from a previous list (indices outside 0..count - 1
   // skipped): when k of its photons lie within the initial radius, the k
   // nearest lie no farther than the farthest of them.
-  void Prime(const std::vector<std::int32_t>& list, std::int32_t primed, std::int32_t count) const {
+  //
+  // Most of them need not be measured again. The list keeps each photon's
+  // squared distance from the last point; one that lay well inside the
+  // farthest of them lies, by the triangle inequality, no farther from p
+  // than that distance plus the step from there to p, and so nearer than
+  // a photon that was farthest minus the step away. The photons listed
+  // near the farthest are measured; the others count as within and below
+  // their largest distance when the reach of the farthest skipped one,
+  // widened by far more than the roundings of the squares (a few parts in
+  // 10^16; the tiny term covers underflow), lies below that largest
+  // distance. Otherwise every photon is measured. Either way the bound is
+  // the largest distance of the listed photons, as measuring them all
+  // would find it.
+  void Prime(const std::vector<std::int32_t>& list, const std::vector<double>& distances,
+             const PhotonGatherBlock::PreviousSearch& last, std::uint32_t generation, std::int32_t primed,
+             std::int32_t count) const {
     if (primed < k) return;
     double farthest = 0;
     int within = 0;
     std::int32_t e = 1;
+    const std::int32_t* entries = list.data();
+    // A list of this generation holds photons of this tree only (it was
+    // written from a search of it).
+    if (last.Generation == generation && generation != 0 && static_cast<std::int32_t>(distances.size()) > primed) {
+      const double dx = p[0] - last.Point[0], dy = p[1] - last.Point[1], dz = p[2] - last.Point[2];
+      const double step = std::sqrt(dx * dx + dy * dy + dz * dz);
+      const double skipReach = std::sqrt(last.Farthest2) - 2 * step;
+      if (skipReach > 0) {
+        const double skip2 = skipReach * skipReach * (1 - 1e-9);
+        const double reach = std::sqrt(skip2) + step;
+        const double guarantee = reach * reach * (1 + 1e-9) + 1e-300;
+        const double* listed = distances.data();
+        int skipped = 0;
+        const auto measure = [&](std::int32_t j) {
+          const double d2 = Distance2(entries[j]);
+          if (!(d2 < radius2)) return;
+          ++within;
+          farthest = std::max(farthest, d2);
+        };
+        std::int32_t j = 1;
+#if defined(__SSE2__)
+        // Two listed distances to a comparison.
+        const __m128d bar = _mm_set1_pd(skip2);
+        for (; j + 1 <= primed; j += 2) {
+          const int beyond = _mm_movemask_pd(_mm_cmpnle_pd(_mm_loadu_pd(listed + j), bar));
+          if (beyond == 0) {
+            skipped += 2;
+            continue;
+          }
+          if (beyond & 1) measure(j); else ++skipped;
+          if (beyond & 2) measure(j + 1); else ++skipped;
+        }
+#endif
+        for (; j <= primed; ++j) {
+          if (listed[j] <= skip2)
+            ++skipped;
+          else
+            measure(j);
+        }
+        if (guarantee <= farthest) {
+          if (within + skipped >= k) take2 = farthest;
+          return;
+        }
+        farthest = 0;
+        within = 0;
+      }
+    }
 #if defined(__SSE2__)
     // Two at a time when every index is good (the same distances).
-    const std::int32_t* entries = list.data();
     std::int32_t lowest = count, highest = -1;
     for (std::int32_t j = 1; j <= primed; ++j) {
       lowest = std::min(lowest, entries[j]);
@@ -260,12 +344,29 @@ struct MapSearch {
   bool Beyond(std::size_t h) const {
     if (boxes == nullptr) return false;
     const PhotonRangeBox& box = boxes[h];
+#if defined(__SSE2__)
+    // x and y as a pair: the gap on an axis is the larger of below, above
+    // and 0 (below and above are never both positive, Low <= High), the
+    // same value as the one-axis rule below; the squares add in its order.
+    static_assert(sizeof(PhotonRangeBox) == 24, "a range box is six floats");
+    const __m128 lows = _mm_loadu_ps(box.Low.data());       // Lx Ly Lz Hx
+    const __m128 highs = _mm_loadu_ps(box.Low.data() + 2);  // Lz Hx Hy Hz
+    const __m128d low = _mm_cvtps_pd(lows);
+    const __m128d high = _mm_cvtps_pd(_mm_shuffle_ps(highs, highs, _MM_SHUFFLE(3, 3, 2, 1)));
+    const __m128d at = _mm_loadu_pd(p.data());
+    const __m128d gap = _mm_max_pd(_mm_max_pd(_mm_sub_pd(low, at), _mm_sub_pd(at, high)), _mm_setzero_pd());
+    const __m128d square = _mm_mul_pd(gap, gap);
+    const double belowZ = double(box.Low[2]) - p[2], aboveZ = p[2] - double(box.High[2]);
+    const double gapZ = belowZ > 0 ? belowZ : aboveZ > 0 ? aboveZ : 0.0;
+    const double d2 = (_mm_cvtsd_f64(square) + _mm_cvtsd_f64(_mm_unpackhi_pd(square, square))) + gapZ * gapZ;
+#else
     double d2 = 0;
     for (int a = 0; a < 3; ++a) {
       const double below = double(box.Low[a]) - p[a], above = p[a] - double(box.High[a]);
       const double gap = below > 0 ? below : above > 0 ? above : 0.0;
       d2 += gap * gap;
     }
+#endif
     return !Takes(d2);
   }
 
@@ -325,8 +426,9 @@ struct MapSearch {
 
   // The k nearest as candidates 0..FoundCount - 1, in the order met; the
   // found radius is the largest of their distances, and the search limit
-  // that radius once k are held (else the initial radius).
-  void Finish() const {
+  // that radius once k are held (else the initial radius). Returns the
+  // largest squared distance (-1 when none was found).
+  double Finish() const {
     PhotonGatherBlock& b = block;
     double largest2 = -1;
     if (held > k) {
@@ -344,6 +446,33 @@ struct MapSearch {
     b.FoundCount = held;
     b.FoundRadius = held > 0 ? std::sqrt(largest2) : -1;
     if (held >= k) b.SetSearchLimit(b.FoundRadius);
+    return largest2;
+  }
+
+  // Finish, but where exactly k candidates lie no farther than the k-th
+  // (no tie at it) they are left among the others, unmoved: the caller
+  // takes candidates 0..held - 1 (returned) within the returned squared
+  // distance, which are the k nearest in the order met. Otherwise as
+  // Finish, all of candidates 0..FoundCount - 1 found.
+  struct Found {
+    double largest2;     // the largest squared distance found
+    double within2;      // a candidate farther than this is not found
+    std::int32_t range;  // candidates 0..range - 1 to look through
+  };
+  Found FinishInPlace() const {
+    if (held > k) {
+      std::int32_t farther = -1;
+      const double kth = KthDistance(&farther);
+      if (farther >= 0 && held - farther == k) {
+        PhotonGatherBlock& b = block;
+        b.FoundCount = k;
+        b.FoundRadius = std::sqrt(kth);
+        b.SetSearchLimit(b.FoundRadius);
+        return {kth, kth, held};
+      }
+    }
+    const double largest2 = Finish();
+    return {largest2, HUGE_VAL, block.FoundCount};
   }
 };
 
@@ -424,6 +553,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   PhotonMapStore& map = choice.caustic ? CausticPhotonMap : PhotonMap;
   auto& previous = choice.caustic ? b.CausticPrevious : b.PhotonPrevious;
   auto& previousCount = choice.caustic ? b.CausticPreviousCount : b.PhotonPreviousCount;
+  auto& previousDistances = choice.caustic ? b.CausticPreviousDistances : b.PhotonPreviousDistances;
   const int k = std::min<int>(choice.k, MaxGatherCount(b));
   const std::int32_t count = SearchedCount(map);
   if (k < 1 || count < 1) return;
@@ -434,11 +564,18 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   b.FoundRadius = -1;
   const bool listed = depth < PhotonGatherDepths;
   const std::int32_t primed = listed ? previousCount[static_cast<std::size_t>(depth)] : 0;
-  auto& list = previous[static_cast<std::size_t>(listed ? depth : 0)];
-  search.Prime(list, primed, count);
+  const std::size_t listSlot = static_cast<std::size_t>(listed ? depth : 0);
+  auto& list = previous[listSlot];
+  auto& listDistances = previousDistances[listSlot];
+  PhotonGatherBlock::PreviousSearch& last = b.PreviousSearches[choice.caustic ? 1 : 0][listSlot];
+  search.Prime(list, listDistances, last, map.Generation, primed, count);
   search.Walk(0, count, 1);
-  search.Finish();
-  if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) return;
+  const MapSearch::Found finished = search.FinishInPlace();
+  const double largest2 = finished.largest2;
+  if (b.FoundCount <= 2 || b.FoundRadius <= 1e-9) {
+    // The list is not written: it is kept as it was, with its distances.
+    return;
+  }
 
   // The acceptance step over the found photons in their order: each is
   // listed for the next search and held in HeapIndices; one is accepted
@@ -454,9 +591,17 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
   const PhotonCandidate* found = b.Candidates.data();
   const PhotonGatherPoint* points = map.GatherPoints.data();
   const std::int32_t foundCount = b.FoundCount;
+  // The candidates looked through; those beyond within2 are not found and
+  // take no place (none of them when the search left the found ones alone).
+  const std::int32_t range = finished.range;
+  const double within2 = finished.within2;
+  std::int32_t placed = 0;  // found photons met so far
   const std::int32_t listedCount =
-      listed ? std::min<std::int32_t>(foundCount, static_cast<std::int32_t>(list.size()) - 1) : 0;
+      listed ? std::min<std::int32_t>({foundCount, static_cast<std::int32_t>(list.size()) - 1,
+                                       static_cast<std::int32_t>(listDistances.size()) - 1})
+             : 0;
   std::int32_t* listEntries = listed ? list.data() : nullptr;
+  double* listEntryDistances = listed ? listDistances.data() : nullptr;
   std::int32_t* held = b.HeapIndices.data();
   PhotonAcceptedEntry* acceptedList = b.Accepted.data();
   int accepted = 0;
@@ -473,6 +618,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     const __m128d gx = _mm_set1_pd(g[0]), gy = _mm_set1_pd(g[1]), gz = _mm_set1_pd(g[2]);
     const __m128d nx = _mm_set1_pd(n[0]), ny = _mm_set1_pd(n[1]), nz = _mm_set1_pd(n[2]);
     const __m128d accept = _mm_set1_pd(nearPlane.accept), reject = _mm_set1_pd(nearPlane.reject);
+    const __m128d inside = _mm_set1_pd(within2);
     // Columns x, y, z of two records of four floats.
     const auto columns = [](const float* a, const float* b, __m128d& x, __m128d& y, __m128d& z) {
       const __m128 ra = _mm_loadu_ps(a), rb = _mm_loadu_ps(b);
@@ -481,7 +627,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       y = _mm_cvtps_pd(_mm_movehl_ps(lo, lo));
       z = _mm_cvtps_pd(hi);
     };
-    for (; pos + 2 <= foundCount; pos += 2) {
+    for (; pos + 2 <= range; pos += 2) {
       const PhotonCandidate& c0 = found[pos];
       const PhotonCandidate& c1 = found[pos + 1];
       const PhotonGatherPoint& q0 = points[c0.Index];
@@ -505,24 +651,41 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
         for (int j = 0; j < 2; ++j)
           if (unsure >> j & 1) near |= int(nearPlane(found[pos + j].Distance2, dots[j])) << j;
       }
-      const int take = near & _mm_movemask_pd(_mm_cmpnge_pd(along, _mm_setzero_pd()));
+      const int in = _mm_movemask_pd(_mm_cmple_pd(d2, inside));
+      const int take = near & in & _mm_movemask_pd(_mm_cmpnge_pd(along, _mm_setzero_pd()));
       emit(c0, alongs[0], take & 1);
       emit(c1, alongs[1], take >> 1);
-      held[pos + 1] = c0.Index;
-      held[pos + 2] = c1.Index;
-      if (pos + 2 <= listedCount) {
-        listEntries[pos + 1] = c0.Index;
-        listEntries[pos + 2] = c1.Index;
-      } else if (pos + 1 <= listedCount) {
-        listEntries[pos + 1] = c0.Index;
+      if (in == 3 && placed + 2 <= listedCount) {
+        held[placed + 1] = c0.Index;
+        held[placed + 2] = c1.Index;
+        listEntries[placed + 1] = c0.Index;
+        listEntries[placed + 2] = c1.Index;
+        _mm_storeu_pd(listEntryDistances + placed + 1, d2);
+        placed += 2;
+        continue;
+      }
+      for (int j = 0; j < 2; ++j) {
+        if (!(in >> j & 1)) continue;
+        const PhotonCandidate& c = found[pos + j];
+        held[placed + 1] = c.Index;
+        if (placed + 1 <= listedCount) {
+          listEntries[placed + 1] = c.Index;
+          listEntryDistances[placed + 1] = c.Distance2;
+        }
+        ++placed;
       }
     }
   }
 #endif
-  for (; pos < foundCount; ++pos) {
+  for (; pos < range; ++pos) {
     const PhotonCandidate& c = found[pos];
-    held[pos + 1] = c.Index;
-    if (pos + 1 <= listedCount) listEntries[pos + 1] = c.Index;
+    if (!(c.Distance2 <= within2)) continue;
+    held[placed + 1] = c.Index;
+    if (placed + 1 <= listedCount) {
+      listEntries[placed + 1] = c.Index;
+      listEntryDistances[placed + 1] = c.Distance2;
+    }
+    ++placed;
     const PhotonGatherPoint& q = points[c.Index];
     const double along = q.Direction[0] * n[0] + q.Direction[1] * n[1] + q.Direction[2] * n[2];
     const double dot =
@@ -542,6 +705,7 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     sy += normal[1];
     sz += normal[2];
   }
+  {
   int a = 1;
 #if defined(__SSE2__)
   for (; a + 1 <= accepted; a += 2) {
@@ -560,9 +724,18 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     entry.Cosine = -entry.Cosine / 32767;
     entry.Distance = std::sqrt(entry.Distance);
   }
+  }
   const Coords3 s{double(sx), double(sy), double(sz)};
   b.SearchLimit = b.FoundRadius = std::sqrt(farthest2);
-  if (listed) previousCount[static_cast<std::size_t>(depth)] = listedCount;
+  if (listed) {
+    previousCount[listSlot] = listedCount;
+    double listedLargest2 = largest2;
+    if (listedCount < foundCount) {
+      listedLargest2 = 0;
+      for (std::int32_t j = 1; j <= listedCount; ++j) listedLargest2 = std::max(listedLargest2, listEntryDistances[j]);
+    }
+    last = {p, listedLargest2, map.Generation};
+  }
 
   const double R = b.FoundRadius;
   if (accepted <= 2 || R <= 1e-9) return;
@@ -588,40 +761,15 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     e[h0 + 2] = green;
     e[h0 + 3] = blue;
   };
-  // The weights first, two at a time where the processor has pairs of
-  // doubles (the same products and sums as one at a time), then the sums.
-  double* weights = b.Scratch.data();
-  {
-    int a = 1;
-#if defined(__SSE2__)
-    const __m128d scale = _mm_set1_pd(exponentScale), weight = _mm_set1_pd(weightScale), one = _mm_set1_pd(1);
-    const __m128d lift = _mm_set1_pd(1.165294576), tenth = _mm_set1_pd(0.1), base = _mm_set1_pd(0.4);
-    for (; a + 1 <= accepted; a += 2) {
-      const PhotonAcceptedEntry& e0 = b.Accepted[static_cast<std::size_t>(a)];
-      const PhotonAcceptedEntry& e1 = b.Accepted[static_cast<std::size_t>(a + 1)];
-      const __m128d d = _mm_set_pd(e1.Distance, e0.Distance), c = _mm_set_pd(e1.Cosine, e0.Cosine);
-      double x[2];
-      _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
-      const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
-      const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
-      _mm_storeu_pd(weights + a,
-                    _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
-    }
-#endif
-    for (; a <= accepted; ++a) {
-      const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
-      const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
-      weights[a] = weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4);
-    }
-  }
   // The slot and power of the light of the photon before (photons of one
   // light mostly follow one another); slot 0 for a light that takes no part.
   int lastLight = -1;
   std::int32_t slot = 0;
   double power = 0;
-  for (int a = 1; a <= accepted; ++a) {
-    const PhotonAcceptedEntry& entry = b.Accepted[static_cast<std::size_t>(a)];
-    const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entry.Index)];
+  const PhotonAcceptedEntry* entries = b.Accepted.data();
+  // Adds accepted photon a of weight w to its light's sums.
+  const auto add = [&](int a, double w) {
+    const PhotonRecord& photon = map.Photons[static_cast<std::size_t>(entries[a].Index)];
     const int light = photon.PhotonLight;
     if (light != lastLight) {
       lastLight = light;
@@ -629,9 +777,8 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
       if (slot < 1 || slot >= static_cast<std::int32_t>(b.Estimates.size())) slot = 0;
       if (slot != 0) power = choice.caustic ? CausticPhotonPower[light] : LightRecords[light].PhotonPower[0];
     }
-    if (slot == 0) continue;
-    const double w = weights[a];
-    if (w <= 1e-9) continue;
+    if (slot == 0) return;
+    if (w <= 1e-9) return;
     const double f = power * w;
     if (slot != runSlot) {
       flush();
@@ -646,6 +793,32 @@ void SearchMap(int thread, const MapChoice& choice, const Coords3& p, int depth)
     red += static_cast<float>(photon.PhotonColour[0] * f);
     green += static_cast<float>(photon.PhotonColour[1] * f);
     blue += static_cast<float>(photon.PhotonColour[2] * f);
+  };
+  // The weights two at a time where the processor has pairs of doubles
+  // (the same products and sums as one at a time), each pair added to the
+  // sums in turn as it is weighed.
+  int a = 1;
+#if defined(__SSE2__)
+  const __m128d scale = _mm_set1_pd(exponentScale), weight = _mm_set1_pd(weightScale), one = _mm_set1_pd(1);
+  const __m128d lift = _mm_set1_pd(1.165294576), tenth = _mm_set1_pd(0.1), base = _mm_set1_pd(0.4);
+  for (; a + 1 <= accepted; a += 2) {
+    const PhotonAcceptedEntry& e0 = entries[a];
+    const PhotonAcceptedEntry& e1 = entries[a + 1];
+    const __m128d d = _mm_set_pd(e1.Distance, e0.Distance), c = _mm_set_pd(e1.Cosine, e0.Cosine);
+    double x[2];
+    _mm_storeu_pd(x, _mm_mul_pd(_mm_mul_pd(d, d), scale));
+    const __m128d g = _mm_set_pd(std::exp(x[1]), std::exp(x[0]));
+    const __m128d filter = _mm_sub_pd(one, _mm_mul_pd(_mm_sub_pd(one, g), lift));
+    double w[2];
+    _mm_storeu_pd(w, _mm_mul_pd(_mm_mul_pd(weight, filter), _mm_add_pd(_mm_mul_pd(tenth, c), base)));
+    add(a, w[0]);
+    add(a + 1, w[1]);
+  }
+#endif
+  for (; a <= accepted; ++a) {
+    const PhotonAcceptedEntry& entry = entries[a];
+    const double g = std::exp(entry.Distance * entry.Distance * exponentScale);
+    add(a, weightScale * (1 - (1 - g) * 1.165294576) * (0.1 * entry.Cosine + 0.4));
   }
   flush();
 }

@@ -45,16 +45,27 @@ struct PhotonGatherBlock {
   // or FindNearestPhotons'), and the distances of FindNearestPhotons' ones.
   std::vector<double> HeapDistances;
   std::vector<std::int32_t> HeapIndices;
-  // Room for 2 max(kG, kC) + 64 candidates while a search runs. After a
-  // search its found photons are candidates 0..FoundCount - 1. As many
+  // Room for 2 max(kG, kC) + 64 candidates while a search runs. After
+  // FindNearestPhotons its found photons are candidates 0..FoundCount - 1
+  // (a gather may leave them among a few farther ones). As many
   // doubles for the distances alone while the nearest of many are
   // selected, then for the weights of the accepted photons.
   std::vector<PhotonCandidate> Candidates;
   std::vector<double> Scratch;
   std::vector<PhotonAcceptedEntry> Accepted;
-  // [depth] lists of photon indices of the last search, entries 1..k.
+  // [depth] lists of photon indices of the last search, entries 1..k, and
+  // their squared distances from its point.
   std::array<std::vector<std::int32_t>, PhotonGatherDepths> PhotonPrevious, CausticPrevious;
+  std::array<std::vector<double>, PhotonGatherDepths> PhotonPreviousDistances, CausticPreviousDistances;
   std::array<std::int32_t, PhotonGatherDepths> PhotonPreviousCount{}, CausticPreviousCount{};
+  // [map][depth] where the listed search was made: its point, the largest
+  // of the listed distances and the map's generation (0: none).
+  struct PreviousSearch {
+    Coords3 Point{};
+    double Farthest2 = 0;
+    std::uint32_t Generation = 0;
+  };
+  std::array<std::array<PreviousSearch, PhotonGatherDepths>, 2> PreviousSearches{};
   // Per PhotonLightIndex 1..n.
   std::vector<PhotonEstimate> Estimates;
   // Inside a supersampled pixel: per depth the hit of the last fresh gather

@@ -196,6 +196,11 @@ void IndexPhotonMap(PhotonMapStore& map) {
   }
   map.Boxes.clear();
   if (!map.Nodes.empty()) BoxRange(map, 0, static_cast<std::int32_t>(map.Nodes.size()), 1);
+  // One count over both maps and every rebuild: a map made again after an
+  // erase never repeats an earlier generation.
+  static std::uint32_t indexings = 0;
+  if (++indexings == 0) indexings = 1;
+  map.Generation = indexings;
 }
 
 std::int32_t PartitionPhotonRange(PhotonMapStore& map, int axis, std::int32_t low, std::int32_t high) {

@@ -95,6 +95,10 @@ struct PhotonMapStore {
   std::vector<PhotonSearchNode> Nodes;
   std::vector<PhotonGatherPoint> GatherPoints;
   std::vector<PhotonRangeBox> Boxes;
+  // Set anew by every indexing of either map (never 0 once indexed): a
+  // distance kept from an earlier search holds only for the same
+  // generation.
+  std::uint32_t Generation = 0;
 };
 inline PhotonMapStore PhotonMap;
 inline PhotonMapStore CausticPhotonMap;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/maths.h"
@@ -67,7 +68,15 @@ namespace {
 // back to the system (reading 0 again) so that a big mesh's preparation
 // does not hold them through the trace.
 void ReleaseWorkReals() {
-  for (auto* a : {&WorkRealX, &WorkRealY, &WorkRealZ}) ZeroLargeBlock(a->data(), a->size() * sizeof(double));
+  GeometryArray<double>* const arrays[3] = {&WorkRealX, &WorkRealY, &WorkRealZ};
+  auto release = [&arrays](int k) { ZeroLargeBlock(arrays[k]->data(), arrays[k]->size() * sizeof(double)); };
+  // A big mesh's pages go back on three threads at once, an array each.
+  if (Trace.MultiThreadOn && RenderWorkerCount > 1 && WorkRealX.size() >= (std::size_t{1} << 18))
+    RunOnRenderThreads(std::min(3, RenderWorkerCount), [&](int part) {
+      for (int k = part; k < 3; k += std::min(3, RenderWorkerCount)) release(k);
+    });
+  else
+    for (int k = 0; k < 3; ++k) release(k);
 }
 
 }  // namespace
@@ -331,8 +340,13 @@ void ProjectScreenFacets() {
     auto project = [&](int part) {
       const int lo = static_cast<int>(std::int64_t{count} * part / parts);
       const int hi = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
+      // Into a range of the thread's own, moved into place at its end: the
+      // ranges' regions lie side by side, and a region widened in place
+      // at every facet would bounce its cache line between the threads.
       try {
-        ProjectFacetRange(o, first + lo, first + hi - 1, ranges[static_cast<std::size_t>(part)]);
+        ScreenFacetRange range;
+        ProjectFacetRange(o, first + lo, first + hi - 1, range);
+        ranges[static_cast<std::size_t>(part)] = std::move(range);
       } catch (const std::bad_alloc&) {
         failed.store(true);
       }
@@ -386,6 +400,10 @@ void PrepareSceneForRender() {
     return;
   }
 
+  // The render threads write the owners of the big meshes' facets at once:
+  // the array's pages are brought in first, on this thread.
+  if (Trace.MultiThreadOn && RenderWorkerCount > 1)
+    PrefaultLargeBlock(FaceObject.data(), FacetV1.size() * sizeof(std::int16_t));
   for (int o = 1; o <= ObjectCount; ++o)
     if (IsTracedMesh(o) && TakesPart(o)) {
       const int first = ObjectFirstFacet[o];

@@ -145,12 +145,11 @@ struct BaseMesh {
     return UnitOrFacet({FacetCornerNormals[3 * k][f], FacetCornerNormals[3 * k + 1][f], FacetCornerNormals[3 * k + 2][f]},
                        facetNormal);
   }
-  // The camera's view of corner k at p, from the draw's table when it made
-  // one.
-  static Vec CornerView(std::int32_t f, int k, const Vec& p) {
-    if (ShadedCameraView == nullptr) return Unit(p);
-    return ShadedCameraView[k == 0 ? FacetV1[f] : k == 1 ? FacetV2[f] : FacetV3[f]];
-  }
+  // The camera's view of corner k at p, made where the corner is lit: a
+  // table of every point's view, made before the draw, cost a pass over
+  // every point and 24 bytes a point written and read back at every frame,
+  // which took longer than the corners' own roots and divisions.
+  static Vec CornerView(std::int32_t, int, const Vec& p) { return Unit(p); }
   static std::uint32_t Flags(std::int32_t f) { return FacetFlags[f]; }
   static double Uv(std::int32_t f, bool setB, int i) { return (setB ? FacetUvB : FacetUvA)[std::size_t(i)][std::size_t(f)]; }
   static std::uint8_t HiddenEdges(std::int32_t f) { return FacetEdgeLines[f]; }
@@ -395,13 +394,6 @@ int ClipToViewCone(const Vertex in[3], Vertex out[PolygonVertexMax], std::uint8_
 }  // namespace
 
 std::int32_t CameraVertexDepth(double z) { return ClampDepth(-(z - 0.5) * DepthScale); }
-
-std::array<double, 3> CameraViewOf(const std::array<double, 3>& point) { return Unit(point); }
-
-void CameraViewRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
-                     std::array<double, 3>* out) {
-  for (std::int32_t p = first; p <= last; ++p) out[p] = Unit({x[p], y[p], z[p]});
-}
 
 namespace {
 

@@ -83,13 +83,6 @@ void SetFacetTextureLook(ShadeContext& c, const ShadedFacetLook& look);
 // DepthScale) in 64 bits, held above the empty depth so that no distance
 // of the scene wraps around or ties with an empty pixel.
 std::int32_t CameraVertexDepth(double z);
-// The direction from the camera's eye to a camera-space point, of unit
-// length ((0, 0, 0) at the eye), as the shaders light it.
-std::array<double, 3> CameraViewOf(const std::array<double, 3>& point);
-// CameraViewOf of points first..last of the coordinate lists, into
-// out[first..last].
-void CameraViewRange(const double* x, const double* y, const double* z, std::int32_t first, std::int32_t last,
-                     std::array<double, 3>* out);
 
 // The rows of the current viewport that shading facet f of an object
 // (open or closed) can write, first..last within the buffer; false when

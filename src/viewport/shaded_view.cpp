@@ -769,9 +769,6 @@ void AddObjectRuns(std::int32_t object, const ViewportRecord& view, bool camera)
 // The pixel of every point of the objects a camera view shades, once per
 // draw (a point is a corner of some six facets), on the shading threads.
 std::vector<ScreenPoint> PointScreen;
-// And, when the draw lights corners (mode 4), each point's view from the eye.
-std::vector<std::array<double, 3>> PointView;
-bool PointViewsMade = false;
 
 void ProjectShadedPoints() {
   std::vector<IndexRange> ranges;
@@ -785,17 +782,12 @@ void ProjectShadedPoints() {
   }
   if (ranges.empty()) return;
   if (PointScreen.size() < std::size_t(end)) PointScreen.resize(std::size_t(end));
-  PointViewsMade = ShadedDisplayMode == 4;
-  if (PointViewsMade && PointView.size() < std::size_t(end)) PointView.resize(std::size_t(end));
   RunRangesOnShadingThreads(ranges, [](std::int32_t first, std::int32_t last) {
     // Only corners in front of the near plane are read.
     ProjectCameraPointRange(PointDisplayX.data(), PointDisplayY.data(), PointDisplayZ.data(), first, last,
                             PointScreen.data());
-    if (PointViewsMade)
-      CameraViewRange(PointDisplayX.data(), PointDisplayY.data(), PointDisplayZ.data(), first, last, PointView.data());
   });
   ShadedCameraScreen = PointScreen.data();
-  ShadedCameraView = PointViewsMade ? PointView.data() : nullptr;
 }
 
 // Which points of a closed object lie on a facet turned to the viewer (2),
@@ -950,7 +942,6 @@ std::uint8_t DrawShaded(bool camera) {
   ObjectTimeCheck();
   DrawSeeThrough = 0;
   ShadedCameraScreen = nullptr;
-  ShadedCameraView = nullptr;
   return ShadedStop.load() ? 255 : 0;
 }
 

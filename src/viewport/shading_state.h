@@ -31,9 +31,6 @@ inline std::uint8_t ShadedShowNormals = 0;
 // themselves.
 struct ScreenPoint;
 inline const ScreenPoint* ShadedCameraScreen = nullptr;
-// Camera views lit per corner: the direction from the eye to each such
-// point, of unit length (x, y, z per point), or null.
-inline const std::array<double, 3>* ShadedCameraView = nullptr;
 // The size of the viewport being drawn and the rows of its drawing region.
 struct ShadedViewExtentRecord {
   std::int32_t Width = 0, Height = 0, RowMin = 0, RowMax = 0;

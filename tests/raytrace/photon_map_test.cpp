@@ -168,6 +168,122 @@ TEST_F(PhotonMapTest, SearchesBoundByTheLastOneHoldTheNearestPhotons) {
   FreePhotonGatherArrays();
 }
 
+// The photons of a search, sorted, and the brute-force k nearest within
+// the radius (ties by index), sorted.
+std::pair<std::vector<int>, std::vector<int>> FoundAndNearest(const Coords3& p, int k, double radius) {
+  const PhotonGatherBlock& b = PhotonGatherArrays[1];
+  std::vector<std::pair<double, int>> brute;
+  for (int i = 0; i < PhotonMap.Count; ++i) {
+    const auto& q = PhotonMap.Photons[std::size_t(i)].PhotonPosition;
+    const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+    const double d2 = dx * dx + dy * dy + dz * dz;
+    if (d2 < radius * radius) brute.push_back({d2, i});
+  }
+  std::sort(brute.begin(), brute.end());
+  brute.resize(std::min<std::size_t>(brute.size(), std::size_t(k)));
+  std::vector<int> want, got(b.HeapIndices.begin() + 1, b.HeapIndices.begin() + 1 + b.FoundCount);
+  for (const auto& [d, i] : brute) want.push_back(i);
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  return {got, want};
+}
+
+void PrepareOneThreadGather(int k) {
+  ResetRenderScene(1);
+  PhotonGatherCountSetting = k;
+  CausticGatherCountSetting = 10;
+  PhotonGatherRadius = {PhotonGatherRadiusOf(k), PhotonGatherRadiusOf(10)};
+  PreparePhotonGatherArrays(1, k, 10, 1);
+  RayContext& c = RayContexts[1];
+  c.RayLevel = 0;
+  c.GatherReuse = c.SupersampleActive = 0;
+  c.SurfaceColour = {1, 1, 1};
+  c.GatherNormal = {0, 1, 0};
+}
+
+// The distances a search keeps for the next one's bound belong to the
+// tree they were measured in: after the photons move and the map is
+// indexed again (as for each frame of an animation, with no history
+// cleared), the next search measures afresh. Here the inner photons of
+// the first search leave and its farthest moves a little farther out, so
+// distances kept from before would count the inner ones as still near and
+// bound the search by that farthest one, short of k photons.
+TEST_F(PhotonMapTest, ASearchAfterThePhotonsMoveIsNotBoundByDistancesFromBefore) {
+  FillMap(PhotonMap, 6000, 21);
+  BalancePhotonMap(PhotonMap);
+  constexpr int K = 60;
+  PrepareOneThreadGather(K);
+  PhotonSearchRadius = {1000, 1000};
+  ClearPhotonGatherHistory();
+  const Coords3 p{3, -2, 7};
+  GatherPhotons(1, 1, p, {0, 1, 0});
+  const PhotonGatherBlock& b = PhotonGatherArrays[1];
+  ASSERT_EQ(b.FoundCount, K);
+  // The photons found well inside the farthest move 400 away along x.
+  double farthest2 = 0;
+  std::vector<std::pair<double, int>> found;
+  for (int a = 1; a <= b.FoundCount; ++a) {
+    const int i = b.HeapIndices[std::size_t(a)];
+    const auto& q = PhotonMap.Photons[std::size_t(i)].PhotonPosition;
+    const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
+    farthest2 = std::max(farthest2, d2);
+    found.push_back({d2, i});
+  }
+  int moved = 0;
+  for (const auto& [d2, i] : found) {
+    auto& q = PhotonMap.Photons[std::size_t(i)].PhotonPosition;
+    if (d2 < 0.6 * farthest2) {
+      q[0] += 400;
+      ++moved;
+    } else if (d2 == farthest2) {
+      for (int c = 0; c < 3; ++c) q[std::size_t(c)] = float(p[std::size_t(c)] + (q[std::size_t(c)] - p[std::size_t(c)]) * 1.04);
+    }
+  }
+  ASSERT_GT(moved, K / 4);
+  IndexPhotonMap(PhotonMap);
+  for (const Coords3& q : {p, Coords3{3.2, -2, 7}}) {
+    GatherPhotons(1, 1, q, {0, 1, 0});
+    const auto [got, want] = FoundAndNearest(q, K, 1000);
+    ASSERT_EQ(got, want) << "at " << q[0];
+  }
+  FreePhotonGatherArrays();
+}
+
+// Photons on a square lattice about the hit, so that whole rings share one
+// distance and the k-th falls inside a ring: the search keeps every
+// nearer photon and only as many of the ring as make k, from a first
+// search and from one bound by it.
+TEST_F(PhotonMapTest, ASearchWhoseKthDistanceIsSharedKeepsExactlyK) {
+  CausticPass = 0;
+  for (int x = -6; x <= 6; ++x)
+    for (int z = -6; z <= 6; ++z) StorePhoton(1, 1, false, {double(x), 5, double(z)}, {0, 1, 0}, {0, -1, 0}, {1, 1, 1});
+  BalancePhotonMap(PhotonMap);
+  // Squared distances 0 (1 photon), 1 (4), 2 (4), 4 (4), 5 (8): the 10th
+  // lies among the four at 4, the 20th among the eight at 5.
+  for (const int k : {10, 20}) {
+    PrepareOneThreadGather(k);
+    PhotonSearchRadius = {50, 50};
+    ClearPhotonGatherHistory();
+    const PhotonGatherBlock& b = PhotonGatherArrays[1];
+    for (int pass = 0; pass < 3; ++pass) {
+      GatherPhotons(1, 1, {0, 5, 0}, {0, 1, 0});
+      ASSERT_EQ(b.FoundCount, k) << "k " << k << " pass " << pass;
+      const double kth = k == 10 ? 4 : 5;
+      int nearer = 0, at = 0;
+      for (int a = 1; a <= b.FoundCount; ++a) {
+        const auto& q = PhotonMap.Photons[std::size_t(b.HeapIndices[std::size_t(a)])].PhotonPosition;
+        const double d2 = double(q[0]) * q[0] + double(q[2]) * q[2];
+        ASSERT_LE(d2, kth);
+        nearer += d2 < kth;
+        at += d2 == kth;
+      }
+      EXPECT_EQ(nearer, k == 10 ? 9 : 13);
+      EXPECT_EQ(at, k == 10 ? 1 : 7);
+    }
+  }
+  FreePhotonGatherArrays();
+}
+
 TEST_F(PhotonMapTest, SmallMapsAndFlatMapsSplitAsTheLayoutSays) {
   FillMap(PhotonMap, 20, 8);
   BalancePhotonMap(PhotonMap);

@@ -21,6 +21,17 @@ void AdviseLargePages(void* block, std::size_t bytes) {
 #endif
 }
 
+void PrefaultLargeBlock(void* block, std::size_t bytes) {
+  constexpr std::uintptr_t Page = 4096;
+  if (block == nullptr || bytes < 64 * Page) return;
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + Page - 1) & ~(Page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(Page - 1);
+  // Linux 5.14 on; older systems refuse it and nothing changes.
+#ifdef MADV_POPULATE_WRITE
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+}
+
 namespace {
 
 constexpr std::uintptr_t Page = 4096;

@@ -2,6 +2,7 @@
 // command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -237,6 +238,26 @@ TEST(System, ZeroedLargeBlocksReadZeroAndLeaveTheirNeighbours) {
     }
     zero(nullptr, std::size_t(8) << 20);
   }
+}
+
+// Bringing a block's pages in keeps what it holds: written pages, pages
+// handed back (reading 0) and the bytes round it, at odd addresses and
+// sizes that end inside a page.
+TEST(System, PrefaultedBlocksKeepWhatTheyHold) {
+  for (const std::size_t bytes : {std::size_t(100), std::size_t(64 * 4096 - 1), (std::size_t(3) << 20) + 123}) {
+    SCOPED_TRACE(bytes);
+    std::vector<unsigned char> room(bytes + 2 * 4096 + 1);
+    for (std::size_t i = 0; i < room.size(); ++i) room[i] = static_cast<unsigned char>(i * 7 + 3) | 1;
+    std::vector<unsigned char> want = room;
+    // The second half handed back: its pages read 0 and are no longer in
+    // memory.
+    unsigned char* block = room.data() + 4096 + 1;
+    ZeroLargeBlock(block + bytes / 2, bytes - bytes / 2);
+    std::fill(want.begin() + 4096 + 1 + bytes / 2, want.begin() + 4096 + 1 + bytes, 0);
+    PrefaultLargeBlock(block, bytes);
+    EXPECT_TRUE(room == want);
+  }
+  PrefaultLargeBlock(nullptr, std::size_t(8) << 20);
 }
 
 TEST(System, CommandLineIsTheArgumentsJoined) {
