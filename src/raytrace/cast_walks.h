@@ -86,9 +86,13 @@ constexpr int SpaceWalkStackSize = 64;
 // node that lists facets and whose box the ray enters before limit(), which
 // the visits may lower. Of two children the one the ray enters first comes
 // first, so that a near hit lowers the limit the farther one is held to,
-// and a blocker near the origin ends a shadow ray early. Stops as soon as
-// visit returns true, and then returns true.
-template <class Limit, class Visit>
+// and a blocker near the origin ends a shadow ray early. With FarFirst the
+// one it enters last comes first: for a shadow ray that any blocker ends,
+// whose limit stays, since a ray leaving a surface of a closed mesh passes
+// the facets around its origin, which seldom block it, before those that do
+// (the mesh's far side). Stops as soon as visit returns true, and then
+// returns true.
+template <bool FarFirst = false, class Limit, class Visit>
 bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inverseD,
                         Limit limit, Visit visit) {
   struct Deferred {
@@ -115,7 +119,7 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
         upper != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX,
                                            o, inverseD, l, upperEntry);
     if (inLower && inUpper && depth < SpaceWalkStackSize) {
-      if (upperEntry < lowerEntry) {
+      if ((upperEntry < lowerEntry) != FarFirst) {
         stack[depth++] = {lower, lowerEntry};
         index = upper;
       } else {
@@ -126,7 +130,7 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
     }
     if (inLower && inUpper) {
       // Deeper than any tree the build makes: the rest by recursion.
-      if (WalkSpaceTreeNodes(upper, o, inverseD, limit, visit)) return true;
+      if (WalkSpaceTreeNodes<FarFirst>(upper, o, inverseD, limit, visit)) return true;
       index = lower;
       continue;
     }
@@ -152,8 +156,9 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
 // copied to both sides of a split) needs no mailbox, and none is kept in a
 // frame without transparent facets (SpaceTreeMailboxes). The balls of a run
 // are tested first, all at once, read from the list's own copy
-// (FacetSpheres) where it was made; a copied facet whose ball the ray
-// misses here misses it at every node, so only the met ones are stamped.
+// (FacetSpheres) where it was made, and then the coarse corners of the met
+// ones (FacetCorners); a copied facet that either turns away here would be
+// rejected by its facet test at every node, so only the others are stamped.
 template <class Visit>
 bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
                            const Coords3& d, Visit visit) {
@@ -169,6 +174,20 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
     std::uint32_t metRuns = groupRuns == 32 ? ~0u : (1u << groupRuns) - 1;
     if (node.ChunkSpheres != nullptr)
       metRuns = RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, ray);
+    // The met runs' balls, corners and entries lie in three blocks: asked
+    // for all at once, their reads overlap instead of waiting one by one.
+    if (node.FacetSpheres != nullptr && node.FacetCorners != nullptr)
+      for (std::uint32_t ahead = metRuns; ahead != 0; ahead &= ahead - 1) {
+        const std::int32_t first = (group + std::countr_zero(ahead)) * SpaceChunkFacets;
+        const char* balls = reinterpret_cast<const char*>(node.FacetSpheres + 4 * first);
+        const char* corners = reinterpret_cast<const char*>(node.FacetCorners + std::int64_t{FacetCornerBytes} * first);
+        __builtin_prefetch(balls);
+        __builtin_prefetch(balls + 64);
+        __builtin_prefetch(balls + 127);
+        __builtin_prefetch(corners);
+        __builtin_prefetch(corners + FacetCornerBytes * SpaceChunkFacets - 1);
+        __builtin_prefetch(node.FaceList + first);
+      }
     for (; metRuns != 0; metRuns &= metRuns - 1) {
       const std::int32_t first = (group + std::countr_zero(metRuns)) * SpaceChunkFacets;
       const SpaceFaceRecord* run = node.FaceList + first;
@@ -176,8 +195,17 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
       std::uint32_t met = node.FacetSpheres != nullptr
                               ? RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray)
                               : RunFacetsMetMask(run, count, ray);
+      // The coarse corners come with the list's own balls.
+      const bool coarse = node.FacetSpheres != nullptr && node.FacetCorners != nullptr;
+      const float* balls = coarse ? node.FacetSpheres + 4 * first : nullptr;
+      const std::int8_t* corners = coarse ? node.FacetCorners + std::int64_t{FacetCornerBytes} * first : nullptr;
       for (; met != 0; met &= met - 1) {
-        const SpaceFaceRecord& record = run[std::countr_zero(met)];
+        const int entry = std::countr_zero(met);
+        if (coarse && LineMissesFacetCorners(corners + FacetCornerBytes * entry, balls[entry],
+                                             balls[SpaceChunkFacets + entry], balls[2 * SpaceChunkFacets + entry],
+                                             balls[3 * SpaceChunkFacets + entry], origin.data(), d.data()))
+          continue;
+        const SpaceFaceRecord& record = run[entry];
         const int f = record.Facet;
         if (mailboxes && record.Copies != 0) {
           if (stamps[f] == rayStamp) continue;

@@ -772,6 +772,69 @@ void FillFacetSpheres(const SpaceTreeNode& node, float* spheres) {
   }
 }
 
+// Whether the exact corner weights of a facet with corners p are well
+// conditioned: the normal's component they divide by, and the edge's
+// component v is taken from, are at least a thousandth of the largest
+// (FacetCornerWeights picks them by the same rules, in the order of rays
+// from anywhere). Then their rounding lies far inside the margins of
+// LineMissesFacetCorners.
+bool CornerWeightsConditioned(const double (&p)[3][3]) {
+  const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+  const double g[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+  const double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
+  const double nLargest = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
+  const double eLargest = std::max({std::fabs(e[0]), std::fabs(e[1]), std::fabs(e[2])});
+  int axis = -1;
+  int order[3] = {0, 1, 2};
+  if (std::fabs(n[2]) > 1e-5) {
+    axis = 2;
+  } else if (std::fabs(n[0]) > 1e-5) {
+    axis = 0;
+    order[0] = 2, order[2] = 0;
+  } else if (std::fabs(n[1]) > 1e-5) {
+    axis = 1;
+    order[1] = 2, order[2] = 1;
+  }
+  if (axis < 0 || !(std::fabs(n[axis]) >= 1e-3 * nLargest)) return false;
+  for (int k : order)
+    if (std::fabs(e[k]) > 1e-5) return std::fabs(e[k]) >= 1e-3 * eLargest;
+  return false;
+}
+
+// Makes the coarse corners of a list's facets (FacetCorners) from their
+// balls in FacetSpheres, in list order. Each corner is rounded to the
+// nearest whole number (half away from zero).
+void FillFacetCorners(const SpaceTreeNode& node, std::int8_t* corners) {
+  constexpr int S = SpaceChunkFacets;
+  std::fill_n(corners, std::int64_t{FacetCornerBytes} * S * ChunkCount(node.FaceCount), std::int8_t{0});
+  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
+    const int f = node.FaceList[k].Facet;
+    const float* run = node.FacetSpheres + 4 * S * (k / S) + k % S;
+    std::int8_t* q = corners + std::int64_t{FacetCornerBytes} * k;
+    q[0] = FacetCornerNone;
+    const float r = run[3 * S];
+    const double scale = FacetCornerScale / r;  // as LineMissesFacetCorners takes it
+    if (!(r > 0) || !std::isfinite(scale)) continue;
+    const int points[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+    double p[3][3];
+    for (int c = 0; c < 3; ++c) {
+      p[c][0] = PointDisplayX[points[c]];
+      p[c][1] = PointDisplayY[points[c]];
+      p[c][2] = PointDisplayZ[points[c]];
+    }
+    if (!CornerWeightsConditioned(p)) continue;
+    std::int8_t made[FacetCornerBytes];
+    bool fits = true;
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < 3; ++a) {
+        const double v = (p[c][a] - run[a * S]) * scale;
+        fits = fits && std::fabs(v) <= 127.25;
+        made[3 * c + a] = fits ? static_cast<std::int8_t>(v + (v < 0 ? -0.5 : 0.5)) : std::int8_t{0};
+      }
+    if (fits) std::copy_n(made, FacetCornerBytes, q);
+  }
+}
+
 void ChunkNode(SpaceTreeNode& node) {
   if (node.FaceCount <= 0) return;
   const std::int32_t chunks = ChunkCount(node.FaceCount);
@@ -788,6 +851,10 @@ void ChunkNode(SpaceTreeNode& node) {
   if (node.FacetSpheres == nullptr) {
     node.FacetSpheres = NewList<float>(std::int64_t{4} * SpaceChunkFacets * chunks);
     if (node.FacetSpheres != nullptr) FillFacetSpheres(node, node.FacetSpheres);
+  }
+  if (node.FacetSpheres != nullptr && node.FacetCorners == nullptr) {
+    node.FacetCorners = NewList<std::int8_t>(std::int64_t{FacetCornerBytes} * SpaceChunkFacets * chunks);
+    if (node.FacetCorners != nullptr) FillFacetCorners(node, node.FacetCorners);
   }
 }
 
@@ -814,6 +881,7 @@ void FreeSpaceTreeNode(std::int32_t index) {
   SpaceTreeNode& node = SpaceTreeNodes[index];
   FreeList(node.ChunkSpheres, 4 * ChunkCount(node.FaceCount));
   FreeList(node.FacetSpheres, 4 * SpaceChunkFacets * ChunkCount(node.FaceCount));
+  FreeList(node.FacetCorners, FacetCornerBytes * SpaceChunkFacets * ChunkCount(node.FaceCount));
   FreeList(node.FaceList, node.FaceCount);
   node.FaceCount = 0;
   const std::int32_t lower = node.LowerChild, upper = node.UpperChild;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,6 +55,9 @@ struct SpaceTreeNode {
   // walks read a run's balls from here in one piece instead of gathering
   // them from FacetBalls, where they lie scattered by facet number.
   float* FacetSpheres = nullptr;
+  // The corners of the listed facets in list order, nine bytes an entry
+  // (FacetCornerBytes), beside FacetSpheres: made only with it.
+  std::int8_t* FacetCorners = nullptr;
 };
 
 // A ray that misses a run's ball misses the ball of every facet in it, which
@@ -72,6 +76,55 @@ inline std::uint32_t RunSpheresMetMask(const float* balls, int count, const Ball
                           RayMissesSideBySideBalls4(balls + 4, SpaceChunkFacets, ray) << 4;
   return ~misses & ((1u << count) - 1);
 }
+// The corners of a listed facet, coarse and cheap to read: each corner's
+// offset from the facet's ball centre (FacetSpheres) in units of the ball's
+// radius over FacetCornerScale, rounded to a whole number of at most 127
+// (corner 1's x, y, z, then corner 2's and corner 3's). A facet whose
+// corners do not fit, or whose exact corner weights (FacetCornerWeights)
+// would be ill conditioned, keeps FacetCornerNone in its first byte and is
+// never rejected by them.
+constexpr int FacetCornerBytes = 9;
+constexpr float FacetCornerScale = 126.0f;
+constexpr std::int8_t FacetCornerNone = -128;
+
+// Whether the line of the ray from o along the unit direction d surely
+// passes outside the facet whose coarse corners are q and whose ball has
+// centre (x, y, z) and radius r: then the exact facet test would reject it
+// too, whatever the distance. The test takes the sign of the ray's volume
+// with each edge PQ, d . ((P - o) x (Q - o)) = (Q - P) . (d x (P - o)), in
+// double precision and in the ball's units (FacetCornerScale). Each coarse
+// corner lies within 0.51 of the true one on every axis, 0.9 in length,
+// which moves an edge's volume by at most 0.9 times the sum of its corners'
+// distances from the line, plus 1 for both corners moving at once; the
+// rounding of the test adds far less than that slack while the origin lies
+// within 1e7 units. An answer the corners' rounding could change, or that
+// lies within a hundred-thousandth of the facet's edge (the exact test
+// takes a ten-millionth), reports a meeting, as do NaN and overflow.
+inline bool LineMissesFacetCorners(const std::int8_t* q, float x, float y, float z, float r,
+                                   const double* o, const double* d) {
+  if (q[0] == FacetCornerNone) return false;
+  const double s = FacetCornerScale / r;  // the scale of the build, in single precision
+  const double ox = (o[0] - x) * s, oy = (o[1] - y) * s, oz = (o[2] - z) * s;
+  if (!(std::fabs(ox) + std::fabs(oy) + std::fabs(oz) <= 1e7)) return false;
+  const double dx = d[0], dy = d[1], dz = d[2];
+  double e[3], m[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::int8_t* p = q + 3 * k;
+    const std::int8_t* n = q + 3 * ((k + 1) % 3);
+    const double px = p[0] - ox, py = p[1] - oy, pz = p[2] - oz;
+    const double wx = dy * pz - dz * py, wy = dz * px - dx * pz, wz = dx * py - dy * px;
+    e[k] = (n[0] - p[0]) * wx + (n[1] - p[1]) * wy + (n[2] - p[2]) * wz;
+    m[k] = std::fabs(wx) + std::fabs(wy) + std::fabs(wz);  // the corner's distance from the line
+  }
+  const double mab = 0.91 * (m[0] + m[1]) + 1, mbc = 0.91 * (m[1] + m[2]) + 1,
+               mca = 0.91 * (m[2] + m[0]) + 1;
+  const double slack =
+      1e-5 * (std::fabs(e[0]) + std::fabs(e[1]) + std::fabs(e[2]) + mab + mbc + mca);
+  const bool positive = (e[0] - mab - slack > 0) | (e[1] - mbc - slack > 0) | (e[2] - mca - slack > 0);
+  const bool negative = (e[0] + mab + slack < 0) | (e[1] + mbc + slack < 0) | (e[2] + mca + slack < 0);
+  return positive & negative;
+}
+
 // Makes the runs' balls of every long list of the finished world tree and
 // every list's FacetSpheres, once the facets' centroids and radii are
 // known. A list whose balls cannot be had is walked without them.

@@ -171,14 +171,17 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
       passed > 0 ? &SpaceTreeNodes[static_cast<std::size_t>(passed)] : nullptr;
   const SpaceTreeNode* blockedAt = nullptr;
   const bool everyMesh = EveryTreeMeshBlocks(light);
-  WalkSpaceTreeNodes(
-      index, origin, inverseD, [limit] { return limit; },
-      [&](const SpaceTreeNode& node) {
-        if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh))
-          return false;
-        blockedAt = &node;
-        return true;
-      });
+  auto pass = [&](const SpaceTreeNode& node) {
+    if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh)) return false;
+    blockedAt = &node;
+    return true;
+  };
+  // Any blocker gives the same answer unless the first one counts (its
+  // distance weighed, or transparent facets' filters met on the way).
+  if (c.BlockerDistanceWeighed || !SpaceTreeOpaque)
+    WalkSpaceTreeNodes(index, origin, inverseD, [limit] { return limit; }, pass);
+  else
+    WalkSpaceTreeNodes<true>(index, origin, inverseD, [limit] { return limit; }, pass);
   if (blockedAt != nullptr && InCache(c))
     ShadowBlockerCache[thread][c.RayLevel][light].Node =
         static_cast<std::int32_t>(blockedAt - SpaceTreeNodes.data());

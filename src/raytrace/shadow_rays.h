@@ -5,7 +5,8 @@
 // ShadowFilterCount and sets SkipObject, RayLevel, CausticShadowMask and
 // ShadowLight of the thread's RayContext before each ray. The last blocker
 // of each (level, light, thread) is tried first; every pass stops at the
-// first blocking surface.
+// first blocking surface. The world tree is walked from the ray's far end
+// where any blocker will do (an opaque tree, the distance not weighed).
 #pragma once
 
 #include "core/scene.h"

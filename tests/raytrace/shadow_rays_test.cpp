@@ -2,6 +2,8 @@
 // cache that only speeds up the answer.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "raytrace/shadow_rays.h"
 #include "render_fixture.h"
 
@@ -42,7 +44,15 @@ TEST_F(ShadowTest, BlockersInFrontOfTheLimitOnly) {
   const int mesh = AddObject(KindMesh, SphereMesh({0, 0, 300}, 40, 20, 30));  // 1200 facets: tree
   Prepare();
   EXPECT_TRUE(Blocked(1, 1000));
-  EXPECT_NEAR(RayContexts[1].BlockerDistance, 260, 0.5) << "the nearest blocker is not required";
+  // The nearest blocker is not required: either wall of the mesh, before
+  // the ball. A ray whose blocker distance is weighed takes the first the
+  // walk meets, the near wall.
+  const double any = RayContexts[1].BlockerDistance;
+  EXPECT_TRUE(std::fabs(any - 260) < 0.5 || std::fabs(any - 340) < 0.5) << any;
+  RayContexts[1].BlockerDistanceWeighed = 1;
+  EXPECT_TRUE(Blocked(1, 1000, -1));
+  RayContexts[1].BlockerDistanceWeighed = 0;
+  EXPECT_NEAR(RayContexts[1].BlockerDistance, 260, 0.5);
   EXPECT_FALSE(Blocked(1, 259)) << "a surface beyond the limit never blocks";
   ObjectRecords[mesh].ShadowOff = 1;
   EXPECT_TRUE(Blocked(2, 1000));

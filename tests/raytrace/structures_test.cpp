@@ -521,6 +521,145 @@ TEST(SpaceTree, BallTestsMissOnlyWhatTheRayMisses) {
   EXPECT_GT(clear, 200);
 }
 
+// The coarse corners of the listed facets pass every ray the facet test
+// could accept: rays through points just inside and just outside each edge
+// and corner, from near and far, head-on and grazing, also from behind,
+// on a mesh near the eye and one far from it (with slivers at the poles).
+// Rays aimed well outside a facet are mostly turned away by them alone.
+TEST(SpaceTree, CoarseCornersRejectOnlyWhatTheFacetTestRejects) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const Coords3 centre : {Coords3{0, 0, 500}, Coords3{3e4, -2e4, 6e4}}) {
+    testing::ResetTraceScene(1);
+    AddObject(KindMesh, testing::SphereMesh(centre, 100, 60, 50));
+    testing::PrepareFrame();
+    ASSERT_EQ(SpaceTreeOn, 255);
+    RayContext& c = RayContexts[1];
+    int accepted = 0, outside = 0, turnedAway = 0, entries = 0;
+    for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
+      const SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(i)];
+      if (node.FaceCount == 0) continue;
+      ASSERT_NE(node.FacetCorners, nullptr);
+      for (int k = 0; k < node.FaceCount; k += 7, ++entries) {
+        const int f = node.FaceList[k].Facet;
+        const float* ball = node.FacetSpheres + 4 * SpaceChunkFacets * (k / SpaceChunkFacets) + k % SpaceChunkFacets;
+        const std::int8_t* corners = node.FacetCorners + FacetCornerBytes * k;
+        const int p[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+        auto corner = [&](int n, int a) {
+          return a == 0 ? PointDisplayX[p[n]] : a == 1 ? PointDisplayY[p[n]] : PointDisplayZ[p[n]];
+        };
+        const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+        const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int ray = 0; ray < 144; ++ray) {
+          // Weights of the aimed point: on an edge or a corner, a little
+          // inside or outside, or well outside.
+          const double nudge = std::array{-1e-6, 1e-6, -1e-3, 0.0, -0.2, -1.0}[ray % 6];
+          double w[3] = {0.5, 0.5, 0};
+          if (ray / 72 == 1) w[0] = 1, w[1] = 0;
+          w[2] = nudge;
+          w[0] -= nudge / 2, w[1] -= nudge / 2;
+          const int turn = static_cast<int>(random() % 3);
+          Coords3 target{};
+          for (int a = 0; a < 3; ++a)
+            for (int m = 0; m < 3; ++m) target[a] += w[m] * corner((m + turn) % 3, a);
+          // Head-on, slanted or grazing (a thousandth off the plane).
+          const double tilt = std::array{1.0, 0.3, 1e-3}[(ray / 6) % 3];
+          Coords3 d{};
+          Coords3 lateral{unit(random), unit(random), unit(random)};
+          const double ln = (lateral[0] * n[0] + lateral[1] * n[1] + lateral[2] * n[2]) / (nl * nl);
+          for (int a = 0; a < 3; ++a) lateral[a] -= ln * n[a];
+          const double ll = std::sqrt(lateral[0] * lateral[0] + lateral[1] * lateral[1] + lateral[2] * lateral[2]);
+          for (int a = 0; a < 3; ++a) d[a] = tilt * n[a] / nl + lateral[a] / ll;
+          const double dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+          for (double& v : d) v /= dl;
+          const double back = std::array{3.0, 400.0, -2.0, 2e4}[(ray / 18) % 4];
+          const Coords3 o{target[0] - back * d[0], target[1] - back * d[1], target[2] - back * d[2]};
+          const bool missed = LineMissesFacetCorners(corners, ball[0], ball[SpaceChunkFacets],
+                                                     ball[2 * SpaceChunkFacets], ball[3 * SpaceChunkFacets],
+                                                     o.data(), d.data());
+          c.HitFlag = 0;
+          c.NearestDistance = NoHitDistance;
+          IntersectFaceSecondary(1, 1, f, o, d);
+          if (c.HitFlag) {
+            ++accepted;
+            ASSERT_FALSE(missed) << "facet " << f << " ray " << ray;
+          }
+          if (nudge <= -0.2 && tilt >= 0.3 && back > 0 && back < 1e3) {
+            ++outside;
+            turnedAway += missed;
+          }
+        }
+      }
+    }
+    EXPECT_GT(entries, 1000);
+    EXPECT_GT(accepted, 10 * entries) << "the rays must test the edges";
+    EXPECT_GT(turnedAway, outside * 9 / 10) << outside;
+    FreeRenderTrees();
+  }
+}
+
+// A shadow ray that any blocker ends walks the world tree from its far end;
+// it must still be blocked exactly when some facet blocks it, as must a
+// weighed one (walked from the near end), whose blocker is then the nearest
+// of the first node that holds one. Rays leave the surface of a closed,
+// rippled mesh (so that some are blocked by a ripple near their origin and
+// some by the far side) and of points inside and outside it.
+TEST(SpaceTree, ShadowRaysFromEitherEndOfTheWalkMeetABlockerWhenThereIsOne) {
+  testing::ResetTraceScene(1);
+  MeshData mesh = testing::SphereMesh({0, 0, 0}, 1, 40, 60);
+  for (Coords3& p : mesh.points) {
+    const double r = 100 * (1 + 0.08 * std::sin(9 * p[0]) * std::cos(7 * p[1]));
+    p = {r * p[0], r * p[1], 500 + r * p[2]};
+  }
+  AddObject(KindMesh, mesh);
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  ASSERT_EQ(SpaceTreeOpaque, 1);
+  RayContext& c = RayContexts[1];
+  auto cast = [&c](const Coords3& o, const Coords3& d, bool weighed) {
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    c.SkipObject = 0;
+    c.RayLevel = -1;
+    c.ShadowLight = 0;
+    c.BlockerDistanceWeighed = weighed ? 1 : 0;
+    CastShadowRay(1, 0, 1e5, o, d);
+    c.BlockerDistanceWeighed = 0;
+    return c.ShadowBlocked != 0;
+  };
+  auto anyFacet = [&c](const Coords3& o, const Coords3& d) {
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    c.RayLevel = -1;
+    for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1] && c.ShadowBlocked == 0; ++f)
+      IntersectFaceShadow(1, 1, f, 1e5, o, d);
+    return c.ShadowBlocked != 0;
+  };
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int blocked = 0, open = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const int f = ObjectFirstFacet[1] + static_cast<int>(random() % ObjectFacetCount[1]);
+    Coords3 o{};
+    for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
+      o[0] += PointDisplayX[p] / 3;
+      o[1] += PointDisplayY[p] / 3;
+      o[2] += PointDisplayZ[p] / 3;
+    }
+    if (k % 3 == 1) o = {unit(random) * 50, unit(random) * 50, 500 + unit(random) * 50};  // inside
+    if (k % 3 == 2) o = {unit(random) * 400, unit(random) * 400, 500 + unit(random) * 400};
+    Coords3 d{unit(random), unit(random), unit(random)};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    d = {d[0] / l, d[1] / l, d[2] / l};
+    const bool expected = anyFacet(o, d);
+    ASSERT_EQ(cast(o, d, false), expected) << k;
+    ASSERT_EQ(cast(o, d, true), expected) << k;
+    blocked += expected;
+    open += !expected;
+  }
+  EXPECT_GT(blocked, 1000);
+  EXPECT_GT(open, 300);
+  FreeRenderTrees();
+}
+
 // Shadow rays cast in rows, as the renderer casts them, start at the world
 // tree node where the last one was blocked; each must still get the answer
 // of a ray cast without the cache, also when its light lies nearer than the
@@ -560,10 +699,11 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
     blocked += plain.first;
     if (k % 7 == 3 && plain.first) {
       // Weighed, with the blocking facet forgotten and its node kept: the
-      // walk's own first blocker.
+      // walk's own first blocker, as a weighed ray without the cache finds it.
       ShadowBlockerCache[1][0][0].Object = 0;
       ShadowBlockerCache[1][0][0].Face = 0;
-      EXPECT_EQ(cast(o, d, limit, 0, true).second, plain.second) << k;
+      const double first = cast(o, d, limit, 0, true).second;
+      EXPECT_EQ(first, cast(o, d, limit, -1, true).second) << k;
     }
   }
   EXPECT_GT(blocked, 1000);
