@@ -16,7 +16,12 @@ tools/check_packages.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" -DHV_SANITIZE=ON -DHV_TESTS=ON >/dev/null
 cmake --build build/test
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# The leak checker's own record of dynamically loaded libraries' thread
+# storage (the video and GL libraries are opened on first use) can hold a
+# range that is not there, and its scan at exit then crashes after every
+# test has passed. Those blocks are heap blocks the checker reaches through
+# the thread's own storage anyway, so the record is switched off.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
