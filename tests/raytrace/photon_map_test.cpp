@@ -124,48 +124,18 @@ TEST_F(PhotonMapTest, BalancedTreeFindsWhatBruteForceFinds) {
   FreePhotonGatherArrays();
 }
 
-// Each gather starts from the bound the thread's last one left at the same
-// depth: along a path of hits, jumps included, and with a limiting initial
-// radius, every search still holds exactly the k nearest photons within it.
-TEST_F(PhotonMapTest, SearchesBoundByTheLastOneHoldTheNearestPhotons) {
+// One thread's gather arrays and ray context for searches of k photons.
+void PrepareOneThreadGather(int k) {
   ResetRenderScene(1);
-  FillMap(PhotonMap, 6000, 9);
-  BalancePhotonMap(PhotonMap);
-  constexpr int K = 60;
-  PhotonGatherCountSetting = K;
+  PhotonGatherCountSetting = k;
   CausticGatherCountSetting = 10;
-  PhotonGatherRadius = {PhotonGatherRadiusOf(K), PhotonGatherRadiusOf(10)};
-  PreparePhotonGatherArrays(1, K, 10, 1);
+  PhotonGatherRadius = {PhotonGatherRadiusOf(k), PhotonGatherRadiusOf(10)};
+  PreparePhotonGatherArrays(1, k, 10, 1);
   RayContext& c = RayContexts[1];
   c.RayLevel = 0;
   c.GatherReuse = c.SupersampleActive = 0;
   c.SurfaceColour = {1, 1, 1};
   c.GatherNormal = {0, 1, 0};
-  const PhotonGatherBlock& b = PhotonGatherArrays[1];
-  const Coords3 path[] = {{0, 0, 0}, {0.5, 0, 0}, {1, 0.2, 0}, {1.5, 0.4, 0.1}, {60, -40, 20},
-                          {60.2, -40, 20}, {-95, 95, -95}, {-94, 95, -95}, {0, 0, 0}};
-  for (const double radius : {1000.0, 26.0}) {  // k held; about k within the radius
-    PhotonSearchRadius = {radius, radius};
-    ClearPhotonGatherHistory();
-    for (const Coords3& p : path) {
-      GatherPhotons(1, 1, p, {0, 1, 0});
-      std::vector<std::pair<double, int>> brute;
-      for (int i = 0; i < PhotonMap.Count; ++i) {
-        const auto& q = PhotonMap.Photons[std::size_t(i)].PhotonPosition;
-        const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
-        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (d < radius) brute.push_back({d, i});
-      }
-      std::sort(brute.begin(), brute.end());
-      brute.resize(std::min<std::size_t>(brute.size(), K));
-      std::vector<int> want, got(b.HeapIndices.begin() + 1, b.HeapIndices.begin() + 1 + b.FoundCount);
-      for (const auto& [d, i] : brute) want.push_back(i);
-      std::sort(want.begin(), want.end());
-      std::sort(got.begin(), got.end());
-      ASSERT_EQ(got, want) << "radius " << radius << " at " << p[0] << ", " << p[1] << ", " << p[2];
-    }
-  }
-  FreePhotonGatherArrays();
 }
 
 // The photons of a search, sorted, and the brute-force k nearest within
@@ -188,17 +158,26 @@ std::pair<std::vector<int>, std::vector<int>> FoundAndNearest(const Coords3& p, 
   return {got, want};
 }
 
-void PrepareOneThreadGather(int k) {
-  ResetRenderScene(1);
-  PhotonGatherCountSetting = k;
-  CausticGatherCountSetting = 10;
-  PhotonGatherRadius = {PhotonGatherRadiusOf(k), PhotonGatherRadiusOf(10)};
-  PreparePhotonGatherArrays(1, k, 10, 1);
-  RayContext& c = RayContexts[1];
-  c.RayLevel = 0;
-  c.GatherReuse = c.SupersampleActive = 0;
-  c.SurfaceColour = {1, 1, 1};
-  c.GatherNormal = {0, 1, 0};
+// Each gather starts from the bound the thread's last one left at the same
+// depth: along a path of hits, jumps included, and with a limiting initial
+// radius, every search still holds exactly the k nearest photons within it.
+TEST_F(PhotonMapTest, SearchesBoundByTheLastOneHoldTheNearestPhotons) {
+  FillMap(PhotonMap, 6000, 9);
+  BalancePhotonMap(PhotonMap);
+  constexpr int K = 60;
+  PrepareOneThreadGather(K);
+  const Coords3 path[] = {{0, 0, 0}, {0.5, 0, 0}, {1, 0.2, 0}, {1.5, 0.4, 0.1}, {60, -40, 20},
+                          {60.2, -40, 20}, {-95, 95, -95}, {-94, 95, -95}, {0, 0, 0}};
+  for (const double radius : {1000.0, 26.0}) {  // k held; about k within the radius
+    PhotonSearchRadius = {radius, radius};
+    ClearPhotonGatherHistory();
+    for (const Coords3& p : path) {
+      GatherPhotons(1, 1, p, {0, 1, 0});
+      const auto [got, want] = FoundAndNearest(p, K, radius);
+      ASSERT_EQ(got, want) << "radius " << radius << " at " << p[0] << ", " << p[1] << ", " << p[2];
+    }
+  }
+  FreePhotonGatherArrays();
 }
 
 // The distances a search keeps for the next one's bound belong to the
@@ -450,8 +429,12 @@ TEST_F(PhotonMapTest, DiscCoverageCountsTheCoveredCellsOfTheDisc) {
     // Twice: the second call starts from a grid the first one used.
     for (int round = 0; round < 2; ++round)
       EXPECT_DOUBLE_EQ(PhotonDiscCoverage(1, false, c.photons, {0, 5, 0}, S), expected) << c.name;
-    if (c.share == 0.5 && !c.flat) EXPECT_NEAR(expected, 0.5, 0.15) << c.name;
-    if (c.photons == 400) EXPECT_GT(expected, 0.9) << c.name;
+    if (c.share == 0.5 && !c.flat) {
+      EXPECT_NEAR(expected, 0.5, 0.15) << c.name;
+    }
+    if (c.photons == 400) {
+      EXPECT_GT(expected, 0.9) << c.name;
+    }
   }
   FreePhotonGatherArrays();
 }
