@@ -14,6 +14,7 @@
 #include "animation/keys.h"
 #include "core/bounds.h"
 #include "core/capacity.h"
+#include "core/geometry_shift.h"
 #include "core/numbers.h"
 #include "core/objects.h"
 #include "core/requests.h"
@@ -247,12 +248,7 @@ int AppendImportedFacet(int a, int b, int c, std::uint8_t edges) {
   const int n = ObjectCount;
   const int f = ++ObjectLastFacet[n];
   ++ObjectFacetCount[n];
-  FacetV1[f] = a;
-  FacetV2[f] = b;
-  FacetV3[f] = c;
-  FacetEdgeLines[f] = edges;
-  FacetSmoothOff[f] = 0;
-  FacetFlags[f] = 0;
+  WriteNewFacet(f, a, b, c, edges);
   for (int k = 0; k < 6; ++k) FacetUvA[std::size_t(k)][std::size_t(f)] = FacetUvB[std::size_t(k)][std::size_t(f)] = 0;
   return f;
 }
