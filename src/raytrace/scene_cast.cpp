@@ -188,6 +188,23 @@ void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const C
       });
 }
 
+// Asks for the planes of the facets a block gathered before any is tested:
+// they lie scattered over the facet arrays, and read one test at a time
+// each waits for its own miss.
+void FetchFacetPlanes(const std::int32_t* facets, int count) {
+  const double* nx = FacetNormalX.data();
+  const double* ny = FacetNormalY.data();
+  const double* nz = FacetNormalZ.data();
+  const double* offsets = FacetPlaneOffset.data();
+  for (int k = 0; k < count; ++k) {
+    const std::int32_t f = facets[k];
+    __builtin_prefetch(nx + f);
+    __builtin_prefetch(ny + f);
+    __builtin_prefetch(nz + f);
+    __builtin_prefetch(offsets + f);
+  }
+}
+
 // The children split the node's rectangle, so at most one of them holds
 // the pixel: the walk is one path down from the root.
 bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coords3& d) {
@@ -224,6 +241,7 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
           under[count] = kept[k].Facet;
           count += (kept[k].MinX <= x) & (x <= kept[k].MaxX);
         }
+        FetchFacetPlanes(under, count);
         for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
       }
     } else {
@@ -235,8 +253,14 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
       ScreenRowEntry* keep = keeping ? cache.Entries + start : nullptr;
       std::int32_t keptCount = 0;
       const std::int32_t* list = node.FaceList;
+      // The rectangles of the list's facets are scattered too: those of the
+      // next block are asked for while this one is classified.
+      for (std::int32_t k = 0; k < std::min(node.FaceCount, std::int32_t{Block}); ++k)
+        __builtin_prefetch(rects + list[k]);
       for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
         const std::int32_t end = std::min(node.FaceCount, first + Block);
+        for (std::int32_t k = end; k < std::min(node.FaceCount, end + Block); ++k)
+          __builtin_prefetch(rects + list[k]);
         int count = 0;
         for (std::int32_t k = first; k < end; ++k) {
           const std::int32_t f = list[k];
@@ -249,6 +273,7 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
           under[count] = f;
           count += inRow & (r.MinX <= x) & (x <= r.MaxX);
         }
+        FetchFacetPlanes(under, count);
         for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
       }
       if (keep != nullptr) {
