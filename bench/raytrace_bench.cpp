@@ -324,6 +324,10 @@ RTCRayHit PrimaryRayHit(int i) {
 }
 
 void BM_EmbreePrimaryRays(benchmark::State& state) {
+  if (EmbreeScene == nullptr) {
+    state.SkipWithError("the Embree scene is made by BM_EmbreeBuild: take it into the filter");
+    return;
+  }
   const int threads = static_cast<int>(state.range(0));
   std::array<ThreadCount, 9> hits{};
   for (auto _ : state)
@@ -340,6 +344,10 @@ void BM_EmbreePrimaryRays(benchmark::State& state) {
 }
 
 void BM_EmbreeShadowRays(benchmark::State& state) {
+  if (EmbreeScene == nullptr) {
+    state.SkipWithError("the Embree scene is made by BM_EmbreeBuild: take it into the filter");
+    return;
+  }
   const int threads = static_cast<int>(state.range(0));
   std::array<ThreadCount, 9> blocked{};
   for (auto _ : state)
