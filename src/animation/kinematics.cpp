@@ -301,20 +301,33 @@ struct MadeOnNeed {
 // r % 14.
 constexpr int RowStride = 14;
 
-// The rows of one slab whose part along, a0 + c a1 + s a2 for each Y
-// step's (c, s), lies within [lowest, highest], as bits (a part that is no
-// number lies within nothing). Pairs of rows at once where the processor
-// has them; the interval is already wider than the sums' rounding, so
-// testing them about its middle instead of at its ends passes over no row
-// that matters.
-std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, double a1, double a2, double lowest,
-                         double highest) {
+// The interval [lowest, highest] the rows of a search are listed against,
+// made once for all its slabs: a finite interval, where the processor has
+// pairs, as |a - middle| <= half, one test a row. The interval is already
+// wider than the sums' rounding, so testing about its middle instead of at
+// its ends passes over no row that matters.
+struct RowInterval {
+  double lowest, highest, middle, half;
+  bool paired;
+};
+
+RowInterval IntervalOf(double lowest, double highest) {
+  RowInterval r{lowest, highest, 0.5 * lowest + 0.5 * highest, 0.5 * highest - 0.5 * lowest, false};
 #if defined(__SSE2__)
-  // A finite interval as |a - middle| <= half: one test a row.
-  const double middle = 0.5 * lowest + 0.5 * highest, half = 0.5 * highest - 0.5 * lowest;
-  if (half >= 0 && std::isfinite(half) && std::isfinite(middle)) {
-    const __m128d limit = _mm_set1_pd(half), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-    const __m128d b0 = _mm_set1_pd(a0 - middle), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
+  r.paired = r.half >= 0 && std::isfinite(r.half) && std::isfinite(r.middle);
+#endif
+  return r;
+}
+
+// The rows of one slab whose part along, a0 + c a1 + s a2 for each Y
+// step's (c, s), lies within the interval, as bits (a part that is no
+// number lies within nothing).
+std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, double a1, double a2,
+                         const RowInterval& within) {
+#if defined(__SSE2__)
+  if (within.paired) {
+    const __m128d limit = _mm_set1_pd(within.half), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d b0 = _mm_set1_pd(a0 - within.middle), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
     unsigned bits = 0;
     for (int j = 0; j < RowStride; j += 2) {
       const __m128d a = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(_mm_load_pd(cosine + j), b1)),
@@ -327,7 +340,7 @@ std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, do
   unsigned bits = 0;
   for (int j = 0; j < RowStride; ++j) {
     const double a = a0 + cosine[j] * a1 + sine[j] * a2;
-    bits |= unsigned((a >= lowest) & (a <= highest)) << j;
+    bits |= unsigned((a >= within.lowest) & (a <= within.highest)) << j;
   }
   return std::uint16_t(bits);
 }
@@ -489,6 +502,21 @@ void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, 
 }
 
 double Dot(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Dot(p, u) for each of 14 vectors p kept one coordinate to a list, in
+// Dot's arithmetic, in pairs where the processor has them.
+void DotOfEach(const double* x, const double* y, const double* z, const Coords3& u, double* out) {
+#if defined(__SSE2__)
+  const __m128d u0 = _mm_set1_pd(u[0]), u1 = _mm_set1_pd(u[1]), u2 = _mm_set1_pd(u[2]);
+  for (int i = 0; i < 14; i += 2) {
+    const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(x + i), u0), _mm_mul_pd(_mm_load_pd(y + i), u1)),
+                                 _mm_mul_pd(_mm_load_pd(z + i), u2));
+    _mm_store_pd(out + i, d);
+  }
+#else
+  for (int i = 0; i < 14; ++i) out[i] = x[i] * u[0] + y[i] * u[1] + z[i] * u[2];
+#endif
+}
 
 Coords3 Cross(const Coords3& a, const Coords3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -697,11 +725,10 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // Each slab's dot products for q.u; those for beta and gamma follow only
   // for a slab with rows to bound.
   alignas(16) double alongY[14], along0[14], along1[14], along2[14];
-  for (int i = 0; i < 14; ++i) {
-    const Coords3 p{px[i], py[i], pz[i]};
-    alongY[i] = Dot(p, uy);
-    along0[i] = alongY[i] * yu, along1[i] = Dot(p, uz) - along0[i], along2[i] = Dot(p, yAcrossU);
-  }
+  DotOfEach(px, py, pz, uy, alongY);
+  DotOfEach(px, py, pz, uz, along1);
+  DotOfEach(px, py, pz, yAcrossU, along2);
+  for (int i = 0; i < 14; ++i) along0[i] = alongY[i] * yu, along1[i] -= along0[i];
   auto termsOf = [&](int i) {
     const Coords3 p{px[i], py[i], pz[i]};
     const double t = alongY[i], b0 = t * yw, g0 = t * ywz;
@@ -740,8 +767,8 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   }
   // The rows of each slab whose q.u lies within the interval, as bits.
   std::uint16_t slabRows[13];
-  for (int i = 0; i < 13; ++i)
-    slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], lowest, highest);
+  const RowInterval interval = IntervalOf(lowest, highest);
+  for (int i = 0; i < 13; ++i) slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], interval);
   // A row's bound with the Z steps it may take: c beta - s gamma is
   // r cos(theta - theta*) for r = |(beta, gamma)|, largest at theta*; over the
   // angles of the allowed Z steps it is r when theta* lies among them (the
