@@ -86,28 +86,67 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
   // The table and pivot in locals, and the points through plain pointers:
   // for all the compiler knows a store into a scene array could change the
   // table, or move the arrays, so each turn would read them all again. The
-  // arithmetic is TurnAbout's and RowTimes', term for term.
+  // arithmetic is TurnAbout's and RowTimes', term for term: where the
+  // processor has pairs, two points at once, and a row's X and Y together.
   const double m11 = m[1][1], m12 = m[1][2], m13 = m[1][3], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
   const double m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
   const double cx = pivot[0], cy = pivot[1], cz = pivot[2];
-  auto times = [&](double x, double y, double z) {
-    return Coords3{x * m11 + y * m21 + z * m31, x * m12 + y * m22 + z * m32, x * m13 + y * m23 + z * m33};
+  double *xs = PointX.data(), *ys = PointY.data(), *zs = PointZ.data();
+  int p = ObjectFirstPoint[o];
+  const int last = ObjectLastPoint[o];
+#if defined(__SSE2__)
+  const __m128d a11 = _mm_set1_pd(m11), a12 = _mm_set1_pd(m12), a13 = _mm_set1_pd(m13);
+  const __m128d a21 = _mm_set1_pd(m21), a22 = _mm_set1_pd(m22), a23 = _mm_set1_pd(m23);
+  const __m128d a31 = _mm_set1_pd(m31), a32 = _mm_set1_pd(m32), a33 = _mm_set1_pd(m33);
+  const __m128d px = _mm_set1_pd(cx), py = _mm_set1_pd(cy), pz = _mm_set1_pd(cz);
+  for (; p < last; p += 2) {
+    const __m128d x = _mm_sub_pd(_mm_loadu_pd(xs + p), px), y = _mm_sub_pd(_mm_loadu_pd(ys + p), py);
+    const __m128d z = _mm_sub_pd(_mm_loadu_pd(zs + p), pz);
+    const __m128d rx = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, a11), _mm_mul_pd(y, a21)), _mm_mul_pd(z, a31));
+    const __m128d ry = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, a12), _mm_mul_pd(y, a22)), _mm_mul_pd(z, a32));
+    const __m128d rz = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, a13), _mm_mul_pd(y, a23)), _mm_mul_pd(z, a33));
+    _mm_storeu_pd(xs + p, _mm_add_pd(rx, px));
+    _mm_storeu_pd(ys + p, _mm_add_pd(ry, py));
+    _mm_storeu_pd(zs + p, _mm_add_pd(rz, pz));
+  }
+  // A row: X and Y in one pair, Z alone.
+  const __m128d row1 = _mm_set_pd(m12, m11), row2 = _mm_set_pd(m22, m21), row3 = _mm_set_pd(m32, m31);
+  const __m128d centreXY = _mm_set_pd(cy, cx);
+  auto times = [&](double x, double y, double z, Coords3& q) {
+    const __m128d r = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), row1), _mm_mul_pd(_mm_set1_pd(y), row2)),
+                                 _mm_mul_pd(_mm_set1_pd(z), row3));
+    _mm_storeu_pd(q.data(), r);
+    q[2] = x * m13 + y * m23 + z * m33;
   };
   auto turn = [&](Coords3& q) {
-    const Coords3 r = times(q[0] - cx, q[1] - cy, q[2] - cz);
+    const double x = q[0] - cx, y = q[1] - cy, z = q[2] - cz;
+    const __m128d r = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), row1), _mm_mul_pd(_mm_set1_pd(y), row2)),
+                                 _mm_mul_pd(_mm_set1_pd(z), row3));
+    _mm_storeu_pd(q.data(), _mm_add_pd(r, centreXY));
+    q[2] = (x * m13 + y * m23 + z * m33) + cz;
+  };
+#else
+  auto times = [&](double x, double y, double z, Coords3& q) {
+    q = {x * m11 + y * m21 + z * m31, x * m12 + y * m22 + z * m32, x * m13 + y * m23 + z * m33};
+  };
+  auto turn = [&](Coords3& q) {
+    Coords3 r;
+    times(q[0] - cx, q[1] - cy, q[2] - cz, r);
     q = {r[0] + cx, r[1] + cy, r[2] + cz};
   };
-  double *xs = PointX.data(), *ys = PointY.data(), *zs = PointZ.data();
-  for (int p = ObjectFirstPoint[o], last = ObjectLastPoint[o]; p <= last; ++p) {
-    const Coords3 r = times(xs[p] - cx, ys[p] - cy, zs[p] - cz);
-    xs[p] = r[0] + cx, ys[p] = r[1] + cy, zs[p] = r[2] + cz;
+#endif
+  for (; p <= last; ++p) {
+    const double x = xs[p] - cx, y = ys[p] - cy, z = zs[p] - cz;
+    xs[p] = (x * m11 + y * m21 + z * m31) + cx;
+    ys[p] = (x * m12 + y * m22 + z * m32) + cy;
+    zs[p] = (x * m13 + y * m23 + z * m33) + cz;
   }
   for (Coords3& row : ObjectAxisFrame[o]) turn(row);
   for (Coords3& row : ObjectOwnAxis[o]) turn(row);
   turn(ObjectCentre[o]);
   BoxFrame& b = ObjectBoxFrame[o];
   turn(b[0]);
-  for (int k = 1; k <= 3; ++k) b[k] = times(b[k][0], b[k][1], b[k][2]);
+  for (int k = 1; k <= 3; ++k) times(b[k][0], b[k][1], b[k][2], b[k]);
   MarkForRebuild(o);
 }
 
@@ -470,6 +509,21 @@ double SumRow(double base, double beta, double gamma, const double* twiceCosine,
 #endif
 }
 
+// The Z steps of a summed row whose sum lies within `level`, as bits.
+unsigned StepsWithin(const double* row, double level) {
+#if defined(__SSE2__)
+  const __m128d limit = _mm_set1_pd(level);
+  unsigned bits = 0;
+  for (int k = 0; k < RowStride; k += 2)
+    bits |= unsigned(_mm_movemask_pd(_mm_cmple_pd(_mm_load_pd(row + k), limit))) << k;
+  return bits & 0x1fffu;
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < 13; ++k) bits |= unsigned(row[k] <= level) << k;
+  return bits;
+#endif
+}
+
 // For each step of one axis c a + s b + (1 - c) t u, one coordinate to a
 // list of 14: with b = a x u and t = a.u the turn of a about the unit axis
 // u, with b = -(a x u) the turn back. A refused step's entry, and the
@@ -768,7 +822,11 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // The rows of each slab whose q.u lies within the interval, as bits.
   std::uint16_t slabRows[13];
   const RowInterval interval = IntervalOf(lowest, highest);
-  for (int i = 0; i < 13; ++i) slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], interval);
+  unsigned slabsListed = 0;  // the slabs with rows listed, as bits
+  for (int i = 0; i < 13; ++i) {
+    slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], interval);
+    slabsListed |= unsigned(slabRows[i] != 0) << i;
+  }
   // A row's bound with the Z steps it may take: c beta - s gamma is
   // r cos(theta - theta*) for r = |(beta, gamma)|, largest at theta*; over the
   // angles of the allowed Z steps it is r when theta* lies among them (the
@@ -778,13 +836,13 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // summed; first the rows of each slab within the interval whose bound
   // lies within the level so far, and the one of the least bound among them.
   const double limit = Level() + 2 * slack;
-  std::uint16_t slabNear[13];
+  std::uint16_t slabNear[13];  // of the slabs among slabsNear only
+  unsigned slabsNear = 0;
   int first = -1;
   double firstBound = INFINITY;
-  for (int i = 0; i < 13; ++i) {
-    slabNear[i] = 0;
+  for (unsigned slabs = slabsListed; slabs != 0; slabs &= slabs - 1) {
+    const int i = std::countr_zero(slabs);
     const unsigned listed = slabRows[i];
-    if (listed == 0) continue;
     const SlabTerms terms = termsOf(i);
     RowSums& slab = sums[i];
     double slabLeast = INFINITY;
@@ -804,6 +862,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       }
     }
     slabNear[i] = std::uint16_t(near);
+    slabsNear |= unsigned(near != 0) << i;
     if (!(slabLeast < firstBound)) continue;
     firstBound = slabLeast;
     for (unsigned rows = near; rows != 0; rows &= rows - 1) {
@@ -818,11 +877,13 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // others in the search order, each tested against the level as it falls.
   const int firstSlab = first >= 0 ? first / RowStride : -1, firstRow = first >= 0 ? first % RowStride : -1;
   if (first >= 0 && !isSummed(firstSlab, firstRow)) sumRow(firstSlab, firstRow);
-  for (int i = 0; i < 13; ++i)
+  for (unsigned slabs = slabsNear; slabs != 0; slabs &= slabs - 1) {
+    const int i = std::countr_zero(slabs);
     for (unsigned rows = slabNear[i]; rows != 0; rows &= rows - 1) {
       const int j = std::countr_zero(rows);
       if (sums[i].bound[j] <= Level() + 2 * slack && !isSummed(i, j)) sumRow(i, j);
     }
+  }
   const double within = Level() + slack;
   if (!std::isfinite(within)) {
     measureAll();
@@ -834,8 +895,8 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       const int r = 64 * word + std::countr_zero(bits);
       const int i = r / RowStride, j = r % RowStride;
       if (!(rowLeast[i][j] <= within)) continue;
-      for (int k = 0; k < 13; ++k)
-        if (nearness[i][j][k] <= within) measure(i, j, k);
+      for (unsigned steps = StepsWithin(nearness[i][j], within); steps != 0; steps &= steps - 1)
+        measure(i, j, std::countr_zero(steps));
     }
   if (wonSlab >= 0) guess.slab = wonSlab, guess.row = wonRow;
   return out;
