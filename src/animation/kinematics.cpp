@@ -161,11 +161,14 @@ void TurnSubtree(int joint, const MatrixTable& m, const Coords3& pivot) {
     if (ValidObject(ObjectTreeOrder[q])) TurnObject(ObjectTreeOrder[q], m, pivot, q == p);
 }
 
+// A box coordinate whose whole part lies beyond the bound: floor(|v|) >
+// limit is |v| >= limit + 1, the limit being whole (no number is neither).
 bool BeyondWorldBound() {
+  constexpr double beyond = double(WorldHalfLimit) + 1;
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!ObjectChanged[o]) continue;
     for (double v : ObjectBox[o])
-      if (std::floor(std::fabs(v)) > WorldHalfLimit) return true;
+      if (std::fabs(v) >= beyond) return true;
   }
   return false;
 }
