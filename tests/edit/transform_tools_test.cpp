@@ -336,7 +336,9 @@ TEST_F(TransformTools, ConstrainedKindsForceTheUniformChoiceAndKeepTheirFactorsA
     EXPECT_EQ(AxisLock, c.lock) << c.name;
     // The forced choice is remembered: a cylinder's as its own-axes choice.
     const bool cylinder = c.kind == 3 || c.kind == 4 || c.kind == 6;
-    if (c.lock == 3) EXPECT_EQ(cylinder || c.axes == 1 ? ScaleObjectAxisChoice : ScaleWorldAxisChoice, 3) << c.name;
+    if (c.lock == 3) {
+      EXPECT_EQ(cylinder || c.axes == 1 ? ScaleObjectAxisChoice : ScaleWorldAxisChoice, 3) << c.name;
+    }
   }
   // At the point level nothing is forced.
   ObjectKind[o] = 1;
@@ -1221,7 +1223,9 @@ TEST_F(ToolPanels, TheRotatePanelShowsEnablesAndChecksByFrameLevelAxisFrameAndTa
     AxisLock = 2;
     BuildRotateToolPanel();
     ExpectStates(c);
-    if (c.s.level != 0) EXPECT_TRUE(RotatePivotPerObject == 0 && Checked(46)) << c.name;
+    if (c.s.level != 0) {
+      EXPECT_TRUE(RotatePivotPerObject == 0 && Checked(46)) << c.name;
+    }
     if (c.s.kind == 3) {
       EXPECT_EQ(AxisLock, 1);
       EXPECT_TRUE(Checked(41));

@@ -87,7 +87,9 @@ TEST_F(Dxf, ExportReadsBackAndEzdxfReadsIt) {
       "for e in doc.modelspace().query('3DFACE'):\n"
       "    faces[e.dxf.layer] = faces.get(e.dxf.layer, 0) + 1\n"
       "print(sorted(faces.items()), doc.layers.get('SECOND').dxf.color)\n");
-  if (peer != "no ezdxf") EXPECT_EQ(peer, "[('PART', 1), ('SECOND', 4)] 7\n");
+  if (peer != "no ezdxf") {
+    EXPECT_EQ(peer, "[('PART', 1), ('SECOND', 4)] 7\n");
+  }
   const auto facets = ImportText(text);
   EXPECT_EQ(facets.at("PART"), 1);
   EXPECT_EQ(facets.at("SECOND"), 4);

@@ -73,7 +73,9 @@ TEST_F(PrimitiveTest, GeneratorTable) {
     EXPECT_EQ(ObjectOpen[1] != 0, c.open);
     // Lathe bodies reach their extents only where a ring falls; nan skips.
     for (int k = 0; k < 6; ++k)
-      if (!std::isnan(c.box[std::size_t(k)])) EXPECT_NEAR(ObjectBox[1][k], c.box[std::size_t(k)], 1e-6) << k;
+      if (!std::isnan(c.box[std::size_t(k)])) {
+        EXPECT_NEAR(ObjectBox[1][k], c.box[std::size_t(k)], 1e-6) << k;
+      }
     ExpectSoundFacets(1);
     if (!c.open) ExpectClosedMesh(1);
     // The builders' borrowed parameters are given back.

@@ -159,7 +159,9 @@ TEST_F(RenderingJourney, TheMaterialEditorsAutomaticPreviewShowsTheNewColourAfte
     ASSERT_TRUE(Menu(MenuItemMaterialEditor));
     const WindowId preview = DialogControl("MaterialRenderFrame");
     ASSERT_NE(preview, 0) << "no preview in the material editor";
-    if (AutoPreview == 0) ASSERT_TRUE(ClickGadget("Automatic"));
+    if (AutoPreview == 0) {
+      ASSERT_TRUE(ClickGadget("Automatic"));
+    }
     ASSERT_EQ(AutoPreview, 1);
     EXPECT_FALSE(ClickGadget("Render")) << "Render can be clicked while Automatic is on";
     const SizeI size = ClientSize(preview);
@@ -194,7 +196,9 @@ TEST_F(RenderingJourney, TheLightEditorsPreviewChangesWhenAnotherLightIsPicked) 
     const WindowId list = DialogControl("d9listbox");
     ASSERT_NE(preview, 0);
     ASSERT_NE(list, 0);
-    if (AutoPreview == 0) ASSERT_TRUE(ClickGadget("Automatic"));
+    if (AutoPreview == 0) {
+      ASSERT_TRUE(ClickGadget("Automatic"));
+    }
     // The new lamp glows: the preview shows its glow.
     ASSERT_TRUE(ClickGadget("Glow and halo"));
     const int lampRow = SelectedIndex(list);
@@ -271,7 +275,9 @@ TEST_F(RenderingJourney, AParticleCopyGrowsDimmerOverItsLifeInTheRenderedImage) 
     ASSERT_TRUE(ClickButtonIn(NestedDialogHostWindow, PickerAcceptCommand)) << "no accept button in the picker";
     ASSERT_EQ(ParticleReferenceObject[s], box);
     ASSERT_EQ(ParticleSystemRecords[s].On, 1);
-    if (ParticleSystemOn == 0) ASSERT_TRUE(ClickGadgetOfCommand(ParticleGlobalSwitch));
+    if (ParticleSystemOn == 0) {
+      ASSERT_TRUE(ClickGadgetOfCommand(ParticleGlobalSwitch));
+    }
     ASSERT_TRUE(EnterInField(122, "1.5")) << "no start scale field";
     ASSERT_TRUE(ClickGadgetOfCommand(ParticleTabMotion));
     ASSERT_TRUE(ClickGadgetOfCommand(137)) << "no intensity decrease switch";

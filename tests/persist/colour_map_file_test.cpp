@@ -101,7 +101,9 @@ TEST_F(ColourMapFileTest, DamagedFilesNeverReadPastTheirEndOrBlock) {
     map[0] = 1;
     map[1] = 77;
     EXPECT_EQ(ReadColorMapBytes(c.bytes, map, c.maxStops), c.result) << c.name;
-    if (c.result != ColorMapReadResult::Read) EXPECT_EQ(map[1], 77) << c.name << ": the old map is kept";
+    if (c.result != ColorMapReadResult::Read) {
+      EXPECT_EQ(map[1], 77) << c.name << ": the old map is kept";
+    }
     EXPECT_EQ(map[0], c.stops) << c.name;
     EXPECT_GE(map[0], 1) << c.name;
     EXPECT_LE(map[0], c.maxStops) << c.name;

@@ -564,7 +564,9 @@ TEST(FieldTest, RowsOfTheOtherFieldAreTracedOnlyForTheEffectsThatNeedThem) {
     BackgroundShown = 1;
     EXPECT_EQ(IsRowInRenderedField(c.row, c.display), c.traced) << c.row << " " << c.dominance;
     EXPECT_EQ(FieldSwitchesSaved != 0, c.switchesSaved);
-    if (c.switchesSaved) EXPECT_EQ(Trace.ShadowsOn + BackgroundShown, 0);
+    if (c.switchesSaved) {
+      EXPECT_EQ(Trace.ShadowsOn + BackgroundShown, 0);
+    }
     RestoreFieldSwitches();
     EXPECT_EQ(Trace.ShadowsOn, 1);
     EXPECT_EQ(BackgroundShown, 1);

@@ -235,7 +235,6 @@ TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
   std::vector<double> trees[3];
   std::int64_t refs[3] = {0, 0, 0};
   int nodes[3] = {0, 0, 0}, depth[3] = {0, 0, 0};
-  std::size_t bytes[3] = {0, 0, 0};
   // The third tree also splits its long lists by ranges on the threads.
   const int threads[3] = {1, 8, 8};
   const std::int64_t longList = SpaceTreeParallelSplit;
@@ -249,7 +248,6 @@ TEST(SpaceTree, SubtreesSplitOnManyThreadsMakeTheSameTree) {
     refs[k] = SpaceTreeFaceRefs;
     nodes[k] = SpaceTreeNodeCount;
     depth[k] = TreeDepthReached;
-    bytes[k] = RenderTreeBytes();
     std::int64_t listed = 0;
     for (int i = 0; i <= SpaceTreeNodeCount; ++i) listed += SpaceTreeNodes[i].FaceCount;
     EXPECT_EQ(listed, SpaceTreeFaceRefs) << threads[k];

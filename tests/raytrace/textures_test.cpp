@@ -206,7 +206,9 @@ TEST_F(BitmapTest, TileLimitsBoundAndWrapThePosition) {
     int ix = c.x, iy = 0;
     EXPECT_EQ(WrapBitmapCoordinates(material, BitmapColour, x, y, ix, iy, false), c.inside)
         << c.tiles << " " << c.x;
-    if (c.inside) EXPECT_EQ(ix, c.texel) << c.tiles << " " << c.x;
+    if (c.inside) {
+      EXPECT_EQ(ix, c.texel) << c.tiles << " " << c.x;
+    }
   }
 }
 

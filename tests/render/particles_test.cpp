@@ -533,7 +533,7 @@ TEST_F(ParticlesTest, ThreadsGiveTheSameCrowdAsOneThread) {
     ParticleStepThreads = threads;
     ClearParticles();
     Run(1, 6);
-    std::vector<std::array<float, 6>> out;
+    std::vector<std::array<double, 6>> out;
     for (int k = 1; k <= ParticleCount; ++k) {
       const ParticleRecord& p = Particle(k);
       out.push_back({p.X, p.Y, p.Z, p.DirectionX, p.DirectionY, p.Speed});

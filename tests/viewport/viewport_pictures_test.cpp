@@ -738,7 +738,9 @@ TEST_F(ViewportPicturesTest, TheCameraViewHidesItsLightsYetShowsTheirSymbolsAndT
   for (const int kind : {0, 1})
     for (const int mode : {0, 3}) {
       unlit.push_back(Render(kind, mode));
-      if (kind == 0) EXPECT_GT(DifferingPixels(unlit.back(), plain[std::size_t(mode)].rgb, 0), 0) << mode;
+      if (kind == 0) {
+        EXPECT_GT(DifferingPixels(unlit.back(), plain[std::size_t(mode)].rgb, 0), 0) << mode;
+      }
     }
   // Nor is a shown lamp that viewport renders leave out, in the camera view
   // and the axis views alike.
