@@ -262,8 +262,8 @@ bool EnsureKeyRoomForObject(int object, int trackMask) {
   }
   const int index = object - 1;
   for (int t = 0; t < TrackCount && KeyRoomAvailable; ++t) {
-    if (!TrackAppliesToObject(object, t) || !TrackInMask(t, trackMask) ||
-        ExcludedByEditor(t, trackMask))
+    // The mask first: it passes over most tracks at the cost of a bit test.
+    if (!TrackInMask(t, trackMask) || !TrackAppliesToObject(object, t) || ExcludedByEditor(t, trackMask))
       continue;
     const int count = KeyCount[t][index];
     if (count < KeyCapacity - 1) continue;

@@ -86,28 +86,67 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
   // The table and pivot in locals, and the points through plain pointers:
   // for all the compiler knows a store into a scene array could change the
   // table, or move the arrays, so each turn would read them all again. The
-  // arithmetic is TurnAbout's and RowTimes', term for term.
+  // arithmetic is TurnAbout's and RowTimes', term for term: where the
+  // processor has pairs, two points at once, and a row's X and Y together.
   const double m11 = m[1][1], m12 = m[1][2], m13 = m[1][3], m21 = m[2][1], m22 = m[2][2], m23 = m[2][3];
   const double m31 = m[3][1], m32 = m[3][2], m33 = m[3][3];
   const double cx = pivot[0], cy = pivot[1], cz = pivot[2];
-  auto times = [&](double x, double y, double z) {
-    return Coords3{x * m11 + y * m21 + z * m31, x * m12 + y * m22 + z * m32, x * m13 + y * m23 + z * m33};
+  double *xs = PointX.data(), *ys = PointY.data(), *zs = PointZ.data();
+  int p = ObjectFirstPoint[o];
+  const int last = ObjectLastPoint[o];
+#if defined(__SSE2__)
+  const __m128d a11 = _mm_set1_pd(m11), a12 = _mm_set1_pd(m12), a13 = _mm_set1_pd(m13);
+  const __m128d a21 = _mm_set1_pd(m21), a22 = _mm_set1_pd(m22), a23 = _mm_set1_pd(m23);
+  const __m128d a31 = _mm_set1_pd(m31), a32 = _mm_set1_pd(m32), a33 = _mm_set1_pd(m33);
+  const __m128d px = _mm_set1_pd(cx), py = _mm_set1_pd(cy), pz = _mm_set1_pd(cz);
+  for (; p < last; p += 2) {
+    const __m128d x = _mm_sub_pd(_mm_loadu_pd(xs + p), px), y = _mm_sub_pd(_mm_loadu_pd(ys + p), py);
+    const __m128d z = _mm_sub_pd(_mm_loadu_pd(zs + p), pz);
+    const __m128d rx = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, a11), _mm_mul_pd(y, a21)), _mm_mul_pd(z, a31));
+    const __m128d ry = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, a12), _mm_mul_pd(y, a22)), _mm_mul_pd(z, a32));
+    const __m128d rz = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, a13), _mm_mul_pd(y, a23)), _mm_mul_pd(z, a33));
+    _mm_storeu_pd(xs + p, _mm_add_pd(rx, px));
+    _mm_storeu_pd(ys + p, _mm_add_pd(ry, py));
+    _mm_storeu_pd(zs + p, _mm_add_pd(rz, pz));
+  }
+  // A row: X and Y in one pair, Z alone.
+  const __m128d row1 = _mm_set_pd(m12, m11), row2 = _mm_set_pd(m22, m21), row3 = _mm_set_pd(m32, m31);
+  const __m128d centreXY = _mm_set_pd(cy, cx);
+  auto times = [&](double x, double y, double z, Coords3& q) {
+    const __m128d r = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), row1), _mm_mul_pd(_mm_set1_pd(y), row2)),
+                                 _mm_mul_pd(_mm_set1_pd(z), row3));
+    _mm_storeu_pd(q.data(), r);
+    q[2] = x * m13 + y * m23 + z * m33;
   };
   auto turn = [&](Coords3& q) {
-    const Coords3 r = times(q[0] - cx, q[1] - cy, q[2] - cz);
+    const double x = q[0] - cx, y = q[1] - cy, z = q[2] - cz;
+    const __m128d r = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), row1), _mm_mul_pd(_mm_set1_pd(y), row2)),
+                                 _mm_mul_pd(_mm_set1_pd(z), row3));
+    _mm_storeu_pd(q.data(), _mm_add_pd(r, centreXY));
+    q[2] = (x * m13 + y * m23 + z * m33) + cz;
+  };
+#else
+  auto times = [&](double x, double y, double z, Coords3& q) {
+    q = {x * m11 + y * m21 + z * m31, x * m12 + y * m22 + z * m32, x * m13 + y * m23 + z * m33};
+  };
+  auto turn = [&](Coords3& q) {
+    Coords3 r;
+    times(q[0] - cx, q[1] - cy, q[2] - cz, r);
     q = {r[0] + cx, r[1] + cy, r[2] + cz};
   };
-  double *xs = PointX.data(), *ys = PointY.data(), *zs = PointZ.data();
-  for (int p = ObjectFirstPoint[o], last = ObjectLastPoint[o]; p <= last; ++p) {
-    const Coords3 r = times(xs[p] - cx, ys[p] - cy, zs[p] - cz);
-    xs[p] = r[0] + cx, ys[p] = r[1] + cy, zs[p] = r[2] + cz;
+#endif
+  for (; p <= last; ++p) {
+    const double x = xs[p] - cx, y = ys[p] - cy, z = zs[p] - cz;
+    xs[p] = (x * m11 + y * m21 + z * m31) + cx;
+    ys[p] = (x * m12 + y * m22 + z * m32) + cy;
+    zs[p] = (x * m13 + y * m23 + z * m33) + cz;
   }
   for (Coords3& row : ObjectAxisFrame[o]) turn(row);
   for (Coords3& row : ObjectOwnAxis[o]) turn(row);
   turn(ObjectCentre[o]);
   BoxFrame& b = ObjectBoxFrame[o];
   turn(b[0]);
-  for (int k = 1; k <= 3; ++k) b[k] = times(b[k][0], b[k][1], b[k][2]);
+  for (int k = 1; k <= 3; ++k) times(b[k][0], b[k][1], b[k][2], b[k]);
   MarkForRebuild(o);
 }
 
@@ -122,11 +161,14 @@ void TurnSubtree(int joint, const MatrixTable& m, const Coords3& pivot) {
     if (ValidObject(ObjectTreeOrder[q])) TurnObject(ObjectTreeOrder[q], m, pivot, q == p);
 }
 
+// A box coordinate whose whole part lies beyond the bound: floor(|v|) >
+// limit is |v| >= limit + 1, the limit being whole (no number is neither).
 bool BeyondWorldBound() {
+  constexpr double beyond = double(WorldHalfLimit) + 1;
   for (int o = 1; o <= ObjectCount; ++o) {
     if (!ObjectChanged[o]) continue;
     for (double v : ObjectBox[o])
-      if (std::floor(std::fabs(v)) > WorldHalfLimit) return true;
+      if (std::fabs(v) >= beyond) return true;
   }
   return false;
 }
@@ -301,20 +343,33 @@ struct MadeOnNeed {
 // r % 14.
 constexpr int RowStride = 14;
 
-// The rows of one slab whose part along, a0 + c a1 + s a2 for each Y
-// step's (c, s), lies within [lowest, highest], as bits (a part that is no
-// number lies within nothing). Pairs of rows at once where the processor
-// has them; the interval is already wider than the sums' rounding, so
-// testing them about its middle instead of at its ends passes over no row
-// that matters.
-std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, double a1, double a2, double lowest,
-                         double highest) {
+// The interval [lowest, highest] the rows of a search are listed against,
+// made once for all its slabs: a finite interval, where the processor has
+// pairs, as |a - middle| <= half, one test a row. The interval is already
+// wider than the sums' rounding, so testing about its middle instead of at
+// its ends passes over no row that matters.
+struct RowInterval {
+  double lowest, highest, middle, half;
+  bool paired;
+};
+
+RowInterval IntervalOf(double lowest, double highest) {
+  RowInterval r{lowest, highest, 0.5 * lowest + 0.5 * highest, 0.5 * highest - 0.5 * lowest, false};
 #if defined(__SSE2__)
-  // A finite interval as |a - middle| <= half: one test a row.
-  const double middle = 0.5 * lowest + 0.5 * highest, half = 0.5 * highest - 0.5 * lowest;
-  if (half >= 0 && std::isfinite(half) && std::isfinite(middle)) {
-    const __m128d limit = _mm_set1_pd(half), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-    const __m128d b0 = _mm_set1_pd(a0 - middle), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
+  r.paired = r.half >= 0 && std::isfinite(r.half) && std::isfinite(r.middle);
+#endif
+  return r;
+}
+
+// The rows of one slab whose part along, a0 + c a1 + s a2 for each Y
+// step's (c, s), lies within the interval, as bits (a part that is no
+// number lies within nothing).
+std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, double a1, double a2,
+                         const RowInterval& within) {
+#if defined(__SSE2__)
+  if (within.paired) {
+    const __m128d limit = _mm_set1_pd(within.half), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d b0 = _mm_set1_pd(a0 - within.middle), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
     unsigned bits = 0;
     for (int j = 0; j < RowStride; j += 2) {
       const __m128d a = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(_mm_load_pd(cosine + j), b1)),
@@ -327,7 +382,7 @@ std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, do
   unsigned bits = 0;
   for (int j = 0; j < RowStride; ++j) {
     const double a = a0 + cosine[j] * a1 + sine[j] * a2;
-    bits |= unsigned((a >= lowest) & (a <= highest)) << j;
+    bits |= unsigned((a >= within.lowest) & (a <= within.highest)) << j;
   }
   return std::uint16_t(bits);
 }
@@ -457,6 +512,21 @@ double SumRow(double base, double beta, double gamma, const double* twiceCosine,
 #endif
 }
 
+// The Z steps of a summed row whose sum lies within `level`, as bits.
+unsigned StepsWithin(const double* row, double level) {
+#if defined(__SSE2__)
+  const __m128d limit = _mm_set1_pd(level);
+  unsigned bits = 0;
+  for (int k = 0; k < RowStride; k += 2)
+    bits |= unsigned(_mm_movemask_pd(_mm_cmple_pd(_mm_load_pd(row + k), limit))) << k;
+  return bits & 0x1fffu;
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < 13; ++k) bits |= unsigned(row[k] <= level) << k;
+  return bits;
+#endif
+}
+
 // For each step of one axis c a + s b + (1 - c) t u, one coordinate to a
 // list of 14: with b = a x u and t = a.u the turn of a about the unit axis
 // u, with b = -(a x u) the turn back. A refused step's entry, and the
@@ -489,6 +559,21 @@ void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, 
 }
 
 double Dot(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Dot(p, u) for each of 14 vectors p kept one coordinate to a list, in
+// Dot's arithmetic, in pairs where the processor has them.
+void DotOfEach(const double* x, const double* y, const double* z, const Coords3& u, double* out) {
+#if defined(__SSE2__)
+  const __m128d u0 = _mm_set1_pd(u[0]), u1 = _mm_set1_pd(u[1]), u2 = _mm_set1_pd(u[2]);
+  for (int i = 0; i < 14; i += 2) {
+    const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(x + i), u0), _mm_mul_pd(_mm_load_pd(y + i), u1)),
+                                 _mm_mul_pd(_mm_load_pd(z + i), u2));
+    _mm_store_pd(out + i, d);
+  }
+#else
+  for (int i = 0; i < 14; ++i) out[i] = x[i] * u[0] + y[i] * u[1] + z[i] * u[2];
+#endif
+}
 
 Coords3 Cross(const Coords3& a, const Coords3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -697,11 +782,10 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // Each slab's dot products for q.u; those for beta and gamma follow only
   // for a slab with rows to bound.
   alignas(16) double alongY[14], along0[14], along1[14], along2[14];
-  for (int i = 0; i < 14; ++i) {
-    const Coords3 p{px[i], py[i], pz[i]};
-    alongY[i] = Dot(p, uy);
-    along0[i] = alongY[i] * yu, along1[i] = Dot(p, uz) - along0[i], along2[i] = Dot(p, yAcrossU);
-  }
+  DotOfEach(px, py, pz, uy, alongY);
+  DotOfEach(px, py, pz, uz, along1);
+  DotOfEach(px, py, pz, yAcrossU, along2);
+  for (int i = 0; i < 14; ++i) along0[i] = alongY[i] * yu, along1[i] -= along0[i];
   auto termsOf = [&](int i) {
     const Coords3 p{px[i], py[i], pz[i]};
     const double t = alongY[i], b0 = t * yw, g0 = t * ywz;
@@ -740,8 +824,12 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   }
   // The rows of each slab whose q.u lies within the interval, as bits.
   std::uint16_t slabRows[13];
-  for (int i = 0; i < 13; ++i)
-    slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], lowest, highest);
+  const RowInterval interval = IntervalOf(lowest, highest);
+  unsigned slabsListed = 0;  // the slabs with rows listed, as bits
+  for (int i = 0; i < 13; ++i) {
+    slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], interval);
+    slabsListed |= unsigned(slabRows[i] != 0) << i;
+  }
   // A row's bound with the Z steps it may take: c beta - s gamma is
   // r cos(theta - theta*) for r = |(beta, gamma)|, largest at theta*; over the
   // angles of the allowed Z steps it is r when theta* lies among them (the
@@ -751,13 +839,13 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // summed; first the rows of each slab within the interval whose bound
   // lies within the level so far, and the one of the least bound among them.
   const double limit = Level() + 2 * slack;
-  std::uint16_t slabNear[13];
+  std::uint16_t slabNear[13];  // of the slabs among slabsNear only
+  unsigned slabsNear = 0;
   int first = -1;
   double firstBound = INFINITY;
-  for (int i = 0; i < 13; ++i) {
-    slabNear[i] = 0;
+  for (unsigned slabs = slabsListed; slabs != 0; slabs &= slabs - 1) {
+    const int i = std::countr_zero(slabs);
     const unsigned listed = slabRows[i];
-    if (listed == 0) continue;
     const SlabTerms terms = termsOf(i);
     RowSums& slab = sums[i];
     double slabLeast = INFINITY;
@@ -777,6 +865,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       }
     }
     slabNear[i] = std::uint16_t(near);
+    slabsNear |= unsigned(near != 0) << i;
     if (!(slabLeast < firstBound)) continue;
     firstBound = slabLeast;
     for (unsigned rows = near; rows != 0; rows &= rows - 1) {
@@ -791,11 +880,13 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // others in the search order, each tested against the level as it falls.
   const int firstSlab = first >= 0 ? first / RowStride : -1, firstRow = first >= 0 ? first % RowStride : -1;
   if (first >= 0 && !isSummed(firstSlab, firstRow)) sumRow(firstSlab, firstRow);
-  for (int i = 0; i < 13; ++i)
+  for (unsigned slabs = slabsNear; slabs != 0; slabs &= slabs - 1) {
+    const int i = std::countr_zero(slabs);
     for (unsigned rows = slabNear[i]; rows != 0; rows &= rows - 1) {
       const int j = std::countr_zero(rows);
       if (sums[i].bound[j] <= Level() + 2 * slack && !isSummed(i, j)) sumRow(i, j);
     }
+  }
   const double within = Level() + slack;
   if (!std::isfinite(within)) {
     measureAll();
@@ -807,8 +898,8 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       const int r = 64 * word + std::countr_zero(bits);
       const int i = r / RowStride, j = r % RowStride;
       if (!(rowLeast[i][j] <= within)) continue;
-      for (int k = 0; k < 13; ++k)
-        if (nearness[i][j][k] <= within) measure(i, j, k);
+      for (unsigned steps = StepsWithin(nearness[i][j], within); steps != 0; steps &= steps - 1)
+        measure(i, j, std::countr_zero(steps));
     }
   if (wonSlab >= 0) guess.slab = wonSlab, guess.row = wonRow;
   return out;

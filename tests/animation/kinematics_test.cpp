@@ -171,7 +171,12 @@ std::vector<std::uint64_t> SceneBits() {
 // frames turned off the world axes, far from the origin and near it, with
 // and without limits, targets across the reach and next to the effector.
 TEST_F(Kinematics, AChainEventEndsAsTheFullWalkAndPlainTurnsLeaveIt) {
-  const int hand = Cube("hand", 0, 10);
+  // The hand a box with one corner cut away: seven points, an odd count,
+  // so that points are turned both two at a time and alone.
+  std::vector<Point3> corners;
+  for (int i = 0; i < 7; ++i) corners.push_back({i & 1 ? 10.0 : 0.0, i & 2 ? 10.0 : 0.0, i & 4 ? 10.0 : 0.0});
+  const int hand = AddMesh("hand", corners, {{0, 1, 3}, {0, 3, 2}, {0, 4, 5}, {0, 5, 1}, {0, 2, 6}, {0, 6, 4}});
+  ResetObjectTracks(hand);
   MakeChildOfRowAbove(hand);
   MoveFrame(hand, {40, 0, 0});
   for (int p = ObjectFirstPoint[hand]; p <= ObjectLastPoint[hand]; ++p) PointX[p] += 40, PointFrame0X[p] += 40;
