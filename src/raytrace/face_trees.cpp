@@ -118,6 +118,54 @@ struct RangeCounts {
   std::int32_t Lower = 0, Upper = 0, Stays = 0;
 };
 
+using RangeCountsOfParts = std::array<RangeCounts, MaxRenderThreads>;
+
+// The totals of a list classified by ranges, with each range's child boxes
+// gathered into the first range's.
+template <class Box>
+RangeCounts AddUpRanges(int parts, const RangeCountsOfParts& ranges, std::array<Box, MaxRenderThreads>& lowerBoxes,
+                        std::array<Box, MaxRenderThreads>& upperBoxes) {
+  RangeCounts total;
+  for (int part = 0; part < parts; ++part) {
+    const auto p = static_cast<std::size_t>(part);
+    total.Lower += ranges[p].Lower;
+    total.Upper += ranges[p].Upper;
+    total.Stays += ranges[p].Stays;
+    if (part > 0) {
+      lowerBoxes[0].Add(lowerBoxes[p]);
+      upperBoxes[0].Add(upperBoxes[p]);
+    }
+  }
+  return total;
+}
+
+// Copies a split node's entries by their marks (1 lower, 2 upper, 3 both,
+// 0 stays) into the two children's lists and the node's kept list. Each
+// range writes from where the ranges before it end, so every list keeps
+// the node's order; onBoth(entry) adjusts an entry listed on both sides.
+template <class Entry, class OnBoth>
+void DistributeByMarks(int parts, const Entry* list, std::int64_t count, const std::uint8_t* marks,
+                       const RangeCountsOfParts& ranges, Entry* lowerList, Entry* upperList, Entry* stayList,
+                       OnBoth onBoth) {
+  RangeCountsOfParts at{};
+  for (std::size_t part = 1; part < static_cast<std::size_t>(parts); ++part) {
+    at[part].Lower = at[part - 1].Lower + ranges[part - 1].Lower;
+    at[part].Upper = at[part - 1].Upper + ranges[part - 1].Upper;
+    at[part].Stays = at[part - 1].Stays + ranges[part - 1].Stays;
+  }
+  OnListRanges(parts, count, [&](int part, std::int64_t from, std::int64_t to) {
+    RangeCounts w = at[static_cast<std::size_t>(part)];
+    for (std::int64_t k = from; k < to; ++k) {
+      Entry entry = list[k];
+      const std::uint8_t mark = marks[k];
+      if (mark == 3) onBoth(entry);
+      if (mark & 1) lowerList[w.Lower++] = entry;
+      if (mark & 2) upperList[w.Upper++] = entry;
+      if (mark == 0) stayList[w.Stays++] = entry;
+    }
+  });
+}
+
 }  // namespace
 
 // ---- World-space tree ------------------------------------------------------
@@ -553,7 +601,7 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   // A facet is listed once per node, so the ranges write apart
   // (FaceStraddles included).
   const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
-  std::array<RangeCounts, MaxRenderThreads> ranges{};
+  RangeCountsOfParts ranges{};
   std::array<ChildBox, MaxRenderThreads> lowerBoxes{}, upperBoxes{};
   // Each range counts and boxes into locals of its own and hands them over
   // at its end: the byte stores of the marks may alias anything, so totals
@@ -578,16 +626,8 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
     lowerBoxes[static_cast<std::size_t>(part)] = lowerBox;
     upperBoxes[static_cast<std::size_t>(part)] = upperBox;
   });
-  std::int32_t lower = 0, upper = 0, stays = 0;
-  for (int part = 0; part < parts; ++part) {
-    lower += ranges[static_cast<std::size_t>(part)].Lower;
-    upper += ranges[static_cast<std::size_t>(part)].Upper;
-    stays += ranges[static_cast<std::size_t>(part)].Stays;
-    if (part > 0) {
-      lowerBoxes[0].Add(lowerBoxes[static_cast<std::size_t>(part)]);
-      upperBoxes[0].Add(upperBoxes[static_cast<std::size_t>(part)]);
-    }
-  }
+  const RangeCounts total = AddUpRanges(parts, ranges, lowerBoxes, upperBoxes);
+  const std::int32_t lower = total.Lower, upper = total.Upper, stays = total.Stays;
   if (stays == node.FaceCount) return;
 
   std::int32_t lowerIndex = 0, upperIndex = 0;
@@ -621,27 +661,10 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
     return;
   }
 
-  // Each range writes from where the ranges before it end, so the lists
-  // keep the node's order.
-  std::array<RangeCounts, MaxRenderThreads> at{};
-  for (std::size_t part = 1; part < static_cast<std::size_t>(parts); ++part) {
-    at[part].Lower = at[part - 1].Lower + ranges[part - 1].Lower;
-    at[part].Upper = at[part - 1].Upper + ranges[part - 1].Upper;
-    at[part].Stays = at[part - 1].Stays + ranges[part - 1].Stays;
-  }
-  SpaceFaceRecord* lowerList = lowerIndex > 0 ? pool[lowerIndex].FaceList : nullptr;
-  SpaceFaceRecord* upperList = upperIndex > 0 ? pool[upperIndex].FaceList : nullptr;
-  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
-    RangeCounts w = at[static_cast<std::size_t>(part)];
-    for (std::int64_t k = from; k < to; ++k) {
-      SpaceFaceRecord record = node.FaceList[k];
-      const std::uint8_t mark = marks[static_cast<std::size_t>(k)];
-      if (mark == 3) ++record.Copies;
-      if (mark & 1) lowerList[w.Lower++] = record;
-      if (mark & 2) upperList[w.Upper++] = record;
-      if (mark == 0) stayList[w.Stays++] = record;
-    }
-  });
+  DistributeByMarks(parts, node.FaceList, node.FaceCount, marks.data(), ranges,
+                    lowerIndex > 0 ? pool[lowerIndex].FaceList : nullptr,
+                    upperIndex > 0 ? pool[upperIndex].FaceList : nullptr, stayList,
+                    [](SpaceFaceRecord& record) { ++record.Copies; });
   const std::int32_t kept = stays;
   if (lowerIndex > 0) pool[lowerIndex].FaceCount = lower;
   if (upperIndex > 0) pool[upperIndex].FaceCount = upper;
@@ -1022,7 +1045,7 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
   // As in the world tree: a long list is classified and distributed by
   // ranges on the builder's threads, each counting into its own locals.
   const int parts = node.FaceCount >= SpaceTreeParallelSplit ? std::max(b.Threads, 1) : 1;
-  std::array<RangeCounts, MaxRenderThreads> ranges{};
+  RangeCountsOfParts ranges{};
   std::array<ScreenBox, MaxRenderThreads> firstBoxes{}, secondBoxes{};
   OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
     RangeCounts r;
@@ -1043,16 +1066,8 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
     firstBoxes[static_cast<std::size_t>(part)] = firstBox;
     secondBoxes[static_cast<std::size_t>(part)] = secondBox;
   });
-  std::int32_t first = 0, second = 0, stays = 0;
-  for (int part = 0; part < parts; ++part) {
-    first += ranges[static_cast<std::size_t>(part)].Lower;
-    second += ranges[static_cast<std::size_t>(part)].Upper;
-    stays += ranges[static_cast<std::size_t>(part)].Stays;
-    if (part > 0) {
-      firstBoxes[0].Add(firstBoxes[static_cast<std::size_t>(part)]);
-      secondBoxes[0].Add(secondBoxes[static_cast<std::size_t>(part)]);
-    }
-  }
+  const RangeCounts total = AddUpRanges(parts, ranges, firstBoxes, secondBoxes);
+  const std::int32_t first = total.Lower, second = total.Upper, stays = total.Stays;
   if (stays == node.FaceCount) return;
 
   std::int32_t firstIndex = 0, secondIndex = 0;
@@ -1089,25 +1104,9 @@ void SplitScreenNode(ScreenTreeBuilder& b, std::int32_t index, int depth) {
     return;
   }
 
-  std::array<RangeCounts, MaxRenderThreads> at{};
-  for (std::size_t part = 1; part < static_cast<std::size_t>(parts); ++part) {
-    at[part].Lower = at[part - 1].Lower + ranges[part - 1].Lower;
-    at[part].Upper = at[part - 1].Upper + ranges[part - 1].Upper;
-    at[part].Stays = at[part - 1].Stays + ranges[part - 1].Stays;
-  }
-  std::int32_t* firstList = firstIndex > 0 ? pool[firstIndex].FaceList : nullptr;
-  std::int32_t* secondList = secondIndex > 0 ? pool[secondIndex].FaceList : nullptr;
-  OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
-    RangeCounts w = at[static_cast<std::size_t>(part)];
-    const std::uint8_t* const rangeMarks = marks.data();
-    for (std::int64_t k = from; k < to; ++k) {
-      const std::int32_t f = node.FaceList[k];
-      const std::uint8_t mark = rangeMarks[k];
-      if (mark & 1) firstList[w.Lower++] = f;
-      if (mark & 2) secondList[w.Upper++] = f;
-      if (mark == 0) stayList[w.Stays++] = f;
-    }
-  });
+  DistributeByMarks(parts, node.FaceList, node.FaceCount, marks.data(), ranges,
+                    firstIndex > 0 ? pool[firstIndex].FaceList : nullptr,
+                    secondIndex > 0 ? pool[secondIndex].FaceList : nullptr, stayList, [](std::int32_t&) {});
   const std::int32_t kept = stays;
   if (firstIndex > 0) pool[firstIndex].FaceCount = first;
   if (secondIndex > 0) pool[secondIndex].FaceCount = second;
