@@ -591,7 +591,7 @@ struct Picture {
 
 // Button pictures: 24 design units high, as wide as their shape asks.
 Picture Button(const std::string& name, int w, int h, Drawer d) {
-  return Picture{name, w, h, 24.0 * w / h, 24.0, std::move(d)};
+  return Picture{name, w, h, 24.0 * w / h, 24.0, std::move(d), true, {}};
 }
 
 std::vector<Picture> AllPictures() {
@@ -1234,7 +1234,7 @@ std::vector<Picture> AllPictures() {
   add(Picture{"fire.bmp", 27, 50, 27, 50, [](Canvas& c) {
     Flame(c, 13.5, 3, 44, 24);
     ShadedEllipse(c, 13.5, 45.5, 12.5, 3.5, Grey);
-  }});
+  }, true, {}});
 
   // ---- Light editor ----
   // The fire shapes (21 x 21): the flame's outline as the renderer fills
@@ -1621,8 +1621,7 @@ std::vector<Picture> AllPictures() {
 
   // ---- Menu pictures (on the menu colour) ----
   auto menu = [&](const std::string& name, int w, int h, Drawer d) {
-    Picture p{name, w, h, double(w), double(h), std::move(d)};
-    p.masked = false;
+    Picture p{name, w, h, double(w), double(h), std::move(d), false, {}};
     add(std::move(p));
   };
   menu("Primitives.bmp", 40, 40, [](Canvas& c) { Cube(c, 3, 14, 16, Blue); Sphere(c, 28, 14, 9, Red); });

@@ -55,7 +55,8 @@ class MaterialFileTest : public ::testing::Test {
     folder_ = std::string(mkdtemp(pattern)) + "/";
     LibraryBrowsers[LibraryMaterials].Folder = folder_;
     MaterialSubFolder.clear();
-    MaterialBrowser = ThumbnailBrowserRecord{0, 0, 5, 3, 0, 1, {}, 80, 60, 0, 0};
+    MaterialBrowser = ThumbnailBrowserRecord{};
+    MaterialBrowser.Rows = 5;
     MaterialLibraryMode = 1;
     UiShadowRgb = Rgb(90, 91, 92);
   }
