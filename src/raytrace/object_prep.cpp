@@ -327,9 +327,8 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
   // angle); of coplanar[j]: they lie in one plane. The flat-face test
   // counts every coplanar facet, joined or not (a smoothing angle narrower
   // than the plane test joins none).
-  std::uint32_t joined[JoinGatherLimit], coplanar[JoinGatherLimit];
-  bool flat[JoinGatherLimit];
-  for (std::size_t j = 0; j < count; ++j) joined[j] = coplanar[j] = 0, flat[j] = false;
+  std::uint32_t joined[JoinGatherLimit] = {}, coplanar[JoinGatherLimit] = {};
+  bool flat[JoinGatherLimit] = {};
   if (joinAll) {
     const std::uint32_t listed = count == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << count) - 1;
     for (std::size_t j = 0; j < count; ++j) joined[j] = listed & ~(std::uint32_t{1} << j);
@@ -618,7 +617,17 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
     std::array<std::size_t, MaxPointRanges> counts{};
     std::array<std::pair<int, int>, MaxPointRanges> stretch;
     stretch.fill({ObjectFacetCount[o], 0});
-    if (!job.Ranges.empty())
+    // An object's only range takes every smooth corner of its points: it
+    // is given room for all three of each smooth facet (a corner off the
+    // object's points is left out when the range is listed).
+    if (job.Ranges.size() == 1)
+      for (int f = from; f <= to; ++f) {
+        if (marks[f - first] == 0) continue;
+        counts[0] += 3;
+        stretch[0].first = std::min(stretch[0].first, f - first);
+        stretch[0].second = f - first + 1;
+      }
+    else if (!job.Ranges.empty())
       for (int f = from; f <= to; ++f) {
         if (marks[f - first] == 0) continue;
         for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
