@@ -86,13 +86,17 @@ std::int32_t ClampedSum(std::int64_t v) {
 
 }  // namespace
 
-std::int32_t ProjectToColumn(double x, double z) {
-  return ClampedSum(std::int64_t{ClampedRound(x * (View.FocalFactor / z))} + View.ProjectionCentreX);
+std::int32_t ColumnAtScale(double x, double scale) {
+  return ClampedSum(std::int64_t{ClampedRound(x * scale)} + View.ProjectionCentreX);
 }
 
-std::int32_t ProjectToRow(double y, double z) {
-  return ClampedSum(View.ProjectionCentreY - std::int64_t{ClampedRound(y * (View.FocalFactor / z))});
+std::int32_t RowAtScale(double y, double scale) {
+  return ClampedSum(View.ProjectionCentreY - std::int64_t{ClampedRound(y * scale)});
 }
+
+std::int32_t ProjectToColumn(double x, double z) { return ColumnAtScale(x, View.FocalFactor / z); }
+
+std::int32_t ProjectToRow(double y, double z) { return RowAtScale(y, View.FocalFactor / z); }
 
 void ProjectFaceClipped(int facet, std::int32_t& count) { ProjectClipped(facet, count, false); }
 

@@ -71,6 +71,11 @@ bool ClippedFacetScreenBox(int facet, std::int16_t box[4]);
 // even (clamped into the 32-bit range), then the centre added.
 std::int32_t ProjectToColumn(double x, double z);
 std::int32_t ProjectToRow(double y, double z);
+// The same from the point's scale View.FocalFactor / z, for a caller that
+// places one point in both directions (and so divides once): the same bits
+// as ProjectToColumn and ProjectToRow.
+std::int32_t ColumnAtScale(double x, double scale);
+std::int32_t RowAtScale(double y, double scale);
 
 // ---- Per-thread clipper ----------------------------------------------------
 

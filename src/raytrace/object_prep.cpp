@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "core/scene.h"
 #include "raytrace/face_clip.h"
 #include "raytrace/ray_context.h"
+#include "raytrace/render_setup.h"
 #include "ui/reports.h"
 
 namespace hv {
@@ -83,8 +85,8 @@ void AddToCorner(int f, int point, double x, double y, double z) {
 }
 
 // The plane of facet f and, with `smooths`, its start as a smooth facet:
-// the unit normal in WorkReal and in all three corner normals. True when
-// the facet takes part in the smoothing.
+// the unit normal in all three corner normals. True when the facet takes
+// part in the smoothing.
 bool PrepareFacet(int o, int f, bool smooths, int viewKind) {
   double nx = 0, ny = 0, nz = 0, d = 0;
   ComputeFacePlane(f, nx, ny, nz, d);
@@ -96,15 +98,7 @@ bool PrepareFacet(int o, int f, bool smooths, int viewKind) {
   FacetSmoothOff[f] &= static_cast<std::uint8_t>(~2u);
   if (FacetSmoothOff[f] != 0) return false;
   FacetSmoothOff[f] = 2;
-  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-  if (length > 1e-9) {
-    nx /= length;
-    ny /= length;
-    nz /= length;
-  }
-  WorkRealX[f] = nx;
-  WorkRealY[f] = ny;
-  WorkRealZ[f] = nz;
+  NormaliseFacetNormal(nx, ny, nz);
   for (int k = 0; k < 3; ++k) {
     FacetCornerNormals[3 * k][f] = static_cast<float>(nx);
     FacetCornerNormals[3 * k + 1][f] = static_cast<float>(ny);
@@ -165,10 +159,15 @@ void CornerSineCosine(int f, int point, double& sine, double& cosine) {
   cosine = e.ux * e.vx + e.uy * e.vy + e.uz * e.vz;
 }
 
-// The cosine alone of CornerSineCosine, to the same bits.
-double CornerCosine(int f, int point) {
-  const CornerEdges e = EdgesAtCorner(f, point);
-  return e.ux * e.vx + e.uy * e.vy + e.uz * e.vz;
+// The cosine alone of CornerSineCosine, to the same bits, with the point's
+// place in hand.
+double CornerCosine(int f, int point, double px, double py, double pz) {
+  int a = FacetV2[f], b = FacetV3[f];
+  if (FacetV2[f] == point) a = FacetV3[f], b = FacetV1[f];
+  else if (FacetV3[f] == point) a = FacetV1[f], b = FacetV2[f];
+  return (PointDisplayX[a] - px) * (PointDisplayX[b] - px) +
+         (PointDisplayY[a] - py) * (PointDisplayY[b] - py) +
+         (PointDisplayZ[a] - pz) * (PointDisplayZ[b] - pz);
 }
 
 // The corner angle of facet f at its corner `point` (radians).
@@ -201,10 +200,6 @@ bool LoneCornerUnderFlatAngle(double sa, double ca, double la) {
   return std::isfinite(sa + ca) && ca > (-0.5 + 1e-6) * la;
 }
 
-bool Coplanar(int f, int g) {
-  return WorkRealX[f] * WorkRealX[g] + WorkRealY[f] * WorkRealY[g] + WorkRealZ[f] * WorkRealZ[g] > 0.99999999;
-}
-
 // A flat face meets the point when the facets there that lie in one plane
 // with a facet fill at least a third of a turn round it (the point is
 // inside the face, or on its edge where the edge runs on nearly straight,
@@ -216,6 +211,14 @@ bool Coplanar(int f, int g) {
 constexpr double FlatFaceCornerAngle = 2.0943951023931953;  // 120 degrees
 
 thread_local std::vector<std::uint8_t> FlatAtPoint;
+// The unit normals of the facets listed at the point being joined.
+thread_local std::vector<double> UnitAtPointX, UnitAtPointY, UnitAtPointZ;
+
+bool CoplanarAtPoint(std::size_t j, std::size_t i) {
+  return UnitAtPointX[j] * UnitAtPointX[i] + UnitAtPointY[j] * UnitAtPointY[i] +
+             UnitAtPointZ[j] * UnitAtPointZ[i] >
+         0.99999999;
+}
 
 void MarkFlatFacesAtPoint(int point, const std::int32_t* facets, std::size_t count) {
   FlatAtPoint.assign(count, 0);
@@ -226,7 +229,7 @@ void MarkFlatFacesAtPoint(int point, const std::int32_t* facets, std::size_t cou
   for (std::size_t j = 0; j < count; ++j) {
     double spread = angles[j];
     for (std::size_t i = 0; i < count; ++i)
-      if (i != j && Coplanar(facets[j], facets[i])) spread += angles[i];
+      if (i != j && CoplanarAtPoint(j, i)) spread += angles[i];
     FlatAtPoint[j] = spread >= FlatFaceCornerAngle ? 1 : 0;
   }
 }
@@ -241,6 +244,14 @@ void MarkFlatFacesAtPoint(int point, const std::int32_t* facets, std::size_t cou
 // 0. This is the plain form, for points of very many facets; the joins of
 // JoinPointFacets below come to the same bits.
 void JoinPointFacetsDirect(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
+  UnitAtPointX.resize(count);
+  UnitAtPointY.resize(count);
+  UnitAtPointZ.resize(count);
+  for (std::size_t j = 0; j < count; ++j)
+    UnitFacetNormal(facets[j], UnitAtPointX[j], UnitAtPointY[j], UnitAtPointZ[j]);
+  const double* ux = UnitAtPointX.data();
+  const double* uy = UnitAtPointY.data();
+  const double* uz = UnitAtPointZ.data();
   if (joinAll) FlatAtPoint.assign(count, 0);
   else MarkFlatFacesAtPoint(point, facets, count);
   for (std::size_t j = 0; j + 1 < count; ++j) {
@@ -249,9 +260,7 @@ void JoinPointFacetsDirect(int point, const std::int32_t* facets, std::size_t co
       const int second = facets[i];
       bool coplanar = false;
       if (!joinAll) {
-        const double dot = WorkRealX[first] * WorkRealX[second] +
-                           WorkRealY[first] * WorkRealY[second] +
-                           WorkRealZ[first] * WorkRealZ[second];
+        const double dot = ux[j] * ux[i] + uy[j] * uy[i] + uz[j] * uz[i];
         if (!(dot >= c)) continue;
         coplanar = dot > 0.99999999;
       }
@@ -259,20 +268,24 @@ void JoinPointFacetsDirect(int point, const std::int32_t* facets, std::size_t co
         std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
         std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
       }
-      if (coplanar || !FlatAtPoint[j]) AddToCorner(first, point, WorkRealX[second], WorkRealY[second], WorkRealZ[second]);
-      if (coplanar || !FlatAtPoint[i]) AddToCorner(second, point, WorkRealX[first], WorkRealY[first], WorkRealZ[first]);
+      if (coplanar || !FlatAtPoint[j]) AddToCorner(first, point, ux[i], uy[i], uz[i]);
+      if (coplanar || !FlatAtPoint[i]) AddToCorner(second, point, ux[j], uy[j], uz[j]);
     }
   }
 }
 
 // The join of the few facets at an ordinary point, its inputs gathered
-// once: the unit normals copied out, each pair's dot product taken once
-// (the flat-face test and the join read the same figure), a corner's
-// angle only taken where it can decide the flat mark (corners that clearly
-// stay under a third of a turn are known from their cosines),
-// and each corner summed in a float of its own and stored at the end.
-// The same products, sums and float additions in the same order as
-// JoinPointFacetsDirect, so the corners come out the same to the bit.
+// once: the unit normals made from the planes (and in floats, as they are
+// summed), each pair's dot product taken once (the flat-face test and the
+// join read the same figure) and kept as bits of which facets join and
+// which lie in one plane, a corner's angle only taken where it can decide
+// the flat mark (corners that clearly stay under a third of a turn are
+// known from their cosines), and each corner summed in a float of its own
+// and stored at the end. The same products, sums and float additions in
+// the same order as JoinPointFacetsDirect, so the corners come out the
+// same to the bit: the pairs' loop there adds into a corner the normals of
+// the facets it joins in the order they are listed, which is the order in
+// which each corner here takes its facets' bits.
 constexpr std::size_t JoinGatherLimit = 32;
 
 void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, double c, bool joinAll) {
@@ -281,39 +294,52 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
     return;
   }
   double nx[JoinGatherLimit], ny[JoinGatherLimit], nz[JoinGatherLimit];
+  float fx[JoinGatherLimit], fy[JoinGatherLimit], fz[JoinGatherLimit];
   // The corner of each listed facet at the point, and the listing whose
   // sum it adds into: a facet listed twice (two of its corners on the
   // point) sums both listings into its first corner there, as AddToCorner
   // does.
   int corner[JoinGatherLimit];
   std::size_t slot[JoinGatherLimit];
-  float sum[JoinGatherLimit][3];
+  bool shared = false;
   for (std::size_t j = 0; j < count; ++j) {
     const int f = facets[j];
-    nx[j] = WorkRealX[f];
-    ny[j] = WorkRealY[f];
-    nz[j] = WorkRealZ[f];
-    corner[j] = FacetV1[f] == point ? 0 : FacetV2[f] == point ? 1 : 2;
-    slot[j] = j;
-    for (std::size_t i = 0; i < j; ++i)
-      if (facets[i] == f) {
-        slot[j] = slot[i];
-        break;
-      }
+    UnitFacetNormal(f, nx[j], ny[j], nz[j]);
     // The corner starts as the facet's own unit normal, as PrepareFacet
     // left it: taken from the normal in hand rather than read back from
     // three lists at a corner apart.
-    if (slot[j] == j) {
-      sum[j][0] = static_cast<float>(nx[j]);
-      sum[j][1] = static_cast<float>(ny[j]);
-      sum[j][2] = static_cast<float>(nz[j]);
-    }
+    fx[j] = static_cast<float>(nx[j]);
+    fy[j] = static_cast<float>(ny[j]);
+    fz[j] = static_cast<float>(nz[j]);
+    const int v1 = FacetV1[f], v2 = FacetV2[f], v3 = FacetV3[f];
+    corner[j] = v1 == point ? 0 : v2 == point ? 1 : 2;
+    slot[j] = j;
+    // Only a facet with two corners on the point is listed twice there.
+    if ((v1 == point) + (v2 == point) + (v3 == point) > 1)
+      for (std::size_t i = 0; i < j; ++i)
+        if (facets[i] == f) {
+          slot[j] = slot[i];
+          shared = true;
+          break;
+        }
   }
-  double dot[JoinGatherLimit][JoinGatherLimit];
+  // Bit i of joined[j]: facets j and i are joined (within the smoothing
+  // angle); of coplanar[j]: they lie in one plane. The flat-face test
+  // counts every coplanar facet, joined or not (a smoothing angle narrower
+  // than the plane test joins none).
+  std::uint32_t joined[JoinGatherLimit] = {}, coplanar[JoinGatherLimit] = {};
   bool flat[JoinGatherLimit] = {};
-  if (!joinAll) {
-    for (std::size_t j = 0; j < count; ++j)
-      for (std::size_t i = j + 1; i < count; ++i) dot[j][i] = dot[i][j] = nx[j] * nx[i] + ny[j] * ny[i] + nz[j] * nz[i];
+  if (joinAll) {
+    const std::uint32_t listed = count == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << count) - 1;
+    for (std::size_t j = 0; j < count; ++j) joined[j] = listed & ~(std::uint32_t{1} << j);
+  } else {
+    for (std::size_t j = 0; j + 1 < count; ++j)
+      for (std::size_t i = j + 1; i < count; ++i) {
+        const double dot = nx[j] * nx[i] + ny[j] * ny[i] + nz[j] * nz[i];
+        const std::uint32_t within = dot >= c, level = dot > 0.99999999;
+        joined[j] |= within << i, joined[i] |= within << j;
+        coplanar[j] |= level << i, coplanar[i] |= level << j;
+      }
     if (count >= 3) {
       double sine[JoinGatherLimit], cosine[JoinGatherLimit], angle[JoinGatherLimit], lengths[JoinGatherLimit];
       bool measured[JoinGatherLimit] = {}, known[JoinGatherLimit] = {}, lengthsKnown[JoinGatherLimit] = {};
@@ -329,20 +355,20 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
         if (!known[j]) measure(j), angle[j] = std::atan2(sine[j], cosine[j]), known[j] = true;
         return angle[j];
       };
+      const double px = PointDisplayX[point], py = PointDisplayY[point], pz = PointDisplayZ[point];
       for (std::size_t j = 0; j < count; ++j) {
-        std::size_t beside = 0, partner = 0;
-        for (std::size_t i = 0; i < count; ++i)
-          if (i != j && dot[j][i] > 0.99999999) ++beside, partner = i;
+        const int beside = std::popcount(coplanar[j]);
         // A lone corner of at most a right angle, or one clearly under the
         // flat-face angle, or one beside a single coplanar facet's where
         // the two clearly stay under it, is not flat: no atan2 is needed to
         // know it.
         if (beside == 0) {
-          if (CornerCosine(facets[j], point) > 0) continue;
+          if (CornerCosine(facets[j], point, px, py, pz) > 0) continue;
           measure(j);
           if (LoneCornerUnderFlatAngle(sine[j], cosine[j], lengthsOf(j))) continue;
         }
         if (beside == 1) {
+          const std::size_t partner = static_cast<std::size_t>(std::countr_zero(coplanar[j]));
           measure(j);
           measure(partner);
           if (TwoCornersUnderFlatAngle(sine[j], cosine[j], lengthsOf(j), sine[partner], cosine[partner],
@@ -350,32 +376,53 @@ void JoinPointFacets(int point, const std::int32_t* facets, std::size_t count, d
             continue;
         }
         double spread = angleOf(j);
-        for (std::size_t i = 0; i < count; ++i)
-          if (i != j && dot[j][i] > 0.99999999) spread += angleOf(i);
+        for (std::uint32_t bits = coplanar[j]; bits != 0; bits &= bits - 1)
+          spread += angleOf(static_cast<std::size_t>(std::countr_zero(bits)));
         flat[j] = spread >= FlatFaceCornerAngle;
       }
     }
   }
+  if (!shared) {
+    // Each corner on its own: its joined facets' normals in listed order
+    // (a flat corner only its plane's), and its smooth mark cleared when
+    // it joins a facet out of its plane.
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::uint32_t level = joined[j] & coplanar[j];
+      if (joined[j] != level)
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[facets[j]]).store(0, std::memory_order_relaxed);
+      float sx = fx[j], sy = fy[j], sz = fz[j];
+      for (std::uint32_t bits = flat[j] ? level : joined[j]; bits != 0; bits &= bits - 1) {
+        const int i = std::countr_zero(bits);
+        sx += fx[i], sy += fy[i], sz += fz[i];
+      }
+      const int f = facets[j], k = 3 * corner[j];
+      FacetCornerNormals[k][f] = sx;
+      FacetCornerNormals[k + 1][f] = sy;
+      FacetCornerNormals[k + 2][f] = sz;
+    }
+    return;
+  }
+  // A facet with two corners on the point sums both listings' additions
+  // into one corner, in the order of the pairs.
+  float sum[JoinGatherLimit][3];
+  for (std::size_t j = 0; j < count; ++j)
+    if (slot[j] == j) sum[j][0] = fx[j], sum[j][1] = fy[j], sum[j][2] = fz[j];
   for (std::size_t j = 0; j + 1 < count; ++j) {
     const int first = facets[j];
     for (std::size_t i = j + 1; i < count; ++i) {
-      const int second = facets[i];
-      bool coplanar = false;
-      if (!joinAll) {
-        if (!(dot[j][i] >= c)) continue;
-        coplanar = dot[j][i] > 0.99999999;
-      }
-      if (!coplanar) {
+      if ((joined[j] >> i & 1) == 0) continue;
+      const bool level = (coplanar[j] >> i & 1) != 0;
+      if (!level) {
         std::atomic_ref<std::uint8_t>(FacetSmoothOff[first]).store(0, std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(FacetSmoothOff[second]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(FacetSmoothOff[facets[i]]).store(0, std::memory_order_relaxed);
       }
-      if (coplanar || !flat[j]) {
+      if (level || !flat[j]) {
         float* s = sum[slot[j]];
-        s[0] += static_cast<float>(nx[i]), s[1] += static_cast<float>(ny[i]), s[2] += static_cast<float>(nz[i]);
+        s[0] += fx[i], s[1] += fy[i], s[2] += fz[i];
       }
-      if (coplanar || !flat[i]) {
+      if (level || !flat[i]) {
         float* s = sum[slot[i]];
-        s[0] += static_cast<float>(nx[j]), s[1] += static_cast<float>(ny[j]), s[2] += static_cast<float>(nz[j]);
+        s[0] += fx[j], s[1] += fy[j], s[2] += fz[j];
       }
     }
   }
@@ -403,10 +450,16 @@ void JoinCorners(const std::vector<std::pair<std::int32_t, std::int32_t>>& corne
 // (its facet from the object's first, times 3, plus its corner) to the
 // range of its point, every facet range into its own stretch of the
 // range's Corners, so that Corners is in facet order; each range then
-// counts its corners by point and places their facets. An object of one
-// range lists straight from its facets instead.
+// counts its corners by point and places their facets. A range whose
+// corners lie in a stretch of the object's facets not much longer than its
+// share (as in a mesh whose facets run in the order of its points) lists
+// straight from the facets of that stretch instead, and so does an object
+// of one range: the corners are not dealt.
 struct PointRange {
   int First = 0, End = 0;
+  // The stretch of facets (from the object's first) that holds every
+  // smooth corner on the range's points: BandFirst..BandEnd - 1.
+  int BandFirst = 0, BandEnd = 0;
   std::size_t CornerCount = 0;
   std::unique_ptr<std::uint32_t[]> Corners;
   std::unique_ptr<std::int32_t[]> Starts, Facets;
@@ -420,9 +473,9 @@ inline int CodePoint(int first, std::uint32_t code) {
 }
 
 // Counts a range's corners by point and places their facets: from its
-// dealt corners, or for an object's only range from the facets themselves
-// (marked in `joins`, from the object's first facet).
-void ListPointRange(PointRange& r, int firstFacet, int facetCount, const std::uint8_t* joins) {
+// dealt corners, or from the facets of its stretch themselves (marked in
+// `joins`, from the object's first facet).
+void ListPointRange(PointRange& r, int firstFacet, const std::uint8_t* joins) {
   const std::size_t points = static_cast<std::size_t>(r.End - r.First);
   std::int32_t* starts = r.Starts.get();
   std::fill(starts, starts + points + 1, 0);
@@ -432,7 +485,7 @@ void ListPointRange(PointRange& r, int firstFacet, int facetCount, const std::ui
         visit(CodePoint(firstFacet, r.Corners[k]), firstFacet + static_cast<std::int32_t>(r.Corners[k] / 3));
       return;
     }
-    for (int f = firstFacet; f < firstFacet + facetCount; ++f) {
+    for (int f = firstFacet + r.BandFirst; f < firstFacet + r.BandEnd; ++f) {
       if (joins[f - firstFacet] == 0) continue;
       for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
         if (p >= r.First && p < r.End) visit(p, f);
@@ -456,14 +509,21 @@ constexpr int MaxPointRanges = 4 * MaxRenderThreads;
 struct LargeObjectJob {
   int Object = 0;
   bool Smooths = false;
+  bool Dealt = false;  // the corners are dealt to the ranges, not listed from stretches
+  bool Balls = false;  // the facet balls are made with the planes
   std::size_t JoinsAt = 0;
   std::vector<PointRange> Ranges;  // none when the object has no corners to join
-  // The range of a point of the object, -1 for a point outside it.
+  double RangesPerPoint = 0;       // the ranges over the points they cover
+  // The range of a point of the object, -1 for a point outside it. The
+  // ranges are near equal, so the point's share of the whole names its
+  // range or one beside it; a multiplication makes the guess (this runs
+  // for every corner, twice) and the ranges' bounds settle it.
   int RangeOf(int p) const {
     const int parts = static_cast<int>(Ranges.size());
     const int first = Ranges.front().First, end = Ranges.back().End;
     if (p < first || p >= end) return -1;
-    int r = static_cast<int>(std::int64_t{p - first} * parts / (end - first));
+    if (parts == 1) return 0;
+    int r = std::min(static_cast<int>((p - first) * RangesPerPoint), parts - 1);
     while (r > 0 && p < Ranges[static_cast<std::size_t>(r)].First) --r;
     while (r + 1 < parts && p >= Ranges[static_cast<std::size_t>(r) + 1].First) ++r;
     return r;
@@ -490,18 +550,22 @@ void RunPieces(std::size_t pieces, const std::function<void(std::size_t)>& body)
 // do each for the view kind, in three steps over all the threads, each
 // step over every object at once (a step's start and end cost the waits
 // for the threads, once per step and not per object): planes by facet
-// ranges, each range counting its smooth corners by range of points; the
-// corners dealt to their ranges (of an object split in more than one);
-// then each range of points listed and joined. The same sums in the same order as PrepareFacets, so the
+// ranges, each range counting its smooth corners by range of points (and
+// the stretch of facets they lie in), and making the facet balls asked
+// for; the corners dealt to their ranges (of an object split in more than
+// one whose stretches run long); then each range of points listed and
+// joined. The same sums in the same order as PrepareFacets, so the
 // result is the same to the bit; a corner is only written by the thread of its point. Returns the objects
 // whose lists could not be had (their planes are made, not their corners); std::bad_alloc when not even the
 // shared lists could be.
-std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smooths)(int), int viewKind) {
+std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smooths)(int), int viewKind,
+                                     const std::vector<std::uint8_t>* balls = nullptr) {
   std::vector<LargeObjectJob> jobs(objects.size());
   std::size_t facets = 0;
   for (std::size_t j = 0; j < objects.size(); ++j) {
     jobs[j].Object = objects[j];
     jobs[j].Smooths = smooths(objects[j]);
+    jobs[j].Balls = balls != nullptr && (*balls)[static_cast<std::size_t>(objects[j])] != 0;
     jobs[j].JoinsAt = facets;
     facets += static_cast<std::size_t>(std::max(ObjectFacetCount[objects[j]], 0));
   }
@@ -522,6 +586,7 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
     const int wanted = static_cast<int>((static_cast<std::size_t>(most) + smoothJobs - 1) / smoothJobs);
     const int parts = points >= 8192 ? std::clamp(wanted, 1, most) : 1;
     job.Ranges.resize(static_cast<std::size_t>(parts));
+    job.RangesPerPoint = static_cast<double>(parts) / points;
     for (int part = 0; part < parts; ++part) {
       PointRange& r = job.Ranges[static_cast<std::size_t>(part)];
       r.First = ObjectFirstPoint[job.Object] + static_cast<int>(std::int64_t{points} * part / parts);
@@ -537,22 +602,45 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
     for (int f = ObjectFirstFacet[jobs[j].Object]; f <= ObjectLastFacet[jobs[j].Object]; f += FacetPiece)
       facetPieces.emplace_back(j, f);
   std::vector<std::array<std::size_t, MaxPointRanges>> placed(facetPieces.size());
+  // The stretch of each facet range's facets (from the object's first)
+  // that holds the smooth corners of each range of points.
+  std::vector<std::array<std::pair<int, int>, MaxPointRanges>> stretches(facetPieces.size());
   RunPieces(facetPieces.size(), [&](std::size_t piece) {
     const LargeObjectJob& job = jobs[facetPieces[piece].first];
     const int o = job.Object, first = ObjectFirstFacet[o];
     const int from = facetPieces[piece].second, to = std::min(from + FacetPiece - 1, ObjectLastFacet[o]);
     std::uint8_t* marks = joins + job.JoinsAt;
     for (int f = from; f <= to; ++f) marks[f - first] = PrepareFacet(o, f, job.Smooths, viewKind) ? 1 : 0;
+    // The balls while the corners just read are still in the cache.
+    if (job.Balls)
+      for (int f = from; f <= to; ++f) ComputeFaceCentroidAndRadius(f);
     std::array<std::size_t, MaxPointRanges> counts{};
-    if (!job.Ranges.empty())
+    std::array<std::pair<int, int>, MaxPointRanges> stretch;
+    stretch.fill({ObjectFacetCount[o], 0});
+    // An object's only range takes every smooth corner of its points: it
+    // is given room for all three of each smooth facet (a corner off the
+    // object's points is left out when the range is listed).
+    if (job.Ranges.size() == 1)
+      for (int f = from; f <= to; ++f) {
+        if (marks[f - first] == 0) continue;
+        counts[0] += 3;
+        stretch[0].first = std::min(stretch[0].first, f - first);
+        stretch[0].second = f - first + 1;
+      }
+    else if (!job.Ranges.empty())
       for (int f = from; f <= to; ++f) {
         if (marks[f - first] == 0) continue;
         for (const int p : {FacetV1[f], FacetV2[f], FacetV3[f]}) {
           const int r = job.RangeOf(p);
-          if (r >= 0) ++counts[static_cast<std::size_t>(r)];
+          if (r < 0) continue;
+          ++counts[static_cast<std::size_t>(r)];
+          auto& [lo, end] = stretch[static_cast<std::size_t>(r)];
+          lo = std::min(lo, f - first);
+          end = f - first + 1;
         }
       }
     placed[piece] = counts;
+    stretches[piece] = stretch;
   });
   // Each facet range's place in the ranges' corner lists, in facet order.
   std::vector<std::uint8_t> failed(jobs.size(), 0);
@@ -564,17 +652,26 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
       failed[j] = 1;
       continue;
     }
+    for (PointRange& r : job.Ranges) r.BandFirst = ObjectFacetCount[job.Object], r.BandEnd = 0;
     for (std::size_t piece = 0; piece < facetPieces.size(); ++piece) {
       if (facetPieces[piece].first != j) continue;
       for (std::size_t r = 0; r < job.Ranges.size(); ++r) {
         const std::size_t count = placed[piece][r];
         placed[piece][r] = job.Ranges[r].CornerCount;
         job.Ranges[r].CornerCount += count;
+        job.Ranges[r].BandFirst = std::min(job.Ranges[r].BandFirst, stretches[piece][r].first);
+        job.Ranges[r].BandEnd = std::max(job.Ranges[r].BandEnd, stretches[piece][r].second);
       }
     }
+    // Scanning a stretch reads a facet's mark and corners; dealing writes
+    // and reads back a code for every corner, and is only worth it where
+    // the stretches together run far longer than the object.
+    std::int64_t scanned = 0;
+    for (const PointRange& r : job.Ranges) scanned += std::max(r.BandEnd - r.BandFirst, 0);
+    job.Dealt = job.Ranges.size() > 1 && scanned > 4 * std::int64_t{ObjectFacetCount[job.Object]};
     try {
       for (PointRange& r : job.Ranges) {
-        if (job.Ranges.size() > 1) r.Corners = std::make_unique_for_overwrite<std::uint32_t[]>(r.CornerCount);
+        if (job.Dealt) r.Corners = std::make_unique_for_overwrite<std::uint32_t[]>(r.CornerCount);
         r.Starts =
             std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(r.End - r.First) + 1);
         r.Facets = std::make_unique_for_overwrite<std::int32_t[]>(r.CornerCount);
@@ -587,7 +684,7 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
   RunPieces(facetPieces.size(), [&](std::size_t piece) {
     const std::size_t j = facetPieces[piece].first;
     LargeObjectJob& job = jobs[j];
-    if (job.Ranges.size() <= 1 || failed[j] != 0) return;
+    if (!job.Dealt || failed[j] != 0) return;
     const int o = job.Object, first = ObjectFirstFacet[o];
     const int from = facetPieces[piece].second, to = std::min(from + FacetPiece - 1, ObjectLastFacet[o]);
     const std::uint8_t* marks = joins + job.JoinsAt;
@@ -610,7 +707,7 @@ std::vector<int> PrepareLargeObjects(const std::vector<int>& objects, bool (*smo
     LargeObjectJob& job = jobs[pointPieces[piece].first];
     PointRange& r = job.Ranges[static_cast<std::size_t>(pointPieces[piece].second)];
     const int first = ObjectFirstFacet[job.Object];
-    ListPointRange(r, first, ObjectLastFacet[job.Object] - first + 1, joins + job.JoinsAt);
+    ListPointRange(r, first, joins + job.JoinsAt);
     const ObjectRecord& record = ObjectRecords[job.Object];
     const double c = std::cos(record.SmoothAngle * 0.017453292519943295);
     const bool joinAll = record.SmoothAngle > 179.9;
@@ -730,7 +827,7 @@ bool PrepareObjectsForViewport(const ViewportPrepView& view, ThreadPoolRunner po
   return ViewportTooComplex.load();
 }
 
-void PrepareObjectsParallel() {
+void PrepareObjectsParallel(std::vector<std::uint8_t>* balls) {
   // Lists that cannot be had stop the render with the out-of-memory
   // message.
   std::vector<int> large;
@@ -738,7 +835,10 @@ void PrepareObjectsParallel() {
     if (NeedsPreparation(o) && SplitsForRender(o)) large.push_back(o);
   bool complete = true;
   if (!large.empty()) try {
-      complete = PrepareLargeObjects(large, SmoothsInRender, -1).empty();
+      complete = PrepareLargeObjects(large, SmoothsInRender, -1, balls).empty();
+      // Every large object's plane pass ran, and made the balls asked for.
+      if (balls != nullptr)
+        for (const int o : large) (*balls)[static_cast<std::size_t>(o)] = 0;
     } catch (const std::bad_alloc&) {
       complete = false;
     }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace hv {
 
@@ -18,8 +19,12 @@ inline std::atomic<std::int32_t> WorkCounter{0};
 inline std::int32_t WorkCounterEnd = 0;
 
 // Prepares every object the render needs (area lights and traced meshes
-// that the camera sees, or that secondary rays can reach).
-void PrepareObjectsParallel();
+// that the camera sees, or that secondary rays can reach). With `balls`
+// (one mark per object, from 0), the facet balls (render_setup.h) of the
+// marked objects that are prepared in ranges of facets are made in the
+// pass over their facets that makes the planes, and their marks cleared;
+// the caller makes the balls of the objects still marked.
+void PrepareObjectsParallel(std::vector<std::uint8_t>* balls = nullptr);
 // Objects of many facets are prepared first, each by all the render threads
 // at once over ranges of its facets and points.
 // Runs body(lo, hi) over 0..count split into one range per render thread

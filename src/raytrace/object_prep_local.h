@@ -2,13 +2,42 @@
 // seen by its tests.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/scene.h"
+
 namespace hv {
 
+// The normal of facet f's plane as the preparation stored it. The one
+// place that knows how the planes are held.
+inline void StoredPlaneNormal(int f, double& x, double& y, double& z) {
+  x = FacetNormalX[f];
+  y = FacetNormalY[f];
+  z = FacetNormalZ[f];
+}
+
+// The unit normal that the smoothing compares and sums: the stored plane
+// normal over its length (left as it is when nearly 0). Made again from
+// the plane wherever the joins read it, to the same bits as the
+// preparation of the plane makes it, so that no array of unit normals is
+// written and read back.
+inline void NormaliseFacetNormal(double& x, double& y, double& z) {
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (length > 1e-9) {
+    x /= length;
+    y /= length;
+    z /= length;
+  }
+}
+inline void UnitFacetNormal(int f, double& x, double& y, double& z) {
+  StoredPlaneNormal(f, x, y, z);
+  NormaliseFacetNormal(x, y, z);
+}
+
 // Joins the facets listed at `point` (in the order listed) whose unit
-// normals (WorkRealX..Z) are within the smoothing angle of cosine c, or all
+// normals (UnitFacetNormal) are within the smoothing angle of cosine c, or all
 // of them with joinAll: each adds its normal into the other's corner normal
 // there, and a joined non-coplanar pair clears both smooth marks. The
 // plain form reads everything from the arrays; JoinPointFacets gathers a

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -61,25 +62,6 @@ bool SizeRenderFacetArrays() {
   }
   return !failed.load();
 }
-
-namespace {
-
-// The work reals mean something only inside one operation; their pages go
-// back to the system (reading 0 again) so that a big mesh's preparation
-// does not hold them through the trace.
-void ReleaseWorkReals() {
-  GeometryArray<double>* const arrays[3] = {&WorkRealX, &WorkRealY, &WorkRealZ};
-  auto release = [&arrays](int k) { ZeroLargeBlock(arrays[k]->data(), arrays[k]->size() * sizeof(double)); };
-  // A big mesh's pages go back on three threads at once, an array each.
-  if (Trace.MultiThreadOn && RenderWorkerCount > 1 && WorkRealX.size() >= (std::size_t{1} << 18))
-    RunOnRenderThreads(std::min(3, RenderWorkerCount), [&](int part) {
-      for (int k = part; k < 3; k += std::min(3, RenderWorkerCount)) release(k);
-    });
-  else
-    for (int k = 0; k < 3; ++k) release(k);
-}
-
-}  // namespace
 
 // ---- Small objects ---------------------------------------------------------
 
@@ -159,8 +141,12 @@ void ComputeFaceCentroidAndRadius(const int& f) {
                  dz = PointDisplayZ[k] - c[2];
     r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
   }
-  constexpr float up = std::numeric_limits<float>::infinity();
-  const float r = std::nextafter(static_cast<float>(std::sqrt(r2) * (1 + 1e-7)), up);
+  // One float step up, as std::nextafter towards infinity gives it, without
+  // the call: the next bit pattern of a finite radius that is not negative
+  // (an infinite or NaN radius stays as it is).
+  float r = static_cast<float>(std::sqrt(r2) * (1 + 1e-7));
+  if (r < std::numeric_limits<float>::infinity())
+    r = std::bit_cast<float>(std::bit_cast<std::uint32_t>(r) + 1);
   FacetBalls[f] = FacetBall{c[0], c[1], c[2], r};
 }
 
@@ -192,14 +178,15 @@ bool TakesPart(int o) {
 // floor of the least projected column to the floor of the greatest, and
 // the rows likewise. The projection is widened by a sliver that holds its
 // rounding and the corner weights' tolerance. False when a corner lies too
-// near the camera's plane for its projection to be trusted.
-bool TightScreenRect(int f, std::int32_t rect[4]) {
+// near the camera's plane for its projection to be trusted. `scales` are
+// the corners' View.FocalFactor / z, as the rounded box took them.
+bool TightScreenRect(int f, const double scales[3], std::int32_t rect[4]) {
   const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
   double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-  for (int p : corners) {
-    const double z = PointDisplayZ[p];
-    if (!(z > 1e-6)) return false;
-    const double scale = View.FocalFactor / z;
+  for (int k = 0; k < 3; ++k) {
+    const int p = corners[k];
+    if (!(PointDisplayZ[p] > 1e-6)) return false;
+    const double scale = scales[k];
     const double at[2] = {PointDisplayX[p] * scale + View.ProjectionCentreX,
                           View.ProjectionCentreY - PointDisplayY[p] * scale};
     for (int a = 0; a < 2; ++a) {
@@ -217,15 +204,16 @@ bool TightScreenRect(int f, std::int32_t rect[4]) {
 }
 
 // The screen rectangle of a listed facet, from its projected box (min x,
-// max x, min y, max y) or the tighter rectangle of its corners.
-void StoreScreenRect(int f, const std::int16_t box[4], bool clipped) {
+// max x, min y, max y) or, for a facet not clipped (its corners' scales
+// given), the tighter rectangle of its corners.
+void StoreScreenRect(int f, const std::int16_t box[4], const double* scales) {
   const auto& draw = View.DrawRegion;
   // A clipped facet's rectangle is the rounded projection of the clipped
   // polygon, a pixel wider on every side.
   std::int32_t rect[4] = {box[0] - 1, box[1] + 1, box[2] - 1, box[3] + 1};
-  if (!clipped) {
+  if (scales != nullptr) {
     std::int32_t tight[4];
-    if (TightScreenRect(f, tight)) std::copy(tight, tight + 4, rect);
+    if (TightScreenRect(f, scales, tight)) std::copy(tight, tight + 4, rect);
   }
   auto side = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
   FacetScreenRects[f] = {side(std::max<std::int32_t>(draw[0], rect[0])),
@@ -288,16 +276,21 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
     if (outside) {
       std::int16_t box[4];
       if (!ClippedFacetScreenBox(f, box)) continue;
-      StoreScreenRect(f, box, true);
+      StoreScreenRect(f, box, nullptr);
       WidenRegion(out.Region, box);
       out.Entries.push_back(f);
       continue;
     }
-    // The three corners projected as ProjectFaceToScreen projects them.
+    // The three corners projected as ProjectFaceToScreen projects them,
+    // each corner's scale taken once for its column, its row and the
+    // tight rectangle.
     std::int32_t lo[2] = {2147483647, 2147483647}, hi[2] = {-2147483647 - 1, -2147483647 - 1};
-    for (int p : corners) {
-      const std::int32_t at[2] = {ProjectToColumn(PointDisplayX[p], PointDisplayZ[p]),
-                                  ProjectToRow(PointDisplayY[p], PointDisplayZ[p])};
+    double scales[3];
+    for (int k = 0; k < 3; ++k) {
+      const int p = corners[k];
+      scales[k] = View.FocalFactor / PointDisplayZ[p];
+      const std::int32_t at[2] = {ColumnAtScale(PointDisplayX[p], scales[k]),
+                                  RowAtScale(PointDisplayY[p], scales[k])};
       for (int a = 0; a < 2; ++a) {
         lo[a] = std::min(lo[a], at[a]);
         hi[a] = std::max(hi[a], at[a]);
@@ -305,7 +298,7 @@ void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
     }
     const std::int16_t box[4] = {ClampToScreenShort(lo[0]), ClampToScreenShort(hi[0]), ClampToScreenShort(lo[1]),
                                  ClampToScreenShort(hi[1])};
-    StoreScreenRect(f, box, false);
+    StoreScreenRect(f, box, scales);
     WidenRegion(out.Region, box);
     out.Entries.push_back(f);
   }
@@ -414,18 +407,20 @@ void PrepareSceneForRender() {
     }
   // The balls of the big meshes serve the secondary rays, and those of every
   // mesh in view the primary rays' facet tests (the screen tree's facets).
+  // The preparation makes the balls of the meshes it prepares in ranges in
+  // the pass that makes their planes (the corners are in hand there), and
+  // clears their marks; the others' are made here.
   const bool secondaryRays = SecondaryRaysNeeded();
+  std::vector<std::uint8_t> balls(static_cast<std::size_t>(ObjectCount) + 1, 0);
   for (int o = 1; o <= ObjectCount; ++o) {
     const bool secondary = secondaryRays && IsTracedMesh(o) && IsShownInCurrentGroup(o) &&
                            ObjectRecords[o].PointSpheresOn == 0 &&
                            ObjectFacetCount[o] >= SpaceTreeFacetCount;
-    if (secondary || SeenByCamera(o)) ComputeFaceCentroidsAndRadii(o);
+    balls[static_cast<std::size_t>(o)] = secondary || SeenByCamera(o) ? 1 : 0;
   }
-  // The preparation comes before the trees, and the facet normals it kept
-  // in the work arrays are given back before the trees take their room:
-  // the two never hold memory at the same time.
-  PrepareObjectsParallel();
-  ReleaseWorkReals();
+  PrepareObjectsParallel(&balls);
+  for (int o = 1; o <= ObjectCount; ++o)
+    if (balls[static_cast<std::size_t>(o)] != 0) ComputeFaceCentroidsAndRadii(o);
   for (int o = 1; o <= ObjectCount; ++o) {
     if (ObjectRecords[o].PointSpheresOn != 1 || !TakesPart(o)) continue;
     for (int p = ObjectFirstPoint[o]; p <= ObjectLastPoint[o]; ++p)

@@ -709,20 +709,26 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
   FreeRenderTrees();
 }
 
-// Every corner of a facet lies in the facet's ball as stored.
+// Every corner of a facet lies in the facet's ball as stored, whether the
+// ball was made on its own (small meshes) or in the preparation's pass
+// over a big mesh's planes (on one thread and on four).
 TEST(SpaceTree, FacetBallsHoldTheirCorners) {
-  testing::ResetTraceScene(1);
-  AddObject(KindMesh, testing::SphereMesh({30, -20, 900}, 0.01, 20, 20));
-  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 40));
-  testing::PrepareFrame();
-  for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
-    const FacetBall& b = FacetBalls[f];
-    for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
-      ASSERT_LE(std::hypot(PointDisplayX[p] - b.X, PointDisplayY[p] - b.Y, PointDisplayZ[p] - b.Z),
-                b.Radius)
-          << f;
+  for (const int threads : {1, 4}) {
+    testing::ResetTraceScene(threads);
+    AddObject(KindMesh, testing::SphereMesh({30, -20, 900}, 0.01, 20, 20));
+    AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 40, 40));
+    const int big = AddObject(KindMesh, testing::SphereMesh({-150, 40, 700}, 80, 100, 200));
+    ASSERT_GE(ObjectFacetCount[big], 32768);
+    testing::PrepareFrame();
+    for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
+      const FacetBall& b = FacetBalls[f];
+      for (int p : {FacetV1[f], FacetV2[f], FacetV3[f]})
+        ASSERT_LE(std::hypot(PointDisplayX[p] - b.X, PointDisplayY[p] - b.Y, PointDisplayZ[p] - b.Z),
+                  b.Radius)
+            << f;
+    }
+    FreeRenderTrees();
   }
-  FreeRenderTrees();
 }
 
 // A heap that gives out `budget` lists, then nothing.
@@ -929,13 +935,18 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
   // 40,000 facets (some of them user-flat, a narrow smoothing angle) is
   // split by facet and point ranges, over one thread or four. Both come to
   // the bits of each object prepared whole by the per-object steps
-  // (threads 0 below).
-  for (bool large : {false, true}) {
+  // (threads 0 below). The sphere's facets in the order of its points let
+  // each range of points list its corners from a short stretch of facets;
+  // shuffled, they are dealt to the ranges.
+  for (const int kind : {0, 1, 2}) {
+    const bool large = kind > 0;
     std::vector<double> reference;
     for (int threads : {0, 1, 4}) {
       testing::ResetTraceScene(std::max(threads, 1));
       if (large) {
-        const int o = AddObject(KindMesh, testing::SphereMesh({0, 0, 800}, 100, 100, 200));
+        MeshData sphere = testing::SphereMesh({0, 0, 800}, 100, 100, 200);
+        if (kind == 2) std::shuffle(sphere.facets.begin(), sphere.facets.end(), std::mt19937(11));
+        const int o = AddObject(KindMesh, sphere);
         ASSERT_GE(ObjectFacetCount[o], 32768);
         ObjectRecords[o].SmoothAngle = 3;
         for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; f += 97) FacetSmoothOff[f] = 1;
@@ -972,8 +983,7 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
       }
       if (reference.empty())
         reference = values;
-      else
-        EXPECT_EQ(values, reference) << (large ? "large" : "small");
+      else EXPECT_EQ(values, reference) << "kind " << kind << ", threads " << threads;
     }
   }
   // Two coplanar facets stay marked flat; a user-flat facet takes no part.
@@ -999,6 +1009,14 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
 // narrow, right and wide corners), a sliver, a facet with two corners on
 // one point, and pairs of coplanar corners over and under the flat-face
 // angle. Corner normals and smooth marks must agree to the bit.
+// The start the preparation gives a smooth facet's corners: its unit
+// normal, in floats.
+void StartCornersAsUnitNormal(int f) {
+  double u[3] = {};
+  UnitFacetNormal(f, u[0], u[1], u[2]);
+  for (int k = 0; k < 9; ++k) FacetCornerNormals[k][f] = static_cast<float>(u[k % 3]);
+}
+
 TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
   testing::ResetTraceScene(1);
   MeshData mesh = testing::SphereMesh({0, 0, 800}, 100, 12, 16);
@@ -1065,8 +1083,7 @@ TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
       auto join = [&](auto method) {
         for (const int f : facets) {
           FacetSmoothOff[f] = 2;
-          for (int k = 0; k < 9; ++k)
-            FacetCornerNormals[k][f] = static_cast<float>(k % 3 == 0 ? WorkRealX[f] : k % 3 == 1 ? WorkRealY[f] : WorkRealZ[f]);
+          StartCornersAsUnitNormal(f);
         }
         method(p, facets.data(), facets.size(), c, joinAll);
         std::vector<std::uint32_t> bits;
@@ -1089,13 +1106,13 @@ TEST(ObjectPreparation, GatheredCornerJoinsComeToThePlainJoinsBits) {
   for (const LoneCorner& corner : lone) {
     const int f = ObjectFirstFacet[o] + corner.Facet, p = ObjectFirstPoint[o] + corner.Hub;
     const std::vector<std::int32_t>& facets = at[static_cast<std::size_t>(p)];
-    for (const int g : facets)
-      for (int k = 0; k < 9; ++k)
-        FacetCornerNormals[k][g] = static_cast<float>(k % 3 == 0 ? WorkRealX[g] : k % 3 == 1 ? WorkRealY[g] : WorkRealZ[g]);
+    for (const int g : facets) StartCornersAsUnitNormal(g);
     JoinPointFacets(p, facets.data(), facets.size(), std::cos(0.6), false);
-    const bool own = FacetCornerNormals[0][f] == static_cast<float>(WorkRealX[f]) &&
-                     FacetCornerNormals[1][f] == static_cast<float>(WorkRealY[f]) &&
-                     FacetCornerNormals[2][f] == static_cast<float>(WorkRealZ[f]);
+    double ux = 0, uy = 0, uz = 0;
+    UnitFacetNormal(f, ux, uy, uz);
+    const bool own = FacetCornerNormals[0][f] == static_cast<float>(ux) &&
+                     FacetCornerNormals[1][f] == static_cast<float>(uy) &&
+                     FacetCornerNormals[2][f] == static_cast<float>(uz);
     EXPECT_EQ(own, corner.Flat) << "corner of facet " << corner.Facet;
   }
 }
