@@ -81,20 +81,37 @@ Coords3 SmoothedNormal(int object, int f, const Coords3& n, double u, double v) 
   return s;
 }
 
-void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, const Coords3& n,
-                 double s, double u, double v) {
+// Takes the hit as the nearest with the plane's normal n; false where a
+// fully transparent spot of the facet lets the ray through.
+bool AcceptFacetPlane(int thread, int object, int f, double t, const Coords3& p, const Coords3& n, double s) {
   if (!ParticleRayMode && ObjectRecords[object].RenderTransparent && IsHitFullyTransparent != nullptr &&
       IsHitFullyTransparent(thread, object, f, t, p, n, s))
-    return;
+    return false;
   RayContext& c = RayContexts[thread];
   c.HitFlag = 1;
   c.HitObject = object;
   c.HitPoint = p;
-  c.Normal = SmoothedNormal(object, f, n, u, v);
+  c.Normal = n;
   c.FacingValue = s;
   c.HitFace = f;
   c.NearestDistance = t;
+  return true;
 }
+
+void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, const Coords3& n, double s,
+                 double u, double v) {
+  if (AcceptFacetPlane(thread, object, f, t, p, n, s))
+    RayContexts[thread].Normal = SmoothedNormal(object, f, n, u, v);
+}
+
+// The corner weights of the last facet a primary walk took, whose smooth
+// normal is made once, when the walk is done, instead of for every nearer
+// facet the walk meets on the way: the corner normals are nine scattered
+// reads.
+struct PendingNormal {
+  int Facet = -1;
+  double U = 0, V = 0;
+};
 
 }  // namespace
 
@@ -126,7 +143,7 @@ bool PrimaryHitOutsideFacetBall(int f, const Coords3& n, const Coords3& p, doubl
 // the render set-up makes) a hit far outside the facet's ball is dropped
 // before the corners are read.
 template <bool Balls>
-void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
+void TestFacePrimary(int thread, int object, int f, const Coords3& d, PendingNormal* pending = nullptr) {
   const FacetPlane& plane = FacetPlanes[f];
   const Coords3 n{plane.NormalX, plane.NormalY, plane.NormalZ};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
@@ -138,7 +155,9 @@ void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
   if (Balls && PrimaryHitOutsideFacetBall(f, n, p, t)) return;
   double u = 0, v = 0;
   if (!FacetCornerWeights(f, n, p, false, u, v)) return;
-  AcceptFacet(thread, object < 0 ? FaceObject[f] : object, f, t, p, n, s, u, v);
+  const int owner = object < 0 ? FaceObject[f] : object;
+  if (pending == nullptr) AcceptFacet(thread, owner, f, t, p, n, s, u, v);
+  else if (AcceptFacetPlane(thread, owner, f, t, p, n, s)) *pending = {f, u, v};
 }
 
 }  // namespace
@@ -209,14 +228,25 @@ constexpr int ScreenWalkGathered = 512;
 struct GatheredFacets {
   std::int32_t Facets[ScreenWalkGathered];
   int Count = 0;
+  PendingNormal Hit;
 };
 
 // Tests the gathered facets in the order they were gathered.
 void TestGatheredFacets(int thread, GatheredFacets& gathered, const Coords3& d) {
   const FacetPlane* planes = FacetPlanes.data();
   for (int k = 0; k < gathered.Count; ++k) __builtin_prefetch(planes + gathered.Facets[k]);
-  for (int k = 0; k < gathered.Count; ++k) TestFacePrimary<true>(thread, -1, gathered.Facets[k], d);
+  for (int k = 0; k < gathered.Count; ++k)
+    TestFacePrimary<true>(thread, -1, gathered.Facets[k], d, &gathered.Hit);
   gathered.Count = 0;
+}
+
+// Tests what is left and gives the nearest hit, if the walk took one, its
+// smooth normal.
+void FinishScreenWalk(int thread, GatheredFacets& gathered, const Coords3& d) {
+  TestGatheredFacets(thread, gathered, d);
+  if (gathered.Hit.Facet < 0) return;
+  RayContext& c = RayContexts[thread];
+  c.Normal = SmoothedNormal(c.HitObject, gathered.Hit.Facet, c.Normal, gathered.Hit.U, gathered.Hit.V);
 }
 
 void MakeRoomForBlock(int thread, GatheredFacets& gathered, const Coords3& d) {
@@ -295,7 +325,7 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
     if (holds(last) && !holdsIndex(last.FirstChild) && !holdsIndex(last.SecondChild)) {
       for (int level = 0; level < cache.Levels; ++level)
         GatherKeptLevel(cache, cache.Path[level], x, thread, gathered, d);
-      TestGatheredFacets(thread, gathered, d);
+      FinishScreenWalk(thread, gathered, d);
       return true;
     }
   }
@@ -362,7 +392,7 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
       index = -1;
   }
   cache.WholePath = cache.Levels == level;
-  TestGatheredFacets(thread, gathered, d);
+  FinishScreenWalk(thread, gathered, d);
   return true;
 }
 
