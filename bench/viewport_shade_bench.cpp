@@ -117,7 +117,9 @@ double PreparationChecksum() {
     for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 16777619u;
   };
   for (std::int32_t f = 1; f <= FacetTotal(); ++f) {
-    for (const auto* plane : {&FacetNormalX, &FacetNormalY, &FacetNormalZ, &FacetPlaneOffset}) add(&(*plane)[f], sizeof(double));
+    const FacetPlane& plane = FacetPlanes[f];
+    for (const double* value : {&plane.NormalX, &plane.NormalY, &plane.NormalZ, &plane.Offset})
+      add(value, sizeof(double));
     for (int k = 0; k < 9; ++k) add(&FacetCornerNormals[k][f], sizeof(float));
     add(&FacetSmoothOff[f], 1);
   }

@@ -41,7 +41,7 @@ void ForEachFacetArray(Visit&& visit) {
   visit(FacetFlags, true);
   for (auto& a : FacetCornerNormals) visit(a, false);
   visit(FacetBalls, false);
-  for (auto* a : {&FacetNormalX, &FacetNormalY, &FacetNormalZ, &FacetPlaneOffset}) visit(*a, false);
+  visit(FacetPlanes, false);
   for (auto* a : {&FacetTreeWorkA, &FacetTreeWorkB, &FacetTreeWorkC}) visit(*a, false);
   for (auto& a : FacetUvA) visit(a, true);
   for (auto& a : FacetUvB) visit(a, true);

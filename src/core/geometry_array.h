@@ -11,7 +11,11 @@
 // that they too stay out of memory until something writes them.
 //
 // Only trivially copyable element types; the interface is the part of
-// std::vector that the scene code uses.
+// std::vector that the scene code uses. An element type aligned beyond what
+// the C library's blocks guarantee (a record laid out for vector loads)
+// gets a block with that much room to spare and starts at the first
+// aligned byte in it; a growth that lands the block at another offset from
+// that alignment moves the elements to the new aligned start.
 #pragma once
 
 #include <algorithm>
@@ -41,6 +45,8 @@ class GeometryArray {
   // The largest block that a shrink keeps (the C library's own bound for
   // keeping freed blocks in the process).
   static constexpr size_type RetainedBytes = size_type{32} << 20;
+  // The spare bytes a block holds for the elements' aligned start.
+  static constexpr size_type AlignmentSlack = alignof(T) > alignof(std::max_align_t) ? alignof(T) - 1 : 0;
 
   GeometryArray() = default;
   GeometryArray(const GeometryArray& other) { *this = other; }
@@ -57,7 +63,7 @@ class GeometryArray {
     swap(other);
     return *this;
   }
-  ~GeometryArray() { std::free(data_); }
+  ~GeometryArray() { std::free(block_); }
 
   T& operator[](size_type i) { return data_[i]; }
   const T& operator[](size_type i) const { return data_[i]; }
@@ -75,12 +81,8 @@ class GeometryArray {
   // changed) when the memory is not there.
   bool try_reserve(size_type n) {
     if (n <= capacity_) return true;
-    if (n > SIZE_MAX / sizeof(T)) return false;
-    void* block = std::realloc(data_, n * sizeof(T));
-    if (block == nullptr) return false;
-    data_ = static_cast<T*>(block);
-    capacity_ = n;
-    return true;
+    if (n > (SIZE_MAX - AlignmentSlack) / sizeof(T)) return false;
+    return Reallocate(n);
   }
   void reserve(size_type n) {
     if (!try_reserve(n)) throw std::bad_alloc();
@@ -115,24 +117,43 @@ class GeometryArray {
   void shrink_to_fit() {
     if (capacity_ == size_ || capacity_ * sizeof(T) <= RetainedBytes) return;
     if (size_ == 0) {
-      std::free(data_);
+      std::free(block_);
+      block_ = nullptr;
       data_ = nullptr;
       capacity_ = 0;
       return;
     }
     // A failed shrink keeps the larger block, which is still valid.
-    if (void* block = std::realloc(data_, size_ * sizeof(T))) {
-      data_ = static_cast<T*>(block);
-      capacity_ = size_;
-    }
+    Reallocate(size_);
   }
   void swap(GeometryArray& other) noexcept {
+    std::swap(block_, other.block_);
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }
 
  private:
+  // The block for n elements (n * sizeof(T) fits with the slack); false,
+  // and nothing changed, when the memory is not there. The elements below
+  // size_ keep their values.
+  bool Reallocate(size_type n) {
+    const std::size_t offset =
+        data_ == nullptr ? 0 : static_cast<std::size_t>(reinterpret_cast<unsigned char*>(data_) - block_);
+    void* grown = std::realloc(block_, n * sizeof(T) + AlignmentSlack);
+    if (grown == nullptr) return false;
+    auto* block = static_cast<unsigned char*>(grown);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t aligned = static_cast<std::size_t>((alignof(T) - at % alignof(T)) % alignof(T));
+    // realloc kept the bytes at the old offset; with a new one they move.
+    if (aligned != offset && size_ != 0) std::memmove(block + aligned, block + offset, size_ * sizeof(T));
+    block_ = block;
+    data_ = reinterpret_cast<T*>(block + aligned);
+    capacity_ = n;
+    return true;
+  }
+
+  unsigned char* block_ = nullptr;  // what the C library gave
   T* data_ = nullptr;
   size_type size_ = 0;
   size_type capacity_ = 0;

@@ -323,7 +323,14 @@ inline GeometryArray<FacetBall> FacetBalls;
 // column t belongs to render thread t + 1.
 inline GeometryArray<std::int32_t> FacetThreadMarks;  // workers: own column only
 inline int FacetThreadColumns = 1;
-inline GeometryArray<double> FacetNormalX, FacetNormalY, FacetNormalZ, FacetPlaneOffset;
+// A facet's plane: the normal (not always of unit length) and the offset,
+// the normal's dot product with any point of the plane. Every facet test of
+// the ray tracer reads all four, so they lie together in one record, whole
+// in one line: one miss a facet where four arrays cost four.
+struct alignas(32) FacetPlane {
+  double NormalX, NormalY, NormalZ, Offset;
+};
+inline GeometryArray<FacetPlane> FacetPlanes;
 inline GeometryArray<std::int32_t> FacetRemap;
 inline GeometryArray<std::uint8_t> FacetMarkA, FacetMarkB;
 inline GeometryArray<std::int16_t> FacetTreeWorkA, FacetTreeWorkB, FacetTreeWorkC;
@@ -350,6 +357,12 @@ using AxisFrame = std::array<Coords3, 7>;
 using BoxFrame = std::array<Coords3, 4>;
 // min x, max x, min y, max y, min z, max z.
 using Bounds6 = std::array<double, 6>;
+
+// The normal of facet f's plane (FacetPlanes).
+inline Coords3 FacetNormal(std::size_t f) {
+  const FacetPlane& p = FacetPlanes[f];
+  return {p.NormalX, p.NormalY, p.NormalZ};
+}
 
 inline PerObject<AxisFrame> ObjectAxisFrame{};         // current frame
 inline PerObject<AxisFrame> ObjectAxisFrameDisplay{};  // after animation/deformers

@@ -813,7 +813,7 @@ void WriteObjObject(ExchangeWriter& out, int object, const std::string& name, st
       }
       normalLines += 3;
     } else {
-      AppendTriple(line, "vn ", FacetNormalX[f], FacetNormalY[f], -FacetNormalZ[f]);
+      AppendTriple(line, "vn ", FacetPlanes[f].NormalX, FacetPlanes[f].NormalY, -FacetPlanes[f].NormalZ);
       out.Line(line);
       normalLines += 1;
     }

@@ -484,7 +484,7 @@ bool WriteDirectXExport(ExchangeWriter& out, int mode) {
           normals.push_back(normal(FacetCornerNormals[std::size_t(3 * c)][std::size_t(f)], FacetCornerNormals[std::size_t(3 * c + 1)][std::size_t(f)],
                                    FacetCornerNormals[std::size_t(3 * c + 2)][std::size_t(f)]));
       } else {
-        normals.push_back(normal(FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]));
+        normals.push_back(normal(FacetPlanes[f].NormalX, FacetPlanes[f].NormalY, FacetPlanes[f].NormalZ));
       }
     }
     out.Line("MeshNormals {");

@@ -201,20 +201,23 @@ inline std::uint32_t ScreenTreeGeneration = 0;
 // the path, and tests those entries from this block of its own, in list
 // order, instead of gathering every entry's rectangle again from the facet
 // array. A path longer than ScreenRowCacheLevels, or lists longer than the
-// room left, are walked as without it.
-struct ScreenRowEntry {
-  std::int32_t Facet;
-  std::int16_t MinX, MaxX;
-};
+// room left, are walked as without it. The entries' facets and columns lie
+// in arrays of their own, so that the columns of eight entries are compared
+// at once; each array holds eight entries beyond the room, which the
+// comparison of a last, shorter group reads and drops.
 constexpr int ScreenRowCacheLevels = 20;
 constexpr int ScreenRowCacheEntries = 2048;
-struct ScreenRowCache {
+struct alignas(64) ScreenRowCache {
   std::uint32_t Generation = 0;
   int Levels = 0;  // path nodes kept, from the root
+  // The last walk's whole path is kept: its last node is Path[Levels - 1].
+  bool WholePath = false;
   struct Level {
     std::int32_t Node, Row, First, Count;
   } Path[ScreenRowCacheLevels]{};
-  ScreenRowEntry Entries[ScreenRowCacheEntries]{};
+  std::int32_t Facets[ScreenRowCacheEntries + 8]{};
+  std::int16_t MinX[ScreenRowCacheEntries + 8]{};
+  std::int16_t MaxX[ScreenRowCacheEntries + 8]{};
 };
 // One per thread (1..MaxRenderThreads), written only by its own thread.
 inline std::array<ScreenRowCache, MaxRenderThreads + 1> ScreenRowCaches;

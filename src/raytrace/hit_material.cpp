@@ -448,7 +448,7 @@ void ComputeTextureSpacePoint(int thread, int object, int facet, int sourceFacet
     const Coords3 e2{PointDisplayX[i2] - p1[0], PointDisplayY[i2] - p1[1], PointDisplayZ[i2] - p1[2]};
     const Coords3 e3{PointDisplayX[i3] - p1[0], PointDisplayY[i3] - p1[1], PointDisplayZ[i3] - p1[2]};
     const Coords3 q{point[0] - p1[0], point[1] - p1[1], point[2] - p1[2]};
-    const Coords3 n{FacetNormalX[facet], FacetNormalY[facet], FacetNormalZ[facet]};
+    const Coords3 n = FacetNormal(facet);
     // The plane of axes (a, b) across the dominant normal component k.
     int a = -1, b = -1, k = -1;
     if (std::fabs(n[2]) > 1e-5) a = 0, b = 1, k = 2;

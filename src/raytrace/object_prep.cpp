@@ -90,10 +90,7 @@ void AddToCorner(int f, int point, double x, double y, double z) {
 bool PrepareFacet(int o, int f, bool smooths, int viewKind) {
   double nx = 0, ny = 0, nz = 0, d = 0;
   ComputeFacePlane(f, nx, ny, nz, d);
-  FacetNormalX[f] = nx;
-  FacetNormalY[f] = ny;
-  FacetNormalZ[f] = nz;
-  FacetPlaneOffset[f] = d;
+  FacetPlanes[f] = FacetPlane{nx, ny, nz, d};
   if (!smooths || !FacesViewer(o, viewKind, nx, ny, nz, d)) return false;
   FacetSmoothOff[f] &= static_cast<std::uint8_t>(~2u);
   if (FacetSmoothOff[f] != 0) return false;

@@ -35,7 +35,7 @@ void RunFacetRanges(int count, const std::function<void(int, int)>& body);
 // workers of the pool (core/parallel.h), each part once; a part is not a
 // thread's index. Returns when every part is done.
 void RunOnRenderThreads(int parts, const std::function<void(int)>& body);
-// Planes (FacetNormalX..FacetPlaneOffset of scene.h) and, for smooth
+// Planes (FacetPlanes of scene.h) and, for smooth
 // objects, the corner normals and flat marks (FacetSmoothOff 2 = smooth but
 // without a joined non-coplanar neighbour, shaded flat).
 void PrepareObjectForRender(int object);

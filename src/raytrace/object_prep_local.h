@@ -13,9 +13,10 @@ namespace hv {
 // The normal of facet f's plane as the preparation stored it. The one
 // place that knows how the planes are held.
 inline void StoredPlaneNormal(int f, double& x, double& y, double& z) {
-  x = FacetNormalX[f];
-  y = FacetNormalY[f];
-  z = FacetNormalZ[f];
+  const FacetPlane& plane = FacetPlanes[f];
+  x = plane.NormalX;
+  y = plane.NormalY;
+  z = plane.NormalZ;
 }
 
 // The unit normal that the smoothing compares and sums: the stored plane

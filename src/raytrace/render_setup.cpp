@@ -261,7 +261,7 @@ int MaterialSourceOf(int o) {
 void ProjectFacetRange(int o, int first, int last, ScreenFacetRange& out) {
   const bool open = ObjectOpen[o] != 0 || ObjectRecords[o].RenderTransparent != 0 || FadingParticleInstance(o);
   for (int f = first; f <= last; ++f) {
-    const double d = open ? -1.0 : FacetPlaneOffset[f];
+    const double d = open ? -1.0 : FacetPlanes[f].Offset;
     if (!(d < 0)) continue;
     const int corners[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
     bool ahead = false, outside = false;

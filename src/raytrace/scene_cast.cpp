@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "raytrace/cast_walks.h"
 #include "raytrace/face_clip.h"
@@ -75,20 +81,37 @@ Coords3 SmoothedNormal(int object, int f, const Coords3& n, double u, double v) 
   return s;
 }
 
-void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, const Coords3& n,
-                 double s, double u, double v) {
+// Takes the hit as the nearest with the plane's normal n; false where a
+// fully transparent spot of the facet lets the ray through.
+bool AcceptFacetPlane(int thread, int object, int f, double t, const Coords3& p, const Coords3& n, double s) {
   if (!ParticleRayMode && ObjectRecords[object].RenderTransparent && IsHitFullyTransparent != nullptr &&
       IsHitFullyTransparent(thread, object, f, t, p, n, s))
-    return;
+    return false;
   RayContext& c = RayContexts[thread];
   c.HitFlag = 1;
   c.HitObject = object;
   c.HitPoint = p;
-  c.Normal = SmoothedNormal(object, f, n, u, v);
+  c.Normal = n;
   c.FacingValue = s;
   c.HitFace = f;
   c.NearestDistance = t;
+  return true;
 }
+
+void AcceptFacet(int thread, int object, int f, double t, const Coords3& p, const Coords3& n, double s,
+                 double u, double v) {
+  if (AcceptFacetPlane(thread, object, f, t, p, n, s))
+    RayContexts[thread].Normal = SmoothedNormal(object, f, n, u, v);
+}
+
+// The corner weights of the last facet a primary walk took, whose smooth
+// normal is made once, when the walk is done, instead of for every nearer
+// facet the walk meets on the way: the corner normals are nine scattered
+// reads.
+struct PendingNormal {
+  int Facet = -1;
+  double U = 0, V = 0;
+};
 
 }  // namespace
 
@@ -120,18 +143,21 @@ bool PrimaryHitOutsideFacetBall(int f, const Coords3& n, const Coords3& p, doubl
 // the render set-up makes) a hit far outside the facet's ball is dropped
 // before the corners are read.
 template <bool Balls>
-void TestFacePrimary(int thread, int object, int f, const Coords3& d) {
-  const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+void TestFacePrimary(int thread, int object, int f, const Coords3& d, PendingNormal* pending = nullptr) {
+  const FacetPlane& plane = FacetPlanes[f];
+  const Coords3 n{plane.NormalX, plane.NormalY, plane.NormalZ};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
-  if (PlaneLiesBehind(FacetPlaneOffset[f], s)) return;
-  const double t = FacetPlaneOffset[f] / s;
+  if (PlaneLiesBehind(plane.Offset, s)) return;
+  const double t = plane.Offset / s;
   if (!(t > 0 && t < RayContexts[thread].NearestDistance)) return;
   const Coords3 p{t * d[0], t * d[1], t * d[2]};
   if (Balls && PrimaryHitOutsideFacetBall(f, n, p, t)) return;
   double u = 0, v = 0;
   if (!FacetCornerWeights(f, n, p, false, u, v)) return;
-  AcceptFacet(thread, object < 0 ? FaceObject[f] : object, f, t, p, n, s, u, v);
+  const int owner = object < 0 ? FaceObject[f] : object;
+  if (pending == nullptr) AcceptFacet(thread, owner, f, t, p, n, s, u, v);
+  else if (AcceptFacetPlane(thread, owner, f, t, p, n, s)) *pending = {f, u, v};
 }
 
 }  // namespace
@@ -145,10 +171,11 @@ namespace {
 // The facet test of a secondary ray once the facet's ball is known to lie
 // on the ray.
 void TestFaceSecondary(int thread, int object, int f, const Coords3& o, const Coords3& d) {
-  const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+  const FacetPlane& plane = FacetPlanes[f];
+  const Coords3 n{plane.NormalX, plane.NormalY, plane.NormalZ};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
-  const double ahead = FacetPlaneOffset[f] - (o[0] * n[0] + o[1] * n[1] + o[2] * n[2]);
+  const double ahead = plane.Offset - (o[0] * n[0] + o[1] * n[1] + o[2] * n[2]);
   if (PlaneLiesBehind(ahead, s)) return;
   const double t = ahead / s;
   if (!(t > 1e-5) || !(t < RayContexts[thread].NearestDistance)) return;
@@ -188,22 +215,87 @@ void WalkSpaceFaceTree(int thread, std::int32_t index, const Coords3& o, const C
       });
 }
 
-// Asks for the planes of the facets a block gathered before any is tested:
-// they lie scattered over the facet arrays, and read one test at a time
-// each waits for its own miss.
-void FetchFacetPlanes(const std::int32_t* facets, int count) {
-  const double* nx = FacetNormalX.data();
-  const double* ny = FacetNormalY.data();
-  const double* nz = FacetNormalZ.data();
-  const double* offsets = FacetPlaneOffset.data();
-  for (int k = 0; k < count; ++k) {
-    const std::int32_t f = facets[k];
-    __builtin_prefetch(nx + f);
-    __builtin_prefetch(ny + f);
-    __builtin_prefetch(nz + f);
-    __builtin_prefetch(offsets + f);
+namespace {
+
+// The facets a primary walk gathers before it tests them: a pixel's path
+// passes some tens of candidates, whose planes lie scattered over the facet
+// array. Asked for all at once, their reads overlap instead of each test
+// waiting for its own miss. A walk that gathers more tests what it holds
+// whenever fewer than a block's worth of room is left.
+constexpr int ScreenWalkBlock = 64;
+constexpr int ScreenWalkGathered = 512;
+
+struct GatheredFacets {
+  std::int32_t Facets[ScreenWalkGathered];
+  int Count = 0;
+  PendingNormal Hit;
+};
+
+// Tests the gathered facets in the order they were gathered.
+void TestGatheredFacets(int thread, GatheredFacets& gathered, const Coords3& d) {
+  const FacetPlane* planes = FacetPlanes.data();
+  for (int k = 0; k < gathered.Count; ++k) __builtin_prefetch(planes + gathered.Facets[k]);
+  for (int k = 0; k < gathered.Count; ++k)
+    TestFacePrimary<true>(thread, -1, gathered.Facets[k], d, &gathered.Hit);
+  gathered.Count = 0;
+}
+
+// Tests what is left and gives the nearest hit, if the walk took one, its
+// smooth normal.
+void FinishScreenWalk(int thread, GatheredFacets& gathered, const Coords3& d) {
+  TestGatheredFacets(thread, gathered, d);
+  if (gathered.Hit.Facet < 0) return;
+  RayContext& c = RayContexts[thread];
+  c.Normal = SmoothedNormal(c.HitObject, gathered.Hit.Facet, c.Normal, gathered.Hit.U, gathered.Hit.V);
+}
+
+void MakeRoomForBlock(int thread, GatheredFacets& gathered, const Coords3& d) {
+  if (gathered.Count > ScreenWalkGathered - ScreenWalkBlock) TestGatheredFacets(thread, gathered, d);
+}
+
+// Bit k (k < 8) set where column x lies within minX[k]..maxX[k]: eight
+// kept entries compared at once (most of a row's entries miss the pixel,
+// and which ones do is as unforeseeable as a coin).
+inline unsigned ColumnsHoldingMask(const std::int16_t* minX, const std::int16_t* maxX, std::int16_t x) {
+#if defined(__SSE2__)
+  const __m128i column = _mm_set1_epi16(x);
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(minX));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(maxX));
+  const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(lo, column), _mm_cmpgt_epi16(column, hi));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(outside, outside))) & 0xffu;
+#else
+  unsigned mask = 0;
+  for (int k = 0; k < 8; ++k) mask |= static_cast<unsigned>((minX[k] <= x) & (x <= maxX[k])) << k;
+  return mask;
+#endif
+}
+
+// Gathers the kept entries First..First + Count of a path level whose
+// columns hold x.
+void GatherKeptLevel(const ScreenRowCache& cache, const ScreenRowCache::Level& level, int x, int thread,
+                     GatheredFacets& gathered, const Coords3& d) {
+  const std::int32_t* facets = cache.Facets + level.First;
+  const std::int16_t* minX = cache.MinX + level.First;
+  const std::int16_t* maxX = cache.MaxX + level.First;
+  const std::int32_t total = level.Count;
+  // Columns beyond the 16-bit range lie outside every kept rectangle.
+  if (x < INT16_MIN || x > INT16_MAX) return;
+  const auto column = static_cast<std::int16_t>(x);
+  for (std::int32_t first = 0; first < total; first += ScreenWalkBlock) {
+    MakeRoomForBlock(thread, gathered, d);
+    const std::int32_t end = std::min(total, first + ScreenWalkBlock);
+    // The arrays hold 8 entries beyond the last, so the last group of
+    // eight may read past `end`; those bits are dropped.
+    for (std::int32_t k = first; k < end; k += 8) {
+      unsigned mask = ColumnsHoldingMask(minX + k, maxX + k, column);
+      if (end - k < 8) mask &= (1u << (end - k)) - 1;
+      for (; mask != 0; mask &= mask - 1)
+        gathered.Facets[gathered.Count++] = facets[k + std::countr_zero(mask)];
+    }
   }
 }
+
+}  // namespace
 
 // The children split the node's rectangle, so at most one of them holds
 // the pixel: the walk is one path down from the root.
@@ -211,85 +303,96 @@ bool WalkScreenFaceTree(int thread, std::int32_t index, int x, int y, const Coor
   auto holds = [x, y](const ScreenTreeNode& n) {
     return !(x < n.X0 || x > n.X1 || y < n.Y0 || y > n.Y1);
   };
+  auto holdsIndex = [&holds](std::int32_t node) {
+    return node != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(node)]);
+  };
   if (!holds(ScreenTreeNodes[static_cast<std::size_t>(index)])) return false;
   const ScreenRect* rects = FacetScreenRects.data();
   ScreenRowCache& cache = ScreenRowCaches[static_cast<std::size_t>(thread)];
   if (cache.Generation != ScreenTreeGeneration) {
     cache.Generation = ScreenTreeGeneration;
     cache.Levels = 0;
+    cache.WholePath = false;
+  }
+  GatheredFacets gathered;
+  // A pixel of the row whose path is the last walk's, all of it kept (its
+  // last node holds the pixel and no child of that node does: the children
+  // lie within their parent and apart, so every node above holds it too and
+  // leads to the same child), reads the whole path from the cache without
+  // visiting the nodes.
+  if (cache.WholePath && cache.Levels > 0 && cache.Path[0].Node == index && cache.Path[0].Row == y) {
+    const ScreenTreeNode& last = ScreenTreeNodes[static_cast<std::size_t>(cache.Path[cache.Levels - 1].Node)];
+    if (holds(last) && !holdsIndex(last.FirstChild) && !holdsIndex(last.SecondChild)) {
+      for (int level = 0; level < cache.Levels; ++level)
+        GatherKeptLevel(cache, cache.Path[level], x, thread, gathered, d);
+      FinishScreenWalk(thread, gathered, d);
+      return true;
+    }
   }
   // The facets of a list whose rectangle holds the pixel are gathered a
   // block at a time without a branch a facet (which facets hold it is as
-  // unforeseeable as a coin), then tested in list order. A list met on the
-  // last walk in the same row is read from the cache; another one is read
-  // from the facet array, and its entries that span the row are kept while
-  // the cache has room.
-  constexpr int Block = 64;
-  std::int32_t under[Block];
+  // unforeseeable as a coin), and tested in path and list order once the
+  // path is walked. A list met on the last walk in the same row is read
+  // from the cache; another one is read from the facet array, and its
+  // entries that span the row are kept while the cache has room.
   int level = 0;
   bool keeping = true;
   while (index >= 0) {
     const ScreenTreeNode& node = ScreenTreeNodes[static_cast<std::size_t>(index)];
     const bool cached = level < cache.Levels && cache.Path[level].Node == index && cache.Path[level].Row == y;
     if (cached) {
-      const ScreenRowEntry* kept = cache.Entries + cache.Path[level].First;
-      const std::int32_t total = cache.Path[level].Count;
-      for (std::int32_t first = 0; first < total; first += Block) {
-        const std::int32_t end = std::min(total, first + Block);
-        int count = 0;
-        for (std::int32_t k = first; k < end; ++k) {
-          under[count] = kept[k].Facet;
-          count += (kept[k].MinX <= x) & (x <= kept[k].MaxX);
-        }
-        FetchFacetPlanes(under, count);
-        for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
-      }
+      GatherKeptLevel(cache, cache.Path[level], x, thread, gathered, d);
     } else {
       // This level and the ones below it no longer match the path.
       if (level < cache.Levels) cache.Levels = level;
       const std::int32_t start = level == 0 ? 0 : cache.Path[level - 1].First + cache.Path[level - 1].Count;
       keeping = keeping && level == cache.Levels && level < ScreenRowCacheLevels &&
                 node.FaceCount <= ScreenRowCacheEntries - start;
-      ScreenRowEntry* keep = keeping ? cache.Entries + start : nullptr;
+      std::int32_t* keepFacets = keeping ? cache.Facets + start : nullptr;
+      std::int16_t* keepMinX = cache.MinX + start;
+      std::int16_t* keepMaxX = cache.MaxX + start;
       std::int32_t keptCount = 0;
       const std::int32_t* list = node.FaceList;
       // The rectangles of the list's facets are scattered too: those of the
       // next block are asked for while this one is classified.
-      for (std::int32_t k = 0; k < std::min(node.FaceCount, std::int32_t{Block}); ++k)
+      for (std::int32_t k = 0; k < std::min(node.FaceCount, std::int32_t{ScreenWalkBlock}); ++k)
         __builtin_prefetch(rects + list[k]);
-      for (std::int32_t first = 0; first < node.FaceCount; first += Block) {
-        const std::int32_t end = std::min(node.FaceCount, first + Block);
-        for (std::int32_t k = end; k < std::min(node.FaceCount, end + Block); ++k)
+      for (std::int32_t first = 0; first < node.FaceCount; first += ScreenWalkBlock) {
+        const std::int32_t end = std::min(node.FaceCount, first + ScreenWalkBlock);
+        for (std::int32_t k = end; k < std::min(node.FaceCount, end + ScreenWalkBlock); ++k)
           __builtin_prefetch(rects + list[k]);
-        int count = 0;
+        MakeRoomForBlock(thread, gathered, d);
+        std::int32_t* under = gathered.Facets;
+        int count = gathered.Count;
         for (std::int32_t k = first; k < end; ++k) {
           const std::int32_t f = list[k];
           const ScreenRect r = rects[f];
           const int inRow = (r.MinY <= y) & (y <= r.MaxY);
-          if (keep != nullptr) {
-            keep[keptCount] = ScreenRowEntry{f, r.MinX, r.MaxX};
+          if (keepFacets != nullptr) {
+            keepFacets[keptCount] = f;
+            keepMinX[keptCount] = r.MinX;
+            keepMaxX[keptCount] = r.MaxX;
             keptCount += inRow;
           }
           under[count] = f;
           count += inRow & (r.MinX <= x) & (x <= r.MaxX);
         }
-        FetchFacetPlanes(under, count);
-        for (int k = 0; k < count; ++k) TestFacePrimary<true>(thread, -1, under[k], d);
+        gathered.Count = count;
       }
-      if (keep != nullptr) {
+      if (keepFacets != nullptr) {
         cache.Path[level] = {index, y, start, keptCount};
         cache.Levels = level + 1;
       }
     }
     ++level;
     const std::int32_t first = node.FirstChild, second = node.SecondChild;
-    if (first != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(first)]))
-      index = first;
-    else if (second != 0 && holds(ScreenTreeNodes[static_cast<std::size_t>(second)]))
-      index = second;
+    if (holdsIndex(first)) index = first;
+    else if (holdsIndex(second)) index = second;
     else
       index = -1;
   }
+  cache.WholePath = cache.Levels == level;
+  FinishScreenWalk(thread, gathered, d);
   return true;
 }
 

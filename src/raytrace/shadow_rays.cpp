@@ -41,10 +41,10 @@ namespace {
 void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
                     const Coords3& d) {
   RayContext& c = RayContexts[thread];
-  const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+  const Coords3 n = FacetNormal(f);
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
-  const double ahead = FacetPlaneOffset[f] - (origin[0] * n[0] + origin[1] * n[1] + origin[2] * n[2]);
+  const double ahead = FacetPlanes[f].Offset - (origin[0] * n[0] + origin[1] * n[1] + origin[2] * n[2]);
   if (PlaneLiesBehind(ahead, s)) return;
   const double t = ahead / s;
   if (!(t > 1e-9) || !(t < limit)) return;

@@ -182,7 +182,7 @@ void TraceRay(int t, bool alpha, int lr, int lt, int k, const Coords3& origin,
       if (SkyDomeOn != 0) {
         const int kind = ObjectKind[k];
         if ((kind == KindMesh || kind == KindNurbsPatch) && ObjectRecords[k].PointSpheresOn != 1) {
-          Coords3 plane{FacetNormalX[face], FacetNormalY[face], FacetNormalZ[face]};
+          Coords3 plane = FacetNormal(face);
           if (f > 0) plane = {-plane[0], -plane[1], -plane[2]};
           c.SkyNormal = plane;
         } else {

@@ -74,7 +74,7 @@ void PrepareFacetPlanes(int o) {
   for (std::int32_t f = ObjectFirstFacet[std::size_t(o)]; f <= ObjectLastFacet[std::size_t(o)]; ++f) {
     double nx = 0, ny = 0, nz = 0, d = 0;
     ComputeFacePlane(f, nx, ny, nz, d);
-    FacetNormalX[f] = nx, FacetNormalY[f] = ny, FacetNormalZ[f] = nz, FacetPlaneOffset[f] = d;
+    FacetPlanes[f] = FacetPlane{nx, ny, nz, d};
   }
   if (ObjectFacetCount[std::size_t(o)] >= SpaceTreeFacetCount) ComputeFaceCentroidsAndRadii(o);
 }

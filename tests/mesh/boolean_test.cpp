@@ -648,7 +648,7 @@ TEST_F(BooleanCommandTest, AFlatFaceLeftByACutKeepsItsOwnNormalWhenShadedSmooth)
   };
   int face = 0, blended = 0, tilted = 0;
   for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) {
-    Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+    Coords3 n = FacetNormal(f);
     NormalizeVector(n[0], n[1], n[2]);
     const bool onFace = n[1] > 1 - 1e-9;
     face += onFace;

@@ -185,7 +185,7 @@ void BrutePrimary(int thread, const Coords3& d) {
     if (ObjectRenderFlag[o] <= 0) continue;
     if (IsTracedMesh(o)) {
       for (int f = ObjectFirstFacet[o]; f <= ObjectLastFacet[o]; ++f)
-        if (FacetPlaneOffset[f] < 0) IntersectFacePrimary(thread, o, f, d);
+        if (FacetPlanes[f].Offset < 0) IntersectFacePrimary(thread, o, f, d);
     } else if (ObjectKind[o] == KindMesh && ObjectRecords[o].PointSpheresOn) {
       BrutePointSpheres(thread, o, origin, d, true);
     } else if (ObjectKind[o] == KindSphere) {
@@ -336,8 +336,7 @@ TEST(StructureCrossCheck, ShadowRaysMeetEveryBlockerOfTheSmallObjectGroupInListO
     if (ray % 3 == 0) {
       // From the floor (in camera space), upwards: the floor is the ray's own surface.
       const int p = FacetV1[ObjectFirstFacet[ground]];
-      const Coords3 n = Normalized({FacetNormalX[ObjectFirstFacet[ground]], FacetNormalY[ObjectFirstFacet[ground]],
-                                    FacetNormalZ[ObjectFirstFacet[ground]]});
+      const Coords3 n = Normalized(FacetNormal(ObjectFirstFacet[ground]));
       const Coords3 corner = Point(p);
       const double h = (origin[0] - corner[0]) * n[0] + (origin[1] - corner[1]) * n[1] + (origin[2] - corner[2]) * n[2];
       for (int k = 0; k < 3; ++k) origin[k] -= h * n[k];

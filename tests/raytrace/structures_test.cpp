@@ -546,7 +546,7 @@ TEST(SpaceTree, CoarseCornersRejectOnlyWhatTheFacetTestRejects) {
         auto corner = [&](int n, int a) {
           return a == 0 ? PointDisplayX[p[n]] : a == 1 ? PointDisplayY[p[n]] : PointDisplayZ[p[n]];
         };
-        const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
+        const Coords3 n = FacetNormal(f);
         const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         for (int ray = 0; ray < 144; ++ray) {
           // Weights of the aimed point: on an edge or a corner, a little
@@ -870,7 +870,7 @@ TEST(ScreenTree, FacetsProjectedOnManyThreadsGiveTheSameListAndTree) {
           ahead = ahead || PointDisplayZ[p] > 1;
           outside = outside || ViewConeOutcode(View, PointDisplayX[p], PointDisplayY[p], PointDisplayZ[p]) != 0;
         }
-        if (!outside || !ahead || !(FacetPlaneOffset[f] < 0)) continue;
+        if (!outside || !ahead || !(FacetPlanes[f].Offset < 0)) continue;
         std::int32_t corners = 0;
         ProjectFaceClipped(f, corners);
         kept += corners > 2;
@@ -961,8 +961,8 @@ TEST(ObjectPreparation, SameResultOnOneAndFourThreadsAndSmoothRules) {
       auto record = [&] {
         for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
           for (int k = 0; k < 9; ++k) values.push_back(FacetCornerNormals[k][f]);
-          values.insert(values.end(), {FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f], FacetPlaneOffset[f],
-                                       double(FacetSmoothOff[f])});
+          values.insert(values.end(), {FacetPlanes[f].NormalX, FacetPlanes[f].NormalY, FacetPlanes[f].NormalZ,
+                                       FacetPlanes[f].Offset, double(FacetSmoothOff[f])});
         }
       };
       record();
@@ -1126,7 +1126,7 @@ TEST(ObjectPreparation, AViewPreparesWhatItMarkedAndStopsADragOverTheBudget) {
   auto clear = [] {
     for (int f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
       FacetSmoothOff[f] = 0;
-      FacetPlaneOffset[f] = 0;
+      FacetPlanes[f].Offset = 0;
       for (int k = 0; k < 9; ++k) FacetCornerNormals[k][f] = 0;
     }
   };
@@ -1139,8 +1139,9 @@ TEST(ObjectPreparation, AViewPreparesWhatItMarkedAndStopsADragOverTheBudget) {
   // unmarked object were left as they were.
   int front = 0, back = 0;
   for (int f = ObjectFirstFacet[shown]; f <= ObjectLastFacet[shown]; ++f) {
-    if (std::hypot(FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]) < 1e-6) continue;  // at a pole
-    const bool facing = FacetPlaneOffset[f] < 0;
+    if (std::hypot(FacetPlanes[f].NormalX, FacetPlanes[f].NormalY, FacetPlanes[f].NormalZ) < 1e-6)
+      continue;  // at a pole
+    const bool facing = FacetPlanes[f].Offset < 0;
     front += facing;
     back += !facing;
     const double length = std::hypot(FacetCornerNormals[0][f], FacetCornerNormals[1][f], FacetCornerNormals[2][f]);
@@ -1166,10 +1167,10 @@ TEST(ObjectPreparation, AViewPreparesWhatItMarkedAndStopsADragOverTheBudget) {
   drag.DisplayMode = 4;
   const int middle = ObjectFirstFacet[3] + ObjectFacetCount[3] / 2;  // not at a pole
   EXPECT_TRUE(PrepareObjectsForViewport(drag));
-  EXPECT_EQ(FacetPlaneOffset[middle], 0.0);
+  EXPECT_EQ(FacetPlanes[middle].Offset, 0.0);
   drag.DisplayMode = 3;  // flat shading: no budget
   EXPECT_FALSE(PrepareObjectsForViewport(drag));
-  EXPECT_NE(FacetPlaneOffset[middle], 0.0);
+  EXPECT_NE(FacetPlanes[middle].Offset, 0.0);
 }
 
 // ---- Random tables ---------------------------------------------------------

@@ -432,9 +432,10 @@ TEST_F(ShadedView, ObjectPreparationRunsOnTheKeptWorkers) {
   auto prepared = [] {
     std::vector<double> values;
     for (std::int32_t f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) {
-      values.insert(values.end(), {FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f], FacetPlaneOffset[f]});
+      values.insert(values.end(), {FacetPlanes[f].NormalX, FacetPlanes[f].NormalY, FacetPlanes[f].NormalZ,
+                                   FacetPlanes[f].Offset});
       for (const auto& corner : FacetCornerNormals) values.push_back(corner[f]);
-      FacetNormalX[f] = FacetNormalY[f] = FacetNormalZ[f] = FacetPlaneOffset[f] = 0;
+      FacetPlanes[f] = FacetPlane{};
       for (auto& corner : FacetCornerNormals) corner[f] = 0;
       values.push_back(FacetSmoothOff[f]);
       FacetSmoothOff[f] = 0;
