@@ -1,12 +1,12 @@
-// The world tree's build phases on a bumpy-sphere mesh of 1,000,000 and
-// 4,000,000 facets, on 8 render threads and on 1: the split of the tree
-// (BuildSpaceFaceTree) and its runs' balls and corners
+// The world tree's build phases on a bumpy-sphere mesh of 250,000,
+// 1,000,000 and 4,000,000 facets, on 8 render threads and on 1: the split
+// of the tree (BuildSpaceFaceTree) and its runs' balls and corners
 // (BuildSpaceTreeChunks), each timed alone after one whole render set-up.
-// The peer in the same run is a plain copy of the root's list (one read of
-// every facet's three corners into a box each), so that the ratios hold
-// whatever the machine's load; "split_ratio" and "chunks_ratio" are ours
-// over it. A digest of the tree, its balls and corners prints on stderr so
-// that a change to the build can be seen to make the same tree.
+// The peer in the same run is a plain pass over the mesh's facets that
+// reads each one's three corners into a box, so that the ratios say
+// something whatever the machine's load; "split_ratio" and "chunks_ratio"
+// are ours over it. A digest of the tree, its balls and corners prints on
+// stderr so that a change to the build can be seen to make the same tree.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -156,7 +156,9 @@ void BM_SpaceTreePhases(benchmark::State& state) {
   std::fprintf(stderr, "space tree %d rings %d threads: digest %016llx\n", int(state.range(0)), threads,
                static_cast<unsigned long long>(SpaceTreeDigest()));
 }
+// The first row is small enough to count under callgrind.
 BENCHMARK(BM_SpaceTreePhases)
+    ->Args({250, 1})
     ->Args({500, 8})
     ->Args({500, 1})
     ->Args({1000, 8})

@@ -936,8 +936,9 @@ void GroupKeysIntoRuns(GroupKey* keys, std::int32_t first, std::int32_t end, std
 }
 
 // Each thread chunks its nodes' lists in rooms of its own, kept from node
-// to node; a list longer than they hold gets blocks of its own.
-constexpr std::int32_t KeptGroupEntries = 1 << 14;
+// to node (76 bytes an entry; the leaves hold at most a few hundred); a
+// list longer than they hold gets blocks of its own.
+constexpr std::int32_t KeptGroupEntries = 1 << 12;
 struct GroupRooms {
   std::unique_ptr<GroupEntry[]> Entries;
   std::unique_ptr<GroupKey[]> Keys;  // and twice as many spare keys after them

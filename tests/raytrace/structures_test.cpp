@@ -572,7 +572,7 @@ TEST(SpaceTree, RunsGroupLikeThePlainMedianSplits) {
       }
     }
     EXPECT_GT(grouped, scene == 2 ? 0 : 20) << scene;
-    if (scene == 2) EXPECT_GT(longest, 1 << 14);
+    if (scene == 2) EXPECT_GT(longest, 1 << 12);
     FreeRenderTrees();
   }
 }
