@@ -543,8 +543,9 @@ TEST(SpaceTree, RunsGroupLikeThePlainMedianSplits) {
       ASSERT_NE(node.FacetSpheres, nullptr);
       std::vector<std::pair<std::array<float, 3>, int>> plain;
       for (int k = 0; k < node.FaceCount; ++k) {
-        const FacetBall& b = FacetBalls[node.FaceList[k].Facet];
-        plain.push_back({{b.X, b.Y, b.Z}, node.FaceList[k].Facet});
+        const int f = node.FaceList[k].Facet;  // a copy: the packed record's field is unaligned
+        const FacetBall& b = FacetBalls[f];
+        plain.push_back({{b.X, b.Y, b.Z}, f});
       }
       if (node.ChunkSpheres != nullptr) {
         std::sort(plain.begin(), plain.end(),
@@ -562,9 +563,10 @@ TEST(SpaceTree, RunsGroupLikeThePlainMedianSplits) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(run[a * SpaceChunkFacets]), 0u) << k;
           continue;
         }
-        ASSERT_EQ(node.FaceList[k].Facet, plain[std::size_t(k)].second)
+        const int listed = node.FaceList[k].Facet;
+        ASSERT_EQ(listed, plain[std::size_t(k)].second)
             << "scene " << scene << " node " << i << " entry " << k;
-        const FacetBall& b = FacetBalls[node.FaceList[k].Facet];
+        const FacetBall& b = FacetBalls[listed];
         const float want[4] = {b.X, b.Y, b.Z, b.Radius};
         for (int a = 0; a < 4; ++a)
           ASSERT_EQ(std::bit_cast<std::uint32_t>(run[a * SpaceChunkFacets]),
