@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -195,12 +196,6 @@ const GeometryArray<double>& DisplayAxis(int axis) {
   return axis == 0 ? PointDisplayX : axis == 1 ? PointDisplayY : PointDisplayZ;
 }
 
-double NodeMin(const SpaceTreeNode& n, int axis) {
-  return axis == 0 ? n.MinX : axis == 1 ? n.MinY : n.MinZ;
-}
-double NodeMax(const SpaceTreeNode& n, int axis) {
-  return axis == 0 ? n.MaxX : axis == 1 ? n.MaxY : n.MaxZ;
-}
 double& NodeMin(SpaceTreeNode& n, int axis) {
   return axis == 0 ? n.MinX : axis == 1 ? n.MinY : n.MinZ;
 }
@@ -212,7 +207,8 @@ double& NodeMax(SpaceTreeNode& n, int axis) {
 struct FacetBox {
   double lo[3], hi[3];
 };
-FacetBox BoxOfFacet(int f) {
+// Inlined into each axis's classification, whose loop it is most of.
+[[gnu::always_inline]] inline FacetBox BoxOfFacet(int f) {
   const int p[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
   FacetBox box;
   for (int a = 0; a < 3; ++a) {
@@ -224,26 +220,26 @@ FacetBox BoxOfFacet(int f) {
   return box;
 }
 
-// Where one record goes (the marks of SplitMarks), from its facet's box.
-std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const FacetBox& box,
-                                 const SpaceTreeNode& node, int axis, double split) {
+// Where one record goes (the marks of SplitMarks), from its facet's box,
+// for a split across axis A.
+template <int A>
+std::uint8_t ClassifySpaceRecord(const SpaceFaceRecord& record, const FacetBox& box, std::uint8_t* straddles,
+                                 const double (&nodeLo)[3], const double (&nodeHi)[3], double split) {
   const int f = record.Facet;
-  if (FaceStraddles[f] == 0) {
-    if (box.hi[axis] <= split) return 1;
-    if (box.lo[axis] >= split) return 2;
-    FaceStraddles[f] = 1;
+  if (straddles[f] == 0) {
+    if (box.hi[A] <= split) return 1;
+    if (box.lo[A] >= split) return 2;
+    straddles[f] = 1;
     return 3;
   }
   if (record.Copies >= SpaceTreeMaxCopies) return 0;
-  for (int other = 0; other < 3; ++other) {
-    if (other == axis) continue;
-    if (box.hi[other] < NodeMin(node, other) || box.lo[other] > NodeMax(node, other)) return 0;
-  }
-  const double lo = box.lo[axis], hi = box.hi[axis];
-  const double nodeMin = NodeMin(node, axis), nodeMax = NodeMax(node, axis);
+  constexpr int B = (A + 1) % 3, C = (A + 2) % 3;
+  if (box.hi[B] < nodeLo[B] || box.lo[B] > nodeHi[B]) return 0;
+  if (box.hi[C] < nodeLo[C] || box.lo[C] > nodeHi[C]) return 0;
+  const double lo = box.lo[A], hi = box.hi[A];
   std::uint8_t mark = 0;
-  if (!(hi < nodeMin || lo > split)) mark |= 1;
-  if (!(hi < split || lo > nodeMax)) mark |= 2;
+  if (!(hi < nodeLo[A] || lo > split)) mark |= 1;
+  if (!(hi < split || lo > nodeHi[A])) mark |= 2;
   return mark;
 }
 
@@ -272,6 +268,34 @@ void FitSpaceChild(SpaceTreeNode& child, const ChildBox& box) {
     NodeMin(child, a) = std::max(NodeMin(child, a), box.lo[a]);
     NodeMax(child, a) = std::min(NodeMax(child, a), box.hi[a]);
   }
+}
+
+// Classifies entries [from, to) of a list for a split across axis A:
+// their marks, how many go to each side and the corners' boxes of each
+// child's facets, kept in locals (the byte stores of the marks may alias
+// anything, so totals kept in shared arrays would be stored at every
+// entry).
+template <int A>
+void ClassifySpaceRange(const SpaceFaceRecord* list, std::int64_t from, std::int64_t to,
+                        const SpaceTreeNode& node, double split, std::uint8_t* marks, RangeCounts& counts,
+                        ChildBox& lowerBox, ChildBox& upperBox) {
+  const double nodeLo[3] = {node.MinX, node.MinY, node.MinZ}, nodeHi[3] = {node.MaxX, node.MaxY, node.MaxZ};
+  std::uint8_t* const straddles = FaceStraddles.data();
+  RangeCounts r;
+  ChildBox lower, upper;
+  for (std::int64_t k = from; k < to; ++k) {
+    const FacetBox box = BoxOfFacet(list[k].Facet);
+    const std::uint8_t mark = ClassifySpaceRecord<A>(list[k], box, straddles, nodeLo, nodeHi, split);
+    marks[k] = mark;
+    r.Lower += mark & 1;
+    r.Upper += (mark >> 1) & 1;
+    r.Stays += mark == 0;
+    if (mark & 1) lower.Add(box);
+    if (mark & 2) upper.Add(box);
+  }
+  counts = r;
+  lowerBox = lower;
+  upperBox = upper;
 }
 
 // One builder of a face tree: the pool its nodes go to, its own split
@@ -604,27 +628,18 @@ void SplitSpaceNode(SpaceTreeBuilder& b, std::int32_t index, int depth) {
   RangeCountsOfParts ranges{};
   std::array<ChildBox, MaxRenderThreads> lowerBoxes{}, upperBoxes{};
   // Each range counts and boxes into locals of its own and hands them over
-  // at its end: the byte stores of the marks may alias anything, so totals
-  // kept in the shared arrays would be stored at every entry, the ranges'
-  // totals side by side in one cache line.
+  // at its end, the ranges' totals side by side in one cache line.
   OnListRanges(parts, node.FaceCount, [&](int part, std::int64_t from, std::int64_t to) {
-    RangeCounts r;
-    ChildBox lowerBox, upperBox;
-    std::uint8_t* const rangeMarks = marks.data();
-    const SpaceFaceRecord* const list = node.FaceList;
-    for (std::int64_t k = from; k < to; ++k) {
-      const FacetBox box = BoxOfFacet(list[k].Facet);
-      const std::uint8_t mark = ClassifySpaceRecord(list[k], box, node, axis, split);
-      rangeMarks[k] = mark;
-      r.Lower += mark & 1;
-      r.Upper += (mark >> 1) & 1;
-      r.Stays += mark == 0;
-      if (mark & 1) lowerBox.Add(box);
-      if (mark & 2) upperBox.Add(box);
-    }
-    ranges[static_cast<std::size_t>(part)] = r;
-    lowerBoxes[static_cast<std::size_t>(part)] = lowerBox;
-    upperBoxes[static_cast<std::size_t>(part)] = upperBox;
+    const auto p = static_cast<std::size_t>(part);
+    if (axis == 0)
+      ClassifySpaceRange<0>(node.FaceList, from, to, node, split, marks.data(), ranges[p], lowerBoxes[p],
+                            upperBoxes[p]);
+    else if (axis == 1)
+      ClassifySpaceRange<1>(node.FaceList, from, to, node, split, marks.data(), ranges[p], lowerBoxes[p],
+                            upperBoxes[p]);
+    else
+      ClassifySpaceRange<2>(node.FaceList, from, to, node, split, marks.data(), ranges[p], lowerBoxes[p],
+                            upperBoxes[p]);
   });
   const RangeCounts total = AddUpRanges(parts, ranges, lowerBoxes, upperBoxes);
   const std::int32_t lower = total.Lower, upper = total.Upper, stays = total.Stays;
@@ -692,108 +707,244 @@ namespace {
 
 std::int32_t ChunkCount(std::int32_t faces) { return (faces + SpaceChunkFacets - 1) / SpaceChunkFacets; }
 
-// The ball of entries [first, end) of a list: centred on the middle of the
-// facets' balls' box, its radius rounded up to hold every one of them.
-void ChunkBall(const SpaceFaceRecord* list, std::int32_t first, std::int32_t end, float* ball) {
+// An entry of a list being chunked, with its facet's ball (centroid and
+// radius) beside it: the grouping, the runs' balls, the list's own balls
+// and its coarse corners all read the ball, which read from FacetBalls
+// would be scattered reads, once for each of them.
+struct GroupEntry {
+  float Ball[4];
+  SpaceFaceRecord Record;
+};
+
+// The ball of the entries order[0 .. count) of a list: centred on the
+// middle of the facets' balls' box, its radius rounded up to hold every one
+// of them.
+void ChunkBall(const GroupEntry* entries, const std::uint32_t* order, std::int32_t count, float* ball) {
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  for (std::int32_t k = first; k < end; ++k) {
-    const FacetBall& b = FacetBalls[list[k].Facet];
-    const double r = b.Radius;
-    const double c[3] = {b.X, b.Y, b.Z};
+  for (std::int32_t k = 0; k < count; ++k) {
+    const float* b = entries[order[k]].Ball;
+    const double r = b[3];
     for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min(lo[a], c[a] - r);
-      hi[a] = std::max(hi[a], c[a] + r);
+      const double c = b[a];
+      lo[a] = std::min(lo[a], c - r);
+      hi[a] = std::max(hi[a], c + r);
     }
   }
   for (int a = 0; a < 3; ++a) ball[a] = static_cast<float>((lo[a] + hi[a]) / 2);
   double radius = 0;
-  for (std::int32_t k = first; k < end; ++k) {
-    const FacetBall& b = FacetBalls[list[k].Facet];
-    const double dx = b.X - ball[0], dy = b.Y - ball[1], dz = b.Z - ball[2];
-    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + b.Radius);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const float* b = entries[order[k]].Ball;
+    const double dx = b[0] - ball[0], dy = b[1] - ball[1], dz = b[2] - ball[2];
+    radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz) + b[3]);
   }
   const float r = static_cast<float>(radius * (1 + 1e-6));
   ball[3] = std::nextafter(r, std::numeric_limits<float>::infinity());
 }
 
-// An entry of a list being grouped, with its facet's centroid (the
-// centre of its ball) beside it: the grouping compares centroids many
-// times over, which read from FacetBalls would be scattered reads.
-struct GroupEntry {
-  float Centre[3];
-  SpaceFaceRecord Record;
+// A centroid coordinate as a whole number that orders as the coordinate
+// does (both zeros the same), so that the grouping compares keys instead
+// of floating-point numbers and their ties.
+std::uint32_t OrderedKey(float c) {
+  const auto bits = std::bit_cast<std::uint32_t>(c + 0.0f);
+  return bits ^ ((0u - (bits >> 31)) | 0x80000000u);
+}
+float KeyValue(std::uint32_t key) {
+  return std::bit_cast<float>(key ^ ((key >> 31) != 0 ? 0x80000000u : 0xffffffffu));
+}
+
+// An entry's place in the grouping: its centroid's keys on the three axes
+// and its index in the list (sorted by facet first, so that the index
+// breaks ties as the facet number does).
+struct GroupKey {
+  std::uint32_t Axis[3];
+  std::uint32_t Index;
 };
 
-// Orders entries [first, end) of a list so that each run lies close
-// together: the entries are parted at a run boundary near the middle along
-// the longest side of their centroids' box, and each part again, down to
-// single runs, whose entries then go by facet number (the walk reads the
-// facet arrays in ascending order). The order is a function of the list
-// alone, so every build of a scene gives the same lists.
-void GroupEntriesIntoRuns(GroupEntry* list, std::int32_t first, std::int32_t end) {
-  auto byFacet = [](const GroupEntry& a, const GroupEntry& b) { return a.Record.Facet < b.Record.Facet; };
-  if (end - first <= SpaceChunkFacets) {
-    std::sort(list + first, list + end, byFacet);
+template <int A>
+std::uint64_t RankOn(const GroupKey& k) {
+  return std::uint64_t{k.Axis[A]} << 32 | k.Index;
+}
+
+// Narrows keys[lo .. hi) that hold the entry of rank `nth` on axis A (its
+// key, then its index), in one pass, to the entries that rank between two
+// entries of an even sample of the range, a little either side of where
+// the nth should lie: those of lower rank go before them, the others
+// after. Every entry is written to each side and only the side it belongs
+// to moves on: no branch on the comparison (the ranks are all different,
+// and the comparisons of centroids have no pattern to predict), and no
+// load waits for the store before it. The outer sides pass through
+// `spare` (room for 2 (hi - lo) entries).
+template <int A, int Sample, int Margin>
+void NarrowToRank(GroupKey* keys, std::int32_t& lo, std::int32_t& hi, std::int32_t nth, GroupKey* spare) {
+  static_assert(Sample > 2 * Margin + 1);
+  const std::int32_t n = hi - lo;
+  std::uint64_t sample[Sample];
+  for (int k = 0; k < Sample; ++k)
+    sample[k] = RankOn<A>(keys[lo + static_cast<std::int32_t>(std::int64_t{2 * k + 1} * n / (2 * Sample))]);
+  std::sort(sample, sample + Sample);
+  // The sample's entries outside the window keep the inner side from
+  // holding the whole range.
+  const int at = static_cast<int>(std::int64_t{nth - lo} * Sample / n);
+  const std::uint64_t low = sample[std::max(at - Margin, 0)];
+  const std::uint64_t high = sample[std::min(at + Margin, Sample - 1)];
+  GroupKey* const lows = spare;
+  GroupKey* const highs = spare + n;
+  std::int32_t below = 0, inside = 0, above = 0;
+  for (std::int32_t i = lo; i < hi; ++i) {
+    const GroupKey x = keys[i];
+    const std::uint64_t rank = RankOn<A>(x);
+    const bool isLow = rank<low, isHigh = rank> high;
+    lows[below] = x;
+    highs[above] = x;
+    keys[lo + inside] = x;  // at or behind i
+    below += isLow;
+    above += isHigh;
+    inside += !(isLow | isHigh);
+  }
+  std::copy_backward(keys + lo, keys + lo + inside, keys + lo + below + inside);
+  std::copy(lows, lows + below, keys + lo);
+  std::copy(highs, highs + above, keys + lo + below + inside);
+  if (nth < lo + below) {
+    hi = lo + below;
+  } else if (nth >= lo + below + inside) {
+    lo += below + inside;
+  } else {
+    lo += below;
+    hi = lo + inside;
+  }
+}
+
+// Puts the entry of rank `nth` of keys[0 .. count) on axis A at nth, those
+// of lower rank before it and the others after: the range narrowed by
+// samples (NarrowToRank) while it is long, then a quickselect on the
+// median of three, whose partition writes as NarrowToRank does, then
+// insertion. A range that stops shrinking is finished by the library's
+// selection.
+template <int A>
+void SelectRank(GroupKey* keys, std::int32_t count, std::int32_t nth, GroupKey* spare) {
+  auto less = [](const GroupKey& a, const GroupKey& b) { return RankOn<A>(a) < RankOn<A>(b); };
+  std::int32_t lo = 0, hi = count;
+  int rounds = 2 * std::bit_width(static_cast<std::uint32_t>(count)) + 4;
+  while (hi - lo > 32) {
+    if (--rounds < 0) {
+      std::nth_element(keys + lo, keys + nth, keys + hi, less);
+      return;
+    }
+    if (hi - lo > 256) {
+      NarrowToRank<A, 31, 3>(keys, lo, hi, nth, spare);
+      continue;
+    }
+    if (hi - lo > 64) {
+      NarrowToRank<A, 9, 1>(keys, lo, hi, nth, spare);
+      continue;
+    }
+    // The median of the first, middle and last as the pivot.
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (less(keys[mid], keys[lo])) std::swap(keys[mid], keys[lo]);
+    if (less(keys[hi - 1], keys[mid])) std::swap(keys[hi - 1], keys[mid]);
+    if (less(keys[mid], keys[lo])) std::swap(keys[mid], keys[lo]);
+    const GroupKey pivotKey = keys[mid];
+    keys[mid] = keys[hi - 1];
+    const std::uint64_t pivot = RankOn<A>(pivotKey);
+    std::int32_t below = 0, above = 0;
+    for (std::int32_t i = lo; i < hi - 1; ++i) {
+      const GroupKey x = keys[i];
+      const bool lower = RankOn<A>(x) < pivot;
+      spare[below] = x;
+      keys[lo + above] = x;  // at or behind i
+      below += lower;
+      above += !lower;
+    }
+    // Lower side, pivot, upper side.
+    std::copy_backward(keys + lo, keys + lo + above, keys + hi);
+    std::copy(spare, spare + below, keys + lo);
+    const std::int32_t at = lo + below;
+    keys[at] = pivotKey;
+    if (nth < at) hi = at;
+    else if (nth > at) lo = at + 1;
+    else return;
+  }
+  for (std::int32_t i = lo + 1; i < hi; ++i) {
+    const GroupKey x = keys[i];
+    std::int32_t j = i;
+    for (; j > lo && less(x, keys[j - 1]); --j) keys[j] = keys[j - 1];
+    keys[j] = x;
+  }
+}
+
+// Orders a run's indices by facet (by index): a fixed network of 19
+// exchanges for a whole run, insertion for the last, shorter one.
+void SortRun(std::uint32_t* v, std::int32_t count) {
+  static_assert(SpaceChunkFacets == 8);
+  if (count == SpaceChunkFacets) {
+    auto exchange = [v](int a, int b) {
+      const std::uint32_t x = v[a], y = v[b];
+      v[a] = std::min(x, y);
+      v[b] = std::max(x, y);
+    };
+    exchange(0, 2), exchange(1, 3), exchange(4, 6), exchange(5, 7);
+    exchange(0, 4), exchange(1, 5), exchange(2, 6), exchange(3, 7);
+    exchange(0, 1), exchange(2, 3), exchange(4, 5), exchange(6, 7);
+    exchange(2, 4), exchange(3, 5);
+    exchange(1, 4), exchange(3, 6);
+    exchange(1, 2), exchange(3, 4), exchange(5, 6);
     return;
   }
-  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::uint32_t x = v[i];
+    std::int32_t j = i;
+    for (; j > 0 && x < v[j - 1]; --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
+// Orders keys [first, end) so that each run lies close together: the
+// entries are parted at a run boundary near the middle along the longest
+// side of their centroids' box, and each part again, down to single runs,
+// whose entries then go by facet number (the walk reads the facet arrays
+// in ascending order). The order is a function of the list alone (the
+// parts are the same sets whatever the selection), so every build of a
+// scene gives the same lists. The runs' indices are written to order.
+void GroupKeysIntoRuns(GroupKey* keys, std::int32_t first, std::int32_t end, std::uint32_t* order,
+                       GroupKey* spare) {
+  if (end - first <= SpaceChunkFacets) {
+    for (std::int32_t k = first; k < end; ++k) order[k] = keys[k].Index;
+    SortRun(order + first, end - first);
+    return;
+  }
+  std::uint32_t lo[3] = {0xffffffffu, 0xffffffffu, 0xffffffffu}, hi[3] = {0, 0, 0};
   for (std::int32_t k = first; k < end; ++k)
     for (int a = 0; a < 3; ++a) {
-      const double c = list[k].Centre[a];
-      lo[a] = std::min(lo[a], c);
-      hi[a] = std::max(hi[a], c);
+      lo[a] = std::min(lo[a], keys[k].Axis[a]);
+      hi[a] = std::max(hi[a], keys[k].Axis[a]);
     }
+  // The sides in double precision, as wide as the centroids' box (the
+  // smallest and largest key are the smallest and largest centroid).
+  double side[3];
+  for (int a = 0; a < 3; ++a)
+    side[a] = std::max(-1e300, double{KeyValue(hi[a])}) - std::min(1e300, double{KeyValue(lo[a])});
   int axis = 0;
   for (int a = 1; a < 3; ++a)
-    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+    if (side[a] > side[axis]) axis = a;
   const std::int32_t middle = first + SpaceChunkFacets * (ChunkCount(end - first) / 2);
-  std::nth_element(list + first, list + middle, list + end, [axis](const GroupEntry& a, const GroupEntry& b) {
-    const double ca = a.Centre[axis], cb = b.Centre[axis];
-    return ca < cb || (ca == cb && a.Record.Facet < b.Record.Facet);
-  });
-  GroupEntriesIntoRuns(list, first, middle);
-  GroupEntriesIntoRuns(list, middle, end);
+  GroupKey* const range = keys + first;
+  if (axis == 0) SelectRank<0>(range, end - first, middle - first, spare);
+  else if (axis == 1) SelectRank<1>(range, end - first, middle - first, spare);
+  else SelectRank<2>(range, end - first, middle - first, spare);
+  GroupKeysIntoRuns(keys, first, middle, order, spare);
+  GroupKeysIntoRuns(keys, middle, end, order, spare);
 }
 
-// Each thread groups its nodes' lists in one room of its own, kept from
-// node to node; a list longer than it holds gets a block of its own.
-constexpr std::int32_t KeptGroupEntries = 1 << 14;
-thread_local std::unique_ptr<GroupEntry[]> GroupRoom;
-
-// False (and the list as it was) when the room for the entries cannot be
-// had.
-bool GroupListIntoRuns(SpaceFaceRecord* list, std::int32_t count) {
-  GroupEntry* entries = nullptr;
-  if (count <= KeptGroupEntries) {
-    if (GroupRoom == nullptr) GroupRoom.reset(new (std::nothrow) GroupEntry[KeptGroupEntries]);
-    entries = GroupRoom.get();
-  } else {
-    entries = static_cast<GroupEntry*>(std::malloc(static_cast<std::size_t>(count) * sizeof(GroupEntry)));
-  }
-  if (entries == nullptr) return false;
-  for (std::int32_t k = 0; k < count; ++k) {
-    const FacetBall& b = FacetBalls[list[k].Facet];
-    entries[k] = GroupEntry{{b.X, b.Y, b.Z}, list[k]};
-  }
-  GroupEntriesIntoRuns(entries, 0, count);
-  for (std::int32_t k = 0; k < count; ++k) list[k] = entries[k].Record;
-  if (entries != GroupRoom.get()) std::free(entries);
-  return true;
-}
-
-// Copies the balls of a list's facets into FacetSpheres, in list order.
-void FillFacetSpheres(const SpaceTreeNode& node, float* spheres) {
-  constexpr int S = SpaceChunkFacets;
-  std::fill_n(spheres, std::int64_t{4} * S * ChunkCount(node.FaceCount), 0.0f);
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const FacetBall& b = FacetBalls[node.FaceList[k].Facet];
-    float* run = spheres + 4 * S * (k / S) + k % S;
-    run[0] = b.X;
-    run[S] = b.Y;
-    run[2 * S] = b.Z;
-    run[3 * S] = b.Radius;
-  }
-}
+// Each thread chunks its nodes' lists in rooms of its own, kept from node
+// to node (76 bytes an entry; the leaves hold at most a few hundred); a
+// list longer than they hold gets blocks of its own.
+constexpr std::int32_t KeptGroupEntries = 1 << 12;
+struct GroupRooms {
+  std::unique_ptr<GroupEntry[]> Entries;
+  std::unique_ptr<GroupKey[]> Keys;  // and twice as many spare keys after them
+  std::unique_ptr<std::uint32_t[]> Order;
+};
+thread_local GroupRooms KeptRooms;
 
 // Whether the exact corner weights of a facet with corners p are well
 // conditioned: the normal's component they divide by, and the edge's
@@ -824,60 +975,125 @@ bool CornerWeightsConditioned(const double (&p)[3][3]) {
   return false;
 }
 
-// Makes the coarse corners of a list's facets (FacetCorners) from their
-// balls in FacetSpheres, in list order. Each corner is rounded to the
-// nearest whole number (half away from zero).
-void FillFacetCorners(const SpaceTreeNode& node, std::int8_t* corners) {
-  constexpr int S = SpaceChunkFacets;
-  std::fill_n(corners, std::int64_t{FacetCornerBytes} * S * ChunkCount(node.FaceCount), std::int8_t{0});
-  for (std::int32_t k = 0; k < node.FaceCount; ++k) {
-    const int f = node.FaceList[k].Facet;
-    const float* run = node.FacetSpheres + 4 * S * (k / S) + k % S;
-    std::int8_t* q = corners + std::int64_t{FacetCornerBytes} * k;
-    q[0] = FacetCornerNone;
-    const float r = run[3 * S];
-    const double scale = FacetCornerScale / r;  // as LineMissesFacetCorners takes it
-    if (!(r > 0) || !std::isfinite(scale)) continue;
-    const int points[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
-    double p[3][3];
-    for (int c = 0; c < 3; ++c) {
-      p[c][0] = PointDisplayX[points[c]];
-      p[c][1] = PointDisplayY[points[c]];
-      p[c][2] = PointDisplayZ[points[c]];
-    }
-    if (!CornerWeightsConditioned(p)) continue;
-    std::int8_t made[FacetCornerBytes];
-    bool fits = true;
-    for (int c = 0; c < 3; ++c)
-      for (int a = 0; a < 3; ++a) {
-        const double v = (p[c][a] - run[a * S]) * scale;
-        fits = fits && std::fabs(v) <= 127.25;
-        made[3 * c + a] = fits ? static_cast<std::int8_t>(v + (v < 0 ? -0.5 : 0.5)) : std::int8_t{0};
-      }
-    if (fits) std::copy_n(made, FacetCornerBytes, q);
+// The coarse corners of one listed facet (FacetCorners) from its ball
+// (FacetSpheres): each corner rounded to the nearest whole number (half
+// away from zero), or FacetCornerNone and zeros.
+void FillFacetCorners(const SpaceFaceRecord& record, const float* ball, std::int8_t* q) {
+  std::fill_n(q, FacetCornerBytes, std::int8_t{0});
+  q[0] = FacetCornerNone;
+  const int f = record.Facet;
+  const float r = ball[3];
+  const double scale = FacetCornerScale / r;  // as LineMissesFacetCorners takes it
+  if (!(r > 0) || !std::isfinite(scale)) return;
+  const int points[3] = {FacetV1[f], FacetV2[f], FacetV3[f]};
+  double p[3][3];
+  for (int c = 0; c < 3; ++c) {
+    p[c][0] = PointDisplayX[points[c]];
+    p[c][1] = PointDisplayY[points[c]];
+    p[c][2] = PointDisplayZ[points[c]];
   }
+  if (!CornerWeightsConditioned(p)) return;
+  std::int8_t made[FacetCornerBytes];
+  for (int c = 0; c < 3; ++c)
+    for (int a = 0; a < 3; ++a) {
+      const double v = (p[c][a] - ball[a]) * scale;
+      if (!(std::fabs(v) <= 127.25)) return;
+      made[3 * c + a] = static_cast<std::int8_t>(v + (v < 0 ? -0.5 : 0.5));
+    }
+  std::copy_n(made, FacetCornerBytes, q);
 }
 
+// Makes a node's runs' balls (for a list of two runs or more, whose
+// entries are grouped into runs first), its list's balls and its coarse
+// corners, all from one copy of the entries' balls. Whatever cannot be had
+// is left out: without room to group in, the list keeps its order and has
+// no runs' balls.
 void ChunkNode(SpaceTreeNode& node) {
-  if (node.FaceCount <= 0) return;
-  const std::int32_t chunks = ChunkCount(node.FaceCount);
-  if (node.ChunkSpheres == nullptr && node.FaceCount >= 2 * SpaceChunkFacets) {
+  constexpr int S = SpaceChunkFacets;
+  const std::int32_t count = node.FaceCount;
+  if (count <= 0) return;
+  const std::int32_t chunks = ChunkCount(count);
+  const bool wantRuns = node.ChunkSpheres == nullptr && count >= 2 * S;
+  const bool wantSpheres = node.FacetSpheres == nullptr;
+  if (!wantRuns && !wantSpheres && node.FacetCorners != nullptr) return;
+  // Room for the entries, their keys and their order.
+  GroupRooms own;
+  GroupRooms* rooms = &KeptRooms;
+  if (count > KeptGroupEntries) {
+    rooms = &own;
+    own.Entries.reset(new (std::nothrow) GroupEntry[static_cast<std::size_t>(count)]);
+    own.Order.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(count)]);
+    if (wantRuns) own.Keys.reset(new (std::nothrow) GroupKey[3 * static_cast<std::size_t>(count)]);
+  } else if (KeptRooms.Entries == nullptr) {
+    KeptRooms.Entries.reset(new (std::nothrow) GroupEntry[KeptGroupEntries]);
+    KeptRooms.Order.reset(new (std::nothrow) std::uint32_t[KeptGroupEntries]);
+    KeptRooms.Keys.reset(new (std::nothrow) GroupKey[3 * KeptGroupEntries]);
+    if (KeptRooms.Entries == nullptr || KeptRooms.Order == nullptr || KeptRooms.Keys == nullptr)
+      KeptRooms = GroupRooms{};
+  }
+  GroupEntry* const entries = rooms->Entries.get();
+  std::uint32_t* const order = rooms->Order.get();
+  if (entries == nullptr || order == nullptr) return;
+  SpaceFaceRecord* const list = node.FaceList;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const FacetBall& b = FacetBalls[list[k].Facet];
+    entries[k] = GroupEntry{{b.X, b.Y, b.Z, b.Radius}, list[k]};
+  }
+  for (std::int32_t k = 0; k < count; ++k) order[k] = static_cast<std::uint32_t>(k);
+
+  if (wantRuns && rooms->Keys != nullptr) {
     float* balls = NewList<float>(std::int64_t{4} * chunks);
-    if (balls != nullptr && !GroupListIntoRuns(node.FaceList, node.FaceCount)) FreeList(balls, 4 * chunks);
     if (balls != nullptr) {
+      // The lists come from the splits in facet order; one that does not
+      // is sorted first, so that the index breaks ties as the facet does.
+      auto byFacet = [](const GroupEntry& a, const GroupEntry& b) { return a.Record.Facet < b.Record.Facet; };
+      if (!std::is_sorted(entries, entries + count, byFacet)) std::sort(entries, entries + count, byFacet);
+      GroupKey* const keys = rooms->Keys.get();
+      for (std::int32_t k = 0; k < count; ++k) {
+        const float* c = entries[k].Ball;
+        keys[k] =
+            GroupKey{{OrderedKey(c[0]), OrderedKey(c[1]), OrderedKey(c[2])}, static_cast<std::uint32_t>(k)};
+      }
+      GroupKeysIntoRuns(keys, 0, count, order, keys + count);
+      for (std::int32_t k = 0; k < count; ++k) list[k] = entries[order[k]].Record;
       for (std::int32_t c = 0; c < chunks; ++c)
-        ChunkBall(node.FaceList, c * SpaceChunkFacets, std::min(node.FaceCount, (c + 1) * SpaceChunkFacets),
-                  balls + 4 * c);
+        ChunkBall(entries, order + S * c, std::min(count - S * c, S), balls + 4 * c);
       node.ChunkSpheres = balls;
     }
   }
-  if (node.FacetSpheres == nullptr) {
-    node.FacetSpheres = NewList<float>(std::int64_t{4} * SpaceChunkFacets * chunks);
-    if (node.FacetSpheres != nullptr) FillFacetSpheres(node, node.FacetSpheres);
+  if (wantSpheres) {
+    float* spheres = NewList<float>(std::int64_t{4} * S * chunks);
+    if (spheres != nullptr) {
+      // Run by run: the x of its balls, then their y, z and radii; the
+      // last run's unused places hold zeros.
+      for (std::int32_t c = 0; c < chunks; ++c) {
+        float* run = spheres + 4 * S * c;
+        const std::int32_t n = std::min(count - S * c, S);
+        if (n < S)
+          for (int a = 0; a < 4; ++a) std::fill(run + a * S + n, run + (a + 1) * S, 0.0f);
+        for (std::int32_t i = 0; i < n; ++i) {
+          const float* b = entries[order[S * c + i]].Ball;
+          for (int a = 0; a < 4; ++a) run[a * S + i] = b[a];
+        }
+      }
+      node.FacetSpheres = spheres;
+    }
   }
   if (node.FacetSpheres != nullptr && node.FacetCorners == nullptr) {
-    node.FacetCorners = NewList<std::int8_t>(std::int64_t{FacetCornerBytes} * SpaceChunkFacets * chunks);
-    if (node.FacetCorners != nullptr) FillFacetCorners(node, node.FacetCorners);
+    std::int8_t* corners = NewList<std::int8_t>(std::int64_t{FacetCornerBytes} * S * chunks);
+    if (corners != nullptr) {
+      // The corners are placed in the list's balls as FacetSpheres holds
+      // them (the list's order), and the last run's unused places hold
+      // zeros.
+      for (std::int32_t k = 0; k < count; ++k) {
+        const float* run = node.FacetSpheres + 4 * S * (k / S) + k % S;
+        const float ball[4] = {run[0], run[S], run[2 * S], run[3 * S]};
+        FillFacetCorners(list[k], ball, corners + std::int64_t{FacetCornerBytes} * k);
+      }
+      std::fill(corners + std::int64_t{FacetCornerBytes} * count,
+                corners + std::int64_t{FacetCornerBytes} * S * chunks, std::int8_t{0});
+      node.FacetCorners = corners;
+    }
   }
 }
 

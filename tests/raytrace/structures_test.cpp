@@ -457,6 +457,128 @@ TEST(SpaceTree, RunBallsSkipNothingARayCouldMeet) {
   FreeRenderTrees();
 }
 
+// The grouping of a list into runs, written plainly: parted at a run
+// boundary near the middle along the longest side of the centroids' box
+// (ties by facet number), each part again, single runs by facet number.
+void GroupLikeThePlainSplits(std::vector<std::pair<std::array<float, 3>, int>>& list, std::size_t first,
+                             std::size_t end) {
+  constexpr std::size_t S = SpaceChunkFacets;
+  if (end - first <= S) {
+    std::sort(list.begin() + first, list.begin() + end,
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    return;
+  }
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (std::size_t k = first; k < end; ++k)
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], double(list[k].first[a]));
+      hi[a] = std::max(hi[a], double(list[k].first[a]));
+    }
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+  const std::size_t middle = first + S * ((end - first + S - 1) / S / 2);
+  std::nth_element(list.begin() + first, list.begin() + middle, list.begin() + end,
+                   [axis](const auto& a, const auto& b) {
+                     const double ca = a.first[axis], cb = b.first[axis];
+                     return ca < cb || (ca == cb && a.second < b.second);
+                   });
+  GroupLikeThePlainSplits(list, first, middle);
+  GroupLikeThePlainSplits(list, middle, end);
+}
+
+// Every long list's runs as the plain grouping makes them from the list's
+// facets, and each entry's ball in FacetSpheres, the last run padded with
+// zeros. The balls are made up so that the centroids tie on every axis
+// and some lie at minus zero; one scene has a list too long for a
+// thread's kept room, one a list whose facets come out of facet order.
+TEST(SpaceTree, RunsGroupLikeThePlainMedianSplits) {
+  for (int scene = 0; scene < 3; ++scene) {
+    testing::ResetTraceScene(scene == 1 ? 8 : 1);
+    if (scene == 2) {
+      // One flat square of 130 x 130 facets stays one leaf of 16900.
+      MeshData flat;
+      for (int k = 0; k < 130 * 130; ++k) {
+        const double x = (k % 130) * 3.0, y = (k / 130) * 3.0;
+        const int b = static_cast<int>(flat.points.size());
+        flat.points.push_back({x, y, 50});
+        flat.points.push_back({x + 2, y, 50});
+        flat.points.push_back({x, y + 2, 50});
+        flat.facets.push_back({b, b + 1, b + 2});
+      }
+      AddObject(KindMesh, flat);
+    } else {
+      AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 60 * (scene + 1), 80));
+    }
+    testing::PrepareFrame();
+    FreeRenderTrees();
+    for (int f = ObjectFirstFacet[1]; f <= ObjectLastFacet[1]; ++f) {
+      FacetBall& b = FacetBalls[f];
+      if (scene == 0) {
+        b.X = f % 7 == 0 ? -0.0f : float((f * 7) % 5) - 2;
+        b.Y = float(f % 3);
+        b.Z = f % 11 == 0 ? 0.0f : -0.0f;
+      }
+      b.Radius = 1 + float(f % 4);
+    }
+    BuildSpaceFaceTree();
+    ASSERT_EQ(SpaceTreeOn, 255);
+    if (scene == 1) {
+      // Lists out of facet order (as a build of another order could give).
+      int reversed = 0;
+      for (int i = 0; i <= SpaceTreeNodeCount; i += 3) {
+        SpaceTreeNode& node = SpaceTreeNodes[i];
+        if (node.FaceCount < 2 * SpaceChunkFacets) continue;
+        std::reverse(node.FaceList, node.FaceList + node.FaceCount);
+        ++reversed;
+      }
+      ASSERT_GT(reversed, 5);
+    }
+    BuildSpaceTreeChunks();
+    int grouped = 0;
+    std::int64_t longest = 0;
+    for (int i = 0; i <= SpaceTreeNodeCount; ++i) {
+      const SpaceTreeNode& node = SpaceTreeNodes[i];
+      if (node.FaceCount <= 0) continue;
+      ASSERT_NE(node.FacetSpheres, nullptr);
+      std::vector<std::pair<std::array<float, 3>, int>> plain;
+      for (int k = 0; k < node.FaceCount; ++k) {
+        const int f = node.FaceList[k].Facet;  // a copy: the packed record's field is unaligned
+        const FacetBall& b = FacetBalls[f];
+        plain.push_back({{b.X, b.Y, b.Z}, f});
+      }
+      if (node.ChunkSpheres != nullptr) {
+        std::sort(plain.begin(), plain.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        GroupLikeThePlainSplits(plain, 0, plain.size());
+        ++grouped;
+        longest = std::max<std::int64_t>(longest, node.FaceCount);
+      }
+      const int runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+      for (int k = 0; k < runs * SpaceChunkFacets; ++k) {
+        const float* run =
+            node.FacetSpheres + 4 * SpaceChunkFacets * (k / SpaceChunkFacets) + k % SpaceChunkFacets;
+        if (k >= node.FaceCount) {
+          for (int a = 0; a < 4; ++a)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(run[a * SpaceChunkFacets]), 0u) << k;
+          continue;
+        }
+        const int listed = node.FaceList[k].Facet;
+        ASSERT_EQ(listed, plain[std::size_t(k)].second)
+            << "scene " << scene << " node " << i << " entry " << k;
+        const FacetBall& b = FacetBalls[listed];
+        const float want[4] = {b.X, b.Y, b.Z, b.Radius};
+        for (int a = 0; a < 4; ++a)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(run[a * SpaceChunkFacets]),
+                    std::bit_cast<std::uint32_t>(want[a]));
+      }
+    }
+    EXPECT_GT(grouped, scene == 2 ? 0 : 20) << scene;
+    if (scene == 2) EXPECT_GT(longest, 1 << 12);
+    FreeRenderTrees();
+  }
+}
+
 // The single-precision ball test against the exact answer: rays that pass a
 // hair inside or outside balls near and far, from origins near and far from
 // the camera, inside the ball and just behind it. A ray that meets a ball
