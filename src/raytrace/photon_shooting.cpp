@@ -470,14 +470,12 @@ void ShootLoopAlone(int thread) {
 // away). The photons of a claim are numbered in order and each photon's
 // bounces take numbers of the same claim, so a pass still spends numbers
 // 1..budget - 1 on photons and bounces.
-constexpr std::int32_t PhotonClaimSize = 64;
-
 void ShootLoopShared(int thread) {
   const bool lamp = PhotonLightKind == PhotonLightKindValue::Lamp;
   while (WorkCounter.load(std::memory_order_relaxed) < PhotonBudget) {
     const std::int32_t first = WorkCounter.fetch_add(PhotonClaimSize);
-    if (first >= PhotonBudget) break;
-    const std::int32_t end = std::min(first + PhotonClaimSize, PhotonBudget);
+    const std::int32_t end = PhotonClaimEnd(first, PhotonBudget);
+    if (end <= first) break;
     // A lamp's photons take one direction each: the claim's directions are
     // claimed with it (those its bounces leave unused are skipped).
     const std::int32_t sequence = lamp ? PhotonSequenceIndex.fetch_add(end - first) : -1;
@@ -518,6 +516,10 @@ void ShootPhotonsMainThread() {
   // Thread t is the pool's worker t - 1 (core/parallel.h); thread 1, this
   // one, shows the progress.
   ParallelRun(PhotonThreadCount, [](int worker) { ShootLoop(worker + 1); });
+}
+
+std::int32_t PhotonClaimEnd(std::int32_t first, std::int32_t budget) {
+  return std::max(first, std::min(first + PhotonClaimSize, budget));
 }
 
 std::string FormatPhotonTime(double seconds) {
