@@ -472,16 +472,28 @@ void ShootLoopAlone(int thread) {
 // 1..budget - 1 on photons and bounces.
 void ShootLoopShared(int thread) {
   const bool lamp = PhotonLightKind == PhotonLightKindValue::Lamp;
+  // A lamp's photons take the directions of the shared sequence one after
+  // another, this thread's a few at a time. They are used in order, one to
+  // each photon shot: a direction left out after a photon that bounced
+  // would make the photons' directions depend on where the ones before
+  // them went. Only the last few of the pass go unused.
+  constexpr std::int32_t DirectionClaim = 16;
+  std::int32_t nextDirection = 0, directionEnd = 0;
   while (WorkCounter.load(std::memory_order_relaxed) < PhotonBudget) {
     const std::int32_t first = WorkCounter.fetch_add(PhotonClaimSize);
     const std::int32_t end = PhotonClaimEnd(first, PhotonBudget);
     if (end <= first) break;
-    // A lamp's photons take one direction each: the claim's directions are
-    // claimed with it (those its bounces leave unused are skipped).
-    const std::int32_t sequence = lamp ? PhotonSequenceIndex.fetch_add(end - first) : -1;
     std::int32_t shot = 0;
     for (std::int32_t i = first; i < end; ++shot) {
-      const int bounces = ShootOnePhoton(thread, i, lamp ? sequence + (i - first) : -1);
+      std::int32_t direction = -1;
+      if (lamp) {
+        if (nextDirection == directionEnd) {
+          nextDirection = PhotonSequenceIndex.fetch_add(DirectionClaim);
+          directionEnd = nextDirection + DirectionClaim;
+        }
+        direction = nextDirection++;
+      }
+      const int bounces = ShootOnePhoton(thread, i, direction);
       i += 1 + bounces;
       if (StopRequested()) break;
     }
