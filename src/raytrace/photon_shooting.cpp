@@ -238,7 +238,9 @@ void MarkPhotonProjectionCell(int thread, int light, int value, const Coords3& d
   auto cell = CellAt(column, row);
   std::uint8_t old = cell.load(std::memory_order_relaxed);
   for (;;) {
-    if (old == 3 || (value == 1 && old >= 2)) return;
+    // A cell that already holds the value is not written again: the other
+    // threads read these cells for every photon they shoot.
+    if (old == 3 || old == value || (value == 1 && old >= 2)) return;
     if (cell.compare_exchange_weak(old, static_cast<std::uint8_t>(value), std::memory_order_relaxed)) return;
   }
 }
@@ -383,14 +385,18 @@ struct PassLight {
 };
 PassLight CurrentPass;
 
-// One photon of the pass on this thread.
-void ShootOnePhoton(int thread, std::int32_t taken) {
+// One photon of the pass on this thread; returns its diffuse bounces, each
+// of which takes a number of the budget as a photon does. A lamp's photon
+// takes its direction from `sequence` when that is not negative, else from
+// the shared sequence.
+int ShootOnePhoton(int thread, std::int32_t taken, std::int32_t sequence = -1) {
   const PassLight& L = CurrentPass;
   Coords3 start = L.position, d{0, 0, 1}, disc{}, colour = L.colour;
   double angle = 0;
   switch (PhotonLightKind) {
     case PhotonLightKindValue::Lamp:
-      d = HaltonSphereDirection(thread, static_cast<std::uint32_t>(PhotonSequenceIndex.fetch_add(1)));
+      d = HaltonSphereDirection(
+          thread, static_cast<std::uint32_t>(sequence >= 0 ? sequence : PhotonSequenceIndex.fetch_add(1)));
       break;
     case PhotonLightKindValue::Spot:
       d = SpotPhotonDirection(L.axis);
@@ -401,28 +407,28 @@ void ShootOnePhoton(int thread, std::int32_t taken) {
       ParallelLightPhotonStart(thread, d, disc, start);
       break;
     case PhotonLightKindValue::Area:
-      if (!AreaLightPhotonStart(thread, L.light, start, d)) return;
+      if (!AreaLightPhotonStart(thread, L.light, start, d)) return 0;
       break;
-    default: return;
+    default: return 0;
   }
   if (PhotonLightKind == PhotonLightKindValue::Area) {
-    if (CausticPass && !PhotonHitsCausticTarget(L.light, start, d)) return;
+    if (CausticPass && !PhotonHitsCausticTarget(L.light, start, d)) return 0;
   } else if (taken >= ProjectionWarmUp && !IsPhotonDirectionUseful(thread, L.light, d)) {
-    return;
+    return 0;
   }
   if (L.image && LightColourAtPointCall != nullptr) {
     const Coords3 at = PhotonLightKind == PhotonLightKindValue::Parallel
                            ? disc
                            : Coords3{start[0] + d[0], start[1] + d[1], start[2] + d[2]};
     LightColourAtPointCall(thread, L.light, at, colour);
-    if (Dark(colour)) return;
+    if (Dark(colour)) return 0;
   }
   if (PhotonLightKind == PhotonLightKindValue::Spot && L.interpolation > 0) {
     const double half = L.halfAngle, inner = (1 - L.interpolation) * half;
     if (angle > inner && half != inner) {
       const double f = std::max(0.0, 1 - (angle - inner) / (half - inner));
       for (double& x : colour) x *= f;
-      if (Dark(colour)) return;
+      if (Dark(colour)) return 0;
     }
   }
   PhotonThreadState& s = PhotonThreads[thread];
@@ -431,26 +437,77 @@ void ShootOnePhoton(int thread, std::int32_t taken) {
   s.PassThroughs = 0;
   RayContexts[thread].RayLevel = 0;
   TracePhoton(thread, L.light, true, 0, start, d, 0, 1.0, colour);
-  if (s.PhotonBounceCount > 0) WorkCounter.fetch_add(s.PhotonBounceCount);
+  return s.PhotonBounceCount;
+}
+
+// Shows the progress and lets waiting events run (thread 1 only).
+void ShowShootingProgress() {
+  PhotonProgressCounter.store(0);
+  if (PhotonProgress.SetBar != nullptr)
+    PhotonProgress.SetBar(PhotonBudget, std::min(WorkCounter.load(), PhotonBudget));
+  ShowPhotonCounts(!CausticPass);
+  if (PhotonProgress.Pump != nullptr) PhotonProgress.Pump();
+  else if (CheckRenderAbortCall != nullptr) CheckRenderAbortCall();
+}
+
+// One thread alone takes the numbers of the budget one at a time, each
+// photon's bounces counted on at once.
+void ShootLoopAlone(int thread) {
+  while (WorkCounter.load(std::memory_order_relaxed) < PhotonBudget) {
+    const std::int32_t i = WorkCounter.fetch_add(1);
+    PhotonProgressCounter.fetch_add(1, std::memory_order_relaxed);
+    const int bounces = ShootOnePhoton(thread, i);
+    if (bounces > 0) WorkCounter.fetch_add(bounces);
+    if (PhotonProgressCounter.load(std::memory_order_relaxed) >= PhotonProgressStep) ShowShootingProgress();
+    if (StopRequested()) break;
+  }
+}
+
+// Numbers of the budget one of several threads claims at once. Taken one
+// at a time, the shared counters (numbers, directions, progress) pass
+// between the threads' caches at every photon, which costs more than most
+// photons of a caustic pass (a direction that the projection map turns
+// away). The photons of a claim are numbered in order and each photon's
+// bounces take numbers of the same claim, so a pass still spends numbers
+// 1..budget - 1 on photons and bounces.
+void ShootLoopShared(int thread) {
+  const bool lamp = PhotonLightKind == PhotonLightKindValue::Lamp;
+  // A lamp's photons take the directions of the shared sequence one after
+  // another, this thread's a few at a time. They are used in order, one to
+  // each photon shot: a direction left out after a photon that bounced
+  // would make the photons' directions depend on where the ones before
+  // them went. Only the last few of the pass go unused.
+  constexpr std::int32_t DirectionClaim = 16;
+  std::int32_t nextDirection = 0, directionEnd = 0;
+  while (WorkCounter.load(std::memory_order_relaxed) < PhotonBudget) {
+    const std::int32_t first = WorkCounter.fetch_add(PhotonClaimSize);
+    const std::int32_t end = PhotonClaimEnd(first, PhotonBudget);
+    if (end <= first) break;
+    std::int32_t shot = 0;
+    for (std::int32_t i = first; i < end; ++shot) {
+      std::int32_t direction = -1;
+      if (lamp) {
+        if (nextDirection == directionEnd) {
+          nextDirection = PhotonSequenceIndex.fetch_add(DirectionClaim);
+          directionEnd = nextDirection + DirectionClaim;
+        }
+        direction = nextDirection++;
+      }
+      const int bounces = ShootOnePhoton(thread, i, direction);
+      i += 1 + bounces;
+      if (StopRequested()) break;
+    }
+    PhotonProgressCounter.fetch_add(shot, std::memory_order_relaxed);
+    if (thread == 1 && PhotonProgressCounter.load(std::memory_order_relaxed) >= PhotonProgressStep)
+      ShowShootingProgress();
+    if (StopRequested()) break;
+  }
 }
 
 void ShootLoop(int thread) {
   RayContexts[thread].ShadowLight = CurrentPass.light;
-  while (WorkCounter.load(std::memory_order_relaxed) < PhotonBudget) {
-    const std::int32_t i = WorkCounter.fetch_add(1);
-    if (i > PhotonBudget) continue;
-    PhotonProgressCounter.fetch_add(1, std::memory_order_relaxed);
-    ShootOnePhoton(thread, i);
-    if (thread == 1 && PhotonProgressCounter.load(std::memory_order_relaxed) >= PhotonProgressStep) {
-      PhotonProgressCounter.store(0);
-      if (PhotonProgress.SetBar != nullptr)
-        PhotonProgress.SetBar(PhotonBudget, std::min(WorkCounter.load(), PhotonBudget));
-      ShowPhotonCounts(!CausticPass);
-      if (PhotonProgress.Pump != nullptr) PhotonProgress.Pump();
-      else if (CheckRenderAbortCall != nullptr) CheckRenderAbortCall();
-    }
-    if (StopRequested()) break;
-  }
+  if (PhotonThreadCount > 1) ShootLoopShared(thread);
+  else ShootLoopAlone(thread);
 }
 
 }  // namespace
@@ -471,6 +528,10 @@ void ShootPhotonsMainThread() {
   // Thread t is the pool's worker t - 1 (core/parallel.h); thread 1, this
   // one, shows the progress.
   ParallelRun(PhotonThreadCount, [](int worker) { ShootLoop(worker + 1); });
+}
+
+std::int32_t PhotonClaimEnd(std::int32_t first, std::int32_t budget) {
+  return std::max(first, std::min(first + PhotonClaimSize, budget));
 }
 
 std::string FormatPhotonTime(double seconds) {

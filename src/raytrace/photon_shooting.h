@@ -95,6 +95,11 @@ inline PhotonProgressCalls PhotonProgress;
 void BuildPhotonMaps();
 // The current pass of PhotonCurrentLight on every photon thread.
 void ShootPhotonsMainThread();
+// Several photon threads claim this many numbers of the budget at a time.
+constexpr std::int32_t PhotonClaimSize = 64;
+// The end (past the last) of the claim that starts at number first: a pass
+// spends numbers 1..budget - 1, so a claim from the budget on is empty.
+std::int32_t PhotonClaimEnd(std::int32_t first, std::int32_t budget);
 // elapsed seconds as hh:mm:ss (hours modulo 100).
 std::string FormatPhotonTime(double seconds);
 
