@@ -63,6 +63,8 @@ void MarkForRebuild(int o) {
   p.objects.push_back(o);
 }
 
+// TurnObject leaves out what this makes again (RebuildObjectBoxFromPoints
+// rebuilds from the points whenever ObjectPointBounds finds any).
 void RebuildMarkedObjects() {
   PendingRebuilds& p = Pending();
   for (int o : p.objects) {
@@ -143,10 +145,18 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
   }
   for (Coords3& row : ObjectAxisFrame[o]) turn(row);
   for (Coords3& row : ObjectOwnAxis[o]) turn(row);
-  turn(ObjectCentre[o]);
-  BoxFrame& b = ObjectBoxFrame[o];
-  turn(b[0]);
-  for (int k = 1; k <= 3; ++k) times(b[k][0], b[k][1], b[k][2], b[k]);
+  // What the rebuild after the pass makes again from the points is not
+  // turned first: an object with points gets its centre back from them
+  // (an analytic kind too), a mesh or patch also its box frame.
+  const int kind = ObjectKind[o];
+  const bool points =
+      ObjectFirstPoint[o] >= 1 && last >= ObjectFirstPoint[o] && std::size_t(last) < PointX.size();
+  if (!(points && kind <= 110)) turn(ObjectCentre[o]);
+  if (!(points && (kind == KindMesh || kind == KindNurbsPatch))) {
+    BoxFrame& b = ObjectBoxFrame[o];
+    turn(b[0]);
+    for (int k = 1; k <= 3; ++k) times(b[k][0], b[k][1], b[k][2], b[k]);
+  }
   MarkForRebuild(o);
 }
 
@@ -778,7 +788,6 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       if (c >= -cp) lowest = vLength * (cp * c - sp * sn) - margin;
     }
   };
-  narrow(cap);
   // Each slab's dot products for q.u; those for beta and gamma follow only
   // for a slab with rows to bound.
   alignas(16) double alongY[14], along0[14], along1[14], along2[14];
@@ -820,8 +829,8 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   if (guess.slab >= 0 && axis[0]->allowed[guess.slab] && axis[1]->allowed[guess.row]) {
     StartRow(termsOf(guess.slab), yCosine[guess.row], ySine[guess.row], z, sums[guess.slab], guess.row);
     sumRow(guess.slab, guess.row);
-    narrow(Level());
   }
+  narrow(Level());
   // The rows of each slab whose q.u lies within the interval, as bits.
   std::uint16_t slabRows[13];
   const RowInterval interval = IntervalOf(lowest, highest);
