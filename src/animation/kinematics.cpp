@@ -30,6 +30,42 @@ namespace {
 
 bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
 
+// ---- Four-wide passes ----------------------------------------------------------
+// Where the processor has AVX2 (checked once at start) and KinWidePasses
+// is on, the search's passes over its lists take four entries at a time,
+// all 16 of a list in four steps, and an object's turn four points at a
+// time and a row's three coordinates together. Each entry is made by the same additions
+// and products in the same order as the paired passes' (no fused
+// multiply-add), so the sums are theirs to the bit; only which of two
+// equal least values is kept may differ, which no test can tell.
+
+bool WidePasses() {
+#if defined(HV_KIN_WIDE)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return KinWidePasses && avx2;
+#else
+  return false;
+#endif
+}
+
+#if defined(HV_KIN_WIDE)
+// The lanes of a four-bit mask as a lane mask.
+HV_KIN_WIDE_TARGET inline __m256d LanesOf(unsigned bits) {
+  const __m256i lane = _mm256_set_epi64x(8, 4, 2, 1);
+  const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(bits)), lane);
+  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, lane));
+}
+
+HV_KIN_WIDE_TARGET inline double LeastOf(__m256d v) {
+  const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+  const double low = _mm_cvtsd_f64(pair), high = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+  return high < low ? high : low;
+}
+#endif
+
 double Distance(const Coords3& a, const Coords3& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
@@ -80,6 +116,52 @@ void RebuildMarkedObjects() {
   p.objects.clear();
 }
 
+#if defined(HV_KIN_WIDE)
+// TurnObject's points from `p` to `last` about the pivot, four at a time
+// in its arithmetic; returns the first point left (fewer than four).
+HV_KIN_WIDE_TARGET int TurnPointsWide(const MatrixTable& m, const Coords3& pivot, double* xs, double* ys,
+                                      double* zs, int p, int last) {
+  const __m256d a11 = _mm256_set1_pd(m[1][1]), a12 = _mm256_set1_pd(m[1][2]), a13 = _mm256_set1_pd(m[1][3]);
+  const __m256d a21 = _mm256_set1_pd(m[2][1]), a22 = _mm256_set1_pd(m[2][2]), a23 = _mm256_set1_pd(m[2][3]);
+  const __m256d a31 = _mm256_set1_pd(m[3][1]), a32 = _mm256_set1_pd(m[3][2]), a33 = _mm256_set1_pd(m[3][3]);
+  const __m256d px = _mm256_set1_pd(pivot[0]), py = _mm256_set1_pd(pivot[1]), pz = _mm256_set1_pd(pivot[2]);
+  for (; p + 3 <= last; p += 4) {
+    const __m256d x = _mm256_sub_pd(_mm256_loadu_pd(xs + p), px),
+                  y = _mm256_sub_pd(_mm256_loadu_pd(ys + p), py);
+    const __m256d z = _mm256_sub_pd(_mm256_loadu_pd(zs + p), pz);
+    const __m256d rx =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a11), _mm256_mul_pd(y, a21)), _mm256_mul_pd(z, a31));
+    const __m256d ry =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a12), _mm256_mul_pd(y, a22)), _mm256_mul_pd(z, a32));
+    const __m256d rz =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a13), _mm256_mul_pd(y, a23)), _mm256_mul_pd(z, a33));
+    _mm256_storeu_pd(xs + p, _mm256_add_pd(rx, px));
+    _mm256_storeu_pd(ys + p, _mm256_add_pd(ry, py));
+    _mm256_storeu_pd(zs + p, _mm256_add_pd(rz, pz));
+  }
+  return p;
+}
+
+// TurnAbout for `count` rows, a row's three coordinates in one register
+// (the fourth lane unused), in its arithmetic.
+HV_KIN_WIDE_TARGET void TurnRowsWide(const MatrixTable& m, const Coords3& pivot, Coords3* rows, int count) {
+  const __m256d row1 = _mm256_set_pd(0, m[1][3], m[1][2], m[1][1]);
+  const __m256d row2 = _mm256_set_pd(0, m[2][3], m[2][2], m[2][1]);
+  const __m256d row3 = _mm256_set_pd(0, m[3][3], m[3][2], m[3][1]);
+  const __m256d centre = _mm256_set_pd(0, pivot[2], pivot[1], pivot[0]);
+  for (int k = 0; k < count; ++k) {
+    Coords3& q = rows[k];
+    const double x = q[0] - pivot[0], y = q[1] - pivot[1], z = q[2] - pivot[2];
+    const __m256d r = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x), row1), _mm256_mul_pd(_mm256_set1_pd(y), row2)),
+        _mm256_mul_pd(_mm256_set1_pd(z), row3));
+    const __m256d moved = _mm256_add_pd(r, centre);
+    _mm_storeu_pd(q.data(), _mm256_castpd256_pd128(moved));
+    _mm_store_sd(q.data() + 2, _mm256_extractf128_pd(moved, 1));
+  }
+}
+#endif
+
 // Turns one object about the pivot: everything at frame 0 (and, once the
 // pass is done, its box and base state), only the joint's axes at an
 // animation frame.
@@ -101,6 +183,16 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
   double *xs = PointX.data(), *ys = PointY.data(), *zs = PointZ.data();
   int p = ObjectFirstPoint[o];
   const int last = ObjectLastPoint[o];
+#if defined(HV_KIN_WIDE)
+  const bool wide = WidePasses();
+  if (wide) {
+    p = TurnPointsWide(m, pivot, xs, ys, zs, p, last);
+    TurnRowsWide(m, pivot, ObjectAxisFrame[o].data(), 7);
+    TurnRowsWide(m, pivot, ObjectOwnAxis[o].data(), 7);
+  }
+#else
+  const bool wide = false;
+#endif
 #if defined(__SSE2__)
   const __m128d a11 = _mm_set1_pd(m11), a12 = _mm_set1_pd(m12), a13 = _mm_set1_pd(m13);
   const __m128d a21 = _mm_set1_pd(m21), a22 = _mm_set1_pd(m22), a23 = _mm_set1_pd(m23);
@@ -148,8 +240,10 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
     ys[p] = (x * m12 + y * m22 + z * m32) + cy;
     zs[p] = (x * m13 + y * m23 + z * m33) + cz;
   }
-  for (Coords3& row : ObjectAxisFrame[o]) turn(row);
-  for (Coords3& row : ObjectOwnAxis[o]) turn(row);
+  if (!wide) {
+    for (Coords3& row : ObjectAxisFrame[o]) turn(row);
+    for (Coords3& row : ObjectOwnAxis[o]) turn(row);
+  }
   // What the rebuild after the pass makes again from the points is not
   // turned first: an object with points gets its centre back from them
   // (an analytic kind too), a mesh or patch also its box frame.
@@ -359,41 +453,6 @@ struct MadeOnNeed {
 // The rows of a search by the steps of X and Y, a list by step to a slab.
 // Row r is X step r / RowStride and Y step r % RowStride.
 constexpr int RowStride = StepSlots;
-
-// ---- Four-wide passes ----------------------------------------------------------
-// Where the processor has AVX2 (checked once at start) and KinWidePasses
-// is on, the search's passes over its lists take four entries at a time,
-// all 16 of a list in four steps. Each entry is made by the same additions
-// and products in the same order as the paired passes' (no fused
-// multiply-add), so the sums are theirs to the bit; only which of two
-// equal least values is kept may differ, which no test can tell.
-
-bool WidePasses() {
-#if defined(HV_KIN_WIDE)
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return KinWidePasses && avx2;
-#else
-  return false;
-#endif
-}
-
-#if defined(HV_KIN_WIDE)
-// The lanes of a four-bit mask as a lane mask.
-HV_KIN_WIDE_TARGET inline __m256d LanesOf(unsigned bits) {
-  const __m256i lane = _mm256_set_epi64x(8, 4, 2, 1);
-  const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(bits)), lane);
-  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, lane));
-}
-
-HV_KIN_WIDE_TARGET inline double LeastOf(__m256d v) {
-  const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-  const double low = _mm_cvtsd_f64(pair), high = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
-  return high < low ? high : low;
-}
-#endif
 
 // The interval [lowest, highest] the rows of a search are listed against,
 // made once for all its slabs: a finite interval, where the processor has
