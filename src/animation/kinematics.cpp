@@ -143,21 +143,21 @@ HV_KIN_WIDE_TARGET int TurnPointsWide(const MatrixTable& m, const Coords3& pivot
 }
 
 // TurnAbout for `count` rows, a row's three coordinates in one register
-// (the fourth lane unused), in its arithmetic.
+// (the fourth lane neither read nor written), in its arithmetic.
 HV_KIN_WIDE_TARGET void TurnRowsWide(const MatrixTable& m, const Coords3& pivot, Coords3* rows, int count) {
   const __m256d row1 = _mm256_set_pd(0, m[1][3], m[1][2], m[1][1]);
   const __m256d row2 = _mm256_set_pd(0, m[2][3], m[2][2], m[2][1]);
   const __m256d row3 = _mm256_set_pd(0, m[3][3], m[3][2], m[3][1]);
   const __m256d centre = _mm256_set_pd(0, pivot[2], pivot[1], pivot[0]);
+  const __m256i three = _mm256_set_epi64x(0, -1, -1, -1);  // a row's lanes
   for (int k = 0; k < count; ++k) {
-    Coords3& q = rows[k];
-    const double x = q[0] - pivot[0], y = q[1] - pivot[1], z = q[2] - pivot[2];
-    const __m256d r = _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x), row1), _mm256_mul_pd(_mm256_set1_pd(y), row2)),
-        _mm256_mul_pd(_mm256_set1_pd(z), row3));
-    const __m256d moved = _mm256_add_pd(r, centre);
-    _mm_storeu_pd(q.data(), _mm256_castpd256_pd128(moved));
-    _mm_store_sd(q.data() + 2, _mm256_extractf128_pd(moved, 1));
+    double* q = rows[k].data();
+    const __m256d d = _mm256_sub_pd(_mm256_maskload_pd(q, three), centre);
+    const __m256d x = _mm256_permute4x64_pd(d, 0x00), y = _mm256_permute4x64_pd(d, 0x55);
+    const __m256d z = _mm256_permute4x64_pd(d, 0xaa);
+    const __m256d r =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, row1), _mm256_mul_pd(y, row2)), _mm256_mul_pd(z, row3));
+    _mm256_maskstore_pd(q, three, _mm256_add_pd(r, centre));
   }
 }
 #endif
@@ -434,19 +434,21 @@ KinGuess& GuessOf(int joint) {
   return guesses[std::size_t(joint)];
 }
 
-// Storage for a value made on first need, left unwritten until then: most
-// of the 39 step turns of a search, and of its three axes' parts, are never
-// asked for.
-template <class T>
+// Storage for values made on first need, left unwritten until then, with
+// one word of bits for which are made: most of the 39 step turns of a
+// search, and of its three axes' parts, are never asked for.
+template <class T, int N>
 struct MadeOnNeed {
+  static_assert(N <= 64);
   union {
-    T value;
+    T value[N];
   };
-  bool made = false;
+  std::uint64_t made = 0;
   MadeOnNeed() {}
-  T& Make() {
-    made = true;
-    return *::new (&value) T;
+  bool Made(int n) const { return (made >> n & 1) != 0; }
+  T& Make(int n) {
+    made |= std::uint64_t{1} << n;
+    return *::new (&value[n]) T;
   }
 };
 
@@ -904,18 +906,18 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // The turns as SetArbitraryAxisRotation makes them, for the few steps of
   // the candidates measured exactly: an axis's own part once, then one
   // step's turn from its table sine and cosine. Made on first need only.
-  MadeOnNeed<ArbitraryAxisParts> parts[3];
-  MadeOnNeed<Turn3> exactTurns[3][13];
+  MadeOnNeed<ArbitraryAxisParts, 3> parts;
+  MadeOnNeed<Turn3, 39> exactTurns;  // axis a's step n at 13 a + n
   auto exact = [&](int a, int n) -> const Turn3& {
-    MadeOnNeed<Turn3>& turn = exactTurns[a][n];
-    if (turn.made) return turn.value;
-    if (!parts[a].made) {
+    const int slot = 13 * a + n;
+    if (exactTurns.Made(slot)) return exactTurns.value[slot];
+    if (!parts.Made(a)) {
       MakeArbitraryAxisParts(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
-                             f[2 * a + 1][2] - f[2 * a][2], parts[a].Make());
+                             f[2 * a + 1][2] - f[2 * a][2], parts.Make(a));
     }
     MatrixTable table;
-    ArbitraryAxisRotationFrom(parts[a].value, axis[a]->cosine[n], axis[a]->sine[n], table);
-    Turn3& t = turn.Make();
+    ArbitraryAxisRotationFrom(parts.value[a], axis[a]->cosine[n], axis[a]->sine[n], table);
+    Turn3& t = exactTurns.Make(slot);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) t.at[r][c] = table[r + 1][c + 1];
     return t;
