@@ -355,7 +355,9 @@ struct AxisSteps {
   alignas(32) double rowSine[StepSlots], rowCosine[StepSlots];      // a refused step and a spare: no number
   alignas(32) double twiceSine[StepSlots], twiceCosine[StepSlots];  // a spare: 0
   alignas(32) double refused[StepSlots];  // a refused step and a spare: beyond every level
-  int first = 6, last = 6;                // the first and last allowed steps
+  alignas(32) double refusedWithoutStep[StepSlots];  // refused, and the step of no turn too
+  int first = 6, last = 6;                           // the first and last allowed steps
+  bool everyStepAllowed = false;
 };
 
 void CompleteAxisSteps(AxisSteps& s) {
@@ -369,6 +371,10 @@ void CompleteAxisSteps(AxisSteps& s) {
     s.refused[i] = s.allowed[i] ? 0 : INFINITY;
     if (s.allowed[i]) s.first = std::min(s.first, i), s.last = std::max(s.last, i);
   }
+  for (int i = 0; i < StepSlots; ++i) s.refusedWithoutStep[i] = s.refused[i];
+  s.refusedWithoutStep[6] = INFINITY;
+  s.everyStepAllowed = true;
+  for (int i = 0; i < 13; ++i) s.everyStepAllowed = s.everyStepAllowed && s.allowed[i];
 }
 
 const AxisSteps& UnclippedSteps() {
@@ -810,8 +816,9 @@ void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, 
   (void)wide;
 #endif
     TurnByEachStepPaired(steps, a, b, t, u, x, y, z);
-  for (int k = 0; k < 13; ++k)
-    if (!steps.allowed[k]) x[k] = y[k] = z[k] = NAN;
+  if (!steps.everyStepAllowed)
+    for (int k = 0; k < 13; ++k)
+      if (!steps.allowed[k]) x[k] = y[k] = z[k] = NAN;
   for (int k = 13; k < StepSlots; ++k) x[k] = y[k] = z[k] = NAN;
 }
 
@@ -1012,9 +1019,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   const double* twiceCosine = axis[2]->twiceCosine;
   const double* twiceSine = axis[2]->twiceSine;
   const double* refused = axis[2]->refused;
-  alignas(32) double refusedWithoutStep[StepSlots];
-  for (int k = 0; k < StepSlots; ++k) refusedWithoutStep[k] = refused[k];
-  refusedWithoutStep[6] = INFINITY;
+  const double* refusedWithoutStep = axis[2]->refusedWithoutStep;
   const int zFirst = axis[2]->first, zLast = axis[2]->last;
   const double vv = Dot(v, v), ww = Dot(w, w);
   const double lengths = vv + ww;
