@@ -34,10 +34,10 @@ bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
 // Where the processor has AVX2 (checked once at start) and KinWidePasses
 // is on, the search's passes over its lists take four entries at a time,
 // all 16 of a list in four steps, and an object's turn four points at a
-// time and a row's three coordinates together. Each entry is made by the same additions
-// and products in the same order as the paired passes' (no fused
-// multiply-add), so the sums are theirs to the bit; only which of two
-// equal least values is kept may differ, which no test can tell.
+// time and a row's three coordinates together. Each entry is made by the
+// same additions and products in the same order as the paired passes'
+// (no fused multiply-add), so the sums are theirs to the bit; only which
+// of two equal least values is kept may differ, which no test can tell.
 
 bool WidePasses() {
 #if defined(HV_KIN_WIDE)
@@ -593,6 +593,7 @@ void BoundRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSum
 #endif
 
 #if defined(HV_KIN_WIDE)
+// BoundSlab's pairs four at a time.
 HV_KIN_WIDE_TARGET unsigned BoundSlabWide(const SlabTerms& t, const double* cosine, const double* sine,
                                           const RowBounds& z, unsigned listed, double limit, RowSums& out,
                                           double& least) {
@@ -698,6 +699,7 @@ unsigned BoundSlab(const SlabTerms& t, const double* cosine, const double* sine,
 }
 
 #if defined(HV_KIN_WIDE)
+// SumRow's pairs four at a time, over all 16 entries.
 HV_KIN_WIDE_TARGET double SumRowWide(double base, double beta, double gamma, const double* twiceCosine,
                                      const double* twiceSine, const double* refused, double* row) {
   const __m256d b = _mm256_set1_pd(base), be = _mm256_set1_pd(beta), ga = _mm256_set1_pd(gamma);
@@ -759,11 +761,8 @@ unsigned StepsWithin(const double* row, double level) {
 #endif
 }
 
-// For each step of one axis c a + s b + (1 - c) t u, one coordinate to a
-// list of 14: with b = a x u and t = a.u the turn of a about the unit axis
-// u, with b = -(a x u) the turn back. A refused step's entry, and the
-// spare, are no number, which every test of the search fails.
 #if defined(HV_KIN_WIDE)
+// TurnByEachStep's pairs four at a time, over all 16 entries.
 HV_KIN_WIDE_TARGET void TurnByEachStepWide(const AxisSteps& steps, const Coords3& a, const Coords3& b,
                                            double t, const Coords3& u, double* x, double* y, double* z) {
   const __m256d one = _mm256_set1_pd(1), along = _mm256_set1_pd(t);
@@ -807,6 +806,10 @@ void TurnByEachStepPaired(const AxisSteps& steps, const Coords3& a, const Coords
 #endif
 }
 
+// For each step of one axis c a + s b + (1 - c) t u, one coordinate to a
+// list by step: with b = a x u and t = a.u the turn of a about the unit
+// axis u, with b = -(a x u) the turn back. A refused step's entry, and the
+// spares, are no number, which every test of the search fails.
 void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, double t, const Coords3& u,
                     double* x, double* y, double* z, bool wide) {
 #if defined(HV_KIN_WIDE)
@@ -825,6 +828,7 @@ void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, 
 double Dot(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 #if defined(HV_KIN_WIDE)
+// DotOfEach four at a time.
 HV_KIN_WIDE_TARGET void DotOfEachWide(const double* x, const double* y, const double* z, const Coords3& u,
                                       double* out) {
   const __m256d u0 = _mm256_set1_pd(u[0]), u1 = _mm256_set1_pd(u[1]), u2 = _mm256_set1_pd(u[2]);
