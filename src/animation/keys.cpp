@@ -3,6 +3,7 @@
 #include "animation/keys.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "animation/evaluation.h"
 #include "core/requests.h"
@@ -261,10 +262,13 @@ bool EnsureKeyRoomForObject(int object, int trackMask) {
     return false;
   }
   const int index = object - 1;
-  for (int t = 0; t < TrackCount && KeyRoomAvailable; ++t) {
-    // The mask first: it passes over most tracks at the cost of a bit test.
-    if (!TrackInMask(t, trackMask) || !TrackAppliesToObject(object, t) || ExcludedByEditor(t, trackMask))
-      continue;
+  // Only the tracks of the mask (TrackInMask's bits, walked in order): a
+  // drag checks one or two of the seven.
+  const std::uint32_t tracks =
+      (static_cast<std::uint32_t>(trackMask) | ForcedTrackMask) & ((1u << TrackCount) - 1);
+  for (std::uint32_t bits = tracks; bits != 0 && KeyRoomAvailable; bits &= bits - 1) {
+    const int t = std::countr_zero(bits);
+    if (!TrackAppliesToObject(object, t) || ExcludedByEditor(t, trackMask)) continue;
     const int count = KeyCount[t][index];
     if (count < KeyCapacity - 1) continue;
     const int j = SearchKeyAtCurrentFrame(t, index);
@@ -297,6 +301,12 @@ void EnsureKeyRoomForSelection(int trackMask, bool includeDescendants) {
   if (AnySubSelection) return;
   for (int object = 1; object <= ObjectCount && KeyRoomAvailable; ++object) {
     if (PassedOver(object)) continue;
+    // With descendants included a selected object is checked whatever its
+    // ancestors: the walk up the tree is for the others only.
+    if (includeDescendants && ObjectSelectedInGroup[object][CurrentObjectGroup] == 1) {
+      EnsureKeyRoomForObject(object, trackMask);
+      continue;
+    }
     bool ancestor = false;
     if (PickedBySelection(object, ancestor)) {
       if (!ancestor || ForceTrackChildren == 1 || ForceTrackTree == 1 || includeDescendants)

@@ -10,6 +10,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HV_KIN_WIDE 1
+#define HV_KIN_WIDE_TARGET __attribute__((target("avx2")))
+#endif
 
 #include "animation/evaluation.h"
 #include "animation/interpolation.h"
@@ -24,6 +29,42 @@ namespace hv {
 namespace {
 
 bool ValidObject(int object) { return object >= 1 && object <= ObjectCount; }
+
+// ---- Four-wide passes ----------------------------------------------------------
+// Where the processor has AVX2 (checked once at start) and KinWidePasses
+// is on, the search's passes over its lists take four entries at a time,
+// all 16 of a list in four steps, and an object's turn four points at a
+// time and a row's three coordinates together. Each entry is made by the
+// same additions and products in the same order as the paired passes'
+// (no fused multiply-add), so the sums are theirs to the bit; only which
+// of two equal least values is kept may differ, which no test can tell.
+
+bool WidePasses() {
+#if defined(HV_KIN_WIDE)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return KinWidePasses && avx2;
+#else
+  return false;
+#endif
+}
+
+#if defined(HV_KIN_WIDE)
+// The lanes of a four-bit mask as a lane mask.
+HV_KIN_WIDE_TARGET inline __m256d LanesOf(unsigned bits) {
+  const __m256i lane = _mm256_set_epi64x(8, 4, 2, 1);
+  const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(bits)), lane);
+  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, lane));
+}
+
+HV_KIN_WIDE_TARGET inline double LeastOf(__m256d v) {
+  const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+  const double low = _mm_cvtsd_f64(pair), high = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+  return high < low ? high : low;
+}
+#endif
 
 double Distance(const Coords3& a, const Coords3& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
@@ -63,6 +104,8 @@ void MarkForRebuild(int o) {
   p.objects.push_back(o);
 }
 
+// TurnObject leaves out what this makes again (RebuildObjectBoxFromPoints
+// rebuilds from the points whenever ObjectPointBounds finds any).
 void RebuildMarkedObjects() {
   PendingRebuilds& p = Pending();
   for (int o : p.objects) {
@@ -72,6 +115,52 @@ void RebuildMarkedObjects() {
   }
   p.objects.clear();
 }
+
+#if defined(HV_KIN_WIDE)
+// TurnObject's points from `p` to `last` about the pivot, four at a time
+// in its arithmetic; returns the first point left (fewer than four).
+HV_KIN_WIDE_TARGET int TurnPointsWide(const MatrixTable& m, const Coords3& pivot, double* xs, double* ys,
+                                      double* zs, int p, int last) {
+  const __m256d a11 = _mm256_set1_pd(m[1][1]), a12 = _mm256_set1_pd(m[1][2]), a13 = _mm256_set1_pd(m[1][3]);
+  const __m256d a21 = _mm256_set1_pd(m[2][1]), a22 = _mm256_set1_pd(m[2][2]), a23 = _mm256_set1_pd(m[2][3]);
+  const __m256d a31 = _mm256_set1_pd(m[3][1]), a32 = _mm256_set1_pd(m[3][2]), a33 = _mm256_set1_pd(m[3][3]);
+  const __m256d px = _mm256_set1_pd(pivot[0]), py = _mm256_set1_pd(pivot[1]), pz = _mm256_set1_pd(pivot[2]);
+  for (; p + 3 <= last; p += 4) {
+    const __m256d x = _mm256_sub_pd(_mm256_loadu_pd(xs + p), px),
+                  y = _mm256_sub_pd(_mm256_loadu_pd(ys + p), py);
+    const __m256d z = _mm256_sub_pd(_mm256_loadu_pd(zs + p), pz);
+    const __m256d rx =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a11), _mm256_mul_pd(y, a21)), _mm256_mul_pd(z, a31));
+    const __m256d ry =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a12), _mm256_mul_pd(y, a22)), _mm256_mul_pd(z, a32));
+    const __m256d rz =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a13), _mm256_mul_pd(y, a23)), _mm256_mul_pd(z, a33));
+    _mm256_storeu_pd(xs + p, _mm256_add_pd(rx, px));
+    _mm256_storeu_pd(ys + p, _mm256_add_pd(ry, py));
+    _mm256_storeu_pd(zs + p, _mm256_add_pd(rz, pz));
+  }
+  return p;
+}
+
+// TurnAbout for `count` rows, a row's three coordinates in one register
+// (the fourth lane neither read nor written), in its arithmetic.
+HV_KIN_WIDE_TARGET void TurnRowsWide(const MatrixTable& m, const Coords3& pivot, Coords3* rows, int count) {
+  const __m256d row1 = _mm256_set_pd(0, m[1][3], m[1][2], m[1][1]);
+  const __m256d row2 = _mm256_set_pd(0, m[2][3], m[2][2], m[2][1]);
+  const __m256d row3 = _mm256_set_pd(0, m[3][3], m[3][2], m[3][1]);
+  const __m256d centre = _mm256_set_pd(0, pivot[2], pivot[1], pivot[0]);
+  const __m256i three = _mm256_set_epi64x(0, -1, -1, -1);  // a row's lanes
+  for (int k = 0; k < count; ++k) {
+    double* q = rows[k].data();
+    const __m256d d = _mm256_sub_pd(_mm256_maskload_pd(q, three), centre);
+    const __m256d x = _mm256_permute4x64_pd(d, 0x00), y = _mm256_permute4x64_pd(d, 0x55);
+    const __m256d z = _mm256_permute4x64_pd(d, 0xaa);
+    const __m256d r =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, row1), _mm256_mul_pd(y, row2)), _mm256_mul_pd(z, row3));
+    _mm256_maskstore_pd(q, three, _mm256_add_pd(r, centre));
+  }
+}
+#endif
 
 // Turns one object about the pivot: everything at frame 0 (and, once the
 // pass is done, its box and base state), only the joint's axes at an
@@ -94,6 +183,16 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
   double *xs = PointX.data(), *ys = PointY.data(), *zs = PointZ.data();
   int p = ObjectFirstPoint[o];
   const int last = ObjectLastPoint[o];
+#if defined(HV_KIN_WIDE)
+  const bool wide = WidePasses();
+  if (wide) {
+    p = TurnPointsWide(m, pivot, xs, ys, zs, p, last);
+    TurnRowsWide(m, pivot, ObjectAxisFrame[o].data(), 7);
+    TurnRowsWide(m, pivot, ObjectOwnAxis[o].data(), 7);
+  }
+#else
+  const bool wide = false;
+#endif
 #if defined(__SSE2__)
   const __m128d a11 = _mm_set1_pd(m11), a12 = _mm_set1_pd(m12), a13 = _mm_set1_pd(m13);
   const __m128d a21 = _mm_set1_pd(m21), a22 = _mm_set1_pd(m22), a23 = _mm_set1_pd(m23);
@@ -141,12 +240,22 @@ void TurnObject(int o, const MatrixTable& m, const Coords3& pivot, bool joint) {
     ys[p] = (x * m12 + y * m22 + z * m32) + cy;
     zs[p] = (x * m13 + y * m23 + z * m33) + cz;
   }
-  for (Coords3& row : ObjectAxisFrame[o]) turn(row);
-  for (Coords3& row : ObjectOwnAxis[o]) turn(row);
-  turn(ObjectCentre[o]);
-  BoxFrame& b = ObjectBoxFrame[o];
-  turn(b[0]);
-  for (int k = 1; k <= 3; ++k) times(b[k][0], b[k][1], b[k][2], b[k]);
+  if (!wide) {
+    for (Coords3& row : ObjectAxisFrame[o]) turn(row);
+    for (Coords3& row : ObjectOwnAxis[o]) turn(row);
+  }
+  // What the rebuild after the pass makes again from the points is not
+  // turned first: an object with points gets its centre back from them
+  // (an analytic kind too), a mesh or patch also its box frame.
+  const int kind = ObjectKind[o];
+  const bool points =
+      ObjectFirstPoint[o] >= 1 && last >= ObjectFirstPoint[o] && std::size_t(last) < PointX.size();
+  if (!(points && kind <= 110)) turn(ObjectCentre[o]);
+  if (!(points && (kind == KindMesh || kind == KindNurbsPatch))) {
+    BoxFrame& b = ObjectBoxFrame[o];
+    turn(b[0]);
+    for (int k = 1; k <= 3; ++k) times(b[k][0], b[k][1], b[k][2], b[k]);
+  }
   MarkForRebuild(o);
 }
 
@@ -230,26 +339,31 @@ bool JointCarriesOn(int j) {
   return ValidObject(j) && (ObjectSelectedInGroup[j][g] == 1 || (ObjectShownInGroup[j][g] == 0 && IsAncestorSelected(j)));
 }
 
+// The entries of a list by step: the 13 steps and three spares, so that
+// the lists go in pairs (the first 14) or in fours (all 16).
+constexpr int StepSlots = 16;
+
 // The 13 steps of one axis, clipped to the joint's limits, with the sine
 // and cosine of each as std::sin and std::cos give them for its angle in
 // radians: from a table while the step is the index's own, so that a free
-// axis costs no sine at all. Each list has a spare 14th entry, so that the
-// lists go in pairs; the lists the search sums from follow from the others.
+// axis costs no sine at all. Each list has spare entries after the 13th;
+// the lists the search sums from follow from the others.
 struct AxisSteps {
-  bool allowed[14];
-  alignas(16) double value[14];
-  alignas(16) double sine[14], cosine[14];            // the spare: no turn
-  alignas(16) double rowSine[14], rowCosine[14];      // a refused step and the spare: no number
-  alignas(16) double twiceSine[14], twiceCosine[14];  // the spare: 0
-  alignas(16) double refused[14];                     // a refused step and the spare: beyond every level
-  int first = 6, last = 6;                // the first and last allowed steps
+  bool allowed[StepSlots];
+  alignas(32) double value[StepSlots];
+  alignas(32) double sine[StepSlots], cosine[StepSlots];            // a spare: no turn
+  alignas(32) double rowSine[StepSlots], rowCosine[StepSlots];      // a refused step and a spare: no number
+  alignas(32) double twiceSine[StepSlots], twiceCosine[StepSlots];  // a spare: 0
+  alignas(32) double refused[StepSlots];  // a refused step and a spare: beyond every level
+  alignas(32) double refusedWithoutStep[StepSlots];  // refused, and the step of no turn too
+  int first = 6, last = 6;                           // the first and last allowed steps
+  bool everyStepAllowed = false;
 };
 
 void CompleteAxisSteps(AxisSteps& s) {
-  s.allowed[13] = false;
-  s.value[13] = 0, s.sine[13] = 0, s.cosine[13] = 1;
+  for (int i = 13; i < StepSlots; ++i) s.allowed[i] = false, s.value[i] = 0, s.sine[i] = 0, s.cosine[i] = 1;
   s.first = s.last = 6;
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < StepSlots; ++i) {
     s.rowSine[i] = s.allowed[i] ? s.sine[i] : NAN;
     s.rowCosine[i] = s.allowed[i] ? s.cosine[i] : NAN;
     s.twiceSine[i] = i < 13 ? 2 * s.sine[i] : 0;
@@ -257,6 +371,10 @@ void CompleteAxisSteps(AxisSteps& s) {
     s.refused[i] = s.allowed[i] ? 0 : INFINITY;
     if (s.allowed[i]) s.first = std::min(s.first, i), s.last = std::max(s.last, i);
   }
+  for (int i = 0; i < StepSlots; ++i) s.refusedWithoutStep[i] = s.refused[i];
+  s.refusedWithoutStep[6] = INFINITY;
+  s.everyStepAllowed = true;
+  for (int i = 0; i < 13; ++i) s.everyStepAllowed = s.everyStepAllowed && s.allowed[i];
 }
 
 const AxisSteps& UnclippedSteps() {
@@ -322,26 +440,27 @@ KinGuess& GuessOf(int joint) {
   return guesses[std::size_t(joint)];
 }
 
-// Storage for a value made on first need, left unwritten until then: most
-// of the 39 step turns of a search, and of its three axes' parts, are never
-// asked for.
-template <class T>
+// Storage for values made on first need, left unwritten until then, with
+// one word of bits for which are made: most of the 39 step turns of a
+// search, and of its three axes' parts, are never asked for.
+template <class T, int N>
 struct MadeOnNeed {
+  static_assert(N <= 64);
   union {
-    T value;
+    T value[N];
   };
-  bool made = false;
+  std::uint64_t made = 0;
   MadeOnNeed() {}
-  T& Make() {
-    made = true;
-    return *::new (&value) T;
+  bool Made(int n) const { return (made >> n & 1) != 0; }
+  T& Make(int n) {
+    made |= std::uint64_t{1} << n;
+    return *::new (&value[n]) T;
   }
 };
 
-// The rows of a search by the steps of X and Y, 14 to a slab: the 13 steps
-// and a spare, so that they go in pairs. Row r is X step r / 14 and Y step
-// r % 14.
-constexpr int RowStride = 14;
+// The rows of a search by the steps of X and Y, a list by step to a slab.
+// Row r is X step r / RowStride and Y step r % RowStride.
+constexpr int RowStride = StepSlots;
 
 // The interval [lowest, highest] the rows of a search are listed against,
 // made once for all its slabs: a finite interval, where the processor has
@@ -371,7 +490,7 @@ std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, do
     const __m128d limit = _mm_set1_pd(within.half), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     const __m128d b0 = _mm_set1_pd(a0 - within.middle), b1 = _mm_set1_pd(a1), b2 = _mm_set1_pd(a2);
     unsigned bits = 0;
-    for (int j = 0; j < RowStride; j += 2) {
+    for (int j = 0; j < 14; j += 2) {
       const __m128d a = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(_mm_load_pd(cosine + j), b1)),
                                    _mm_mul_pd(_mm_load_pd(sine + j), b2));
       bits |= unsigned(_mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(a, magnitude), limit))) << j;
@@ -380,11 +499,55 @@ std::uint16_t RowsWithin(const double* cosine, const double* sine, double a0, do
   }
 #endif
   unsigned bits = 0;
-  for (int j = 0; j < RowStride; ++j) {
+  for (int j = 0; j < 13; ++j) {
     const double a = a0 + cosine[j] * a1 + sine[j] * a2;
     bits |= unsigned((a >= within.lowest) & (a <= within.highest)) << j;
   }
   return std::uint16_t(bits);
+}
+
+#if defined(HV_KIN_WIDE)
+// RowsWithin's paired test for the 13 slabs at once, four rows at a time:
+// the steps' cosines and sines stay in registers from slab to slab.
+HV_KIN_WIDE_TARGET unsigned ListRowsWide(const double* cosine, const double* sine, const double* a0,
+                                         const double* a1, const double* a2, const RowInterval& within,
+                                         std::uint16_t* rows) {
+  const __m256d limit = _mm256_set1_pd(within.half);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+  __m256d c[4], s[4];
+  for (int q = 0; q < 4; ++q) c[q] = _mm256_load_pd(cosine + 4 * q), s[q] = _mm256_load_pd(sine + 4 * q);
+  unsigned listed = 0;
+  for (int i = 0; i < 13; ++i) {
+    const __m256d b0 = _mm256_set1_pd(a0[i] - within.middle), b1 = _mm256_set1_pd(a1[i]),
+                  b2 = _mm256_set1_pd(a2[i]);
+    unsigned bits = 0;
+    for (int q = 0; q < 4; ++q) {
+      const __m256d a = _mm256_add_pd(_mm256_add_pd(b0, _mm256_mul_pd(c[q], b1)), _mm256_mul_pd(s[q], b2));
+      bits |= unsigned(_mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(a, magnitude), limit, _CMP_LE_OQ)))
+              << (4 * q);
+    }
+    rows[i] = std::uint16_t(bits);
+    listed |= unsigned(bits != 0) << i;
+  }
+  return listed;
+}
+#endif
+
+// The rows of each of the 13 slabs within the interval, by RowsWithin; the
+// slabs with rows listed, as bits.
+unsigned ListRows(const double* cosine, const double* sine, const double* a0, const double* a1,
+                  const double* a2, const RowInterval& within, std::uint16_t* rows, bool wide) {
+#if defined(HV_KIN_WIDE)
+  if (wide && within.paired) return ListRowsWide(cosine, sine, a0, a1, a2, within, rows);
+#else
+  (void)wide;
+#endif
+  unsigned listed = 0;
+  for (int i = 0; i < 13; ++i) {
+    rows[i] = RowsWithin(cosine, sine, a0[i], a1[i], a2[i], within);
+    listed |= unsigned(rows[i] != 0) << i;
+  }
+  return listed;
 }
 
 // One row's sums before its Z steps, and its bound with them: q.u gives
@@ -400,10 +563,10 @@ struct RowBounds {
   double lengths, twiceAlong, cFirst, sFirst, cLast, sLast;
 };
 struct RowSums {
-  alignas(16) double base[RowStride];
-  alignas(16) double beta[RowStride];
-  alignas(16) double gamma[RowStride];
-  alignas(16) double bound[RowStride];
+  alignas(32) double base[RowStride];
+  alignas(32) double beta[RowStride];
+  alignas(32) double gamma[RowStride];
+  alignas(32) double bound[RowStride];
 };
 
 // The row's sums before its Z steps alone.
@@ -429,11 +592,60 @@ void BoundRow(const SlabTerms& t, double c, double s, const RowBounds& z, RowSum
 }
 #endif
 
-// Every row of a slab, the steps' cosines and sines one to a list of 14;
+#if defined(HV_KIN_WIDE)
+// BoundSlab's pairs four at a time.
+HV_KIN_WIDE_TARGET unsigned BoundSlabWide(const SlabTerms& t, const double* cosine, const double* sine,
+                                          const RowBounds& z, unsigned listed, double limit, RowSums& out,
+                                          double& least) {
+  const __m256d a0 = _mm256_set1_pd(t.along0), a1 = _mm256_set1_pd(t.along1), a2 = _mm256_set1_pd(t.along2);
+  const __m256d b0 = _mm256_set1_pd(t.beta0), b1 = _mm256_set1_pd(t.beta1), b2 = _mm256_set1_pd(t.beta2);
+  const __m256d g0 = _mm256_set1_pd(t.gamma0), g1 = _mm256_set1_pd(t.gamma1), g2 = _mm256_set1_pd(t.gamma2);
+  const __m256d lengths = _mm256_set1_pd(z.lengths), twiceAlong = _mm256_set1_pd(z.twiceAlong);
+  const __m256d two = _mm256_set1_pd(2);
+  const __m256d cFirst = _mm256_set1_pd(z.cFirst), sFirst = _mm256_set1_pd(z.sFirst);
+  const __m256d cLast = _mm256_set1_pd(z.cLast), sLast = _mm256_set1_pd(z.sLast), zero = _mm256_setzero_pd();
+  const __m256d within = _mm256_set1_pd(limit), beyond = _mm256_set1_pd(INFINITY);
+  __m256d lowest = beyond;
+  unsigned near = 0;
+  for (int j = 0; j < RowStride; j += 4) {
+    const __m256d c = _mm256_load_pd(cosine + j), s = _mm256_load_pd(sine + j);
+    const __m256d a = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(c, a1)), _mm256_mul_pd(s, a2));
+    const __m256d be = _mm256_add_pd(_mm256_add_pd(b0, _mm256_mul_pd(c, b1)), _mm256_mul_pd(s, b2));
+    const __m256d ga = _mm256_add_pd(_mm256_add_pd(g0, _mm256_mul_pd(c, g1)), _mm256_mul_pd(s, g2));
+    const __m256d start = _mm256_sub_pd(lengths, _mm256_mul_pd(twiceAlong, a));
+    const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(be, be), _mm256_mul_pd(ga, ga)));
+    const __m256d atFirst = _mm256_sub_pd(_mm256_mul_pd(cFirst, be), _mm256_mul_pd(sFirst, ga));
+    const __m256d atLast = _mm256_sub_pd(_mm256_mul_pd(cLast, be), _mm256_mul_pd(sLast, ga));
+    const __m256d inside = _mm256_and_pd(
+        _mm256_cmp_pd(_mm256_add_pd(_mm256_mul_pd(sFirst, be), _mm256_mul_pd(cFirst, ga)), zero, _CMP_LE_OQ),
+        _mm256_cmp_pd(_mm256_add_pd(_mm256_mul_pd(sLast, be), _mm256_mul_pd(cLast, ga)), zero, _CMP_GE_OQ));
+    const __m256d ends = _mm256_max_pd(atLast, atFirst);
+    const __m256d most = _mm256_blendv_pd(ends, r, inside);
+    _mm256_store_pd(out.base + j, start);
+    _mm256_store_pd(out.beta + j, be);
+    _mm256_store_pd(out.gamma + j, ga);
+    const __m256d bound = _mm256_sub_pd(start, _mm256_mul_pd(two, most));
+    _mm256_store_pd(out.bound + j, bound);
+    const __m256d keep =
+        _mm256_and_pd(_mm256_cmp_pd(bound, within, _CMP_LE_OQ), LanesOf((listed >> j) & 15u));
+    near |= unsigned(_mm256_movemask_pd(keep)) << j;
+    lowest = _mm256_min_pd(_mm256_blendv_pd(beyond, bound, keep), lowest);
+  }
+  least = LeastOf(lowest);
+  return near;
+}
+#endif
+
+// Every row of a slab, the steps' cosines and sines one to a list;
 // returns the rows among `listed` whose bound lies within `limit`, and the
 // least of their bounds.
-unsigned BoundSlab(const SlabTerms& t, const double* cosine, const double* sine, const RowBounds& z, unsigned listed,
-                   double limit, RowSums& out, double& least) {
+unsigned BoundSlab(const SlabTerms& t, const double* cosine, const double* sine, const RowBounds& z,
+                   unsigned listed, double limit, RowSums& out, double& least, bool wide) {
+#if defined(HV_KIN_WIDE)
+  if (wide) return BoundSlabWide(t, cosine, sine, z, listed, limit, out, least);
+#else
+  (void)wide;
+#endif
 #if defined(__SSE2__)
   const __m128d a0 = _mm_set1_pd(t.along0), a1 = _mm_set1_pd(t.along1), a2 = _mm_set1_pd(t.along2);
   const __m128d b0 = _mm_set1_pd(t.beta0), b1 = _mm_set1_pd(t.beta1), b2 = _mm_set1_pd(t.beta2);
@@ -444,7 +656,7 @@ unsigned BoundSlab(const SlabTerms& t, const double* cosine, const double* sine,
   const __m128d within = _mm_set1_pd(limit), beyond = _mm_set1_pd(INFINITY);
   __m128d lowest = beyond;
   unsigned near = 0;
-  for (int j = 0; j < RowStride; j += 2) {
+  for (int j = 0; j < 14; j += 2) {
     const __m128d c = _mm_load_pd(cosine + j), s = _mm_load_pd(sine + j);
     const __m128d a = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(c, a1)), _mm_mul_pd(s, a2));
     const __m128d be = _mm_add_pd(_mm_add_pd(b0, _mm_mul_pd(c, b1)), _mm_mul_pd(s, b2));
@@ -475,7 +687,7 @@ unsigned BoundSlab(const SlabTerms& t, const double* cosine, const double* sine,
 #else
   unsigned near = 0;
   least = INFINITY;
-  for (int j = 0; j < RowStride; ++j) {
+  for (int j = 0; j < 13; ++j) {
     BoundRow(t, cosine[j], sine[j], z, out, j);
     if ((listed >> j & 1u) && out.bound[j] <= limit) {
       near |= 1u << j;
@@ -486,14 +698,36 @@ unsigned BoundSlab(const SlabTerms& t, const double* cosine, const double* sine,
 #endif
 }
 
+#if defined(HV_KIN_WIDE)
+// SumRow's pairs four at a time, over all 16 entries.
+HV_KIN_WIDE_TARGET double SumRowWide(double base, double beta, double gamma, const double* twiceCosine,
+                                     const double* twiceSine, const double* refused, double* row) {
+  const __m256d b = _mm256_set1_pd(base), be = _mm256_set1_pd(beta), ga = _mm256_set1_pd(gamma);
+  __m256d least = _mm256_set1_pd(INFINITY);
+  for (int k = 0; k < StepSlots; k += 4) {
+    const __m256d turned = _mm256_add_pd(_mm256_sub_pd(b, _mm256_mul_pd(_mm256_load_pd(twiceCosine + k), be)),
+                                         _mm256_mul_pd(_mm256_load_pd(twiceSine + k), ga));
+    const __m256d value = _mm256_add_pd(turned, _mm256_load_pd(refused + k));
+    _mm256_store_pd(row + k, value);
+    least = _mm256_min_pd(value, least);
+  }
+  return LeastOf(least);
+}
+#endif
+
 // The sums of one row for each Z step, and the least of them: a refused
-// step's, and the spare's, are beyond every level.
+// step's, and a spare's, are beyond every level.
 double SumRow(double base, double beta, double gamma, const double* twiceCosine, const double* twiceSine,
-              const double* refused, double* row) {
+              const double* refused, double* row, bool wide) {
+#if defined(HV_KIN_WIDE)
+  if (wide) return SumRowWide(base, beta, gamma, twiceCosine, twiceSine, refused, row);
+#else
+  (void)wide;
+#endif
 #if defined(__SSE2__)
   const __m128d b = _mm_set1_pd(base), be = _mm_set1_pd(beta), ga = _mm_set1_pd(gamma);
   __m128d least = _mm_set1_pd(INFINITY);
-  for (int k = 0; k < RowStride; k += 2) {
+  for (int k = 0; k < 14; k += 2) {
     const __m128d turned = _mm_add_pd(_mm_sub_pd(b, _mm_mul_pd(_mm_load_pd(twiceCosine + k), be)),
                                       _mm_mul_pd(_mm_load_pd(twiceSine + k), ga));
     const __m128d value = _mm_add_pd(turned, _mm_load_pd(refused + k));
@@ -504,7 +738,7 @@ double SumRow(double base, double beta, double gamma, const double* twiceCosine,
   return high < low ? high : low;
 #else
   double least = INFINITY;
-  for (int k = 0; k < RowStride; ++k) {
+  for (int k = 0; k < 13; ++k) {
     row[k] = base - twiceCosine[k] * beta + twiceSine[k] * gamma + refused[k];
     least = row[k] < least ? row[k] : least;
   }
@@ -517,7 +751,7 @@ unsigned StepsWithin(const double* row, double level) {
 #if defined(__SSE2__)
   const __m128d limit = _mm_set1_pd(level);
   unsigned bits = 0;
-  for (int k = 0; k < RowStride; k += 2)
+  for (int k = 0; k < 14; k += 2)
     bits |= unsigned(_mm_movemask_pd(_mm_cmple_pd(_mm_load_pd(row + k), limit))) << k;
   return bits & 0x1fffu;
 #else
@@ -527,12 +761,29 @@ unsigned StepsWithin(const double* row, double level) {
 #endif
 }
 
-// For each step of one axis c a + s b + (1 - c) t u, one coordinate to a
-// list of 14: with b = a x u and t = a.u the turn of a about the unit axis
-// u, with b = -(a x u) the turn back. A refused step's entry, and the
-// spare, are no number, which every test of the search fails.
-void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, double t, const Coords3& u,
-                    double* x, double* y, double* z) {
+#if defined(HV_KIN_WIDE)
+// TurnByEachStep's pairs four at a time, over all 16 entries.
+HV_KIN_WIDE_TARGET void TurnByEachStepWide(const AxisSteps& steps, const Coords3& a, const Coords3& b,
+                                           double t, const Coords3& u, double* x, double* y, double* z) {
+  const __m256d one = _mm256_set1_pd(1), along = _mm256_set1_pd(t);
+  const __m256d a0 = _mm256_set1_pd(a[0]), a1 = _mm256_set1_pd(a[1]), a2 = _mm256_set1_pd(a[2]);
+  const __m256d b0 = _mm256_set1_pd(b[0]), b1 = _mm256_set1_pd(b[1]), b2 = _mm256_set1_pd(b[2]);
+  const __m256d u0 = _mm256_set1_pd(u[0]), u1 = _mm256_set1_pd(u[1]), u2 = _mm256_set1_pd(u[2]);
+  for (int k = 0; k < StepSlots; k += 4) {
+    const __m256d c = _mm256_load_pd(steps.cosine + k), s = _mm256_load_pd(steps.sine + k);
+    const __m256d w = _mm256_mul_pd(_mm256_sub_pd(one, c), along);
+    _mm256_store_pd(x + k, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c, a0), _mm256_mul_pd(s, b0)),
+                                         _mm256_mul_pd(w, u0)));
+    _mm256_store_pd(y + k, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c, a1), _mm256_mul_pd(s, b1)),
+                                         _mm256_mul_pd(w, u1)));
+    _mm256_store_pd(z + k, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c, a2), _mm256_mul_pd(s, b2)),
+                                         _mm256_mul_pd(w, u2)));
+  }
+}
+#endif
+
+void TurnByEachStepPaired(const AxisSteps& steps, const Coords3& a, const Coords3& b, double t,
+                          const Coords3& u, double* x, double* y, double* z) {
 #if defined(__SSE2__)
   const __m128d one = _mm_set1_pd(1), along = _mm_set1_pd(t);
   const __m128d a0 = _mm_set1_pd(a[0]), a1 = _mm_set1_pd(a[1]), a2 = _mm_set1_pd(a[2]);
@@ -553,25 +804,61 @@ void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, 
     z[k] = c * a[2] + s * b[2] + w * u[2];
   }
 #endif
-  for (int k = 0; k < 13; ++k)
-    if (!steps.allowed[k]) x[k] = y[k] = z[k] = NAN;
-  x[13] = y[13] = z[13] = NAN;
+}
+
+// For each step of one axis c a + s b + (1 - c) t u, one coordinate to a
+// list by step: with b = a x u and t = a.u the turn of a about the unit
+// axis u, with b = -(a x u) the turn back. A refused step's entry, and the
+// spares, are no number, which every test of the search fails.
+void TurnByEachStep(const AxisSteps& steps, const Coords3& a, const Coords3& b, double t, const Coords3& u,
+                    double* x, double* y, double* z, bool wide) {
+#if defined(HV_KIN_WIDE)
+  if (wide) TurnByEachStepWide(steps, a, b, t, u, x, y, z);
+  else
+#else
+  (void)wide;
+#endif
+    TurnByEachStepPaired(steps, a, b, t, u, x, y, z);
+  if (!steps.everyStepAllowed)
+    for (int k = 0; k < 13; ++k)
+      if (!steps.allowed[k]) x[k] = y[k] = z[k] = NAN;
+  for (int k = 13; k < StepSlots; ++k) x[k] = y[k] = z[k] = NAN;
 }
 
 double Dot(const Coords3& a, const Coords3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Dot(p, u) for each of 14 vectors p kept one coordinate to a list, in
-// Dot's arithmetic, in pairs where the processor has them.
-void DotOfEach(const double* x, const double* y, const double* z, const Coords3& u, double* out) {
+#if defined(HV_KIN_WIDE)
+// DotOfEach four at a time.
+HV_KIN_WIDE_TARGET void DotOfEachWide(const double* x, const double* y, const double* z, const Coords3& u,
+                                      double* out) {
+  const __m256d u0 = _mm256_set1_pd(u[0]), u1 = _mm256_set1_pd(u[1]), u2 = _mm256_set1_pd(u[2]);
+  for (int i = 0; i < StepSlots; i += 4) {
+    const __m256d d = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(x + i), u0), _mm256_mul_pd(_mm256_load_pd(y + i), u1)),
+        _mm256_mul_pd(_mm256_load_pd(z + i), u2));
+    _mm256_store_pd(out + i, d);
+  }
+}
+#endif
+
+// Dot(p, u) for each of the vectors p of a list by step, kept one
+// coordinate to a list, in Dot's arithmetic, in pairs or fours where the
+// processor has them.
+void DotOfEach(const double* x, const double* y, const double* z, const Coords3& u, double* out, bool wide) {
+#if defined(HV_KIN_WIDE)
+  if (wide) return DotOfEachWide(x, y, z, u, out);
+#else
+  (void)wide;
+#endif
 #if defined(__SSE2__)
   const __m128d u0 = _mm_set1_pd(u[0]), u1 = _mm_set1_pd(u[1]), u2 = _mm_set1_pd(u[2]);
-  for (int i = 0; i < 14; i += 2) {
+  for (int i = 0; i < StepSlots; i += 2) {
     const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(x + i), u0), _mm_mul_pd(_mm_load_pd(y + i), u1)),
                                  _mm_mul_pd(_mm_load_pd(z + i), u2));
     _mm_store_pd(out + i, d);
   }
 #else
-  for (int i = 0; i < 14; ++i) out[i] = x[i] * u[0] + y[i] * u[1] + z[i] * u[2];
+  for (int i = 0; i < StepSlots; ++i) out[i] = x[i] * u[0] + y[i] * u[1] + z[i] * u[2];
 #endif
 }
 
@@ -619,6 +906,7 @@ MatrixTable JointTurn(int object, double sx, double sy, double sz) {
 }
 
 KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& target, double best) {
+  const bool wide = WidePasses();
   KinStep out;
   out.Joint = joint;
   out.Pivot = ObjectAxisFrame[joint][6];
@@ -629,18 +917,18 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   // The turns as SetArbitraryAxisRotation makes them, for the few steps of
   // the candidates measured exactly: an axis's own part once, then one
   // step's turn from its table sine and cosine. Made on first need only.
-  MadeOnNeed<ArbitraryAxisParts> parts[3];
-  MadeOnNeed<Turn3> exactTurns[3][13];
+  MadeOnNeed<ArbitraryAxisParts, 3> parts;
+  MadeOnNeed<Turn3, 39> exactTurns;  // axis a's step n at 13 a + n
   auto exact = [&](int a, int n) -> const Turn3& {
-    MadeOnNeed<Turn3>& turn = exactTurns[a][n];
-    if (turn.made) return turn.value;
-    if (!parts[a].made) {
+    const int slot = 13 * a + n;
+    if (exactTurns.Made(slot)) return exactTurns.value[slot];
+    if (!parts.Made(a)) {
       MakeArbitraryAxisParts(f[2 * a + 1][0] - f[2 * a][0], f[2 * a + 1][1] - f[2 * a][1],
-                             f[2 * a + 1][2] - f[2 * a][2], parts[a].Make());
+                             f[2 * a + 1][2] - f[2 * a][2], parts.Make(a));
     }
     MatrixTable table;
-    ArbitraryAxisRotationFrom(parts[a].value, axis[a]->cosine[n], axis[a]->sine[n], table);
-    Turn3& t = turn.Make();
+    ArbitraryAxisRotationFrom(parts.value[a], axis[a]->cosine[n], axis[a]->sine[n], table);
+    Turn3& t = exactTurns.Make(slot);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) t.at[r][c] = table[r + 1][c + 1];
     return t;
@@ -709,8 +997,8 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   const Coords3 w{target[0] - out.Pivot[0], target[1] - out.Pivot[1], target[2] - out.Pivot[2]};
   const Coords3 &ux = unitAxis[0], &uy = unitAxis[1], &uz = unitAxis[2];
   // v turned by each X step (a refused step's rows are never near).
-  alignas(16) double px[14], py[14], pz[14];
-  TurnByEachStep(*axis[0], v, Cross(v, ux), Dot(v, ux), ux, px, py, pz);
+  alignas(32) double px[StepSlots], py[StepSlots], pz[StepSlots];
+  TurnByEachStep(*axis[0], v, Cross(v, ux), Dot(v, ux), ux, px, py, pz, wide);
   // The candidates of one X step form a slab of 13 rows (its Y steps) of 13
   // (its Z steps). With q the effector after its X and Y steps, each
   // candidate's sum is |v|^2 + |w|^2 - 2 (q.u)(w.u) - 2 (c beta - s gamma),
@@ -735,9 +1023,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   const double* twiceCosine = axis[2]->twiceCosine;
   const double* twiceSine = axis[2]->twiceSine;
   const double* refused = axis[2]->refused;
-  alignas(16) double refusedWithoutStep[14];
-  for (int k = 0; k < 14; ++k) refusedWithoutStep[k] = refused[k];
-  refusedWithoutStep[6] = INFINITY;
+  const double* refusedWithoutStep = axis[2]->refusedWithoutStep;
   const int zFirst = axis[2]->first, zLast = axis[2]->last;
   const double vv = Dot(v, v), ww = Dot(w, w);
   const double lengths = vv + ww;
@@ -778,17 +1064,28 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
       if (c >= -cp) lowest = vLength * (cp * c - sp * sn) - margin;
     }
   };
-  narrow(cap);
   // Each slab's dot products for q.u; those for beta and gamma follow only
   // for a slab with rows to bound.
-  alignas(16) double alongY[14], along0[14], along1[14], along2[14];
-  DotOfEach(px, py, pz, uy, alongY);
-  DotOfEach(px, py, pz, uz, along1);
-  DotOfEach(px, py, pz, yAcrossU, along2);
-  for (int i = 0; i < 14; ++i) along0[i] = alongY[i] * yu, along1[i] -= along0[i];
+  alignas(32) double alongY[StepSlots], along0[StepSlots], along1[StepSlots], along2[StepSlots];
+  DotOfEach(px, py, pz, uy, alongY, wide);
+  DotOfEach(px, py, pz, uz, along1, wide);
+  DotOfEach(px, py, pz, yAcrossU, along2, wide);
+  for (int i = 0; i < StepSlots; ++i) along0[i] = alongY[i] * yu, along1[i] -= along0[i];
+  // Four-wide, the dot products for beta and gamma are made for every slab
+  // at once, which costs less than those of the few slabs that need them.
+  alignas(32) double acrossW[StepSlots], acrossYW[StepSlots], acrossWZ[StepSlots], acrossYWZ[StepSlots];
+  if (wide) {
+    DotOfEach(px, py, pz, wAcross, acrossW, true);
+    DotOfEach(px, py, pz, yAcrossW, acrossYW, true);
+    DotOfEach(px, py, pz, wAcrossZ, acrossWZ, true);
+    DotOfEach(px, py, pz, yAcrossWZ, acrossYWZ, true);
+  }
   auto termsOf = [&](int i) {
-    const Coords3 p{px[i], py[i], pz[i]};
     const double t = alongY[i], b0 = t * yw, g0 = t * ywz;
+    if (wide)
+      return SlabTerms{along0[i],   along1[i], along2[i],        b0,          acrossW[i] - b0,
+                       acrossYW[i], g0,        acrossWZ[i] - g0, acrossYWZ[i]};
+    const Coords3 p{px[i], py[i], pz[i]};
     return SlabTerms{along0[i], along1[i], along2[i], b0, Dot(p, wAcross) - b0, Dot(p, yAcrossW),
                      g0, Dot(p, wAcrossZ) - g0, Dot(p, yAcrossWZ)};
   };
@@ -796,13 +1093,13 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   z.lengths = lengths, z.twiceAlong = 2 * wAlong;
   z.cFirst = axis[2]->cosine[zFirst], z.sFirst = axis[2]->sine[zFirst];
   z.cLast = axis[2]->cosine[zLast], z.sLast = axis[2]->sine[zLast];
-  alignas(16) RowSums sums[13];
-  alignas(16) double nearness[13][13][14];
+  alignas(32) RowSums sums[13];
+  alignas(32) double nearness[13][13][StepSlots];
   double rowLeast[13][13];
-  std::uint64_t summed[3] = {0, 0, 0};
+  std::uint64_t summed[4] = {0, 0, 0, 0};
   auto sumRow = [&](int i, int j) {
     const double m = SumRow(sums[i].base[j], sums[i].beta[j], sums[i].gamma[j], twiceCosine, twiceSine,
-                            i == 6 && j == 6 ? refusedWithoutStep : refused, nearness[i][j]);
+                            i == 6 && j == 6 ? refusedWithoutStep : refused, nearness[i][j], wide);
     rowLeast[i][j] = m;
     if (m < least) least = m;
     const int r = RowStride * i + j;
@@ -820,16 +1117,13 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
   if (guess.slab >= 0 && axis[0]->allowed[guess.slab] && axis[1]->allowed[guess.row]) {
     StartRow(termsOf(guess.slab), yCosine[guess.row], ySine[guess.row], z, sums[guess.slab], guess.row);
     sumRow(guess.slab, guess.row);
-    narrow(Level());
   }
+  narrow(Level());
   // The rows of each slab whose q.u lies within the interval, as bits.
   std::uint16_t slabRows[13];
   const RowInterval interval = IntervalOf(lowest, highest);
-  unsigned slabsListed = 0;  // the slabs with rows listed, as bits
-  for (int i = 0; i < 13; ++i) {
-    slabRows[i] = RowsWithin(yCosine, ySine, along0[i], along1[i], along2[i], interval);
-    slabsListed |= unsigned(slabRows[i] != 0) << i;
-  }
+  // The slabs with rows listed, as bits.
+  const unsigned slabsListed = ListRows(yCosine, ySine, along0, along1, along2, interval, slabRows, wide);
   // A row's bound with the Z steps it may take: c beta - s gamma is
   // r cos(theta - theta*) for r = |(beta, gamma)|, largest at theta*; over the
   // angles of the allowed Z steps it is r when theta* lies among them (the
@@ -855,7 +1149,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     // its bound.
     const unsigned second = listed & (listed - 1), third = second & (second - 1);
     if ((third & (third - 1)) != 0) {
-      near = BoundSlab(terms, yCosine, ySine, z, listed, limit, slab, slabLeast);
+      near = BoundSlab(terms, yCosine, ySine, z, listed, limit, slab, slabLeast, wide);
     } else {
       for (unsigned rows = listed; rows != 0; rows &= rows - 1) {
         const int j = std::countr_zero(rows);
@@ -893,7 +1187,7 @@ KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& targe
     return out;
   }
   // In the search order.
-  for (int word = 0; word < 3; ++word)
+  for (int word = 0; word < 4; ++word)
     for (std::uint64_t bits = summed[word]; bits != 0; bits &= bits - 1) {
       const int r = 64 * word + std::countr_zero(bits);
       const int i = r / RowStride, j = r % RowStride;

@@ -42,6 +42,11 @@ struct KinStep {
 };
 KinStep SearchJointStep(int joint, const Coords3& effector, const Coords3& target, double best);
 
+// The joint search takes its lists four entries at a time where the
+// processor has AVX2 and this is on (the default), else in pairs; both
+// give the same results to the bit, and the tests run both.
+inline bool KinWidePasses = true;
+
 // The dragged point of the running drag, in world coordinates.
 inline Coords3 KinEffector{};
 

@@ -21,13 +21,18 @@ ObjectBounds ScanBounds(int object, const GeometryArray<double>& x, const Geomet
   b.MinX = b.MaxX = x[first];
   b.MinY = b.MaxY = y[first];
   b.MinZ = b.MaxZ = z[first];
+  // Selects, not branches: a value below the least cannot lie above the
+  // greatest (the two start equal), and one that is no number moves
+  // neither, so both tests of each point give what a test and its else
+  // would.
   for (int p = first + 1; p <= last; ++p) {
-    if (x[p] < b.MinX) b.MinX = x[p];
-    else if (x[p] > b.MaxX) b.MaxX = x[p];
-    if (y[p] < b.MinY) b.MinY = y[p];
-    else if (y[p] > b.MaxY) b.MaxY = y[p];
-    if (z[p] < b.MinZ) b.MinZ = z[p];
-    else if (z[p] > b.MaxZ) b.MaxZ = z[p];
+    const double px = x[p], py = y[p], pz = z[p];
+    b.MinX = px < b.MinX ? px : b.MinX;
+    b.MaxX = px > b.MaxX ? px : b.MaxX;
+    b.MinY = py < b.MinY ? py : b.MinY;
+    b.MaxY = py > b.MaxY ? py : b.MaxY;
+    b.MinZ = pz < b.MinZ ? pz : b.MinZ;
+    b.MaxZ = pz > b.MaxZ ? pz : b.MaxZ;
   }
   return b;
 }

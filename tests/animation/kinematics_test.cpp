@@ -20,6 +20,7 @@ class Kinematics : public AnimTest {
  public:
   void SetUp() override {
     AnimTest::SetUp();
+    KinWidePasses = true;
     upper_ = Cube("upper", 0, 10);
     lower_ = Cube("lower", 0, 10);
     MakeChildOfRowAbove(lower_);
@@ -98,7 +99,7 @@ TEST_F(Kinematics, StepsAreClippedToTheLimits) {
 
 // The search narrows its field by a cheaper measure; what it picks must be
 // what trying every candidate in order picks, to the bit, near the origin
-// and far from it, with and without limits.
+// and far from it, with and without limits, in pairs and four-wide.
 TEST_F(Kinematics, TheJointSearchPicksWhatTryingEveryCandidatePicks) {
   std::uint32_t seed = 12345;
   auto next = [&seed] {
@@ -127,20 +128,27 @@ TEST_F(Kinematics, TheJointSearchPicksWhatTryingEveryCandidatePicks) {
                                     (effector[1] - target[1]) * (effector[1] - target[1]) +
                                     (effector[2] - target[2]) * (effector[2] - target[2]));
     const KinStep expected = WalkEveryCandidate(lower_, effector, target, start);
-    const KinStep found = SearchJointStep(lower_, effector, target, start);
-    ASSERT_EQ(found.Found, expected.Found) << "round " << round;
-    EXPECT_EQ(found.Steps, expected.Steps) << "round " << round;
-    EXPECT_EQ(found.Cost, expected.Cost) << "round " << round;
-    EXPECT_EQ(found.Effector, expected.Effector) << "round " << round;
-    if (expected.Found) {
-      // The cost to beat just above the winner's leaves it the only one to
-      // find; at the winner's own cost nothing beats it.
-      const KinStep barely = SearchJointStep(lower_, effector, target, std::nextafter(expected.Cost, INFINITY));
-      EXPECT_TRUE(barely.Found && barely.Steps == expected.Steps && barely.Cost == expected.Cost) << "round " << round;
-      EXPECT_FALSE(SearchJointStep(lower_, effector, target, expected.Cost).Found) << "round " << round;
+    for (const bool wide : {false, true}) {
+      KinWidePasses = wide;
+      const KinStep found = SearchJointStep(lower_, effector, target, start);
+      ASSERT_EQ(found.Found, expected.Found) << "round " << round << " wide " << wide;
+      EXPECT_EQ(found.Steps, expected.Steps) << "round " << round << " wide " << wide;
+      EXPECT_EQ(found.Cost, expected.Cost) << "round " << round << " wide " << wide;
+      EXPECT_EQ(found.Effector, expected.Effector) << "round " << round << " wide " << wide;
+      if (expected.Found) {
+        // The cost to beat just above the winner's leaves it the only one
+        // to find; at the winner's own cost nothing beats it.
+        const KinStep barely =
+            SearchJointStep(lower_, effector, target, std::nextafter(expected.Cost, INFINITY));
+        EXPECT_TRUE(barely.Found && barely.Steps == expected.Steps && barely.Cost == expected.Cost)
+            << "round " << round << " wide " << wide;
+        EXPECT_FALSE(SearchJointStep(lower_, effector, target, expected.Cost).Found)
+            << "round " << round << " wide " << wide;
+      }
     }
     MoveFrame(lower_, {-shift[0], -shift[1], -shift[2]});
   }
+  KinWidePasses = true;
 }
 
 // Everything an event at frame 0 leaves, as bit patterns: the points and
@@ -169,7 +177,8 @@ std::vector<std::uint64_t> SceneBits() {
 // over every candidate picks for the effector as the joints below left it,
 // and carry its subtree by plain turns of every object: three joints, their
 // frames turned off the world axes, far from the origin and near it, with
-// and without limits, targets across the reach and next to the effector.
+// and without limits, targets across the reach and next to the effector,
+// the search in pairs and four-wide by turns.
 TEST_F(Kinematics, AChainEventEndsAsTheFullWalkAndPlainTurnsLeaveIt) {
   // The hand a box with one corner cut away: seven points, an odd count,
   // so that points are turned both two at a time and alone.
@@ -270,7 +279,9 @@ TEST_F(Kinematics, AChainEventEndsAsTheFullWalkAndPlainTurnsLeaveIt) {
     restore();
     ASSERT_EQ(SceneBits(), before) << "round " << round;
     KinEffector = moved;
+    KinWidePasses = round % 2 == 0;  // the four-wide passes and the pairs by turns
     const int turned = RunInverseKinematics(hand, target);
+    KinWidePasses = true;
     EXPECT_EQ(turned, int(steps.size())) << "round " << round;
     EXPECT_TRUE(SceneBits() == expected) << "round " << round;
     EXPECT_EQ(KinEffector, target);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene_fixture.h"
 
 namespace hv::testing {
@@ -168,6 +170,28 @@ TEST_F(FlipTest, NoSharedEdgeChangesNothing) {
   EXPECT_EQ(Corner(f1, 2), 2);
   EXPECT_EQ(FacetFlags[f1], 0x21u);
   EXPECT_EQ(FacetUvA[0][f1], 20);
+}
+
+// A point that is no number in one coordinate moves neither end of that
+// coordinate, unless it comes first, when that coordinate's ends stay no
+// number; the least and greatest of the others are found in any order.
+TEST_F(BoundsTest, APointThatIsNoNumberMovesNeitherEnd) {
+  const double nan = std::nan("");
+  const int middle = AddMesh("middle", {{2, 5, -1}, {nan, 9, 0}, {-3, nan, 4}, {7, -6, nan}, {1, 1, 1}}, {});
+  const ObjectBounds b = ObjectPointBounds(middle);
+  EXPECT_EQ(b.MinX, -3);
+  EXPECT_EQ(b.MaxX, 7);
+  EXPECT_EQ(b.MinY, -6);
+  EXPECT_EQ(b.MaxY, 9);
+  EXPECT_EQ(b.MinZ, -1);
+  EXPECT_EQ(b.MaxZ, 4);
+  const int first = AddMesh("first", {{nan, 3, 3}, {5, -2, 8}, {-5, 4, 1}}, {});
+  const ObjectBounds f = ObjectPointBounds(first);
+  EXPECT_TRUE(std::isnan(f.MinX) && std::isnan(f.MaxX));
+  EXPECT_EQ(f.MinY, -2);
+  EXPECT_EQ(f.MaxY, 4);
+  EXPECT_EQ(f.MinZ, 1);
+  EXPECT_EQ(f.MaxZ, 8);
 }
 
 }  // namespace
