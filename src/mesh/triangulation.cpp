@@ -9,7 +9,7 @@
 namespace hv {
 
 #if defined(HV_EAR_SCAN_AVX2)
-bool WideEarScan = [] {
+bool WideVectorLanes = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
@@ -54,7 +54,7 @@ __attribute__((target("avx2"))) int FirstVertexInsideCornerWide(const double* x,
   return 0;
 }
 #else
-bool WideEarScan = false;
+bool WideVectorLanes = false;
 
 int FirstVertexInsideCornerWide(const double* x, const double* y, int from, int to, const std::uint8_t* left,
                                 double xm, double ym, double ux, double uy, double vx, double vy,

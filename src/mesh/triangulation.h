@@ -37,13 +37,14 @@ inline bool InsideEarCorner(double wx, double wy, double ux, double uy, double v
   return (C > 0) & (D > 0) & (C + D <= bound);
 }
 
-// Whether the ear scan runs four places at a time (AVX2): set at start-up
-// from the processor, and cleared by the tests that run the two-lane and
-// scalar forms beside it.
-extern bool WideEarScan;
+// Whether the polygon tests that have a four-lane form (the ear scan here,
+// the caps' bridge test) run it (AVX2): set at start-up from the
+// processor, and cleared by the tests that run the two-lane forms beside
+// it.
+extern bool WideVectorLanes;
 
 // FirstVertexInsideCorner over contiguous rows, four places at a time
-// (triangulation.cpp, compiled for AVX2; call only when WideEarScan).
+// (triangulation.cpp, compiled for AVX2; call only when WideVectorLanes).
 int FirstVertexInsideCornerWide(const double* x, const double* y, int from, int to, const std::uint8_t* left,
                                 double xm, double ym, double ux, double uy, double vx, double vy,
                                 double bound);
@@ -56,7 +57,7 @@ int FirstVertexInsideCornerWide(const double* x, const double* y, int from, int 
 template <class Reals>
 int FirstVertexInsideCorner(const Reals& x, const Reals& y, int from, int to, const std::uint8_t* left, double xm, double ym,
                             double ux, double uy, double vx, double vy, double bound) {
-  if (WideEarScan && to - from >= 7)
+  if (WideVectorLanes && to - from >= 7)
     return FirstVertexInsideCornerWide(std::data(x), std::data(y), from, to, left, xm, ym, ux, uy, vx, vy,
                                        bound);
   int t = from;

@@ -384,12 +384,12 @@ std::vector<Polygon> AwkwardPolygons() {
 
 // The scan forms the processor offers (four lanes, two lanes), each run.
 std::vector<bool> EarScanForms() {
-  return WideEarScan ? std::vector<bool>{true, false} : std::vector<bool>{false};
+  return WideVectorLanes ? std::vector<bool>{true, false} : std::vector<bool>{false};
 }
 
 struct EarScanForm {
-  explicit EarScanForm(bool wide) : kept(WideEarScan) { WideEarScan = wide; }
-  ~EarScanForm() { WideEarScan = kept; }
+  explicit EarScanForm(bool wide) : kept(WideVectorLanes) { WideVectorLanes = wide; }
+  ~EarScanForm() { WideVectorLanes = kept; }
   bool kept;
 };
 
