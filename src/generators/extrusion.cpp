@@ -497,7 +497,13 @@ bool BuildExtrusion(bool append) {
       if (!ImportBuildActive) FinishNewObject();
     }
   }
-  EndProfileBuild();
+  // An append restored the saved profile before its rings and only read
+  // it since, so giving it back again would change nothing.
+  if (append && built && !ProfileBuildFromEditor) {
+    ProfileBuildOk = 0;
+  } else {
+    EndProfileBuild();
+  }
   return built;
 }
 
