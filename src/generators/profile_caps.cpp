@@ -805,12 +805,40 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears) {
       }
     }
   }
+  // Which saved polygon holds each ring point (-1 none), for the bridge
+  // test of IsInnerCapEdge: with the polygons' ranges apart and within the
+  // ring (as the store keeps them), "a polygon holds a and not b" is "a
+  // lies in a polygon and b not in the same one". Other ranges take the
+  // test itself.
+  static std::vector<std::int16_t> polygonOf;
+  const int ringTotal = std::clamp(ProfileWorkCounts[1], 0, ProfilePointBound);
+  bool apart = ProfileLastPolygon > 0;
+  if (apart) {
+    polygonOf.assign(std::size_t(ringTotal) + 1, -1);
+    for (int polygon = 0; polygon <= ProfileLastPolygon && apart; ++polygon) {
+      const int first = ProfileWorkFirst[polygon], last = ProfileWorkLast[polygon];
+      if (first < 1 || last > ringTotal) apart = false;
+      for (int p = first; p <= last && apart; ++p) {
+        if (polygonOf[std::size_t(p)] >= 0) apart = false;
+        polygonOf[std::size_t(p)] = std::int16_t(polygon);
+      }
+    }
+  }
+  const auto inner = [&](int i, int j, int a, int b) {
+    const int d = std::abs(j - i);
+    if (d != 1 && d != ProfilePointCount - 1) return true;
+    if (ProfileLastPolygon <= 0) return false;
+    if (!apart) return IsInnerCapEdge(i, j, a, b);
+    const int inA = a >= 1 && a <= ringTotal ? polygonOf[std::size_t(a)] : -1;
+    const int inB = b >= 1 && b <= ringTotal ? polygonOf[std::size_t(b)] : -1;
+    return inA >= 0 && inB != inA;
+  };
   auto onEar = [&](int m, int c, int a) {
     ++CapTriangleCount;
     const int A = ring[std::size_t(m)];
     const int B = ring[std::size_t(c)];
     const int C = ring[std::size_t(a)];
-    const CapEar ear{A, B, C, IsInnerCapEdge(m, c, A, B), IsInnerCapEdge(c, a, B, C), IsInnerCapEdge(a, m, C, A)};
+    const CapEar ear{A, B, C, inner(m, c, A, B), inner(c, a, B, C), inner(a, m, C, A)};
     WriteCapFacet(front, ear, backOffset);
     if (ears) ears->push_back(ear);
   };
