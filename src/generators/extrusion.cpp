@@ -234,25 +234,107 @@ void SetExtrusionBounds() {
   ObjectBoundsMaxZ = h;
 }
 
-void BuildExtrusionRings() {
-  const int n = ObjectCount;
-  const int T = ProfileTotalPoints;
-  const int S = ObjectSegments[n];
+namespace {
+
+// The side walls between the S + 1 rings of T points, two facets per
+// polygon edge and ring step, at BuildCursor (corners NewPointBase + ring
+// place). Written through the arrays' own pointers: a write to one byte
+// array may alias any other, which would make the compiler reload every
+// array's pointer after it.
+void WriteExtrusionWalls(int T, int S) {
+  std::int32_t* v1 = FacetV1.data();
+  std::int32_t* v2 = FacetV2.data();
+  std::int32_t* v3 = FacetV3.data();
+  std::uint8_t* edges = FacetEdgeLines.data();
+  std::uint8_t* smooth = FacetSmoothOff.data();
+  auto* flags = FacetFlags.data();
+  const std::int32_t base = NewPointBase;
+  std::int32_t f = BuildCursor;
+  auto facet = [&](std::int32_t a, std::int32_t b, std::int32_t c, std::uint8_t e) {
+    v1[f] = a + base, v2[f] = b + base, v3[f] = c + base;
+    edges[f] = e, smooth[f] = 0, flags[f] = 0;
+    ++f;
+  };
   for (int i = 0; i <= ProfileLastPolygon; ++i) {
     const int first = ProfilePolygonFirst[i];
     const int count = ProfileOpen == 1 ? ProfilePointCount - 1 : ProfilePolygonLast[i] - first + 1;
     const int last = first + count - 1;
+    const int closingPlace = ProfilePolygonLast[i];
     for (int r = 1; r <= S; ++r) {
       for (int k = first; k <= last; ++k) {
         const int a = (r - 1) * T + k, b = r * T + k;
-        const bool closing = k == ProfilePolygonLast[i];
+        const bool closing = k == closingPlace;
         const int c = closing ? (r - 1) * T + first : a + 1;
         const int d = closing ? r * T + first : b + 1;
-        WriteNewFacet(BuildCursor++, a + NewPointBase, b + NewPointBase, c + NewPointBase, 2);
-        WriteNewFacet(BuildCursor++, b + NewPointBase, d + NewPointBase, c + NewPointBase, 4);
+        facet(a, b, c, 2);
+        facet(b, d, c, 4);
       }
     }
   }
+  BuildCursor = f;
+}
+
+// The S + 1 ring points of a straight extrusion (taper and twist
+// allowed) about centre from BuildCursor on, the rings' z from
+// ObjectBoundsMinZ. coordinatesOnly leaves the frame-0 and display
+// coordinates unwritten, for a builder that writes them itself once the
+// object is whole. Returns the points written.
+int WriteStraightRings(const Coords3& centre, int T, int S, bool coordinatesOnly) {
+  const int start = BuildCursor;
+  double* x = PointX.data();
+  double* y = PointY.data();
+  double* zs = PointZ.data();
+  double* x0 = PointFrame0X.data();
+  double* y0 = PointFrame0Y.data();
+  double* z0 = PointFrame0Z.data();
+  double* xd = PointDisplayX.data();
+  double* yd = PointDisplayY.data();
+  double* zd = PointDisplayZ.data();
+  auto* flags = PointFlags.data();
+  const bool untapered = ExtrusionScale == 1;
+  const bool twisted = ExtrusionTwist != 0;
+  const bool tapering = ExtrusionSegments >= 1 && S > 0;
+  int p = start;
+  double z = ObjectBoundsMinZ;
+  for (int r = 0; r <= S; ++r) {
+    const double theta = double(std::lround(ExtrusionTwist * r) % 360) * M_PI / 180;
+    const double cosT = std::cos(theta), sinT = std::sin(theta);
+    const bool bevelRing = (r == 0 && ExtrusionFrontBevel == 1) || (r == S && ExtrusionBackBevel == 1);
+    const double* xs = bevelRing ? ProfileInsetPoints[0].data() : ProfileAllX.data();
+    const double* ys = bevelRing ? ProfileInsetPoints[1].data() : ProfileAllY.data();
+    for (int k = 1; k <= T; ++k, ++p) {
+      double ex = xs[k] - centre[0];
+      double ey = ys[k] - centre[1];
+      // Without a taper the step is +0 for every finite coordinate and
+      // leaves it as it is, so only a taper or a coordinate that is not
+      // finite takes it.
+      if (tapering && (!untapered || !std::isfinite(ex) || !std::isfinite(ey))) {
+        ex -= r * (ex - ex * ExtrusionScale) / S;
+        ey -= r * (ey - ey * ExtrusionScale) / S;
+      }
+      if (twisted) {
+        const double tx = cosT * ex + sinT * ey, ty = -sinT * ex + cosT * ey;
+        ex = tx, ey = ty;
+      }
+      const double px = centre[0] + ex, py = centre[1] + ey;
+      x[p] = px, y[p] = py, zs[p] = z;
+      if (!coordinatesOnly) x0[p] = xd[p] = px, y0[p] = yd[p] = py, z0[p] = zd[p] = z;
+      flags[p] = 0;
+    }
+    const bool bevelStep = (r == 0 && ExtrusionFrontBevel == 1) || (r == S - 1 && ExtrusionBackBevel == 1);
+    z += bevelStep ? ExtrusionBevelDepth : ExtrusionDepth;
+  }
+  BuildCursor = p;
+  return p - start;
+}
+
+}  // namespace
+
+void BuildExtrusionRings() {
+  const int n = ObjectCount;
+  const int T = ProfileTotalPoints;
+  const int S = ObjectSegments[n];
+  WriteExtrusionWalls(T, S);
   if (!ImportBuildActive) {
     const bool open = (ProfileOpen == 1 && (ExtrusionSegments > 0 || SpringMode())) || ProfileFrontCap == 0 ||
                       ProfileBackCap == 0 || S == 0;
@@ -265,42 +347,14 @@ void BuildExtrusionRings() {
   }
   if (!ImportBuildActive) ObjectFirstPoint[n] = LastPointBefore(n) + 1;
   BuildCursor = ImportBuildActive ? ObjectLastPoint[n] + 1 : ObjectFirstPoint[n];
-  const int start = BuildCursor;
   if (SpringMode()) {
     SweepProfileAlongHelix();
     return;
   }
-  const Coords3 centre = ObjectCentre[n];
-  const bool untapered = ExtrusionScale == 1;
-  double z = ObjectBoundsMinZ;
-  for (int r = 0; r <= S; ++r) {
-    const double theta = double(std::lround(ExtrusionTwist * r) % 360) * M_PI / 180;
-    const double cosT = std::cos(theta), sinT = std::sin(theta);
-    const bool bevelRing = (r == 0 && ExtrusionFrontBevel == 1) || (r == S && ExtrusionBackBevel == 1);
-    for (int k = 1; k <= T; ++k) {
-      double ex = (bevelRing ? ProfileInsetPoints[0][k] : ProfileAllX[k]) - centre[0];
-      double ey = (bevelRing ? ProfileInsetPoints[1][k] : ProfileAllY[k]) - centre[1];
-      // Without a taper the step is +0 for every finite coordinate and
-      // leaves it as it is, so only a taper or a coordinate that is not
-      // finite takes it.
-      if (ExtrusionSegments >= 1 && S > 0 && (!untapered || !std::isfinite(ex) || !std::isfinite(ey))) {
-        ex -= r * (ex - ex * ExtrusionScale) / S;
-        ey -= r * (ey - ey * ExtrusionScale) / S;
-      }
-      if (ExtrusionTwist != 0) {
-        const double tx = cosT * ex + sinT * ey, ty = -sinT * ex + cosT * ey;
-        ex = tx, ey = ty;
-      }
-      const int p = BuildCursor++;
-      PointX[p] = PointFrame0X[p] = PointDisplayX[p] = centre[0] + ex;
-      PointY[p] = PointFrame0Y[p] = PointDisplayY[p] = centre[1] + ey;
-      PointZ[p] = PointFrame0Z[p] = PointDisplayZ[p] = z;
-      PointFlags[p] = 0;
-    }
-    const bool bevelStep = (r == 0 && ExtrusionFrontBevel == 1) || (r == S - 1 && ExtrusionBackBevel == 1);
-    z += bevelStep ? ExtrusionBevelDepth : ExtrusionDepth;
-  }
-  const int written = BuildCursor - start;
+  // A text writes every point's frame-0 and display coordinates itself
+  // when it is whole (text_outlines.cpp), and its parts' are not read
+  // before then.
+  const int written = WriteStraightRings(ObjectCentre[n], T, S, TextBuildActive != 0);
   if (ImportBuildActive) {
     ObjectPointCount[n] += written;
   } else {
@@ -309,17 +363,52 @@ void BuildExtrusionRings() {
   ObjectLastPoint[n] = ObjectFirstPoint[n] + ObjectPointCount[n] - 1;
 }
 
-void BuildExtrudedObject() {
+namespace {
+
+// The walls and rings of a straight, untwisted extrusion of `segments`
+// steps written onto the end of object ObjectCount, where a new object
+// joined into it afterwards would have had them: the rings about the
+// centre of the running bounds (the new object's centre), the object's
+// ranges grown by them.
+void AppendStraightRings(std::int32_t segments) {
+  const int n = ObjectCount;
+  const int T = ProfileTotalPoints;
+  WriteExtrusionWalls(T, segments);
+  const bool open = (ProfileOpen == 1 && ExtrusionSegments > 0) || ProfileFrontCap == 0 ||
+                    ProfileBackCap == 0 || segments == 0;
+  ObjectOpen[n] = ObjectOpen[n] | (open ? 1 : 0);
+  ObjectFacetCount[n] += BuildCursor - 1 - ObjectLastFacet[n];
+  ObjectLastFacet[n] = BuildCursor - 1;
+  BuildCursor = ObjectLastPoint[n] + 1;
+  const Coords3 centre = {(ObjectBoundsMinX + ObjectBoundsMaxX) / 2,
+                          (ObjectBoundsMinY + ObjectBoundsMaxY) / 2,
+                          (ObjectBoundsMinZ + ObjectBoundsMaxZ) / 2};
+  const int written = WriteStraightRings(centre, T, segments, TextBuildActive != 0);
+  ObjectPointCount[n] += written;
+  ObjectLastPoint[n] += written;
+  ObjectChanged[n] = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// The extrusion of the profile: as a new object, onto the end of the
+// import's object (ImportBuildActive) or, with append, onto the end of
+// object ObjectCount as the new object joined into it would lie there.
+// True when it built.
+bool BuildExtrusion(bool append) {
   BevelInsetIgnored = 0;
-  if (!(ProfilePointCount > 2 || ProfileCreatorKind != 0)) return;
+  if (!(ProfilePointCount > 2 || ProfileCreatorKind != 0)) return false;
   BeginProfileBuild();
   SaveBuildProfile();
   ProfileBuildOk = 0;
+  const bool newObject = !ImportBuildActive && !append;
   const bool capped = ProfileFrontCap == 1 || ProfileBackCap == 1;
   const bool bevelled = ExtrusionFrontBevel == 1 || ExtrusionBackBevel == 1;
   const bool reserved = ImportBuildActive || ReserveBuildCapacity();
-  if (reserved && ObjectCount >= MaxObjectCount && !ImportBuildActive) ReportOutOfMemory();
-  if (reserved && (ObjectCount < MaxObjectCount || ImportBuildActive)) {
+  if (reserved && ObjectCount >= MaxObjectCount && newObject) ReportOutOfMemory();
+  if (reserved && (ObjectCount < MaxObjectCount || !newObject)) {
     ProfileBuildOk = 1;
     if (ProfileCreatorKind == 0) {
       if ((bevelled || TextBuildActive) && RemoveCollinearPoints()) SaveBuildProfile();
@@ -352,15 +441,26 @@ void BuildExtrudedObject() {
       }
     }
   }
-  if (ProfileBuildOk == 1) {
-    if (!ImportBuildActive) {
+  const bool built = ProfileBuildOk == 1;
+  if (built) {
+    const std::int32_t segments = SpringMode()
+                                      ? std::int32_t(std::lround(double(SpringTurns) * SpringSegments))
+                                      : ExtrusionSegments + ExtrusionFrontBevel + ExtrusionBackBevel;
+    // The caps' back ring follows the object's segment count, which an
+    // append lends them for the build.
+    std::int32_t lentSegments = 0;
+    if (newObject) {
       const int n = ++ObjectCount;
       ResetObjectSlot(n);
-      ObjectSegments[n] = SpringMode() ? std::int32_t(std::lround(double(SpringTurns) * SpringSegments))
-                                       : ExtrusionSegments + ExtrusionFrontBevel + ExtrusionBackBevel;
+      ObjectSegments[n] = segments;
       ObjectFirstFacet[n] = LastFacetBefore(n) + 1;
       NewPointBase = LastPointBefore(n);
       BuildCursor = ObjectFirstFacet[n];
+    } else if (append) {
+      lentSegments = ObjectSegments[ObjectCount];
+      ObjectSegments[ObjectCount] = segments;
+      NewPointBase = ObjectLastPoint[ObjectCount];
+      BuildCursor = ObjectLastFacet[ObjectCount] + 1;
     }
     // Both caps of one outline, both inset or neither, are the same ears
     // (the outline, its bridges and its ring points alike): the back cap
@@ -384,15 +484,36 @@ void BuildExtrudedObject() {
     }
     RestoreBuildProfile();
     SetExtrusionBounds();
-    if (!ImportBuildActive || SpringMode()) SetNewObjectBoxAndAxes();
-    BuildExtrusionRings();
-    if (!SpringMode() && ExtrusionTwist != 0) {
-      ComputeObjectBounds(ObjectCount);
-      SetNewObjectBoxAndAxes();
+    if (append) {
+      AppendStraightRings(segments);
+      ObjectSegments[ObjectCount] = lentSegments;
+    } else {
+      if (!ImportBuildActive || SpringMode()) SetNewObjectBoxAndAxes();
+      BuildExtrusionRings();
+      if (!SpringMode() && ExtrusionTwist != 0) {
+        ComputeObjectBounds(ObjectCount);
+        SetNewObjectBoxAndAxes();
+      }
+      if (!ImportBuildActive) FinishNewObject();
     }
-    if (!ImportBuildActive) FinishNewObject();
   }
-  EndProfileBuild();
+  // An append restored the saved profile before its rings and only read
+  // it since, so giving it back again would change nothing.
+  if (append && built && !ProfileBuildFromEditor) {
+    ProfileBuildOk = 0;
+  } else {
+    EndProfileBuild();
+  }
+  return built;
+}
+
+}  // namespace
+
+void BuildExtrudedObject() { BuildExtrusion(false); }
+
+bool AppendExtrusionToLastObject() {
+  if (ObjectCount < 1 || ImportBuildActive || SpringMode() || ExtrusionTwist != 0) return false;
+  return BuildExtrusion(true);
 }
 
 }  // namespace hv

@@ -10,6 +10,12 @@ namespace hv {
 // Builds object ObjectCount + 1 from the profile store and the extrusion
 // parameters (profile_store.h); ObjectCount tells the caller whether it did.
 void BuildExtrudedObject();
+// The same extrusion, straight and untwisted, written onto the end of
+// object ObjectCount (the points, facets and ranges that building it as a
+// new object and joining that into ObjectCount would give), without the
+// new object; the text's later parts. False when it did not build (or the
+// sweep is a helix or twisted, or there is no object).
+bool AppendExtrusionToLastObject();
 
 // The first and last steps every builder shares: an editor build keeps
 // the variant's copy and flattens its splines first, and the profile is

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/geometry_shift.h"
 #include "core/scene.h"
@@ -255,14 +258,110 @@ void BridgeCrossesEdgePair(__m128d x1, __m128d y1, __m128d dx, __m128d dy, const
 }
 #endif
 
+#if defined(__x86_64__)
+// The test of four edges at once (AVX2), each lane doing the scalar
+// test's operations with no fused multiply-add: bits 0..3 of *crossing for
+// the lanes whose edge the bridge crosses, of *counted for those not
+// parallel to it.
+__attribute__((target("avx2"))) inline void BridgeCrossesEdgeQuad(__m256d x1, __m256d y1, __m256d dx,
+                                                                  __m256d dy, const double* ax,
+                                                                  const double* ay, const double* ex,
+                                                                  const double* ey, int* crossing,
+                                                                  int* counted) {
+  const __m256d AX = _mm256_loadu_pd(ax), AY = _mm256_loadu_pd(ay), EX = _mm256_loadu_pd(ex),
+                EY = _mm256_loadu_pd(ey);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d D = _mm256_sub_pd(_mm256_mul_pd(dx, EY), _mm256_mul_pd(EX, dy));
+  const __m256d qx = _mm256_sub_pd(AX, x1), qy = _mm256_sub_pd(AY, y1);
+  const __m256d N1 = _mm256_sub_pd(_mm256_mul_pd(qx, EY), _mm256_mul_pd(EX, qy));
+  const __m256d N2 = _mm256_sub_pd(_mm256_mul_pd(qx, dy), _mm256_mul_pd(dx, qy));
+  const __m256d signs = _mm256_set1_pd(-0.0);
+  const __m256d absD = _mm256_andnot_pd(signs, D);
+  const __m256d denOk = _mm256_cmp_pd(absD, _mm256_set1_pd(1e150), _CMP_LT_OQ);
+  const __m256d dNegative = _mm256_cmp_pd(D, zero, _CMP_LT_OQ);
+  auto surelyOutside = [&](__m256d num) __attribute__((target("avx2"))) {
+    const __m256d absNum = _mm256_andnot_pd(signs, num);
+    const __m256d numNegative = _mm256_cmp_pd(num, zero, _CMP_LT_OQ);
+    const __m256d oppositeSigns = _mm256_xor_pd(numNegative, dNegative);
+    // Of opposite signs, neither too small nor too large; or above 1.
+    const __m256d negative = _mm256_and_pd(
+        _mm256_and_pd(oppositeSigns, _mm256_cmp_pd(absNum, _mm256_set1_pd(1e-150), _CMP_GT_OQ)), denOk);
+    const __m256d aboveOne = _mm256_and_pd(
+        _mm256_andnot_pd(oppositeSigns,
+                         _mm256_cmp_pd(absNum, _mm256_mul_pd(absD, _mm256_set1_pd(1.000001)), _CMP_GT_OQ)),
+        denOk);
+    return _mm256_or_pd(negative, aboveOne);
+  };
+  const __m256d notParallel = _mm256_cmp_pd(D, zero, _CMP_NEQ_UQ);
+  const __m256d tested = _mm256_andnot_pd(_mm256_or_pd(surelyOutside(N1), surelyOutside(N2)), notParallel);
+  *counted = _mm256_movemask_pd(notParallel);
+  if (_mm256_movemask_pd(tested) == 0) {
+    *crossing = 0;
+    return;
+  }
+  const __m256d s = _mm256_div_pd(N1, D), r = _mm256_div_pd(N2, D);
+  const __m256d low = _mm256_set1_pd(0.0001), high = _mm256_set1_pd(0.9999);
+  const __m256d sInside =
+      _mm256_and_pd(_mm256_cmp_pd(s, low, _CMP_GT_OQ), _mm256_cmp_pd(s, high, _CMP_LT_OQ));
+  const __m256d rInside =
+      _mm256_and_pd(_mm256_cmp_pd(r, low, _CMP_GT_OQ), _mm256_cmp_pd(r, high, _CMP_LT_OQ));
+  const __m256d rEnd = _mm256_or_pd(_mm256_cmp_pd(r, zero, _CMP_EQ_OQ), _mm256_cmp_pd(r, one, _CMP_EQ_OQ));
+  const __m256d sEnd = _mm256_or_pd(_mm256_cmp_pd(s, zero, _CMP_EQ_OQ), _mm256_cmp_pd(s, one, _CMP_EQ_OQ));
+  const __m256d crosses =
+      _mm256_or_pd(_mm256_and_pd(sInside, _mm256_or_pd(rInside, rEnd)), _mm256_and_pd(rInside, sEnd));
+  *crossing = _mm256_movemask_pd(_mm256_and_pd(crosses, tested));
+}
+
+// BridgeCrossesEdges with the edges four at a time.
+__attribute__((target("avx2"))) bool BridgeCrossesEdgesWide(const ProfileEdges& edges, double x1, double y1,
+                                                            double x2, double y2, std::size_t* start) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  bool anyCrossing = false;
+  const std::size_t count = edges.AX.size();
+  const double* AX = edges.AX.data();
+  const double* AY = edges.AY.data();
+  const double* EX = edges.EX.data();
+  const double* EY = edges.EY.data();
+  const std::size_t first = *start < count ? *start : 0;
+  const __m256d X1 = _mm256_set1_pd(x1), Y1 = _mm256_set1_pd(y1), DX = _mm256_set1_pd(dx),
+                DY = _mm256_set1_pd(dy);
+  for (const auto& [from, to] : {std::pair{first, count}, std::pair{std::size_t(0), first}}) {
+    std::size_t k = from;
+    for (; k + 4 <= to; k += 4) {
+      int crossing = 0, counted = 0;
+      BridgeCrossesEdgeQuad(X1, Y1, DX, DY, AX + k, AY + k, EX + k, EY + k, &crossing, &counted);
+      if (crossing != 0) {
+        *start = k + std::size_t(__builtin_ctz(unsigned(crossing)));
+        return true;
+      }
+      anyCrossing = anyCrossing || counted != 0;
+    }
+    for (; k < to; ++k) {
+      const int crossing = BridgeCrossesEdge(x1, y1, dx, dy, AX[k], AY[k], EX[k], EY[k]);
+      if (crossing < 0) continue;
+      anyCrossing = true;
+      if (crossing > 0) {
+        *start = k;
+        return true;
+      }
+    }
+  }
+  return !anyCrossing;
+}
+#endif
+
 // Whether the bridge crosses one of the edges inside both (or touches one
 // at an end inside the other); a bridge parallel to every edge counts as
 // crossing.
 // The answer does not depend on the order of the edges, so the walk
 // starts at the edge that crossed the bridge before (*start, kept by the
 // caller): the bridges a search tries one after another mostly cross the
-// same edge. The edges run two at a time where the processor can.
+// same edge. The edges run two (or, with WideVectorLanes, four) at a time
+// where the processor can.
 bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double x2, double y2, std::size_t* start) {
+#if defined(__x86_64__)
+  if (WideVectorLanes) return BridgeCrossesEdgesWide(edges, x1, y1, x2, y2, start);
+#endif
   const double dx = x2 - x1, dy = y2 - y1;
   bool anyCrossing = false;
   const std::size_t count = edges.AX.size();
@@ -706,12 +805,40 @@ void TriangulateCap(bool front, std::vector<CapEar>* ears) {
       }
     }
   }
+  // Which saved polygon holds each ring point (-1 none), for the bridge
+  // test of IsInnerCapEdge: with the polygons' ranges apart and within the
+  // ring (as the store keeps them), "a polygon holds a and not b" is "a
+  // lies in a polygon and b not in the same one". Other ranges take the
+  // test itself.
+  static std::vector<std::int16_t> polygonOf;
+  const int ringTotal = std::clamp(ProfileWorkCounts[1], 0, ProfilePointBound);
+  bool apart = ProfileLastPolygon > 0;
+  if (apart) {
+    polygonOf.assign(std::size_t(ringTotal) + 1, -1);
+    for (int polygon = 0; polygon <= ProfileLastPolygon && apart; ++polygon) {
+      const int first = ProfileWorkFirst[polygon], last = ProfileWorkLast[polygon];
+      if (first < 1 || last > ringTotal) apart = false;
+      for (int p = first; p <= last && apart; ++p) {
+        if (polygonOf[std::size_t(p)] >= 0) apart = false;
+        polygonOf[std::size_t(p)] = std::int16_t(polygon);
+      }
+    }
+  }
+  const auto inner = [&](int i, int j, int a, int b) {
+    const int d = std::abs(j - i);
+    if (d != 1 && d != ProfilePointCount - 1) return true;
+    if (ProfileLastPolygon <= 0) return false;
+    if (!apart) return IsInnerCapEdge(i, j, a, b);
+    const int inA = a >= 1 && a <= ringTotal ? polygonOf[std::size_t(a)] : -1;
+    const int inB = b >= 1 && b <= ringTotal ? polygonOf[std::size_t(b)] : -1;
+    return inA >= 0 && inB != inA;
+  };
   auto onEar = [&](int m, int c, int a) {
     ++CapTriangleCount;
     const int A = ring[std::size_t(m)];
     const int B = ring[std::size_t(c)];
     const int C = ring[std::size_t(a)];
-    const CapEar ear{A, B, C, IsInnerCapEdge(m, c, A, B), IsInnerCapEdge(c, a, B, C), IsInnerCapEdge(a, m, C, A)};
+    const CapEar ear{A, B, C, inner(m, c, A, B), inner(c, a, B, C), inner(a, m, C, A)};
     WriteCapFacet(front, ear, backOffset);
     if (ears) ears->push_back(ear);
   };

@@ -145,14 +145,18 @@ struct RunningPointBounds {
   }
 };
 
-// One part: the profile as it stands, extruded to the text's depth.
-void BuildTextPart(int& part) {
+// One part: the profile as it stands, extruded straight to the text's
+// depth; the parts after the first (join) onto the end of the text object,
+// where the part built as an object of its own and joined into it would
+// lie. True when it built.
+bool BuildTextPart(bool join) {
   ProfileEditorVariant = 0;
   const std::int32_t segments = ExtrusionSegments;
   const double twist = ExtrusionTwist, depth = ExtrusionDepth, bevelDepth = ExtrusionBevelDepth;
-  const std::int16_t front = ProfileFrontCap, back = ProfileBackCap;
+  const std::int16_t front = ProfileFrontCap, back = ProfileBackCap, sweep = ExtrusionSweepMode;
   ExtrusionSegments = 1;
   ExtrusionTwist = 0;
+  ExtrusionSweepMode = 0;
   ProfileFrontCap = ProfileBackCap = 1;
   ProfileOpen = 0;
   ExtrusionFrontBevel = TextFrontBevel;
@@ -162,30 +166,42 @@ void BuildTextPart(int& part) {
   ExtrusionDepth = bevels == 2 ? (1 - 2 * e) * D : bevels == 1 ? (1 - e) * D : D;
   ExtrusionBevelDepth = e * D;
   const int before = ObjectCount;
-  if (ProfileTotalPoints > 0) BuildExtrudedObject();
+  bool built = false;
+  if (ProfileTotalPoints > 0) {
+    if (join) {
+      built = AppendExtrusionToLastObject();
+    } else {
+      BuildExtrudedObject();
+      built = ObjectCount > before;
+    }
+  }
   ExtrusionFrontBevel = ExtrusionBackBevel = 0;
   ExtrusionSegments = segments, ExtrusionTwist = twist, ExtrusionDepth = depth, ExtrusionBevelDepth = bevelDepth;
-  ProfileFrontCap = front, ProfileBackCap = back;
-  if (ObjectCount == before) {
-    --part;
-    return;
-  }
-  if (part < 2) return;
-  // Join the new part into the part before it: its points and facets
-  // follow that object's already, so the earlier object takes them over and
-  // the emptied last object is deleted as any object is.
-  const int n = ObjectCount, into = n - 1;
-  ObjectPointCount[into] += ObjectPointCount[n];
-  ObjectLastPoint[into] = ObjectLastPoint[n];
-  ObjectFacetCount[into] += ObjectFacetCount[n];
-  ObjectLastFacet[into] = ObjectLastFacet[n];
-  ObjectOpen[into] = ObjectOpen[into] | ObjectOpen[n];
+  ProfileFrontCap = front, ProfileBackCap = back, ExtrusionSweepMode = sweep;
+  return built;
+}
+
+// What building the joined parts as objects of their own left behind
+// once they were joined and deleted (the slot high-water mark, the key
+// store, the hierarchy rows, the pick and undo state), made once with an
+// empty object of the last part's box: each part's object left the same,
+// and it is deleted as they were. Not at the object limit, where no part
+// object could be made (the parts went straight into the text).
+void MakeAndDeleteJoinedPartObject(std::int32_t segments) {
+  if (ObjectCount < 1 || ObjectCount >= MaxObjectCount) return;
+  const int into = ObjectCount;
+  const int n = ++ObjectCount;
+  ResetObjectSlot(n);
+  ObjectSegments[n] = segments;
+  ObjectFirstFacet[n] = ObjectLastFacet[into] + 1;
+  SetNewObjectBoxAndAxes();
+  ObjectOpen[n] = 0;
+  ObjectLastFacet[n] = ObjectLastFacet[into];
+  ObjectFacetCount[n] = 0;
   ObjectFirstPoint[n] = ObjectLastPoint[into] + 1;
   ObjectLastPoint[n] = ObjectLastPoint[into];
   ObjectPointCount[n] = 0;
-  ObjectFirstFacet[n] = ObjectLastFacet[into] + 1;
-  ObjectLastFacet[n] = ObjectLastFacet[into];
-  ObjectFacetCount[n] = 0;
+  FinishNewObject();
   ObjectChanged[into] = 1;
   RemoveHierarchyRow(ListPositionOfObject(n));
   RemoveObjectReferences(n);
@@ -478,7 +494,7 @@ void BuildTextObject() {
     const double points = double(OutlinePointCount) * rings, facets = 2 * points + 4.0 * (LastContour + 1);
     if (points < 2e9 && facets < 2e9) EnsureGeometryCapacity(std::int32_t(points), std::int32_t(facets));
   }
-  int part = 0;
+  int built = 0;  // parts built
   bool bevelCrossed = false;
   ContourParent[0].assign(std::size_t(std::max<int>(LastContour + 1, 1)), -1);
   ContourParent[1].assign(std::size_t(std::max<int>(LastContour + 1, 1)), 0);
@@ -529,14 +545,14 @@ void BuildTextObject() {
           for (int m = b; m <= e; ++m)
             if (parent[std::size_t(m)] == l) parent[std::size_t(m)] = -1;
         }
-        ++part;
-        BuildTextPart(part);
+        if (BuildTextPart(built > 0)) ++built;
         if (BevelInsetIgnored) bevelCrossed = true;
         if (LastErrorCode == 3) break;
       }
       for (int k = b; k <= e; ++k) left = left || !taken[std::size_t(k)];
     }
   }
+  if (built > 1) MakeAndDeleteJoinedPartObject(1 + TextFrontBevel + TextBackBevel);
   if (ObjectCount > before) {
     LastErrorCode = 0;
     const int n = ObjectCount;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -36,13 +37,29 @@ inline bool InsideEarCorner(double wx, double wy, double ux, double uy, double v
   return (C > 0) & (D > 0) & (C + D <= bound);
 }
 
+// Whether the polygon tests that have a four-lane form (the ear scan here,
+// the caps' bridge test) run it (AVX2): set at start-up from the
+// processor, and cleared by the tests that run the two-lane forms beside
+// it.
+extern bool WideVectorLanes;
+
+// FirstVertexInsideCorner over contiguous rows, four places at a time
+// (triangulation.cpp, compiled for AVX2; call only when WideVectorLanes).
+int FirstVertexInsideCornerWide(const double* x, const double* y, int from, int to, const std::uint8_t* left,
+                                double xm, double ym, double ux, double uy, double vx, double vy,
+                                double bound);
+
 // The first place t in from..to with left[t] set whose vertex lies inside
 // the corner at (xm, ym) (see InsideEarCorner); 0 when there is none. The
-// places run two at a time in vector registers where the processor has
-// them, each lane doing the scalar test's operations in its order.
+// places run two (or, where the processor has AVX2, four) at a time in
+// vector registers, each lane doing the scalar test's operations in its
+// order.
 template <class Reals>
 int FirstVertexInsideCorner(const Reals& x, const Reals& y, int from, int to, const std::uint8_t* left, double xm, double ym,
                             double ux, double uy, double vx, double vy, double bound) {
+  if (WideVectorLanes && to - from >= 7)
+    return FirstVertexInsideCornerWide(std::data(x), std::data(y), from, to, left, xm, ym, ux, uy, vx, vy,
+                                       bound);
   int t = from;
 #if defined(__SSE2__)
   const __m128d XM = _mm_set1_pd(xm), YM = _mm_set1_pd(ym), UX = _mm_set1_pd(ux), UY = _mm_set1_pd(uy);

@@ -344,6 +344,74 @@ TEST_F(BuilderTest, SpringModeSweepsTheProfileAlongTheHelix) {
   ExpectSoundFacets(1);
 }
 
+// An extrusion appended to the last object holds the points and facets
+// the same extrusion built as the next object holds, where that object's
+// would lie, and grows the last object's ranges by them.
+TEST_F(BuilderTest, AppendedExtrusionIsTheNextObjectsMeshInPlace) {
+  const std::vector<Polygon> first = {Square(10, 50, 0)};
+  const std::vector<Polygon> second = {Square(20, -40, 5), Reversed(Square(8, -40, 5))};
+  for (int bevels = 0; bevels <= 3; ++bevels) {
+    SCOPED_TRACE(bevels);
+    ExtrusionFrontBevel = bevels & 1;
+    ExtrusionBackBevel = bevels >> 1 & 1;
+    ExtrusionBevelDepth = 2;
+    auto build = [&](bool append) {
+      ClearScene();
+      QuietObjectCreation = 255;
+      SetProfile(first);
+      BuildExtrudedObject();
+      SetProfile(second);
+      if (append) {
+        EXPECT_TRUE(AppendExtrusionToLastObject());
+      } else {
+        BuildExtrudedObject();
+      }
+    };
+    build(false);
+    ASSERT_EQ(ObjectCount, 2);
+    const int points = ObjectLastPoint[2], facets = ObjectLastFacet[2];
+    std::vector<std::array<double, 3>> plainPoints;
+    std::vector<std::array<std::int64_t, 5>> plainFacets;
+    for (int p = ObjectFirstPoint[2]; p <= points; ++p)
+      plainPoints.push_back({PointX[p], PointY[p], PointZ[p]});
+    for (int f = ObjectFirstFacet[2]; f <= facets; ++f)
+      plainFacets.push_back({FacetV1[f], FacetV2[f], FacetV3[f], FacetEdgeLines[f], FacetFlags[f]});
+    const std::int32_t segments = ObjectSegments[1];
+    build(true);
+    ASSERT_EQ(ObjectCount, 1);
+    EXPECT_EQ(ObjectLastPoint[1], points);
+    EXPECT_EQ(ObjectLastFacet[1], facets);
+    EXPECT_EQ(ObjectPointCount[1], points);
+    EXPECT_EQ(ObjectFacetCount[1], facets);
+    EXPECT_EQ(ObjectSegments[1], segments);
+    EXPECT_EQ(ObjectOpen[1], 0);
+    const int from = points - int(plainPoints.size()) + 1;
+    for (std::size_t i = 0; i < plainPoints.size(); ++i) {
+      const int p = from + int(i);
+      EXPECT_EQ((std::array<double, 3>{PointX[p], PointY[p], PointZ[p]}), plainPoints[i]) << p;
+    }
+    const int fromFacet = facets - int(plainFacets.size()) + 1;
+    for (std::size_t i = 0; i < plainFacets.size(); ++i) {
+      const int f = fromFacet + int(i);
+      EXPECT_EQ(
+          (std::array<std::int64_t, 5>{FacetV1[f], FacetV2[f], FacetV3[f], FacetEdgeLines[f], FacetFlags[f]}),
+          plainFacets[i])
+          << f;
+    }
+    ExpectSoundFacets(1);
+    ExpectConsistentRanges();
+  }
+  // Nothing to append to, or a sweep the append does not make.
+  ClearScene();
+  SetProfile(first);
+  EXPECT_FALSE(AppendExtrusionToLastObject());
+  BuildExtrudedObject();
+  ExtrusionSweepMode = 1;
+  EXPECT_FALSE(AppendExtrusionToLastObject());
+  ExtrusionSweepMode = 0;
+  EXPECT_EQ(ObjectCount, 1);
+}
+
 TEST_F(BuilderTest, BuildersRefuseTheObjectAfterTheLast) {
   ObjectCount = MaxObjectCount;
   ObjectLastPoint[MaxObjectCount] = ObjectLastPoint[0];

@@ -182,6 +182,51 @@ TEST_F(TextTest, TextObjectIs150HighCentredAndThirtyDeep) {
   }
 }
 
+// The last object the scene can hold is a whole text: its later parts
+// need no object of their own.
+TEST_F(TextTest, TextMadeAsTheLastObjectKeepsEveryPart) {
+  TextToolText = "HO%";
+  ExtractTextOutlines(font_, TextToolText);
+  BuildTextObject();
+  ASSERT_EQ(ObjectCount, 1);
+  const int points = ObjectPointCount[1], facets = ObjectFacetCount[1];
+  ClearScene();
+  QuietObjectCreation = 255;
+  ObjectCount = MaxObjectCount - 1;
+  ObjectLastPoint[MaxObjectCount - 1] = ObjectLastPoint[0];
+  ObjectLastFacet[MaxObjectCount - 1] = ObjectLastFacet[0];
+  ExtractTextOutlines(font_, TextToolText);
+  BuildTextObject();
+  EXPECT_EQ(ObjectCount, MaxObjectCount);
+  EXPECT_EQ(ObjectPointCount[MaxObjectCount], points);
+  EXPECT_EQ(ObjectFacetCount[MaxObjectCount], facets);
+  EXPECT_EQ(ObjectName[MaxObjectCount], "HO%");
+  EXPECT_EQ(AlertQueueCount, 0);
+  ObjectCount = 0;
+}
+
+// A text is built straight whatever sweep the extrusion tool was left
+// with, and gives that sweep back.
+TEST_F(TextTest, TextIgnoresAndKeepsTheHelixSweep) {
+  TextToolText = "HO";
+  ExtractTextOutlines(font_, TextToolText);
+  BuildTextObject();
+  ASSERT_EQ(ObjectCount, 1);
+  std::vector<double> straight;
+  for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p) straight.push_back(PointZ[p]);
+  ClearScene();
+  QuietObjectCreation = 255;
+  ExtrusionSweepMode = 1;
+  ExtractTextOutlines(font_, TextToolText);
+  BuildTextObject();
+  EXPECT_EQ(ExtrusionSweepMode, 1);
+  ExtrusionSweepMode = 0;
+  ASSERT_EQ(ObjectCount, 1);
+  std::vector<double> built;
+  for (int p = ObjectFirstPoint[1]; p <= ObjectLastPoint[1]; ++p) built.push_back(PointZ[p]);
+  EXPECT_EQ(built, straight);
+}
+
 TEST_F(TextTest, TextWithoutGlyphsMakesNothing) {
   ExtractTextOutlines(font_, "   ");
   EXPECT_EQ(OutlinePointCount, 0);

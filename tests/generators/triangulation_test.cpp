@@ -15,6 +15,18 @@ namespace {
 
 class TriangulationTest : public GeneratorTest {};
 
+// The forms of the polygon tests the processor offers (four lanes, two
+// lanes), each run.
+std::vector<bool> LaneForms() {
+  return WideVectorLanes ? std::vector<bool>{true, false} : std::vector<bool>{false};
+}
+
+struct LaneForm {
+  explicit LaneForm(bool wide) : kept(WideVectorLanes) { WideVectorLanes = wide; }
+  ~LaneForm() { WideVectorLanes = kept; }
+  bool kept;
+};
+
 TEST_F(TriangulationTest, WindingOfClockwiseAndCounterClockwisePolygons) {
   const Polygon square = Square(10);
   const struct {
@@ -210,7 +222,8 @@ TEST_F(TriangulationTest, TheBridgeIsTheFirstPairThatCrossesNoEdge) {
     return low + (high - low) * double(seed >> 8) / double(1u << 24);
   };
   int blockedTries = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
+    const LaneForm form(LaneForms()[std::size_t(round) % LaneForms().size()]);
     Polygon outline;
     const int spikes = 12 + round % 9;
     for (int i = 0; i < 2 * spikes; ++i) {
@@ -233,7 +246,8 @@ TEST_F(TriangulationTest, TheBridgeIsTheFirstPairThatCrossesNoEdge) {
 // exactly 0 or 1) and parallel edges decide.
 TEST_F(TriangulationTest, BridgesAlongEdgesAndThroughCornersAsEveryEdgeTested) {
   int blockedTries = 0;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 24; ++round) {
+    const LaneForm form(LaneForms()[std::size_t(round) % LaneForms().size()]);
     Polygon outline;  // clockwise, a point every 5 units
     for (int i = 0; i < 6; ++i) outline.push_back({-15.0 + 5 * i, 15});
     for (int i = 0; i < 6; ++i) outline.push_back({15, 15.0 - 5 * i});
@@ -383,10 +397,48 @@ std::vector<Polygon> AwkwardPolygons() {
 }
 
 TEST_F(TriangulationTest, EarClippingCutsTheEarsOfThePlainWalk) {
-  for (const Polygon& polygon : AwkwardPolygons()) {
-    std::vector<double> x, y;
-    for (const auto& p : polygon) x.push_back(p[0]), y.push_back(p[1]);
-    EXPECT_EQ(EarClipPolygon(x, y), PlainEarWalk(x, y)) << polygon.size() << " points";
+  for (const bool wide : LaneForms()) {
+    const LaneForm form(wide);
+    for (const Polygon& polygon : AwkwardPolygons()) {
+      std::vector<double> x, y;
+      for (const auto& p : polygon) x.push_back(p[0]), y.push_back(p[1]);
+      EXPECT_EQ(EarClipPolygon(x, y), PlainEarWalk(x, y)) << polygon.size() << " points, wide " << wide;
+    }
+  }
+}
+
+// Every form of the corner scan finds the first place the scalar test
+// finds, over points on the corner's sides and bound, points that are not
+// numbers, places already clipped and every length of run.
+TEST_F(TriangulationTest, CornerScanFormsFindTheScalarTestsFirstPlace) {
+  unsigned seed = 777;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) / 65536 % 1000; };
+  const int n = 60;
+  std::vector<double> x(n + 1), y(n + 1);
+  std::vector<std::uint8_t> left(n + 2);
+  for (int round = 0; round < 400; ++round) {
+    // The corner at the origin with sides (-10, 0) and (0, 10): inside is
+    // x > 0, y < 0 and x - y up to 10 (the bound).
+    const double ux = -10, uy = 0, vx = 0, vy = 10, bound = 100 + (round % 3) * 0.0001;
+    for (int t = 1; t <= n; ++t) {
+      const unsigned kind = next() % 8;
+      const double a = double(next() % 25) - 12, b = double(next() % 25) - 12;
+      x[std::size_t(t)] = kind == 0 ? -b / 10 : kind == 1 ? std::nan("") : kind == 2 ? 0 : a;
+      y[std::size_t(t)] = kind == 3 ? a / 10 : kind == 4 ? x[std::size_t(t)] - 10 : b;
+      left[std::size_t(t)] = next() % 4 != 0;
+    }
+    const int from = 1 + int(next() % 20), to = from + int(next() % 40);
+    int expected = 0;
+    for (int t = from; t <= to && expected == 0; ++t)
+      if (InsideEarCorner(x[std::size_t(t)], y[std::size_t(t)], ux, uy, vx, vy, bound) &&
+          left[std::size_t(t)])
+        expected = t;
+    for (const bool wide : LaneForms()) {
+      const LaneForm form(wide);
+      EXPECT_EQ(FirstVertexInsideCorner(x, y, from, to, left.data(), 0.0, 0.0, ux, uy, vx, vy, bound),
+                expected)
+          << round << " wide " << wide;
+    }
   }
 }
 
