@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "raytrace/face_trees.h"
@@ -150,15 +151,58 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
   }
 }
 
+// The entries of one run of a world-tree node's list, the SpaceChunkFacets
+// from entry `first` on (fewer at the list's end), whose facet's ball and
+// coarse corners the ray meets, in list order: visit(record, entry) for
+// each, until it returns true. The run's balls are tested all at once, read
+// from the list's own copy (FacetSpheres) where it was made, and then the
+// coarse corners (FacetCorners) of the met ones.
+template <class Visit>
+bool ForEachSpaceRunEntry(const SpaceTreeNode& node, std::int32_t first, const Coords3& origin,
+                          const Coords3& d, const BallRay& ray, Visit visit) {
+  const SpaceFaceRecord* run = node.FaceList + first;
+  const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
+  std::uint32_t met = node.FacetSpheres != nullptr
+                          ? RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray)
+                          : RunFacetsMetMask(run, count, ray);
+  // The coarse corners come with the list's own balls.
+  const bool coarse = node.FacetSpheres != nullptr && node.FacetCorners != nullptr;
+  const float* balls = coarse ? node.FacetSpheres + 4 * first : nullptr;
+  const std::int8_t* corners = coarse ? node.FacetCorners + std::int64_t{FacetCornerBytes} * first : nullptr;
+  for (; met != 0; met &= met - 1) {
+    const int entry = std::countr_zero(met);
+    if (coarse && LineMissesFacetCorners(corners + FacetCornerBytes * entry, balls[entry],
+                                         balls[SpaceChunkFacets + entry], balls[2 * SpaceChunkFacets + entry],
+                                         balls[3 * SpaceChunkFacets + entry], origin.data(), d.data()))
+      continue;
+    if (visit(run[entry], first + entry)) return true;
+  }
+  return false;
+}
+
+// Asks for the balls, corners and entries of the run from entry `first` of
+// a node's list, so that the reads of several runs overlap instead of
+// waiting one by one.
+inline void PrefetchSpaceRun(const SpaceTreeNode& node, std::int32_t first) {
+  if (node.FacetSpheres == nullptr || node.FacetCorners == nullptr) return;
+  const char* balls = reinterpret_cast<const char*>(node.FacetSpheres + 4 * first);
+  const char* corners = reinterpret_cast<const char*>(node.FacetCorners + std::int64_t{FacetCornerBytes} * first);
+  __builtin_prefetch(balls);
+  __builtin_prefetch(balls + 64);
+  __builtin_prefetch(balls + 127);
+  __builtin_prefetch(corners);
+  __builtin_prefetch(corners + FacetCornerBytes * SpaceChunkFacets - 1);
+  __builtin_prefetch(node.FaceList + first);
+}
+
 // The facets listed at a world-tree node that the ray has not met at another
 // node and whose ball it meets (every world-tree facet belongs to a big
-// mesh), skipping the runs whose ball it misses. A facet listed once (never
+// mesh), skipping the runs whose ball it misses: visit(facet, entry) or
+// visit(facet) for each, until it returns true. A facet listed once (never
 // copied to both sides of a split) needs no mailbox, and none is kept in a
-// frame without transparent facets (SpaceTreeMailboxes). The balls of a run
-// are tested first, all at once, read from the list's own copy
-// (FacetSpheres) where it was made, and then the coarse corners of the met
-// ones (FacetCorners); a copied facet that either turns away here would be
-// rejected by its facet test at every node, so only the others are stamped.
+// frame without transparent facets (SpaceTreeMailboxes). A copied facet
+// that the ball or corners of its run turn away would be rejected by its
+// facet test at every node, so only the others are stamped.
 template <class Visit>
 bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3& origin,
                            const Coords3& d, Visit visit) {
@@ -167,6 +211,17 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
   const std::uint16_t rayStamp = RayContexts[static_cast<std::size_t>(thread)].RayStamp;
   std::uint16_t* stamps = ThreadFacetStamps[static_cast<std::size_t>(thread)].data();
   const BallRay ray(origin.data(), d.data());
+  auto visitEntry = [&](const SpaceFaceRecord& record, std::int32_t entry) {
+    const int f = record.Facet;
+    if (mailboxes && record.Copies != 0) {
+      if (stamps[f] == rayStamp) return false;
+      stamps[f] = rayStamp;
+    }
+    if constexpr (std::is_invocable_v<Visit, int, std::int32_t>)
+      return visit(f, entry);
+    else
+      return visit(f);
+  };
   const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   // The runs in groups of 32, the balls of a group tested all at once.
   for (std::int32_t group = 0; group < runs; group += 32) {
@@ -174,46 +229,12 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
     std::uint32_t metRuns = groupRuns == 32 ? ~0u : (1u << groupRuns) - 1;
     if (node.ChunkSpheres != nullptr)
       metRuns = RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, ray);
-    // The met runs' balls, corners and entries lie in three blocks: asked
-    // for all at once, their reads overlap instead of waiting one by one.
-    if (node.FacetSpheres != nullptr && node.FacetCorners != nullptr)
-      for (std::uint32_t ahead = metRuns; ahead != 0; ahead &= ahead - 1) {
-        const std::int32_t first = (group + std::countr_zero(ahead)) * SpaceChunkFacets;
-        const char* balls = reinterpret_cast<const char*>(node.FacetSpheres + 4 * first);
-        const char* corners = reinterpret_cast<const char*>(node.FacetCorners + std::int64_t{FacetCornerBytes} * first);
-        __builtin_prefetch(balls);
-        __builtin_prefetch(balls + 64);
-        __builtin_prefetch(balls + 127);
-        __builtin_prefetch(corners);
-        __builtin_prefetch(corners + FacetCornerBytes * SpaceChunkFacets - 1);
-        __builtin_prefetch(node.FaceList + first);
-      }
-    for (; metRuns != 0; metRuns &= metRuns - 1) {
-      const std::int32_t first = (group + std::countr_zero(metRuns)) * SpaceChunkFacets;
-      const SpaceFaceRecord* run = node.FaceList + first;
-      const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
-      std::uint32_t met = node.FacetSpheres != nullptr
-                              ? RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray)
-                              : RunFacetsMetMask(run, count, ray);
-      // The coarse corners come with the list's own balls.
-      const bool coarse = node.FacetSpheres != nullptr && node.FacetCorners != nullptr;
-      const float* balls = coarse ? node.FacetSpheres + 4 * first : nullptr;
-      const std::int8_t* corners = coarse ? node.FacetCorners + std::int64_t{FacetCornerBytes} * first : nullptr;
-      for (; met != 0; met &= met - 1) {
-        const int entry = std::countr_zero(met);
-        if (coarse && LineMissesFacetCorners(corners + FacetCornerBytes * entry, balls[entry],
-                                             balls[SpaceChunkFacets + entry], balls[2 * SpaceChunkFacets + entry],
-                                             balls[3 * SpaceChunkFacets + entry], origin.data(), d.data()))
-          continue;
-        const SpaceFaceRecord& record = run[entry];
-        const int f = record.Facet;
-        if (mailboxes && record.Copies != 0) {
-          if (stamps[f] == rayStamp) continue;
-          stamps[f] = rayStamp;
-        }
-        if (visit(f)) return true;
-      }
-    }
+    for (std::uint32_t ahead = metRuns; ahead != 0; ahead &= ahead - 1)
+      PrefetchSpaceRun(node, (group + std::countr_zero(ahead)) * SpaceChunkFacets);
+    for (; metRuns != 0; metRuns &= metRuns - 1)
+      if (ForEachSpaceRunEntry(node, (group + std::countr_zero(metRuns)) * SpaceChunkFacets, origin, d,
+                               ray, visitEntry))
+        return true;
   }
   return false;
 }

@@ -143,23 +143,84 @@ bool EveryTreeMeshBlocks(int light) {
   return true;
 }
 
-// The facets listed at one world-tree node; true when one blocks the ray.
-// `everyMesh`: EveryTreeMeshBlocks.
-bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit,
-                    const Coords3& origin, const Coords3& d, bool everyMesh) {
-  const RayContext& c = RayContexts[thread];
-  // The walk's visits have met each facet's ball already.
-  if (everyMesh)
-    return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
-      TestFaceShadow(thread, -1, f, limit, origin, d);
-      return c.ShadowBlocked != 0;
-    });
-  return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
+// Whether facet f of the world tree blocks the ray. `everyMesh`:
+// EveryTreeMeshBlocks; otherwise the facet's owner is asked first.
+bool TreeFacetBlocks(int thread, int f, int light, double limit, const Coords3& origin,
+                     const Coords3& d, bool everyMesh) {
+  // The walks have met the facet's ball already.
+  if (everyMesh) {
+    TestFaceShadow(thread, -1, f, limit, origin, d);
+  } else {
     const int o = FaceObject[f];
     if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
     TestFaceShadow(thread, o, f, limit, origin, d);
-    return c.ShadowBlocked != 0;
+  }
+  return RayContexts[thread].ShadowBlocked != 0;
+}
+
+// The facets listed at one world-tree node; true when one blocks the ray,
+// with the entry of the blocking facet in `blocking`.
+bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit,
+                    const Coords3& origin, const Coords3& d, bool everyMesh,
+                    std::int32_t& blocking) {
+  return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f, std::int32_t entry) {
+    if (!TreeFacetBlocks(thread, f, light, limit, origin, d, everyMesh)) return false;
+    blocking = entry;
+    return true;
   });
+}
+
+// The facets listed at the node where the thread's last shadow ray of the
+// level and light was blocked, for a ray that any blocker ends in an opaque
+// frame: the run that held the last blocker first, then the runs around it,
+// nearest in the list first, four runs' balls at a time. The runs of a list
+// are grouped in space (each half of the list lies on one side of a split),
+// so the blocker of a ray beside the last one mostly lies in the same run or
+// one close by, and the walk of the list ends after a few runs instead of
+// testing every run's ball first. No facet is stamped: an opaque facet met
+// again gives the same answer.
+bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light,
+                          double limit, const Coords3& origin, const Coords3& d, bool everyMesh,
+                          std::int32_t& blocking) {
+  const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+  if (centre >= runs) centre = 0;
+  const BallRay ray(origin.data(), d.data());
+  auto visit = [&](const SpaceFaceRecord& record, std::int32_t entry) {
+    if (!TreeFacetBlocks(thread, record.Facet, light, limit, origin, d, everyMesh)) return false;
+    blocking = entry;
+    return true;
+  };
+  if (ForEachSpaceRunEntry(node, centre * SpaceChunkFacets, origin, d, ray, visit)) return true;
+  std::int32_t up = centre + 1, down = centre - 1;
+  for (;;) {
+    std::int32_t run[4];
+    int count = 0;
+    for (; count < 4 && (up < runs || down >= 0); ++count)
+      run[count] = up < runs && (down < 0 || up - centre <= centre - down) ? up++ : down--;
+    if (count == 0) return false;
+    unsigned met = (1u << count) - 1;
+    if (node.ChunkSpheres != nullptr) {
+      const float* const balls[4] = {node.ChunkSpheres + 4 * run[0],
+                                     node.ChunkSpheres + 4 * run[count > 1 ? 1 : 0],
+                                     node.ChunkSpheres + 4 * run[count > 2 ? 2 : 0],
+                                     node.ChunkSpheres + 4 * run[count > 3 ? 3 : 0]};
+      met &= ~RayMissesBalls4(balls, ray);
+    }
+    for (unsigned ahead = met; ahead != 0; ahead &= ahead - 1)
+      PrefetchSpaceRun(node, run[std::countr_zero(ahead)] * SpaceChunkFacets);
+    for (; met != 0; met &= met - 1)
+      if (ForEachSpaceRunEntry(node, run[std::countr_zero(met)] * SpaceChunkFacets, origin, d, ray,
+                               visit))
+        return true;
+  }
+}
+
+// Keeps where a shadow ray was blocked in the world tree for the thread's
+// next ray of the level and light.
+void KeepBlockingNode(ShadowBlockerEntry& entry, const SpaceTreeNode& node, std::int32_t blocking) {
+  entry.Node = static_cast<std::int32_t>(&node - SpaceTreeNodes.data());
+  const std::int32_t run = blocking / SpaceChunkFacets;
+  entry.Run = static_cast<std::uint16_t>(run <= 65535 ? run : 0);
 }
 
 }  // namespace
@@ -170,9 +231,11 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   const SpaceTreeNode* skipped =
       passed > 0 ? &SpaceTreeNodes[static_cast<std::size_t>(passed)] : nullptr;
   const SpaceTreeNode* blockedAt = nullptr;
+  std::int32_t blocking = 0;
   const bool everyMesh = EveryTreeMeshBlocks(light);
   auto pass = [&](const SpaceTreeNode& node) {
-    if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh)) return false;
+    if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh, blocking))
+      return false;
     blockedAt = &node;
     return true;
   };
@@ -183,8 +246,7 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   else
     WalkSpaceTreeNodes<true>(index, origin, inverseD, [limit] { return limit; }, pass);
   if (blockedAt != nullptr && InCache(c))
-    ShadowBlockerCache[thread][c.RayLevel][light].Node =
-        static_cast<std::int32_t>(blockedAt - SpaceTreeNodes.data());
+    KeepBlockingNode(ShadowBlockerCache[thread][c.RayLevel][light], *blockedAt, blocking);
 }
 
 void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& origin,
@@ -207,6 +269,9 @@ void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Co
 void CastShadowRay(int thread, int light, double limit, const Coords3& origin, const Coords3& d) {
   RayContext& c = RayContexts[thread];
   int skip = 0;
+  // Where any blocker will do in an opaque frame, the last blocker's node in
+  // the world tree is walked first, from the run that held it.
+  const bool nodeFirst = SpaceTreeOn && InCache(c) && !c.BlockerDistanceWeighed && SpaceTreeOpaque;
   if (InCache(c)) {
     ShadowBlockerEntry& entry = ShadowBlockerCache[thread][c.RayLevel][light];
     std::int16_t& cached = entry.Object;
@@ -227,7 +292,10 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
         skip = b;
       } else {
         std::int32_t& face = entry.Face;
-        if (face >= ObjectFirstFacet[b] && face <= ObjectLastFacet[b])
+        // A facet found in the tree is tested first all the same, with its
+        // run, when its node is walked first.
+        const bool withItsRun = nodeFirst && entry.Node > 0 && ObjectFacetCount[b] >= SpaceTreeFacetCount;
+        if (!withItsRun && face >= ObjectFirstFacet[b] && face <= ObjectLastFacet[b])
           IntersectFaceShadow(thread, b, face, limit, origin, d);
         if (c.ShadowBlocked) return;
         cached = 0;
@@ -242,12 +310,18 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
     // scene. The walk then passes that node over. Not where a facet may be
     // transparent (SpaceTreeOpaque).
     std::int32_t passed = 0;
-    if (InCache(c) && !c.BlockerDistanceWeighed && SpaceTreeOpaque) {
-      std::int32_t& node = ShadowBlockerCache[thread][c.RayLevel][light].Node;
+    if (nodeFirst) {
+      ShadowBlockerEntry& entry = ShadowBlockerCache[thread][c.RayLevel][light];
+      std::int32_t& node = entry.Node;
       if (node > 0 && node <= SpaceTreeNodeCount) {
         const SpaceTreeNode& last = SpaceTreeNodes[static_cast<std::size_t>(node)];
         if (last.FaceCount > 0) {
-          if (ShadowNodePass(thread, last, light, limit, origin, d, EveryTreeMeshBlocks(light))) return;
+          std::int32_t blocking = 0;
+          if (ShadowNodePassAround(thread, last, entry.Run, light, limit, origin, d,
+                                   EveryTreeMeshBlocks(light), blocking)) {
+            KeepBlockingNode(entry, last, blocking);
+            return;
+          }
           passed = node;
         }
       }

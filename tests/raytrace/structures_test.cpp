@@ -659,9 +659,11 @@ TEST(SpaceTree, ShadowRaysFromEitherEndOfTheWalkMeetABlockerWhenThereIsOne) {
 }
 
 // Shadow rays cast in rows, as the renderer casts them, start at the world
-// tree node where the last one was blocked; each must still get the answer
-// of a ray cast without the cache, also when its light lies nearer than the
-// last blocker, and a ray whose blocker distance is weighed must find the
+// tree node where the last one was blocked, at the run of its list that held
+// the blocker; each must still get the answer of a ray cast without the
+// cache, also when its light lies nearer than the last blocker or the run
+// kept is another one (a run at either end of the list, past its end, or
+// anywhere), and a ray whose blocker distance is weighed must find the
 // first blocker the walk meets.
 TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
   testing::ResetTraceScene(1);
@@ -681,7 +683,7 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
     return std::pair{c.ShadowBlocked, c.BlockerDistance};
   };
   ClearShadowBlockerCache();
-  int blocked = 0, nodes = 0;
+  int blocked = 0, nodes = 0, runs = 0;
   for (int k = 0; k < 4000; ++k) {
     // Rows of origins in front of the sphere, towards a light behind it; every
     // fifth ray's light lies just past the origin.
@@ -690,8 +692,13 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
     const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     d = {d[0] / l, d[1] / l, d[2] / l};
     const double limit = k % 5 == 4 ? 150 : l;
+    ShadowBlockerEntry& kept = ShadowBlockerCache[1][0][0];
+    const std::int32_t listRuns = (SpaceTreeNodes[kept.Node].FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+    if (k % 4 == 1 && kept.Node > 0 && listRuns > 0)
+      kept.Run = static_cast<std::uint16_t>(std::array{0, listRuns - 1, listRuns, 65535, k % listRuns}[(k / 4) % 5]);
     const auto cached = cast(o, d, limit, 0, k % 7 == 3);
-    nodes += ShadowBlockerCache[1][0][0].Node > 0;
+    nodes += kept.Node > 0;
+    runs += kept.Node > 0 && kept.Run > 0;
     const auto plain = cast(o, d, limit, -1, false);
     ASSERT_EQ(cached.first, plain.first) << k;
     blocked += plain.first;
@@ -706,6 +713,7 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
   }
   EXPECT_GT(blocked, 1000);
   EXPECT_GT(nodes, 1000);
+  EXPECT_GT(runs, 500) << "the blockers must lie in several runs of their lists";
   FreeRenderTrees();
 }
 
