@@ -11,10 +11,15 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raytrace/face_trees.h"
 #include "raytrace/object_bounds.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/small_object_grid.h"
+#include "raytrace/wide_tests.h"
 
 namespace hv {
 
@@ -78,6 +83,45 @@ inline bool RayEntersTreeNodeBox(const double* box, const Coords3& o, const Coor
   return !(near > far);
 }
 
+// Where the ray enters the boxes of a node's two children, as
+// RayEntersTreeNodeBox decides for each: bit 0 for `lower`, bit 1 for
+// `upper` (a child 0 is none and never entered). With SSE2 both boxes are
+// taken at once, each lane with the same operations in the same order, so
+// the answers and entries are the same to the last bit.
+inline unsigned RayEntersChildBoxes(std::int32_t lower, std::int32_t upper, const Coords3& o,
+                                    const Coords3& inverseD, double limit, double& lowerEntry,
+                                    double& upperEntry) {
+#if defined(__SSE2__)
+  if (lower != 0 && upper != 0) {
+    const double* a = &SpaceTreeNodes[static_cast<std::size_t>(lower)].MinX;
+    const double* b = &SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX;
+    __m128d near = _mm_setzero_pd(), far = _mm_set1_pd(limit);
+    for (int k = 0; k < 3; ++k) {
+      const __m128d origin = _mm_set1_pd(o[k]), inverse = _mm_set1_pd(inverseD[k]);
+      const __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(b[k], a[k]), origin), inverse);
+      const __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(b[k + 3], a[k + 3]), origin), inverse);
+      // lo = t0 > t1 ? t1 : t0 and hi = t0 > t1 ? t0 : t1; then near = lo >
+      // near ? lo : near and far = hi < far ? hi : far, as minpd and maxpd
+      // take them (the second operand where either is NaN).
+      const __m128d lo = _mm_min_pd(t1, t0), hi = _mm_max_pd(t0, t1);
+      near = _mm_max_pd(lo, near);
+      far = _mm_min_pd(hi, far);
+    }
+    _mm_storel_pd(&lowerEntry, near);
+    _mm_storeh_pd(&upperEntry, near);
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpngt_pd(near, far)));
+  }
+#endif
+  unsigned entered = 0;
+  if (lower != 0 &&
+      RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(lower)].MinX, o, inverseD, limit, lowerEntry))
+    entered |= 1;
+  if (upper != 0 &&
+      RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX, o, inverseD, limit, upperEntry))
+    entered |= 2;
+  return entered;
+}
+
 // The deepest world tree: splits stop at depth SpaceTreeMaxDepth (20), so a
 // path holds at most 22 nodes and the walk keeps at most one deferred child
 // per level.
@@ -113,12 +157,8 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
     const double l = limit();
     double lowerEntry = 0, upperEntry = 0;
     const std::int32_t lower = node.LowerChild, upper = node.UpperChild;
-    const bool inLower =
-        lower != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(lower)].MinX,
-                                           o, inverseD, l, lowerEntry);
-    const bool inUpper =
-        upper != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX,
-                                           o, inverseD, l, upperEntry);
+    const unsigned entered = RayEntersChildBoxes(lower, upper, o, inverseD, l, lowerEntry, upperEntry);
+    const bool inLower = (entered & 1) != 0, inUpper = (entered & 2) != 0;
     if (inLower && inUpper && depth < SpaceWalkStackSize) {
       if ((upperEntry < lowerEntry) != FarFirst) {
         stack[depth++] = {lower, lowerEntry};
@@ -162,9 +202,9 @@ bool ForEachSpaceRunEntry(const SpaceTreeNode& node, std::int32_t first, const C
                           const Coords3& d, const BallRay& ray, Visit visit) {
   const SpaceFaceRecord* run = node.FaceList + first;
   const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
-  std::uint32_t met = node.FacetSpheres != nullptr
-                          ? RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray)
-                          : RunFacetsMetMask(run, count, ray);
+  std::uint32_t met = node.FacetSpheres == nullptr ? RunFacetsMetMask(run, count, ray)
+                     : WideBallTestsOn ? RayMeetsSideBySideBallsWide(node.FacetSpheres + 4 * first, count, ray)
+                                       : RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray);
   // The coarse corners come with the list's own balls.
   const bool coarse = node.FacetSpheres != nullptr && node.FacetCorners != nullptr;
   const float* balls = coarse ? node.FacetSpheres + 4 * first : nullptr;
@@ -228,7 +268,8 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
     const int groupRuns = static_cast<int>(std::min(runs - group, std::int32_t{32}));
     std::uint32_t metRuns = groupRuns == 32 ? ~0u : (1u << groupRuns) - 1;
     if (node.ChunkSpheres != nullptr)
-      metRuns = RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, ray);
+      metRuns = WideBallTestsOn ? RayMeetsBallsInRowWide(node.ChunkSpheres + 4 * group, groupRuns, ray)
+                                : RunsMetMask(node.ChunkSpheres + 4 * group, groupRuns, ray);
     for (std::uint32_t ahead = metRuns; ahead != 0; ahead &= ahead - 1)
       PrefetchSpaceRun(node, (group + std::countr_zero(ahead)) * SpaceChunkFacets);
     for (; metRuns != 0; metRuns &= metRuns - 1)

@@ -41,6 +41,12 @@ namespace {
 void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
                     const Coords3& d) {
   RayContext& c = RayContexts[thread];
+  // The corners' numbers are asked for beside the plane: a facet that gets
+  // this far mostly lies on the ray's line, and its weights would otherwise
+  // wait for them after the plane's own reads.
+  __builtin_prefetch(&FacetV1[f]);
+  __builtin_prefetch(&FacetV2[f]);
+  __builtin_prefetch(&FacetV3[f]);
   const Coords3 n{FacetNormalX[f], FacetNormalY[f], FacetNormalZ[f]};
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
