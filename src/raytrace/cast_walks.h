@@ -113,11 +113,11 @@ inline unsigned RayEntersChildBoxes(std::int32_t lower, std::int32_t upper, cons
   }
 #endif
   unsigned entered = 0;
-  if (lower != 0 &&
-      RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(lower)].MinX, o, inverseD, limit, lowerEntry))
+  if (lower != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(lower)].MinX, o, inverseD,
+                                         limit, lowerEntry))
     entered |= 1;
-  if (upper != 0 &&
-      RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX, o, inverseD, limit, upperEntry))
+  if (upper != 0 && RayEntersTreeNodeBox(&SpaceTreeNodes[static_cast<std::size_t>(upper)].MinX, o, inverseD,
+                                         limit, upperEntry))
     entered |= 2;
   return entered;
 }
@@ -203,8 +203,9 @@ bool ForEachSpaceRunEntry(const SpaceTreeNode& node, std::int32_t first, const C
   const SpaceFaceRecord* run = node.FaceList + first;
   const int count = static_cast<int>(std::min(node.FaceCount - first, std::int32_t{SpaceChunkFacets}));
   std::uint32_t met = node.FacetSpheres == nullptr ? RunFacetsMetMask(run, count, ray)
-                     : WideBallTestsOn ? RayMeetsSideBySideBallsWide(node.FacetSpheres + 4 * first, count, ray)
-                                       : RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray);
+                      : WideBallTestsOn
+                          ? RayMeetsSideBySideBallsWide(node.FacetSpheres + 4 * first, count, ray)
+                          : RunSpheresMetMask(node.FacetSpheres + 4 * first, count, ray);
   // The coarse corners come with the list's own balls.
   const bool coarse = node.FacetSpheres != nullptr && node.FacetCorners != nullptr;
   const float* balls = coarse ? node.FacetSpheres + 4 * first : nullptr;
@@ -226,7 +227,8 @@ bool ForEachSpaceRunEntry(const SpaceTreeNode& node, std::int32_t first, const C
 inline void PrefetchSpaceRun(const SpaceTreeNode& node, std::int32_t first) {
   if (node.FacetSpheres == nullptr || node.FacetCorners == nullptr) return;
   const char* balls = reinterpret_cast<const char*>(node.FacetSpheres + 4 * first);
-  const char* corners = reinterpret_cast<const char*>(node.FacetCorners + std::int64_t{FacetCornerBytes} * first);
+  const char* corners =
+      reinterpret_cast<const char*>(node.FacetCorners + std::int64_t{FacetCornerBytes} * first);
   __builtin_prefetch(balls);
   __builtin_prefetch(balls + 64);
   __builtin_prefetch(balls + 127);
@@ -257,10 +259,11 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
       if (stamps[f] == rayStamp) return false;
       stamps[f] = rayStamp;
     }
-    if constexpr (std::is_invocable_v<Visit, int, std::int32_t>)
+    if constexpr (std::is_invocable_v<Visit, int, std::int32_t>) {
       return visit(f, entry);
-    else
+    } else {
       return visit(f);
+    }
   };
   const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   // The runs in groups of 32, the balls of a group tested all at once.
@@ -273,8 +276,8 @@ bool ForEachSpaceNodeFacet(const SpaceTreeNode& node, int thread, const Coords3&
     for (std::uint32_t ahead = metRuns; ahead != 0; ahead &= ahead - 1)
       PrefetchSpaceRun(node, (group + std::countr_zero(ahead)) * SpaceChunkFacets);
     for (; metRuns != 0; metRuns &= metRuns - 1)
-      if (ForEachSpaceRunEntry(node, (group + std::countr_zero(metRuns)) * SpaceChunkFacets, origin, d,
-                               ray, visitEntry))
+      if (ForEachSpaceRunEntry(node, (group + std::countr_zero(metRuns)) * SpaceChunkFacets, origin, d, ray,
+                               visitEntry))
         return true;
   }
   return false;

@@ -151,8 +151,8 @@ bool EveryTreeMeshBlocks(int light) {
 
 // Whether facet f of the world tree blocks the ray. `everyMesh`:
 // EveryTreeMeshBlocks; otherwise the facet's owner is asked first.
-bool TreeFacetBlocks(int thread, int f, int light, double limit, const Coords3& origin,
-                     const Coords3& d, bool everyMesh) {
+bool TreeFacetBlocks(int thread, int f, int light, double limit, const Coords3& origin, const Coords3& d,
+                     bool everyMesh) {
   // The walks have met the facet's ball already.
   if (everyMesh) {
     TestFaceShadow(thread, -1, f, limit, origin, d);
@@ -166,9 +166,8 @@ bool TreeFacetBlocks(int thread, int f, int light, double limit, const Coords3& 
 
 // The facets listed at one world-tree node; true when one blocks the ray,
 // with the entry of the blocking facet in `blocking`.
-bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit,
-                    const Coords3& origin, const Coords3& d, bool everyMesh,
-                    std::int32_t& blocking) {
+bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit, const Coords3& origin,
+                    const Coords3& d, bool everyMesh, std::int32_t& blocking) {
   return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f, std::int32_t entry) {
     if (!TreeFacetBlocks(thread, f, light, limit, origin, d, everyMesh)) return false;
     blocking = entry;
@@ -185,9 +184,8 @@ bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double lim
 // one close by, and the walk of the list ends after a few runs instead of
 // testing every run's ball first. No facet is stamped: an opaque facet met
 // again gives the same answer.
-bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light,
-                          double limit, const Coords3& origin, const Coords3& d, bool everyMesh,
-                          std::int32_t& blocking) {
+bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light, double limit,
+                          const Coords3& origin, const Coords3& d, bool everyMesh, std::int32_t& blocking) {
   const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   if (centre >= runs) centre = 0;
   const BallRay ray(origin.data(), d.data());
@@ -206,17 +204,15 @@ bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t ce
     if (count == 0) return false;
     unsigned met = (1u << count) - 1;
     if (node.ChunkSpheres != nullptr) {
-      const float* const balls[4] = {node.ChunkSpheres + 4 * run[0],
-                                     node.ChunkSpheres + 4 * run[count > 1 ? 1 : 0],
-                                     node.ChunkSpheres + 4 * run[count > 2 ? 2 : 0],
-                                     node.ChunkSpheres + 4 * run[count > 3 ? 3 : 0]};
+      const float* const balls[4] = {
+          node.ChunkSpheres + 4 * run[0], node.ChunkSpheres + 4 * run[count > 1 ? 1 : 0],
+          node.ChunkSpheres + 4 * run[count > 2 ? 2 : 0], node.ChunkSpheres + 4 * run[count > 3 ? 3 : 0]};
       met &= ~RayMissesBalls4(balls, ray);
     }
     for (unsigned ahead = met; ahead != 0; ahead &= ahead - 1)
       PrefetchSpaceRun(node, run[std::countr_zero(ahead)] * SpaceChunkFacets);
     for (; met != 0; met &= met - 1)
-      if (ForEachSpaceRunEntry(node, run[std::countr_zero(met)] * SpaceChunkFacets, origin, d, ray,
-                               visit))
+      if (ForEachSpaceRunEntry(node, run[std::countr_zero(met)] * SpaceChunkFacets, origin, d, ray, visit))
         return true;
   }
 }

@@ -16,30 +16,29 @@ namespace hv {
 namespace {
 
 // RayMissesBallsLanes on eight lanes, the same operations in the same order.
-__attribute__((target("avx"))) unsigned RayMissesBallsLanes8(__m256 x, __m256 y, __m256 z,
-                                                               __m256 radius, const BallRay& r) {
+__attribute__((target("avx"))) unsigned RayMissesBallsLanes8(__m256 x, __m256 y, __m256 z, __m256 radius,
+                                                             const BallRay& r) {
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-  const __m256 wx = _mm256_sub_ps(_mm256_set1_ps(r.O[0]), x),
-               wy = _mm256_sub_ps(_mm256_set1_ps(r.O[1]), y),
+  const __m256 wx = _mm256_sub_ps(_mm256_set1_ps(r.O[0]), x), wy = _mm256_sub_ps(_mm256_set1_ps(r.O[1]), y),
                wz = _mm256_sub_ps(_mm256_set1_ps(r.O[2]), z);
-  const __m256 sizes = _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_and_ps(wx, magnitude), _mm256_and_ps(wy, magnitude)),
-                    _mm256_and_ps(wz, magnitude)),
-      radius);
+  const __m256 sizes =
+      _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_and_ps(wx, magnitude), _mm256_and_ps(wy, magnitude)),
+                                  _mm256_and_ps(wz, magnitude)),
+                    radius);
   const __m256 slack =
       _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(BallSlack), sizes), _mm256_set1_ps(r.OriginSlack));
   const __m256 reach = _mm256_add_ps(radius, slack);
   const __m256 reach2 = _mm256_mul_ps(reach, reach);
-  const __m256 ww = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(wx, wx), _mm256_mul_ps(wy, wy)),
-                                  _mm256_mul_ps(wz, wz));
+  const __m256 ww =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(wx, wx), _mm256_mul_ps(wy, wy)), _mm256_mul_ps(wz, wz));
   const __m256 dx = _mm256_set1_ps(r.D[0]), dy = _mm256_set1_ps(r.D[1]), dz = _mm256_set1_ps(r.D[2]);
-  const __m256 behind = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(wx, dx), _mm256_mul_ps(wy, dy)),
-                                      _mm256_mul_ps(wz, dz));
+  const __m256 behind =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(wx, dx), _mm256_mul_ps(wy, dy)), _mm256_mul_ps(wz, dz));
   const __m256 cx = _mm256_sub_ps(_mm256_mul_ps(wy, dz), _mm256_mul_ps(wz, dy)),
                cy = _mm256_sub_ps(_mm256_mul_ps(wz, dx), _mm256_mul_ps(wx, dz)),
                cz = _mm256_sub_ps(_mm256_mul_ps(wx, dy), _mm256_mul_ps(wy, dx));
-  const __m256 across = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(cx, cx), _mm256_mul_ps(cy, cy)),
-                                      _mm256_mul_ps(cz, cz));
+  const __m256 across =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(cx, cx), _mm256_mul_ps(cy, cy)), _mm256_mul_ps(cz, cz));
   // Ordered comparisons, false for NaN as the plain form's are.
   const __m256 misses = _mm256_and_ps(
       _mm256_cmp_ps(ww, reach2, _CMP_GT_OQ),

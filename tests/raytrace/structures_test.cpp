@@ -371,8 +371,11 @@ TEST(SpaceTree, NodeBoxEntryTable) {
     if (enters && c.enters) {
       EXPECT_NEAR(entry, c.entry, 1e-12) << c.o[0] << " " << c.o[1];
     }
-    const double others[][6] = {{0, 0, 0, 1, 1, 1}, {0.5, -0.5, 0, 2, 0.25, 1}, {-2, 0, 0, -1, 1, 1},
-                                {0, 1, 1, 3, 2, 2}, {-1e9, -1e9, -1e9, 1e9, 1e9, 1e9}};
+    const double others[][6] = {{0, 0, 0, 1, 1, 1},
+                                {0.5, -0.5, 0, 2, 0.25, 1},
+                                {-2, 0, 0, -1, 1, 1},
+                                {0, 1, 1, 3, 2, 2},
+                                {-1e9, -1e9, -1e9, 1e9, 1e9, 1e9}};
     for (const double(&other)[6] : others)
       for (int order = 0; order < 4; ++order) {
         const double* boxes[2] = {order & 1 ? other : box, order & 1 ? box : other};
@@ -390,7 +393,8 @@ TEST(SpaceTree, NodeBoxEntryTable) {
             expected |= 1u << n;
         EXPECT_EQ(RayEntersChildBoxes(lower, upper, c.o, inverse, c.limit, pair[0], pair[1]), expected);
         for (int n = 0; n < 2; ++n)
-          if (expected >> n & 1) EXPECT_EQ(std::bit_cast<std::uint64_t>(pair[n]), std::bit_cast<std::uint64_t>(entries[n]));
+          if (expected >> n & 1)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(pair[n]), std::bit_cast<std::uint64_t>(entries[n]));
       }
   }
   SpaceTreeNodes[1] = SpaceTreeNodes[2] = SpaceTreeNode{};
@@ -630,7 +634,9 @@ TEST(SpaceTree, WideBallTestsAnswerAsThePlainOnes) {
     const auto plain = cast(o, d);
     WideBallTestsOn = 1;
     const auto wide = cast(o, d);
-    ASSERT_EQ(std::bit_cast<std::array<std::uint64_t, 3>>(wide), std::bit_cast<std::array<std::uint64_t, 3>>(plain)) << k;
+    ASSERT_EQ(std::bit_cast<std::array<std::uint64_t, 3>>(wide),
+              std::bit_cast<std::array<std::uint64_t, 3>>(plain))
+        << k;
     hits += plain[0] >= 0;
   }
   WideBallTestsOn = chosen;
@@ -812,9 +818,11 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
     d = {d[0] / l, d[1] / l, d[2] / l};
     const double limit = k % 5 == 4 ? 150 : l;
     ShadowBlockerEntry& kept = ShadowBlockerCache[1][0][0];
-    const std::int32_t listRuns = (SpaceTreeNodes[kept.Node].FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+    const std::int32_t listRuns =
+        (SpaceTreeNodes[kept.Node].FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
     if (k % 4 == 1 && kept.Node > 0 && listRuns > 0)
-      kept.Run = static_cast<std::uint16_t>(std::array{0, listRuns - 1, listRuns, 65535, k % listRuns}[(k / 4) % 5]);
+      kept.Run =
+          static_cast<std::uint16_t>(std::array{0, listRuns - 1, listRuns, 65535, k % listRuns}[(k / 4) % 5]);
     const auto cached = cast(o, d, limit, 0, k % 7 == 3);
     nodes += kept.Node > 0;
     runs += kept.Node > 0 && kept.Run > 0;
