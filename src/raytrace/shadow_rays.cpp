@@ -1,13 +1,17 @@
 // Shadow rays (shadow_rays.h).
 #include "raytrace/shadow_rays.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "raytrace/cast_walks.h"
 #include "raytrace/face_trees.h"
 #include "raytrace/primitives.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/scene_cast.h"
+#include "raytrace/wide_tests.h"
 
 namespace hv {
 
@@ -177,15 +181,15 @@ bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double lim
 
 // The facets listed at the node where the thread's last shadow ray of the
 // level and light was blocked, for a ray that any blocker ends in an opaque
-// frame: the run that held the last blocker first, then the runs around it,
-// nearest in the list first, four runs' balls at a time. The runs of a list
-// are grouped in space (each half of the list lies on one side of a split),
-// so the blocker of a ray beside the last one mostly lies in the same run or
-// one close by, and the walk of the list ends after a few runs instead of
-// testing every run's ball first. No facet is stamped: an opaque facet met
-// again gives the same answer.
-bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light, double limit,
-                          const Coords3& origin, const Coords3& d, bool everyMesh, std::int32_t& blocking) {
+// frame: the run that held the last blocker first, before any run's ball,
+// then the runs whose balls the ray meets, nearest that run in the list
+// first. The runs of a list are grouped in space (each half of the list
+// lies on one side of a split), so the blocker of a ray beside the last one
+// mostly lies in the same run or one close by. No facet is stamped: an
+// opaque facet met again gives the same answer.
+bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light,
+                          double limit, const Coords3& origin, const Coords3& d, bool everyMesh,
+                          std::int32_t& blocking) {
   const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   if (centre >= runs) centre = 0;
   const BallRay ray(origin.data(), d.data());
@@ -195,26 +199,37 @@ bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t ce
     return true;
   };
   if (ForEachSpaceRunEntry(node, centre * SpaceChunkFacets, origin, d, ray, visit)) return true;
-  std::int32_t up = centre + 1, down = centre - 1;
-  for (;;) {
-    std::int32_t run[4];
-    int count = 0;
-    for (; count < 4 && (up < runs || down >= 0); ++count)
-      run[count] = up < runs && (down < 0 || up - centre <= centre - down) ? up++ : down--;
-    if (count == 0) return false;
-    unsigned met = (1u << count) - 1;
-    if (node.ChunkSpheres != nullptr) {
-      const float* const balls[4] = {
-          node.ChunkSpheres + 4 * run[0], node.ChunkSpheres + 4 * run[count > 1 ? 1 : 0],
-          node.ChunkSpheres + 4 * run[count > 2 ? 2 : 0], node.ChunkSpheres + 4 * run[count > 3 ? 3 : 0]};
-      met &= ~RayMissesBalls4(balls, ray);
+  // A longer list than the mask holds is walked in its own order.
+  if (runs > 64) return ShadowNodePass(thread, node, light, limit, origin, d, everyMesh, blocking);
+  std::uint64_t met = runs == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << runs) - 1;
+  if (node.ChunkSpheres != nullptr) {
+    met = 0;
+    for (std::int32_t group = 0; group < runs; group += 32) {
+      const int count = static_cast<int>(std::min(runs - group, std::int32_t{32}));
+      const float* balls = node.ChunkSpheres + 4 * group;
+      met |= std::uint64_t{WideBallTestsOn ? RayMeetsBallsInRowWide(balls, count, ray)
+                                           : RunsMetMask(balls, count, ray)}
+             << group;
     }
-    for (unsigned ahead = met; ahead != 0; ahead &= ahead - 1)
-      PrefetchSpaceRun(node, run[std::countr_zero(ahead)] * SpaceChunkFacets);
-    for (; met != 0; met &= met - 1)
-      if (ForEachSpaceRunEntry(node, run[std::countr_zero(met)] * SpaceChunkFacets, origin, d, ray, visit))
-        return true;
   }
+  const std::uint64_t below = (std::uint64_t{1} << centre) - 1;
+  std::uint64_t lower = met & below, upper = met & ~below & ~(std::uint64_t{1} << centre);
+  for (std::uint64_t ahead = lower | upper; ahead != 0; ahead &= ahead - 1)
+    PrefetchSpaceRun(node, std::countr_zero(ahead) * SpaceChunkFacets);
+  while ((lower | upper) != 0) {
+    const int up = upper != 0 ? std::countr_zero(upper) : 1 << 20;
+    const int down = lower != 0 ? 63 - std::countl_zero(lower) : -(1 << 20);
+    int run = 0;
+    if (up - centre <= centre - down) {
+      run = up;
+      upper &= upper - 1;
+    } else {
+      run = down;
+      lower &= ~(std::uint64_t{1} << down);
+    }
+    if (ForEachSpaceRunEntry(node, run * SpaceChunkFacets, origin, d, ray, visit)) return true;
+  }
+  return false;
 }
 
 // Keeps where a shadow ray was blocked in the world tree for the thread's
