@@ -187,9 +187,8 @@ bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double lim
 // lies on one side of a split), so the blocker of a ray beside the last one
 // mostly lies in the same run or one close by. No facet is stamped: an
 // opaque facet met again gives the same answer.
-bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light,
-                          double limit, const Coords3& origin, const Coords3& d, bool everyMesh,
-                          std::int32_t& blocking) {
+bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light, double limit,
+                          const Coords3& origin, const Coords3& d, bool everyMesh, std::int32_t& blocking) {
   const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
   if (centre >= runs) centre = 0;
   const BallRay ray(origin.data(), d.data());
