@@ -122,6 +122,15 @@ inline unsigned RayEntersChildBoxes(std::int32_t lower, std::int32_t upper, cons
   return entered;
 }
 
+// Asks for the first `runs` (at most 64) runs' balls of a node's list
+// (ChunkSpheres), sixteen balls a line.
+inline void PrefetchRunBalls(const SpaceTreeNode& node, std::int32_t runs) {
+  const char* balls = reinterpret_cast<const char*>(node.ChunkSpheres);
+  const std::int32_t bytes = 16 * std::min(runs, std::int32_t{64});
+  for (std::int32_t k = 0; k < bytes; k += 64) __builtin_prefetch(balls + k);
+  __builtin_prefetch(balls + bytes - 1);
+}
+
 // The deepest world tree: splits stop at depth SpaceTreeMaxDepth (20), so a
 // path holds at most 22 nodes and the walk keeps at most one deferred child
 // per level.
@@ -167,6 +176,10 @@ bool WalkSpaceTreeNodes(std::int32_t start, const Coords3& o, const Coords3& inv
         stack[depth++] = {upper, upperEntry};
         index = lower;
       }
+      // The first runs' balls of a deferred list are asked for now: the
+      // other child's walk leaves their reads time to arrive.
+      const SpaceTreeNode& deferred = SpaceTreeNodes[static_cast<std::size_t>(stack[depth - 1].node)];
+      if (deferred.ChunkSpheres != nullptr) PrefetchRunBalls(deferred, 8);
       continue;
     }
     if (inLower && inUpper) {

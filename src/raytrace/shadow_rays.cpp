@@ -197,6 +197,8 @@ bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t ce
     blocking = entry;
     return true;
   };
+  // The runs' balls are asked for while the last blocker's run is tested.
+  if (node.ChunkSpheres != nullptr) PrefetchRunBalls(node, runs);
   if (ForEachSpaceRunEntry(node, centre * SpaceChunkFacets, origin, d, ray, visit)) return true;
   // A longer list than the mask holds is walked in its own order.
   if (runs > 64) return ShadowNodePass(thread, node, light, limit, origin, d, everyMesh, blocking);
