@@ -634,9 +634,8 @@ TEST(SpaceTree, WideBallTestsAnswerAsThePlainOnes) {
     const auto plain = cast(o, d);
     WideBallTestsOn = 1;
     const auto wide = cast(o, d);
-    ASSERT_EQ(std::bit_cast<std::array<std::uint64_t, 3>>(wide),
-              std::bit_cast<std::array<std::uint64_t, 3>>(plain))
-        << k;
+    using Bits = std::array<std::uint64_t, 3>;
+    ASSERT_EQ(std::bit_cast<Bits>(wide), std::bit_cast<Bits>(plain)) << k;
     hits += plain[0] >= 0;
   }
   WideBallTestsOn = chosen;
