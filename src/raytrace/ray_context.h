@@ -260,6 +260,9 @@ inline std::atomic<bool> TraceStopRequested{false};
 constexpr int ShadowCacheLevels = 10;
 struct ShadowBlockerEntry {
   std::int16_t Object = 0;
+  // The run of Node's list that held the facet (0 past 65535 runs): where
+  // the next ray starts on that list.
+  std::uint16_t Run = 0;
   std::int32_t Face = 0;  // the facet, for a mesh blocker
   std::int32_t Node = 0;  // the world-tree node it was listed at, for a facet found there
 };

@@ -1,13 +1,17 @@
 // Shadow rays (shadow_rays.h).
 #include "raytrace/shadow_rays.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "raytrace/cast_walks.h"
 #include "raytrace/face_trees.h"
 #include "raytrace/primitives.h"
 #include "raytrace/ray_context.h"
 #include "raytrace/scene_cast.h"
+#include "raytrace/wide_tests.h"
 
 namespace hv {
 
@@ -41,6 +45,12 @@ namespace {
 void TestFaceShadow(int thread, int o, int f, double limit, const Coords3& origin,
                     const Coords3& d) {
   RayContext& c = RayContexts[thread];
+  // The corners' numbers are asked for beside the plane: a facet that gets
+  // this far mostly lies on the ray's line, and its weights would otherwise
+  // wait for them after the plane's own reads.
+  __builtin_prefetch(&FacetV1[f]);
+  __builtin_prefetch(&FacetV2[f]);
+  __builtin_prefetch(&FacetV3[f]);
   const Coords3 n = FacetNormal(f);
   const double s = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
   if (std::fabs(s) <= 1e-9) return;
@@ -143,23 +153,92 @@ bool EveryTreeMeshBlocks(int light) {
   return true;
 }
 
-// The facets listed at one world-tree node; true when one blocks the ray.
-// `everyMesh`: EveryTreeMeshBlocks.
-bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit,
-                    const Coords3& origin, const Coords3& d, bool everyMesh) {
-  const RayContext& c = RayContexts[thread];
-  // The walk's visits have met each facet's ball already.
-  if (everyMesh)
-    return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
-      TestFaceShadow(thread, -1, f, limit, origin, d);
-      return c.ShadowBlocked != 0;
-    });
-  return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f) {
+// Whether facet f of the world tree blocks the ray. `everyMesh`:
+// EveryTreeMeshBlocks; otherwise the facet's owner is asked first.
+bool TreeFacetBlocks(int thread, int f, int light, double limit, const Coords3& origin, const Coords3& d,
+                     bool everyMesh) {
+  // The walks have met the facet's ball already.
+  if (everyMesh) {
+    TestFaceShadow(thread, -1, f, limit, origin, d);
+  } else {
     const int o = FaceObject[f];
     if ((o == light && ObjectRecords[o].AreaLightOn) || ObjectRecords[o].ShadowOff) return false;
     TestFaceShadow(thread, o, f, limit, origin, d);
-    return c.ShadowBlocked != 0;
+  }
+  return RayContexts[thread].ShadowBlocked != 0;
+}
+
+// The facets listed at one world-tree node; true when one blocks the ray,
+// with the entry of the blocking facet in `blocking`.
+bool ShadowNodePass(int thread, const SpaceTreeNode& node, int light, double limit, const Coords3& origin,
+                    const Coords3& d, bool everyMesh, std::int32_t& blocking) {
+  return ForEachSpaceNodeFacet(node, thread, origin, d, [&](int f, std::int32_t entry) {
+    if (!TreeFacetBlocks(thread, f, light, limit, origin, d, everyMesh)) return false;
+    blocking = entry;
+    return true;
   });
+}
+
+// The facets listed at the node where the thread's last shadow ray of the
+// level and light was blocked, for a ray that any blocker ends in an opaque
+// frame: the run that held the last blocker first, before any run's ball,
+// then the runs whose balls the ray meets, nearest that run in the list
+// first. The runs of a list are grouped in space (each half of the list
+// lies on one side of a split), so the blocker of a ray beside the last one
+// mostly lies in the same run or one close by. No facet is stamped: an
+// opaque facet met again gives the same answer.
+bool ShadowNodePassAround(int thread, const SpaceTreeNode& node, std::int32_t centre, int light, double limit,
+                          const Coords3& origin, const Coords3& d, bool everyMesh, std::int32_t& blocking) {
+  const std::int32_t runs = (node.FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+  if (centre >= runs) centre = 0;
+  const BallRay ray(origin.data(), d.data());
+  auto visit = [&](const SpaceFaceRecord& record, std::int32_t entry) {
+    if (!TreeFacetBlocks(thread, record.Facet, light, limit, origin, d, everyMesh)) return false;
+    blocking = entry;
+    return true;
+  };
+  // The runs' balls are asked for while the last blocker's run is tested.
+  if (node.ChunkSpheres != nullptr) PrefetchRunBalls(node, runs);
+  if (ForEachSpaceRunEntry(node, centre * SpaceChunkFacets, origin, d, ray, visit)) return true;
+  // A longer list than the mask holds is walked in its own order.
+  if (runs > 64) return ShadowNodePass(thread, node, light, limit, origin, d, everyMesh, blocking);
+  std::uint64_t met = runs == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << runs) - 1;
+  if (node.ChunkSpheres != nullptr) {
+    met = 0;
+    for (std::int32_t group = 0; group < runs; group += 32) {
+      const int count = static_cast<int>(std::min(runs - group, std::int32_t{32}));
+      const float* balls = node.ChunkSpheres + 4 * group;
+      met |= std::uint64_t{WideBallTestsOn ? RayMeetsBallsInRowWide(balls, count, ray)
+                                           : RunsMetMask(balls, count, ray)}
+             << group;
+    }
+  }
+  const std::uint64_t below = (std::uint64_t{1} << centre) - 1;
+  std::uint64_t lower = met & below, upper = met & ~below & ~(std::uint64_t{1} << centre);
+  for (std::uint64_t ahead = lower | upper; ahead != 0; ahead &= ahead - 1)
+    PrefetchSpaceRun(node, std::countr_zero(ahead) * SpaceChunkFacets);
+  while ((lower | upper) != 0) {
+    const int up = upper != 0 ? std::countr_zero(upper) : 1 << 20;
+    const int down = lower != 0 ? 63 - std::countl_zero(lower) : -(1 << 20);
+    int run = 0;
+    if (up - centre <= centre - down) {
+      run = up;
+      upper &= upper - 1;
+    } else {
+      run = down;
+      lower &= ~(std::uint64_t{1} << down);
+    }
+    if (ForEachSpaceRunEntry(node, run * SpaceChunkFacets, origin, d, ray, visit)) return true;
+  }
+  return false;
+}
+
+// Keeps where a shadow ray was blocked in the world tree for the thread's
+// next ray of the level and light.
+void KeepBlockingNode(ShadowBlockerEntry& entry, const SpaceTreeNode& node, std::int32_t blocking) {
+  entry.Node = static_cast<std::int32_t>(&node - SpaceTreeNodes.data());
+  const std::int32_t run = blocking / SpaceChunkFacets;
+  entry.Run = static_cast<std::uint16_t>(run <= 65535 ? run : 0);
 }
 
 }  // namespace
@@ -170,9 +249,11 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   const SpaceTreeNode* skipped =
       passed > 0 ? &SpaceTreeNodes[static_cast<std::size_t>(passed)] : nullptr;
   const SpaceTreeNode* blockedAt = nullptr;
+  std::int32_t blocking = 0;
   const bool everyMesh = EveryTreeMeshBlocks(light);
   auto pass = [&](const SpaceTreeNode& node) {
-    if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh)) return false;
+    if (&node == skipped || !ShadowNodePass(thread, node, light, limit, origin, d, everyMesh, blocking))
+      return false;
     blockedAt = &node;
     return true;
   };
@@ -183,8 +264,7 @@ void WalkSpaceTreeShadow(int thread, int index, int light, double limit, const C
   else
     WalkSpaceTreeNodes<true>(index, origin, inverseD, [limit] { return limit; }, pass);
   if (blockedAt != nullptr && InCache(c))
-    ShadowBlockerCache[thread][c.RayLevel][light].Node =
-        static_cast<std::int32_t>(blockedAt - SpaceTreeNodes.data());
+    KeepBlockingNode(ShadowBlockerCache[thread][c.RayLevel][light], *blockedAt, blocking);
 }
 
 void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Coords3& origin,
@@ -207,6 +287,9 @@ void ShadowRayObjectPass(int thread, int skip, int light, double limit, const Co
 void CastShadowRay(int thread, int light, double limit, const Coords3& origin, const Coords3& d) {
   RayContext& c = RayContexts[thread];
   int skip = 0;
+  // Where any blocker will do in an opaque frame, the last blocker's node in
+  // the world tree is walked first, from the run that held it.
+  const bool nodeFirst = SpaceTreeOn && InCache(c) && !c.BlockerDistanceWeighed && SpaceTreeOpaque;
   if (InCache(c)) {
     ShadowBlockerEntry& entry = ShadowBlockerCache[thread][c.RayLevel][light];
     std::int16_t& cached = entry.Object;
@@ -227,7 +310,10 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
         skip = b;
       } else {
         std::int32_t& face = entry.Face;
-        if (face >= ObjectFirstFacet[b] && face <= ObjectLastFacet[b])
+        // A facet found in the tree is tested first all the same, with its
+        // run, when its node is walked first.
+        const bool withItsRun = nodeFirst && entry.Node > 0 && ObjectFacetCount[b] >= SpaceTreeFacetCount;
+        if (!withItsRun && face >= ObjectFirstFacet[b] && face <= ObjectLastFacet[b])
           IntersectFaceShadow(thread, b, face, limit, origin, d);
         if (c.ShadowBlocked) return;
         cached = 0;
@@ -242,12 +328,18 @@ void CastShadowRay(int thread, int light, double limit, const Coords3& origin, c
     // scene. The walk then passes that node over. Not where a facet may be
     // transparent (SpaceTreeOpaque).
     std::int32_t passed = 0;
-    if (InCache(c) && !c.BlockerDistanceWeighed && SpaceTreeOpaque) {
-      std::int32_t& node = ShadowBlockerCache[thread][c.RayLevel][light].Node;
+    if (nodeFirst) {
+      ShadowBlockerEntry& entry = ShadowBlockerCache[thread][c.RayLevel][light];
+      std::int32_t& node = entry.Node;
       if (node > 0 && node <= SpaceTreeNodeCount) {
         const SpaceTreeNode& last = SpaceTreeNodes[static_cast<std::size_t>(node)];
         if (last.FaceCount > 0) {
-          if (ShadowNodePass(thread, last, light, limit, origin, d, EveryTreeMeshBlocks(light))) return;
+          std::int32_t blocking = 0;
+          if (ShadowNodePassAround(thread, last, entry.Run, light, limit, origin, d,
+                                   EveryTreeMeshBlocks(light), blocking)) {
+            KeepBlockingNode(entry, last, blocking);
+            return;
+          }
           passed = node;
         }
       }

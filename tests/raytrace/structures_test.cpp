@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "raytrace/random_tables.h"
 #include "raytrace/scene_cast.h"
 #include "raytrace/shadow_rays.h"
+#include "raytrace/wide_tests.h"
 #include "render_fixture.h"
 #include "scene_fixture.h"
 
@@ -337,7 +339,10 @@ TEST(SpaceTree, OnlyFramesWithTransparentMeshesKeepFacetMailboxes) {
 
 // The node box test: entry distance, the limit, rays from inside, behind
 // and backwards, and rays lying in a face's plane (a zero direction part
-// gives NaN for one end of that slab, which must leave the slab open).
+// gives NaN for one end of that slab, which must leave the slab open). The
+// walks' test of a node's two children at once answers as the test of each
+// box alone, to the last bit of the entries, also beside a box the ray
+// misses or one that lies in another slab, and where a child is missing.
 TEST(SpaceTree, NodeBoxEntryTable) {
   const double box[6] = {0, 0, 0, 1, 1, 1};
   struct Case {
@@ -366,7 +371,33 @@ TEST(SpaceTree, NodeBoxEntryTable) {
     if (enters && c.enters) {
       EXPECT_NEAR(entry, c.entry, 1e-12) << c.o[0] << " " << c.o[1];
     }
+    const double others[][6] = {{0, 0, 0, 1, 1, 1},
+                                {0.5, -0.5, 0, 2, 0.25, 1},
+                                {-2, 0, 0, -1, 1, 1},
+                                {0, 1, 1, 3, 2, 2},
+                                {-1e9, -1e9, -1e9, 1e9, 1e9, 1e9}};
+    for (const double(&other)[6] : others)
+      for (int order = 0; order < 4; ++order) {
+        const double* boxes[2] = {order & 1 ? other : box, order & 1 ? box : other};
+        for (int n = 0; n < 2; ++n) {
+          SpaceTreeNode& node = SpaceTreeNodes[static_cast<std::size_t>(1 + n)];
+          std::copy_n(boxes[n], 6, &node.MinX);
+        }
+        // Orders 2 and 3 leave one child out.
+        const std::int32_t lower = order == 2 ? 0 : 1, upper = order == 3 ? 0 : 2;
+        double entries[2] = {-1, -1}, pair[2] = {-1, -1};
+        unsigned expected = 0;
+        for (int n = 0; n < 2; ++n)
+          if ((n == 0 ? lower : upper) != 0 &&
+              RayEntersTreeNodeBox(boxes[n], c.o, inverse, c.limit, entries[n]))
+            expected |= 1u << n;
+        EXPECT_EQ(RayEntersChildBoxes(lower, upper, c.o, inverse, c.limit, pair[0], pair[1]), expected);
+        for (int n = 0; n < 2; ++n)
+          if (expected >> n & 1)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(pair[n]), std::bit_cast<std::uint64_t>(entries[n]));
+      }
   }
+  SpaceTreeNodes[1] = SpaceTreeNodes[2] = SpaceTreeNode{};
 }
 
 // The runs' balls let the walks skip facets, never change what a ray finds:
@@ -641,6 +672,99 @@ TEST(SpaceTree, BallTestsMissOnlyWhatTheRayMisses) {
   EXPECT_GT(clear, 200);
 }
 
+// The AVX ball tests answer as the plain ones, ball by ball: rows of run
+// balls and runs of side-by-side facet balls of every length, on rays that
+// pass a hair inside and outside them, from inside and behind, near and far
+// from the origin, with empty, huge and NaN balls among them. The walks then
+// find the same hits and blocked answers with either.
+TEST(SpaceTree, WideBallTestsAnswerAsThePlainOnes) {
+  if (!WideBallTestsAvailable()) GTEST_SKIP() << "the processor has no AVX";
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  auto direction = [&] {
+    for (;;) {
+      const Coords3 v{unit(random), unit(random), unit(random)};
+      const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      if (l > 0.1 && l < 1) return Coords3{v[0] / l, v[1] / l, v[2] / l};
+    }
+  };
+  int met = 0, missed = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const double offset = std::array{0.0, 1e3, 1e5}[k % 3];
+    const Coords3 d = direction();
+    const Coords3 o{offset + unit(random), -offset + unit(random), offset + unit(random)};
+    const BallRay ray(o.data(), d.data());
+    // 32 balls in a row, each placed so that the ray passes it at `pass`
+    // radii, `along` ahead of the origin (behind it for negative values).
+    float row[4 * 32], side[4 * 8];
+    for (int b = 0; b < 32; ++b) {
+      const float radius = std::array{1e-3f, 1.0f, 50.0f, 0.0f}[random() % 4];
+      const double pass = std::array{1 - 1e-6, 1 + 1e-6, 0.5, 3.0, 1.0}[random() % 5];
+      const double along = std::array{2.0, 300.0, -5.0, 0.0}[random() % 4];
+      Coords3 side2 = direction();
+      const double dot = side2[0] * d[0] + side2[1] * d[1] + side2[2] * d[2];
+      for (int a = 0; a < 3; ++a) side2[a] -= dot * d[a];
+      const double sl = std::sqrt(side2[0] * side2[0] + side2[1] * side2[1] + side2[2] * side2[2]);
+      for (int a = 0; a < 3; ++a)
+        row[4 * b + a] = static_cast<float>(o[a] + along * d[a] + side2[a] / sl * pass * radius);
+      row[4 * b + 3] = radius;
+    }
+    if (k % 7 == 0) row[4 * (k % 32)] = std::numeric_limits<float>::quiet_NaN();
+    if (k % 11 == 0) row[4 * ((k + 5) % 32) + 3] = 3e38f;
+    for (int count = 1; count <= 32; ++count) {
+      const std::uint32_t plain = RunsMetMask(row, count, ray);
+      ASSERT_EQ(RayMeetsBallsInRowWide(row, count, ray), plain) << k << " " << count;
+    }
+    const std::uint32_t all = RunsMetMask(row, 32, ray);
+    met += std::popcount(all);
+    missed += 32 - std::popcount(all);
+    for (int first = 0; first < 32; first += 8) {
+      for (int b = 0; b < 8; ++b)
+        for (int a = 0; a < 4; ++a) side[8 * a + b] = row[4 * (first + b) + a];
+      for (int count = 1; count <= 8; ++count)
+        ASSERT_EQ(RayMeetsSideBySideBallsWide(side, count, ray), RunSpheresMetMask(side, count, ray))
+            << k << " " << first << " " << count;
+    }
+  }
+  EXPECT_GT(met, 20000);
+  EXPECT_GT(missed, 20000);
+
+  testing::ResetTraceScene(1);
+  AddObject(KindMesh, testing::SphereMesh({0, 0, 500}, 100, 120, 100));
+  testing::PrepareFrame();
+  ASSERT_EQ(SpaceTreeOn, 255);
+  RayContext& c = RayContexts[1];
+  auto cast = [&c](const Coords3& o, const Coords3& d) {
+    c.SkipObject = 0;
+    CastSecondaryRay(1, o, d);
+    const std::array<double, 3> hit{static_cast<double>(c.HitFlag ? c.HitFace : -1), c.NearestDistance, 0};
+    c.ShadowBlocked = c.ShadowFilterRecorded = c.ShadowFilterCount = 0;
+    c.RayLevel = -1;
+    c.ShadowLight = 0;
+    CastShadowRay(1, 0, 1e6, o, d);
+    return std::array<double, 3>{hit[0], hit[1], static_cast<double>(c.ShadowBlocked)};
+  };
+  const std::uint8_t chosen = WideBallTestsOn;
+  int hits = 0;
+  for (int k = 0; k < 2000; ++k) {
+    const Coords3 o{unit(random) * 300, unit(random) * 300, 500 + unit(random) * 300};
+    const Coords3 target{unit(random) * 100, unit(random) * 100, 500 + unit(random) * 100};
+    Coords3 d{target[0] - o[0], target[1] - o[1], target[2] - o[2]};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    d = {d[0] / l, d[1] / l, d[2] / l};
+    WideBallTestsOn = 0;
+    const auto plain = cast(o, d);
+    WideBallTestsOn = 1;
+    const auto wide = cast(o, d);
+    using Bits = std::array<std::uint64_t, 3>;
+    ASSERT_EQ(std::bit_cast<Bits>(wide), std::bit_cast<Bits>(plain)) << k;
+    hits += plain[0] >= 0;
+  }
+  WideBallTestsOn = chosen;
+  EXPECT_GT(hits, 500);
+  FreeRenderTrees();
+}
+
 // The coarse corners of the listed facets pass every ray the facet test
 // could accept: rays through points just inside and just outside each edge
 // and corner, from near and far, head-on and grazing, also from behind,
@@ -781,9 +905,11 @@ TEST(SpaceTree, ShadowRaysFromEitherEndOfTheWalkMeetABlockerWhenThereIsOne) {
 }
 
 // Shadow rays cast in rows, as the renderer casts them, start at the world
-// tree node where the last one was blocked; each must still get the answer
-// of a ray cast without the cache, also when its light lies nearer than the
-// last blocker, and a ray whose blocker distance is weighed must find the
+// tree node where the last one was blocked, at the run of its list that held
+// the blocker; each must still get the answer of a ray cast without the
+// cache, also when its light lies nearer than the last blocker or the run
+// kept is another one (a run at either end of the list, past its end, or
+// anywhere), and a ray whose blocker distance is weighed must find the
 // first blocker the walk meets.
 TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
   testing::ResetTraceScene(1);
@@ -803,7 +929,7 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
     return std::pair{c.ShadowBlocked, c.BlockerDistance};
   };
   ClearShadowBlockerCache();
-  int blocked = 0, nodes = 0;
+  int blocked = 0, nodes = 0, runs = 0;
   for (int k = 0; k < 4000; ++k) {
     // Rows of origins in front of the sphere, towards a light behind it; every
     // fifth ray's light lies just past the origin.
@@ -812,8 +938,15 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
     const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     d = {d[0] / l, d[1] / l, d[2] / l};
     const double limit = k % 5 == 4 ? 150 : l;
+    ShadowBlockerEntry& kept = ShadowBlockerCache[1][0][0];
+    const std::int32_t listRuns =
+        (SpaceTreeNodes[kept.Node].FaceCount + SpaceChunkFacets - 1) / SpaceChunkFacets;
+    if (k % 4 == 1 && kept.Node > 0 && listRuns > 0)
+      kept.Run =
+          static_cast<std::uint16_t>(std::array{0, listRuns - 1, listRuns, 65535, k % listRuns}[(k / 4) % 5]);
     const auto cached = cast(o, d, limit, 0, k % 7 == 3);
-    nodes += ShadowBlockerCache[1][0][0].Node > 0;
+    nodes += kept.Node > 0;
+    runs += kept.Node > 0 && kept.Run > 0;
     const auto plain = cast(o, d, limit, -1, false);
     ASSERT_EQ(cached.first, plain.first) << k;
     blocked += plain.first;
@@ -828,6 +961,7 @@ TEST(SpaceTree, ShadowRaysStartingAtTheLastBlockersNodeGetTheSameAnswers) {
   }
   EXPECT_GT(blocked, 1000);
   EXPECT_GT(nodes, 1000);
+  EXPECT_GT(runs, 500) << "the blockers must lie in several runs of their lists";
   FreeRenderTrees();
 }
 
