@@ -254,7 +254,7 @@ std::uint8_t ChannelByte(double channel) {
   return std::uint8_t(fill::RoundNonNegative(std::clamp(channel, 0.0, 1.0) * 255));
 }
 
-void SetFacetColour(ShadeContext& c, const Vec& colour) {
+[[gnu::always_inline]] inline void SetFacetColour(ShadeContext& c, const Vec& colour) {
   c.FacetColour = {ChannelByte(colour[0]), ChannelByte(colour[1]), ChannelByte(colour[2])};
 }
 
@@ -425,11 +425,13 @@ ScreenBox BoxOf(const ScreenPoint s[3]) {
           std::min(std::min(s[0].Y, s[1].Y), s[2].Y), std::max(std::max(s[0].Y, s[1].Y), s[2].Y)};
 }
 
-bool FillsNothing(const ScreenBox& box) {
+// Asked twice of every facet a threaded view draws (as its strips are
+// sorted and as it is shaded): kept in line with its callers.
+[[gnu::always_inline]] inline bool FillsNothing(const ScreenBox& box) {
   const ShadedViewExtentRecord& v = ShadedViewExtent;
   if (box.Right < 0 || box.Left > v.Width - 1 || v.Width <= 0) return true;
-  const std::int32_t first = std::max({box.Top, v.RowMin, std::int32_t(0), ThreadRowFirst});
-  const std::int32_t last = std::min({std::min(box.Bottom, v.RowMax) - 1, v.Height - 1, ThreadRowLast});
+  const std::int32_t first = std::max(std::max(box.Top, v.RowMin), std::max(std::int32_t(0), ThreadRowFirst));
+  const std::int32_t last = std::min(std::min(std::min(box.Bottom, v.RowMax) - 1, v.Height - 1), ThreadRowLast);
   return last < first;
 }
 
