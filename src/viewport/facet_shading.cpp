@@ -431,7 +431,8 @@ ScreenBox BoxOf(const ScreenPoint s[3]) {
   const ShadedViewExtentRecord& v = ShadedViewExtent;
   if (box.Right < 0 || box.Left > v.Width - 1 || v.Width <= 0) return true;
   const std::int32_t first = std::max(std::max(box.Top, v.RowMin), std::max(std::int32_t(0), ThreadRowFirst));
-  const std::int32_t last = std::min(std::min(std::min(box.Bottom, v.RowMax) - 1, v.Height - 1), ThreadRowLast);
+  const std::int32_t last =
+      std::min(std::min(std::min(box.Bottom, v.RowMax) - 1, v.Height - 1), ThreadRowLast);
   return last < first;
 }
 
@@ -620,7 +621,8 @@ std::int32_t ReachOf(std::int32_t f, bool subdivided) {
 // plain (!EdgesDrawn(false) && LookIsPlain()), which holds for a whole
 // object; with MayPick false no facet of it shows a pick.
 template <class Mesh, bool MayPick = true>
-bool CameraRows(std::int32_t f, bool open, std::int32_t height, bool quietFill, std::int32_t& first, std::int32_t& last) {
+bool CameraRows(std::int32_t f, bool open, std::int32_t height, bool quietFill, std::int32_t& first,
+                std::int32_t& last) {
   const bool picked = MayPick && !Mesh::Subdivided && PickShown(f);
   Vec p[3];
   const Vec normal = Mesh::Corners(f, p);
@@ -680,8 +682,8 @@ namespace {
 // The strips of facets first..last as CameraFacetStrips gives them, with
 // what holds for the whole object asked once.
 template <class Mesh, bool MayPick>
-void CameraStripsOf(std::int32_t first, std::int32_t last, bool open, std::int32_t height, std::int32_t stripRows,
-                    std::uint32_t* strips, std::int32_t* stripCounts) {
+void CameraStripsOf(std::int32_t first, std::int32_t last, bool open, std::int32_t height,
+                    std::int32_t stripRows, std::uint32_t* strips, std::int32_t* stripCounts) {
   const bool quietFill = !EdgesDrawn(false) && LookIsPlain();
   for (std::int32_t f = first; f <= last; ++f, ++strips) {
     std::int32_t top = 0, bottom = 0;
@@ -699,10 +701,12 @@ void CameraStripsOf(std::int32_t first, std::int32_t last, bool open, std::int32
 
 }  // namespace
 
-void CameraFacetStrips(std::int32_t first, std::int32_t last, bool open, std::int32_t height, std::int32_t stripRows,
-                       std::uint32_t* strips, std::int32_t* stripCounts) {
-  if (ShadedSubdivision != nullptr) CameraStripsOf<SubdividedMesh, false>(first, last, open, height, stripRows, strips, stripCounts);
-  else if (ShadedShowSubSelection != 0) CameraStripsOf<BaseMesh, true>(first, last, open, height, stripRows, strips, stripCounts);
+void CameraFacetStrips(std::int32_t first, std::int32_t last, bool open, std::int32_t height,
+                       std::int32_t stripRows, std::uint32_t* strips, std::int32_t* stripCounts) {
+  if (ShadedSubdivision != nullptr)
+    CameraStripsOf<SubdividedMesh, false>(first, last, open, height, stripRows, strips, stripCounts);
+  else if (ShadedShowSubSelection != 0)
+    CameraStripsOf<BaseMesh, true>(first, last, open, height, stripRows, strips, stripCounts);
   else CameraStripsOf<BaseMesh, false>(first, last, open, height, stripRows, strips, stripCounts);
 }
 

@@ -101,8 +101,8 @@ bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t&
 // every strip it crosses when it reaches past the next. What holds for the
 // whole object is asked once.
 constexpr std::uint32_t FacetNoStrips = 0xFFFFFFFFu;
-void CameraFacetStrips(std::int32_t first, std::int32_t last, bool open, std::int32_t height, std::int32_t stripRows,
-                       std::uint32_t* strips, std::int32_t* stripCounts);
+void CameraFacetStrips(std::int32_t first, std::int32_t last, bool open, std::int32_t height,
+                       std::int32_t stripRows, std::uint32_t* strips, std::int32_t* stripCounts);
 
 // Shades facet f (a global facet number of ShadedObject) as `thread`: its
 // fill, its edges, and the pick, its normal and the control-mesh highlight

@@ -183,7 +183,7 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
       const Edge& edge = edges[e];
       const double t = (double(y) - edge.Ya) / edge.Dy;
       const std::int32_t x = RoundHalfUp(edge.Xa + edge.Dx * t);
-      const bool toLeft = x < leftX, toRight = x > rightX;
+      const bool toLeft = x<leftX, toRight = x> rightX;
       leftX = toLeft ? x : leftX, leftEdge = toLeft ? e : leftEdge, leftT = toLeft ? t : leftT;
       rightX = toRight ? x : rightX, rightEdge = toRight ? e : rightEdge, rightT = toRight ? t : rightT;
     }

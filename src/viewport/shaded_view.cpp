@@ -306,8 +306,8 @@ void SortChunks(int thread) {
       PrepareObject(*run);
       const std::int32_t end = std::min(last, RunEnd(run) - 1);
       if (StripCamera) {
-        CameraFacetStrips(run->First + (k - run->Start), run->First + (end - run->Start), open, StripHeight, StripRows,
-                          FacetStrips.data() + k, counts.data());
+        CameraFacetStrips(run->First + (k - run->Start), run->First + (end - run->Start), open, StripHeight,
+                          StripRows, FacetStrips.data() + k, counts.data());
         k = end + 1;
         continue;
       }

@@ -542,8 +542,8 @@ TEST_F(ShadedView, TheStripsOfARunOfFacetsAreThoseOfItsFacetsRows) {
   nearCut.Points = {{0, -2, 0.2}, {-3, 1, 6}, {3, 1, 6}, {0, 3, 0.5}, {-1, 2, 0.4}, {1, 2, 0.6}};
   nearCut.Facets = {{0, 1, 2}, {1, 3, 2}, {3, 4, 5}};
   AddObject(nearCut, true);
-  AddObject(Sphere({5.5, 3, 8}, 1.5, 12, 16));     // partly off the view
-  AddObject(Sphere({0, -1, 30}, 0.05, 10, 12));    // facets that fill no pixel
+  AddObject(Sphere({5.5, 3, 8}, 1.5, 12, 16));   // partly off the view
+  AddObject(Sphere({0, -1, 30}, 0.05, 10, 12));  // facets that fill no pixel
   ShadedViewExtent = {96, 72, 0, 71};
   ShadedProjection = {80.0, 48, 36};
   constexpr std::int32_t Height = 72, StripRows = 9;
@@ -586,7 +586,8 @@ TEST_F(ShadedView, TheStripsOfARunOfFacetsAreThoseOfItsFacetsRows) {
       EXPECT_LT(drawn, last - first + 1);  // some face away or fill nothing
     }
   }
-  ShadedEdgesVisible = 0, ShadedEdgesAll = 0, ShadedShowNormals = 0, ShadedShowSubSelection = 0, ShadedObject = 0;
+  ShadedEdgesVisible = 0, ShadedEdgesAll = 0, ShadedShowNormals = 0, ShadedShowSubSelection = 0,
+  ShadedObject = 0;
   for (std::int32_t f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) FacetFlags[f] &= ~1u;
 }
 
