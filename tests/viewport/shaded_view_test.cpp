@@ -582,7 +582,14 @@ TEST_F(ShadedView, TheStripsOfARunOfFacetsAreThoseOfItsFacetsRows) {
         EXPECT_EQ(strips[std::size_t(f - first)], expected) << f;
       }
       EXPECT_EQ(counts, expectedCounts);
-      EXPECT_GT(drawn, 0);
+      // The far sphere's facets fill no pixel: only their edges or picks
+      // are drawn.
+      const bool quiet = c.edgesVisible == 0 && c.edgesAll == 0 && c.showPicks == 0;
+      if (object == ObjectCount && quiet) {
+        EXPECT_EQ(drawn, 0);
+      } else {
+        EXPECT_GT(drawn, 0);
+      }
       EXPECT_LT(drawn, last - first + 1);  // some face away or fill nothing
     }
   }
