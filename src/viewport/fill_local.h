@@ -142,48 +142,24 @@ void FillRows(int thread, int n, std::int32_t first, std::int32_t last, const Ca
   std::int32_t* const depthBuffer = b.Depth;
   std::uint8_t* const colourBuffer = b.Colour;
   const double planeFocal = planeZ * camera.Focal;
-  // The rows are walked in runs over which the same edges cross them (the
-  // rows between two corners' rows): each row of a run finds its crossings
-  // on those edges alone, in the polygon's order as the picks below need,
-  // rather than on every edge with the ones off the row left unpicked. A
-  // small facet's rows mostly cross two of its three edges.
-  int on[PolygonVertexMax];
-  int onCount = 0;
-  std::int32_t runLast = first - 1;
   for (std::int32_t y = first; y <= last; ++y) {
-    if (y > runLast) {
-      onCount = 0;
-      runLast = last;
-      for (int e = 0; e < edgeCount; ++e) {
-        const Edge& edge = edges[e];
-        if (edge.Low > y) {
-          runLast = std::min(runLast, edge.Low - 1);
-        } else if (edge.High >= y) {
-          on[onCount++] = e;
-          runLast = std::min(runLast, edge.High);
-        }
-      }
-      // No edge reaches these rows: nothing of them is filled.
-      if (onCount == 0) {
-        y = runLast;
-        continue;
-      }
-    }
     // The row's crossings: the leftmost (the first edge in the polygon's
     // order to reach it) and the rightmost, both held to the buffer's width
     // as the span will be. Every edge's position is found first and the two
     // ends picked after, so that the divisions of the edges do not wait on
-    // one another's comparisons; the picks are selects rather than
-    // branches, which a small facet's rows take at random.
+    // one another's comparisons.
     std::int32_t leftX = b.Width, rightX = -1;
     int leftEdge = -1, rightEdge = -1;
     double leftT = 0, rightT = 0;
-    for (int j = 0; j < onCount; ++j) {
-      const int e = on[j];
+    // The picks are selects rather than branches: a small facet's rows
+    // take them at random. An edge off the row gives a position too (its
+    // t lies outside 0..1, well within 64 bits), which is not picked.
+    for (int e = 0; e < edgeCount; ++e) {
       const Edge& edge = edges[e];
+      const bool on = std::uint32_t(y - edge.Low) <= std::uint32_t(edge.High - edge.Low);
       const double t = (double(y) - edge.Ya) / edge.Dy;
       const std::int32_t x = RoundHalfUp(edge.Xa + edge.Dx * t);
-      const bool toLeft = x<leftX, toRight = x> rightX;
+      const bool toLeft = on & (x < leftX), toRight = on & (x > rightX);
       leftX = toLeft ? x : leftX, leftEdge = toLeft ? e : leftEdge, leftT = toLeft ? t : leftT;
       rightX = toRight ? x : rightX, rightEdge = toRight ? e : rightEdge, rightT = toRight ? t : rightT;
     }
