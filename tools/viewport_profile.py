@@ -40,7 +40,8 @@ import tempfile
 STAGES = [
     ('scene', r'shade_scene::|EnsureScene|BuildGlScene|__sin|__cos|sincos|_dl_|__static_init|sysmalloc|__brk|malloc|cfree|_int_free'),
     ('transform', r'ProjectShadedPoints|ProjectCameraPoint|CameraViewOf'),
-    ('culling', r'CameraViewShowsObject|ShadedObjectDrawn|CameraFacetRows|CameraRows|ShadeCamera<|ShadeCameraFacet|FillsNothing|'
+    ('culling', r'CameraViewShowsObject|ShadedObjectDrawn|CameraFacetRows|CameraRows|CameraFacetStrips|CameraStripsOf|'
+                r'ShadeCamera<|ShadeCameraFacet|FillsNothing|'
                 r'CullFacet|FacetCull|FrontFacets'),
     ('strips', r'SortChunks|ShadeStrips|RunStripJob|WaitForNeighbours|StripFacets|ListStrip|sched_yield|ShadeJobRange|SwitchToRun|'
                r'PrepareObject|RunOf|TakeFacets'),

@@ -254,7 +254,7 @@ std::uint8_t ChannelByte(double channel) {
   return std::uint8_t(fill::RoundNonNegative(std::clamp(channel, 0.0, 1.0) * 255));
 }
 
-void SetFacetColour(ShadeContext& c, const Vec& colour) {
+[[gnu::always_inline]] inline void SetFacetColour(ShadeContext& c, const Vec& colour) {
   c.FacetColour = {ChannelByte(colour[0]), ChannelByte(colour[1]), ChannelByte(colour[2])};
 }
 
@@ -425,11 +425,14 @@ ScreenBox BoxOf(const ScreenPoint s[3]) {
           std::min(std::min(s[0].Y, s[1].Y), s[2].Y), std::max(std::max(s[0].Y, s[1].Y), s[2].Y)};
 }
 
-bool FillsNothing(const ScreenBox& box) {
+// Asked twice of every facet a threaded view draws (as its strips are
+// sorted and as it is shaded): kept in line with its callers.
+[[gnu::always_inline]] inline bool FillsNothing(const ScreenBox& box) {
   const ShadedViewExtentRecord& v = ShadedViewExtent;
   if (box.Right < 0 || box.Left > v.Width - 1 || v.Width <= 0) return true;
-  const std::int32_t first = std::max({box.Top, v.RowMin, std::int32_t(0), ThreadRowFirst});
-  const std::int32_t last = std::min({std::min(box.Bottom, v.RowMax) - 1, v.Height - 1, ThreadRowLast});
+  const std::int32_t first = std::max(std::max(box.Top, v.RowMin), std::max(std::int32_t(0), ThreadRowFirst));
+  const std::int32_t last =
+      std::min(std::min(std::min(box.Bottom, v.RowMax) - 1, v.Height - 1), ThreadRowLast);
   return last < first;
 }
 
@@ -614,9 +617,13 @@ std::int32_t ReachOf(std::int32_t f, bool subdivided) {
   return !subdivided && ShadedShowNormals != 0 && PickShown(f) ? 22 : 0;
 }
 
-template <class Mesh>
-bool CameraRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
-  const bool picked = !Mesh::Subdivided && PickShown(f);
+// `quietFill`: a facet that is not picked shows no edge and its look is
+// plain (!EdgesDrawn(false) && LookIsPlain()), which holds for a whole
+// object; with MayPick false no facet of it shows a pick.
+template <class Mesh, bool MayPick = true>
+bool CameraRows(std::int32_t f, bool open, std::int32_t height, bool quietFill, std::int32_t& first,
+                std::int32_t& last) {
+  const bool picked = MayPick && !Mesh::Subdivided && PickShown(f);
   Vec p[3];
   const Vec normal = Mesh::Corners(f, p);
   if (!open && !(Dot(p[0], normal) < 0)) return false;
@@ -631,7 +638,7 @@ bool CameraRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& fi
   const ScreenBox box = BoxOf(s);
   // As the shader leaves it out; the lines round halves away from zero
   // where the fill rounds them up, which the row either side covers.
-  if (!EdgesDrawn(picked) && FillsNothing(box) && LookIsPlain()) return false;
+  if (!picked && quietFill && FillsNothing(box)) return false;
   if (box.Bottom < -1 || box.Top > height) {
     first = height, last = -1;
   } else {
@@ -665,8 +672,42 @@ void ShadeCameraFacet(int thread, std::int32_t f) { ShadeCamera<BaseMesh>(thread
 void ShadeCameraSubdivFacet(int thread, std::int32_t f) { ShadeCamera<SubdividedMesh>(thread, f); }
 
 bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last) {
-  return ShadedSubdivision != nullptr ? CameraRows<SubdividedMesh>(f, open, height, first, last)
-                                      : CameraRows<BaseMesh>(f, open, height, first, last);
+  const bool quietFill = !EdgesDrawn(false) && LookIsPlain();
+  return ShadedSubdivision != nullptr ? CameraRows<SubdividedMesh>(f, open, height, quietFill, first, last)
+                                      : CameraRows<BaseMesh>(f, open, height, quietFill, first, last);
+}
+
+namespace {
+
+// The strips of facets first..last as CameraFacetStrips gives them, with
+// what holds for the whole object asked once.
+template <class Mesh, bool MayPick>
+void CameraStripsOf(std::int32_t first, std::int32_t last, bool open, std::int32_t height,
+                    std::int32_t stripRows, std::uint32_t* strips, std::int32_t* stripCounts) {
+  const bool quietFill = !EdgesDrawn(false) && LookIsPlain();
+  for (std::int32_t f = first; f <= last; ++f, ++strips) {
+    std::int32_t top = 0, bottom = 0;
+    if (!CameraRows<Mesh, MayPick>(f, open, height, quietFill, top, bottom)) {
+      *strips = FacetNoStrips;
+      continue;
+    }
+    const std::int32_t s0 = top / stripRows, s1 = bottom / stripRows;
+    *strips = std::uint32_t(s0) | std::uint32_t(s1) << 16;
+    if (s1 <= s0 + 1) ++stripCounts[s0];
+    else
+      for (std::int32_t strip = s0; strip <= s1; ++strip) ++stripCounts[strip];
+  }
+}
+
+}  // namespace
+
+void CameraFacetStrips(std::int32_t first, std::int32_t last, bool open, std::int32_t height,
+                       std::int32_t stripRows, std::uint32_t* strips, std::int32_t* stripCounts) {
+  if (ShadedSubdivision != nullptr)
+    CameraStripsOf<SubdividedMesh, false>(first, last, open, height, stripRows, strips, stripCounts);
+  else if (ShadedShowSubSelection != 0)
+    CameraStripsOf<BaseMesh, true>(first, last, open, height, stripRows, strips, stripCounts);
+  else CameraStripsOf<BaseMesh, false>(first, last, open, height, stripRows, strips, stripCounts);
 }
 
 // ---- Axis facets ----------------------------------------------------------------------

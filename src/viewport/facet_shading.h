@@ -94,6 +94,15 @@ std::int32_t CameraVertexDepth(double z);
 // time during a draw.
 bool CameraFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
 bool AxisFacetRows(std::int32_t f, bool open, std::int32_t height, std::int32_t& first, std::int32_t& last);
+// For facets first..last of the thread's object, as CameraFacetRows finds
+// their rows: strips[f - first] = the strip of the first row | the strip of
+// the last << 16 (strips of stripRows rows), or FacetNoStrips where nothing
+// is drawn; and stripCounts[s] counts the facet in its first strip, or in
+// every strip it crosses when it reaches past the next. What holds for the
+// whole object is asked once.
+constexpr std::uint32_t FacetNoStrips = 0xFFFFFFFFu;
+void CameraFacetStrips(std::int32_t first, std::int32_t last, bool open, std::int32_t height,
+                       std::int32_t stripRows, std::uint32_t* strips, std::int32_t* stripCounts);
 
 // Shades facet f (a global facet number of ShadedObject) as `thread`: its
 // fill, its edges, and the pick, its normal and the control-mesh highlight

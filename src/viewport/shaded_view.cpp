@@ -244,7 +244,7 @@ void EnsureWorkers() {
 // of each half are handed out fullest first, which keeps the threads'
 // shares level.
 constexpr std::int32_t ChunkFacets = 16384;
-constexpr std::uint32_t NoStrips = 0xFFFFFFFFu;
+constexpr std::uint32_t NoStrips = FacetNoStrips;
 bool StripCamera = false;
 // Each strip clears the depth of its rows before its facets, and their
 // colour too unless the view's background was drawn before.
@@ -305,12 +305,16 @@ void SortChunks(int thread) {
       // object state again where it enters each run.
       PrepareObject(*run);
       const std::int32_t end = std::min(last, RunEnd(run) - 1);
+      if (StripCamera) {
+        CameraFacetStrips(run->First + (k - run->Start), run->First + (end - run->Start), open, StripHeight,
+                          StripRows, FacetStrips.data() + k, counts.data());
+        k = end + 1;
+        continue;
+      }
       for (; k <= end; ++k) {
         const std::int32_t f = run->First + (k - run->Start);
         std::int32_t top = 0, bottom = 0;
-        const bool drawn = StripCamera ? CameraFacetRows(f, open, StripHeight, top, bottom)
-                                       : AxisFacetRows(f, open, StripHeight, top, bottom);
-        if (!drawn) {
+        if (!AxisFacetRows(f, open, StripHeight, top, bottom)) {
           FacetStrips[std::size_t(k)] = NoStrips;
           continue;
         }

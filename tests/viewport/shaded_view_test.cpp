@@ -21,6 +21,7 @@
 #include "viewport/preview_lighting.h"
 #include "viewport/scan_camera.h"
 #include "viewport/shaded_view.h"
+#include "viewport/shading_state.h"
 
 namespace hv {
 namespace {
@@ -529,6 +530,73 @@ TEST_F(ShadedView, AFacetCutByTheNearPlaneShowsWhatIsLeftOfItsVisibleEdges) {
       EXPECT_EQ(wirePixels(71, 71) > 40, c.bottomRow);
     }
   }
+}
+
+// The strips' sort asks the rows of a whole run of facets at once, with
+// what holds for the object asked once: each facet lands in the strips its
+// own rows give, and each strip counts the same facets, whether edges or
+// picks are shown, the object is open, or facets lie behind the near
+// plane, off the view or fill no pixel.
+TEST_F(ShadedView, TheStripsOfARunOfFacetsAreThoseOfItsFacetsRows) {
+  SetDefaultInterfaceColours();
+  Mesh nearCut;
+  nearCut.Points = {{0, -2, 0.2}, {-3, 1, 6}, {3, 1, 6}, {0, 3, 0.5}, {-1, 2, 0.4}, {1, 2, 0.6}};
+  nearCut.Facets = {{0, 1, 2}, {1, 3, 2}, {3, 4, 5}};
+  AddObject(nearCut, true);
+  AddObject(Sphere({5.5, 3, 8}, 1.5, 12, 16));   // partly off the view
+  AddObject(Sphere({0, -1, 30}, 0.05, 10, 12));  // facets that fill no pixel
+  ShadedViewExtent = {96, 72, 0, 71};
+  ShadedProjection = {80.0, 48, 36};
+  constexpr std::int32_t Height = 72, StripRows = 9;
+  struct Case {
+    const char* name;
+    std::uint8_t edgesVisible, edgesAll, showPicks, normals;
+  };
+  const Case cases[] = {
+      {"fill alone", 0, 0, 0, 0},
+      {"visible edges", 1, 0, 0, 0},
+      {"every edge", 0, 1, 0, 0},
+      {"picks with normals", 0, 0, 1, 1},
+  };
+  for (std::int32_t f = 1; f <= ObjectLastFacet[ObjectCount]; f += 3) FacetFlags[f] |= 1u;
+  for (const Case& c : cases) {
+    ShadedEdgesVisible = c.edgesVisible, ShadedEdgesAll = c.edgesAll, ShadedShowNormals = c.normals;
+    ShadedShowSubSelection = c.showPicks;
+    for (std::int32_t object = 1; object <= ObjectCount; ++object) {
+      SCOPED_TRACE(std::string(c.name) + ", object " + std::to_string(object));
+      ShadedObject = object;
+      const bool open = ObjectOpen[object] != 0;
+      const std::int32_t first = ObjectFirstFacet[object], last = ObjectLastFacet[object];
+      std::vector<std::uint32_t> strips(std::size_t(last - first + 1), 0);
+      std::vector<std::int32_t> counts(Height / StripRows, 0), expectedCounts(Height / StripRows, 0);
+      CameraFacetStrips(first, last, open, Height, StripRows, strips.data(), counts.data());
+      int drawn = 0;
+      for (std::int32_t f = first; f <= last; ++f) {
+        std::int32_t top = 0, bottom = 0;
+        std::uint32_t expected = FacetNoStrips;
+        if (CameraFacetRows(f, open, Height, top, bottom)) {
+          ++drawn;
+          const std::int32_t s0 = top / StripRows, s1 = bottom / StripRows;
+          expected = std::uint32_t(s0) | std::uint32_t(s1) << 16;
+          for (std::int32_t s = s0; s <= (s1 <= s0 + 1 ? s0 : s1); ++s) ++expectedCounts[std::size_t(s)];
+        }
+        EXPECT_EQ(strips[std::size_t(f - first)], expected) << f;
+      }
+      EXPECT_EQ(counts, expectedCounts);
+      // The far sphere's facets fill no pixel: only their edges or picks
+      // are drawn.
+      const bool quiet = c.edgesVisible == 0 && c.edgesAll == 0 && c.showPicks == 0;
+      if (object == ObjectCount && quiet) {
+        EXPECT_EQ(drawn, 0);
+      } else {
+        EXPECT_GT(drawn, 0);
+      }
+      EXPECT_LT(drawn, last - first + 1);  // some face away or fill nothing
+    }
+  }
+  ShadedEdgesVisible = 0, ShadedEdgesAll = 0, ShadedShowNormals = 0, ShadedShowSubSelection = 0,
+  ShadedObject = 0;
+  for (std::int32_t f = 1; f <= ObjectLastFacet[ObjectCount]; ++f) FacetFlags[f] &= ~1u;
 }
 
 // Twenty thousand slivers, each as tall as the view: listed in every strip
