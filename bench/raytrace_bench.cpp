@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bumpy_sphere_mesh.h"
 #include "core/capacity.h"
 #include "core/maths.h"
 #include "core/scene.h"
@@ -49,44 +50,7 @@ void BuildMillionFacetScene() {
   built = true;
   SetAvailableMemoryOverride(std::int64_t{1} << 40);
   RenderWorkerCount = 8;
-  ObjectCount = 0;
-  EnsureGeometryCapacity(-1, 0);
-  const int points = (Rings + 1) * Segments, facets = 2 * Rings * Segments;
-  EnsureGeometryCapacity(points, facets);
-  ObjectCount = 1;
-  ObjectKind[1] = KindMesh;
-  ObjectRecords[1] = ObjectRecord{};
-  ObjectFirstPoint[1] = 1;
-  ObjectPointCount[1] = points;
-  ObjectLastPoint[1] = points;
-  ObjectFirstFacet[1] = 1;
-  ObjectFacetCount[1] = facets;
-  ObjectLastFacet[1] = facets;
-  ObjectShownInGroup[1][1] = 1;
-  ObjectRenderFlag[1] = 16;
-  for (int i = 0; i <= Rings; ++i)
-    for (int j = 0; j < Segments; ++j) {
-      const double theta = M_PI * i / Rings, phi = 2 * M_PI * j / Segments;
-      const double r = 400 * (1 + 0.05 * std::sin(7 * theta) * std::cos(9 * phi));
-      const int p = 1 + i * Segments + j;
-      PointDisplayX[p] = r * std::sin(theta) * std::cos(phi);
-      PointDisplayY[p] = r * std::cos(theta);
-      PointDisplayZ[p] = 1200 + r * std::sin(theta) * std::sin(phi);
-    }
-  int f = 1;
-  for (int i = 0; i < Rings; ++i)
-    for (int j = 0; j < Segments; ++j) {
-      const int a = 1 + i * Segments + j, b = 1 + i * Segments + (j + 1) % Segments;
-      FacetV1[f] = a;
-      FacetV2[f] = a + Segments;
-      FacetV3[f] = b;
-      FacetSmoothOff[f++] = 0;
-      FacetV1[f] = b;
-      FacetV2[f] = a + Segments;
-      FacetV3[f] = b + Segments;
-      FacetSmoothOff[f++] = 0;
-    }
-  ComputeObjectBoxFromPoints(1);
+  BuildBumpySphereMesh(Rings, Segments);
   CurrentMatrix = LoadedMatrix{};
   SetViewForImage(ImageWidth, ImageHeight, 700);
 }

@@ -215,6 +215,24 @@ int BridgeCrossesEdge(double x1, double y1, double dx, double dy, double ax, dou
   return (sInside && (rInside || r == 0 || r == 1)) || (rInside && (s == 0 || s == 1)) ? 1 : 0;
 }
 
+// The edges k..to-1 one at a time, as the paired and wide walks finish their
+// ranges: true with *start at the first crossing edge; anyCrossing is set
+// once an edge is not parallel to the bridge.
+bool BridgeCrossesEdgeRun(const ProfileEdges& edges, double x1, double y1, double dx, double dy,
+                          std::size_t k, std::size_t to, std::size_t* start, bool& anyCrossing) {
+  for (; k < to; ++k) {
+    const int crossing =
+        BridgeCrossesEdge(x1, y1, dx, dy, edges.AX[k], edges.AY[k], edges.EX[k], edges.EY[k]);
+    if (crossing < 0) continue;
+    anyCrossing = true;
+    if (crossing > 0) {
+      *start = k;
+      return true;
+    }
+  }
+  return false;
+}
+
 #if defined(__SSE2__)
 // The same test of two edges at once, each lane doing the scalar test's
 // operations: bit 0 and 1 of *crossing for the lanes whose edge the bridge
@@ -336,15 +354,7 @@ __attribute__((target("avx2"))) bool BridgeCrossesEdgesWide(const ProfileEdges& 
       }
       anyCrossing = anyCrossing || counted != 0;
     }
-    for (; k < to; ++k) {
-      const int crossing = BridgeCrossesEdge(x1, y1, dx, dy, AX[k], AY[k], EX[k], EY[k]);
-      if (crossing < 0) continue;
-      anyCrossing = true;
-      if (crossing > 0) {
-        *start = k;
-        return true;
-      }
-    }
+    if (BridgeCrossesEdgeRun(edges, x1, y1, dx, dy, k, to, start, anyCrossing)) return true;
   }
   return !anyCrossing;
 }
@@ -385,15 +395,7 @@ bool BridgeCrossesEdges(const ProfileEdges& edges, double x1, double y1, double 
       anyCrossing = anyCrossing || counted != 0;
     }
 #endif
-    for (; k < to; ++k) {
-      const int crossing = BridgeCrossesEdge(x1, y1, dx, dy, AX[k], AY[k], EX[k], EY[k]);
-      if (crossing < 0) continue;
-      anyCrossing = true;
-      if (crossing > 0) {
-        *start = k;
-        return true;
-      }
-    }
+    if (BridgeCrossesEdgeRun(edges, x1, y1, dx, dy, k, to, start, anyCrossing)) return true;
   }
   return !anyCrossing;
 }
