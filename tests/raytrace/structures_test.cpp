@@ -610,6 +610,16 @@ TEST(SpaceTree, RunsGroupLikeThePlainMedianSplits) {
   }
 }
 
+// A direction spread evenly over the sphere: a point of the cube taken when
+// it lies in the shell between 0.1 and 1 from the centre, then made unit.
+Coords3 RandomUnitDirection(std::mt19937_64& random, std::uniform_real_distribution<double>& unit) {
+  for (;;) {
+    const Coords3 v{unit(random), unit(random), unit(random)};
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0.1 && l < 1) return Coords3{v[0] / l, v[1] / l, v[2] / l};
+  }
+}
+
 // The single-precision ball test against the exact answer: rays that pass a
 // hair inside or outside balls near and far, from origins near and far from
 // the camera, inside the ball and just behind it. A ray that meets a ball
@@ -618,13 +628,7 @@ TEST(SpaceTree, RunsGroupLikeThePlainMedianSplits) {
 TEST(SpaceTree, BallTestsMissOnlyWhatTheRayMisses) {
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> unit(-1, 1);
-  auto direction = [&] {
-    for (;;) {
-      const Coords3 v{unit(random), unit(random), unit(random)};
-      const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-      if (l > 0.1 && l < 1) return Coords3{v[0] / l, v[1] / l, v[2] / l};
-    }
-  };
+  auto direction = [&] { return RandomUnitDirection(random, unit); };
   int met = 0, clear = 0;
   for (int k = 0; k < 20000; ++k) {
     const double offset = std::array{0.0, 1e3, 1e4, 1e5}[k % 4];
@@ -681,13 +685,7 @@ TEST(SpaceTree, WideBallTestsAnswerAsThePlainOnes) {
   if (!WideBallTestsAvailable()) GTEST_SKIP() << "the processor has no AVX";
   std::mt19937_64 random(9);
   std::uniform_real_distribution<double> unit(-1, 1);
-  auto direction = [&] {
-    for (;;) {
-      const Coords3 v{unit(random), unit(random), unit(random)};
-      const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-      if (l > 0.1 && l < 1) return Coords3{v[0] / l, v[1] / l, v[2] / l};
-    }
-  };
+  auto direction = [&] { return RandomUnitDirection(random, unit); };
   int met = 0, missed = 0;
   for (int k = 0; k < 4000; ++k) {
     const double offset = std::array{0.0, 1e3, 1e5}[k % 3];
