@@ -393,8 +393,9 @@ TEST(SpaceTree, NodeBoxEntryTable) {
             expected |= 1u << n;
         EXPECT_EQ(RayEntersChildBoxes(lower, upper, c.o, inverse, c.limit, pair[0], pair[1]), expected);
         for (int n = 0; n < 2; ++n)
-          if (expected >> n & 1)
+          if (expected >> n & 1) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(pair[n]), std::bit_cast<std::uint64_t>(entries[n]));
+          }
       }
   }
   SpaceTreeNodes[1] = SpaceTreeNodes[2] = SpaceTreeNode{};
@@ -605,7 +606,9 @@ TEST(SpaceTree, RunsGroupLikeThePlainMedianSplits) {
       }
     }
     EXPECT_GT(grouped, scene == 2 ? 0 : 20) << scene;
-    if (scene == 2) EXPECT_GT(longest, 1 << 12);
+    if (scene == 2) {
+      EXPECT_GT(longest, 1 << 12);
+    }
     FreeRenderTrees();
   }
 }
